@@ -1,8 +1,14 @@
 // Clip filming's hot paths: laying voice notes on the audio track and encoding frames.
+#include "BenchQtApp.h"
 #include "replay/ClipAudio.h"
 #include "replay/ClipEncoder.h"
+#include "replay/GameFilmWindow.h"
 #include "replay/VoiceNoteWriter.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -94,5 +100,48 @@ void BM_ClipEncoderWriteFrame720p(benchmark::State& state)
     encoder->finish();
 }
 BENCHMARK(BM_ClipEncoderWriteFrame720p)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Target: 5 ms or less per frame of a 30 fps clip at 2x: the window's replay advanced by
+// 67 ms of tape (about 13 prints here) and the window repainted at 1280x720.
+void BM_FilmClipFrameAdvanceAndRepaint(benchmark::State& state)
+{
+    veltrane::bench::ensureCoreApp();
+    constexpr qint64 fromMs = kClipBenchStartMs;
+    constexpr qint64 toMs = fromMs + 600'000;
+    QJsonArray ticks;
+    for (qint64 t = fromMs; t < toMs; t += 5)
+        ticks.append(QJsonObject{{QStringLiteral("t"), double(t * 1000)},
+                                 {QStringLiteral("p"), 5000.0 + 0.25 * double((t / 5) % 40)},
+                                 {QStringLiteral("s"), double(1 + (t / 5) % 4)},
+                                 {QStringLiteral("side"), (t / 5) % 3 ? QStringLiteral("b") : QStringLiteral("s")}});
+    const QByteArray tape = QJsonDocument(QJsonObject{{QStringLiteral("from"), double(fromMs)},
+                                                      {QStringLiteral("to"), double(toMs)},
+                                                      {QStringLiteral("ticks"), ticks}})
+                                .toJson(QJsonDocument::Compact);
+    veltrane::GameFilmWindow film(nullptr, false);
+    if (!film.loadFromJson(QStringLiteral("ES"), tape, {}, {})) {
+        state.SkipWithError("the tape did not load");
+        return;
+    }
+    film.setMinimumSize(1, 1);
+    film.resize(1280, 720);
+    film.show();
+    QCoreApplication::processEvents();
+    constexpr qint64 stepMs = 67;
+    qint64 target = fromMs;
+    for (auto _ : state) {
+        target += stepMs;
+        if (target >= toMs) {
+            state.PauseTiming();
+            film.seekTo(fromMs);
+            target = fromMs + stepMs;
+            state.ResumeTiming();
+        }
+        film.feed()->advanceTo(target);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        film.repaint();
+    }
+}
+BENCHMARK(BM_FilmClipFrameAdvanceAndRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace

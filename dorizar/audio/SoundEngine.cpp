@@ -594,6 +594,23 @@ void SoundEngine::setMuted(bool muted)
         muteListener_(muted);
 }
 
+void SoundEngine::setTransientMute(bool muted)
+{
+    loadSettingsIfNeeded();
+    if (muted == muted_)
+        return;
+    muted_ = muted;
+    if (muted) {
+        stopAll();
+    } else {
+        startEngineRoomBed();
+        if (marketTickerEnabled() && !marketTickerRunning_)
+            startMarketTicker();
+    }
+    if (muteListener_)
+        muteListener_(muted);
+}
+
 void SoundEngine::setOutputDevice(const QString& name)
 {
     QSettings().setValue(QLatin1String(kAudioOutputDeviceKey), name);

@@ -74,6 +74,9 @@ public:
 
     void setMuted(bool muted);
     bool isMuted() const { return muted_; }
+    // A mute for a while (filming) that stores nothing: a crash meanwhile leaves the
+    // user's audio setting as it was.
+    void setTransientMute(bool muted);
     // Told of every mute change; an empty callable removes it.
     void setMuteListener(std::function<void(bool)> listener) { muteListener_ = std::move(listener); }
 

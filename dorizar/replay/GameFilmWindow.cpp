@@ -5,6 +5,8 @@
 #include "dom/DomV2Window.h"
 #include "journal/NormalizedSymbol.h"
 #include "journal/TradeStore.h"
+#include "replay/ClipAudio.h"
+#include "replay/ClipEncoder.h"
 #include "replay/SessionRecorder.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
@@ -14,10 +16,22 @@
 #include "replay/SimOrders.h"
 #include "services/BackendAddress.h"
 #include "settings/DisplayZone.h"
+#include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QDialog>
@@ -55,6 +69,20 @@ namespace veltrane {
 namespace {
 
 constexpr char kFilmOrange[] = "#ff6b35";
+constexpr char kClipWatermarkAddress[] = "veltrane.app";
+constexpr int kClipMaxWidth = 1920;
+constexpr int kClipMinSide = 64;
+constexpr int kClipSampleRate = 48000;
+constexpr int kClipVideoKbps = 8000;
+constexpr int kClipChunkWaitMs = 50;
+constexpr int kClipChunkWaitRounds = 400;
+
+// The log's text names a note; only a plain file name inside the folder counts.
+bool filmPlainNoteName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QLatin1String(".."));
+}
 constexpr char kFilmGrey[] = "#8a8a92";
 constexpr char kFilmRed[] = "#ef4444";
 constexpr char kFilmBlue[] = "#3b82f6";
@@ -785,8 +813,7 @@ int GameFilmWindow::loadMyMoves()
             moveMarks_.append(FilmMark{event.tMs, kind});
             // The log's text names the note; only a plain file name inside the folder counts.
             const QString& name = event.detail;
-            if (event.type != SessionEventType::note || name.isEmpty() || name.contains(QLatin1Char('/')) ||
-                name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
+            if (event.type != SessionEventType::note || !filmPlainNoteName(name))
                 continue;
             const QString path = folder + QLatin1Char('/') + name;
             if (QFileInfo(path).isFile())
@@ -1761,6 +1788,336 @@ void GameFilmWindow::onSimPositionChanged(const QString& symbol)
     }
     positionLabel->setText(translate(QStringLiteral("FLAT · r %1pt")).arg(QString::number(position.realized, 'f', d)));
     positionLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
+}
+
+// ---- clips ----
+
+void stampClipWatermark(QImage& frame)
+{
+    if (frame.isNull())
+        return;
+    const int size = std::max(11, frame.height() / 42);
+    const int pad = size / 2;
+    const int boxHeight = size + 2 * pad;
+    QFont bold(QStringLiteral("Menlo"));
+    bold.setStyleHint(QFont::Monospace);
+    bold.setPixelSize(size);
+    bold.setWeight(QFont::Bold);
+    bold.setLetterSpacing(QFont::AbsoluteSpacing, size * 0.12);
+    QFont regular(QStringLiteral("Menlo"));
+    regular.setStyleHint(QFont::Monospace);
+    regular.setPixelSize(size);
+    regular.setWeight(QFont::Normal);
+    const QString name = QStringLiteral("VELTRANE");
+    const QString address = QString::fromLatin1(kClipWatermarkAddress);
+    const int a = int(std::ceil(QFontMetricsF(bold).horizontalAdvance(name)));
+    const int b = int(std::ceil(QFontMetricsF(regular).horizontalAdvance(address)));
+    const int boxWidth = size + b + 2 * pad + a;
+    const int left = frame.width() - boxWidth - size;
+    const int top = frame.height() - boxHeight - size;
+
+    QPainter painter(&frame);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.fillRect(QRect(left, top, boxWidth, boxHeight), QColor(10, 10, 12, 200));
+    painter.setFont(bold);
+    painter.setPen(QColor(255, 107, 53));
+    painter.drawText(QRect(left + pad, top, a, boxHeight), Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter.setFont(regular);
+    painter.setPen(QColor(208, 208, 208));
+    painter.drawText(QRect(left + pad + a + size, top, b, boxHeight), Qt::AlignLeft | Qt::AlignVCenter, address);
+}
+
+QString clipSymbolPart(const QString& symbol)
+{
+    QString part;
+    part.reserve(symbol.size());
+    for (const QChar c : symbol) {
+        const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+                          c == QLatin1Char('-') || c == QLatin1Char('_');
+        part.append(kept ? c : QLatin1Char('_'));
+    }
+    // Only dots would read as the folder itself or its parent.
+    if (part.isEmpty() || std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c == QLatin1Char('.'); }))
+        return QStringLiteral("tape");
+    return part;
+}
+
+QString freeClipPath(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral("-%1").arg(n) + suffix;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString clipFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + QStringLiteral("/Veltrane");
+}
+
+QString GameFilmWindow::defaultClipPath() const
+{
+    const QDateTime clock = toDisplayTime(QDateTime::fromMSecsSinceEpoch(clockMs(), QTimeZone::utc()));
+    return clipFolder() + QStringLiteral("/film-%1-%2.mp4")
+                              .arg(clipSymbolPart(symbol_), clock.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+QList<VoiceNoteMark> GameFilmWindow::voiceNotesInSpan(qint64 fromMs, qint64 toMs) const
+{
+    QList<VoiceNoteMark> notes;
+    const QString folder = SessionRecorder::instance().dir();
+    if (symbol_.isEmpty() || fromMs >= toMs || folder.isEmpty())
+        return notes;
+    const QDate reference = QDateTime::fromMSecsSinceEpoch(fromMs).date();
+    const QString canonical = normalizeImportSymbol(symbol_, 0, reference).symbol;
+    for (const SessionEvent& event : loadSessionEvents(folder, fromMs, toMs, canonical)) {
+        if (event.type != SessionEventType::note || !filmPlainNoteName(event.detail))
+            continue;
+        const QString path = folder + QLatin1Char('/') + event.detail;
+        if (QFileInfo(path).isFile())
+            notes.append(VoiceNoteMark{event.tMs, path});
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const VoiceNoteMark& a, const VoiceNoteMark& b) { return a.tMs < b.tMs; });
+    return notes;
+}
+
+void GameFilmWindow::updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock)
+{
+    const qint64 spanMs = qint64(std::llround(length->currentData().toInt() * speed->currentData().toDouble() * 1000.0));
+    const qsizetype n = voiceNotesInSpan(clock, clock + spanMs).size();
+    if (n == 0) {
+        notes->setText(translate(QStringLiteral("My voice notes (none in this span)")));
+        notes->setEnabled(false);
+        notes->setChecked(false);
+    } else {
+        notes->setText(translate(QStringLiteral("My voice notes (%1 in this span)")).arg(n));
+        notes->setEnabled(true);
+        notes->setChecked(true);
+    }
+}
+
+void GameFilmWindow::onClipRequested()
+{
+    if (filming || !feed_)
+        return;
+    const bool wasPlaying = feed_->state() == ReplayFeed::State::Playing;
+    feed_->pause();
+    const qint64 clock = clockMs();
+    const QString folder = clipFolder();
+
+    // Dialogs are owned by the window and held by guards: the window can close while one is
+    // open, and takes them with it.
+    QPointer<GameFilmWindow> self(this);
+    QPointer<QDialog> dialog = new QDialog(this);
+    dialog->setWindowTitle(translate(QStringLiteral("Film a Clip")));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* form = new QFormLayout;
+    auto* length = new QComboBox(dialog);
+    for (const int seconds : {15, 30, 60, 120})
+        length->addItem(seconds < 60 ? translate(QStringLiteral("%1 seconds")).arg(seconds)
+                                     : translate(QStringLiteral("%1 min")).arg(seconds / 60),
+                        seconds);
+    length->setCurrentIndex(1);
+    auto* speed = new QComboBox(dialog);
+    for (const int x : {1, 2, 4, 8})
+        speed->addItem(QStringLiteral("%1x").arg(x), double(x));
+    speed->setCurrentIndex(1);
+    auto* notes = new QCheckBox(dialog);
+    form->addRow(translate(QStringLiteral("Length")), length);
+    form->addRow(translate(QStringLiteral("Speed")), speed);
+    form->addRow(QString(), notes);
+    layout->addLayout(form);
+    auto* where = new QLabel(translate(QStringLiteral("From the clock forward, watermarked, saved to %1 as an MP4."))
+                                 .arg(QDir::toNativeSeparators(folder)),
+                             dialog);
+    where->setWordWrap(true);
+    where->setStyleSheet(QStringLiteral("color:#9aa0a6; font-size:9px;"));
+    layout->addWidget(where);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(translate(QStringLiteral("Film it")));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    const auto update = [this, length, speed, notes, clock] { updateVoiceNoteChoice(length, speed, notes, clock); };
+    update();
+    connect(length, &QComboBox::currentIndexChanged, dialog, update);
+    connect(speed, &QComboBox::currentIndexChanged, dialog, update);
+
+    const int answer = dialog->exec();
+    if (!self || !dialog)
+        return;
+    FilmClipOptions options;
+    options.seconds = length->currentData().toInt();
+    options.speed = speed->currentData().toDouble();
+    options.voiceNotes = notes->isEnabled() && notes->isChecked();
+    options.fps = 30;
+    delete dialog.data();
+    if (answer != QDialog::Accepted) {
+        if (wasPlaying && feed_)
+            feed_->play();
+        return;
+    }
+
+    QDir().mkpath(folder);
+    options.path = defaultClipPath();
+
+    QPointer<QProgressDialog> progress =
+        new QProgressDialog(translate(QStringLiteral("Filming the clip…")), translate(QStringLiteral("Stop")), 0, 1, this);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->show();
+    QString error;
+    const QString path = filmClip(options, &error, [&progress](int done, int total) {
+        if (!progress)
+            return false;
+        progress->setMaximum(total);
+        progress->setValue(done);
+        QCoreApplication::processEvents();
+        return progress && !progress->wasCanceled();
+    });
+    delete progress.data();
+    // Without the window the outcome is still told, without a parent.
+    QWidget* parent = self.data();
+    if (path.isEmpty()) {
+        prompt::info(parent, translate(QStringLiteral("Film a Clip")), error);
+        return;
+    }
+    QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(translate(QStringLiteral("Film a Clip")));
+    box->setText(translate(QStringLiteral("Saved %1")).arg(QDir::toNativeSeparators(path)));
+    QPushButton* show = box->addButton(translate(QStringLiteral("Show in folder")), QMessageBox::ActionRole);
+    box->addButton(QMessageBox::Close);
+    box->exec();
+    if (!box)
+        return;
+    const bool reveal = box->clickedButton() == show;
+    delete box.data();
+    if (reveal)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+QString GameFilmWindow::filmClip(const FilmClipOptions& options, QString* error,
+                                 const std::function<bool(int, int)>& progress)
+{
+    const auto refuse = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return QString();
+    };
+    if (barMode_ || !feed_ || feed_->tickCount() == 0)
+        return refuse(translate(QStringLiteral("A clip is filmed from recorded tape, and this window has none.")));
+    if (blind_)
+        return refuse(translate(QStringLiteral("A blind drill is never filmed ahead of its clock.")));
+    if (filming)
+        return refuse(translate(QStringLiteral("Stopped.")));
+
+    const int fps = std::clamp(options.fps, 10, 60);
+    const double speed = std::isfinite(options.speed) ? std::clamp(options.speed, 0.25, 16.0) : 2.0;
+    const qint64 t0 = clockMs();
+    const qint64 endMs = feed_->isSessionLoad() ? feed_->sessionToMs() : feed_->toMs();
+    const qint64 seconds = std::max(0, options.seconds);
+    const qint64 durationMs = std::min(qint64(double(endMs - t0) / speed), seconds * 1000);
+    if (durationMs < 1000)
+        return refuse(translate(QStringLiteral("Less than a second of tape is left after the clock. Scrub back, then CLIP.")));
+    const int frames = int(qint64(fps) * durationMs / 1000);
+    ReplayFeed* const feed = feed_;
+    const bool wasPlaying = feed->state() == ReplayFeed::State::Playing;
+    feed->pause();
+
+    const QSize size = grab().size();
+    const double factor = std::min(1.0, double(kClipMaxWidth) / double(std::max(size.width(), 1)));
+    const int outW = int(size.width() * factor) & ~1;
+    const int outH = int(size.height() * factor) & ~1;
+    if (outW < kClipMinSide || outH < kClipMinSide)
+        return refuse(translate(QStringLiteral("The window is too small to film.")));
+
+    std::vector<int16_t> track;
+    int mixed = 0;
+    if (options.voiceNotes) {
+        const QList<VoiceNoteMark> notes = voiceNotesInSpan(t0, t0 + qint64(double(durationMs) * speed));
+        if (!notes.isEmpty())
+            track = mixClipAudio(notes, t0, speed, durationMs, kClipSampleRate, &mixed);
+    }
+
+    ClipEncoderOptions encoderOptions;
+    encoderOptions.path = freeClipPath(options.path.isEmpty() ? defaultClipPath() : options.path);
+    encoderOptions.width = outW;
+    encoderOptions.height = outH;
+    encoderOptions.fps = fps;
+    encoderOptions.withAudio = mixed > 0;
+    encoderOptions.sampleRate = kClipSampleRate;
+    encoderOptions.videoKbps = kClipVideoKbps;
+    encoderOptions.totalFrames = frames;
+    const QString path = encoderOptions.path;
+    QString openError;
+    std::unique_ptr<ClipEncoder> encoder = createClipEncoder(encoderOptions, &openError);
+    if (!encoder)
+        return refuse(openError);
+    if (mixed > 0)
+        encoder->audioPcm = std::move(track);
+
+    SoundEngine& sound = SoundEngine::instance();
+    const bool wasMuted = sound.isMuted();
+    sound.setTransientMute(true);
+    filming = true;
+
+    // Event processing and the callback may delete the window (and its feed with it).
+    QPointer<GameFilmWindow> self(this);
+    QString reason;
+    for (int i = 0; i < frames && reason.isEmpty(); ++i) {
+        const qint64 target = t0 + std::llround(double(i) * 1000.0 / fps * speed);
+        for (int round = 0; round < kClipChunkWaitRounds && self && feed->isSessionLoad() &&
+                            feed->loadedToMs() < feed->sessionToMs() && feed->lastPrintMs() < target;
+             ++round)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, kClipChunkWaitMs);
+        if (!self) {
+            reason = translate(QStringLiteral("Stopped."));
+            break;
+        }
+        feed->advanceTo(target);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!self) {
+            reason = translate(QStringLiteral("Stopped."));
+            break;
+        }
+        QImage frame = grab().toImage();
+        if (frame.size() != QSize(outW, outH))
+            frame = frame.scaled(outW, outH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        frame = frame.convertToFormat(QImage::Format_RGB32);
+        stampClipWatermark(frame);
+        if (!encoder->writeFrame(frame)) {
+            reason = encoder->errorText;
+            break;
+        }
+        if (progress && !progress(i + 1, frames))
+            reason = translate(QStringLiteral("Stopped."));
+        else if (!self)
+            reason = translate(QStringLiteral("Stopped."));
+    }
+    if (self)
+        filming = false;
+    sound.setTransientMute(wasMuted);
+
+    if (reason.isEmpty() && !encoder->finish())
+        reason = encoder->errorText;
+    if (!reason.isEmpty()) {
+        encoder.reset();
+        QFile::remove(path);
+        return refuse(reason);
+    }
+    encoder.reset();
+    if (self && wasPlaying)
+        feed->play();
+    return path;
 }
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include "charts/FilmMark.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -18,8 +19,11 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -65,6 +69,25 @@ QJsonArray buildBookEpisodes(const QByteArray& bookDocument);
 // The typical spacing of book snapshots from measured gaps, 0 while none is regular.
 qint64 bookStepEstimate(const QList<qint64>& gaps);
 bool promptDrillName(QWidget* parent, const QString& title, QString& name, QString& note);
+
+struct FilmClipOptions {
+    int seconds = 30;
+    double speed = 2.0;
+    bool voiceNotes = true;
+    int fps = 30;
+    QString path;
+};
+
+// The product's mark in the frame's bottom-right corner.
+void stampClipWatermark(QImage& frame);
+// A symbol as a piece of a file name: letters, digits, ".", "-" and "_" kept, anything
+// else "_", "tape" when nothing is left.
+QString clipSymbolPart(const QString& symbol);
+// The path itself when nothing is there, else the first free "-2", "-3", ... before the
+// extension: a stretch filmed twice keeps both clips.
+QString freeClipPath(const QString& path);
+// "<Movies>/Veltrane".
+QString clipFolder();
 
 class GameFilmWindow : public QWidget {
     Q_OBJECT
@@ -157,6 +180,17 @@ public:
         evalLabels = labels;
     }
 
+    // Filming: the window from the clock forward into an MP4 file.
+    bool canFilmClip() const { return clipButton && clipButton->isEnabled(); }
+    // The written file's path, or empty with the reason in `error`. The callback gets
+    // (done, total) frames and returns false to stop.
+    QString filmClip(const FilmClipOptions& options, QString* error,
+                     const std::function<bool(int, int)>& progress = {});
+    QList<VoiceNoteMark> voiceNotesInSpan(qint64 fromMs, qint64 toMs) const;
+    // "film-<symbol>-<clock in the display zone>.mp4" in the clip folder.
+    QString defaultClipPath() const;
+    bool filming = false;
+
     // The header line as shown (its times follow the display zone).
     QString headerText() const;
     bool scorecardVisible() const;
@@ -230,7 +264,7 @@ public:
 
 public slots:
     // Later steps fill these; their buttons are wired already.
-    void onClipRequested() {}
+    void onClipRequested();
     void runItAgain() {}
     void startEvalSession(int /*index*/) {}
     void showScorecard(bool /*on*/) {}
@@ -259,6 +293,7 @@ private:
     void buildUi();
     void buildTransport(QWidget* bar);
     void buildScorecardFrame();
+    void updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock);
     void connectFeed();
     void connectSim();
     void scheduleEvalCheck();

@@ -91,6 +91,8 @@ public:
     State state() const { return state_; }
     int tickCount() const { return int(ticks_.size()); }
     double firstPrintPrice() const { return ticks_.isEmpty() ? 0.0 : ticks_.first().price; }
+    // Time (ms) of the last print loaded so far, 0 without prints.
+    qint64 lastPrintMs() const { return ticks_.isEmpty() ? 0 : ticks_.last().tUs / 1000; }
     bool truncated() const { return truncated_; }
     bool clamped() const { return clamped_; }
     bool depthTruncated() const { return depthTruncated_; }

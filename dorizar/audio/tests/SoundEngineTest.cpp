@@ -275,6 +275,34 @@ TEST_F(SoundEngineTest, MuteStoresTheSwitchAndTellsTheListener)
     sound.setMuted(false);
 }
 
+TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    QList<bool> told;
+    sound.setMuteListener([&told](bool muted) { told.append(muted); });
+    const int bedStarts = sound.engineRoomBedStarts();
+    sound.setTransientMute(true);
+    EXPECT_TRUE(sound.isMuted());
+    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    // What a restart reads is the stored switch: still on.
+    sound.reloadSettings();
+    EXPECT_FALSE(sound.isMuted());
+    sound.setTransientMute(true);
+    sound.setTransientMute(false);
+    EXPECT_FALSE(sound.isMuted());
+    EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
+    EXPECT_EQ(told, (QList<bool>{true, true, false}));
+    // A user who muted stays muted through a clip.
+    sound.setMuted(true);
+    sound.setTransientMute(true);
+    sound.setTransientMute(true);
+    EXPECT_TRUE(sound.isMuted());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+    sound.setMuteListener({});
+    sound.setMuted(false);
+}
+
 // Offscreen widgets count as a silent run: nothing plays, but what callers raise is kept.
 TEST_F(SoundEngineTest, OffscreenRunPlaysNothingAndKeepsWhatWasRaised)
 {

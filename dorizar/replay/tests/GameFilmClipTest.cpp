@@ -1,0 +1,431 @@
+#include "replay/GameFilmWindow.h"
+
+#include "ReplayTestSupport.h"
+
+#include "IsolatedHomeFixture.h"
+#include "audio/SoundEngine.h"
+#include "audio/SoundSettingsKeys.h"
+#include "journal/tests/JournalTestSupport.h"
+#include "replay/SessionRecorder.h"
+#include "replay/VoiceNoteWriter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::replayEvenPrints;
+using testing_support::replayTapeDocument;
+
+// 2026-09-21 14:30 UTC, a ten-second window with a print every 100 ms.
+constexpr qint64 kClipFromMs = 1789998600000;
+constexpr qint64 kClipToMs = kClipFromMs + 10'000;
+
+struct ClipFilmProbe {
+    double durationS = 0;
+    QStringList codecs;
+};
+
+ClipFilmProbe probeFilm(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("format=duration:stream=codec_name"), QStringLiteral("-of"), QStringLiteral("json"), path});
+    ClipFilmProbe result;
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return result;
+    const QJsonObject root = QJsonDocument::fromJson(probe.readAllStandardOutput()).object();
+    result.durationS = root.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")).toString().toDouble();
+    for (const QJsonValue& stream : root.value(QStringLiteral("streams")).toArray())
+        result.codecs.append(stream.toObject().value(QStringLiteral("codec_name")).toString());
+    return result;
+}
+
+class GameFilmClipTest : public testing_support::IsolatedHomeFixture {
+protected:
+    void SetUp() override
+    {
+        testing_support::IsolatedHomeFixture::SetUp();
+        testing_support::replayTestApp();
+        testing_support::journalTestStore();
+        ASSERT_TRUE(sessions.isValid());
+        ASSERT_TRUE(out.isValid());
+        SessionRecorder::instance().begin(kClipFromMs - 60'000, sessions.path());
+    }
+
+    // A loaded window of `size`, shown so that it grabs at that size.
+    void loadFilm(GameFilmWindow& film, QSize size = QSize(640, 400))
+    {
+        ASSERT_TRUE(film.loadFromJson(QStringLiteral("ES"),
+                                      replayTapeDocument(kClipFromMs, kClipToMs,
+                                                         replayEvenPrints(kClipFromMs * 1000, 100, 100'000)),
+                                      {}, {}));
+        // Below the layout's own minimum only with a minimum of the test's.
+        film.setMinimumSize(1, 1);
+        film.resize(size);
+        film.show();
+    }
+
+    // A 1-second spoken note of the session at tMs.
+    void recordNote(qint64 tMs, const QString& name)
+    {
+        std::vector<float> samples(16000);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(0.3 * std::sin(2 * M_PI * 330.0 * double(i) / 16000.0));
+        VoiceNoteWriter writer;
+        ASSERT_TRUE(writer.open(sessions.filePath(name)));
+        writer.appendSamples(
+            QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float))));
+        ASSERT_TRUE(writer.finish());
+        SessionEvent event;
+        event.tMs = tMs;
+        event.type = SessionEventType::note;
+        event.symbol = QStringLiteral("ES");
+        event.detail = name;
+        SessionRecorder::instance().append(event);
+    }
+
+    FilmClipOptions twoSeconds(const QString& name) const
+    {
+        FilmClipOptions options;
+        options.seconds = 2;
+        options.speed = 2.0;
+        options.fps = 30;
+        options.path = out.filePath(name);
+        return options;
+    }
+
+    QTemporaryDir sessions{QDir::tempPath() + QStringLiteral("/clip-sessions-XXXXXX")};
+    QTemporaryDir out{QDir::tempPath() + QStringLiteral("/clip-out-XXXXXX")};
+};
+
+TEST_F(GameFilmClipTest, FilmsTwoSecondsAtTwiceTheSpeedFromTheClock)
+{
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film);
+    EXPECT_TRUE(film.canFilmClip());
+    film.seekTo(kClipFromMs + 1'000);
+    const qint64 t0 = film.clockMs();
+    ASSERT_EQ(t0, kClipFromMs + 1'000);
+
+    QList<int> done;
+    int total = 0;
+    bool filmingSeen = false;
+    QString error;
+    const QString path = film.filmClip(twoSeconds(QStringLiteral("film-ES.mp4")), &error, [&](int d, int t) {
+        done.append(d);
+        total = t;
+        filmingSeen = filmingSeen || (film.filming && SoundEngine::instance().isMuted());
+        return true;
+    });
+    ASSERT_EQ(path, out.filePath(QStringLiteral("film-ES.mp4"))) << error.toStdString();
+    EXPECT_EQ(total, 60);
+    ASSERT_EQ(done.size(), 60);
+    EXPECT_EQ(done.last(), 60);
+    // The last frame shows 59/30 s of clip, 2 x that of tape.
+    EXPECT_GE(film.clockMs() - t0, 3'933);
+    EXPECT_LE(film.clockMs() - t0, 4'000);
+
+    const ClipFilmProbe probe = probeFilm(path);
+    EXPECT_NEAR(probe.durationS, 2.0, 0.05);
+    EXPECT_EQ(probe.codecs, QStringList{QStringLiteral("h264")});
+
+    // Muted only while filming, and the user's audio setting never written.
+    EXPECT_TRUE(filmingSeen);
+    EXPECT_FALSE(film.filming);
+    EXPECT_FALSE(SoundEngine::instance().isMuted());
+    EXPECT_FALSE(QSettings().contains(QLatin1String(kAudioEnabledKey)));
+}
+
+TEST_F(GameFilmClipTest, AVoiceNoteInTheSpanBecomesAnAacTrack)
+{
+    recordNote(kClipFromMs + 3'000, QStringLiteral("note-a.wav"));
+    recordNote(kClipFromMs + 9'000, QStringLiteral("note-late.wav"));  // after the span
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film);
+    film.seekTo(kClipFromMs + 1'000);
+    EXPECT_EQ(film.voiceNotesInSpan(kClipFromMs + 1'000, kClipFromMs + 5'000).size(), 1);
+
+    QString error;
+    const QString path = film.filmClip(twoSeconds(QStringLiteral("film-note.mp4")), &error, {});
+    ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+    const ClipFilmProbe probe = probeFilm(path);
+    EXPECT_NEAR(probe.durationS, 2.0, 0.1);
+    EXPECT_EQ(probe.codecs, (QStringList{QStringLiteral("h264"), QStringLiteral("aac")}));
+
+    // Unticked, the same span films without sound.
+    film.seekTo(kClipFromMs + 1'000);
+    FilmClipOptions silent = twoSeconds(QStringLiteral("film-silent.mp4"));
+    silent.voiceNotes = false;
+    EXPECT_EQ(probeFilm(film.filmClip(silent, &error, {})).codecs, QStringList{QStringLiteral("h264")});
+}
+
+TEST_F(GameFilmClipTest, FilmingTheSameStretchTwiceKeepsBothClips)
+{
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film);
+    QStringList paths;
+    for (int n = 0; n < 3; ++n) {
+        film.seekTo(kClipFromMs);
+        QString error;
+        paths.append(film.filmClip(twoSeconds(QStringLiteral("film-ES-20260921-103000.mp4")), &error, {}));
+    }
+    EXPECT_EQ(paths, (QStringList{out.filePath(QStringLiteral("film-ES-20260921-103000.mp4")),
+                                  out.filePath(QStringLiteral("film-ES-20260921-103000-2.mp4")),
+                                  out.filePath(QStringLiteral("film-ES-20260921-103000-3.mp4"))}));
+    for (const QString& path : paths)
+        EXPECT_NEAR(probeFilm(path).durationS, 2.0, 0.05) << path.toStdString();
+}
+
+TEST_F(GameFilmClipTest, RefusesWithAReasonAndWritesNoFile)
+{
+    enum class Setup { NoTape, Blind, LittleTapeLeft, TooSmall, StoppedByUser, WindowClosed };
+    struct Case {
+        Setup setup;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Setup::NoTape, "A clip is filmed from recorded tape, and this window has none."},
+        {Setup::Blind, "A blind drill is never filmed ahead of its clock."},
+        {Setup::LittleTapeLeft, "Less than a second of tape is left after the clock. Scrub back, then CLIP."},
+        {Setup::TooSmall, "The window is too small to film."},
+        {Setup::StoppedByUser, "Stopped."},
+        {Setup::WindowClosed, "Stopped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        QPointer<GameFilmWindow> film = new GameFilmWindow(nullptr, c.setup == Setup::Blind);
+        if (c.setup == Setup::Blind)
+            film->setBlindMode(true);
+        if (c.setup != Setup::NoTape)
+            loadFilm(*film, c.setup == Setup::TooSmall ? QSize(400, 50) : QSize(640, 400));
+        // 1.5 s of tape left is 750 ms of clip at 2x.
+        film->seekTo(c.setup == Setup::LittleTapeLeft ? kClipToMs - 1'500 : kClipFromMs);
+        const std::function<bool(int, int)> progress = [&](int done, int) {
+            if (c.setup == Setup::WindowClosed && done == 2)
+                QTimer::singleShot(0, film.data(), [&film] { delete film.data(); });
+            return !(c.setup == Setup::StoppedByUser && done == 3);
+        };
+        QString error;
+        const QString path = film->filmClip(twoSeconds(QStringLiteral("film.mp4")), &error, progress);
+        EXPECT_TRUE(path.isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(c.reason));
+        EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("film.mp4"))));
+        EXPECT_FALSE(SoundEngine::instance().isMuted());
+        EXPECT_EQ(film.isNull(), c.setup == Setup::WindowClosed);
+        if (film) {
+            EXPECT_FALSE(film->filming);
+            delete film.data();
+        }
+    }
+}
+
+// Answers each modal window that opens with `answer`, once per window.
+class ClipDialogDriver : public QObject {
+public:
+    explicit ClipDialogDriver(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != last_) {
+                last_ = modal;
+                answer_(modal);
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+TEST_F(GameFilmClipTest, TheDialogCountsTheSpansNotesAndCancelResumesPlay)
+{
+    recordNote(kClipFromMs + 100'000, QStringLiteral("note-far.wav"));
+    recordNote(kClipFromMs + 20'000, QStringLiteral("note-near.wav"));
+    GameFilmWindow film(nullptr, false);
+    ASSERT_TRUE(film.loadFromJson(QStringLiteral("ES"),
+                                  replayTapeDocument(kClipFromMs, kClipFromMs + 120'000,
+                                                     replayEvenPrints(kClipFromMs * 1000, 100, 1'000'000)),
+                                  {}, {}));
+    film.resize(640, 400);
+    film.show();
+    film.feed()->play();
+    QStringList texts;
+    QList<bool> enabled;
+    ClipDialogDriver driver([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Film a Clip"));
+        const QList<QComboBox*> combos = dialog->findChildren<QComboBox*>();
+        auto* notes = dialog->findChild<QCheckBox*>();
+        ASSERT_EQ(combos.size(), 2);
+        ASSERT_NE(notes, nullptr);
+        EXPECT_EQ(combos.at(0)->currentText(), QStringLiteral("30 seconds"));
+        EXPECT_EQ(combos.at(1)->currentText(), QStringLiteral("2x"));
+        texts.append(notes->text());
+        enabled.append(notes->isEnabled() && notes->isChecked());
+        combos.at(0)->setCurrentIndex(3);  // 2 min at 2x reaches the far note
+        texts.append(notes->text());
+        combos.at(0)->setCurrentIndex(0);
+        combos.at(1)->setCurrentIndex(0);  // 15 s at 1x from the clock: neither
+        texts.append(notes->text());
+        enabled.append(notes->isEnabled() || notes->isChecked());
+        dialog->reject();
+    });
+    film.onClipRequested();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("My voice notes (1 in this span)"),
+                                  QStringLiteral("My voice notes (2 in this span)"),
+                                  QStringLiteral("My voice notes (none in this span)")}));
+    EXPECT_EQ(enabled, (QList<bool>{true, false}));
+    EXPECT_EQ(film.feed()->state(), ReplayFeed::State::Playing);
+    film.feed()->pause();
+}
+
+TEST_F(GameFilmClipTest, FilmItSavesIntoTheMoviesFolderAndReportsThePath)
+{
+    GameFilmWindow film(nullptr, false);
+    loadFilm(film);
+    film.seekTo(kClipToMs - 2'000);  // 1 s of clip at 2x
+    QString saved;
+    ClipDialogDriver driver([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            saved = box->text();
+            box->button(QMessageBox::Close)->click();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal);
+                   dialog && dialog->findChild<QDialogButtonBox*>()) {
+            QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            EXPECT_EQ(ok->text(), QStringLiteral("Film it"));
+            ok->click();
+        } else if (auto* other = qobject_cast<QDialog*>(modal); other && !qobject_cast<QProgressDialog*>(other)) {
+            ADD_FAILURE() << "unexpected dialog " << other->windowTitle().toStdString();
+            other->reject();
+        }
+    });
+    film.onClipRequested();
+    const QString folder = clipFolder();
+    EXPECT_TRUE(folder.startsWith(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
+    QStringList files;
+    for (QDirIterator it(folder, {QStringLiteral("film-ES-*.mp4")}, QDir::Files); it.hasNext();)
+        files.append(it.next());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(saved, QStringLiteral("Saved %1").arg(QDir::toNativeSeparators(files.first())));
+    EXPECT_NEAR(probeFilm(files.first()).durationS, 1.0, 0.05);
+    // Left standing where filming reached: the last of 30 frames at 2x.
+    EXPECT_NE(film.feed()->state(), ReplayFeed::State::Playing);
+    EXPECT_EQ(film.clockMs(), kClipToMs - 2'000 + 1'933);
+    EXPECT_FALSE(film.filming);
+    QFile::remove(files.first());
+}
+
+TEST_F(GameFilmClipTest, ClosingTheWindowWhileFilmingStopsAndLeavesNoFile)
+{
+    QPointer<GameFilmWindow> film = new GameFilmWindow(nullptr, false);
+    loadFilm(*film);
+    film->seekTo(kClipFromMs);
+    QStringList told;
+    ClipDialogDriver driver([&](QWidget* modal) {
+        if (qobject_cast<QProgressDialog*>(modal)) {
+            QTimer::singleShot(0, film.data(), [&film] { delete film.data(); });
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && film) {
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        } else if (dialog) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                told.append(label->text());
+            dialog->reject();
+        }
+    });
+    film->onClipRequested();
+    EXPECT_TRUE(film.isNull());
+    EXPECT_TRUE(told.contains(QStringLiteral("Stopped."))) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(QDir(clipFolder()).entryList({QStringLiteral("*.mp4")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(SoundEngine::instance().isMuted());
+}
+
+TEST_F(GameFilmClipTest, FileNamesTakeOnlySafeCharactersOfTheSymbol)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"ES", "ES"},           {"MES.Z6", "MES.Z6"}, {"EUR/USD", "EUR_USD"}, {"../x", ".._x"},
+        {"a\\b c", "a_b_c"},    {"", "tape"},         {"..", "tape"},         {"ÉS:1", "_S_1"},
+    };
+    for (const auto& [symbol, part] : cases)
+        EXPECT_EQ(clipSymbolPart(QString::fromUtf8(symbol)), QString::fromUtf8(part)) << symbol;
+
+    GameFilmWindow film(nullptr, false);
+    film.resetForWindow(QStringLiteral("EUR/USD"), kClipFromMs, kClipToMs, QString());
+    const QString path = film.defaultClipPath();
+    EXPECT_TRUE(path.startsWith(clipFolder() + QStringLiteral("/film-EUR_USD-"))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral(".mp4")));
+}
+
+TEST_F(GameFilmClipTest, NotesOfTheSpanComeOnlyFromPlainFileNames)
+{
+    recordNote(kClipFromMs + 2'000, QStringLiteral("note-b.wav"));
+    recordNote(kClipFromMs + 1'000, QStringLiteral("note-a.wav"));
+    SessionEvent escape;
+    escape.tMs = kClipFromMs + 1'500;
+    escape.type = SessionEventType::note;
+    escape.symbol = QStringLiteral("ES");
+    escape.detail = QStringLiteral("../") + QDir(sessions.path()).dirName() + QStringLiteral("/note-a.wav");
+    SessionRecorder::instance().append(escape);
+
+    GameFilmWindow film(nullptr, false);
+    film.resetForWindow(QStringLiteral("ES"), kClipFromMs, kClipToMs, QString());
+    const QList<VoiceNoteMark> notes = film.voiceNotesInSpan(kClipFromMs, kClipToMs);
+    ASSERT_EQ(notes.size(), 2);
+    EXPECT_EQ(notes.at(0).tMs, kClipFromMs + 1'000);
+    EXPECT_EQ(notes.at(1).path, sessions.filePath(QStringLiteral("note-b.wav")));
+    EXPECT_TRUE(film.voiceNotesInSpan(kClipFromMs + 2'001, kClipToMs).isEmpty());
+    EXPECT_TRUE(film.voiceNotesInSpan(kClipToMs, kClipFromMs).isEmpty());
+}
+
+TEST_F(GameFilmClipTest, TheWatermarkSitsInTheBottomRightCorner)
+{
+    QImage frame(1280, 720, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    stampClipWatermark(frame);
+    const int size = 720 / 42;
+    // Inside the box's right padding: the dark box over white.
+    const QColor box = frame.pixelColor(1280 - size - 2, 720 - size - 2);
+    EXPECT_LT(box.red(), 90);
+    // The margin and the rest of the frame are untouched.
+    EXPECT_EQ(frame.pixelColor(1280 - 2, 720 - 2), QColor(Qt::white));
+    EXPECT_EQ(frame.pixelColor(10, 10), QColor(Qt::white));
+    int orange = 0;
+    for (int y = 720 - 3 * size; y < 720 - size; ++y)
+        for (int x = 640; x < 1280; ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            orange += c.red() > 180 && c.green() > 60 && c.green() < 140 && c.blue() < 90;
+        }
+    EXPECT_GT(orange, 20);
+}
+
+} // namespace
+} // namespace veltrane
