@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace veltrane {
@@ -461,9 +462,16 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
                       row->hasChgPct ? formatBoardPercent(row->chgPct) : QStringLiteral("—"));
     }
 
-    for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock)
-        dense::fillAccentBand(painter, blockX(k), rowTop - 1, blockWidth, widths, sorted,
-                              std::min(n, perBlock) * kBoardRowHeight);
+    // The raster engine hands a translucent fill taller than about a hundred lines to its
+    // thread pool and waits for it, which costs more than the fill; on raster the band goes
+    // in strips of a few rows, the same pixels.
+    const int bandStrip = cached ? 4 * kBoardRowHeight : std::numeric_limits<int>::max();
+    for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock) {
+        const int bandHeight = std::min(n, perBlock) * kBoardRowHeight;
+        for (int dy = 0; dy < bandHeight; dy += bandStrip)
+            dense::fillAccentBand(painter, blockX(k), rowTop - 1 + dy, blockWidth, widths, sorted,
+                                  std::min(bandStrip, bandHeight - dy));
+    }
 
     QString text = filter_.isEmpty()
                        ? QStringLiteral("%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to "
