@@ -3,6 +3,7 @@
 // own list ("MY LIST") kept in the settings. Painted as tiles or as a dense table.
 #pragma once
 
+#include "panels/boards/BoardTextCache.h"
 #include "panels/framework/PerfPanel.h"
 
 #include <QRect>
@@ -178,6 +179,7 @@ private:
     int tabCount_ = 0;
     int chipCount_ = 0;
     std::vector<BoardHitArea> hitAreas_;
+    BoardTextCache textCache_;
     std::function<std::int64_t()> clock_;
 };
 

@@ -1,6 +1,8 @@
 // How the market board paints its tiles and table, and how it answers mouse and keys.
 #include "panels/boards/MarketBoardWindow.h"
 
+#include "panels/boards/BoardTextCache.h"
+
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -15,9 +17,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace veltrane {
@@ -62,6 +66,30 @@ void drawBoardLine(QPainter& painter, const QFontMetrics& metrics, const QRect& 
 QString boardElided(const QFontMetrics& metrics, const QString& text, int width)
 {
     return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+// Raster devices draw the cells from texts shaped in earlier paints. A static text reaches
+// other engines (pictures, printers) as a fresh layout of its own, so they keep the plain form.
+bool boardCachesTexts(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster;
+}
+
+BoardTextFont* boardTextsFor(QPainter& painter, BoardTextCache& cache, bool cached, const QFont& font,
+                             int elideWidth = -1)
+{
+    return cached ? &cache.forFont(painter, font, elideWidth) : nullptr;
+}
+
+// `texts` is null or holds the painter's font, eliding as `elideWidth` says.
+void drawBoardCell(QPainter& painter, BoardTextFont* texts, const QFontMetrics& metrics, const QRect& rect,
+                   Qt::Alignment align, const QString& text, int elideWidth = -1)
+{
+    if (texts)
+        texts->draw(painter, rect, align, text);
+    else
+        drawBoardLine(painter, metrics, rect, align, elideWidth < 0 ? text : boardElided(metrics, text, elideWidth));
 }
 
 double boardFlashAge(const BoardRow& row, std::int64_t now)
@@ -130,6 +158,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.fillRect(rect, palette.panelBackground);
     hitAreas_.clear();
+    textCache_.trim();
     tabRects_.fill(QRect());
     chipRects_.fill(QRect());
 
@@ -266,33 +295,39 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
         }
     }
 
+    const bool cached = boardCachesTexts(painter);
     const int textW = tileWidth - 17;
     const auto textRect = [&](const QRect& tile, int dy, int h) { return QRect(tile.left() + 10, tile.top() + dy, textW, h); };
     painter.setFont(tickerFont);
     painter.setPen(palette.textPrimary);
     const QFontMetrics tickerMetrics(tickerFont);
+    BoardTextFont* tickerTexts = boardTextsFor(painter, textCache_, cached, tickerFont);
     for (const auto& [tile, row] : drawnTiles)
-        drawBoardLine(painter, tickerMetrics, textRect(tile, 4, 14), Qt::AlignLeft, row->ticker);
+        drawBoardCell(painter, tickerTexts, tickerMetrics, textRect(tile, 4, 14), Qt::AlignLeft, row->ticker);
     painter.setFont(changeFont);
     const QFontMetrics changeMetrics(changeFont);
+    BoardTextFont* changeTexts = boardTextsFor(painter, textCache_, cached, changeFont);
     for (const auto& [tile, row] : drawnTiles) {
         painter.setPen(tinted(*row) ? toneOf(*row) : palette.textDim);
-        drawBoardLine(painter, changeMetrics, textRect(tile, 4, 14), Qt::AlignRight,
+        drawBoardCell(painter, changeTexts, changeMetrics, textRect(tile, 4, 14), Qt::AlignRight,
                       row->hasChgPct ? formatBoardPercent(row->chgPct) : QStringLiteral("—"));
     }
     painter.setFont(nameFont);
     painter.setPen(palette.textDim);
+    BoardTextFont* nameTexts = boardTextsFor(painter, textCache_, cached, nameFont, textW);
+    BoardTextFont* turnoverTexts = boardTextsFor(painter, textCache_, cached, nameFont);
     for (const auto& [tile, row] : drawnTiles) {
-        drawBoardLine(painter, nameMetrics, textRect(tile, 18, 10), Qt::AlignLeft,
-                      boardElided(nameMetrics, row->name, textW));
+        drawBoardCell(painter, nameTexts, nameMetrics, textRect(tile, 18, 10), Qt::AlignLeft, row->name, textW);
         if (row->hasTurnover && row->turnover > 0)
-            drawBoardLine(painter, nameMetrics, textRect(tile, 29, 22), Qt::AlignRight, dense::formatMoney(row->turnover));
+            drawBoardCell(painter, turnoverTexts, nameMetrics, textRect(tile, 29, 22), Qt::AlignRight,
+                          dense::formatMoney(row->turnover));
     }
     painter.setFont(priceFont);
     const QFontMetrics priceMetrics(priceFont);
+    BoardTextFont* priceTexts = boardTextsFor(painter, textCache_, cached, priceFont);
     for (const auto& [tile, row] : drawnTiles) {
         painter.setPen(row->hasLast ? palette.textPrimary : palette.textDim);
-        drawBoardLine(painter, priceMetrics, textRect(tile, 29, 22), Qt::AlignLeft,
+        drawBoardCell(painter, priceTexts, priceMetrics, textRect(tile, 29, 22), Qt::AlignLeft,
                       row->hasLast ? formatBoardPrice(row->last) : QStringLiteral("—"));
     }
 
@@ -377,53 +412,66 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
         }
     }
     const int drawn = int(lines.size());
+    const bool cached = boardCachesTexts(painter);
     const auto cell = [](const QRect& line, int dx, int w) { return QRect(line.left() + dx, line.top() + 1, w, kBoardRowHeight); };
 
     painter.setFont(tickerFont);
     painter.setPen(palette.textPrimary);
     const QFontMetrics tickerMetrics(tickerFont);
+    BoardTextFont* tickerTexts = boardTextsFor(painter, textCache_, cached, tickerFont);
     for (const auto& [line, row] : lines)
-        drawBoardLine(painter, tickerMetrics, cell(line, 6, 74 - 6), Qt::AlignLeft, row->ticker);
+        drawBoardCell(painter, tickerTexts, tickerMetrics, cell(line, 6, 74 - 6), Qt::AlignLeft, row->ticker);
 
     painter.setFont(rowFont);
     const QFontMetrics rowMetrics(rowFont);
     painter.setPen(palette.textSecondary);
+    const int nameElide = nameWidth - 10;
+    BoardTextFont* nameTexts = boardTextsFor(painter, textCache_, cached, rowFont, nameElide);
     for (const auto& [line, row] : lines) {
         const QRect nameCell = cell(line, 74 + 6, nameWidth - 8);
         if (boardHasCjk(row->name)) {
             const QFont cjk = cjkFallbackFont(rowFont);
             const QFontMetrics cjkMetrics(cjk);
             painter.setFont(cjk);
-            drawBoardLine(painter, cjkMetrics, nameCell, Qt::AlignLeft, boardElided(cjkMetrics, row->name, nameWidth - 10));
+            drawBoardCell(painter, boardTextsFor(painter, textCache_, cached, cjk, nameElide), cjkMetrics, nameCell,
+                          Qt::AlignLeft, row->name, nameElide);
             painter.setFont(rowFont);
         } else {
-            drawBoardLine(painter, rowMetrics, nameCell, Qt::AlignLeft, boardElided(rowMetrics, row->name, nameWidth - 10));
+            drawBoardCell(painter, nameTexts, rowMetrics, nameCell, Qt::AlignLeft, row->name, nameElide);
         }
     }
 
     painter.setPen(palette.textMuted);
+    BoardTextFont* cellTexts = boardTextsFor(painter, textCache_, cached, rowFont);
     for (const auto& [line, row] : lines) {
         int cx = 74 + nameWidth;
         if (groups) {
-            drawBoardLine(painter, rowMetrics, cell(line, cx, 52), Qt::AlignHCenter, row->group);
+            drawBoardCell(painter, cellTexts, rowMetrics, cell(line, cx, 52), Qt::AlignHCenter, row->group);
             cx += 52;
         }
-        drawBoardLine(painter, rowMetrics, cell(line, cx, 42), Qt::AlignHCenter,
+        drawBoardCell(painter, cellTexts, rowMetrics, cell(line, cx, 42), Qt::AlignHCenter,
                       row->ccy.isEmpty() ? QStringLiteral("—") : row->ccy);
     }
     painter.setPen(palette.textPrimary);
     for (const auto& [line, row] : lines)
-        drawBoardLine(painter, rowMetrics, cell(line, lastX, 84 - 4), Qt::AlignRight,
+        drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX, 84 - 4), Qt::AlignRight,
                       row->hasLast ? formatBoardPrice(row->last) : QStringLiteral("—"));
     for (const auto& [line, row] : lines) {
         painter.setPen(!row->hasChgPct ? palette.textMuted : row->chgPct >= 0 ? palette.positive : palette.negative);
-        drawBoardLine(painter, rowMetrics, cell(line, lastX + 84, 76 - 4), Qt::AlignRight,
+        drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX + 84, 76 - 4), Qt::AlignRight,
                       row->hasChgPct ? formatBoardPercent(row->chgPct) : QStringLiteral("—"));
     }
 
-    for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock)
-        dense::fillAccentBand(painter, blockX(k), rowTop - 1, blockWidth, widths, sorted,
-                              std::min(n, perBlock) * kBoardRowHeight);
+    // The raster engine hands a translucent fill taller than about a hundred lines to its
+    // thread pool and waits for it, which costs more than the fill; on raster the band goes
+    // in strips of a few rows, the same pixels.
+    const int bandStrip = cached ? 4 * kBoardRowHeight : std::numeric_limits<int>::max();
+    for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock) {
+        const int bandHeight = std::min(n, perBlock) * kBoardRowHeight;
+        for (int dy = 0; dy < bandHeight; dy += bandStrip)
+            dense::fillAccentBand(painter, blockX(k), rowTop - 1 + dy, blockWidth, widths, sorted,
+                                  std::min(bandStrip, bandHeight - dy));
+    }
 
     QString text = filter_.isEmpty()
                        ? QStringLiteral("%1 · sorted by %2 · %3 shown of %4 · click a name to follow it · right-click to "

@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -385,6 +387,54 @@ TEST_F(MarketBoardWindowTest, RowsViewFooterFilterAndCjkNames)
     for (const auto& text : table.texts)
         footer = footer || text.text.startsWith(QStringLiteral("filter \"AB\" — showing 2 of 40 · Esc clears  ·  not found: QQQQ"));
     EXPECT_TRUE(footer);
+}
+
+// Cell texts are kept shaped between repaints: after a reply changes names, prices and
+// changes, an on-screen render must match a fresh board given only the new reply, in both
+// views and with a long name elided.
+TEST_F(MarketBoardWindowTest, RepaintsAfterNewValuesMatchAFreshBoard)
+{
+    const auto body = [](const char* name, double last, double chg) {
+        return QStringLiteral(R"({"rows":[{"ticker":"AAPL","name":"%1","last":%2,"chg_pct":%3,"turnover":2500000},)"
+                              R"({"ticker":"MSFT","name":"Microsoft","last":%4,"chg_pct":-0.7},{"ticker":"CN1","name":"贵州茅台"}]})")
+            .arg(QLatin1String(name))
+            .arg(last)
+            .arg(chg)
+            .arg(last * 2)
+            .toUtf8();
+    };
+    const QByteArray before = body("Apple", 10, 1.5);
+    const QByteArray after = body("Apple Incorporated Common Stock Class A Ordinary Shares", 12.345, -3.25);
+    const auto render = [](MarketBoardWindow& board) {
+        QImage image(1000, 600, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        board.paintContent(painter, image.rect());
+        return image;
+    };
+    for (const bool rowsView : {false, true}) {
+        SCOPED_TRACE(rowsView ? "rows" : "tiles");
+        make();
+        window->resize(1000, 600);
+        window->onFetched(kCatalogue);
+        window->onFetched(before);
+        if (rowsView)
+            QTest::keyClick(window.get(), Qt::Key_V);
+        const QImage first = render(*window);
+        window->onFetched(after);
+        clockMs += 2 * MarketBoardWindow::kFlashMs;  // the flashes are over
+        const QImage second = render(*window);
+        EXPECT_NE(first, second);
+
+        MarketBoardWindow fresh;
+        fresh.setClock([this] { return clockMs; });
+        fresh.resize(1000, 600);
+        fresh.onFetched(kCatalogue);
+        fresh.onFetched(after);
+        if (rowsView)
+            QTest::keyClick(&fresh, Qt::Key_V);
+        EXPECT_EQ(second, render(fresh));
+        EXPECT_EQ(render(*window), second);
+    }
 }
 
 TEST_F(MarketBoardWindowTest, TypingFiltersAndPlusMinusEditMyList)
