@@ -300,6 +300,8 @@ void chartShadeRecessions(QPainter& painter, const ChartGeometry& geo, const std
     painter.setClipRect(QRectF(geo.plot.left(), geo.plot.top(), width, geo.plot.height()));
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(kChartRecessionGrey, 26));
+    // Apart by months, the periods never share a pixel: one fill for all is cheaper than one each.
+    QPainterPath shading;
     for (const ChartRecession& period : kChartRecessions) {
         const QDate start(period.startYear, period.startMonth, 1);
         const QDate endMonth(period.endYear, period.endMonth, 1);
@@ -310,9 +312,11 @@ void chartShadeRecessions(QPainter& painter, const ChartGeometry& geo, const std
         const double x2 = xOf(std::min(end, last));
         if (x2 - x1 < 0.75)
             continue;
-        painter.drawRect(QRectF(x1, geo.plot.top(), x2 - x1, geo.plot.height()));
+        shading.addRect(QRectF(x1, geo.plot.top(), x2 - x1, geo.plot.height()));
         proChartShadedRecession = true;
     }
+    if (!shading.isEmpty())
+        painter.drawPath(shading);
 }
 
 void chartStripFrame(QPainter& painter, const QRectF& strip, const char* caption)
