@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QMouseEvent>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
@@ -204,6 +205,7 @@ void FredIndicatorWindow::onFetched(const QByteArray& body)
     if (!answer)
         return onFetchFailed(QString::fromUtf8(kFrameBadJson));
     model_ = readIndicatorModel(*answer);
+    ++answerSerial_;
     frame_.accept(model_.live, depthClockMs());
     repaintContent();
 }
@@ -436,20 +438,26 @@ void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)
     const QFont rowFont = indicatorFont(painter, 8.5, 400);
     painter.setFont(rowFont);
     const QFontMetrics metrics(rowFont, painter.device());
-    int integerWidth = 0;
-    int fractionWidth = 0;
-    std::vector<QString> texts;
-    texts.reserve(spark.size());
-    for (double v : spark) {
-        texts.push_back(QString::number(v, 'f', model_.decimals));
-        const QString& text = texts.back();
-        const bool signed_ = text.startsWith(u'-');
-        const qsizetype point = text.indexOf(u'.');
-        const QString integer = text.mid(signed_ ? 1 : 0, point < 0 ? -1 : point - (signed_ ? 1 : 0));
-        integerWidth = std::max(integerWidth, metrics.horizontalAdvance(integer));
-        if (point >= 0)
-            fractionWidth = std::max(fractionWidth, metrics.horizontalAdvance(text.mid(point)));
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    if (!printsLayout_ || printsLayout_->answer != answerSerial_ || printsLayout_->dpi != dpi ||
+        printsLayout_->font != rowFont) {
+        PrintsLayout layout{answerSerial_, rowFont, dpi, {}, 0, 0};
+        layout.texts.reserve(spark.size());
+        for (double v : spark) {
+            layout.texts.push_back(QString::number(v, 'f', model_.decimals));
+            const QString& text = layout.texts.back();
+            const bool signed_ = text.startsWith(u'-');
+            const qsizetype point = text.indexOf(u'.');
+            const QString integer = text.mid(signed_ ? 1 : 0, point < 0 ? -1 : point - (signed_ ? 1 : 0));
+            layout.integerWidth = std::max(layout.integerWidth, metrics.horizontalAdvance(integer));
+            if (point >= 0)
+                layout.fractionWidth = std::max(layout.fractionWidth, metrics.horizontalAdvance(text.mid(point)));
+        }
+        printsLayout_ = std::move(layout);
     }
+    const std::vector<QString>& texts = printsLayout_->texts;
+    const int integerWidth = printsLayout_->integerWidth;
+    const int fractionWidth = printsLayout_->fractionWidth;
 
     const int bottom = rect.top() + rect.height();
     const QString latest = translate(QStringLiteral("latest"));

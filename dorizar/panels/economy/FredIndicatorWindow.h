@@ -8,6 +8,7 @@
 #include "panels/rates/PanelFrame.h"
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QString>
 
@@ -122,6 +123,18 @@ private:
     int wheelRemainder_ = 0;
     bool footerNamedRecession_ = false;
     std::optional<std::array<QColor, 6>> companionColors_;
+    // The prints table's value texts and widest integer and fraction parts, kept until the
+    // answer, the font or the device resolution changes.
+    struct PrintsLayout {
+        quint64 answer = 0;
+        QFont font;
+        int dpi = 0;
+        std::vector<QString> texts;
+        int integerWidth = 0;
+        int fractionWidth = 0;
+    };
+    quint64 answerSerial_ = 0;
+    std::optional<PrintsLayout> printsLayout_;
 };
 
 } // namespace veltrane

@@ -182,9 +182,94 @@ double chartAdvance(const QPainter& painter, const QFont& font, const QString& t
     return detail::metricsOn(painter, font).horizontalAdvance(text);
 }
 
+constexpr int kChartStrokeBandPx = 48;
+
+bool chartIntegral(double v)
+{
+    return v == std::floor(v);
+}
+
+// Qt's antialiased fill of a long stroke grows faster than its length, so a solid open line
+// across a pixel-aligned clip is stroked band by band: each vertical band gets the pieces
+// that can reach it (round caps and joins keep every piece inside the whole stroke) and is
+// clipped to itself, which leaves every pixel as the single stroke would paint it.
+bool chartStrokeInBands(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
+{
+    const QTransform& transform = painter.worldTransform();
+    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin ||
+        transform.type() > QTransform::TxTranslate || !chartIntegral(transform.dx()) ||
+        !chartIntegral(transform.dy()) || !chartIntegral(clip.left()) || !chartIntegral(clip.right()) ||
+        !chartIntegral(clip.top()) || !chartIntegral(clip.bottom()) || clip.width() <= 2 * kChartStrokeBandPx)
+        return false;
+    // One open run of lines and cubics; anything else is stroked whole.
+    const int count = path.elementCount();
+    if (count < 2 || path.elementAt(0).type != QPainterPath::MoveToElement)
+        return false;
+    struct Piece {
+        int first;  // the piece's first element, and its last (the end point)
+        int last;
+        double left, right;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(static_cast<std::size_t>(count));
+    QPointF at = path.elementAt(0);
+    for (int i = 1; i < count;) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::LineToElement) {
+            pieces.push_back({i, i, std::min(at.x(), e.x), std::max(at.x(), e.x)});
+            at = e;
+            i += 1;
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            pieces.push_back({i, i + 2, std::min({at.x(), e.x, c2.x, end.x}), std::max({at.x(), e.x, c2.x, end.x})});
+            at = end;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    if (pieces.size() < 8)
+        return false;
+    const double reach = pen.widthF() + 2.0;
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const int clipLeft = static_cast<int>(clip.left());
+    const int clipRight = static_cast<int>(clip.right());
+    for (int x0 = clipLeft; x0 < clipRight; x0 += kChartStrokeBandPx) {
+        const int x1 = std::min(clipRight, x0 + kChartStrokeBandPx);
+        // Pieces are not required to run left to right: gather every one that reaches the band.
+        std::size_t first = pieces.size();
+        std::size_t last = 0;
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            if (pieces[k].right >= x0 - reach && pieces[k].left <= x1 + reach) {
+                first = std::min(first, k);
+                last = k;
+            }
+        }
+        if (first > last)
+            continue;
+        QPainterPath part;
+        part.moveTo(first == 0 ? QPointF(path.elementAt(0)) : QPointF(path.elementAt(pieces[first - 1].last)));
+        for (std::size_t k = first; k <= last; ++k) {
+            const int i = pieces[k].first;
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.type == QPainterPath::LineToElement)
+                part.lineTo(e);
+            else
+                part.cubicTo(path.elementAt(i), path.elementAt(i + 1), path.elementAt(i + 2));
+        }
+        painter.setClipRect(QRect(x0, static_cast<int>(clip.top()), x1 - x0, static_cast<int>(clip.height())));
+        painter.drawPath(part);
+    }
+    return true;
+}
+
 void chartStrokePath(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
 {
     const detail::PainterSave saved(painter);
+    if (chartStrokeInBands(painter, path, pen, clip))
+        return;
     painter.setClipRect(clip);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
@@ -215,6 +300,8 @@ void chartShadeRecessions(QPainter& painter, const ChartGeometry& geo, const std
     painter.setClipRect(QRectF(geo.plot.left(), geo.plot.top(), width, geo.plot.height()));
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(kChartRecessionGrey, 26));
+    // Apart by months, the periods never share a pixel: one fill for all is cheaper than one each.
+    QPainterPath shading;
     for (const ChartRecession& period : kChartRecessions) {
         const QDate start(period.startYear, period.startMonth, 1);
         const QDate endMonth(period.endYear, period.endMonth, 1);
@@ -225,9 +312,11 @@ void chartShadeRecessions(QPainter& painter, const ChartGeometry& geo, const std
         const double x2 = xOf(std::min(end, last));
         if (x2 - x1 < 0.75)
             continue;
-        painter.drawRect(QRectF(x1, geo.plot.top(), x2 - x1, geo.plot.height()));
+        shading.addRect(QRectF(x1, geo.plot.top(), x2 - x1, geo.plot.height()));
         proChartShadedRecession = true;
     }
+    if (!shading.isEmpty())
+        painter.drawPath(shading);
 }
 
 void chartStripFrame(QPainter& painter, const QRectF& strip, const char* caption)
