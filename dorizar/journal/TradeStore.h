@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ranges>
 #include <utility>
 
 namespace veltrane {
@@ -188,6 +189,14 @@ public:
     // -- statistics: one pass over the trades in memory, nothing cached or written --
     // The closed trades that pass, oldest close first.
     QList<JournalTrade> closedTrades(const TradeFilter& filter) const;
+    // The same trades read in place, for a pass that needs no copy.
+    auto closedMatching(const TradeFilter& filter) const
+    {
+        TradeFilter closedOnly = filter;
+        closedOnly.includeOpen = false;
+        return closedList_ |
+               std::views::filter([closedOnly](const JournalTrade& trade) { return closedOnly.matches(trade); });
+    }
     // The running net of every closed trade, and of each tag asked for (flat across
     // trades without it).
     EquityCurves equityCurves(const TradeFilter& filter, const QList<int32_t>& tagIds) const;

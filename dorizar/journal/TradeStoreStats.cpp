@@ -13,6 +13,26 @@ namespace veltrane {
 
 namespace {
 
+// The local calendar day of a close, asking the time zone only when a close leaves the
+// previous one's day: each look-up re-reads the zone file's status.
+class StatsLocalDayOfClose {
+public:
+    QDate at(int64_t closeMs)
+    {
+        if (closeMs < startMs_ || closeMs >= endMs_) {
+            day_ = QDateTime::fromMSecsSinceEpoch(closeMs).date();
+            startMs_ = day_.startOfDay().toMSecsSinceEpoch();
+            endMs_ = day_.addDays(1).startOfDay().toMSecsSinceEpoch();
+        }
+        return day_;
+    }
+
+private:
+    QDate day_;
+    int64_t startMs_ = 1;
+    int64_t endMs_ = 0;
+};
+
 constexpr double kStatsEpsilon = 1e-9;
 constexpr int kLowestRBin = -4;
 constexpr int kHighestRBin = 3;
@@ -130,8 +150,9 @@ EquityCurves TradeStore::equityCurves(const TradeFilter& filter, const QList<int
 QMap<QDate, DayPnl> TradeStore::dailyPnl(const TradeFilter& filter) const
 {
     QMap<QDate, DayPnl> days;
-    for (const JournalTrade& trade : closedTrades(filter)) {
-        DayPnl& day = days[QDateTime::fromMSecsSinceEpoch(trade.closeMs).date()];
+    StatsLocalDayOfClose dayOf;
+    for (const JournalTrade& trade : closedMatching(filter)) {
+        DayPnl& day = days[dayOf.at(trade.closeMs)];
         day.netPnl += trade.netPnl;
         ++day.trades;
         day.winners += trade.netPnl > 0.0 ? 1 : 0;
@@ -143,7 +164,7 @@ QMap<QDate, DayPnl> TradeStore::dailyPnl(const TradeFilter& filter) const
 QList<JournalStatsRow> TradeStore::statsByTag(const TradeFilter& filter) const
 {
     QHash<int32_t, StatsAccumulator> byTag;
-    for (const JournalTrade& trade : closedTrades(filter)) {
+    for (const JournalTrade& trade : closedMatching(filter)) {
         for (const int32_t tagId : trade.tagIds)
             byTag[tagId].add(trade.netPnl, trade.rMultiple);
     }
@@ -168,7 +189,7 @@ QList<JournalStatsRow> TradeStore::statsByTag(const TradeFilter& filter) const
 QList<JournalStatsRow> TradeStore::statsBySymbol(const TradeFilter& filter) const
 {
     QHash<QString, StatsAccumulator> bySymbol;
-    for (const JournalTrade& trade : closedTrades(filter))
+    for (const JournalTrade& trade : closedMatching(filter))
         bySymbol[trade.symbol].add(trade.netPnl, trade.rMultiple);
     QList<JournalStatsRow> rows;
     for (auto it = bySymbol.cbegin(); it != bySymbol.cend(); ++it)
@@ -192,7 +213,7 @@ QList<JournalStatsRow> TradeStore::statsBySetup(const TradeFilter& filter) const
         QList<double> nets;
     };
     QHash<QString, SetupGroup> groups;
-    for (const JournalTrade& trade : closedTrades(filter)) {
+    for (const JournalTrade& trade : closedMatching(filter)) {
         if (trade.playbookSnapshotId == -1 || trade.playbookNodeId == 0)
             continue;
         const QString key =
@@ -238,7 +259,7 @@ QList<GammaRegimeStats> TradeStore::statsByGammaRegime(const TradeFilter& filter
     std::array<StatsAccumulator, 3> sums;
     std::array<QList<double>, 3> zeroDte;
     std::array<QList<double>, 3> wallDistance;
-    for (const JournalTrade& trade : closedTrades(filter)) {
+    for (const JournalTrade& trade : closedMatching(filter)) {
         const std::size_t regime = trade.gammaSign > 0 ? 0 : trade.gammaSign < 0 ? 1 : 2;
         sums[regime].add(trade.netPnl, trade.rMultiple);
         if (!std::isnan(trade.gammaZeroDtePct))
@@ -269,7 +290,7 @@ QList<GammaRegimeStats> TradeStore::statsByGammaRegime(const TradeFilter& filter
 RMultipleHistogram TradeStore::rMultipleHistogram(const TradeFilter& filter) const
 {
     RMultipleHistogram histogram;
-    for (const JournalTrade& trade : closedTrades(filter)) {
+    for (const JournalTrade& trade : closedMatching(filter)) {
         if (std::isnan(trade.rMultiple)) {
             ++histogram.noStop;
             continue;
@@ -294,7 +315,7 @@ PerformanceStats TradeStore::performanceStats(const TradeFilter& filter) const
     double peak = 0.0;
     int32_t winStreak = 0;
     int32_t lossStreak = 0;
-    for (const JournalTrade& trade : closedTrades(filter)) {
+    for (const JournalTrade& trade : closedMatching(filter)) {
         const double r = trade.rMultiple;
         if (std::isnan(r)) {
             ++stats.noStop;
