@@ -13,7 +13,12 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QHash>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStaticText>
+#include <QTextLayout>
 #include <QTimeZone>
 #include <QUrl>
 
@@ -91,6 +96,99 @@ bool staleFiling(const QString& quarter, const QString& latest)
 
 } // namespace
 
+// The table's cell texts, shaped once and placed where the rect form of drawText puts them.
+// A static text reaches other engines (pictures, printers) as a layout of its own, so only
+// raster devices use it.
+struct OwnershipTextCache {
+    struct Cell {
+        QPointF offset;  // from the cell's top left
+        QStaticText shaped;
+        bool fits = false;  // false: drawText would clip it, so it is drawn plainly
+    };
+    // Fonts are numbered by the caller; the key also carries the cell size and the elide width.
+    struct Key {
+        QString text;
+        int font;
+        int width;
+        int height;
+        int elideWidth;
+        bool operator==(const Key& other) const
+        {
+            return font == other.font && width == other.width && height == other.height &&
+                   elideWidth == other.elideWidth && text == other.text;
+        }
+    };
+
+    std::vector<QFont> fonts;
+    int dpi = 0;
+    QHash<Key, Cell> cells;
+
+    // Drops everything shaped for other fonts or another device resolution.
+    void prepare(const std::vector<QFont>& paintFonts, int deviceDpi)
+    {
+        if (paintFonts != fonts || deviceDpi != dpi) {
+            cells.clear();
+            fonts = paintFonts;
+            dpi = deviceDpi;
+        }
+        if (cells.size() > 8192)
+            cells.clear();
+    }
+
+    // The painter's font must be font number `font`; `elideWidth` < 0 draws the text whole.
+    void draw(QPainter& painter, int font, const QRect& box, Qt::Alignment align, const QString& text,
+              int elideWidth = -1)
+    {
+        const Key key{text, font, box.width(), box.height(), elideWidth};
+        auto found = cells.constFind(key);
+        if (found == cells.constEnd()) {
+            Cell cell;
+            const QString shown =
+                elideWidth < 0 ? text : painter.fontMetrics().elidedText(text, Qt::ElideRight, elideWidth);
+            const QRectF local(0, 0, box.width(), box.height());
+            const QRectF placed = painter.boundingRect(local, int(align), shown);
+            // The rect form right-aligns by the line's advance, not by its inked width.
+            cell.offset = placed.topLeft();
+            if (align & Qt::AlignRight) {
+                QTextLayout layout(shown, painter.font(), painter.device());
+                layout.beginLayout();
+                const QTextLine line = layout.createLine();
+                layout.endLayout();
+                cell.offset.setX(box.width() - line.horizontalAdvance());
+            }
+            cell.fits = local.contains(placed);
+            cell.shaped.setText(shown);
+            cell.shaped.setTextFormat(Qt::PlainText);
+            cell.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+            found = cells.insert(key, std::move(cell));
+        }
+        if (found->fits)
+            painter.drawStaticText(QPointF(box.topLeft()) + found->offset, found->shaped);
+        else
+            painter.drawText(box, int(align), found->shaped.text());
+    }
+};
+
+size_t qHash(const OwnershipTextCache::Key& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.text, key.font, key.width, key.height, key.elideWidth);
+}
+
+// Font numbers in the text cache.
+constexpr int kOwnershipSmallFont = 2;
+
+OwnershipTextCache* InstitutionalOwnershipWindow::rasterTexts(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    if (!texts_)
+        texts_ = std::make_unique<OwnershipTextCache>();
+    texts_->prepare({panelFont(9, 400), panelFont(9, 700), panelFont(8, 400)},
+                    painter.device() ? painter.device()->logicalDpiY() : 0);
+    return texts_.get();
+}
+
 InstitutionalOwnershipWindow::InstitutionalOwnershipWindow(EngineHandle* engine, QWidget* parent)
     : PerfPanel(parent), engine_(engine)
 {
@@ -105,6 +203,8 @@ InstitutionalOwnershipWindow::InstitutionalOwnershipWindow(EngineHandle* engine,
     connect(fetcher_, &PanelDataFetcher::fetched, this, &InstitutionalOwnershipWindow::onFetched);
     connect(fetcher_, &PanelDataFetcher::failed, this, &InstitutionalOwnershipWindow::onFetchFailed);
 }
+
+InstitutionalOwnershipWindow::~InstitutionalOwnershipWindow() = default;
 
 QString InstitutionalOwnershipWindow::managerKindLabel(const QString& code)
 {
@@ -504,14 +604,29 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
     };
     const QFont normal = panelFont(9, 400);
     const QFont bold = panelFont(9, 700);
+    OwnershipTextCache* texts = rasterTexts(painter);
+    int fontNumber = 0;
+    const auto useFont = [&](int number) {
+        fontNumber = number;
+        painter.setFont(number == 0 ? normal : bold);
+    };
+    const auto drawCell = [&](const QRect& box, Qt::Alignment align, const QString& text, int elideWidth) {
+        if (texts)
+            texts->draw(painter, fontNumber, box, align, text, elideWidth);
+        else
+            painter.drawText(box, align,
+                             elideWidth < 0 ? text
+                                            : painter.fontMetrics().elidedText(text, Qt::ElideRight, elideWidth));
+    };
     const auto rightText = [&](const QRect& box, const QString& text, const QColor& colour) {
         painter.setPen(colour);
-        painter.drawText(box.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        drawCell(box.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text, -1);
     };
     const QString dash = QStringLiteral("—");
+    const QString noPrior = translate(QStringLiteral("no prior"));
 
     painter.save();
-    painter.setFont(normal);
+    useFont(0);
     const int capacity = tableRowCapacity(firstRow, height, reserve == 30);
     const int drawn = std::min(capacity, static_cast<int>(rows.size()));
     for (int i = 0; i < drawn; ++i) {
@@ -521,17 +636,16 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
 
         const QRect manager = cell(0, y);
         painter.setPen(palette.textPrimary);
-        painter.drawText(manager.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(holder.managerName, Qt::ElideRight,
-                                                          std::max(0, manager.width() - 6)));
+        drawCell(manager.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, holder.managerName,
+                 std::max(0, manager.width() - 6));
         rightText(cell(1, y), managerKindLabel(holder.kindCode), palette.textMuted);
 
         const QRect value = cell(2, y);
         dense::fillBarFraction(painter, value.adjusted(2, 2, -2, -2), holder.marketValue / largestValue,
                                palette.positive);
-        painter.setFont(bold);
+        useFont(1);
         rightText(value, dense::formatMoney(holder.marketValue), palette.textPrimary);
-        painter.setFont(normal);
+        useFont(0);
 
         const auto percentCell = [&](int column, double percent, double threshold) {
             if (percent >= 0.0)
@@ -548,18 +662,18 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
             const double change = holder.shares - holder.priorShares;
             const QColor changeColour = change >= 0.0 ? palette.positive : palette.negative;
             dense::fillSignedBar(painter, cell(6, y).adjusted(2, 3, -2, -3), change / largestChange);
-            painter.setFont(bold);
+            useFont(1);
             rightText(cell(6, y), (change >= 0.0 ? QStringLiteral("+") : QStringLiteral("-")) +
                                       dense::formatCount(std::abs(change)),
                       changeColour);
-            painter.setFont(normal);
+            useFont(0);
             const double percent = (holder.shares / holder.priorShares - 1.0) * 100.0;
             rightText(cell(7, y), formatChangePercent(percent),
                       percent > 0.0   ? palette.positive
                       : percent < 0.0 ? palette.negative
                                       : palette.textMuted);
         } else {
-            rightText(cell(6, y), translate(QStringLiteral("no prior")), palette.textDim);
+            rightText(cell(6, y), noPrior, palette.textDim);
             rightText(cell(7, y), dash, palette.textDim);
         }
         rightText(cell(8, y), holder.quarter.isEmpty() ? dash : holder.quarter,
@@ -578,8 +692,12 @@ void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int widt
     const QString label = translate(QStringLiteral("NOT REPORTING")) + QStringLiteral("  ");
     const int labelWidth = painter.fontMetrics().horizontalAdvance(label);
     const int top = height - 29;
+    OwnershipTextCache* texts = rasterTexts(painter);
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
+    if (texts)
+        texts->draw(painter, kOwnershipSmallFont, QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
+    else
+        painter.drawText(QRect(10, top, labelWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, label);
     QStringList entries;
     for (const ExcludedFiler& filer : excluded_) {
         QString entry = filer.name + QStringLiteral(" — ") + filer.reason;
@@ -589,8 +707,13 @@ void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int widt
     }
     const int room = std::max(0, width - 20 - labelWidth);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(10 + labelWidth, top, room, 12), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(entries.join(QStringLiteral("   ·   ")), Qt::ElideRight, room));
+    const QRect box(10 + labelWidth, top, room, 12);
+    const QString line = entries.join(QStringLiteral("   ·   "));
+    if (texts)
+        texts->draw(painter, kOwnershipSmallFont, box, Qt::AlignLeft | Qt::AlignVCenter, line, room);
+    else
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(line, Qt::ElideRight, room));
     painter.restore();
 }
 

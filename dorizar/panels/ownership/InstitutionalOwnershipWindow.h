@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QKeyEvent;
@@ -20,6 +21,7 @@ namespace veltrane {
 
 class EngineHandle;
 class PanelDataFetcher;
+struct OwnershipTextCache;
 
 class InstitutionalOwnershipWindow : public PerfPanel {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
     enum View : int { Holders = 0, Movers = 1, Conviction = 2, NewPositions = 3 };
 
     explicit InstitutionalOwnershipWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+    ~InstitutionalOwnershipWindow() override;
 
     static QString managerKindLabel(const QString& code);
     // The last day of a "YYYY-Qn" quarter; invalid for anything else.
@@ -93,6 +96,7 @@ private:
     int paintPeriodLine(QPainter& painter, int y, int width);
     void paintTable(QPainter& painter, int top, int width, int height, int reserve);
     void paintNotReporting(QPainter& painter, int width, int height);
+    OwnershipTextCache* rasterTexts(QPainter& painter);
 
     EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
@@ -121,6 +125,8 @@ private:
     bool hasData_ = false;
     View view_ = Holders;
     std::vector<QRect> chipRects_;
+    // Table cell texts shaped in earlier paints (raster devices only).
+    std::unique_ptr<OwnershipTextCache> texts_;
 };
 
 } // namespace veltrane
