@@ -1,4 +1,5 @@
 #include "audio/SfxSync.h"
+#include "AudioTestApp.h"
 
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
@@ -17,17 +18,6 @@
 namespace veltrane {
 namespace {
 
-QCoreApplication& sfxTestApp()
-{
-    if (auto* existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_audio_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 QString sfxDigest(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -35,7 +25,7 @@ QString sfxDigest(const QByteArray& bytes)
 
 class SfxSyncTest : public testing_support::IsolatedHomeFixture {
 protected:
-    SfxSyncTest() { sfxTestApp(); }
+    SfxSyncTest() { audioTestApp(); }
 
     void SetUp() override
     {

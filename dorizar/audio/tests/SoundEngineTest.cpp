@@ -1,4 +1,5 @@
 #include "audio/SoundEngine.h"
+#include "AudioTestApp.h"
 #include "audio/SoundManager.h"
 #include "audio/TonePlayer.h"
 
@@ -18,17 +19,6 @@
 
 namespace veltrane {
 namespace {
-
-QCoreApplication& soundTestApp()
-{
-    if (auto* existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_audio_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 class RecordingTonePlayer : public TonePlayer {
 public:
@@ -51,7 +41,7 @@ void writeCueFile(const QString& path)
 
 class SoundEngineTest : public testing_support::IsolatedHomeFixture {
 protected:
-    SoundEngineTest() { soundTestApp(); }
+    SoundEngineTest() { audioTestApp(); }
 
     void SetUp() override
     {
@@ -505,26 +495,26 @@ TEST_F(SoundDeviceChild, SilentRunOpensNoDevice)
 
 TEST(SoundDevice, FailedOpenFallsBackToTones)
 {
-    soundTestApp();
+    audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.FailedOpenFallsBackToTonesAndWaitsToRetry",
                                          audibleChildEnv());
 }
 
 TEST(SoundDevice, NullBackendPlaysTheCue)
 {
-    soundTestApp();
+    audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.NullBackendPlaysTheCueInItsCategory", audibleChildEnv());
 }
 
 TEST(SoundDevice, DefaultOpenNeverLandsOnTheNullBackend)
 {
-    soundTestApp();
+    audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.DefaultOpenNeverLandsOnTheNullBackend", audibleChildEnv());
 }
 
 TEST(SoundDevice, SilentVariableKeepsTheDeviceClosed)
 {
-    soundTestApp();
+    audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.SilentRunOpensNoDevice",
                                          audibleChildEnv(QStringLiteral("1")));
 }

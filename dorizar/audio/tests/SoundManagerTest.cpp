@@ -1,4 +1,5 @@
 #include "audio/SoundManager.h"
+#include "AudioTestApp.h"
 #include "audio/TonePlayer.h"
 
 #include "ChildTestProcess.h"
@@ -12,17 +13,6 @@
 
 namespace veltrane {
 namespace {
-
-QCoreApplication& toneTestApp()
-{
-    if (auto* existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_audio_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 int16_t toneSample(const QByteArray& wav, int i)
 {
@@ -120,7 +110,7 @@ TEST(TonePlayerInput, RefusesBytesThatAreNotAPcmTone)
 
 class SoundManagerTest : public testing_support::IsolatedHomeFixture {
 protected:
-    SoundManagerTest() { toneTestApp(); }
+    SoundManagerTest() { audioTestApp(); }
 };
 
 TEST_F(SoundManagerTest, SetEnabledStoresTheMasterSwitch)
@@ -148,7 +138,7 @@ TEST_F(SoundManagerTest, FirstInstanceStartsFromTheStoredSwitch)
 
 TEST(SoundManagerProcess, FirstInstanceStartsFromTheStoredSwitch)
 {
-    toneTestApp();
+    audioTestApp();
     testing_support::expectPassesInChild("SoundManagerTest.FirstInstanceStartsFromTheStoredSwitch",
                                          {{QString::fromLatin1(kToneSwitchChildVar), QStringLiteral("1")}});
 }
