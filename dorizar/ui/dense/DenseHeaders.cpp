@@ -5,9 +5,12 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltrane::dense {
 namespace {
@@ -127,19 +130,139 @@ Qt::Alignment horizontalAlignment(const std::vector<Qt::Alignment>& alignments, 
     return horizontal ? horizontal : Qt::Alignment(Qt::AlignLeft);
 }
 
+int paintHeaderBand(QPainter& painter, int width, const QString& title, const QString& statusText,
+                    const QColor& statusColor, const QString& code, const std::vector<StatItem>* stats)
+{
+    int y = kPanelHeaderHeight;
+    {
+        const detail::PainterSave saved(painter);
+        const UiPalette& palette = uiPalette();
+        painter.fillRect(QRect(0, 0, width, kPanelHeaderHeight), palette.panelBackground);
+        const int statusWidth = drawHeaderStatus(painter, width, statusText, statusColor);
+        drawHeaderTitle(painter, width, statusWidth, title, code);
+        detail::drawHairline(painter, palette.hairline, 0, kPanelHeaderHeight - 1, width);
+    }
+    if (stats && !stats->empty()) {
+        const detail::PainterSave saved(painter);
+        y = drawStatsStrip(painter, width, y, *stats);
+    }
+    return y;
+}
+
+// Panels repaint their whole picture for every tick or flash frame while the header
+// rarely changes, and shaping its texts costs more than copying its pixels. The band
+// is opaque, so on a plain raster image a copy gives the very pixels drawing would.
+struct HeaderBandImage {
+    QString key;
+    QImage image;
+};
+
+constexpr std::size_t kHeaderBandImages = 8;
+constexpr int kHeaderBandMaxWidth = 8192;
+
+bool headerBandCopyable(const QPainter& painter, int width)
+{
+    const QPaintDevice* device = painter.device();
+    if (width <= 0 || width > kHeaderBandMaxWidth || !device || device->devType() != QInternal::Image)
+        return false;
+    const auto format = static_cast<const QImage*>(device)->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32)
+        return false;
+    if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster || painter.hasClipping() ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return false;
+    const UiPalette& palette = uiPalette();
+    return palette.panelBackground.alpha() == 255 && palette.raisedBackground.alpha() == 255;
+}
+
+// Everything the band's pixels depend on, as resolved at this paint.
+QString headerBandKey(const QPainter& painter, int width, const QString& title, const QString& statusText,
+                      const QColor& statusColor, const QString& code, const std::vector<StatItem>* stats)
+{
+    const UiPalette& palette = uiPalette();
+    const QPaintDevice* device = painter.device();
+    const QChar gap(0x1f);
+    QString key;
+    key.reserve(160);
+    key += QString::number(width) + gap + QString::number(static_cast<const QImage*>(device)->format()) + gap +
+           QString::number(device->logicalDpiX()) + gap + QString::number(device->logicalDpiY()) + gap +
+           QString::number(int(painter.renderHints())) + gap + QString::number(int(painter.layoutDirection())) + gap +
+           painter.font().toString() + gap;
+    for (const QColor& colour : {palette.panelBackground, palette.raisedBackground, palette.accentBand, palette.textDim,
+                                 palette.textPrimary, palette.hairline, statusColor})
+        key += QString::number(colour.rgba(), 16) + gap;
+    key += title + gap + statusWord(statusText) + gap + code;
+    if (stats) {
+        for (const StatItem& item : *stats)
+            key += gap + translate(item.label) + gap + item.value + gap +
+                   QString::number(item.color.isValid() ? item.color.rgba() : 0u, 16);
+    }
+    return key;
+}
+
+int drawHeaderBand(QPainter& painter, int width, const QString& title, const QString& statusText,
+                   const QColor& statusColor, const QString& commandId, const std::vector<StatItem>* stats)
+{
+    const QString code = mnemonicForCommand(commandId);
+    if (!headerBandCopyable(painter, width))
+        return paintHeaderBand(painter, width, title, statusText, statusColor, code, stats);
+
+    thread_local std::vector<HeaderBandImage> bands;
+    const QString key = headerBandKey(painter, width, title, statusText, statusColor, code, stats);
+    auto found = std::find_if(bands.begin(), bands.end(), [&](const HeaderBandImage& band) { return band.key == key; });
+    if (found == bands.end()) {
+        const auto* target = static_cast<const QImage*>(painter.device());
+        const int height = kPanelHeaderHeight + (stats && !stats->empty() ? kStatsHeight : 0);
+        QImage image(width, height, target->format());
+        image.setDotsPerMeterX(target->dotsPerMeterX());
+        image.setDotsPerMeterY(target->dotsPerMeterY());
+        image.fill(Qt::transparent);
+        {
+            QPainter band(&image);
+            band.setRenderHints(painter.renderHints());
+            band.setLayoutDirection(painter.layoutDirection());
+            band.setFont(painter.font());
+            paintHeaderBand(band, width, title, statusText, statusColor, code, stats);
+        }
+        if (bands.size() >= kHeaderBandImages)
+            bands.erase(bands.begin());
+        bands.push_back({key, std::move(image)});
+        found = bands.end() - 1;
+    } else if (found != bands.end() - 1) {
+        std::rotate(found, found + 1, bands.end());
+        found = bands.end() - 1;
+    }
+    painter.drawImage(QPoint(0, 0), found->image);
+
+    // A hairline's square caps reach half a pixel past either end of the band; its
+    // ends alone are drawn again there, as a full-width stroke walks every pixel.
+    const detail::PainterSave saved(painter);
+    const int height = found->image.height();
+    const UiPalette& palette = uiPalette();
+    const int end = std::min(width, 4);
+    const auto drawEnds = [&](int y) {
+        painter.setClipRect(QRect(-2, 0, 2, height));
+        detail::drawHairline(painter, palette.hairline, 0, y, end);
+        painter.setClipRect(QRect(width, 0, 2, height));
+        detail::drawHairline(painter, palette.hairline, width - end, y, width);
+    };
+    drawEnds(kPanelHeaderHeight - 1);
+    if (height > kPanelHeaderHeight)
+        drawEnds(height - 1);
+    return height;
+}
+
 } // namespace
 
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,
                     const QColor& statusColor, const QString& commandId, bool rawTitle)
 {
-    const detail::PainterSave saved(painter);
-    const UiPalette& palette = uiPalette();
-    painter.fillRect(QRect(0, 0, width, kPanelHeaderHeight), palette.panelBackground);
-    const QString code = mnemonicForCommand(commandId);
-    const int statusWidth = drawHeaderStatus(painter, width, statusText, statusColor);
-    drawHeaderTitle(painter, width, statusWidth, rawTitle ? title : translate(title), code);
-    detail::drawHairline(painter, palette.hairline, 0, kPanelHeaderHeight - 1, width);
-    return kPanelHeaderHeight;
+    return drawHeaderBand(painter, width, rawTitle ? title : translate(title), statusText, statusColor, commandId,
+                          nullptr);
 }
 
 int drawPanelHeaderWithStats(QPainter& painter, int width, const QString& title, const QString& subtitle,
@@ -149,11 +272,7 @@ int drawPanelHeaderWithStats(QPainter& painter, int width, const QString& title,
     QString fullTitle = translate(title);
     if (!subtitle.isEmpty())
         fullTitle += QStringLiteral(" \u00b7 ") + subtitle;
-    const int y = drawPanelHeader(painter, width, fullTitle, statusText, statusColor, commandId, true);
-    if (stats.empty())
-        return y;
-    const detail::PainterSave saved(painter);
-    return drawStatsStrip(painter, width, y, stats);
+    return drawHeaderBand(painter, width, fullTitle, statusText, statusColor, commandId, &stats);
 }
 
 int drawTabStrip(QPainter& painter, int y, int rightLimit, const QStringList& labels, int selectedIndex,

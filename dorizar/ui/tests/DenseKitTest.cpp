@@ -256,6 +256,68 @@ TEST_F(DenseKitTest, StatsStripDrawsItemsThatFitBelowTheHeader)
     EXPECT_LT(coloured.last, plain.first);
 }
 
+// On a plain image the band comes from a kept picture; a clipped painter draws it afresh.
+TEST_F(DenseKitTest, KeptHeaderBandGivesTheSamePixelsAsDrawingIt)
+{
+    const std::vector<dense::StatItem> two{{QStringLiteral("Open"), QStringLiteral("1.25"), QColor::fromRgb(kCyan)},
+                                           {QStringLiteral("Vol"), QStringLiteral("9"), QColor()}};
+    const std::vector<dense::StatItem> moved{{QStringLiteral("Open"), QStringLiteral("1.50"), QColor::fromRgb(kCyan)},
+                                             {QStringLiteral("Vol"), QStringLiteral("9"), QColor()}};
+    std::vector<dense::StatItem> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back({QStringLiteral("Item"), QString::number(i * 1111), QColor::fromRgb(kYellow)});
+    const std::vector<dense::StatItem> none;
+    const struct {
+        const char* name;
+        int width;
+        bool antialiased;
+        QPoint offset;
+        const std::vector<dense::StatItem>* stats;
+        const char* status;
+    } cases[] = {
+        {"plain header", 400, false, {0, 0}, nullptr, "LIVE"},
+        {"smooth header moved", 400, true, {5, 7}, nullptr, "LIVE"},
+        {"stats", 400, false, {0, 0}, &two, "LIVE"},
+        {"stats moved smooth", 300, true, {3, 2}, &two, "STALE"},
+        {"a stat value changed", 300, true, {3, 2}, &moved, "STALE"},
+        {"stats that overflow", 200, true, {0, 4}, &many, ""},
+        {"empty stats", 250, true, {1, 1}, &none, "LIVE"},
+    };
+    for (const auto& c : cases) {
+        const auto draw = [&](bool clipped) {
+            return paintOn(c.width + 20, 60, [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+                if (clipped)
+                    p.setClipRect(QRect(0, 0, c.width + 20, 60));
+                p.translate(c.offset);
+                for (int pass = 0; pass < 2; ++pass) {
+                    if (c.stats)
+                        dense::drawPanelHeaderWithStats(p, c.width, QStringLiteral("Market Board"), QStringLiteral("US"),
+                                                        *c.stats, QString::fromLatin1(c.status),
+                                                        QColor::fromRgb(kYellow), QStringLiteral("view.panel.account"));
+                    else
+                        dense::drawPanelHeader(p, c.width, QStringLiteral("Market Board"), QString::fromLatin1(c.status),
+                                               QColor::fromRgb(kYellow), QStringLiteral("view.panel.account"));
+                }
+            });
+        };
+        EXPECT_EQ(draw(false), draw(true)) << c.name;
+    }
+
+    // A theme change reaches a band kept from before it.
+    const auto header = [](bool clipped) {
+        return paintOn(320, 30, [&](QPainter& p) {
+            if (clipped)
+                p.setClipRect(QRect(0, 0, 320, 30));
+            dense::drawPanelHeader(p, 320, QStringLiteral("Rates"), QStringLiteral("LIVE"), QColor::fromRgb(kYellow));
+        });
+    };
+    const QImage before = header(false);
+    uiPalette().accentBand = QColor::fromRgb(kOrange);
+    EXPECT_NE(header(false), before);
+    EXPECT_EQ(header(false), header(true));
+}
+
 TEST_F(DenseKitTest, StatsStripShowsDashForEmptyValueAndDropsItemsThatOverflow)
 {
     const auto strip = [](const std::vector<dense::StatItem>& stats, int width) {
