@@ -46,6 +46,11 @@ struct BoardRow {
     bool hasTurnover = false;
     std::int64_t changedAtMs = 0;
     int direction = 0;
+    // Shown texts, formatted at the first paint after the reply that set the values: a
+    // flash repaints every frame with the same numbers.
+    mutable QString priceText;
+    mutable QString changeText;
+    mutable QString turnoverText;
 };
 
 struct BoardHitArea {

@@ -70,6 +70,27 @@ QString boardElided(const QFontMetrics& metrics, const QString& text, int width)
 
 // Raster devices draw the cells from texts shaped in earlier paints. A static text reaches
 // other engines (pictures, printers) as a fresh layout of its own, so they keep the plain form.
+const QString& boardPriceText(const BoardRow& row)
+{
+    if (row.priceText.isNull())
+        row.priceText = row.hasLast ? formatBoardPrice(row.last) : QStringLiteral("—");
+    return row.priceText;
+}
+
+const QString& boardChangeText(const BoardRow& row)
+{
+    if (row.changeText.isNull())
+        row.changeText = row.hasChgPct ? formatBoardPercent(row.chgPct) : QStringLiteral("—");
+    return row.changeText;
+}
+
+const QString& boardTurnoverText(const BoardRow& row)
+{
+    if (row.turnoverText.isNull())
+        row.turnoverText = dense::formatMoney(row.turnover);
+    return row.turnoverText;
+}
+
 bool boardCachesTexts(const QPainter& painter)
 {
     const QPaintEngine* engine = painter.paintEngine();
@@ -310,7 +331,7 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     for (const auto& [tile, row] : drawnTiles) {
         painter.setPen(tinted(*row) ? toneOf(*row) : palette.textDim);
         drawBoardCell(painter, changeTexts, changeMetrics, textRect(tile, 4, 14), Qt::AlignRight,
-                      row->hasChgPct ? formatBoardPercent(row->chgPct) : QStringLiteral("—"));
+                      boardChangeText(*row));
     }
     painter.setFont(nameFont);
     painter.setPen(palette.textDim);
@@ -320,7 +341,7 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
         drawBoardCell(painter, nameTexts, nameMetrics, textRect(tile, 18, 10), Qt::AlignLeft, row->name, textW);
         if (row->hasTurnover && row->turnover > 0)
             drawBoardCell(painter, turnoverTexts, nameMetrics, textRect(tile, 29, 22), Qt::AlignRight,
-                          dense::formatMoney(row->turnover));
+                          boardTurnoverText(*row));
     }
     painter.setFont(priceFont);
     const QFontMetrics priceMetrics(priceFont);
@@ -328,7 +349,7 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     for (const auto& [tile, row] : drawnTiles) {
         painter.setPen(row->hasLast ? palette.textPrimary : palette.textDim);
         drawBoardCell(painter, priceTexts, priceMetrics, textRect(tile, 29, 22), Qt::AlignLeft,
-                      row->hasLast ? formatBoardPrice(row->last) : QStringLiteral("—"));
+                      boardPriceText(*row));
     }
 
     QFont footer = painter.font();
@@ -455,11 +476,11 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     painter.setPen(palette.textPrimary);
     for (const auto& [line, row] : lines)
         drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX, 84 - 4), Qt::AlignRight,
-                      row->hasLast ? formatBoardPrice(row->last) : QStringLiteral("—"));
+                      boardPriceText(*row));
     for (const auto& [line, row] : lines) {
         painter.setPen(!row->hasChgPct ? palette.textMuted : row->chgPct >= 0 ? palette.positive : palette.negative);
         drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX + 84, 76 - 4), Qt::AlignRight,
-                      row->hasChgPct ? formatBoardPercent(row->chgPct) : QStringLiteral("—"));
+                      boardChangeText(*row));
     }
 
     // The raster engine hands a translucent fill taller than about a hundred lines to its
