@@ -45,6 +45,7 @@ void BM_SectorRotationPaintMidAnimation(benchmark::State& state)
 }
 BENCHMARK(BM_SectorRotationPaintMidAnimation)->Unit(benchmark::kMillisecond);
 
+// On a pixel-centre row, where the sector rows draw their underline.
 void BM_AnimatedMarker(benchmark::State& state)
 {
     veltrane::bench::ensureCoreApp();
@@ -53,7 +54,7 @@ void BM_AnimatedMarker(benchmark::State& state)
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor colour(199, 83, 41);
     for (auto _ : state)
-        veltrane::drawAnimatedMarker(painter, QPointF(10, 20), QPointF(1270, 20), 0.5, colour, 1.0);
+        veltrane::drawAnimatedMarker(painter, QPointF(10, 19.5), QPointF(1270, 19.5), 0.5, colour, 1.0);
 }
 BENCHMARK(BM_AnimatedMarker)->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -127,6 +130,52 @@ TEST(AnimatedMarker, HalfWayDrawsABrighteningTrailAndAnAccentHead)
     const PaintRecord early = markerAt(0.1, lineColour);
     ASSERT_EQ(early.lines.size(), 8u);
     EXPECT_NEAR(early.lines[1].line.x1(), 0.0, 1e-9);
+}
+
+// On a raster image the finished marker is the same pixels as one stroked line.
+TEST(AnimatedMarker, FinishedLineOnAnImageMatchesTheStrokedLine)
+{
+    testing_support::sectorsTestApp();
+    const struct {
+        const char* name;
+        QPointF from;
+        QPointF to;
+        QColor colour;
+        QPoint offset;
+        bool clipped;
+    } cases[] = {
+        {"long row at a pixel centre", {10, 19.5}, {640, 19.5}, QColor(199, 83, 41), {0, 0}, false},
+        {"quarter-pixel ends", {10.25, 8.5}, {110.75, 8.5}, QColor(199, 83, 41), {0, 0}, false},
+        {"half-pixel ends, drawn leftwards", {300.5, 30.5}, {3.5, 30.5}, QColor(10, 200, 30), {0, 0}, false},
+        {"short run", {20.3, 12.5}, {25.5, 12.5}, QColor(10, 200, 30), {0, 0}, false},
+        {"too short for a run", {20.3, 12.5}, {22.3, 12.5}, QColor(10, 200, 30), {0, 0}, false},
+        {"translucent colour", {5, 0.5}, {600, 0.5}, QColor(199, 83, 41, 120), {0, 0}, false},
+        {"moved painter", {12.1, 20.5}, {500.9, 20.5}, QColor(199, 83, 41), {3, -2}, false},
+        {"clipped painter", {12, 20.5}, {640, 20.5}, QColor(199, 83, 41), {0, 0}, true},
+        {"between pixel rows", {10, 20}, {640, 20}, QColor(199, 83, 41), {0, 0}, false},
+        {"sloped", {10, 5}, {640, 35}, QColor(199, 83, 41), {0, 0}, false},
+    };
+    for (const auto& c : cases) {
+        const auto paint = [&](bool marker) {
+            QImage image(700, 40, QImage::Format_ARGB32_Premultiplied);
+            image.fill(QColor(20, 30, 40));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(c.offset);
+            if (c.clipped)
+                painter.setClipRect(QRect(100, 0, 300, 40));
+            if (marker) {
+                drawAnimatedMarker(painter, c.from, c.to, 1.0, c.colour, 1.0);
+                EXPECT_EQ(painter.pen().color(), c.colour) << c.name << ": the line's pen is left set";
+            } else {
+                painter.setPen(QPen(c.colour, 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+                painter.drawLine(c.from, c.to);
+            }
+            painter.end();
+            return image;
+        };
+        EXPECT_EQ(paint(true), paint(false)) << c.name;
+    }
 }
 
 } // namespace
