@@ -247,7 +247,7 @@ void WorldMapWindow::loadWorldGeometry()
 
 void WorldMapWindow::saveViewState()
 {
-    // The view state's keys and their store come with the view-state reader.
+    // Nothing of the view is kept yet: every window starts from the defaults.
 }
 
 } // namespace veltrane

@@ -72,6 +72,32 @@ QPainterPath flatCountryPath(const CountryShape& country)
     return path;
 }
 
+QColor oceanBandColour(const MapPalette& palette, int band)
+{
+    const double top = kBaseBandHeight * band;
+    const double middle = (top + top + kBaseBandHeight) / 2.0;
+    const double g = std::clamp(1.0 - std::fabs(middle / 1800.0 - 0.5) * 2.0, 0.0, 1.0);
+    const auto channel = [g](int pole, int equator) { return pole + int((equator - pole) * g); };
+    return QColor(channel(palette.oceanPole.red(), palette.oceanEquator.red()),
+                  channel(palette.oceanPole.green(), palette.oceanEquator.green()),
+                  channel(palette.oceanPole.blue(), palette.oceanEquator.blue()));
+}
+
+int oceanBandAt(double baseY)
+{
+    return std::clamp(int(baseY / kBaseBandHeight), 0, kBaseBandCount - 1);
+}
+
+// A country's fill composited over the ocean under it. Anti-aliased translucent fills
+// are about three times slower than opaque ones on the raster engine, and at alpha 240
+// and above the ocean shows through by less than two levels per channel.
+QColor overOcean(QRgb fill, const QColor& ocean)
+{
+    const int a = qAlpha(fill);
+    const auto mix = [a](int top, int under) { return (top * a + under * (255 - a) + 127) / 255; };
+    return QColor(mix(qRed(fill), ocean.red()), mix(qGreen(fill), ocean.green()), mix(qBlue(fill), ocean.blue()));
+}
+
 QPen basePen(const QColor& colour, double width)
 {
     QPen pen(colour, width);
@@ -90,20 +116,16 @@ void WorldMapWindow::rebuildBasePicture()
         recorder.setRenderHint(QPainter::Antialiasing, true);
         const QPainterPath outline = projectionOutline();
 
-        recorder.save();
-        recorder.setClipPath(outline);
+        // Each band is cut to the outline here rather than clipped at every replay: the
+        // raster engine's anti-aliased clip costs more per frame than the whole ocean.
         recorder.setRenderHint(QPainter::Antialiasing, false);
+        recorder.setPen(Qt::NoPen);
         for (int c = 0; c < kBaseBandCount; ++c) {
-            const double top = kBaseBandHeight * c;
-            const double middle = (top + top + kBaseBandHeight) / 2.0;
-            const double g = std::clamp(1.0 - std::fabs(middle / 1800.0 - 0.5) * 2.0, 0.0, 1.0);
-            const auto channel = [g](int pole, int equator) { return pole + int((equator - pole) * g); };
-            const QColor band(channel(palette.oceanPole.red(), palette.oceanEquator.red()),
-                              channel(palette.oceanPole.green(), palette.oceanEquator.green()),
-                              channel(palette.oceanPole.blue(), palette.oceanEquator.blue()));
-            recorder.fillRect(QRectF(0.0, top, 3600.0, kBaseBandHeight), band);
+            QPainterPath band;
+            band.addRect(QRectF(0.0, kBaseBandHeight * c, 3600.0, kBaseBandHeight));
+            recorder.fillPath(band.intersected(outline), oceanBandColour(palette, c));
         }
-        recorder.restore();
+        recorder.setRenderHint(QPainter::Antialiasing, true);
 
         recorder.setBrush(Qt::NoBrush);
         recorder.setPen(basePen(palette.outline, 1.0));
@@ -125,7 +147,8 @@ void WorldMapWindow::rebuildBasePicture()
         const QPen border = basePen(palette.border, 1.1);
         for (const CountryShape& country : countriesFine) {
             const QPainterPath path = flatCountryPath(country);
-            recorder.fillPath(path, QColor::fromRgba(countryFillColor(country.iso2.toUpper())));
+            const QColor ocean = oceanBandColour(palette, oceanBandAt(baseSpacePoint((country.minLat + country.maxLat) / 2.0, 0.0).y()));
+            recorder.fillPath(path, overOcean(countryFillColor(country.iso2.toUpper()), ocean));
             recorder.strokePath(path, border);
         }
     }

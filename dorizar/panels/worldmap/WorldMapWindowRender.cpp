@@ -43,8 +43,11 @@ void WorldMapWindow::tryGpuAdoption()
     settings.setValue(QLatin1String(kWorldMapGpuCrashKey), true);
     settings.sync();
     glCanvas = gpuHooks_.createCanvas ? gpuHooks_.createCanvas(this, this) : nullptr;
-    if (glCanvas == nullptr)
+    if (glCanvas == nullptr) {
+        // Nothing touched GL, so nothing could have crashed.
+        settings.setValue(QLatin1String(kWorldMapGpuCrashKey), false);
         return;
+    }
     gpuActive = true;
     glCanvas->setGeometry(rect());
     glCanvas->show();
