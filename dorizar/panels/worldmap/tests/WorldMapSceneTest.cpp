@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -162,9 +163,21 @@ TEST_F(WorldMapSceneTest, FlatLaneAcrossTheAntimeridianIsTwoPieces)
     const std::vector<GeoPoint> lane{{160.0, 10.0}, {170.0, 12.0}, {-170.0, 14.0}, {-160.0, 15.0}};
     const QPainterPath broken = map->geoPath(lane, false);
     EXPECT_EQ(contourCount(broken), 2);
-    // Neither piece reaches across the map: every piece stays within its own side.
-    EXPECT_LT(broken.boundingRect().width(), map->viewWidth);
-    EXPECT_GT(broken.boundingRect().width(), map->viewWidth * 0.9) << "the pieces sit at both edges";
+    // Neither piece reaches across the map: each spans only its own 10 to 20 degrees.
+    double widest = 0.0;
+    double left = 0.0;
+    double right = 0.0;
+    for (int i = 0; i < broken.elementCount(); ++i) {
+        const QPainterPath::Element e = broken.elementAt(i);
+        if (e.isMoveTo()) {
+            left = right = e.x;
+        } else {
+            left = std::min(left, e.x);
+            right = std::max(right, e.x);
+        }
+        widest = std::max(widest, right - left);
+    }
+    EXPECT_LT(widest, map->viewWidth / 10.0);
 
     const QPainterPath storm = map->geoPath(lane, false, false);
     EXPECT_EQ(contourCount(storm), 1) << "storm tracks only break on hidden vertices";
