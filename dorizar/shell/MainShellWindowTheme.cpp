@@ -116,8 +116,8 @@ void MainShellWindow::applyTheme(bool light, bool persist)
     applyLightChromeColors(light);
     corporateBlueprintPalette(light);
     if (worldMapWindow) {
-        worldMapWindow->rebuildPicture = true;
-        worldMapWindow->update();
+        worldMapWindow->basePictureDirty = true;
+        worldMapWindow->requestRepaint();
     }
     applyUiPalette(qApp);
     if (qApp)

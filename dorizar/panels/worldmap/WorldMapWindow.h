@@ -1,40 +1,281 @@
-// The world map as the shell docks it: made with the symbol bus it will follow, nothing
-// drawn yet. A look change asks for a whole new picture at the next paint.
+// The world map panel: a flat Robinson map or a globe of the embedded countries, tinted by
+// risk or market moves, with the live layers of the backend's map feeds. One frame is one
+// call of renderScene, presented by a GL child canvas or from the window's raster image.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/worldmap/MapProjection.h"
+#include "panels/worldmap/WorldGeometry.h"
+#include "panels/worldmap/WorldMapRecords.h"
+#include "ui/GpuCanvasHooks.h"
+#include "ui/SkiaGlCanvas.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QPainterPath>
+#include <QPicture>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class QTimer;
 
 namespace veltrane {
 
+class PanelDataFetcher;
 class SymbolBus;
 
-class WorldMapWindow : public PendingPanel {
+struct SessionRowHit {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    double lon = 0.0;
+    double lat = 0.0;
+};
+
+struct SearchHit {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    int countryIndex = -1;
+    double lon = 0.0;
+    double lat = 0.0;
+};
+
+struct MenuRowHit {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    std::function<void()> action;
+};
+
+// The fixed feeds in the order the window creates them.
+enum class MapFeed : int {
+    Events, Earthquakes, Storms, Wildfires, Volcanoes, ShippingLanes, Fabs, Refineries, LngTerminals,
+    Airports, CountryEtfs, WorldBank, Vessels, SanctionedVessels, SanctionsEvents, Rates, Co2, Sanctions,
+    SpaceWeather, Enso, GasStorage, FacilityTickers, TradeFlows, Cot, MacroIndices, FxMatrix, Count
+};
+inline constexpr int kMapFeedCount = int(MapFeed::Count);
+
+enum ChoroplethMode : int { Risk = 0, Equity = 1, Fx = 2 };
+
+// Fixed layer indices of layerEnabled.
+enum MapLayer : int {
+    LayerQuakes, LayerStorms, LayerWildfires, LayerVolcanoes, LayerShipLanes, LayerFabs, LayerEnergy,
+    LayerAirports, LayerVessels, LayerSanctionedShips, LayerSanctionZones, LayerCount
+};
+
+inline constexpr char kWorldMapGpuCrashKey[] = "render/worldmap_gpu_init_crashed";
+
+// Backend path of a fixed feed.
+QString mapFeedPath(MapFeed feed);
+// Every n / k-th record of a big point set is drawn; never below 1.
+int decimationStride(int count, int budget);
+// The markers' pulse, 0 to 1, from the animation phase.
+double mapPulse(int phase);
+
+class WorldMapWindow : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
 public:
-    explicit WorldMapWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("World Map"), parent), symbolBus_(symbolBus)
-    {
-    }
+    explicit WorldMapWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr);
+    ~WorldMapWindow() override;
 
-    SymbolBus* symbolBus() const { return symbolBus_; }
+    // SkiaGlCanvasOwner
+    void renderScene(QPainter& canvas) override;
+    void onGpuPathLost() override;
 
-    // Set by the theme switch; the next paint rebuilds the whole picture and clears it.
-    bool rebuildPicture = false;
+    void requestRepaint();
+    void tryGpuAdoption();
+    void onFirstFrameWatchdog();
+    void refreshLiveLayers();
+    void onAnimationTick();
+
+    // Projection and clocks of the current view.
+    MapViewport viewport() const;
+    double flatScale() const;
+    double globeRadius() const;
+    bool project(double lon, double lat, float& x, float& y) const;
+    void unproject(float x, float y, double& lon, double& lat) const;
+    int64_t mapNowMs() const;
+    bool isOnScreen(float x, float y, float margin) const;
+    // A ring or polyline in screen space: hidden vertices and (optionally) jumps of more
+    // than 180 degrees of longitude start a new contour.
+    QPainterPath geoPath(const std::vector<GeoPoint>& points, bool closed, bool breakAtAntimeridian = true) const;
+
+    void loadWorldGeometry();
+    void rebuildBasePicture();
+    void drawGlobeCountries(QPainter& canvas);
+    void clampPan();
+    void rebuildCountryTones();
+    void setChoroplethMode(int mode);
+    QRgb countryFillColor(const QString& iso2) const;
+    void saveViewState();
+
+    // Painters the frame calls in its fixed order.
+    void drawAreaOverlays(QPainter& canvas);
+    void drawDayNight(QPainter& canvas);
+    void drawFixedLayers(QPainter& canvas);
+    void drawPointLineOverlays(QPainter& canvas);
+    void drawCountryLabels(QPainter& canvas);
+    void drawTopBar(QPainter& canvas);
+    void drawLayerPanel(QPainter& canvas);
+    void drawCountryHoverBox(QPainter& canvas);
+    void drawTradeFlows(QPainter& canvas);
+    void drawCotChips(QPainter& canvas);
+    void drawIndexCallouts(QPainter& canvas);
+    void drawNewsPins(QPainter& canvas);
+    void drawMarketSessions(QPainter& canvas);
+    void drawMacroStrip(QPainter& canvas);
+    void drawChoroplethLegend(QPainter& canvas);
+    void drawMacroBrief(QPainter& canvas);
+    void drawCountryCard(QPainter& canvas);
+    void paintSignalsPanel(QPainter& canvas);
+    void drawMarketsRibbon(QPainter& canvas);
+    void drawTimeMachineBar(QPainter& canvas);
+    void paintHoverCard(QPainter& canvas);
+    void drawSignalCards(QPainter& canvas);
+    void drawSearchOverlay(QPainter& canvas);
+
+    PanelDataFetcher* feedFetcher(MapFeed feed) const { return fetchers[std::size_t(feed)]; }
+    // How often the flat base picture was recorded.
     int pictureRebuilds() const { return pictureRebuilds_; }
+    void setGpuHooksForTest(GpuCanvasHooks hooks) { gpuHooks_ = std::move(hooks); }
+    // The pulse and the scene clock, read once at the start of each frame.
+    double framePulse() const { return framePulse_; }
+    int64_t frameNowMs() const { return frameNowMs_; }
+
+    QWidget* glCanvas = nullptr;
+    bool gpuActive = false;
+    // The raster target (premultiplied ARGB, logical pixels).
+    QImage rasterSurface;
+    int viewWidth = 0;
+    int viewHeight = 0;
+    std::shared_ptr<QPicture> basePicture;
+    bool basePictureDirty = true;
+    std::vector<CountryShape> countriesFine;
+    std::vector<CountryShape> countriesCoarse;
+    QHash<QString, double> eventSeverity;
+    QHash<QString, QString> eventHeadline;
+    std::vector<QuakeMarker> quakes;
+    std::vector<StormTrack> storms;
+    std::vector<FireMarker> wildfires;
+    std::vector<VolcanoMarker> volcanoes;
+    std::vector<ShippingLane> shippingLanes;
+    std::vector<SiteMarker> fabs;
+    std::vector<SiteMarker> refineries;
+    std::vector<SiteMarker> lngTerminals;
+    std::vector<SiteMarker> airports;
+    QHash<QString, QString> countryEtfs;
+    QHash<QString, QString> operatorTickers;
+    QHash<QString, GeoPoint> countryCentroids;
+    std::vector<TradeFlow> tradeFlows;
+    bool showTradeFlows = false;
+    std::vector<PositioningMarker> positioningMarkers;
+    bool showPositioning = false;
+    bool timeMachine = false;
+    bool timeMachinePlaying = false;
+    int64_t timeMachineMs = 0;
+    bool showMacroBrief = true;
+    int vesselsNearChokepoints = 0;
+    std::vector<TickerRow> briefRows;
+    float briefTop = 0.0f;
+    float briefHeight = 0.0f;
+    bool showSignals = true;
+    std::vector<TickerRow> cardRows;
+    std::vector<TickerRow> signalRows;
+    bool searchOpen = false;
+    QString searchText;
+    int searchSelected = 0;
+    std::vector<SearchHit> searchHitRows;
+    bool flyActive = false;
+    bool flyGlobe = false;
+    double flyT = 0.0;
+    double flyStartLon = 0.0, flyStartLat = 0.0, flyStartZoom = 0.0;
+    double flyTargetLon = 0.0, flyTargetLat = 0.0, flyTargetZoom = 0.0;
+    int flyTargetCountry = -1;
+    QTimer* flyTimer = nullptr;
+    bool showSessions = true;
+    QRectF sessionsPanelRect;
+    std::vector<SessionRowHit> sessionRowHits;
+    std::vector<WorldMarketQuote> worldMarkets;
+    bool haveWorldMarkets = false;
+    int64_t worldMarketsAsOfMs = 0;
+    int choroplethMode = Risk;
+    QHash<QString, double> countryTones;
+    QHash<QString, double> fxStrengths;
+    bool haveFx = false;
+    bool showIndexBoard = true;
+    bool showQuoteRibbon = true;
+    bool showNewsPins = true;
+    // `signals` is a Qt keyword here.
+    std::vector<MapSignal> mapSignals;
+    QSet<QString> firedSignalKeys;
+    std::vector<TickerRow> signalCardRows;
+    bool showAlerts = true;
+    QHash<QString, WorldBankRow> worldBank;
+    QHash<QString, SanctionRegime> sanctionRegimes;
+    std::vector<VesselMarker> vessels;
+    QHash<QString, QString> sanctionedImo;
+    int sanctionedVesselCount = 0;
+    std::vector<SanctionEventRow> sanctionEvents;
+    std::vector<OverlayLayer> overlayLayers;
+    std::array<bool, 4> groupCollapsed{};
+    bool showDayNight = true;
+    int selectedCountry = -1;
+    double us10yPct = 0.0, us10y5dChangeBps = 0.0, us2yPct = 0.0, spread2s10sBps = 0.0, vix = 0.0, dxy = 0.0;
+    double co2Ppm = 0.0, co2YoyDelta = 0.0, kpIndex = 0.0, ensoOni = 0.0, henryHubUsd = 0.0, euGasStoragePct = 0.0;
+    QString ensoLabel;
+    bool haveRates = false, haveCo2 = false, haveKp = false, haveEnso = false, haveGasStorage = false;
+    std::array<bool, LayerCount> layerEnabled{true, true, false, true, false, true, true, false, false, false, false};
+    double flatZoom = 1.0;
+    double panX = 0.0;
+    double panY = 0.0;
+    bool dragging = false;
+    QPointF pressPos;
+    QPointF lastDragPos;
+    double pressPanX = 0.0;
+    double pressPanY = 0.0;
+    bool viewFitted = false;
+    bool globeMode = true;
+    double globeCenterLat = 20.0;
+    double globeCenterLon = 0.0;
+    double globeZoom = 1.0;
+    double pressGlobeLat = 0.0;
+    double pressGlobeLon = 0.0;
+    bool globeFineGeometry = false;
+    float hoverX = -1.0f;
+    float hoverY = -1.0f;
+    int hoverIndex = -1;
+    HoverCard hoverCard;
+    SymbolBus* symbolBus = nullptr;
+    std::array<PanelDataFetcher*, kMapFeedCount> fetchers{};
+    int64_t eventsAsOfMs = 0;
+    int64_t quakesAsOfMs = 0;
+    bool haveEvents = false, haveQuakes = false, haveStorms = false, haveFires = false, haveVolcanoes = false;
+    int pulsePhase = 0;
+    // Rewritten by the layer panel every frame.
+    std::vector<MenuRowHit> menuRows;
+    float layerPanelTop = 0.0f;
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (rebuildPicture) {
-            rebuildPicture = false;
-            ++pictureRebuilds_;
-        }
-        PendingPanel::paintEvent(event);
-    }
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    SymbolBus* symbolBus_ = nullptr;
+    void onFeedFetched(MapFeed feed, const QByteArray& body);
+    void fetchFeed(MapFeed feed);
+    void makeRasterSurface();
+
+    GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     int pictureRebuilds_ = 0;
+    double framePulse_ = 0.5;
+    int64_t frameNowMs_ = 0;
 };
 
 } // namespace veltrane

@@ -142,7 +142,7 @@ TEST_F(PanelSlotsTest, EachSlotBuildsOneDockByTheBuilderContractAndSurfacesItAft
     EXPECT_EQ(shell->breadthScannerWindow, kept("breadth")->widget());
     EXPECT_EQ(shell->replayWindow, kept("replay")->widget());
     EXPECT_EQ(shell->backtestWindow, kept("backtest")->widget());
-    EXPECT_EQ(shell->worldMapWindow->symbolBus(), shell->symbolBus);
+    EXPECT_EQ(shell->worldMapWindow->symbolBus, shell->symbolBus);
     EXPECT_EQ(shell->breadthScannerWindow->symbolBus(), shell->symbolBus);
 }
 

@@ -187,10 +187,10 @@ TEST_F(ThemeSwitchTest, WorldMapRebuildsItsWholePictureAfterTheSwitch)
     const int before = map->pictureRebuilds();
 
     shell->applyTheme(true, false);
-    EXPECT_TRUE(map->rebuildPicture);
+    EXPECT_TRUE(map->basePictureDirty);
     map->grab();
     EXPECT_EQ(map->pictureRebuilds(), before + 1);
-    EXPECT_FALSE(map->rebuildPicture);
+    EXPECT_FALSE(map->basePictureDirty);
 }
 
 } // namespace

@@ -1,0 +1,189 @@
+#include "panels/worldmap/WorldMapWindow.h"
+
+#include "ui/ChartTheme.h"
+#include "ui/UiPalette.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr QRgb kDarkSceneBackground = 0xFF020202;
+constexpr double kGlobeHaloScale = 1.06;
+constexpr int kGlobeDiscSteps = 10;
+
+QColor globeStepColour(const QColor& rim, const QColor& centre, int n)
+{
+    const double t = 1.0 - n / double(kGlobeDiscSteps);
+    const auto channel = [t](int from, int to) { return from + int((to - from) * t); };
+    return QColor(channel(rim.red(), centre.red()), channel(rim.green(), centre.green()),
+                  channel(rim.blue(), centre.blue()));
+}
+
+} // namespace
+
+double mapPulse(int phase)
+{
+    return 0.5 + 0.5 * std::sin(0.2 * phase);
+}
+
+bool WorldMapWindow::isOnScreen(float x, float y, float margin) const
+{
+    return x > -margin && x < viewWidth + margin && y > 6.0f && y < viewHeight + margin;
+}
+
+QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool closed, bool breakAtAntimeridian) const
+{
+    QPainterPath path;
+    bool penDown = false;
+    bool havePrevious = false;
+    double previousLon = 0.0;
+    for (const GeoPoint& point : points) {
+        float x = 0.0f;
+        float y = 0.0f;
+        const bool visible = project(point.lon, point.lat, x, y);
+        const bool jump = breakAtAntimeridian && havePrevious && std::fabs(point.lon - previousLon) > 180.0;
+        if (!visible)
+            penDown = false;
+        else if (!penDown || jump) {
+            path.moveTo(x, y);
+            penDown = true;
+        } else {
+            path.lineTo(x, y);
+        }
+        previousLon = point.lon;
+        havePrevious = true;
+    }
+    if (closed && !path.isEmpty())
+        path.closeSubpath();
+    return path;
+}
+
+void WorldMapWindow::renderScene(QPainter& canvas)
+{
+    if (!viewFitted) {
+        // A restored pan is dropped: the view is fitted to the current size.
+        flatZoom = std::clamp(flatZoom, 1.0, 8.0);
+        panX = 0.0;
+        panY = 0.0;
+        clampPan();
+        viewFitted = true;
+    }
+    if (basePictureDirty || !basePicture)
+        rebuildBasePicture();
+    framePulse_ = mapPulse(pulsePhase);
+    frameNowMs_ = mapNowMs();
+
+    canvas.save();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    const QColor background = isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
+    canvas.fillRect(QRect(0, 0, viewWidth, viewHeight), background);
+    canvas.restore();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+
+    const double radius = globeRadius();
+    const QPointF centre(viewWidth / 2.0, (viewHeight + kMapTopBarHeight) / 2.0);
+    if (globeMode) {
+        const MapPalette& palette = mapPalette();
+        if (palette.glow) {
+            const double haloRadius = radius * kGlobeHaloScale;
+            QRadialGradient halo(centre, haloRadius);
+            halo.setColorAt(0.0, Qt::transparent);
+            halo.setColorAt(0.84, Qt::transparent);
+            halo.setColorAt(0.94, QColor(0x4a, 0x90, 0xff, 52));
+            halo.setColorAt(1.0, QColor(0x10, 0x30, 0x60, 0));
+            canvas.save();
+            canvas.setCompositionMode(QPainter::CompositionMode_Plus);
+            canvas.setPen(Qt::NoPen);
+            canvas.setBrush(halo);
+            canvas.drawEllipse(centre, haloRadius, haloRadius);
+            canvas.restore();
+        }
+        canvas.save();
+        canvas.setPen(Qt::NoPen);
+        for (int n = kGlobeDiscSteps; n >= 0; --n) {
+            const double r = (n + 1) * radius / (kGlobeDiscSteps + 1);
+            canvas.setBrush(globeStepColour(palette.globeRim, palette.globeCentre, n));
+            canvas.drawEllipse(centre, r, r);
+        }
+        canvas.restore();
+        // The clip holds for every layer up to the labels; the rim and the chrome are outside it.
+        canvas.save();
+        QPainterPath disc;
+        disc.addEllipse(centre, radius, radius);
+        canvas.setClipPath(disc);
+        drawGlobeCountries(canvas);
+    } else if (basePicture) {
+        canvas.save();
+        canvas.translate(panX, panY);
+        const double s = flatScale();
+        canvas.scale(s, s);
+        canvas.drawPicture(0, 0, *basePicture);
+        canvas.restore();
+    }
+
+    drawAreaOverlays(canvas);
+    drawDayNight(canvas);
+    drawFixedLayers(canvas);
+    drawPointLineOverlays(canvas);
+    drawCountryLabels(canvas);
+
+    if (globeMode) {
+        canvas.restore();
+        canvas.save();
+        canvas.setBrush(Qt::NoBrush);
+        canvas.setPen(QPen(QColor(0x5a, 0x90, 0xe0, 85), 1.2));
+        canvas.drawEllipse(centre, radius, radius);
+        canvas.restore();
+    }
+
+    drawTopBar(canvas);
+    drawLayerPanel(canvas);
+    drawCountryHoverBox(canvas);
+    drawTradeFlows(canvas);
+    drawCotChips(canvas);
+    drawIndexCallouts(canvas);
+    drawNewsPins(canvas);
+    drawMarketSessions(canvas);
+    drawMacroStrip(canvas);
+    drawChoroplethLegend(canvas);
+    drawMacroBrief(canvas);
+    drawCountryCard(canvas);
+    paintSignalsPanel(canvas);
+    drawMarketsRibbon(canvas);
+    drawTimeMachineBar(canvas);
+    paintHoverCard(canvas);
+    drawSignalCards(canvas);
+    drawSearchOverlay(canvas);
+}
+
+// The layers, chrome and panels over the base map; each is filled in with its records.
+void WorldMapWindow::drawAreaOverlays(QPainter&) {}
+void WorldMapWindow::drawDayNight(QPainter&) {}
+void WorldMapWindow::drawFixedLayers(QPainter&) {}
+void WorldMapWindow::drawPointLineOverlays(QPainter&) {}
+void WorldMapWindow::drawCountryLabels(QPainter&) {}
+void WorldMapWindow::drawTopBar(QPainter&) {}
+void WorldMapWindow::drawLayerPanel(QPainter&) {}
+void WorldMapWindow::drawCountryHoverBox(QPainter&) {}
+void WorldMapWindow::drawTradeFlows(QPainter&) {}
+void WorldMapWindow::drawCotChips(QPainter&) {}
+void WorldMapWindow::drawIndexCallouts(QPainter&) {}
+void WorldMapWindow::drawNewsPins(QPainter&) {}
+void WorldMapWindow::drawMarketSessions(QPainter&) {}
+void WorldMapWindow::drawMacroStrip(QPainter&) {}
+void WorldMapWindow::drawChoroplethLegend(QPainter&) {}
+void WorldMapWindow::drawMacroBrief(QPainter&) {}
+void WorldMapWindow::drawCountryCard(QPainter&) {}
+void WorldMapWindow::paintSignalsPanel(QPainter&) {}
+void WorldMapWindow::drawMarketsRibbon(QPainter&) {}
+void WorldMapWindow::drawTimeMachineBar(QPainter&) {}
+void WorldMapWindow::paintHoverCard(QPainter&) {}
+void WorldMapWindow::drawSignalCards(QPainter&) {}
+void WorldMapWindow::drawSearchOverlay(QPainter&) {}
+
+} // namespace veltrane

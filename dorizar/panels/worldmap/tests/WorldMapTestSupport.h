@@ -1,0 +1,78 @@
+// What the world map tests share: one widget application, a home of their own (the
+// window reads and writes settings), no network, and a frame rendered on the raster path.
+#pragma once
+
+#include "panels/worldmap/WorldMapWindow.h"
+#include "ui/UiPalette.h"
+
+#include "IsolatedHomeFixture.h"
+#include "LogTestSupport.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <memory>
+
+namespace veltrane::worldmap_test {
+
+inline QApplication* worldMapTestApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return existing;
+    static int argc = 1;
+    static char name[] = "dorizar_panels_worldmap_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+class WorldMapTest : public testing_support::IsolatedHomeFixture {
+protected:
+    void SetUp() override
+    {
+        worldMapTestApp();
+        IsolatedHomeFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        setThemeMode(0);
+        IsolatedHomeFixture::TearDown();
+    }
+
+    std::unique_ptr<WorldMapWindow> makeMap(int width = 800, int height = 600)
+    {
+        auto map = std::make_unique<WorldMapWindow>(nullptr, nullptr);
+        resizeMap(*map, width, height);
+        return map;
+    }
+
+    // Delivers the resize at once, as a shown window gets it.
+    static void resizeMap(WorldMapWindow& map, int width, int height)
+    {
+        QResizeEvent event(QSize(width, height), QSize(map.viewWidth, map.viewHeight));
+        QCoreApplication::sendEvent(&map, &event);
+    }
+
+    static QImage renderFrame(WorldMapWindow& map)
+    {
+        QImage image(std::max(1, map.viewWidth), std::max(1, map.viewHeight), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        QPainter painter(&image);
+        map.renderScene(painter);
+        return image;
+    }
+
+    testing_support::ScopedEnv noNet_{"VELTRANE_SHOT_NO_NET", "1"};
+};
+
+inline int contourCount(const QPainterPath& path)
+{
+    int count = 0;
+    for (int i = 0; i < path.elementCount(); ++i)
+        count += path.elementAt(i).isMoveTo() ? 1 : 0;
+    return count;
+}
+
+} // namespace veltrane::worldmap_test
