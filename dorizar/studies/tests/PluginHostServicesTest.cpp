@@ -275,6 +275,17 @@ TEST_F(PluginHostServicesTest, MarketCallsNeedABindingAndASymbol)
     EXPECT_EQ(profile.line_count, 0u);
 }
 
+TEST_F(PluginHostServicesTest, SelfTestBindingTakesTheSymbolItIsGiven)
+{
+    feed().publishDepth(QStringLiteral("NQM6"), hostTestBook(3), nowMs());
+
+    studies::bindStudyMarketForTest(binding_, "NQ");
+
+    EXPECT_EQ(threadStudySymbol(), QStringLiteral("NQ"));
+    EXPECT_TRUE(binding_.bound);
+    EXPECT_EQ(depth(0).bid_count, 3u);
+}
+
 // -- tape --
 
 TEST_F(PluginHostServicesTest, TapeServesTheNewestPrintsAndCountsTheRest)

@@ -181,6 +181,31 @@ TEST_F(PluginStudyTest, RebuiltLibraryOfAFaultedPluginStartsHealthy)
     EXPECT_TRUE(out.subgraphs.empty()) << "an instance of the faulted load stays off";
 }
 
+// A faulted plug-in gets no further call, its destroy included.
+TEST_F(PluginStudyTest, OnlyHealthyInstancesAreDestroyedByThePlugin)
+{
+    const QString marker = work_.filePath(QStringLiteral("destroyed"));
+    testing_support::ScopedEnv markerEnv("VELTRANE_TEST_PLUGIN_DESTROYED", marker.toStdString());
+    ASSERT_TRUE(load(testing_support::kGoodPlugin).registered);
+    ASSERT_TRUE(load(testing_support::kOverrunPlugin).registered);
+    auto healthy = StudyRegistry::instance().create("test.good");
+    auto faulted = StudyRegistry::instance().create("test.overrun");
+    auto neverComputed = StudyRegistry::instance().create("test.good");
+    bars_ = pluginTestBars(2);
+    studies::StudyContext context;
+    context.bars = bars_.data();
+    context.count = bars_.size();
+    studies::StudyOutput out;
+    healthy->compute(context, 0, out);
+    faulted->compute(context, 0, out);
+
+    healthy.reset();
+    faulted.reset();
+    neverComputed.reset();
+
+    EXPECT_EQ(testing_support::fileBytes(marker), "test.good\n");
+}
+
 TEST_F(PluginStudyTest, PluginWithoutDestroyComputesAndIsDestroyedQuietly)
 {
     ASSERT_TRUE(load(testing_support::kNoDestroyPlugin).registered);

@@ -17,13 +17,11 @@
 #define TEST_ABI_VERSION VELTRANE_STUDY_ABI_VERSION
 #endif
 
-#if defined(TEST_WRITE_MARKER) || defined(TEST_SLEEP_MS)
 #include <dlfcn.h>
 #include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
-#endif
 #include <stdexcept>
 
 // Read through a global so the compiler can't see the bad access coming.
@@ -193,6 +191,16 @@ VELTRANE_STUDY_API void veltrane_study_v1_compute(void*, const VtSeries* s, uint
 #endif
 
 #ifndef TEST_OMIT_DESTROY
-VELTRANE_STUDY_API void veltrane_study_v1_destroy(void*) {}
+// Leaves the type id in the file named by VELTRANE_TEST_PLUGIN_DESTROYED.
+VELTRANE_STUDY_API void veltrane_study_v1_destroy(void*)
+{
+    const char* markerPath = std::getenv("VELTRANE_TEST_PLUGIN_DESTROYED");
+    if (!markerPath)
+        return;
+    if (FILE* marker = std::fopen(markerPath, "a")) {
+        std::fputs(TEST_TYPE_ID "\n", marker);
+        std::fclose(marker);
+    }
+}
 VELTRANE_STUDY_API void veltrane_study_v1_shutdown(void) {}
 #endif
