@@ -118,7 +118,7 @@ int32_t serveRecord(VtSink* sink, Record* out, uint32_t smallest, bool needsMark
 VtBuf hostSubgraph(VtSink* sink, const char* name, uint32_t style, uint32_t color, float width)
 {
     PluginSink* host = liveSink(sink);
-    if (!host || !host->output)
+    if (!host || !host->output || host->output->subgraphs.size() >= VT_MAX_SUBGRAPHS)
         return {nullptr, 0};
     StudyOutput& output = *host->output;
     const std::string seriesName = hostText(name);
@@ -131,8 +131,6 @@ VtBuf hostSubgraph(VtSink* sink, const char* name, uint32_t style, uint32_t colo
             return {series.values.data(), host->barCount};
         }
     }
-    if (output.subgraphs.size() >= VT_MAX_SUBGRAPHS)
-        return {nullptr, 0};
     Subgraph& series = output.subgraphs.emplace_back();
     series.name = seriesName;
     series.style = seriesStyle;

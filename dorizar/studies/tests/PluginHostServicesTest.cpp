@@ -428,16 +428,20 @@ TEST_F(PluginHostServicesTest, EmptyGammaPayloadLeavesNoProfile)
 TEST_F(PluginHostServicesTest, SubgraphsAreCappedAndReopenedByName)
 {
     const VtBuf first = api_.subgraph(sink(), "s0", 7, 0xff112233u, 2.0f);
+    const VtBuf reopened = api_.subgraph(sink(), "s0", 2, 0xff445566u, 3.0f);
     for (int i = 1; i < 16; ++i)
         ASSERT_NE(api_.subgraph(sink(), ("s" + std::to_string(i)).c_str(), 0, 0, 1).ptr, nullptr);
 
     const VtBuf seventeenth = api_.subgraph(sink(), "s16", 0, 0, 1);
-    const VtBuf reopened = api_.subgraph(sink(), "s0", 2, 0xff445566u, 3.0f);
+    // Once sixteen are held, nothing more is handed out.
+    const VtBuf full = api_.subgraph(sink(), "s0", 0, 0, 1);
 
     EXPECT_EQ(first.len, 10u);
     EXPECT_EQ(seventeenth.ptr, nullptr);
     EXPECT_EQ(seventeenth.len, 0u);
+    EXPECT_EQ(full.ptr, nullptr);
     EXPECT_EQ(reopened.ptr, first.ptr);
+    EXPECT_EQ(reopened.len, 10u);
     ASSERT_EQ(output_.subgraphs.size(), 16u);
     EXPECT_EQ(output_.subgraphs[0].style, studies::SubgraphStyle::Area);
     EXPECT_EQ(output_.subgraphs[0].color, 0xff445566u);
