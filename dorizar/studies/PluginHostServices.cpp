@@ -23,18 +23,18 @@ constexpr int64_t kStaleBookMs = 5000;
 constexpr int32_t kOtherRefLineKind = 9;
 constexpr double kHostNoValue = std::numeric_limits<double>::quiet_NaN();
 
-PluginSink* liveSink(VtSink* sink)
+PluginSink* livePluginSink(VtSink* sink)
 {
     auto* host = reinterpret_cast<PluginSink*>(sink);
     return host && host->tag == kPluginSinkTag ? host : nullptr;
 }
 
-std::string hostText(const char* text)
+std::string pluginHostText(const char* text)
 {
     return text ? std::string(text, ::strnlen(text, kHostTextBytes)) : std::string();
 }
 
-double positiveOrNoValue(double value)
+double pluginPositiveOrNoValue(double value)
 {
     return value > 0 ? value : kHostNoValue;
 }
@@ -50,34 +50,34 @@ void copyHostText(char (&into)[N], const QByteArray& text)
 
 // The full record goes over the caller's, but never more than the caller said it holds.
 template <typename Record>
-void writeRecord(Record* out, uint32_t callerSize, const Record& full)
+void writePluginRecord(Record* out, uint32_t callerSize, const Record& full)
 {
     std::memcpy(static_cast<void*>(out), &full, std::min<std::size_t>(callerSize, sizeof(Record)));
     out->size = callerSize;
 }
 
-uint32_t askedCount(uint32_t asked, uint32_t cap)
+uint32_t pluginAskedCount(uint32_t asked, uint32_t cap)
 {
     return asked == 0 || asked > cap ? cap : asked;
 }
 
-int64_t nowMs()
+int64_t pluginHostNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
 
 // What a record says where the host knows nothing.
-void markUnknown(VtHostInfo&) {}
-void markUnknown(VtDepth& record)
+void markPluginRecordUnknown(VtHostInfo&) {}
+void markPluginRecordUnknown(VtDepth& record)
 {
     record.best_bid = record.best_ask = record.mid = record.tick_size = kHostNoValue;
     record.age_ms = -1;
 }
-void markUnknown(VtTape& record)
+void markPluginRecordUnknown(VtTape& record)
 {
     record.newest_age_ms = -1;
 }
-void markUnknown(VtGamma& record)
+void markPluginRecordUnknown(VtGamma& record)
 {
     record.total_gamma = record.zero_dte_share = record.spot = kHostNoValue;
     record.server_age_ms = record.copy_age_ms = -1;
@@ -86,16 +86,16 @@ void markUnknown(VtGamma& record)
 // Shared entry of the four coded calls: the sink and the record's size, then the
 // binding for the market ones, with host failures turned into a code.
 template <typename Record, typename Serve>
-int32_t serveRecord(VtSink* sink, Record* out, uint32_t smallest, bool needsMarket, Serve&& serve)
+int32_t servePluginRecord(VtSink* sink, Record* out, uint32_t smallest, bool needsMarket, Serve&& serve)
 {
-    PluginSink* host = liveSink(sink);
+    PluginSink* host = livePluginSink(sink);
     if (!host || !out)
         return VT_ERR_BAD_ARG;
     const uint32_t callerSize = out->size;
     if (callerSize < smallest)
         return VT_ERR_BAD_ARG;
     Record full{};
-    markUnknown(full);
+    markPluginRecordUnknown(full);
     int32_t code = VT_OK;
     try {
         if (needsMarket && !host->binding)
@@ -109,7 +109,7 @@ int32_t serveRecord(VtSink* sink, Record* out, uint32_t smallest, bool needsMark
     }
     if constexpr (requires { full.status; })
         full.status = uint32_t(code);
-    writeRecord(out, callerSize, full);
+    writePluginRecord(out, callerSize, full);
     return code;
 }
 
@@ -117,11 +117,11 @@ int32_t serveRecord(VtSink* sink, Record* out, uint32_t smallest, bool needsMark
 
 VtBuf hostSubgraph(VtSink* sink, const char* name, uint32_t style, uint32_t color, float width)
 {
-    PluginSink* host = liveSink(sink);
+    PluginSink* host = livePluginSink(sink);
     if (!host || !host->output || host->output->subgraphs.size() >= VT_MAX_SUBGRAPHS)
         return {nullptr, 0};
     StudyOutput& output = *host->output;
-    const std::string seriesName = hostText(name);
+    const std::string seriesName = pluginHostText(name);
     const auto seriesStyle = SubgraphStyle(style > uint32_t(SubgraphStyle::Step) ? 0 : style);
     for (Subgraph& series : output.subgraphs) {
         if (series.name == seriesName) {
@@ -145,10 +145,10 @@ VtBuf hostSubgraph(VtSink* sink, const char* name, uint32_t style, uint32_t colo
 
 void hostLevelLine(VtSink* sink, double price, uint32_t color, int32_t dashed, const char* label)
 {
-    PluginSink* host = liveSink(sink);
+    PluginSink* host = livePluginSink(sink);
     if (!host || !host->output || host->output->levels.size() >= VT_MAX_LEVEL_LINES)
         return;
-    host->output->levels.push_back({price, color, dashed != 0 ? 1u : 0u, hostText(label)});
+    host->output->levels.push_back({price, color, dashed != 0 ? 1u : 0u, pluginHostText(label)});
 }
 
 void hostReserved() {}
@@ -157,7 +157,7 @@ void hostReserved() {}
 
 int32_t hostInfo(VtSink* sink, VtHostInfo* out)
 {
-    return serveRecord(sink, out, kSmallestHostInfo, false, [](PluginSink&, VtHostInfo& full) {
+    return servePluginRecord(sink, out, kSmallestHostInfo, false, [](PluginSink&, VtHostInfo& full) {
         const StudyMarketFeed& feed = StudyMarketFeed::instance();
         full.abi_major = VELTRANE_STUDY_ABI_VERSION;
         full.abi_minor = 2;
@@ -175,7 +175,7 @@ int32_t hostInfo(VtSink* sink, VtHostInfo* out)
 
 // The best `levels` of one side, best first. A side that arrived out of order is
 // searched whole: its first levels need not be its best.
-void copyBookSide(const std::vector<DepthLevel>& side, uint32_t levels, bool descending, std::vector<VtLevel>& into)
+void copyPluginBookSide(const std::vector<DepthLevel>& side, uint32_t levels, bool descending, std::vector<VtLevel>& into)
 {
     const auto better = [descending](const DepthLevel& a, const DepthLevel& b) {
         return descending ? a.price > b.price : a.price < b.price;
@@ -206,7 +206,7 @@ void takeDepth(StudyMarketBinding& binding, uint32_t levels)
         binding.depthStatus = VT_ERR_STALE;
         return;
     }
-    binding.depthAgeMs = nowMs() - binding.depth.timeMs;
+    binding.depthAgeMs = pluginHostNowMs() - binding.depth.timeMs;
     // A book from the future is as unusable as an old one.
     if (uint64_t(binding.depthAgeMs) > uint64_t(kStaleBookMs)) {
         binding.depthStatus = VT_ERR_STALE;
@@ -217,27 +217,27 @@ void takeDepth(StudyMarketBinding& binding, uint32_t levels)
         return;
     }
     binding.depthStatus = VT_OK;
-    copyBookSide(book->bids, levels, true, binding.bids);
-    copyBookSide(book->asks, levels, false, binding.asks);
+    copyPluginBookSide(book->bids, levels, true, binding.bids);
+    copyPluginBookSide(book->asks, levels, false, binding.asks);
 }
 
-uint32_t bookFlags(const DepthBook& book)
+uint32_t pluginBookFlags(const DepthBook& book)
 {
     return (book.swapped ? VT_DEPTH_SIDES_SWAPPED : 0u) | (book.crossed ? VT_DEPTH_CROSSED : 0u);
 }
 
 int32_t hostDepth(VtSink* sink, VtDepth* out, uint32_t levels)
 {
-    return serveRecord(sink, out, kSmallestFilledRecord, true, [levels](PluginSink& host, VtDepth& full) {
+    return servePluginRecord(sink, out, kSmallestFilledRecord, true, [levels](PluginSink& host, VtDepth& full) {
         StudyMarketBinding& binding = *host.binding;
-        const uint32_t asked = askedCount(levels, VT_MAX_DEPTH_LEVELS);
+        const uint32_t asked = pluginAskedCount(levels, VT_MAX_DEPTH_LEVELS);
         if (!binding.depthTaken)
             takeDepth(binding, asked);
         if (binding.depthStatus == VT_ERR_NO_DATA)
             return VT_ERR_NO_DATA;
         const DepthBook& book = *binding.depth.book;
         full.age_ms = binding.depthAgeMs;
-        full.flags = bookFlags(book);
+        full.flags = pluginBookFlags(book);
         copyHostText(full.symbol, binding.depth.symbol.toUtf8());
         if (binding.depthStatus != VT_OK)
             return binding.depthStatus;
@@ -245,10 +245,10 @@ int32_t hostDepth(VtSink* sink, VtDepth* out, uint32_t levels)
         full.ask_count = std::min<uint64_t>(binding.asks.size(), asked);
         full.bids = full.bid_count ? binding.bids.data() : nullptr;
         full.asks = full.ask_count ? binding.asks.data() : nullptr;
-        full.best_bid = positiveOrNoValue(book.bestBid);
-        full.best_ask = positiveOrNoValue(book.bestAsk);
-        full.mid = positiveOrNoValue(book.mid);
-        full.tick_size = positiveOrNoValue(book.tickSize);
+        full.best_bid = pluginPositiveOrNoValue(book.bestBid);
+        full.best_ask = pluginPositiveOrNoValue(book.bestAsk);
+        full.mid = pluginPositiveOrNoValue(book.mid);
+        full.tick_size = pluginPositiveOrNoValue(book.tickSize);
         const uint64_t dropped = (book.bids.size() - full.bid_count) + (book.asks.size() - full.ask_count);
         full.dropped = uint32_t(std::min<uint64_t>(dropped, std::numeric_limits<uint32_t>::max()));
         if (dropped > 0)
@@ -272,9 +272,9 @@ void takeTape(StudyMarketBinding& binding, uint32_t prints)
 
 int32_t hostTape(VtSink* sink, VtTape* out, uint32_t prints)
 {
-    return serveRecord(sink, out, kSmallestFilledRecord, true, [prints](PluginSink& host, VtTape& full) {
+    return servePluginRecord(sink, out, kSmallestFilledRecord, true, [prints](PluginSink& host, VtTape& full) {
         StudyMarketBinding& binding = *host.binding;
-        const uint32_t asked = askedCount(prints, VT_MAX_TAPE_PRINTS);
+        const uint32_t asked = pluginAskedCount(prints, VT_MAX_TAPE_PRINTS);
         if (!binding.tapeTaken)
             takeTape(binding, asked);
         if (!binding.tape.found)
@@ -285,7 +285,7 @@ int32_t hostTape(VtSink* sink, VtTape* out, uint32_t prints)
         full.count = served;
         full.aged_out = binding.tape.agedOut;
         if (served > 0 && binding.prints.back().time_ms > 0)
-            full.newest_age_ms = nowMs() - binding.prints.back().time_ms;
+            full.newest_age_ms = pluginHostNowMs() - binding.prints.back().time_ms;
         full.withheld = binding.tape.held - served;
         full.flags = (full.withheld > 0 ? VT_TAPE_TRUNCATED : 0u) | (binding.tape.historyGap ? VT_TAPE_HISTORY_GAP : 0u);
         copyHostText(full.symbol, binding.tape.symbol.toUtf8());
@@ -296,7 +296,7 @@ int32_t hostTape(VtSink* sink, VtTape* out, uint32_t prints)
 // -- gamma --
 
 // The first of `keep` consecutive strikes whose middle lies nearest spot, lowest on a tie.
-std::size_t nearestSpotWindow(const std::vector<VtGammaLevel>& strikes, std::size_t keep, double spot)
+std::size_t pluginNearestSpotWindow(const std::vector<VtGammaLevel>& strikes, std::size_t keep, double spot)
 {
     if (keep == 0 || keep >= strikes.size() || !(spot > 0))
         return 0;
@@ -312,7 +312,7 @@ std::size_t nearestSpotWindow(const std::vector<VtGammaLevel>& strikes, std::siz
     return best;
 }
 
-int32_t refLineKind(int32_t kind)
+int32_t pluginRefLineKind(int32_t kind)
 {
     return kind >= 0 && kind <= 4 ? kind : kOtherRefLineKind;
 }
@@ -341,23 +341,23 @@ void takeGamma(StudyMarketBinding& binding, uint32_t strikes)
         VtRefLine& line = binding.lines[std::size_t(i)];
         line = {};
         line.price = level.price;
-        line.kind = refLineKind(level.kind);
+        line.kind = pluginRefLineKind(level.kind);
         copyHostText(line.label, level.label.toUtf8());
     }
 }
 
 int32_t hostGamma(VtSink* sink, VtGamma* out, uint32_t strikes)
 {
-    return serveRecord(sink, out, kSmallestFilledRecord, true, [strikes](PluginSink& host, VtGamma& full) {
+    return servePluginRecord(sink, out, kSmallestFilledRecord, true, [strikes](PluginSink& host, VtGamma& full) {
         StudyMarketBinding& binding = *host.binding;
-        const uint32_t asked = askedCount(strikes, VT_MAX_GAMMA_LEVELS);
+        const uint32_t asked = pluginAskedCount(strikes, VT_MAX_GAMMA_LEVELS);
         if (!binding.gammaTaken)
             takeGamma(binding, asked);
         if (!binding.gamma.found)
             return VT_ERR_NO_DATA;
         const MarketGamma& profile = *binding.gamma.profile;
         const std::size_t served = std::min<std::size_t>(binding.strikes.size(), asked);
-        const std::size_t start = nearestSpotWindow(binding.strikes, served, binding.spot);
+        const std::size_t start = pluginNearestSpotWindow(binding.strikes, served, binding.spot);
         full.levels = served ? binding.strikes.data() + start : nullptr;
         full.level_count = served;
         full.lines = binding.lines.empty() ? nullptr : binding.lines.data();
@@ -366,10 +366,10 @@ int32_t hostGamma(VtSink* sink, VtGamma* out, uint32_t strikes)
             full.total_gamma = profile.totalGex;
         if (profile.zeroDtePct >= 0)
             full.zero_dte_share = profile.zeroDtePct;
-        full.spot = positiveOrNoValue(binding.spot);
+        full.spot = pluginPositiveOrNoValue(binding.spot);
         full.regime = profile.regime;
         full.server_asof_ms = profile.asOfMs;
-        const int64_t now = nowMs();
+        const int64_t now = pluginHostNowMs();
         if (profile.asOfMs > 0)
             full.server_age_ms = now - profile.asOfMs;
         if (profile.publishedMs > 0)

@@ -88,7 +88,7 @@ LoadedPlugin untrustedLibrary(const QString& path)
     return result;
 }
 
-QString faultText(const char* what, uint32_t code)
+QString pluginFaultText(const char* what, uint32_t code)
 {
     return QStringLiteral("%1 faulted (SEH 0x%2)").arg(QLatin1String(what)).arg(code, 8, 16, QLatin1Char('0'));
 }
@@ -102,7 +102,7 @@ void touchPluginText(const char* text)
 }
 
 template <typename Fn>
-Fn resolveExport(QLibrary& library, const char* name)
+Fn resolvePluginExport(QLibrary& library, const char* name)
 {
     return reinterpret_cast<Fn>(library.resolve(name));
 }
@@ -121,7 +121,7 @@ Description refused(const QString& error)
     return description;
 }
 
-InputValue declaredValue(const VtInputSpec& spec)
+InputValue pluginDeclaredValue(const VtInputSpec& spec)
 {
     InputValue value;
     const uint32_t type = spec.type > VT_IN_SOURCE ? VT_IN_INT : spec.type;
@@ -136,7 +136,7 @@ InputValue declaredValue(const VtInputSpec& spec)
     return value;
 }
 
-uint32_t optionsRead(const VtInputSpec& spec)
+uint32_t pluginOptionsRead(const VtInputSpec& spec)
 {
     if (spec.type != VT_IN_CHOICE || !spec.options)
         return 0;
@@ -147,7 +147,7 @@ void touchInputSpec(const VtInputSpec& spec)
 {
     touchPluginText(spec.key);
     touchPluginText(spec.label);
-    for (uint32_t i = 0; i < optionsRead(spec); ++i)
+    for (uint32_t i = 0; i < pluginOptionsRead(spec); ++i)
         touchPluginText(spec.options[i]);
 }
 
@@ -156,11 +156,11 @@ InputSpec convertInputSpec(const VtInputSpec& spec)
     InputSpec input;
     input.key = pluginText(spec.key);
     input.label = pluginText(spec.label);
-    input.defaultValue = declaredValue(spec);
+    input.defaultValue = pluginDeclaredValue(spec);
     input.min = spec.min;
     input.max = spec.max;
     input.step = spec.step;
-    for (uint32_t i = 0; i < optionsRead(spec); ++i)
+    for (uint32_t i = 0; i < pluginOptionsRead(spec); ++i)
         input.choices.push_back(pluginText(spec.options[i]));
     return input;
 }
@@ -169,13 +169,13 @@ InputSpec convertInputSpec(const VtInputSpec& spec)
 Description describeLibrary(QLibrary& library)
 {
     PluginEntryPoints entry;
-    entry.abiVersion = resolveExport<VtAbiVersionFn>(library, "veltrane_study_v1_abi_version");
+    entry.abiVersion = resolvePluginExport<VtAbiVersionFn>(library, "veltrane_study_v1_abi_version");
     if (!entry.abiVersion)
         return refused(QStringLiteral("missing abi_version export"));
     uint32_t code = 0;
     int32_t version = 0;
     if (guardedPluginCall(&code, [&] { version = entry.abiVersion(); }) != 0)
-        return refused(faultText("abi_version", code));
+        return refused(pluginFaultText("abi_version", code));
     if (version != VELTRANE_STUDY_ABI_VERSION) {
         int32_t again = version;
         guardedPluginCall(&code, [&] { again = entry.abiVersion(); });
@@ -183,12 +183,12 @@ Description describeLibrary(QLibrary& library)
                   VELTRANE_STUDY_ABI_VERSION);
         return refused(QStringLiteral("This plugin was built for a different app version and can't be loaded."));
     }
-    entry.describe = resolveExport<VtDescribeFn>(library, "veltrane_study_v1_describe");
-    entry.inputs = resolveExport<VtInputsFn>(library, "veltrane_study_v1_inputs");
-    entry.create = resolveExport<VtCreateFn>(library, "veltrane_study_v1_create");
-    entry.compute = resolveExport<VtComputeFn>(library, "veltrane_study_v1_compute");
-    entry.destroy = resolveExport<VtDestroyFn>(library, "veltrane_study_v1_destroy");
-    entry.shutdown = resolveExport<VtShutdownFn>(library, "veltrane_study_v1_shutdown");
+    entry.describe = resolvePluginExport<VtDescribeFn>(library, "veltrane_study_v1_describe");
+    entry.inputs = resolvePluginExport<VtInputsFn>(library, "veltrane_study_v1_inputs");
+    entry.create = resolvePluginExport<VtCreateFn>(library, "veltrane_study_v1_create");
+    entry.compute = resolvePluginExport<VtComputeFn>(library, "veltrane_study_v1_compute");
+    entry.destroy = resolvePluginExport<VtDestroyFn>(library, "veltrane_study_v1_destroy");
+    entry.shutdown = resolvePluginExport<VtShutdownFn>(library, "veltrane_study_v1_shutdown");
     if (!entry.describe || !entry.inputs || !entry.create || !entry.compute)
         return refused(QStringLiteral("missing required export(s)"));
 
@@ -200,7 +200,7 @@ Description describeLibrary(QLibrary& library)
             touchPluginText(desc.display_name);
             touchPluginText(desc.category);
         }) != 0)
-        return refused(faultText("describe", code));
+        return refused(pluginFaultText("describe", code));
     Description description;
     PluginStudyParts& parts = description.parts;
     parts.entry = entry;
@@ -279,15 +279,15 @@ LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, cons
     return result;
 }
 
-struct LibraryBytes {
+struct PluginLibraryBytes {
     QByteArray bytes;
     bool read = false;
     QString error;
 };
 
-LibraryBytes readLibrary(const QString& path)
+PluginLibraryBytes readPluginLibrary(const QString& path)
 {
-    LibraryBytes library;
+    PluginLibraryBytes library;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         library.bytes = file.readAll();
@@ -300,7 +300,7 @@ LibraryBytes readLibrary(const QString& path)
 
 LoadedPlugin loadFolderLibrary(StudyRegistry& registry, const QString& path, bool requireTrust)
 {
-    const LibraryBytes library = readLibrary(path);
+    const PluginLibraryBytes library = readPluginLibrary(path);
     if (requireTrust || userCanWrite(path)) {
         const QString digest = library.read ? sha256Hex(library.bytes) : QString();
         if (digest.isEmpty() || !pluginTrustStore().contains(digest))
@@ -324,7 +324,7 @@ bool sameFolder(const QString& first, const QString& second)
 
 LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool replace)
 {
-    const LibraryBytes library = readLibrary(path);
+    const PluginLibraryBytes library = readPluginLibrary(path);
     if (!library.read)
         return failedLoad(path, library.error);
     return loadLibraryBytes(registry, path, library.bytes, replace);

@@ -22,7 +22,7 @@ namespace {
 
 using studies::StudyMarketFeed;
 
-int64_t nowMs()
+int64_t hostTestNowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -111,7 +111,7 @@ protected:
 
 TEST_F(PluginHostServicesTest, DepthServesTheCappedSortedBookOfTheContractMonth)
 {
-    feed().publishDepth(QStringLiteral("ESM6"), hostTestBook(400), nowMs());
+    feed().publishDepth(QStringLiteral("ESM6"), hostTestBook(400), hostTestNowMs());
 
     const VtDepth first = depth(10);
     const VtDepth smaller = depth(3);
@@ -159,7 +159,7 @@ TEST_P(PluginDepthRefusalTest, RefusalCarriesNoLevels)
 {
     const DepthRefusalCase& c = GetParam();
     const auto book = c.crossed ? hostTestBook(5, 5001.0, 5000.0) : hostTestBook(5);
-    feed().publishDepth(QString::fromLatin1(c.published), book, c.ageMs < 0 ? 0 : nowMs() - c.ageMs);
+    feed().publishDepth(QString::fromLatin1(c.published), book, c.ageMs < 0 ? 0 : hostTestNowMs() - c.ageMs);
     swapThreadStudyNote(QString::fromLatin1(c.asked));
     rearm();
 
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PluginHostServicesTest, BookFromTheFutureIsStale)
 {
-    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), nowMs() + 60'000);
+    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), hostTestNowMs() + 60'000);
 
     const VtDepth record = depth(10);
 
@@ -204,7 +204,7 @@ TEST_F(PluginHostServicesTest, BookFromTheFutureIsStale)
 TEST_F(PluginHostServicesTest, ClosedGateKeepsNothingForPlugins)
 {
     feed().setEnabled(false);
-    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), nowMs());
+    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), hostTestNowMs());
     feed().setEnabled(true);
 
     EXPECT_EQ(depth(10).status, uint32_t(VT_ERR_NO_DATA));
@@ -212,7 +212,7 @@ TEST_F(PluginHostServicesTest, ClosedGateKeepsNothingForPlugins)
 
 TEST_F(PluginHostServicesTest, ShortRecordGetsOnlyItsOwnBytes)
 {
-    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), nowMs());
+    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), hostTestNowMs());
     VtDepth record;
     std::memset(&record, 0xab, sizeof record);
     record.size = 72;
@@ -227,7 +227,7 @@ TEST_F(PluginHostServicesTest, ShortRecordGetsOnlyItsOwnBytes)
 
 TEST_F(PluginHostServicesTest, BadCallsAreRefusedWithoutAWrite)
 {
-    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), nowMs());
+    feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), hostTestNowMs());
     VtDepth tiny;
     std::memset(&tiny, 0xcd, sizeof tiny);
     tiny.size = 4;
@@ -260,7 +260,7 @@ TEST_F(PluginHostServicesTest, MarketCallsNeedABindingAndASymbol)
     EXPECT_EQ(api_.depth(studies::asVtSink(unbound), &record, 10), VT_ERR_NO_MARKET);
     EXPECT_EQ(record.status, uint32_t(VT_ERR_NO_MARKET));
 
-    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 5, 1), nowMs());
+    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 5, 1), hostTestNowMs());
     swapThreadStudyNote(QString());
     rearm();
     const VtTape prints = tape(0);
@@ -277,7 +277,7 @@ TEST_F(PluginHostServicesTest, MarketCallsNeedABindingAndASymbol)
 
 TEST_F(PluginHostServicesTest, SelfTestBindingTakesTheSymbolItIsGiven)
 {
-    feed().publishDepth(QStringLiteral("NQM6"), hostTestBook(3), nowMs());
+    feed().publishDepth(QStringLiteral("NQM6"), hostTestBook(3), hostTestNowMs());
 
     studies::bindStudyMarketForTest(binding_, "NQ");
 
@@ -290,7 +290,7 @@ TEST_F(PluginHostServicesTest, SelfTestBindingTakesTheSymbolItIsGiven)
 
 TEST_F(PluginHostServicesTest, TapeServesTheNewestPrintsAndCountsTheRest)
 {
-    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 100, 1), nowMs());
+    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 100, 1), hostTestNowMs());
 
     const VtTape first = tape(20);
     const VtTape again = tape(4096);
@@ -309,7 +309,7 @@ TEST_F(PluginHostServicesTest, TapeServesTheNewestPrintsAndCountsTheRest)
     EXPECT_EQ(again.prints, first.prints);
     EXPECT_EQ(again.count, 20u);
 
-    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 5000, 101), nowMs());
+    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 5000, 101), hostTestNowMs());
     rearm();
     const VtTape full = tape(0);
 
@@ -324,7 +324,7 @@ TEST_F(PluginHostServicesTest, TapeServesTheNewestPrintsAndCountsTheRest)
 TEST_F(PluginHostServicesTest, TapeAfterAnEvictionFlagsAPossibleGap)
 {
     for (int i = 0; i < 40; ++i)
-        feed().publishTrades(hostTestPrints(QStringLiteral("S%1").arg(i), 1, 1), nowMs() + i);
+        feed().publishTrades(hostTestPrints(QStringLiteral("S%1").arg(i), 1, 1), hostTestNowMs() + i);
     swapThreadStudyNote(QStringLiteral("S39"));
     rearm();
 
@@ -357,7 +357,7 @@ void publishHostTestGamma(int strikes, int lines, double spot)
     summary.spot = spot;
     summary.totalGex = -12345;
     summary.hasTotalGex = true;
-    StudyMarketFeed::instance().publishGamma(QStringLiteral("ES"), rows, levels, summary, nowMs());
+    StudyMarketFeed::instance().publishGamma(QStringLiteral("ES"), rows, levels, summary, hostTestNowMs());
 }
 
 TEST_F(PluginHostServicesTest, GammaServesTheStrikesAroundSpot)
@@ -481,8 +481,8 @@ TEST_F(PluginHostServicesTest, HostInfoReportsCapsAndWhatHasBeenSeen)
     before.size = sizeof before;
     ASSERT_EQ(api_.host_info(sink(), &before), VT_OK);
 
-    feed().publishDepth(QStringLiteral("ES"), hostTestBook(2), nowMs());
-    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 1, 1), nowMs());
+    feed().publishDepth(QStringLiteral("ES"), hostTestBook(2), hostTestNowMs());
+    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 1, 1), hostTestNowMs());
     publishHostTestGamma(3, 0, 0);
     VtHostInfo after{};
     after.size = sizeof after;

@@ -40,7 +40,7 @@ std::vector<studies::Bar> pluginTestBars(int count)
     return bars;
 }
 
-std::shared_ptr<studies::PluginHealth> healthOf(const std::string& typeId)
+std::shared_ptr<studies::PluginHealth> pluginHealthOf(const std::string& typeId)
 {
     std::shared_ptr<studies::PluginHealth> found;
     for (const auto& health : studies::pluginHealthSnapshot())
@@ -86,8 +86,8 @@ TEST_F(PluginStudyTest, WritingEveryBarGivesOneLineThroughTheEngine)
     ASSERT_EQ(output.levels.size(), 1u);
     EXPECT_EQ(output.levels[0].label, "first close");
     EXPECT_TRUE(output.ownPane);
-    EXPECT_EQ(healthOf("test.good")->faulted.load(), 0);
-    EXPECT_EQ(healthOf("test.good")->busySince.load(), 0);
+    EXPECT_EQ(pluginHealthOf("test.good")->faulted.load(), 0);
+    EXPECT_EQ(pluginHealthOf("test.good")->busySince.load(), 0);
 }
 
 TEST_F(PluginStudyTest, UserSettingReachesThePlugin)
@@ -129,7 +129,7 @@ TEST_P(PluginStudyFaultTest, FaultTurnsThePluginOffForGood)
     EXPECT_TRUE(first[0].output.levels.empty());
     ASSERT_EQ(later.size(), 1u);
     EXPECT_TRUE(later[0].output.subgraphs.empty());
-    const auto health = healthOf(c.typeId);
+    const auto health = pluginHealthOf(c.typeId);
     ASSERT_NE(health, nullptr);
     EXPECT_EQ(health->faulted.load(), 1);
     EXPECT_EQ(health->busySince.load(), 0);
@@ -160,7 +160,7 @@ TEST_F(PluginStudyTest, SecondInstanceOfAFaultedLoadDrawsNothing)
     second->compute(context, 0, out);
 
     EXPECT_TRUE(out.subgraphs.empty());
-    EXPECT_EQ(healthOf("test.null_create")->faulted.load(), 1);
+    EXPECT_EQ(pluginHealthOf("test.null_create")->faulted.load(), 1);
 }
 
 TEST_F(PluginStudyTest, RebuiltLibraryOfAFaultedPluginStartsHealthy)
@@ -171,7 +171,7 @@ TEST_F(PluginStudyTest, RebuiltLibraryOfAFaultedPluginStartsHealthy)
 
     ASSERT_TRUE(load(testing_support::kOverrunPlugin).registered);
 
-    EXPECT_EQ(healthOf("test.overrun")->faulted.load(), 0);
+    EXPECT_EQ(pluginHealthOf("test.overrun")->faulted.load(), 0);
     bars_ = pluginTestBars(2);
     studies::StudyContext context;
     context.bars = bars_.data();
@@ -228,7 +228,7 @@ TEST_F(PluginStudyTest, PluginWithoutDestroyComputesAndIsDestroyedQuietly)
 TEST_F(PluginStudyTest, WedgedComputeKeepsItsLateResultAndThenStops)
 {
     ASSERT_TRUE(load(testing_support::kSlowPlugin).registered);
-    const auto health = healthOf("test.slow");
+    const auto health = pluginHealthOf("test.slow");
     ASSERT_NE(health, nullptr);
     std::vector<StudyResult> late;
     std::thread worker([&] { late = compute("test.slow", 3); });
