@@ -191,6 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthRefusalCase{"NoCurrentSymbol", "ES", 0, false, "", VT_ERR_UNBOUND, 0}),
     [](const ::testing::TestParamInfo<DepthRefusalCase>& info) { return std::string(info.param.name); });
 
+TEST_F(PluginHostServicesTest, LookupPrefersTheSameSymbolOverItsContractMonths)
+{
+    feed().publishDepth(QStringLiteral("ESM6"), hostTestBook(2), hostTestNowMs());
+    feed().publishDepth(QStringLiteral("es"), hostTestBook(3), hostTestNowMs());
+    // An entry of the exact key without a book does not hide the others.
+    feed().publishTrades(hostTestPrints(QStringLiteral("ES"), 1, 1), hostTestNowMs());
+
+    const VtDepth record = depth(0);
+
+    EXPECT_STREQ(record.symbol, "es");
+    EXPECT_EQ(record.bid_count, 3u);
+}
+
 TEST_F(PluginHostServicesTest, BookFromTheFutureIsStale)
 {
     feed().publishDepth(QStringLiteral("ES"), hostTestBook(5), hostTestNowMs() + 60'000);
