@@ -207,6 +207,18 @@ TEST_F(StudyPluginLoaderTest, DeclaredInputsAreCappedAndConverted)
     EXPECT_TRUE(inputs[3].choices.empty());
 }
 
+TEST_F(StudyPluginLoaderTest, LongTypeIdIsCutAtTwoHundredFiftySixBytes)
+{
+    const LoadedPlugin result =
+        studies::loadOneStudyDll(registry, testing_support::besideTestProgram(testing_support::kLongIdPlugin), false);
+
+    ASSERT_TRUE(result.registered) << result.error.toStdString();
+    const std::string expected = "long." + std::string(251, 'x');
+    EXPECT_EQ(result.typeId.toStdString(), expected);
+    ASSERT_EQ(registry.entries().size(), 1u);
+    EXPECT_EQ(registry.entries()[0].id, expected);
+}
+
 TEST_F(StudyPluginLoaderTest, SecondLibraryWithATakenTypeIdIsRefused)
 {
     const QString user = folder(QStringLiteral("user"));

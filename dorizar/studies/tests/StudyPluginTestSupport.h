@@ -46,6 +46,7 @@ inline const char* const kMarketPlugin = VELTRANE_TEST_PLUGIN_MARKET;
 inline const char* const kAbiFaultPlugin = VELTRANE_TEST_PLUGIN_ABI_FAULT;
 inline const char* const kDescribeFaultPlugin = VELTRANE_TEST_PLUGIN_DESCRIBE_FAULT;
 inline const char* const kThrowsPlugin = VELTRANE_TEST_PLUGIN_THROWS;
+inline const char* const kLongIdPlugin = VELTRANE_TEST_PLUGIN_LONG_ID;
 
 inline QByteArray fileBytes(const QString& path)
 {

@@ -60,13 +60,24 @@ VELTRANE_STUDY_API int32_t veltrane_study_v1_abi_version(void)
 }
 #endif
 
+#ifdef TEST_LONG_TYPE_ID
+// 300 bytes: "long." and then 'x's.
+static char testLongTypeId[301];
+#endif
+
 VELTRANE_STUDY_API void veltrane_study_v1_describe(VtStudyDesc* desc)
 {
 #ifdef TEST_DESCRIBE_FAULT
     testFault();
 #endif
     desc->target = VT_TARGET_PANE;
+#ifdef TEST_LONG_TYPE_ID
+    for (int i = 0; i < 300; ++i)
+        testLongTypeId[i] = i < 5 ? "long."[i] : 'x';
+    desc->type_id = testLongTypeId;
+#else
     desc->type_id = TEST_TYPE_ID;
+#endif
     desc->display_name = TEST_DISPLAY_NAME;
     desc->category = TEST_CATEGORY;
 }
