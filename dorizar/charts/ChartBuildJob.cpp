@@ -1,6 +1,6 @@
 #include "charts/ChartBuildJob.h"
 
-#include "charts/ThreadStudyNote.h"
+#include "studies/ThreadStudyNote.h"
 #include "marketdata/SnapshotStore.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/SessionTemplates.h"
-#include "charts/ThreadStudyNote.h"
+#include "studies/ThreadStudyNote.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/Logger.h"

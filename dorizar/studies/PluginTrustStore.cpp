@@ -67,6 +67,14 @@ void PluginTrustStore::trust(const QString& libraryPath)
     save();
 }
 
+void PluginTrustStore::revoke(const QString& libraryPath)
+{
+    const QString digest = fileSha256Hex(libraryPath);
+    if (digest.isEmpty() || !hashes_.remove(digest))
+        return;
+    save();
+}
+
 PluginTrustStore& pluginTrustStore()
 {
     static PluginTrustStore store;

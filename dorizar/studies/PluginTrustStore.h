@@ -21,10 +21,13 @@ public:
     // Replaces the set with the file's "trusted" array; a missing or malformed file
     // leaves it empty.
     void load();
-    // Writes the set; nothing while there is no path.
+    // Writes the set; nothing while there is no path. A failed write keeps the old file
+    // and logs an error: the digests stay trusted for this run only.
     void save() const;
     // Trusts the library's current bytes; writes only when the set changed.
     void trust(const QString& libraryPath);
+    // Forgets the library's current bytes; writes only when the set changed.
+    void revoke(const QString& libraryPath);
     bool contains(const QString& digest) const { return hashes_.contains(digest); }
 
 private:

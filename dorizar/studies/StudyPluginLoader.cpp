@@ -1,11 +1,13 @@
 #include "studies/StudyPluginLoader.h"
 
 #include "services/Logger.h"
+#include "studies/PluginCallGuard.h"
 #include "studies/PluginHealth.h"
+#include "studies/PluginStudy.h"
 #include "studies/PluginTrustStore.h"
 #include "studies/StudyPluginFolder.h"
 #include "studies/StudyRegistry.h"
-#include "studies/veltrane_study_sdk.h"
+#include "veltrane_study_sdk.h"
 #include "voice/StudyMarketFeed.h"
 
 #include <QDir>
@@ -14,10 +16,12 @@
 #include <QLibrary>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -25,44 +29,12 @@ namespace veltrane::studies {
 
 namespace {
 
-using AbiVersionFn = int32_t (*)();
-using DescribeFn = void (*)(VtStudyDesc*);
-
 // Texts handed over by a plug-in are read up to this many bytes.
 constexpr std::size_t kMaxPluginText = 256;
-// What a language exception thrown out of a plug-in is reported as.
-constexpr uint32_t kLanguageExceptionCode = 0xe06d7363u;
+constexpr int32_t kMaxPluginOptions = 64;
 
 const QString kLibraryPattern = QStringLiteral("*.so");
 const char* const kDefaultCategory = "Plugin";
-
-// Stands for a study of a loaded plug-in; keeps its library and health record alive.
-class PluginStudy final : public Study {
-public:
-    PluginStudy(std::shared_ptr<QLibrary> library, std::shared_ptr<PluginHealth> health, std::string typeId,
-                std::string displayName, bool ownPane)
-        : library_(std::move(library)), health_(std::move(health)), typeId_(std::move(typeId)),
-          displayName_(std::move(displayName)), ownPane_(ownPane)
-    {
-    }
-    std::string typeId() const override { return typeId_; }
-    std::string displayName() const override { return displayName_; }
-    bool ownPane() const override { return ownPane_; }
-    // Version 1 of the plug-in interface describes no inputs.
-    std::vector<InputSpec> inputs() const override { return {}; }
-    void compute(const StudyContext&, uint64_t, StudyOutput& out) override
-    {
-        out.clear();
-        out.ownPane = ownPane_;
-    }
-
-private:
-    std::shared_ptr<QLibrary> library_;
-    std::shared_ptr<PluginHealth> health_;
-    std::string typeId_;
-    std::string displayName_;
-    bool ownPane_;
-};
 
 std::string pluginText(const char* text)
 {
@@ -116,12 +88,29 @@ LoadedPlugin untrustedLibrary(const QString& path)
     return result;
 }
 
+QString pluginFaultText(const char* what, uint32_t code)
+{
+    return QStringLiteral("%1 faulted (SEH 0x%2)").arg(QLatin1String(what)).arg(code, 8, 16, QLatin1Char('0'));
+}
+
+// Reads up to kMaxPluginText bytes of a plug-in's text: run under the guard first, so
+// a bad pointer faults there and not in the copy that follows.
+void touchPluginText(const char* text)
+{
+    if (text)
+        static_cast<void>(::strnlen(text, kMaxPluginText));
+}
+
+template <typename Fn>
+Fn resolvePluginExport(QLibrary& library, const char* name)
+{
+    return reinterpret_cast<Fn>(library.resolve(name));
+}
+
 // The description of a loaded library, or the reason it can't be used.
 struct Description {
-    std::string typeId;
-    std::string displayName;
+    PluginStudyParts parts;
     std::string category;
-    bool ownPane = false;
     QString error;
 };
 
@@ -132,70 +121,138 @@ Description refused(const QString& error)
     return description;
 }
 
+InputValue pluginDeclaredValue(const VtInputSpec& spec)
+{
+    InputValue value;
+    const uint32_t type = spec.type > VT_IN_SOURCE ? VT_IN_INT : spec.type;
+    value.kind = InputKind(type);
+    switch (type) {
+    case VT_IN_DOUBLE: value.d = spec.def_d; break;
+    case VT_IN_BOOL: value.b = spec.def_i != 0; break;
+    case VT_IN_COLOR: value.color = spec.def_color; break;
+    case VT_IN_SOURCE: value.source = PriceSource(uint8_t(spec.def_i & 0xff)); break;
+    default: value.i = spec.def_i; break;
+    }
+    return value;
+}
+
+uint32_t pluginOptionsRead(const VtInputSpec& spec)
+{
+    if (spec.type != VT_IN_CHOICE || !spec.options)
+        return 0;
+    return std::min<uint32_t>(spec.option_count, kMaxPluginOptions);
+}
+
+void touchInputSpec(const VtInputSpec& spec)
+{
+    touchPluginText(spec.key);
+    touchPluginText(spec.label);
+    for (uint32_t i = 0; i < pluginOptionsRead(spec); ++i)
+        touchPluginText(spec.options[i]);
+}
+
+InputSpec convertInputSpec(const VtInputSpec& spec)
+{
+    InputSpec input;
+    input.key = pluginText(spec.key);
+    input.label = pluginText(spec.label);
+    input.defaultValue = pluginDeclaredValue(spec);
+    input.min = spec.min;
+    input.max = spec.max;
+    input.step = spec.step;
+    for (uint32_t i = 0; i < pluginOptionsRead(spec); ++i)
+        input.choices.push_back(pluginText(spec.options[i]));
+    return input;
+}
+
+// Asks the version, then the description and inputs, each call under the fault guard.
 Description describeLibrary(QLibrary& library)
 {
-    const auto abiVersion = reinterpret_cast<AbiVersionFn>(library.resolve("veltrane_study_v1_abi_version"));
-    if (!abiVersion)
+    PluginEntryPoints entry;
+    entry.abiVersion = resolvePluginExport<VtAbiVersionFn>(library, "veltrane_study_v1_abi_version");
+    if (!entry.abiVersion)
         return refused(QStringLiteral("missing abi_version export"));
-    if (abiVersion() != VELTRANE_STUDY_ABI_VERSION) {
-        logFormat(LogLevel::Warn, "study plugin version mismatch: plugin={} host={}", abiVersion(),
+    uint32_t code = 0;
+    int32_t version = 0;
+    if (guardedPluginCall(&code, [&] { version = entry.abiVersion(); }) != 0)
+        return refused(pluginFaultText("abi_version", code));
+    if (version != VELTRANE_STUDY_ABI_VERSION) {
+        int32_t again = version;
+        guardedPluginCall(&code, [&] { again = entry.abiVersion(); });
+        logFormat(LogLevel::Warn, "study plugin version mismatch: plugin={} host={}", again,
                   VELTRANE_STUDY_ABI_VERSION);
         return refused(QStringLiteral("This plugin was built for a different app version and can't be loaded."));
     }
-    const auto describe = reinterpret_cast<DescribeFn>(library.resolve("veltrane_study_v1_describe"));
-    if (!describe || !library.resolve("veltrane_study_v1_inputs") || !library.resolve("veltrane_study_v1_create")
-        || !library.resolve("veltrane_study_v1_compute"))
+    entry.describe = resolvePluginExport<VtDescribeFn>(library, "veltrane_study_v1_describe");
+    entry.inputs = resolvePluginExport<VtInputsFn>(library, "veltrane_study_v1_inputs");
+    entry.create = resolvePluginExport<VtCreateFn>(library, "veltrane_study_v1_create");
+    entry.compute = resolvePluginExport<VtComputeFn>(library, "veltrane_study_v1_compute");
+    entry.destroy = resolvePluginExport<VtDestroyFn>(library, "veltrane_study_v1_destroy");
+    entry.shutdown = resolvePluginExport<VtShutdownFn>(library, "veltrane_study_v1_shutdown");
+    if (!entry.describe || !entry.inputs || !entry.create || !entry.compute)
         return refused(QStringLiteral("missing required export(s)"));
 
     VtStudyDesc desc{};
     desc.size = sizeof(VtStudyDesc);
-    // Only a language exception can be caught here; a crash inside describe is not contained.
-    try {
-        describe(&desc);
-    } catch (...) {
-        return refused(
-            QStringLiteral("describe faulted (SEH 0x%1)").arg(kLanguageExceptionCode, 8, 16, QLatin1Char('0')));
-    }
+    if (guardedPluginCall(&code, [&] {
+            entry.describe(&desc);
+            touchPluginText(desc.type_id);
+            touchPluginText(desc.display_name);
+            touchPluginText(desc.category);
+        }) != 0)
+        return refused(pluginFaultText("describe", code));
     Description description;
-    description.typeId = pluginText(desc.type_id);
-    description.displayName = pluginText(desc.display_name);
+    PluginStudyParts& parts = description.parts;
+    parts.entry = entry;
+    parts.typeId = pluginText(desc.type_id);
+    parts.displayName = pluginText(desc.display_name);
     description.category = pluginText(desc.category);
-    description.ownPane = desc.target != VT_TARGET_OVERLAY;
-    if (description.typeId.empty())
-        description.error = QStringLiteral("empty type_id");
+    if (parts.typeId.empty())
+        return refused(QStringLiteral("empty type_id"));
     if (description.category.empty())
         description.category = kDefaultCategory;
+
+    std::vector<VtInputSpec> specs(VT_MAX_INPUTS);
+    for (VtInputSpec& spec : specs)
+        spec.size = sizeof(VtInputSpec);
+    int32_t declared = 0;
+    if (guardedPluginCall(&code, [&] {
+            declared = std::clamp<int32_t>(entry.inputs(specs.data(), VT_MAX_INPUTS), 0, VT_MAX_INPUTS);
+            for (int32_t i = 0; i < declared; ++i)
+                touchInputSpec(specs[std::size_t(i)]);
+        }) != 0)
+        return refused(QStringLiteral("inputs faulted"));
+    for (int32_t i = 0; i < declared; ++i)
+        parts.inputSpecs.push_back(convertInputSpec(specs[std::size_t(i)]));
+    parts.target = desc.target != VT_TARGET_OVERLAY ? 1 : 0;
     return description;
 }
 
-StudyRegistry::Entry registryEntry(const std::shared_ptr<QLibrary>& library, const Description& description,
-                                   const std::shared_ptr<PluginHealth>& health)
+StudyRegistry::Entry registryEntry(const PluginStudyParts& parts, const std::string& category)
 {
-    auto factory = [library, health, typeId = description.typeId, name = description.displayName,
-                    ownPane = description.ownPane]() -> std::unique_ptr<Study> {
-        return std::make_unique<PluginStudy>(library, health, typeId, name, ownPane);
-    };
-    return {.id = description.typeId,
-            .title = description.displayName,
-            .category = description.category,
-            .factory = std::move(factory),
+    return {.id = parts.typeId,
+            .title = parts.displayName,
+            .category = category,
+            .factory = [parts]() { return makePluginStudy(parts); },
             .plugin = true};
 }
 
 LoadedPlugin registerLibrary(StudyRegistry& registry, const QString& path, const std::shared_ptr<QLibrary>& library,
                              bool replace)
 {
-    const Description description = describeLibrary(*library);
+    Description description = describeLibrary(*library);
     if (!description.error.isEmpty())
         return failedLoad(path, description.error);
 
-    auto health = std::make_shared<PluginHealth>(description.typeId);
-    registerPluginHealth(health);
+    PluginStudyParts& parts = description.parts;
+    parts.library = library;
+    parts.health = std::make_shared<PluginHealth>(parts.typeId);
+    registerPluginHealth(parts.health);
     LoadedPlugin result;
     result.path = path;
-    result.typeId = QString::fromStdString(description.typeId);
-    result.displayName = QString::fromStdString(description.displayName);
-    result.registered = registry.registerStudy(registryEntry(library, description, health), replace);
+    result.typeId = QString::fromStdString(parts.typeId);
+    result.displayName = QString::fromStdString(parts.displayName);
+    result.registered = registry.registerStudy(registryEntry(parts, description.category), replace);
     result.loaded = result.registered ? 1 : 0;
     // A study that can read books, prints and gamma exists now: start keeping them.
     if (result.registered)
@@ -222,20 +279,36 @@ LoadedPlugin loadLibraryBytes(StudyRegistry& registry, const QString& path, cons
     return result;
 }
 
+struct PluginLibraryBytes {
+    QByteArray bytes;
+    bool read = false;
+    QString error;
+};
+
+PluginLibraryBytes readPluginLibrary(const QString& path)
+{
+    PluginLibraryBytes library;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        library.bytes = file.readAll();
+        library.read = file.error() == QFileDevice::NoError;
+    }
+    if (!library.read)
+        library.error = file.errorString();
+    return library;
+}
+
 LoadedPlugin loadFolderLibrary(StudyRegistry& registry, const QString& path, bool requireTrust)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = opened ? file.readAll() : QByteArray();
-    const bool read = opened && file.error() == QFileDevice::NoError;
+    const PluginLibraryBytes library = readPluginLibrary(path);
     if (requireTrust || userCanWrite(path)) {
-        const QString digest = read ? sha256Hex(bytes) : QString();
+        const QString digest = library.read ? sha256Hex(library.bytes) : QString();
         if (digest.isEmpty() || !pluginTrustStore().contains(digest))
             return untrustedLibrary(path);
     }
-    if (!read)
-        return failedLoad(path, file.errorString());
-    return loadLibraryBytes(registry, path, bytes, false);
+    if (!library.read)
+        return failedLoad(path, library.error);
+    return loadLibraryBytes(registry, path, library.bytes, false);
 }
 
 bool sameFolder(const QString& first, const QString& second)
@@ -248,6 +321,14 @@ bool sameFolder(const QString& first, const QString& second)
 }
 
 } // namespace
+
+LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool replace)
+{
+    const PluginLibraryBytes library = readPluginLibrary(path);
+    if (!library.read)
+        return failedLoad(path, library.error);
+    return loadLibraryBytes(registry, path, library.bytes, replace);
+}
 
 QList<LoadedPlugin> loadStudyPlugins(StudyRegistry& registry, const QString& folder, bool requireTrust)
 {

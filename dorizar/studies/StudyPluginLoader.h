@@ -11,6 +11,12 @@ namespace veltrane::studies {
 
 class StudyRegistry;
 
+// Loads one library from a private copy of its bytes, checks it against the plug-in
+// interface and registers it. With `replace`, an earlier plug-in of the same type id
+// gives way (instances already made keep running on it); a built-in never does. No
+// trust check: callers that load a user's library ask the trust store first.
+LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool replace);
+
 // Loads every "*.so" of `folder`, in name order, into the registry; one result per file.
 // A library passes the trust check only when the SHA-256 of its bytes is in the trust
 // store. The check applies with `requireTrust` and, whatever it says, to every library

@@ -4,6 +4,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexStrike.h"
 #include "marketdata/GexSummary.h"
+#include "marketdata/Symbols.h"
 #include "marketdata/TradeTick.h"
 
 #include <QDateTime>
@@ -94,6 +95,15 @@ std::shared_ptr<MarketGamma> studyFeedGamma(const QList<GexStrike>& strikes, con
     }
     gamma->droppedLevels = int32_t(levels.size() - keptLevels);
     return gamma;
+}
+
+bool studyFeedEntryHolds(const StudyMarketFeed::SymbolEntry& entry, int stream)
+{
+    switch (stream) {
+    case 0: return entry.hasDepth.load(std::memory_order_relaxed);
+    case 1: return entry.hasTrades.load(std::memory_order_relaxed);
+    default: return entry.hasGamma.load(std::memory_order_relaxed);
+    }
 }
 
 } // namespace
@@ -202,6 +212,104 @@ void StudyMarketFeed::setHostVersion(const QString& version)
 {
     const std::lock_guard lock(mapMutex_);
     hostVersion_ = version;
+}
+
+// -- the plug-in host's reads --
+
+std::shared_ptr<StudyMarketFeed::SymbolEntry> StudyMarketFeed::lookupEntry(const QString& symbol, Stream stream,
+                                                                           int64_t nowMs)
+{
+    if (symbol.isEmpty())
+        return nullptr;
+    const int kind = int(stream);
+    const std::lock_guard lock(mapMutex_);
+    std::shared_ptr<SymbolEntry> found = entries_.value(symbol);
+    if (!found || !studyFeedEntryHolds(*found, kind)) {
+        found.reset();
+        std::shared_ptr<SymbolEntry> related;
+        for (const auto& entry : std::as_const(entries_)) {
+            if (!studyFeedEntryHolds(*entry, kind))
+                continue;
+            if (entry->symbol.compare(symbol, Qt::CaseInsensitive) == 0) {
+                found = entry;
+                break;
+            }
+            if (!related && symbolsMatch(symbol, entry->symbol))
+                related = entry;
+        }
+        if (!found)
+            found = std::move(related);
+    }
+    if (found)
+        found->lastTouchMs = nowMs;
+    return found;
+}
+
+StudyMarketFeed::DepthSnapshot StudyMarketFeed::readDepth(const QString& symbol)
+{
+    DepthSnapshot snapshot;
+    const auto entry = lookupEntry(symbol, Stream::Depth, QDateTime::currentMSecsSinceEpoch());
+    if (!entry)
+        return snapshot;
+    snapshot.book = entry->depthCopy(&snapshot.timeMs);
+    snapshot.found = snapshot.book != nullptr;
+    snapshot.symbol = entry->symbol;
+    return snapshot;
+}
+
+void StudyMarketFeed::readTape(const QString& symbol, std::size_t maxPrints, TapeSnapshot& into)
+{
+    into.found = false;
+    into.symbol.clear();
+    into.agedOut = 0;
+    into.held = 0;
+    into.historyGap = false;
+    into.prints.clear();
+    const auto entry = lookupEntry(symbol, Stream::Tape, QDateTime::currentMSecsSinceEpoch());
+    if (!entry)
+        return;
+    const std::lock_guard lock(entry->mutex);
+    if (!entry->tape || entry->tapeCount == 0)
+        return;
+    into.found = true;
+    into.symbol = entry->symbol;
+    into.agedOut = entry->tapeOverwritten;
+    into.held = entry->tapeCount;
+    into.historyGap = entry->tapeEvictionSeen;
+    const std::size_t take = std::min({maxPrints, entry->tapeCount, kTapeSlots});
+    into.prints.resize(take);
+    // The ring may wrap: copy the older run, then the newer one.
+    const std::size_t start = (entry->tapeHead + kTapeSlots - take) % kTapeSlots;
+    const std::size_t first = std::min(take, kTapeSlots - start);
+    std::copy_n(entry->tape.get() + start, first, into.prints.begin());
+    std::copy_n(entry->tape.get(), take - first, into.prints.begin() + std::ptrdiff_t(first));
+}
+
+StudyMarketFeed::TapeSnapshot StudyMarketFeed::readTape(const QString& symbol, std::size_t maxPrints)
+{
+    TapeSnapshot snapshot;
+    readTape(symbol, maxPrints, snapshot);
+    return snapshot;
+}
+
+StudyMarketFeed::GammaSnapshot StudyMarketFeed::readGamma(const QString& symbol, int maxStrikes)
+{
+    GammaSnapshot snapshot;
+    const auto entry = lookupEntry(symbol, Stream::Gamma, QDateTime::currentMSecsSinceEpoch());
+    if (!entry)
+        return snapshot;
+    snapshot.profile = entry->gammaCopy();
+    if (!snapshot.profile)
+        return snapshot;
+    snapshot.found = true;
+    snapshot.symbol = entry->symbol;
+    const auto& strikes = snapshot.profile->strikes;
+    const qsizetype n = strikes.size();
+    const qsizetype keep = std::clamp<qsizetype>(maxStrikes, 0, n);
+    snapshot.windowStart = int(keep > 0 ? studyFeedWindowStart(strikes, keep, snapshot.profile->spot) : 0);
+    snapshot.windowSize = int(keep);
+    snapshot.withheld = int64_t(snapshot.profile->droppedStrikes) + (n - keep);
+    return snapshot;
 }
 
 void StudyMarketFeed::reset()

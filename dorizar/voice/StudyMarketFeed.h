@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace veltrane {
 struct DepthBook;
@@ -78,6 +79,30 @@ public:
         std::shared_ptr<const MarketGamma> gammaCopy();
     };
 
+    // What one plug-in compute sees of a stream: taken once, then read without locks.
+    struct DepthSnapshot {
+        bool found = false;
+        QString symbol;  // the entry's key
+        std::shared_ptr<const DepthBook> book;
+        int64_t timeMs = 0;
+    };
+    struct TapeSnapshot {
+        bool found = false;
+        QString symbol;
+        uint64_t agedOut = 0;
+        std::size_t held = 0;
+        bool historyGap = false;
+        std::vector<TapePrint> prints;  // the newest ones, oldest first
+    };
+    struct GammaSnapshot {
+        bool found = false;
+        QString symbol;
+        std::shared_ptr<const MarketGamma> profile;
+        int windowStart = 0;  // first strike of the profile handed over
+        int windowSize = 0;
+        int64_t withheld = 0;  // strikes dropped at storage plus those outside the window
+    };
+
     static StudyMarketFeed& instance();
 
     // The plug-in loader opens the gate once a plug-in study registers.
@@ -102,6 +127,15 @@ public:
     QString hostVersion() const;
     void setHostVersion(const QString& version);
 
+    // The plug-in host's reads. The entry is the one keyed exactly by `symbol`, else the
+    // first that matches it ignoring case, else the first `symbolsMatch` finds ("ES"
+    // finds "ESM6"); only entries holding that stream count. Each stamps the entry asked.
+    DepthSnapshot readDepth(const QString& symbol);
+    // Copies the newest min(held, maxPrints) prints; `into` lends its capacity.
+    void readTape(const QString& symbol, std::size_t maxPrints, TapeSnapshot& into);
+    TapeSnapshot readTape(const QString& symbol, std::size_t maxPrints);
+    GammaSnapshot readGamma(const QString& symbol, int maxStrikes);
+
     // The plug-in self-test's clean slate: no entries, no seen bits, gate closed.
     void reset();
 
@@ -110,6 +144,8 @@ private:
 
     // Call with mapMutex_ held.
     void evictOldest();
+    enum class Stream { Depth, Tape, Gamma };
+    std::shared_ptr<SymbolEntry> lookupEntry(const QString& symbol, Stream stream, int64_t nowMs);
 
     mutable std::mutex mapMutex_;
     QHash<QString, std::shared_ptr<SymbolEntry>> entries_;

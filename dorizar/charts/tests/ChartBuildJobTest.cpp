@@ -1,5 +1,5 @@
 #include "charts/ChartBuildJob.h"
-#include "charts/ThreadStudyNote.h"
+#include "studies/ThreadStudyNote.h"
 #include "engine/EngineError.h"
 #include "studies/StudyRegistry.h"
 

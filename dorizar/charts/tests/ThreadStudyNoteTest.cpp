@@ -1,4 +1,4 @@
-#include "charts/ThreadStudyNote.h"
+#include "studies/ThreadStudyNote.h"
 
 #include <QThread>
 

@@ -2,12 +2,15 @@
 
 #include "studies/PluginHealth.h"
 #include "studies/PluginTrustStore.h"
+#include "studies/StudyRegistry.h"
 
 #include "ShellTestSupport.h"
+#include "TestPaths.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -89,6 +92,27 @@ TEST_F(StudyPluginStartupTest, StartupChecksTheUserFolderAndKeepsTheBlockedLibra
     ASSERT_EQ(shell->quarantinedPlugins.size(), 1);
     EXPECT_EQ(shell->quarantinedPlugins[0].path, blocked);
     EXPECT_FALSE(QFileInfo::exists(userFile(QStringLiteral("_session"))));
+}
+
+TEST_F(StudyPluginStartupTest, TrustedUserPluginIsAChartStudyAfterStartup)
+{
+    const QString library = userFile(QStringLiteral("good.so"));
+    QFile::copy(testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_GOOD), library);
+    writeFile(userFile(QStringLiteral("trusted.json")),
+              "{\"trusted\": [\"" + studies::fileSha256Hex(library).toLatin1() + "\"]}");
+
+    const auto shell = makeShell();
+
+    EXPECT_TRUE(logged("study plugin loaded: test.good (Good Study) from " + library.toStdString())) << logText();
+    const auto study = studies::StudyRegistry::instance().create("test.good");
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(study->displayName(), "Good Study");
+    EXPECT_TRUE(shell->quarantinedPlugins.isEmpty());
+    ASSERT_NE(shell->addStudyMenu, nullptr);
+    QStringList titles;
+    for (const QAction* action : shell->addStudyMenu->findChildren<QAction*>())
+        titles.append(action->text());
+    EXPECT_TRUE(titles.contains(QStringLiteral("Good Study   [plugin]"))) << titles.join(u',').toStdString();
 }
 
 TEST_F(StudyPluginStartupTest, EachResultLogsItsLineAndOnlyBlockedOnesAreKept)

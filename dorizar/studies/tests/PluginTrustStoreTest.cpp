@@ -98,6 +98,57 @@ TEST_F(PluginTrustStoreTest, TrustWritesOnlyWhenTheSetChanges)
     EXPECT_FALSE(store.contains(QString()));
 }
 
+TEST_F(PluginTrustStoreTest, RevokeForgetsOnlyTheCurrentBytes)
+{
+    const QString user = folder(QStringLiteral("user"));
+    const QString library = user + QStringLiteral("/lib.so");
+    writeBytes(library, "abc");
+    PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
+    store.trust(library);
+    writeBytes(library, "changed");
+    ASSERT_TRUE(QFile::remove(store.path()));
+
+    store.revoke(library);
+    EXPECT_TRUE(store.contains(kAbcDigest)) << "its new bytes were never trusted";
+    EXPECT_FALSE(QFile::exists(store.path()));
+
+    writeBytes(library, "abc");
+    store.revoke(library);
+    EXPECT_FALSE(store.contains(kAbcDigest));
+    EXPECT_EQ(fileBytes(store.path()), "{\n    \"trusted\": [\n    ]\n}\n");
+}
+
+TEST_F(PluginTrustStoreTest, FailedWriteKeepsTheOldFileAndSaysSo)
+{
+    const QString user = folder(QStringLiteral("user"));
+    writeBytes(user + QStringLiteral("/one.so"), "abc");
+    writeBytes(user + QStringLiteral("/two.so"), "def");
+    PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
+    store.trust(user + QStringLiteral("/one.so"));
+    const QByteArray before = fileBytes(store.path());
+    // A folder in the file's place can't be replaced by the save.
+    PluginTrustStore blocked = storeAt(QStringLiteral("blocked.json"));
+    QDir().mkpath(blocked.path());
+
+    blocked.trust(user + QStringLiteral("/two.so"));
+
+    EXPECT_TRUE(blocked.contains(studies::fileSha256Hex(user + QStringLiteral("/two.so"))));
+    EXPECT_TRUE(QFileInfo(blocked.path()).isDir());
+    EXPECT_EQ(fileBytes(store.path()), before);
+    EXPECT_TRUE(logged("ERROR plugin trust store: could not write " + blocked.path().toStdString())) << logText();
+}
+
+TEST_F(PluginTrustStoreTest, UnreadableFileIsLeftAsItWas)
+{
+    PluginTrustStore store = storeAt(QStringLiteral("trusted.json"));
+    writeBytes(store.path(), "{\"trusted\": [\"ABC\"");
+
+    store.load();
+
+    EXPECT_FALSE(store.contains(QString()));
+    EXPECT_EQ(fileBytes(store.path()), "{\"trusted\": [\"ABC\"");
+}
+
 TEST_F(PluginTrustStoreTest, WithoutAPathNothingIsWritten)
 {
     const QString library = folder(QStringLiteral("user")) + QStringLiteral("/abc.so");

@@ -117,8 +117,107 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"NoComputeExport", testing_support::kNoComputePlugin, false,
                  QStringLiteral("missing required export(s)"), {}},
         LoadCase{"EmptyTypeId", testing_support::kEmptyIdPlugin, false, QStringLiteral("empty type_id"), {}},
+        LoadCase{"FaultInAbiVersion", testing_support::kAbiFaultPlugin, false,
+                 QStringLiteral("abi_version faulted (SEH 0xc0000005)"), {}},
+        LoadCase{"FaultInDescribe", testing_support::kDescribeFaultPlugin, false,
+                 QStringLiteral("describe faulted (SEH 0xc0000005)"), {}},
+        LoadCase{"NoDestroyOrShutdown", testing_support::kNoDestroyPlugin, true, QString(), {}},
         LoadCase{"NotALibrary", nullptr, false, std::nullopt, {}}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StudyPluginLoaderTest, VersionMismatchWarnsOnce)
+{
+    const auto result = studies::loadOneStudyDll(registry, testing_support::besideTestProgram(testing_support::kAbiTwoPlugin), true);
+
+    EXPECT_FALSE(result.registered);
+    const std::string text = logText();
+    const std::string line = "WARN  study plugin version mismatch: plugin=2 host=1";
+    const auto at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos);
+}
+
+TEST_F(StudyPluginLoaderTest, BuiltInStudyIsNeverReplaced)
+{
+    StudyRegistry& global = StudyRegistry::instance();
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        const LoadedPlugin result =
+            studies::loadOneStudyDll(global, testing_support::besideTestProgram(testing_support::kBuiltinIdPlugin), replace);
+
+        EXPECT_FALSE(result.registered);
+        EXPECT_EQ(result.typeId, QStringLiteral("sma"));
+        EXPECT_EQ(result.error, QStringLiteral("typeId 'sma' already registered (built-in wins)"));
+    }
+    const auto sma = global.create("sma");
+    ASSERT_NE(sma, nullptr);
+    EXPECT_NE(sma->displayName(), "Good Study");
+}
+
+TEST_F(StudyPluginLoaderTest, SameTypeIdLoadsAgainOnlyWithReplace)
+{
+    const QString path = testing_support::besideTestProgram(testing_support::kGoodPlugin);
+    ASSERT_TRUE(studies::loadOneStudyDll(registry, path, false).registered);
+    auto first = registry.create("test.good");
+
+    const LoadedPlugin refused = studies::loadOneStudyDll(registry, path, false);
+    const LoadedPlugin replaced = studies::loadOneStudyDll(registry, path, true);
+
+    EXPECT_FALSE(refused.registered);
+    EXPECT_EQ(refused.error, QStringLiteral("typeId 'test.good' already registered (built-in wins)"));
+    EXPECT_TRUE(replaced.registered) << replaced.error.toStdString();
+    EXPECT_EQ(replaced.typeId, QStringLiteral("test.good"));
+    EXPECT_EQ(registry.entries().size(), 1u);
+    // The instance of the first build keeps computing.
+    std::vector<studies::Bar> bars(2);
+    studies::StudyContext context;
+    context.bars = bars.data();
+    context.count = bars.size();
+    studies::StudyOutput out;
+    first->compute(context, 0, out);
+    ASSERT_EQ(out.subgraphs.size(), 1u);
+    EXPECT_EQ(out.subgraphs[0].values, (std::vector<double>{1, 1}));
+}
+
+TEST_F(StudyPluginLoaderTest, DeclaredInputsAreCappedAndConverted)
+{
+    const LoadedPlugin result =
+        studies::loadOneStudyDll(registry, testing_support::besideTestProgram(testing_support::kInputsPlugin), false);
+    ASSERT_TRUE(result.registered) << result.error.toStdString();
+
+    const auto inputs = registry.create("test.inputs")->inputs();
+
+    ASSERT_EQ(inputs.size(), 64u);
+    // A type above 5 reads as an integer with its def_i.
+    EXPECT_EQ(inputs[0].key, "odd");
+    EXPECT_EQ(inputs[0].label, "Odd");
+    EXPECT_EQ(inputs[0].defaultValue.kind, studies::InputKind::Int);
+    EXPECT_EQ(inputs[0].defaultValue.i, 7);
+    EXPECT_EQ(inputs[1].defaultValue.kind, studies::InputKind::Choice);
+    EXPECT_EQ(inputs[1].defaultValue.i, 2);
+    ASSERT_EQ(inputs[1].choices.size(), 64u);
+    EXPECT_EQ(inputs[1].choices[0], "option");
+    EXPECT_EQ(inputs[1].choices[1], "");
+    EXPECT_EQ(inputs[2].key, std::string(256, 'k'));
+    EXPECT_EQ(inputs[2].defaultValue.kind, studies::InputKind::Source);
+    EXPECT_EQ(inputs[2].defaultValue.source, studies::PriceSource::HL2);
+    EXPECT_EQ(inputs[2].step, 0.0);
+    EXPECT_EQ(inputs[3].defaultValue.kind, studies::InputKind::Real);
+    EXPECT_EQ(inputs[3].defaultValue.d, 0.5);
+    EXPECT_TRUE(inputs[3].choices.empty());
+}
+
+TEST_F(StudyPluginLoaderTest, LongTypeIdIsCutAtTwoHundredFiftySixBytes)
+{
+    const LoadedPlugin result =
+        studies::loadOneStudyDll(registry, testing_support::besideTestProgram(testing_support::kLongIdPlugin), false);
+
+    ASSERT_TRUE(result.registered) << result.error.toStdString();
+    const std::string expected = "long." + std::string(251, 'x');
+    EXPECT_EQ(result.typeId.toStdString(), expected);
+    ASSERT_EQ(registry.entries().size(), 1u);
+    EXPECT_EQ(registry.entries()[0].id, expected);
+}
 
 TEST_F(StudyPluginLoaderTest, SecondLibraryWithATakenTypeIdIsRefused)
 {

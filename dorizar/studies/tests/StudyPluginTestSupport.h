@@ -35,6 +35,18 @@ inline const char* const kAbiTwoPlugin = VELTRANE_TEST_PLUGIN_ABI_TWO;
 inline const char* const kNoComputePlugin = VELTRANE_TEST_PLUGIN_NO_COMPUTE;
 inline const char* const kEmptyIdPlugin = VELTRANE_TEST_PLUGIN_EMPTY_ID;
 inline const char* const kMarkerPlugin = VELTRANE_TEST_PLUGIN_MARKER;
+inline const char* const kOverrunPlugin = VELTRANE_TEST_PLUGIN_OVERRUN;
+inline const char* const kNullCreatePlugin = VELTRANE_TEST_PLUGIN_NULL_CREATE;
+inline const char* const kSegvPlugin = VELTRANE_TEST_PLUGIN_SEGV;
+inline const char* const kSlowPlugin = VELTRANE_TEST_PLUGIN_SLOW;
+inline const char* const kNoDestroyPlugin = VELTRANE_TEST_PLUGIN_NO_DESTROY;
+inline const char* const kBuiltinIdPlugin = VELTRANE_TEST_PLUGIN_BUILTIN_ID;
+inline const char* const kInputsPlugin = VELTRANE_TEST_PLUGIN_INPUTS;
+inline const char* const kMarketPlugin = VELTRANE_TEST_PLUGIN_MARKET;
+inline const char* const kAbiFaultPlugin = VELTRANE_TEST_PLUGIN_ABI_FAULT;
+inline const char* const kDescribeFaultPlugin = VELTRANE_TEST_PLUGIN_DESCRIBE_FAULT;
+inline const char* const kThrowsPlugin = VELTRANE_TEST_PLUGIN_THROWS;
+inline const char* const kLongIdPlugin = VELTRANE_TEST_PLUGIN_LONG_ID;
 
 inline QByteArray fileBytes(const QString& path)
 {

@@ -1,4 +1,4 @@
-#include "ThreadStudyNote.h"
+#include "studies/ThreadStudyNote.h"
 
 #include <utility>
 
