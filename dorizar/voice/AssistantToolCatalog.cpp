@@ -10,7 +10,7 @@ struct AssistantToolEntry {
     const char* description;
 };
 
-constexpr char kMetricsPlaceholder[] = "<METRICS>";
+constexpr char kAssistantMetricsPlaceholder[] = "<METRICS>";
 
 constexpr AssistantToolEntry kAssistantTools[] = {
     {"symbol_status", "a quick read on an instrument. args: symbol."},
@@ -62,13 +62,13 @@ constexpr const char* kAssistantMetrics[] = {
 static_assert(std::size(kAssistantMetrics) == 10);
 
 // "name ::= " with the name in a ten-character column.
-QString grammarRuleHead(const char* name)
+QString assistantGrammarRuleHead(const char* name)
 {
     return QString::fromLatin1(name).leftJustified(10, QLatin1Char(' ')) + QStringLiteral("::= ");
 }
 
 // Each name as a JSON string literal inside a GBNF literal: "\"name\"".
-QString quotedAlternatives(const QStringList& names)
+QString assistantGrammarAlternatives(const QStringList& names)
 {
     QStringList alternatives;
     for (const QString& name : names)
@@ -111,7 +111,7 @@ QString assistantToolCatalog()
     QString text;
     for (const AssistantToolEntry& tool : kAssistantTools) {
         QString description = QString::fromUtf8(tool.description);
-        description.replace(QLatin1String(kMetricsPlaceholder), metrics);
+        description.replace(QLatin1String(kAssistantMetricsPlaceholder), metrics);
         text += QStringLiteral("- ") + QLatin1String(tool.name) + QStringLiteral(": ") + description + QLatin1Char('\n');
     }
     return text;
@@ -120,14 +120,14 @@ QString assistantToolCatalog()
 const QString& assistantToolGrammar()
 {
     static const QString grammar = [] {
-        const QString root = grammarRuleHead("root")
+        const QString root = assistantGrammarRuleHead("root")
                              + QStringLiteral("\"{\" ws \"\\\"tool\\\"\" ws \":\" ws toolname ws \",\" ws \"\\\"symbol\\\"\" "
                                               "ws \":\" ws sym ( ws \",\" ws \"\\\"metric\\\"\" ws \":\" ws metric )? ws "
                                               "\"}\"");
-        const QString toolname = grammarRuleHead("toolname") + quotedAlternatives(assistantToolNames());
-        const QString metric = grammarRuleHead("metric") + quotedAlternatives(assistantMetricNames());
-        const QString sym = grammarRuleHead("sym") + QStringLiteral("\"\\\"\" [A-Za-z0-9_ .-]+ \"\\\"\"");
-        const QString ws = grammarRuleHead("ws") + QStringLiteral("[ \\t\\n]*");
+        const QString toolname = assistantGrammarRuleHead("toolname") + assistantGrammarAlternatives(assistantToolNames());
+        const QString metric = assistantGrammarRuleHead("metric") + assistantGrammarAlternatives(assistantMetricNames());
+        const QString sym = assistantGrammarRuleHead("sym") + QStringLiteral("\"\\\"\" [A-Za-z0-9_ .-]+ \"\\\"\"");
+        const QString ws = assistantGrammarRuleHead("ws") + QStringLiteral("[ \\t\\n]*");
         return QStringList{root, toolname, metric, sym, ws}.join(QLatin1Char('\n')) + QLatin1Char('\n');
     }();
     return grammar;

@@ -27,13 +27,13 @@ static_assert(std::size(kHonestyRailPhrases) == 56);
 constexpr std::array<double, 4> kNumberGuardScales = {1.0, 1000.0, 1000000.0, 1000000000.0};
 constexpr double kNumberGuardRelativeSlack = 0.000001;
 
-const QRegularExpression& contextNumberPattern()
+const QRegularExpression& numberGuardContextPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("(-?\\d[\\d,]*(?:\\.\\d+)?)"));
     return pattern;
 }
 
-const QRegularExpression& answerNumberPattern()
+const QRegularExpression& numberGuardAnswerPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("(-?\\d[\\d,]*(?:\\.\\d+)?)(%?)"));
     return pattern;
@@ -41,7 +41,7 @@ const QRegularExpression& answerNumberPattern()
 
 // The unit of the last written digit: 12.34 is said to the hundredth, 5300 to the hundred.
 // Zero means the number is exempt (a lone digit without a percent sign).
-double roundingUnit(QStringView written, bool percent)
+double numberGuardRoundingUnit(QStringView written, bool percent)
 {
     const qsizetype point = written.indexOf(QLatin1Char('.'));
     if (point >= 0)
@@ -55,7 +55,7 @@ double roundingUnit(QStringView written, bool percent)
     return std::pow(10.0, double(zeros));
 }
 
-bool tiedToAny(double number, double unit, const QList<double>& context)
+bool numberGuardTiedToAny(double number, double unit, const QList<double>& context)
 {
     const double magnitude = std::fabs(number);
     for (const double scale : kNumberGuardScales) {
@@ -89,7 +89,7 @@ QString honestyRail(const QString& line, bool* blocked)
 QList<double> extractNumbers(const QString& text)
 {
     QList<double> numbers;
-    auto matches = contextNumberPattern().globalMatch(text);
+    auto matches = numberGuardContextPattern().globalMatch(text);
     while (matches.hasNext()) {
         QString written = matches.next().captured(1);
         written.remove(QLatin1Char(','));
@@ -104,7 +104,7 @@ QList<double> extractNumbers(const QString& text)
 bool numbersTiedToContext(const QString& answer, const QString& context)
 {
     const QList<double> contextNumbers = extractNumbers(context);
-    auto matches = answerNumberPattern().globalMatch(answer);
+    auto matches = numberGuardAnswerPattern().globalMatch(answer);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         QString written = match.captured(1);
@@ -113,10 +113,10 @@ bool numbersTiedToContext(const QString& answer, const QString& context)
         const double number = written.toDouble(&ok);
         if (!ok)
             continue;
-        const double unit = roundingUnit(written, !match.capturedView(2).isEmpty());
+        const double unit = numberGuardRoundingUnit(written, !match.capturedView(2).isEmpty());
         if (unit == 0.0)
             continue;
-        if (!tiedToAny(number, unit, contextNumbers))
+        if (!numberGuardTiedToAny(number, unit, contextNumbers))
             return false;
     }
     return true;

@@ -86,8 +86,10 @@ LlmEngine::~LlmEngine()
     // The engine is going away: nothing may be reported to it any more.
     disconnect(helper_, nullptr, this, nullptr);
     if (helper_->state() == QProcess::Running) {
-        sendFrame(SllmQuit, 0, {});
-        helper_->closeWriteChannel();
+        if (!quitSent_) {
+            sendFrame(SllmQuit, 0, {});
+            helper_->closeWriteChannel();
+        }
         if (!helper_->waitForFinished(kLlmHelperWaitMs)) {
             helper_->kill();
             helper_->waitForFinished(kLlmHelperWaitMs);
@@ -166,6 +168,7 @@ bool LlmEngine::ensureHelper(QString* reason)
             onHelperFinished(-1, false, true);
     });
     ready_ = false;
+    quitSent_ = false;
     clearStream();
     process->start(QIODevice::ReadWrite);
     logFormat(LogLevel::Info, "LlmEngine: spawning LLM helper ({})", llmLogText(model));
@@ -222,6 +225,7 @@ void LlmEngine::shutdown()
         return;
     sendFrame(SllmQuit, 0, {});
     helper_->closeWriteChannel();
+    quitSent_ = true;
 }
 
 void LlmEngine::restart()

@@ -95,6 +95,8 @@ private:
     // Bumped whenever the stream is reset, so a frame loop knows its buffer went away.
     quint64 streamGeneration_ = 0;
     bool readingOutput_ = false;
+    // The current helper was asked to quit and its input is closed.
+    bool quitSent_ = false;
 };
 
 } // namespace veltrane

@@ -42,7 +42,7 @@ const QSet<QString>& alertCueWords()
     return words;
 }
 
-const QRegularExpression& tickerShape()
+const QRegularExpression& clarifyTickerShape()
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9]{1,6}$"));
     return pattern;
@@ -76,7 +76,7 @@ QString resolveClarifiedSymbol(const QString& heard, const QHash<QString, QStrin
     }
     if (refusedSymbolWords().contains(lower))
         return {};
-    if (!tickerShape().match(trimmed).hasMatch())
+    if (!clarifyTickerShape().match(trimmed).hasMatch())
         return {};
     const QString ticker = trimmed.toUpper();
     if (known && !known->isEmpty() && !known->contains(ticker))

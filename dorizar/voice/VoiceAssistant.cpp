@@ -13,15 +13,15 @@
 namespace veltrane {
 namespace {
 
-constexpr char kDefaultShipName[] = "Tavrin";
+constexpr char kAssistantDefaultShipName[] = "Tavrin";
 constexpr char kPersonaFallbackName[] = "the Veltrane ship's computer";
 constexpr char kPersonaFallbackTemperament[] =
     "a calm, competent ship's computer who reads the conditions and calls what you see - never the trade; terse, "
     "grounded, never hyped";
-constexpr char kRouterIntro[] =
+constexpr char kAssistantRouterIntro[] =
     "You route spoken requests in a trading terminal to exactly ONE tool call. Output ONLY a single JSON object, no "
     "prose. Tools:\n";
-constexpr const char* kRouterRules[] = {
+constexpr const char* kAssistantRouterRules[] = {
     "Use the ticker the user named (for example XLK, ES, NQ, GC). For VIX or general volatility questions use the "
     "symbol VIX. Always include a symbol field.",
     "A SHIP STATE line may precede the request with the terminal's CURRENT SYMBOL and session status. When the user "
@@ -39,9 +39,9 @@ constexpr const char* kRouterRules[] = {
     "previous symbol unless a new one is named. Otherwise treat it as a fresh request.",
 };
 
-constexpr char kNotUnderstood[] = "could not understand that";
+constexpr char kAssistantNotUnderstood[] = "could not understand that";
 constexpr char kAssistantUnavailable[] = "voice assistant unavailable";
-constexpr char kTurnStalled[] = "The ship's mind stalled on that one — say it again.";
+constexpr char kAssistantTurnStalled[] = "The ship's mind stalled on that one — say it again.";
 
 std::string assistantLogText(const QString& text)
 {
@@ -61,16 +61,16 @@ QString personaIntro(const QString& name, const QString& temperament)
 QString personaSettings()
 {
     const QSettings settings;
-    return personaIntro(settings.value(QLatin1String(kShipNameKey), QString::fromLatin1(kDefaultShipName)).toString(),
+    return personaIntro(settings.value(QLatin1String(kShipNameKey), QString::fromLatin1(kAssistantDefaultShipName)).toString(),
                         settings.value(QLatin1String(kShipTemperamentKey)).toString());
 }
 
 QString routerSystemPrompt()
 {
     QStringList rules;
-    for (const char* rule : kRouterRules)
+    for (const char* rule : kAssistantRouterRules)
         rules << QString::fromUtf8(rule);
-    return personaSettings() + QString::fromUtf8(kRouterIntro) + routerToolList() + rules.join(QLatin1Char('\n'));
+    return personaSettings() + QString::fromUtf8(kAssistantRouterIntro) + routerToolList() + rules.join(QLatin1Char('\n'));
 }
 
 QString routerUserPrompt(const QList<AssistantTurn>& turns, const QString& request)
@@ -224,7 +224,7 @@ void VoiceAssistant::dispatchToolCall(const QString& output)
     // tool runner is installed, the turn ends as one the assistant could not use.
     logFormat(LogLevel::Warn, "VoiceAssistant: unusable ACT reply: {}", assistantLogText(trimmed));
     resetTurn();
-    emit unavailable(QString::fromLatin1(kNotUnderstood));
+    emit unavailable(QString::fromLatin1(kAssistantNotUnderstood));
 }
 
 void VoiceAssistant::onLlmFailed(const QString& why)
@@ -245,7 +245,7 @@ void VoiceAssistant::onTurnWatchdog()
               "VoiceAssistant: turn watchdog fired — LLM turn wedged; cancelling + respawning the helper");
     resetTurn();
     engine_->restart();
-    emit unavailable(QString::fromUtf8(kTurnStalled));
+    emit unavailable(QString::fromUtf8(kAssistantTurnStalled));
 }
 
 } // namespace veltrane

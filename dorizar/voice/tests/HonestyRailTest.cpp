@@ -9,14 +9,14 @@
 namespace veltrane {
 namespace {
 
-const QString kRailLine = QString::fromLatin1(kHonestyRailRefusal);
-const QString kNumberLine = QString::fromLatin1(kNumberGuardRefusal);
+const QString kRailRefusalLine = QString::fromLatin1(kHonestyRailRefusal);
+const QString kNumberRefusalLine = QString::fromLatin1(kNumberGuardRefusal);
 
-const QString kRisingContext = QStringLiteral(
+const QString kRailRisingContext = QStringLiteral(
     "symbol=ES\nmarket_status=open\nlast=5300.25\nprev_close=5288.00\nchange_abs=12.25\nchange_pct=0.23\n"
     "window_high=5305.50\nwindow_low=5280.00\nsession_volume=1234567\nnet_delta=48210\n"
     "day_range_position_pct=80\nregime=near session highs\ntape=buyers in control\n");
-const QString kFallingContext = QStringLiteral(
+const QString kRailFallingContext = QStringLiteral(
     "symbol=ES\nmarket_status=open\nlast=5276.00\nprev_close=5300.25\nchange_abs=-12.25\nchange_pct=-0.23\n"
     "window_high=5305.50\nwindow_low=5270.00\nsession_volume=1234567\nnet_delta=-48210\n"
     "day_range_position_pct=15\nregime=near session lows\ntape=sellers in control\n");
@@ -38,7 +38,7 @@ TEST(HonestyRailTest, RefusesAdviceTargetsGuaranteesAndProfitTalk)
         bool blocked = false;
         const QString out = honestyRail(QString::fromUtf8(line), &blocked);
         EXPECT_TRUE(blocked) << line;
-        EXPECT_EQ(out, kRailLine) << line;
+        EXPECT_EQ(out, kRailRefusalLine) << line;
         EXPECT_TRUE(out.startsWith(QLatin1String("I can tell you what"))) << line;
     }
 }
@@ -101,24 +101,24 @@ TEST(HonestyRailTest, NumbersAreTiedAtTheirWrittenPrecisionAndMagnitude)
         const QString* context;
         bool tied;
     } cases[] = {
-        {"ES is trading at 5300.25.", &kRisingContext, true},
-        {"ES is at 5300, up about 0.2% on the session.", &kRisingContext, true},
-        {"Session volume is around 1.2 million contracts.", &kRisingContext, true},
-        {"ES is near session highs with buyers in control.", &kRisingContext, true},
-        {"last is 5300.25", &kRisingContext, true},
-        {"no numbers here", &kRisingContext, true},
-        {"ES is trading at 5412.", &kRisingContext, false},
-        {"ES is up about 3% today.", &kRisingContext, false},
-        {"The next resistance sits at 5350.", &kRisingContext, false},
-        {"last is 9999", &kRisingContext, false},
-        {"ES is down 12.25 points, off 0.23% on the session.", &kFallingContext, true},
-        {"ES sold off to 5276, near session lows.", &kFallingContext, true},
-        {"down 12.25", &kFallingContext, true},
-        {"Support sits down at 5100.", &kFallingContext, false},
-        {"down 77.7", &kFallingContext, false},
+        {"ES is trading at 5300.25.", &kRailRisingContext, true},
+        {"ES is at 5300, up about 0.2% on the session.", &kRailRisingContext, true},
+        {"Session volume is around 1.2 million contracts.", &kRailRisingContext, true},
+        {"ES is near session highs with buyers in control.", &kRailRisingContext, true},
+        {"last is 5300.25", &kRailRisingContext, true},
+        {"no numbers here", &kRailRisingContext, true},
+        {"ES is trading at 5412.", &kRailRisingContext, false},
+        {"ES is up about 3% today.", &kRailRisingContext, false},
+        {"The next resistance sits at 5350.", &kRailRisingContext, false},
+        {"last is 9999", &kRailRisingContext, false},
+        {"ES is down 12.25 points, off 0.23% on the session.", &kRailFallingContext, true},
+        {"ES sold off to 5276, near session lows.", &kRailFallingContext, true},
+        {"down 12.25", &kRailFallingContext, true},
+        {"Support sits down at 5100.", &kRailFallingContext, false},
+        {"down 77.7", &kRailFallingContext, false},
         // 9 is a lone digit (exempt), 30 is said to the ten.
-        {"The cash open is at 9:30.", &kRisingContext, false},
-        {"It moved 3 points.", &kRisingContext, true},
+        {"The cash open is at 9:30.", &kRailRisingContext, false},
+        {"It moved 3 points.", &kRailRisingContext, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(numbersTiedToContext(QString::fromUtf8(c.answer), *c.context), c.tied) << c.answer;
@@ -139,13 +139,13 @@ TEST(HonestyRailTest, GuardRunsTheRailBeforeTheNumberTie)
         bool blocked;
     } cases[] = {
         {"ES is trading at 5300.25.", nullptr, false},
-        {"ES is trading at 5412.", &kNumberLine, true},
-        {"My price target is 5412.", &kRailLine, true},
+        {"ES is trading at 5412.", &kNumberRefusalLine, true},
+        {"My price target is 5412.", &kRailRefusalLine, true},
     };
     for (const auto& c : cases) {
         bool blocked = !c.blocked;
         const QString answer = QString::fromUtf8(c.answer);
-        EXPECT_EQ(guardAnswer(answer, kRisingContext, &blocked), c.expected ? *c.expected : answer) << c.answer;
+        EXPECT_EQ(guardAnswer(answer, kRailRisingContext, &blocked), c.expected ? *c.expected : answer) << c.answer;
         EXPECT_EQ(blocked, c.blocked) << c.answer;
     }
 }

@@ -6,25 +6,25 @@
 namespace veltrane {
 namespace {
 
-const QHash<QString, QString> kTestAliases = {{QStringLiteral("nasdaq"), QStringLiteral("NQ")},
+const QHash<QString, QString> kSpokenTestAliases = {{QStringLiteral("nasdaq"), QStringLiteral("NQ")},
                                               {QStringLiteral("gold"), QStringLiteral("GC")}};
 
-struct ClarifyCase {
+struct SpokenClarifyCase {
     const char* heard;
     const char* ticker;
 };
 
-void expectResolved(const std::vector<ClarifyCase>& cases, const QSet<QString>* known, const char* setName)
+void expectSpokenResolved(const std::vector<SpokenClarifyCase>& cases, const QSet<QString>* known, const char* setName)
 {
     for (const auto& c : cases)
-        EXPECT_EQ(resolveClarifiedSymbol(QString::fromUtf8(c.heard), &kTestAliases, known),
+        EXPECT_EQ(resolveClarifiedSymbol(QString::fromUtf8(c.heard), &kSpokenTestAliases, known),
                   QString::fromLatin1(c.ticker))
             << setName << ": \"" << c.heard << "\"";
 }
 
 TEST(SpokenRequestRulesTest, ReplyResolvesWithoutAKnownSet)
 {
-    std::vector<ClarifyCase> cases = {
+    std::vector<SpokenClarifyCase> cases = {
         {"NQ", "NQ"},       {"es", "ES"},     {"nasdaq", "NQ"},     {"  es  ", "ES"},
         {"the nasdaq", ""}, {"what about it", ""}, {"", ""},        {"   ", ""},
         {"ES.F", ""},       {"abcdefg", ""},  {"abcdef", "ABCDEF"},
@@ -32,24 +32,24 @@ TEST(SpokenRequestRulesTest, ReplyResolvesWithoutAKnownSet)
     for (const char* word : {"yes", "yeah", "yep", "confirm", "ok", "okay", "sure", "no", "nope", "cancel",
                              "please", "thanks", "YES", "Nope"})
         cases.push_back({word, ""});
-    expectResolved(cases, nullptr, "no set");
+    expectSpokenResolved(cases, nullptr, "no set");
     const QSet<QString> empty;
-    expectResolved(cases, &empty, "empty set");
+    expectSpokenResolved(cases, &empty, "empty set");
 }
 
 TEST(SpokenRequestRulesTest, KnownSetLimitsTickersButNotAliases)
 {
     const QSet<QString> known = {QStringLiteral("NQ"), QStringLiteral("ES"), QStringLiteral("GC"),
                                  QStringLiteral("XLK"), QStringLiteral("AAPL")};
-    std::vector<ClarifyCase> cases = {{"NQ", "NQ"}, {"xlk", "XLK"}, {"nasdaq", "NQ"}, {"ZZZZ", ""}, {"frobz", ""}};
+    std::vector<SpokenClarifyCase> cases = {{"NQ", "NQ"}, {"xlk", "XLK"}, {"nasdaq", "NQ"}, {"ZZZZ", ""}, {"frobz", ""}};
     for (const char* word : {"yea", "ye", "yeh", "y", "indeed", "ofc", "bet", "true", "yup", "aye", "roger"})
         cases.push_back({word, ""});
-    expectResolved(cases, &known, "known set");
+    expectSpokenResolved(cases, &known, "known set");
 
     // The refused words come before membership.
     const QSet<QString> awkward = {QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("TRUE"),
                                    QStringLiteral("NQ")};
-    expectResolved({{"y", ""}, {"n", ""}, {"true", ""}, {"NQ", "NQ"}}, &awkward, "awkward set");
+    expectSpokenResolved({{"y", ""}, {"n", ""}, {"true", ""}, {"NQ", "NQ"}}, &awkward, "awkward set");
 }
 
 TEST(SpokenRequestRulesTest, AlertLevelPrefersTheCueLedNumber)

@@ -18,7 +18,7 @@ using testing_support::standinReply;
 using testing_support::textFrame;
 using testing_support::waitUntilTrue;
 
-QList<VoiceAssistant::State> seenStates(const QSignalSpy& spy)
+QList<VoiceAssistant::State> assistantStatesSeen(const QSignalSpy& spy)
 {
     QList<VoiceAssistant::State> states;
     for (const QList<QVariant>& signal : spy)
@@ -26,7 +26,7 @@ QList<VoiceAssistant::State> seenStates(const QSignalSpy& spy)
     return states;
 }
 
-QTimer* turnWatchdog(VoiceAssistant& assistant)
+QTimer* assistantTurnWatchdog(VoiceAssistant& assistant)
 {
     return assistant.findChild<QTimer*>(QStringLiteral("assistant-turn-watchdog"));
 }
@@ -47,7 +47,7 @@ TEST_F(VoiceAssistantChild, RoutingFinalEndsTheTurnAsUnusable)
     EXPECT_EQ(assistant.routingId(), 1u);
     ASSERT_TRUE(waitUntilTrue([&] { return !unavailable.isEmpty(); }));
     EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("could not understand that"));
-    EXPECT_EQ(seenStates(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking, VoiceAssistant::Idle}));
+    EXPECT_EQ(assistantStatesSeen(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking, VoiceAssistant::Idle}));
     EXPECT_TRUE(logged("VoiceAssistant: unusable ACT reply: " + toolCall.toStdString()));
     EXPECT_EQ(assistant.routingId(), 0u);
 
@@ -106,7 +106,7 @@ TEST_F(VoiceAssistantChild, EngineFailureEndsThePendingTurnWithItsReason)
     assistant.beginTurn(QStringLiteral("how's ES"), true);
     ASSERT_TRUE(waitUntilTrue([&] { return !unavailable.isEmpty(); }));
     EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("out of memory"));
-    EXPECT_EQ(seenStates(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking, VoiceAssistant::Idle}));
+    EXPECT_EQ(assistantStatesSeen(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking, VoiceAssistant::Idle}));
     EXPECT_TRUE(logged("VoiceAssistant: LLM failed - out of memory"));
     assistant.onLlmFinal(77, QStringLiteral("late"));
     EXPECT_TRUE(background.isEmpty()) << "a failure drops the background ids";
@@ -129,7 +129,7 @@ TEST_F(VoiceAssistantChild, RefusedRoutingRequestIsUnavailable)
     assistant.beginTurn(QStringLiteral("how's ES"), true);
     ASSERT_EQ(unavailable.size(), 1);
     EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("voice assistant unavailable"));
-    EXPECT_EQ(seenStates(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking, VoiceAssistant::Idle}));
+    EXPECT_EQ(assistantStatesSeen(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking, VoiceAssistant::Idle}));
 }
 
 TEST_F(VoiceAssistantChild, BackgroundOutputsAndStaleTurnsDoNotDisturbTheTurn)
@@ -157,7 +157,7 @@ TEST_F(VoiceAssistantChild, BackgroundOutputsAndStaleTurnsDoNotDisturbTheTurn)
     EXPECT_EQ(assistant.state(), VoiceAssistant::Thinking);
     EXPECT_EQ(assistant.routingId(), 2u);
     EXPECT_TRUE(unavailable.isEmpty());
-    EXPECT_EQ(seenStates(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking}));
+    EXPECT_EQ(assistantStatesSeen(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking}));
     assistant.onLlmFinal(3, QStringLiteral("again"));
     EXPECT_EQ(background.size(), 1) << "a background id is answered once";
 }
@@ -168,7 +168,7 @@ TEST_F(VoiceAssistantChild, WatchdogCancelsAWedgedTurnAndRespawnsTheHelper)
     VoiceAssistant assistant;
     QSignalSpy unavailable(&assistant, &VoiceAssistant::unavailable);
     QSignalSpy ready(assistant.engine(), &LlmEngine::ready);
-    QTimer* watchdog = turnWatchdog(assistant);
+    QTimer* watchdog = assistantTurnWatchdog(assistant);
     ASSERT_NE(watchdog, nullptr);
 
     assistant.beginTurn(QStringLiteral("how's ES"), true);
@@ -195,7 +195,7 @@ TEST_F(VoiceAssistantChild, AHelperStuckLoadingMeetsTheLoadCeiling)
     VoiceAssistant assistant;
     QSignalSpy unavailable(&assistant, &VoiceAssistant::unavailable);
     assistant.beginTurn(QStringLiteral("how's ES"), true);
-    QTimer* watchdog = turnWatchdog(assistant);
+    QTimer* watchdog = assistantTurnWatchdog(assistant);
     ASSERT_NE(watchdog, nullptr);
     EXPECT_TRUE(watchdog->isActive()) << "a turn waiting on a loading model is watched too";
     EXPECT_EQ(watchdog->interval(), kModelLoadCeilingMs);
