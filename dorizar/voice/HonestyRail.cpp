@@ -1,10 +1,13 @@
 #include "voice/HonestyRail.h"
 
-#include <QLatin1StringView>
 #include <QRegularExpression>
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -26,6 +29,24 @@ static_assert(std::size(kHonestyRailPhrases) == 56);
 
 constexpr std::array<double, 4> kNumberGuardScales = {1.0, 1000.0, 1000000.0, 1000000000.0};
 constexpr double kNumberGuardRelativeSlack = 0.000001;
+
+// The phrases are plain ASCII, so the lower-cased line is searched as bytes: every other
+// character becomes a byte no phrase holds. The rail re-runs on every streamed piece.
+struct HonestyRailPhrase {
+    const char* text;
+    std::size_t size;
+};
+
+const std::vector<HonestyRailPhrase>& honestyRailPhraseList()
+{
+    static const std::vector<HonestyRailPhrase> phrases = [] {
+        std::vector<HonestyRailPhrase> list;
+        for (const char* phrase : kHonestyRailPhrases)
+            list.push_back({phrase, std::strlen(phrase)});
+        return list;
+    }();
+    return phrases;
+}
 
 const QRegularExpression& numberGuardContextPattern()
 {
@@ -69,15 +90,38 @@ bool numberGuardTiedToAny(double number, double unit, const QList<double>& conte
     return false;
 }
 
+// The line lower-cased as bytes. An all-ASCII line (the usual one) is lowered in place;
+// any other goes through the full Unicode lowering first.
+std::string honestyRailLowerBytes(const QString& line)
+{
+    std::string bytes(std::size_t(line.size()), '\x01');
+    bool ascii = true;
+    for (qsizetype i = 0; i < line.size() && ascii; ++i) {
+        const char16_t c = line.at(i).unicode();
+        ascii = c < 0x80;
+        bytes[std::size_t(i)] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    if (ascii)
+        return bytes;
+    const QString lower = line.toLower();
+    bytes.assign(std::size_t(lower.size()), '\x01');
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const char16_t c = lower.at(i).unicode();
+        if (c < 0x80)
+            bytes[std::size_t(i)] = char(c);
+    }
+    return bytes;
+}
+
 } // namespace
 
 QString honestyRail(const QString& line, bool* blocked)
 {
     if (blocked)
         *blocked = false;
-    const QString lower = line.toLower();
-    for (const char* phrase : kHonestyRailPhrases) {
-        if (lower.contains(QLatin1StringView(phrase))) {
+    const std::string bytes = honestyRailLowerBytes(line);
+    for (const HonestyRailPhrase& phrase : honestyRailPhraseList()) {
+        if (::memmem(bytes.data(), bytes.size(), phrase.text, phrase.size)) {
             if (blocked)
                 *blocked = true;
             return QString::fromLatin1(kHonestyRailRefusal);

@@ -33,6 +33,7 @@ TEST(HonestyRailTest, RefusesAdviceTargetsGuaranteesAndProfitTalk)
         "I'd lean long into the close.",
         "It is not guaranteed.",
         "YOU SHOULD SELL.",
+        "Caf\u00e9 talk aside, YOU SHOULD SELL.",
     };
     for (const char* line : refused) {
         bool blocked = false;
