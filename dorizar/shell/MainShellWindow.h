@@ -759,6 +759,12 @@ public:
     // -- the assistant's tool calls (MainShellWindowAssistantTools.cpp) --
     // The voice assistant's tool runner; the empty text for a tool it does not carry out.
     QString runAssistantTool(const QString& tool, const QString& symbol, const QString& metric);
+    // The ticker a reply to the assistant's "which instrument?" names, among the symbols
+    // the terminal knows; empty for none.
+    QString resolveClarifySymbol(const QString& heard) const;
+    // "SHIP STATE: CURRENT SYMBOL: ES. US CASH SESSION: open." (the parts that apply), put
+    // in front of each routing request; empty when none applies.
+    QString shipStateLine() const;
 
     // -- market context and the journal's wiring --
     // One-shot kicks of the start-up, measured from the wiring.

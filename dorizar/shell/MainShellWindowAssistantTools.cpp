@@ -3,7 +3,15 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "marketdata/SymbolBus.h"
+#include "marketdata/SymbolCatalog.h"
+#include "voice/AssistantTime.h"
+#include "voice/ExchangeCalendar.h"
 #include "voice/SpokenAliases.h"
+#include "voice/SpokenRequestRules.h"
+#include "zorevav/WatchlistWindow.h"
+
+#include <QDateTime>
 
 namespace veltrane {
 namespace {
@@ -14,6 +22,9 @@ constexpr char kAlertOpenedAtLevel[] = "I've opened the alert dialog for %1 at %
 constexpr char kAlertOpenedNoLevel[] = "I've opened the alert dialog for %1 — set your level and confirm to arm it.";
 // Prices from 100 up are said without cents.
 constexpr double kWholeLevelFrom = 100.0;
+// The regular US cash session, New York minutes of the day: 09:30 up to 16:00.
+constexpr int kCashSessionOpenMinute = 570;
+constexpr int kCashSessionCloseMinute = 960;
 
 // The ticker the assistant meant: a spoken market name becomes its ticker; "BOOK" names none.
 QString assistantToolSymbol(const QString& argument)
@@ -42,6 +53,36 @@ QString MainShellWindow::runAssistantTool(const QString& tool, const QString& sy
         return QString::fromUtf8(kAlertOpenedNoLevel).arg(ticker);
     const int decimals = level < kWholeLevelFrom ? 2 : 0;
     return QString::fromUtf8(kAlertOpenedAtLevel).arg(ticker, QString::number(level, 'f', decimals));
+}
+
+QString MainShellWindow::resolveClarifySymbol(const QString& heard) const
+{
+    QSet<QString> known;
+    for (const QString& symbol : symbolCatalog())
+        known.insert(symbol.toUpper());
+    if (watchlistWindow) {
+        for (const QString& symbol : watchlistWindow->symbols())
+            known.insert(symbol.toUpper());
+    }
+    if (symbolBus && !symbolBus->symbol().trimmed().isEmpty())
+        known.insert(symbolBus->symbol().trimmed().toUpper());
+    const QHash<QString, QString> aliases = spokenSymbolAliases();
+    return resolveClarifiedSymbol(heard, &aliases, &known);
+}
+
+QString MainShellWindow::shipStateLine() const
+{
+    QStringList parts;
+    const QString symbol = symbolBus ? symbolBus->symbol().trimmed().toUpper() : QString();
+    if (!symbol.isEmpty())
+        parts << QStringLiteral("CURRENT SYMBOL: %1.").arg(symbol);
+    const int64_t nowMs = livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch();
+    const EasternTime clock = easternClock(nowMs / 1000);
+    const bool weekday = clock.weekday >= 1 && clock.weekday <= 5;
+    const bool open = weekday && !isExchangeHoliday(clock.year, clock.month, clock.day)
+                      && clock.minuteOfDay >= kCashSessionOpenMinute && clock.minuteOfDay < kCashSessionCloseMinute;
+    parts << QStringLiteral("US CASH SESSION: %1.").arg(open ? QStringLiteral("open") : QStringLiteral("closed"));
+    return QStringLiteral("SHIP STATE: ") + parts.join(QLatin1Char(' '));
 }
 
 } // namespace veltrane

@@ -226,8 +226,8 @@ void MainShellWindow::buildChatDock()
     chatWindow->activateWindow();
     if (chatInput)
         chatInput->setFocus();
-    if (voiceAssistant && voiceAssistant->llm())
-        voiceAssistant->llm()->warmUp();
+    if (voiceAssistant && voiceAssistant->engine())
+        voiceAssistant->engine()->warmUp();
 }
 
 QWidget* MainShellWindow::buildVoiceDockBody(QWidget* parent)

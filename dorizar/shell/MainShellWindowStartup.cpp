@@ -212,8 +212,8 @@ void MainShellWindow::deferStartupKicks()
                 wakeWord->applyPreferences();
         });
         kick(kStartupLanguageModelDelayMs, [this] {
-            if (voiceAssistant && voiceAssistant->llm())
-                voiceAssistant->llm()->warmUp();
+            if (voiceAssistant && voiceAssistant->engine())
+                voiceAssistant->engine()->warmUp();
         });
     }
     kick(kStartupSoundBedsDelayMs, [] {

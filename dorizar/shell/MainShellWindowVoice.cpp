@@ -255,6 +255,8 @@ void MainShellWindow::setupVoiceEngine()
     voiceAssistant->toolRunner = [this](const QString& tool, const QString& symbol, const QString& metric) {
         return runAssistantTool(tool, symbol, metric);
     };
+    voiceAssistant->symbolResolver = [this](const QString& heard) { return resolveClarifySymbol(heard); };
+    voiceAssistant->shipStateProvider = [this] { return shipStateLine(); };
     // An unavailable assistant is reported once, by the error handler: its reason is no
     // heard text, so no "say again" is shown for it.
     linkAssistantToNarration();
@@ -467,8 +469,8 @@ bool MainShellWindow::pushToTalkDown()
     if (voiceAssistant) {
         if (voiceAssistant->turnInFlight())
             voiceAssistant->cancelTurn();
-        if (voiceAssistant->llm())
-            voiceAssistant->llm()->warmUp();
+        if (voiceAssistant->engine())
+            voiceAssistant->engine()->warmUp();
     }
     if (wakeWord && !wakeWord->isSuspended())
         wakeWord->setSuspended(true);

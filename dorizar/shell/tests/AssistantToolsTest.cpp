@@ -2,6 +2,7 @@
 
 #include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
+#include "marketdata/SymbolBus.h"
 #include "voice/VoiceAssistant.h"
 
 #include "ShellTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QEvent>
 #include <QStatusBar>
 
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -82,6 +84,51 @@ TEST_F(AssistantToolsTest, ToolsTheShellDoesNotCarryOutAnswerEmpty)
     EXPECT_TRUE(shell->runAssistantTool(QStringLiteral("set_alert_bogus"), QStringLiteral("ES"), QStringLiteral("1"))
                     .isEmpty());
     EXPECT_EQ(shownAlertDialog(), nullptr);
+}
+
+// The assistant's other two hooks: the state line in front of each routing request and
+// the reply to its "which instrument?".
+TEST_F(AssistantToolsTest, ShipStateLineNamesTheSymbolAndTheCashSession)
+{
+    ASSERT_TRUE(shell->voiceAssistant->shipStateProvider);
+    ASSERT_TRUE(shell->voiceAssistant->symbolResolver);
+    const struct {
+        const char* name;
+        const char* symbol;
+        int64_t nowMs;
+        const char* line;
+    } cases[] = {
+        {"weekday 10:00 New York", " es ", 1772636400000, "SHIP STATE: CURRENT SYMBOL: ES. US CASH SESSION: open."},
+        {"09:29 is before the open", "NQ", 1772634540000, "SHIP STATE: CURRENT SYMBOL: NQ. US CASH SESSION: closed."},
+        {"09:30 opens", "NQ", 1772634600000, "SHIP STATE: CURRENT SYMBOL: NQ. US CASH SESSION: open."},
+        {"16:00 is closed", "NQ", 1772658000000, "SHIP STATE: CURRENT SYMBOL: NQ. US CASH SESSION: closed."},
+        {"Saturday", "ES", 1772902800000, "SHIP STATE: CURRENT SYMBOL: ES. US CASH SESSION: closed."},
+        {"Christmas Day", "ES", 1798210800000, "SHIP STATE: CURRENT SYMBOL: ES. US CASH SESSION: closed."},
+    };
+    for (const auto& c : cases) {
+        shell->symbolBus->setSymbol(QString::fromLatin1(c.symbol));
+        const int64_t now = c.nowMs;
+        shell->livenessClock = [now] { return now; };
+        EXPECT_EQ(shell->voiceAssistant->shipStateProvider(), QString::fromUtf8(c.line)) << c.name;
+    }
+    // No symbol to name: the session part alone.
+    SymbolBus* bus = std::exchange(shell->symbolBus, nullptr);
+    EXPECT_EQ(shell->voiceAssistant->shipStateProvider(), QStringLiteral("SHIP STATE: US CASH SESSION: closed."));
+    shell->symbolBus = bus;
+}
+
+TEST_F(AssistantToolsTest, ClarifiedSymbolIsOneTheTerminalKnows)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("zqx1"));
+    const struct {
+        const char* heard;
+        const char* ticker;
+    } cases[] = {
+        {"es", "ES"}, {"the nasdaq", "NQ"}, {"ZQX1", "ZQX1"}, {"yes", ""}, {"QQQQQ", ""}, {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shell->voiceAssistant->symbolResolver(QString::fromUtf8(c.heard)), QString::fromLatin1(c.ticker))
+            << c.heard;
 }
 
 } // namespace

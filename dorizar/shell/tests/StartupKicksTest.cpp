@@ -231,13 +231,14 @@ TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
     shell->deferStartupKicks();
     EXPECT_EQ(kickDelays(), (std::vector<int>{5000, 6000, 7000, 14000, 8000}));
     EXPECT_EQ(asr->helperStartRequests(), 0) << "nothing heavy before its time";
-    EXPECT_EQ(assistant->llm()->warmUpRequests(), 0);
+    EXPECT_FALSE(logged("LlmEngine: warmUp"));
     for (const auto& kick : kicks)
         kick.second();
 
     EXPECT_EQ(asr->helperStartRequests(), 1);
     EXPECT_EQ(wake->preferenceApplications(), 1);
-    EXPECT_EQ(assistant->llm()->warmUpRequests(), 1);
+    // A headless run starts no helper, but the warm-up was asked for.
+    EXPECT_TRUE(logged("LlmEngine: warmUp skipped (headless/harness run — LLM helper not spawned)"));
     EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
     EXPECT_TRUE(sound.settingsLoaded());
     EXPECT_TRUE(sound.isMarketTickerRunning());

@@ -361,6 +361,7 @@ TEST_F(VoiceCommandRoutingTest, SpokenOpenPhraseOpensThePanelWhoseTitleHoldsItsW
 
 TEST_F(VoiceHandlersTest, ChatWindowIsBuiltOnceWithOneIntroMirroredToTheVoiceLog)
 {
+    const std::size_t from = logText().size();
     ASSERT_NE(shell->buildVoiceDock(), nullptr);
     shell->buildChatDock();
     QPointer<QWidget> first = shell->chatWindow;
@@ -372,7 +373,11 @@ TEST_F(VoiceHandlersTest, ChatWindowIsBuiltOnceWithOneIntroMirroredToTheVoiceLog
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(chatText().count(QLatin1String("Ask me for a read on an instrument")), 1);
     EXPECT_EQ(shell->voiceLog->toPlainText().count(QLatin1String("Ask me for a read on an instrument")), 1);
-    EXPECT_EQ(shell->voiceAssistant->llm()->warmUpRequests(), 2) << "every showing warms the model";
+    const std::string log = logText().substr(from);
+    std::size_t warmUps = 0;
+    for (std::size_t at = log.find("LlmEngine: warmUp"); at != std::string::npos; at = log.find("LlmEngine: warmUp", at + 1))
+        ++warmUps;
+    EXPECT_EQ(warmUps, 2u) << "every showing warms the model";
 }
 
 TEST_F(VoiceHandlersTest, TypedQuestionWithoutAModelEndsInTheApologyLine)
@@ -383,7 +388,9 @@ TEST_F(VoiceHandlersTest, TypedQuestionWithoutAModelEndsInTheApologyLine)
 
     const QString text = chatText();
     EXPECT_TRUE(text.contains(QLatin1String("> what is <b>gamma</b>?"))) << "markup is shown, not applied";
-    EXPECT_TRUE(text.contains(QLatin1String("I couldn't answer that just now (voice assistant unavailable).")));
+    // The assistant says why it cannot run: no helper starts on the offscreen platform.
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("I couldn't answer that just now (headless/harness run — LLM helper not spawned).")));
     EXPECT_FALSE(text.contains(QLatin1String("...")));
     EXPECT_EQ(shell->replyAnchor, -1);
     EXPECT_EQ(shell->chatStatusLabel->text(), QStringLiteral("(ship unavailable)"));

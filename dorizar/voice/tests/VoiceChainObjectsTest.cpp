@@ -1,5 +1,5 @@
 // The voice chain's objects as the shell drives them: routing of transcripts, the wake
-// word's reasons for being off, an assistant turn without a model, and the level bars and
+// word's reasons for being off, an assistant turn in a headless run, and the level bars and
 // overlay that show a turn.
 #include "voice/ShipWatch.h"
 #include "voice/TranscriptRouter.h"
@@ -89,20 +89,20 @@ TEST_F(VoiceChainObjectsTest, WakeWordSaysWhyHandsFreeIsOff)
     }
 }
 
-TEST_F(VoiceChainObjectsTest, AssistantTurnWithoutAModelEndsUnavailableAndIdle)
+// The tests run on the offscreen platform, where no language-model helper may start.
+TEST_F(VoiceChainObjectsTest, AssistantTurnInAHeadlessRunIsUnavailableWithoutAStateChange)
 {
     VoiceAssistant assistant;
     QSignalSpy states(&assistant, &VoiceAssistant::stateChanged);
     QSignalSpy unavailable(&assistant, &VoiceAssistant::unavailable);
     assistant.beginTurn(QStringLiteral("how's ES"), false);
-    ASSERT_EQ(states.size(), 2);
-    EXPECT_EQ(states.at(0).first().toInt(), int(VoiceAssistant::Thinking));
-    EXPECT_EQ(states.at(1).first().toInt(), int(VoiceAssistant::Idle));
+    EXPECT_TRUE(states.isEmpty());
     ASSERT_EQ(unavailable.size(), 1);
-    EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("voice assistant unavailable"));
+    EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("headless/harness run — LLM helper not spawned"));
     EXPECT_FALSE(assistant.turnInFlight());
+    EXPECT_EQ(assistant.routingId(), 0u);
     assistant.cancelTurn();
-    EXPECT_EQ(states.size(), 2) << "cancelling an idle assistant reports nothing";
+    EXPECT_TRUE(states.isEmpty()) << "cancelling an idle assistant reports nothing";
 }
 
 TEST_F(VoiceChainObjectsTest, GrammarListeningMovesTheStateOnlyWhileListening)
