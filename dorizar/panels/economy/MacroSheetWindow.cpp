@@ -245,7 +245,21 @@ void MacroSheetWindow::noteCommonLabel(const QString& text, QString& common, boo
     }
 }
 
+namespace {
+
+QDate macroSheetToday()
+{
+    return QDateTime::fromMSecsSinceEpoch(depthClockMs()).date();
+}
+
+} // namespace
+
 bool MacroSheetWindow::parseMacroSeries(const QJsonObject& object, MacroSeriesRow& row)
+{
+    return readSeries(object, row, macroSheetToday());
+}
+
+bool MacroSheetWindow::readSeries(const QJsonObject& object, MacroSeriesRow& row, const QDate& today)
 {
     const QJsonValue value = object.value(QLatin1String("value"));
     if (object.isEmpty() || !value.isDouble() ||
@@ -295,7 +309,6 @@ bool MacroSheetWindow::parseMacroSeries(const QJsonObject& object, MacroSeriesRo
     row.overdue = false;
     const QDate observed = parseObservationDate(row.asOf);
     if (observed.isValid()) {
-        const QDate today = QDateTime::fromMSecsSinceEpoch(depthClockMs()).date();
         row.ageDays = static_cast<int>(observed.daysTo(today));
         const int allowance = macroSheetAllowanceDays(dense::periodicityOf(code.isEmpty() ? sub : code));
         row.overdue = allowance >= 0 && row.ageDays > allowance;
@@ -308,12 +321,14 @@ void MacroSheetWindow::applySheetRows(const QJsonObject& object)
     const QJsonArray rows = object.value(QLatin1String("rows")).toArray();
     QList<MacroSeriesRow> rebuilt;
     rebuilt.reserve(rows.size());
+    // One local date for the whole reply: reading the time zone per row costs more than the row.
+    const QDate today = macroSheetToday();
     for (const QJsonValue& element : rows) {
         const QJsonObject fields = element.toObject();
         MacroSeriesRow row;
         row.group = fields.value(QLatin1String("group")).toString();
         row.label = fields.value(QLatin1String("label")).toString();
-        if (!parseMacroSeries(fields, row)) {
+        if (!readSeries(fields, row, today)) {
             row.hasValue = false;
             row.error = QString::fromLatin1(kMacroSheetNoData);
             ++failures_;
@@ -410,6 +425,7 @@ void MacroSheetWindow::activateRow(int row)
 
 void MacroSheetWindow::contentChanged()
 {
+    ++dataSerial_;
     markContentDirty();
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class QTimer;
 
@@ -43,6 +44,7 @@ public:
     // Sheet mode: one reply carries every row; the sheet starts with none.
     MacroSheetWindow(EngineHandle* engine, const QString& title, const QString& source, const QString& sheetPath,
                      QWidget* parent = nullptr);
+    ~MacroSheetWindow() override;
 
     EngineHandle* engine() const { return engine_; }
     const QString& title() const { return title_; }
@@ -95,13 +97,19 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    struct PaintCache;
+
     MacroSheetWindow(EngineHandle* engine, const QString& title, const QString& source, QWidget* parent);
+    // `today` is the local date ages are counted to.
+    bool readSeries(const QJsonObject& object, MacroSeriesRow& row, const QDate& today);
     void fetchNextSeries();
     void failCurrentSeries(const QString& error);
     void failSheet(const QString& reason);
     void noteCommonLabel(const QString& text, QString& common, bool& mixed);
     int rowAt(const QPoint& at) const;
+    // The rows changed: the next paint formats and measures them again.
     void contentChanged();
+    PaintCache& paintCacheFor(const QPainter& painter, const QFont& rowFont);
 
     EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
@@ -122,6 +130,10 @@ private:
     int hoverIndex_ = -1;
     // A sheet-mode failure while no rows are held: the feed is down, not merely undated.
     bool sheetDown_ = false;
+    // Row texts, their widths and shaped texts, kept between paints while the rows, the
+    // font and the language stay the same: a hover repaint reshapes nothing.
+    std::uint64_t dataSerial_ = 0;
+    std::unique_ptr<PaintCache> paintCache_;
 };
 
 } // namespace veltrane

@@ -9,8 +9,10 @@
 
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <array>
@@ -19,7 +21,7 @@
 
 namespace veltrane {
 
-namespace {
+namespace macro_sheet_paint {
 
 constexpr int kSheetMargin = 8;
 constexpr int kSheetColumnHeaderHeight = 14;
@@ -110,21 +112,172 @@ QString sheetDateLabel(const QString& asOf, const QString& monthFormat)
     return {};
 }
 
-void sheetText(QPainter& painter, const QRect& cell, Qt::Alignment align, const QColor& color, const QString& text)
+// Shaped texts of one font, kept while the font and the device stay the same.
+class SheetTextShapes {
+public:
+    void reset(const QFont& font)
+    {
+        font_ = font;
+        shapes_.clear();
+    }
+
+    const QStaticText& operator()(const QString& text)
+    {
+        auto it = shapes_.find(text);
+        if (it != shapes_.end())
+            return *it;
+        // Old texts go all at once rather than one by one; a sheet's texts are few hundred.
+        if (shapes_.size() >= kSheetShapeLimit)
+            shapes_.clear();
+        QStaticText shaped(text);
+        // Backend labels, sub-labels and errors are plain text, never markup.
+        shaped.setTextFormat(Qt::PlainText);
+        shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+        shaped.prepare(QTransform(), font_);
+        return *shapes_.insert(text, shaped);
+    }
+
+private:
+    static constexpr qsizetype kSheetShapeLimit = 8192;
+    QFont font_;
+    QHash<QString, QStaticText> shapes_;
+};
+
+// A number whose integer part ends at `boundary`, so a column lines up on the decimal point.
+struct SheetNumber {
+    QString text;
+    int lead = 0;  // advance of the sign and integer part
+};
+
+SheetNumber sheetNumber(const QFontMetrics& metrics, const QString& text, SheetAlign& align, bool signed_)
 {
-    painter.setPen(color);
-    painter.drawText(cell, static_cast<int>(align | Qt::AlignVCenter), text);
+    const qsizetype dot = text.indexOf(u'.');
+    const QString integer = dot < 0 ? text : text.left(dot);
+    // The column widths leave the sign out: it stands in its own place left of the digits.
+    align.take(metrics, signed_ ? text.mid(1) : text);
+    return {text, metrics.horizontalAdvance(integer)};
 }
 
-void sheetDash(QPainter& painter, const QRect& cell)
+} // namespace macro_sheet_paint
+
+namespace macro_sheet_paint {
+
+// What a row shows, formatted and measured once per change of the rows.
+struct SheetRowTexts {
+    QString label;  // elided to labelWidth
+    int labelWidth = -1;
+    QString error;  // elided to errorWidth
+    int errorWidth = -1;
+    SheetNumber value;
+    SheetNumber mom;
+    SheetNumber yoy;
+    bool hasPct = false;
+    double pct = 0;
+    QString pctText;
+    std::array<MacroSheetWindow::MonthChange, 3> changes{};
+    std::array<QString, 3> changeTexts;
+    QString position;
+    bool positionExtreme = false;
+    QString low;
+    QString high;
+    QString vsAvg;
+    QString asOf;
+};
+
+// 1M, 3M and 6M: "+12.3%", "+123%", "+>9999%", "+0.2pp".
+QString sheetChangeText(const MacroSheetWindow::MonthChange& change)
 {
-    sheetText(painter, cell, Qt::AlignRight, uiPalette().textDim, QString::fromUtf8(kSheetDash));
+    const QString unit = change.inPoints ? QStringLiteral("pp") : QStringLiteral("%");
+    const double size = std::abs(change.change);
+    if (size >= 9999.5)
+        return (change.change < 0 ? QStringLiteral("\u2212>9999") : QStringLiteral("+>9999")) + unit;
+    return MacroSheetWindow::formatSignedFixed(change.change, size < 100 ? 1 : 0) + unit;
 }
 
-} // namespace
+} // namespace macro_sheet_paint
+
+struct MacroSheetWindow::PaintCache {
+    std::uint64_t serial = 0;
+    bool filled = false;
+    QFont font;
+    int dpi = 0;
+    QString language;
+    QFontMetrics metrics{QFont()};
+    std::vector<macro_sheet_paint::SheetRowTexts> rows;
+    macro_sheet_paint::SheetAlign valueAlign;
+    macro_sheet_paint::SheetAlign momAlign;
+    macro_sheet_paint::SheetAlign yoyAlign;
+    macro_sheet_paint::SheetTextShapes shapes;
+};
+
+MacroSheetWindow::~MacroSheetWindow() = default;
+
+MacroSheetWindow::PaintCache& MacroSheetWindow::paintCacheFor(const QPainter& painter, const QFont& rowFont)
+{
+    using namespace macro_sheet_paint;
+    if (!paintCache_)
+        paintCache_ = std::make_unique<PaintCache>();
+    PaintCache& cache = *paintCache_;
+    const int dpi = painter.device()->logicalDpiY();
+    const QString language = currentLanguage();
+    const bool sameLook = cache.filled && cache.font == rowFont && cache.dpi == dpi && cache.language == language;
+    if (sameLook && cache.serial == dataSerial_)
+        return cache;
+    if (!sameLook) {
+        cache.font = rowFont;
+        cache.dpi = dpi;
+        cache.language = language;
+        cache.metrics = QFontMetrics(rowFont, painter.device());
+        cache.shapes.reset(rowFont);
+    }
+    cache.filled = true;
+    cache.serial = dataSerial_;
+    cache.valueAlign = {};
+    cache.momAlign = {};
+    cache.yoyAlign = {};
+    cache.rows.assign(static_cast<std::size_t>(series_.size()), SheetRowTexts());
+    for (int i = 0; i < series_.size(); ++i) {
+        const MacroSeriesRow& row = series_[i];
+        SheetRowTexts& texts = cache.rows[static_cast<std::size_t>(i)];
+        if (!row.hasValue)
+            continue;
+        texts.value = sheetNumber(cache.metrics, formatSeriesValue(row, row.value), cache.valueAlign, false);
+        if (row.hasMom)
+            texts.mom = sheetNumber(cache.metrics, formatSignedFixed(row.mom, row.decimals), cache.momAlign, true);
+        if (row.hasYoy)
+            texts.yoy = sheetNumber(cache.metrics, formatSignedFixed(row.yoyPct, 1) + u'%', cache.yoyAlign, true);
+        const double prior = row.value - row.mom;
+        texts.hasPct = row.hasMom && row.suffix != QLatin1String("%") && std::abs(prior) > 1e-9 &&
+                       (row.value > 0) == (prior > 0);
+        if (texts.hasPct) {
+            texts.pct = row.mom / prior * 100.0;
+            texts.pctText = QString::asprintf("%+.1f%%", texts.pct).replace(u'-', u'\u2212');
+        }
+        for (std::size_t m = 0; m < 3; ++m) {
+            texts.changes[m] = changeOverMonths(row, m == 0 ? 1 : m == 1 ? 3 : 6);
+            if (texts.changes[m].valid)
+                texts.changeTexts[m] = sheetChangeText(texts.changes[m]);
+        }
+        if (row.hasRange) {
+            const double t = std::clamp((row.value - row.rangeLo) / (row.rangeHi - row.rangeLo), 0.0, 1.0);
+            const long r = std::lround(t * 100.0);
+            texts.position = QString::number(r);
+            texts.positionExtreme = r <= 10 || r >= 90;
+            texts.low = formatSeriesValue(row, row.rangeLo);
+            texts.high = formatSeriesValue(row, row.rangeHi);
+        }
+        if (row.hasAvg)
+            texts.vsAvg = formatSignedFixed(row.value - row.avg, row.decimals);
+        texts.asOf = sheetDateLabel(row.asOf, QStringLiteral("MMM yy"));
+        if (texts.asOf.isEmpty())
+            texts.asOf = QString::fromUtf8(kSheetDash);
+    }
+    return cache;
+}
 
 void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
 {
+    using namespace macro_sheet_paint;
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -210,13 +363,20 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         start = end;
     }
 
+    const QFont rowFont = sheetFont(painter, 9, false);
+    PaintCache& cache = paintCacheFor(painter, rowFont);
+
     // Column plan: later columns drop out first when the panel is narrow.
     const auto anyRow = [this](auto&& test) {
         return std::any_of(series_.cbegin(), series_.cend(),
                            [&test](const MacroSeriesRow& row) { return row.hasValue && test(row); });
     };
-    const auto anyChange = [&anyRow](int months) {
-        return anyRow([months](const MacroSeriesRow& row) { return changeOverMonths(row, months).valid; });
+    const auto anyChange = [this, &cache](int months) {
+        const std::size_t m = months == 1 ? 0 : months == 3 ? 1 : 2;
+        for (int i = 0; i < series_.size(); ++i)
+            if (series_[i].hasValue && cache.rows[static_cast<std::size_t>(i)].changes[m].valid)
+                return true;
+        return false;
     };
     const bool anyRange = anyRow([](const MacroSeriesRow& row) { return row.hasRange; });
     const std::array<bool, kSheetColumns> wanted = {
@@ -244,22 +404,6 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     plan.nameWidth = width - 16 - used;
     const int nameW = plan.nameWidth;
-
-    // Decimal-point alignment of the value, change and year columns.
-    const QFont rowFont = sheetFont(painter, 9, false);
-    const QFontMetrics rowMetrics(rowFont, painter.device());
-    SheetAlign valueAlign;
-    SheetAlign momAlign;
-    SheetAlign yoyAlign;
-    for (const MacroSeriesRow& row : series_) {
-        if (!row.hasValue)
-            continue;
-        valueAlign.take(rowMetrics, formatSeriesValue(row, row.value));
-        if (row.hasMom)
-            momAlign.take(rowMetrics, formatSignedFixed(row.mom, row.decimals).mid(1));
-        if (row.hasYoy)
-            yoyAlign.take(rowMetrics, (formatSignedFixed(row.yoyPct, 1) + u'%').mid(1));
-    }
 
     // Column headers.
     const int y0 = headerHeight + 3;
@@ -313,15 +457,38 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
 
     // Rows, section by section, until the footer zone.
     painter.setFont(rowFont);
+    const auto draw = [&painter, &cache](const QRect& cell, Qt::Alignment align, const QColor& color,
+                                         const QString& text) {
+        if (text.isEmpty())
+            return;
+        const QStaticText& shaped = cache.shapes(text);
+        const QSizeF size = shaped.size();
+        double x = cell.left();
+        if (align & Qt::AlignRight)
+            x = cell.left() + cell.width() - size.width();
+        else if (align & Qt::AlignHCenter)
+            x = cell.left() + (cell.width() - size.width()) / 2;
+        painter.setPen(color);
+        painter.drawStaticText(QPointF(x, cell.top() + (cell.height() - size.height()) / 2), shaped);
+    };
+    const QString dash = QString::fromUtf8(kSheetDash);
+    const auto drawDash = [&draw, &palette, &dash](const QRect& cell) { draw(cell, Qt::AlignRight, palette.textDim, dash); };
+    // The integer part ends where the column's widest fraction starts.
+    const auto drawNumber = [&draw](const QRect& cell, const SheetNumber& number, const SheetAlign& align,
+                                    const QColor& color) {
+        if (align.integer <= 0 && align.fraction <= 0)
+            return draw(cell, Qt::AlignRight, color, number.text);
+        const int boundary = cell.left() + cell.width() - align.fraction;
+        draw(QRect(boundary - number.lead, cell.top(), cell.width(), cell.height()), Qt::AlignLeft, color, number.text);
+    };
     int y = y0 + 14;
     const int rowsBottom = height - kSheetFooterZone;
     int zebra = 0;
     int painted = 0;
     QString previousGroup;
-    const LocalizedDateFormatter dayLabel(QStringLiteral("d MMM"));
-    const LocalizedDateFormatter monthLabel(QStringLiteral("MMM yy"));
     for (int i = 0; i < n; ++i) {
         const MacroSeriesRow& row = series_[i];
+        SheetRowTexts& texts = cache.rows[static_cast<std::size_t>(i)];
         const SheetSection& section = sections[static_cast<std::size_t>(sectionOf[static_cast<std::size_t>(i)])];
         if (row.group != previousGroup) {
             if (y + 32 > rowsBottom)
@@ -348,120 +515,93 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
         }
         ++painted;
 
-        sheetText(painter, QRect(12, y, nameW - 10, kSheetRowHeight), Qt::AlignLeft, palette.textSecondary,
-                  rowMetrics.elidedText(translateOrKeep(row.label), Qt::ElideRight, nameW - 10));
+        if (texts.labelWidth != nameW - 10) {
+            texts.labelWidth = nameW - 10;
+            texts.label = cache.metrics.elidedText(translateOrKeep(row.label), Qt::ElideRight, nameW - 10);
+        }
+        draw(QRect(12, y, nameW - 10, kSheetRowHeight), Qt::AlignLeft, palette.textSecondary, texts.label);
         int cx = kSheetMargin + nameW;
         const auto cell = [&cx, y](int w) { return QRect(cx, y, w, kSheetRowHeight); };
         if (!row.hasValue) {
-            const bool waiting = row.error.isEmpty();
-            sheetText(painter, QRect(cx, y, width - cx - 12, kSheetRowHeight), Qt::AlignLeft,
-                      waiting ? palette.textDim : palette.statusError,
-                      waiting ? QStringLiteral("   \u2026") : QStringLiteral("   ") + row.error);
+            const int room = width - cx - 12;
+            if (texts.errorWidth != room) {
+                texts.errorWidth = room;
+                texts.error = row.error.isEmpty()
+                                  ? QStringLiteral("   \u2026")
+                                  : cache.metrics.elidedText(QStringLiteral("   ") + row.error, Qt::ElideRight, room);
+            }
+            draw(QRect(cx, y, room, kSheetRowHeight), Qt::AlignLeft,
+                 row.error.isEmpty() ? palette.textDim : palette.statusError, texts.error);
             y += kSheetRowHeight;
             continue;
         }
-        dense::drawSignedNumber(painter, cell(72), formatSeriesValue(row, row.value), valueAlign.integer,
-                                valueAlign.fraction, palette.textPrimary);
+        drawNumber(cell(72), texts.value, cache.valueAlign, palette.textPrimary);
         cx += 78;
         if (section.unit.isEmpty())
-            sheetText(painter, QRect(cx + 6, y, 52, kSheetRowHeight), Qt::AlignLeft, palette.textDim, row.suffix);
+            draw(QRect(cx + 6, y, 52, kSheetRowHeight), Qt::AlignLeft, palette.textDim, row.suffix);
         cx += 58;
         if (plan.shown[Fq]) {
             if (section.periodicity == 0)
-                sheetText(painter, cell(24), Qt::AlignHCenter, palette.textDim, sheetPeriodicityCode(row.periodicity));
+                draw(cell(24), Qt::AlignHCenter, palette.textDim, sheetPeriodicityCode(row.periodicity));
             cx += 24;
         }
         if (row.hasMom)
-            dense::drawSignedNumber(painter, cell(68), formatSignedFixed(row.mom, row.decimals), momAlign.integer,
-                                    momAlign.fraction, sheetSignColor(row.mom));
+            drawNumber(cell(68), texts.mom, cache.momAlign, sheetSignColor(row.mom));
         else
-            sheetDash(painter, cell(68));
+            drawDash(cell(68));
         cx += 74;
         if (plan.shown[PctChange]) {
-            const double prior = row.value - row.mom;
-            if (row.hasMom && row.suffix != QLatin1String("%") && std::abs(prior) > 1e-9 &&
-                (row.value > 0) == (prior > 0)) {
-                const double p = row.mom / prior * 100.0;
-                QString text = QString::asprintf("%+.1f%%", p);
-                text.replace(u'-', u'\u2212');
-                sheetText(painter, cell(52), Qt::AlignRight, sheetSignColor(p), text);
-            } else {
-                sheetDash(painter, cell(52));
-            }
+            if (texts.hasPct)
+                draw(cell(52), Qt::AlignRight, sheetSignColor(texts.pct), texts.pctText);
+            else
+                drawDash(cell(52));
             cx += 58;
         }
-        for (const auto& [column, months] : {std::pair{Month1, 1}, std::pair{Month3, 3}, std::pair{Month6, 6}}) {
+        for (int m = 0; m < 3; ++m) {
+            const SheetColumn column = static_cast<SheetColumn>(Month1 + m);
             if (!plan.shown[column])
                 continue;
             const QRect changeCell = cell(kSheetColumnSteps[column] - 6);
-            const MonthChange change = changeOverMonths(row, months);
-            if (change.valid) {
-                const QString unit = change.inPoints ? QStringLiteral("pp") : QStringLiteral("%");
-                const double size = std::abs(change.change);
-                const QString text =
-                    size >= 9999.5
-                        ? (change.change < 0 ? QStringLiteral("\u2212>9999") : QStringLiteral("+>9999")) + unit
-                        : formatSignedFixed(change.change, size < 100 ? 1 : 0) + unit;
-                sheetText(painter, changeCell, Qt::AlignRight, sheetSignColor(change.change), text);
-            } else {
-                sheetDash(painter, changeCell);
-            }
+            if (texts.changes[static_cast<std::size_t>(m)].valid)
+                draw(changeCell, Qt::AlignRight, sheetSignColor(texts.changes[static_cast<std::size_t>(m)].change),
+                     texts.changeTexts[static_cast<std::size_t>(m)]);
+            else
+                drawDash(changeCell);
             cx += kSheetColumnSteps[column];
         }
         if (plan.shown[Year1]) {
             if (row.hasYoy)
-                dense::drawSignedNumber(painter, cell(56), formatSignedFixed(row.yoyPct, 1) + u'%', yoyAlign.integer,
-                                        yoyAlign.fraction, sheetSignColor(row.yoyPct));
+                drawNumber(cell(56), texts.yoy, cache.yoyAlign, sheetSignColor(row.yoyPct));
             else
-                sheetDash(painter, cell(56));
+                drawDash(cell(56));
             cx += 62;
         }
         if (plan.shown[RangePos]) {
-            if (row.hasRange) {
-                const double t = std::clamp((row.value - row.rangeLo) / (row.rangeHi - row.rangeLo), 0.0, 1.0);
-                const long r = std::lround(t * 100.0);
-                sheetText(painter, cell(40), Qt::AlignRight, r <= 10 || r >= 90 ? palette.textPrimary : palette.textMuted,
-                          QString::number(r));
-            } else {
-                sheetDash(painter, cell(40));
-            }
+            if (row.hasRange)
+                draw(cell(40), Qt::AlignRight, texts.positionExtreme ? palette.textPrimary : palette.textMuted,
+                     texts.position);
+            else
+                drawDash(cell(40));
             cx += 46;
         }
-        for (const auto& [column, bound] : {std::pair{Low, row.rangeLo}, std::pair{High, row.rangeHi}}) {
+        for (const auto& [column, bound] : {std::pair{Low, &texts.low}, std::pair{High, &texts.high}}) {
             if (!plan.shown[column])
                 continue;
             if (row.hasRange)
-                sheetText(painter, cell(76), Qt::AlignRight, palette.textMuted, formatSeriesValue(row, bound));
+                draw(cell(76), Qt::AlignRight, palette.textMuted, *bound);
             else
-                sheetDash(painter, cell(76));
+                drawDash(cell(76));
             cx += 82;
         }
         if (plan.shown[VsAvg]) {
-            if (row.hasAvg) {
-                const double gap = row.value - row.avg;
-                sheetText(painter, cell(62), Qt::AlignRight, sheetSignColor(gap), formatSignedFixed(gap, row.decimals));
-            } else {
-                sheetDash(painter, cell(62));
-            }
+            if (row.hasAvg)
+                draw(cell(62), Qt::AlignRight, sheetSignColor(row.value - row.avg), texts.vsAvg);
+            else
+                drawDash(cell(62));
             cx += 68;
         }
-        if (plan.shown[AsOf]) {
-            QString text = QString::fromUtf8(kSheetDash);
-            const QDate day = QDate::fromString(row.asOf.left(10), QStringLiteral("yyyy-MM-dd"));
-            if (day.isValid()) {
-                text = dayLabel(day);
-            } else if (row.asOf.size() >= 7) {
-                const QDate month =
-                    QDate::fromString(row.asOf.left(7) + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
-                if (month.isValid())
-                    text = monthLabel(month);
-                else if (parseObservationDate(row.asOf).isValid())
-                    text = row.asOf.left(4);
-            } else if (parseObservationDate(row.asOf).isValid()) {
-                text = row.asOf.left(4);
-            }
-            sheetText(painter, cell(54), Qt::AlignRight, row.overdue ? palette.statusWarn : palette.textDim, text);
-        }
+        if (plan.shown[AsOf])
+            draw(cell(54), Qt::AlignRight, row.overdue ? palette.statusWarn : palette.textDim, texts.asOf);
         y += kSheetRowHeight;
     }
 
@@ -510,8 +650,9 @@ void MacroSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     footerFont.setPointSizeF(8);
     painter.setFont(footerFont);
     const QFontMetrics footerMetrics(footerFont, painter.device());
-    sheetText(painter, QRect(10, height - kSheetFooterZone, width - 20, 15), Qt::AlignLeft, palette.textDim,
-              footerMetrics.elidedText(line, Qt::ElideRight, width - 22));
+    painter.setPen(palette.textDim);
+    painter.drawText(QRect(10, height - kSheetFooterZone, width - 20, 15), Qt::AlignLeft | Qt::AlignVCenter,
+                     footerMetrics.elidedText(line, Qt::ElideRight, width - 22));
 
     if (n > 0) {
         painter.setRenderHint(QPainter::Antialiasing, false);
@@ -558,7 +699,7 @@ void MacroSheetWindow::mouseMoveEvent(QMouseEvent* event)
     if (row == hoverIndex_)
         return;
     hoverIndex_ = row;
-    contentChanged();
+    markContentDirty();
 }
 
 void MacroSheetWindow::mousePressEvent(QMouseEvent* event)
@@ -576,7 +717,7 @@ void MacroSheetWindow::leaveEvent(QEvent* event)
     if (hoverIndex_ == -1)
         return;
     hoverIndex_ = -1;
-    contentChanged();
+    markContentDirty();
 }
 
 } // namespace veltrane

@@ -449,7 +449,7 @@ TEST_F(MacroSheetPaintTest, RowsOfATableSheetTakeTheClickWithoutOpeningAnything)
 {
     makeSheetMode();
     sheet->onFetched(QJsonDocument(QJsonObject{{"rows", QJsonArray{paintSeries(1, {{"label", "Runs"}}),
-                                                                   QJsonObject{{"label", "Jet"}}}}})
+                                                                   QJsonObject{{"label", "<b>Jet</b>"}}}}})
                          .toJson());
     paint();
     QSignalSpy activated(sheet.get(), &MacroSheetWindow::seriesActivated);
@@ -459,6 +459,7 @@ TEST_F(MacroSheetPaintTest, RowsOfATableSheetTakeTheClickWithoutOpeningAnything)
     hover(sheet->rowRects()[1].center());
     const auto device = paint();
     EXPECT_TRUE(device->has(QStringLiteral("   no data")));
+    EXPECT_TRUE(device->has(QStringLiteral("<b>Jet</b>"))) << "backend labels are plain text, never markup";
     EXPECT_NE(startingWith(*device, QStringLiteral("2 series \u00b7 EIA")), nullptr) << "a row without a value has no detail";
 }
 
