@@ -170,6 +170,20 @@ TEST_F(MacroSheetHarnessTest, SeriesObjectsReadIntoTheirRow)
     }
 }
 
+// The JSON reader refuses a number beyond double range, so the whole reply is unreadable.
+TEST_F(MacroSheetHarnessTest, AnOverflowedNumberMakesTheReplyNoData)
+{
+    for (const char* body : {R"({"value":1e999,"data_state":"live"})", R"({"value":2,"mom":-1e999,"data_state":"live"})",
+                             R"({"value":2,"range_lo":0,"range_hi":1e999,"data_state":"live"})"}) {
+        SCOPED_TRACE(body);
+        perSeries().onFetched(QByteArray(body));
+        const MacroSeriesRow& row = sheet->series()[0];
+        EXPECT_FALSE(row.hasValue);
+        EXPECT_EQ(row.error, QStringLiteral("no data"));
+        EXPECT_EQ(sheet->failures(), 1);
+    }
+}
+
 TEST_F(MacroSheetHarnessTest, SignedFixedWritesASignAlwaysAndATypographicMinus)
 {
     struct Case {
