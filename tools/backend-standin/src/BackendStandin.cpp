@@ -9,6 +9,7 @@
 #include "GexReplies.h"
 #include "HttpConnection.h"
 #include "IndicatorReplies.h"
+#include "MacroSheetReplies.h"
 #include "MoversReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
@@ -279,8 +280,15 @@ HttpReply BackendStandin::route(const HttpRequest& request)
             return HttpReply::error(405, QStringLiteral("use %1").arg(QString::fromLatin1(candidate.method)));
         return candidate.handler(request);
     }
-    if (path.startsWith(QLatin1String("/api/panels/")) && (request.method == "GET" || request.method == "HEAD"))
-        return fixtureReply(options.fixturesDir, request);
+    if (path.startsWith(QLatin1String("/api/panels/")) && (request.method == "GET" || request.method == "HEAD")) {
+        // A fixture file for the path wins over the stand-in's own macro series.
+        HttpReply fixture = fixtureReply(options.fixturesDir, request);
+        if (fixture.status != 200) {
+            if (std::optional<HttpReply> macro = macroSheetReply(path, marketModel->nowMs()))
+                return *macro;
+        }
+        return fixture;
+    }
     return HttpReply::error(404, QStringLiteral("not found: %1").arg(path.left(200)));
 }
 

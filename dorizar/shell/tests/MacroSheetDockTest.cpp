@@ -1,0 +1,125 @@
+// The macro sheets as a user opens them: Add Panel ▸ Macro ▸ Global & FX builds the sheet in
+// its dock, the shown sheet fetches its rows from the backend stand-in, and a click on a
+// series row opens that series' own catalog panel.
+#include "shell/MainShellWindow.h"
+
+#include "engine/EngineHandle.h"
+#include "panels/economy/FredIndicatorWindow.h"
+#include "panels/economy/MacroSheetWindow.h"
+
+#include "BackendStandin.h"
+#include "ShellTestSupport.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+QAction* macroSheetMenuAction(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu())
+            if (QAction* found = macroSheetMenuAction(action->menu(), text))
+                return found;
+    }
+    return nullptr;
+}
+
+class MacroSheetDockTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        backend = std::make_unique<standin::BackendStandin>();
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+        shell->resize(1400, 900);
+        shell->show();
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        backendUrl.reset();
+        backend.reset();
+        ShellFixture::TearDown();
+    }
+
+    MacroSheetWindow* open(const char* menuText, const char* dockName)
+    {
+        QAction* action = macroSheetMenuAction(shell->addPanelMenu, QString::fromUtf8(menuText));
+        if (!action)
+            return nullptr;
+        action->trigger();
+        ads::CDockWidget* dock = shell->dockManager->findDockWidget(QString::fromLatin1(dockName));
+        return dock ? qobject_cast<MacroSheetWindow*>(dock->widget()) : nullptr;
+    }
+
+    static bool everyRowHasAValue(const MacroSheetWindow& sheet)
+    {
+        return !sheet.series().isEmpty() && std::all_of(sheet.series().begin(), sheet.series().end(),
+                                                         [](const MacroSeriesRow& row) { return row.hasValue; });
+    }
+
+    EngineHandle engine;
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+    ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(MacroSheetDockTest, TheOilSheetFillsFromTheBackendAndARowOpensItsSeries)
+{
+    MacroSheetWindow* sheet = open("Oil && Energy &Duza (sheet)", "oilSheet-panel");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->engine(), &engine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyRowHasAValue(*sheet); }, 15000));
+    EXPECT_EQ(sheet->failures(), 0);
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/api/panels/cushing-stocks")).size(), 1);
+
+    // Rows take clicks where the last paint put them.
+    sheet->resize(std::max(sheet->width(), 800), std::max(sheet->height(), 400));
+    QImage image(sheet->size(), QImage::Format_ARGB32_Premultiplied);
+    sheet->render(&image);
+    const QRect cushing = sheet->rowRects().value(4);
+    ASSERT_FALSE(cushing.isNull());
+    QMouseEvent press(QEvent::MouseButtonPress, cushing.center(), sheet->mapToGlobal(cushing.center()),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(sheet, &press);
+
+    ads::CDockWidget* opened = shell->catalogDocks.value(QStringLiteral("cushingStocks"));
+    ASSERT_NE(opened, nullptr);
+    auto* series = qobject_cast<FredIndicatorWindow*>(opened->widget());
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->endpoint(), QStringLiteral("/api/panels/cushing-stocks"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return series->model().hasValue; }, 10000));
+}
+
+TEST_F(MacroSheetDockTest, TheRefiningTableFillsFromOneReply)
+{
+    MacroSheetWindow* sheet = open("US &Refining Balance (table)", "refiningTable-panel");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return everyRowHasAValue(*sheet); }, 15000));
+    EXPECT_EQ(sheet->series().size(), 7);
+    EXPECT_EQ(sheet->series().front().group, QStringLiteral("INPUTS"));
+    EXPECT_EQ(backend->recorder().requests(QStringLiteral("/api/panels/eia-refining-table")).size(), 1);
+}
+
+} // namespace
+} // namespace veltrane
