@@ -162,6 +162,7 @@ void SquawkEngine::reloadSettings()
         settings.setValue(QLatin1String(kVoiceMigratedKey), true);
     }
     enabled_ = settings.value(QLatin1String(kEnabledKey), true).toBool();
+    minimalMode_ = minimalModeEnabled();
     tierEnabled_ = {settings.value(QLatin1String(kP0EnabledKey), true).toBool(),
                     settings.value(QLatin1String(kP1EnabledKey), true).toBool(),
                     settings.value(QLatin1String(kP2EnabledKey), true).toBool()};
@@ -303,7 +304,7 @@ void SquawkEngine::onModelReady()
 void SquawkEngine::enqueue(int kind, int tier, const QString& key, Composer composer)
 {
     loadIfNeeded();
-    if (minimalModeEnabled() || !enabled_ || tier < P0 || tier > P2 || !tierEnabled_[std::size_t(tier)]
+    if (minimalMode_ || !enabled_ || tier < P0 || tier > P2 || !tierEnabled_[std::size_t(tier)]
         || SoundEngine::instance().isMuted())
         return;
     if (tier != P0) {
@@ -602,9 +603,9 @@ void SquawkEngine::readBack(const QString& line)
     const QString trimmed = line.trimmed();
     if (trimmed.isEmpty())
         return;
-    if (SoundEngine::instance().isMuted() || minimalModeEnabled())
-        return;
     loadIfNeeded();
+    if (SoundEngine::instance().isMuted() || minimalMode_)
+        return;
     pendingReadBack_ = trimmed;
     schedulePump(0);
 }

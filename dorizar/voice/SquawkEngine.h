@@ -105,6 +105,8 @@ public:
     int utteranceCount() const { return utteranceCount_; }
 
     // -- settings and voice --
+    // Also takes the terminal's minimal mode, which gates every request: whoever switches
+    // it reloads the squawk.
     void reloadSettings();
     bool settingsLoaded() const { return loaded_; }
     // Off in minimal mode whatever the switch says.
@@ -209,6 +211,7 @@ private:
 
     bool loaded_ = false;
     bool enabled_ = false;
+    bool minimalMode_ = false;
     std::array<bool, 3> tierEnabled_{true, true, true};
     int rateCapMs_ = 2500;
     int debounceMs_ = 220;

@@ -486,10 +486,13 @@ TEST_F(SquawkEngineTest, MinimalModeTurnsTheSquawkOffWhateverTheSwitch)
 {
     QSettings().setValue(QStringLiteral("ui/minimal_mode"), true);
     EXPECT_FALSE(engine().isEnabled());
+    engine().reloadSettings();  // as the shell does when it switches the mode
     engine().announceReject(QString());
+    engine().readBack(QStringLiteral("Copy."));
     EXPECT_TRUE(rig->drain().isEmpty());
     QSettings().setValue(QStringLiteral("ui/minimal_mode"), false);
     EXPECT_TRUE(engine().isEnabled());
+    engine().reloadSettings();
 }
 
 } // namespace
