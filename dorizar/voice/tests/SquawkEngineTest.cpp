@@ -248,6 +248,28 @@ TEST_F(SquawkEngineTest, EmptyComposedLineSaysNothingAndRecordsNothing)
     EXPECT_FALSE(SoundEngine::instance().isSpeechDucked());
 }
 
+TEST_F(SquawkEngineTest, ShortKeyUpClickGoesBeforeMarketLinesOnly)
+{
+    const struct {
+        const char* name;
+        int samples;
+        int clicksPerMarketLine;
+    } cases[] = {{"0.05 s click", 1102, 1}, {"0.2 s click", 4410, 0}};
+    for (const auto& c : cases) {
+        const QString cue = temp_.filePath(QStringLiteral("click-%1.wav").arg(c.samples));
+        ASSERT_TRUE(testing_support::writeSilentWav(cue, c.samples));
+        QSettings().setValue(QStringLiteral("audio/event/ui_click/file"), cue);
+        SoundEngine::instance().reloadSettings();
+        SquawkTestRig caseRig;
+        const int before = caseRig.engine.keyupClickCount();
+        caseRig.engine.announceReject(QStringLiteral("ES"));
+        caseRig.engine.announceFlat(QStringLiteral("ES"), 3.0);
+        caseRig.engine.readBack(QStringLiteral("Copy."));
+        ASSERT_EQ(caseRig.drain().size(), 3) << c.name;
+        EXPECT_EQ(caseRig.engine.keyupClickCount() - before, c.clicksPerMarketLine) << c.name;
+    }
+}
+
 // -- wording --
 
 TEST_F(SquawkEngineTest, CalloutsAreWordedAtSpeakingTime)
