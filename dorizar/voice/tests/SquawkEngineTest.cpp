@@ -5,6 +5,7 @@
 #include "voice/NeuralTtsVoice.h"
 #include "voice/SapiTtsVoice.h"
 #include "voice/SquawkEngine.h"
+#include "ui/Translate.h"
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
@@ -501,6 +502,50 @@ TEST_F(SquawkEngineTest, ModeDecidesTheVoiceMadeAndAnOutsideVoiceStays)
     EXPECT_NE(qobject_cast<ConcatTtsVoice*>(engine().activeVoice()), nullptr);
     EXPECT_EQ(engine().voiceStatus(),
               QStringLiteral("Ship voice — branded pre-rendered clips (neural fallback for off-vocab lines)"));
+    engine().setVoice(nullptr);
+}
+
+TEST_F(SquawkEngineTest, FailedNeuralVoiceMadeByTheEngineFallsBackToTheSystemVoiceOnce)
+{
+    reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("neural"));
+    engine().setVoice(nullptr);
+    auto* neural = qobject_cast<NeuralTtsVoice*>(engine().activeVoice());
+    ASSERT_NE(neural, nullptr);
+    neural->failed = true;
+    neural->failReason = QStringLiteral("speech helper crashed twice — neural voice disabled for this session");
+    EXPECT_EQ(engine().voiceStatus(),
+              QStringLiteral("Neural voice FAILED (speech helper crashed twice — neural voice disabled for this "
+                             "session) — callouts fall back to Windows SAPI"));
+    engine().announceReject(QString());
+    rig->runUntil(1000);
+    EXPECT_NE(qobject_cast<SapiTtsVoice*>(engine().activeVoice()), nullptr);
+    const int said = engine().utteranceCount();
+    engine().announceFeedState(QStringLiteral("IBKR"), 1);
+    rig->runUntil(5000);
+    EXPECT_EQ(engine().utteranceCount(), said) << "headless: the system voice says nothing";
+    const std::string line =
+        "SquawkEngine: neural voice failed (speech helper crashed twice — neural voice disabled for this session) — "
+        "falling back to SAPI";
+    const std::string log = logText();
+    const std::size_t first = log.find(line);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos);
+    engine().onModelReady();
+    EXPECT_NE(qobject_cast<SapiTtsVoice*>(engine().activeVoice()), nullptr) << "no model on disk: the fallback holds";
+    engine().setVoice(nullptr);
+}
+
+TEST_F(SquawkEngineTest, BrandedCheckPassesEveryEnglishLineOnly)
+{
+    EXPECT_TRUE(engine().canSpeakBranded(QStringLiteral("Clean fill.")));
+    QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
+    detail::resetTranslationStateForTesting();
+    EXPECT_FALSE(engine().canSpeakBranded(QStringLiteral("Clean fill."))) << "a test voice is no clip voice";
+    engine().setVoice(nullptr);
+    reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("auto"));
+    EXPECT_FALSE(engine().canSpeakBranded(QStringLiteral("Clean fill."))) << "no clips resolve yet";
+    QSettings().remove(QLatin1String(kLanguageSettingKey));
+    detail::resetTranslationStateForTesting();
     engine().setVoice(nullptr);
 }
 
