@@ -91,7 +91,7 @@ TEST_F(SquawkEngineTest, FillsOfFiveSymbolsInOneBurstDropTheOldest)
     const char* symbols[] = {"ES", "NQ", "CL", "GC", "YM"};
     for (int i = 0; i < 5; ++i) {
         setAt(i * 50);
-        engine().announceFlat(QString::fromLatin1(symbols[i]), 5.0);
+        engine().announceFill(QString::fromLatin1(symbols[i]), true, 1, 100.0 + i, 0);
     }
     const QStringList said = rig->drain();
     ASSERT_EQ(said.size(), 4) << said.join(u'|').toStdString();
