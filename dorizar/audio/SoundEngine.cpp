@@ -146,6 +146,21 @@ bool isHeadlessAudioRun()
     return headless;
 }
 
+double audioFileDurationSec(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return 0.0;
+    ma_decoder decoder;
+    const QByteArray local = QFile::encodeName(path);
+    if (ma_decoder_init_file(local.constData(), nullptr, &decoder) != MA_SUCCESS)
+        return 0.0;
+    ma_uint64 frames = 0;
+    const bool known = ma_decoder_get_length_in_pcm_frames(&decoder, &frames) == MA_SUCCESS;
+    const ma_uint32 rate = decoder.outputSampleRate;
+    ma_decoder_uninit(&decoder);
+    return known && rate > 0 ? double(frames) / double(rate) : 0.0;
+}
+
 SoundEngine& SoundEngine::instance()
 {
     static SoundEngine engine;
@@ -573,8 +588,10 @@ void SoundEngine::setDamping(float factor)
     if (!std::isfinite(factor))
         return;
     const float clamped = std::clamp(factor, 0.0f, 1.0f);
-    if (std::abs(clamped - damping_) >= 1e-4f)
-        damping_ = clamped;
+    if (std::abs(clamped - damping_) < 1e-4f)
+        return;
+    damping_ = clamped;
+    applyVolumes();
 }
 
 void SoundEngine::setMuted(bool muted)

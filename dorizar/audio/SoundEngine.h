@@ -35,6 +35,9 @@ QString soundSourceLabel(SoundSource source);
 // While it holds no audio device is opened and nothing plays.
 bool isHeadlessAudioRun();
 
+// Decoded length of an audio file in seconds; 0 when it is missing or does not decode.
+double audioFileDurationSec(const QString& path);
+
 class SoundEngine : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +74,11 @@ public:
     void setEventGain(int event, float gain);
     void setDamping(float factor);
     float damping() const { return damping_; }
+    // While speech plays the background bed sits at kSpeechDuckGain of its own gain.
+    static constexpr float kSpeechDuckGain = 0.35f;
+    void setSpeechDucking(bool on) { speechDucked_ = on; }
+    bool isSpeechDucked() const { return speechDucked_; }
+    float bedGainFactor() const { return speechDucked_ ? kSpeechDuckGain : 1.0f; }
 
     void setMuted(bool muted);
     bool isMuted() const { return muted_; }
@@ -238,6 +246,7 @@ private:
     QHash<QString, bool> categoryEnabled_;
     QHash<QString, float> categoryVolume_;
     float damping_ = 1.0f;
+    bool speechDucked_ = false;
     std::function<void(bool)> muteListener_;
     QElapsedTimer clockTimer_;
     std::function<int64_t()> clock_;

@@ -5,6 +5,7 @@
 #include "settings/Preferences.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
+#include "voice/SquawkEngine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,11 @@ namespace {
 constexpr const char* kTabNames[] = {"General", "Appearance", "Risk", "Audio", "Squawk callouts", "Voice", "Hotkeys"};
 constexpr char kAppearanceTab[] = "Appearance";
 constexpr char kGeneralTab[] = "General";
+constexpr char kSquawkTab[] = "Squawk callouts";
+constexpr char kSquawkTestButtonText[] = "Test voice";
+constexpr char kSquawkTestLine[] = "Squawk check. Fills, stops and alert breaks are spoken.";
+constexpr char kSquawkTestSpeakingText[] = "Speaking…";
+constexpr char kSquawkTestFailedText[] = "No voice: %1";
 constexpr char kPresenceEnabledText[] = "Show my activity in Discord";
 constexpr char kPresenceContextText[] = "Share the panel in front and the symbol";
 constexpr char kPresenceNoAppIdText[] = "Needs a Discord application id in VELTRANE_DISCORD_APP_ID";
@@ -59,6 +65,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
         }
         if (qstrcmp(name, kGeneralTab) == 0)
             addPresenceOptions(page);
+        if (qstrcmp(name, kSquawkTab) == 0)
+            addSquawkVoiceTest(page);
         tabs_->addTab(page, QString::fromLatin1(name));
     }
     layout->addWidget(tabs_);
@@ -214,6 +222,28 @@ void SettingsDialog::applyAndAccept()
         return;
     onApplyClicked();
     accept();
+}
+
+void SettingsDialog::addSquawkVoiceTest(QWidget* page)
+{
+    auto* form = new QFormLayout(page);
+    auto* status = new QLabel(SquawkEngine::instance().voiceStatus(), page);
+    status->setObjectName(QStringLiteral("squawkVoiceStatus"));
+    status->setWordWrap(true);
+    form->addRow(tr("Voice"), status);
+    auto* test = new QPushButton(translate(QString::fromUtf8(kSquawkTestButtonText)), page);
+    test->setObjectName(QStringLiteral("squawkVoiceTest"));
+    auto* result = new QLabel(page);
+    result->setObjectName(QStringLiteral("squawkVoiceTestResult"));
+    form->addRow(test, result);
+    connect(test, &QPushButton::clicked, this, [status, result] {
+        SquawkEngine& squawk = SquawkEngine::instance();
+        QString reason;
+        const bool speaking = squawk.testSpeak(translate(QString::fromUtf8(kSquawkTestLine)), &reason);
+        result->setText(speaking ? translate(QString::fromUtf8(kSquawkTestSpeakingText))
+                                 : translate(QString::fromUtf8(kSquawkTestFailedText)).arg(reason));
+        status->setText(squawk.voiceStatus());
+    });
 }
 
 } // namespace veltrane

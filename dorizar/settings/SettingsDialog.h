@@ -53,6 +53,8 @@ private slots:
 
 private:
     void addPresenceOptions(QWidget* page);
+    // The squawk's voice, named, with a button that says a line through it now.
+    void addSquawkVoiceTest(QWidget* page);
     void addDisplayZoneChoice(QFormLayout* form, QWidget* page);
     // False (with the message shown on General) while the custom zone is unknown.
     bool checkDisplayZone();

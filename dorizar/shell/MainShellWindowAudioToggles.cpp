@@ -501,6 +501,7 @@ QMenu* MainShellWindow::buildAssistantMenu()
 void MainShellWindow::setMinimalMode(bool on)
 {
     QSettings().setValue(QLatin1String(kMinimalModeKey), on);
+    SquawkEngine::instance().reloadSettings();
     SoundEngine& sound = SoundEngine::instance();
     if (on) {
         sound.stopEngineRoomBed();

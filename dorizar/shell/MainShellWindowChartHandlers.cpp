@@ -218,8 +218,7 @@ bool MainShellWindow::armPriceAlert(const QString& symbol, double price, bool ab
     model->addAlert(entry);
     showStatus(*this, translate(utf8(kAlertArmedStatus)).arg(symbol, alertOpSymbol(entry.op), price2(price)),
                kAlertArmedStatusMs);
-    // No current price: the squawk engine reads it back against its own last print.
-    SquawkEngine::instance().announceAlertSet(symbol, price, 0.0);
+    SquawkEngine::instance().announceAlertSet(symbol, price, above, 0.0);
     return true;
 }
 

@@ -1,39 +1,49 @@
-// The log of every call-out the terminal spoke, per lane. Until its window is built it
-// keeps the entries in memory.
+// The lines the terminal called out in this run (session marks, narration, duza read-backs),
+// newest at the back, at most 500. Memory only: every start begins empty.
 #pragma once
 
-#include <QDateTime>
-#include <QList>
+#include <QObject>
 #include <QString>
+
+#include <deque>
+#include <functional>
 
 namespace veltrane {
 
-class CalloutLog {
+class CalloutLog : public QObject {
+    Q_OBJECT
 public:
     struct Entry {
+        qint64 atMs = 0;  // wall clock, ms since the epoch
+        QString symbol;   // trimmed, upper-cased; may be empty
+        double price = 0.0;  // 0 when there is none
         QString lane;
-        QString symbol;
-        double price = 0.0;
-        QString text;
-        qint64 timeMs = 0; // when it was spoken, ms since the epoch
+        QString text;     // trimmed, never empty
     };
+    static constexpr int kMaxEntries = 500;
+    static constexpr qint64 kEchoMs = 2000;
 
-    static CalloutLog& instance()
-    {
-        static CalloutLog log;
-        return log;
-    }
+    static CalloutLog& instance();
 
-    void append(const QString& lane, const QString& symbol, double price, const QString& text)
-    {
-        entries_.append(Entry{lane, symbol, price, text, QDateTime::currentMSecsSinceEpoch()});
-    }
-    const QList<Entry>& entries() const { return entries_; }
+    // A blank text is refused; the newest line said again for the same symbol within
+    // two seconds is an echo and dropped.
+    void append(const QString& lane, const QString& symbol, double price, const QString& text);
+    int count() const { return int(entries_.size()); }
+    // Oldest first.
+    const Entry& entry(int index) const { return entries_.at(std::size_t(index)); }
+    const std::deque<Entry>& entries() const { return entries_; }
+
+    // Test seam: the wall clock in ms since the epoch.
+    void setClock(std::function<qint64()> nowMs) { clock_ = std::move(nowMs); }
+
+signals:
+    void appended();
 
 private:
     CalloutLog() = default;
 
-    QList<Entry> entries_;
+    std::deque<Entry> entries_;
+    std::function<qint64()> clock_;
 };
 
 } // namespace veltrane

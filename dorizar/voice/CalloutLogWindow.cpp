@@ -1,95 +1,114 @@
 #include "voice/CalloutLogWindow.h"
 
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
 #include "voice/CalloutLog.h"
+#include "voice/CalloutLogModel.h"
 
-#include <QDateTime>
-#include <QListWidget>
-#include <QTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QTableView>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace veltrane {
 
-namespace {
-
-constexpr int kCalloutLogPollMs = 1000;
-constexpr int kCalloutSymbolRole = Qt::UserRole + 1;
-constexpr int kCalloutTimeRole = Qt::UserRole + 2;
-
-QString calloutRowText(const CalloutLog::Entry& entry)
-{
-    const QString time = entry.timeMs > 0
-                             ? QDateTime::fromMSecsSinceEpoch(entry.timeMs).toString(QStringLiteral("HH:mm:ss"))
-                             : QStringLiteral("--:--:--");
-    QString text = time + QStringLiteral("  ") + entry.text;
-    if (std::isfinite(entry.price) && entry.price > 0.0)
-        text += QStringLiteral("  @ ") + QString::number(entry.price, 'f', 2);
-    return text;
-}
-
-} // namespace
-
 CalloutLogWindow::CalloutLogWindow(QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListWidget(this);
-    list_->setObjectName(QStringLiteral("calloutLogList"));
-    layout->addWidget(list_);
-    connect(list_, &QListWidget::itemActivated, this, &CalloutLogWindow::onItemActivated);
-    // The log is no QObject: a cheap size check tells that it grew.
-    pollTimer_ = new QTimer(this);
-    pollTimer_->setInterval(kCalloutLogPollMs);
-    connect(pollTimer_, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            refresh();
-    });
-    pollTimer_->start();
-    refresh();
+    const UiPalette& palette = uiPalette();
+    const QString faint = palette.textDim.name();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 2);
+    outer->setSpacing(2);
+
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(translate(QStringLiteral("Tavrin Call-outs")), this);
+    title->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: 600; font-size: 11px; }")
+                             .arg(palette.textSecondary.name()));
+    header->addWidget(title);
+    header->addStretch();
+    countLabel_ = new QLabel(this);
+    countLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; }").arg(faint));
+    header->addWidget(countLabel_);
+    outer->addLayout(header);
+
+    auto* body = new QWidget(this);
+    auto* stack = new QStackedLayout(body);
+    stack->setStackingMode(QStackedLayout::StackAll);
+    outer->addWidget(body, 1);
+
+    model_ = new CalloutLogModel(this);
+    view_ = new QTableView(body);
+    view_->setModel(model_);
+    view_->verticalHeader()->setVisible(false);
+    view_->verticalHeader()->setDefaultSectionSize(18);
+    view_->setAlternatingRowColors(true);
+    view_->setShowGrid(false);
+    view_->setWordWrap(false);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    view_->horizontalHeader()->setResizeContentsPrecision(20);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    QFont font = view_->font();
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("Segoe UI"),
+                      QStringLiteral("Arial")});
+    font.setPointSize(9);
+    view_->setFont(font);
+    view_->setToolTip(translate(QStringLiteral("Click a call to point the charts at that moment.")));
+    stack->addWidget(view_);
+
+    emptyNotice_ = new QLabel(translate(QStringLiteral("NOTHING CALLED YET THIS SESSION")), body);
+    emptyNotice_->setAlignment(Qt::AlignCenter);
+    emptyNotice_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 11px; letter-spacing: 1px; background: rgba(10, 10, 14, 200); }")
+            .arg(faint));
+    emptyNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stack->addWidget(emptyNotice_);
+    // The notice lies over the empty table.
+    emptyNotice_->raise();
+
+    connect(view_, &QTableView::clicked, this, &CalloutLogWindow::onRowClicked);
+    connect(&CalloutLog::instance(), &CalloutLog::appended, this, &CalloutLogWindow::onAppended);
+    refreshCount();
 }
 
 int CalloutLogWindow::rowCount() const
 {
-    return list_->count();
+    return model_->rowCount();
 }
 
-QString CalloutLogWindow::rowText(int row) const
+QString CalloutLogWindow::textAt(int row) const
 {
-    const QListWidgetItem* item = list_->item(row);
-    return item ? item->text() : QString();
+    const int at = CalloutLogModel::entryIndexForRow(row);
+    return at < 0 ? QString() : CalloutLog::instance().entry(at).text;
 }
 
-void CalloutLogWindow::refresh()
+void CalloutLogWindow::refreshCount()
 {
-    const QList<CalloutLog::Entry>& entries = CalloutLog::instance().entries();
-    if (entries.size() == shownEntries_)
+    const int n = model_->rowCount();
+    countLabel_->setText(n == 1 ? translate(QStringLiteral("1 call"))
+                                : translate(QStringLiteral("%1 calls")).arg(n));
+    emptyNotice_->setVisible(n == 0);
+}
+
+void CalloutLogWindow::onAppended()
+{
+    model_->reload();
+    refreshCount();
+}
+
+void CalloutLogWindow::onRowClicked(const QModelIndex& index)
+{
+    const int at = CalloutLogModel::entryIndexForRow(index.row());
+    if (at < 0)
         return;
-    shownEntries_ = entries.size();
-    list_->clear();
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
-        auto* item = new QListWidgetItem(calloutRowText(*it), list_);
-        item->setData(kCalloutSymbolRole, it->symbol);
-        item->setData(kCalloutTimeRole, it->timeMs);
-    }
-}
-
-void CalloutLogWindow::activateRow(int row)
-{
-    onItemActivated(list_->item(row));
-}
-
-void CalloutLogWindow::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    refresh();
-}
-
-void CalloutLogWindow::onItemActivated(QListWidgetItem* item)
-{
-    if (!item)
-        return;
-    emit jumpRequested(item->data(kCalloutSymbolRole).toString(), item->data(kCalloutTimeRole).toLongLong());
+    const CalloutLog::Entry& entry = CalloutLog::instance().entry(at);
+    emit jumpRequested(entry.symbol, entry.atMs);
 }
 
 } // namespace veltrane

@@ -1,39 +1,38 @@
-// The call-outs the terminal spoke, newest first: time, call and price. Activating a
-// row asks for a jump to that call-out's symbol and moment.
+// The call-outs of this run, newest on top: time in New York, symbol, price and the line.
+// A click on a line asks to point the charts at that symbol and moment.
 #pragma once
 
 #include <QWidget>
 
-class QListWidget;
-class QListWidgetItem;
-class QTimer;
+class QLabel;
+class QModelIndex;
+class QTableView;
 
 namespace veltrane {
+
+class CalloutLogModel;
 
 class CalloutLogWindow : public QWidget {
     Q_OBJECT
 public:
     explicit CalloutLogWindow(QWidget* parent = nullptr);
 
+    void refreshCount();
     int rowCount() const;
-    QString rowText(int row) const;
-    // Rebuilds the rows when the log has grown since the last look.
-    void refresh();
-    // As a double-click or Enter on the row does.
-    void activateRow(int row);
+    // Newest first; empty outside the rows.
+    QString textAt(int row) const;
 
 signals:
-    void jumpRequested(const QString& symbol, qint64 timeMs);
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void jumpRequested(const QString& symbol, qint64 ms);
 
 private:
-    void onItemActivated(QListWidgetItem* item);
+    void onRowClicked(const QModelIndex& index);
+    void onAppended();
 
-    QListWidget* list_ = nullptr;
-    QTimer* pollTimer_ = nullptr;
-    qsizetype shownEntries_ = -1;
+    CalloutLogModel* model_ = nullptr;
+    QTableView* view_ = nullptr;
+    QLabel* countLabel_ = nullptr;
+    QLabel* emptyNotice_ = nullptr;
 };
 
 } // namespace veltrane

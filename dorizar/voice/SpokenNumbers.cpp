@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 
@@ -40,6 +41,67 @@ int spokenTickDecimals(double tick)
         scaled *= 10.0;
     }
     return 8;
+}
+
+struct SpokenDuzaName {
+    const char* root;
+    const char* spoken;
+};
+constexpr SpokenDuzaName kSpokenDuzaNames[] = {
+    {"ES", "the S and P"},     {"MES", "the Micro S and P"}, {"NQ", "the Nasdaq"},
+    {"MNQ", "the Micro Nasdaq"}, {"RTY", "the Russell"},     {"M2K", "the Micro Russell"},
+    {"YM", "the Dow"},         {"MYM", "the Micro Dow"},     {"GC", "gold"},
+    {"MGC", "Micro Gold"},     {"SI", "silver"},             {"SIL", "silver"},
+    {"CL", "crude"},           {"MCL", "Micro Crude"},       {"QM", "crude"},
+    {"NG", "natural gas"},     {"QG", "natural gas"},        {"HG", "copper"},
+    {"ZB", "the long bond"},   {"UB", "the ultra bond"},     {"ZN", "the ten year"},
+    {"ZF", "the five year"},   {"ZT", "the two year"},       {"6E", "the euro"},
+    {"6J", "the yen"},         {"6B", "the pound"},          {"6A", "the Aussie"},
+    {"6C", "the loonie"},      {"FDAX", "the DAX"},          {"FESX", "the Euro Stoxx"},
+    {"FGBL", "the Bund"},      {"DXY", "the dollar index"},  {"BTC", "Bitcoin"},
+    {"ETH", "Ethereum"},       {"SPY", "the spy"},           {"QQQ", "the Q's"},
+    {"IWM", "the small caps"}, {"DIA", "the diamonds"},      {"AAPL", "Apple"},
+    {"NVDA", "Nvidia"},        {"TSLA", "Tesla"},            {"META", "Meta"},
+    {"MSFT", "Microsoft"},     {"GOOGL", "Google"},          {"AMZN", "Amazon"},
+    {"AMD", "A M D"},          {"COIN", "Coinbase"},         {"NFLX", "Netflix"},
+};
+
+struct SpokenTickPrefix {
+    const char* prefix;
+    double tick;
+};
+// Tried in this order: the micros before the roots they begin with.
+constexpr SpokenTickPrefix kSpokenTickPrefixes[] = {
+    {"MES", 0.25},   {"MNQ", 0.25},     {"ES", 0.25},        {"NQ", 0.25},       {"YM", 1.0},
+    {"RTY", 0.1},    {"GC", 0.1},       {"CL", 0.01},        {"NG", 0.001},      {"SI", 0.005},
+    {"HG", 0.0005},  {"ZB", 0.03125},   {"ZN", 0.015625},    {"ZF", 0.0078125},  {"ZT", 0.00390625},
+    {"6E", 0.00005}, {"6B", 0.0001},    {"6J", 0.0000005},
+};
+
+constexpr char kSpokenMonthCodes[] = "FGHJKMNQUVXZ";
+
+// ESZ5, ESZ25 and ESH2025 give ES; five or more digits, or no month letter, leave it.
+QString spokenContractRoot(const QString& upper)
+{
+    int digits = 0;
+    while (digits < upper.size() && upper.at(upper.size() - 1 - digits).isDigit())
+        ++digits;
+    if (digits < 1 || digits > 4 || digits >= upper.size())
+        return upper;
+    const QChar month = upper.at(upper.size() - 1 - digits);
+    if (month.unicode() > 0x7f || !std::strchr(kSpokenMonthCodes, char(month.unicode())))
+        return upper;
+    return upper.left(upper.size() - 1 - digits);
+}
+
+QString spokenSymbolWords(const QString& symbol)
+{
+    return translate(spokenSymbolName(symbol.toUpper()));
+}
+
+double spokenTickOr(const QString& symbol, double tickSize)
+{
+    return tickSize > 0.0 ? tickSize : futuresTickSize(symbol);
 }
 
 } // namespace
@@ -150,6 +212,86 @@ QString spokenPrice(double price, double tickSize)
             words.append(last ? QStringLiteral("hundred") : spokenOh(0));
     }
     return words.join(u' ') + point;
+}
+
+QString spokenTicks(double ticks)
+{
+    const double rounded = std::isfinite(ticks) ? std::round(ticks) : 0.0;
+    if (rounded == 0.0)
+        return translate(QStringLiteral("even"));
+    const int magnitude = int(std::min(std::abs(rounded), 999.0));
+    return QStringLiteral("%1 %2 %3")
+        .arg(translate(rounded > 0 ? QStringLiteral("plus") : QStringLiteral("minus")), spokenCount(magnitude),
+             translate(magnitude == 1 ? QStringLiteral("tick") : QStringLiteral("ticks")));
+}
+
+QString spokenSymbolName(const QString& symbol)
+{
+    const QString upper = symbol.toUpper().trimmed();
+    if (upper.isEmpty())
+        return symbol;
+    const QByteArray root = spokenContractRoot(upper).toLatin1();
+    for (const SpokenDuzaName& row : kSpokenDuzaNames) {
+        if (root == row.root)
+            return QString::fromLatin1(row.spoken);
+    }
+    return symbol;
+}
+
+double futuresTickSize(const QString& symbol)
+{
+    const QString upper = symbol.toUpper();
+    for (const SpokenTickPrefix& row : kSpokenTickPrefixes) {
+        if (upper.startsWith(QLatin1String(row.prefix)))
+            return row.tick;
+    }
+    return 0.01;
+}
+
+QString fillCalloutLine(const QString& symbolWords, const QString& quantityWords, const QString& priceWords,
+                        int variant)
+{
+    const QString flavour = ((variant % 2) + 2) % 2 == 0 ? QStringLiteral("Clean fill.") : QStringLiteral("Size is on.");
+    return translate(QStringLiteral("%1 %2, %3 at %4."))
+        .arg(translate(flavour), symbolWords, quantityWords, priceWords);
+}
+
+QString fillCalloutText(const QString& symbol, int quantity, double price, double tickSize, int variant)
+{
+    return fillCalloutLine(spokenSymbolWords(symbol), spokenCount(quantity),
+                           spokenPrice(price, spokenTickOr(symbol.toUpper(), tickSize)), variant);
+}
+
+QString stopOutLine(const QString& ticksWords)
+{
+    return translate(QStringLiteral("You're out. Stop — %1.")).arg(ticksWords);
+}
+
+QString stopCalloutText(const QString& symbol, int quantity, double price, double tickSize, bool stoppedOut,
+                        double ticks)
+{
+    if (stoppedOut)
+        return stopOutLine(spokenTicks(ticks));
+    return translate(QStringLiteral("Stop — %1, %2 at %3."))
+        .arg(spokenSymbolWords(symbol), spokenCount(quantity),
+             spokenPrice(price, spokenTickOr(symbol.toUpper(), tickSize)));
+}
+
+QString targetCalloutText(const QString& symbol, int quantity, double price, double tickSize, bool flat,
+                          double ticks)
+{
+    if (flat)
+        return translate(QStringLiteral("Target — flat %1, %2.")).arg(spokenSymbolWords(symbol), spokenTicks(ticks));
+    return translate(QStringLiteral("Target — %1, %2 at %3."))
+        .arg(spokenSymbolWords(symbol), spokenCount(quantity),
+             spokenPrice(price, spokenTickOr(symbol.toUpper(), tickSize)));
+}
+
+QString flatCalloutText(const QString& symbol, double ticks)
+{
+    if (!(std::abs(ticks) >= 1.0))
+        return QStringLiteral("Scratched that one.");
+    return translate(QStringLiteral("Flat — %1, %2.")).arg(spokenSymbolWords(symbol), spokenTicks(ticks));
 }
 
 } // namespace veltrane

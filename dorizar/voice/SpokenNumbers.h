@@ -16,5 +16,23 @@ int decimalsOf(double x, bool requireAtLeastOne);
 QString spokenCount(int n);
 // A tick at or below 0 reads 0.01.
 QString spokenPrice(double price, double tickSize);
+// "plus four ticks", "minus one tick", "even"; the count is capped at 999.
+QString spokenTicks(double ticks);
+// The duza name of an instrument ("the S and P" for ES and its contracts); any other
+// symbol comes back exactly as given.
+QString spokenSymbolName(const QString& symbol);
+// The tick of the first matching root prefix (ES 0.25, CL 0.01 ...); 0.01 for anything else.
+double futuresTickSize(const QString& symbol);
+
+// The trade call-out frames. A tick at or below 0 is the symbol's futuresTickSize.
+QString fillCalloutLine(const QString& symbolWords, const QString& quantityWords, const QString& priceWords,
+                        int variant);
+QString fillCalloutText(const QString& symbol, int quantity, double price, double tickSize, int variant);
+QString stopOutLine(const QString& ticksWords);
+QString stopCalloutText(const QString& symbol, int quantity, double price, double tickSize, bool stoppedOut,
+                        double ticks);
+QString targetCalloutText(const QString& symbol, int quantity, double price, double tickSize, bool flat,
+                          double ticks);
+QString flatCalloutText(const QString& symbol, double ticks);
 
 } // namespace veltrane

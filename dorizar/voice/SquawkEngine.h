@@ -1,206 +1,233 @@
-// The squawk box: spoken call-outs queued and read out one at a time. Until speech is
-// built it keeps the lines it was asked to read back and the call-outs it was asked to make.
+// The terminal's one speaker. Every call-out arrives as a request (kind, tier, key and a
+// composer that words the line); the engine drops, merges, delays or speaks it, words it
+// only when it speaks it, and starts the next line when the voice reports the end.
 #pragma once
 
-#include "ui/UiPrefs.h"
+#include "voice/SpokenNumbers.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSettings>
 #include <QString>
-#include <QStringList>
 
-#include <cmath>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QTimer;
 
 namespace veltrane {
 
-// Tick size by futures root (0.25 for ES, MES, NQ, MNQ ...), dated contracts included;
-// 0.25 for a symbol that is no listed future.
-double futuresTickSize(const QString& symbol);
+class TtsVoice;
+class VoiceModelSync;
+
+// A finished line in the interface language: whole, else sentence by sentence when every
+// sentence has a translation, else unchanged.
+QString translateCalloutLine(const QString& line);
 
 class SquawkEngine : public QObject {
     Q_OBJECT
 public:
-    static SquawkEngine& instance()
-    {
-        static SquawkEngine* engine = new SquawkEngine;
-        return *engine;
-    }
-
-    // A short confirmation spoken at the next pump.
-    void readBack(const QString& text) { readBacks_.append(text); }
-    const QStringList& readBacks() const { return readBacks_; }
-
-    // One queued call-out; a newer one under the same key replaces it in the real queue.
-    struct Callout {
-        QString key;
-        int priority = 1;
-        QString symbol;
-        QString what;
-        double level = 0.0;
-        double price = 0.0;  // 0 or less: the symbol's last price
+    enum Tier : int { P0 = 0, P1 = 1, P2 = 2 };
+    enum CalloutKind : int {
+        Fill = 0,
+        StopHit = 1,
+        TargetHit = 2,
+        Flat = 3,
+        Reject = 4,
+        AlertBreak = 5,
+        FeedState = 6,
+        SessionMark = 7,
+        AlertSet = 8,
+        ShipWatch = 9,
+        ReadBack = 10,
+        Milestone = 11,
+        Hit = 12,
     };
-    // An alert level broken, keyed "break:<symbol>".
-    void announceAlertBreak(const QString& symbol, double level, double price)
-    {
-        callouts_.append(Callout{QStringLiteral("break:%1").arg(symbol), 1, symbol, {}, level, price});
-    }
-    // A scanner hit, keyed "hit:<symbol>:<what>".
-    void announceHit(const QString& symbol, const QString& what)
-    {
-        callouts_.append(Callout{QStringLiteral("hit:%1:%2").arg(symbol, what), 1, symbol, what});
-    }
-    // A session mark spoken as it stands, keyed "session:<text>", second tier.
-    void announceSessionMark(const QString& text)
-    {
-        callouts_.append(Callout{QStringLiteral("session:") + text, 2, {}, text});
-    }
-    const QList<Callout>& callouts() const { return callouts_; }
-    void clearCallouts()
-    {
-        callouts_.clear();
-        tradeCallouts_.clear();
-    }
+    static constexpr int kCalloutKindCount = 13;
+    using Composer = std::function<QString()>;
 
-    // -- trade call-outs --
-    // Fills, flats, stop-outs, targets, rejects, alert read-backs and feed states, queued
-    // first-tier; kept until speech is built. `kind` names the call ("fill", "flat",
-    // "stop", "target", "reject", "alertset", "feed").
-    struct TradeCallout {
-        QString kind;
-        QString key;
-        QString symbol;
-        int qty = 0;
-        double price = 0.0;
-        double tick = 0.0;
-        bool flat = false;
-        double ticksPerContract = 0.0;
-        double currentPrice = 0.0;
-        int state = 0;
-        QString line;  // the text when it is fixed at queueing time
-        friend bool operator==(const TradeCallout&, const TradeCallout&) = default;
-    };
-    // The side is not used; a tick not above 0 is taken from futuresTickSize.
-    void announceFill(const QString& symbol, bool /*isBuy*/, int qty, double price, double tick)
-    {
-        TradeCallout call = tradeCall("fill", symbol.toUpper(), symbol);
-        call.qty = qty;
-        call.price = price;
-        call.tick = tickOr(symbol, tick);
-        queueTrade(call);
-    }
-    // "Flat — %1, %2." or "Scratched that one." under one tick either way.
-    void announceFlat(const QString& symbol, double ticksPerContract)
-    {
-        TradeCallout call = tradeCall("flat", symbol.toUpper(), symbol);
-        call.flat = true;
-        call.ticksPerContract = ticksPerContract;
-        queueTrade(call);
-    }
-    void announceStopHit(const QString& symbol, int qty, double price, double tick, bool flat, double ticksPerContract)
-    {
-        queueTrade(resultCall("stop", symbol, qty, price, tick, flat, ticksPerContract));
-    }
-    void announceTargetHit(const QString& symbol, int qty, double price, double tick, bool flat,
-                           double ticksPerContract)
-    {
-        queueTrade(resultCall("target", symbol, qty, price, tick, flat, ticksPerContract));
-    }
-    // "Rejected — %1." with the symbol, or "Order rejected." without one.
-    void announceReject(const QString& symbol)
-    {
-        TradeCallout call = tradeCall("reject", QStringLiteral("reject:") + symbol.toUpper(), symbol);
-        call.line = symbol.isEmpty() ? QStringLiteral("Order rejected.")
-                                     : QStringLiteral("Rejected — %1.").arg(symbol);
-        queueTrade(call);
-    }
-    // A current price of 0 or less means the engine's own last price.
-    void announceAlertSet(const QString& symbol, double level, double currentPrice)
-    {
-        TradeCallout call = tradeCall("alertset", QStringLiteral("alertset:%1").arg(symbol.toUpper()), symbol);
-        call.price = level;
-        call.currentPrice = currentPrice;
-        queueTrade(call);
-    }
-    // State 0 connected, 1 dropped, 2 reconnected.
-    void announceFeedState(const QString& spokenName, int state)
-    {
-        TradeCallout call = tradeCall("feed", QStringLiteral("feed:%1").arg(spokenName), spokenName);
-        call.state = state;
-        queueTrade(call);
-    }
-    const QList<TradeCallout>& tradeCallouts() const { return tradeCallouts_; }
-    // (end of trade call-outs)
-
-    // Drops every queued call-out and stops the voice (push-to-talk must not talk over it).
-    void silence()
-    {
-        callouts_.clear();
-        ++silences_;
-    }
-    int silences() const { return silences_; }
-    // The master switch of queued call-outs.
     static constexpr char kEnabledKey[] = "squawk/enabled";
+    static constexpr char kP0EnabledKey[] = "squawk/p0_enabled";
+    static constexpr char kP1EnabledKey[] = "squawk/p1_enabled";
+    static constexpr char kP2EnabledKey[] = "squawk/p2_enabled";
+    static constexpr char kRateCapKey[] = "squawk/p1_rate_cap_ms";
+    static constexpr char kDebounceKey[] = "squawk/p1_debounce_ms";
+    static constexpr char kMaxAgeKey[] = "squawk/p1_max_age_ms";
+    static constexpr char kCooldownScaleKey[] = "squawk/cooldown_scale";
+    static constexpr char kVoiceKey[] = "squawk/voice";
+    static constexpr char kVoiceRateKey[] = "squawk/voice_rate";
+    static constexpr char kVoiceVolumeKey[] = "squawk/voice_volume";
+    static constexpr char kVoiceMigratedKey[] = "squawk/voice_migrated_branded";
+
+    // The one engine, made on first use and kept until the process ends.
+    static SquawkEngine& instance();
+    ~SquawkEngine() override;
+
+    // -- announcements --
+    void announceFill(const QString& symbol, bool isBuy, int quantity, double price, double tickSize);
+    void announceStopHit(const QString& symbol, int quantity, double price, double tickSize, bool flat, double ticks);
+    void announceTargetHit(const QString& symbol, int quantity, double price, double tickSize, bool flat,
+                           double ticks);
+    void announceFlat(const QString& symbol, double ticks);
+    // "Order rejected." without a symbol.
+    void announceReject(const QString& symbol);
+    void announceAlertBreak(const QString& symbol, double level, double tickSize);
+    // An empty label queues nothing; an empty symbol is a market-wide hit.
+    void announceHit(const QString& symbol, const QString& label);
+    // State 1 dropped, 2 reconnected, anything else connected.
+    void announceFeedState(const QString& feedName, int state);
+    void announceAlertSet(const QString& symbol, double level, bool above, double tickSize);
+    void announceSessionMark(const QString& text);
+    // Emits sessionMarkReached and logs the call-out whether or not anything is spoken.
+    void announceSessionMark(const QString& markId, const QString& fallbackText);
+    void announceMilestone(const QString& milestoneKey, const QString& line);
+    void announceShipWatch(const QString& lane, const QString& symbol, const QString& text, Tier tier);
+    // Says the line at once, past the queues and switches; false with a reason when it cannot.
+    bool testSpeak(const QString& line, QString* reason);
+    // A short confirmation for the next pump; a newer one replaces one not yet said.
+    void readBack(const QString& line);
+
+    // A variant line of the key, never the one said last time; empty without variants.
+    QString pickLine(const QString& key);
+    // The price in words, shortened to the part after a handle said for the symbol within
+    // two minutes unless forceFull; the handle counts only once the line is spoken.
+    QString spokenPriceBrief(const QString& symbol, double price, double tickSize, bool forceFull);
+
+    // Drops everything queued and stops the voice.
+    void silence();
+    int pendingCount() const { return int(marketQueue_.size()); }
+    int keyupClickCount() const { return keyupClickCount_; }
+    qint64 lastSpokenAtMs() const { return lastSpokenAtMs_; }
+    QString lastSpokenText() const { return lastSpokenText_; }
+    int lastSpokenTier() const { return lastSpokenTier_; }
+    int utteranceCount() const { return utteranceCount_; }
+
+    // -- settings and voice --
+    // Also takes the terminal's minimal mode, which gates every request: whoever switches
+    // it reloads the squawk.
+    void reloadSettings();
+    bool settingsLoaded() const { return loaded_; }
     // Off in minimal mode whatever the switch says.
-    bool isEnabled()
-    {
-        if (!settingsLoaded())
-            reloadSettings();
-        return enabled_ && !minimalModeEnabled();
-    }
-    void setEnabled(bool on)
-    {
-        QSettings().setValue(QLatin1String(kEnabledKey), on);
-        reloadSettings();
-    }
-    // Re-reads the squawk settings; switched off, nothing queued is left to speak.
-    void reloadSettings()
-    {
-        enabled_ = QSettings().value(QLatin1String(kEnabledKey), true).toBool();
-        if (!enabled_)
-            silence();
-        ++settingsReloads_;
-    }
-    bool settingsLoaded() const { return settingsReloads_ > 0; }
-    int settingsReloads() const { return settingsReloads_; }
+    bool isEnabled();
+    void setEnabled(bool on);
+    // Made on first use in the configured mode.
+    TtsVoice* activeVoice();
+    // Takes ownership; null drops the voice.
+    void setVoice(TtsVoice* voice);
+    QString voiceStatus();
+    bool canSpeakBranded(const QString& line);
+    QString voiceMode() const { return voiceMode_; }
+    int rateCapMs() const { return rateCapMs_; }
+    int debounceMs() const { return debounceMs_; }
+    int maxAgeMs() const { return maxAgeMs_; }
+    double cooldownScale() const { return cooldownScale_; }
+    int voiceRate() const { return voiceRate_; }
+    int voiceVolume() const { return voiceVolume_; }
+
+    // The least time between two market call-outs of a kind, before scaling.
+    static int kindCooldownMs(int kind);
+
+    // Test seam: engine milliseconds from the test. While it is set the pump timer only
+    // records when it is due, and the test fires it with runPumpTimer().
+    void setClock(std::function<qint64()> nowMs);
+    qint64 pumpDueAtMs() const { return pumpDueAtMs_; }
+    void runPumpTimer();
+
+public slots:
+    void onModelReady();
 
 signals:
-    void sessionMarkReached(const QString& mark);
+    void sessionMarkReached(const QString& markId);
 
 private:
-    SquawkEngine() = default;
+    struct TradeCallout {
+        int kind = Fill;
+        QString key;
+        Composer composer;
+        qint64 dueAtMs = 0;
+        qint64 touchedAtMs = 0;
+    };
+    struct QueuedCallout {
+        int kind = 0;
+        int tier = P1;
+        QString key;
+        Composer composer;
+        qint64 enqueuedAtMs = 0;
+    };
+    struct SpokenHandle {
+        qint64 handle = -1;
+        qint64 atMs = -1;
+    };
+    struct PendingHandle {
+        QString symbol;
+        qint64 handle = -1;
+        qint64 atMs = -1;
+        bool valid = false;
+    };
 
-    static double tickOr(const QString& symbol, double tick)
-    {
-        return std::isfinite(tick) && tick > 0 ? tick : futuresTickSize(symbol);
-    }
-    static TradeCallout tradeCall(const char* kind, const QString& key, const QString& symbol)
-    {
-        TradeCallout call;
-        call.kind = QString::fromLatin1(kind);
-        call.key = key;
-        call.symbol = symbol;
-        return call;
-    }
-    static TradeCallout resultCall(const char* kind, const QString& symbol, int qty, double price, double tick,
-                                   bool flat, double ticksPerContract)
-    {
-        TradeCallout call = tradeCall(kind, symbol.toUpper(), symbol);
-        call.qty = qty;
-        call.price = price;
-        call.tick = tickOr(symbol, tick);
-        call.flat = flat;
-        call.ticksPerContract = ticksPerContract;
-        return call;
-    }
-    void queueTrade(const TradeCallout& call) { tradeCallouts_.append(call); }
+    explicit SquawkEngine(QObject* parent = nullptr);
 
-    QStringList readBacks_;
-    QList<Callout> callouts_;
-    QList<TradeCallout> tradeCallouts_;
-    int silences_ = 0;
-    int settingsReloads_ = 0;
-    bool enabled_ = true;
+    qint64 nowMs() const;
+    void loadIfNeeded();
+    void enqueue(int kind, int tier, const QString& key, Composer composer);
+    void enqueueTrade(int kind, const QString& key, Composer composer);
+    void schedulePump(qint64 ms);
+    void stopPumpTimer();
+    void pump();
+    bool pumpReadBack();
+    bool pumpTradeQueue();
+    void pumpMarketQueue();
+    bool holdWhileSpeaking();
+    void rearmAfterTrade();
+    void speakNow(int tier, Composer composer, int kind);
+    void playKeyupClick();
+    void refreshKeyupCue();
+    TtsVoice* availableVoiceOrFallback();
+    void onSpeechFinished();
+    QString tickedSymbol(const QString& upper, double tickSize) const;
+
+    TtsVoice* voice_ = nullptr;
+    bool voiceAutoCreated_ = false;
+    VoiceModelSync* modelSync_ = nullptr;
+
+    QList<TradeCallout> tradeQueue_;
+    QList<QueuedCallout> marketQueue_;
+    QString pendingReadBack_;
+    QTimer* pumpTimer_ = nullptr;
+    qint64 pumpDueAtMs_ = -1;
+    QElapsedTimer clock_;
+    std::function<qint64()> clockSeam_;
+
+    bool tradeInFlight_ = false;
+    qint64 lastTradeEndMs_ = -1;
+    qint64 lastMarketSpeakMs_ = -1;
+    std::array<qint64, kCalloutKindCount> lastSpokenByKind_{};
+    int fillCount_ = 0;
+    QHash<QString, SpokenHandle> handleMemory_;
+    PendingHandle pendingHandle_;
+    QHash<QString, int> lastVariant_;
+
+    bool loaded_ = false;
+    bool enabled_ = false;
+    bool minimalMode_ = false;
+    std::array<bool, 3> tierEnabled_{true, true, true};
+    int rateCapMs_ = 2500;
+    int debounceMs_ = 220;
+    int maxAgeMs_ = 10000;
+    double cooldownScale_ = 1.0;
+    QString voiceMode_ = QStringLiteral("auto");
+    int voiceRate_ = 0;
+    int voiceVolume_ = 85;
+
+    QString keyupCuePath_;
+    bool keyupClickShort_ = false;
+    int utteranceCount_ = 0;
+    int keyupClickCount_ = 0;
+    QString lastSpokenText_;
+    qint64 lastSpokenAtMs_ = 0;
+    int lastSpokenTier_ = -1;
 };
 
 } // namespace veltrane

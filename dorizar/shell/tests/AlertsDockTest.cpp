@@ -10,6 +10,7 @@
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 
 #include "ShellTestSupport.h"
 
@@ -127,7 +128,7 @@ protected:
         sound.setMuted(false);
         QSettings().remove(QStringLiteral("audio/event/alert_info/file"));
         sound.clearRaisedEvents();
-        SquawkEngine::instance().clearCallouts();
+        SquawkEngine::instance().silence();
         WinShell::instance().setUnseenAlerts(0);
     }
 
@@ -428,7 +429,7 @@ TEST_F(AlertsDockTest, FireFillsStatusChipAndCalloutByKind)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SquawkEngine::instance().clearCallouts();
+        testing_support::SquawkTestRig squawk;
         toasts.clear();
         emit model->alertFired(c.entry, c.price);
         EXPECT_EQ(shell->statusBar()->currentMessage(), c.line);
@@ -436,13 +437,8 @@ TEST_F(AlertsDockTest, FireFillsStatusChipAndCalloutByKind)
         EXPECT_TRUE(logged("Shell received alertFired — " + c.line.toStdString()));
         ASSERT_EQ(toasts.size(), 1);
         EXPECT_EQ(toasts.first(), qMakePair(int(ToastManager::Warning), QStringLiteral("Alert — ") + c.line));
-        const QList<SquawkEngine::Callout>& callouts = SquawkEngine::instance().callouts();
-        ASSERT_EQ(callouts.size(), c.callout ? 1 : 0);
-        if (!c.callout)
-            continue;
-        EXPECT_EQ(callouts.first().key, QStringLiteral("break:ES"));
-        EXPECT_DOUBLE_EQ(callouts.first().level, 5000.0);
-        EXPECT_DOUBLE_EQ(callouts.first().price, 0.0) << "the squawk takes the last price";
+        // The level broken is said, not the print that broke it.
+        EXPECT_EQ(squawk.drain(), c.callout ? QStringList{QStringLiteral("ES through five thousand.")} : QStringList());
     }
 }
 
@@ -619,9 +615,9 @@ TEST_F(AlertsDockTest, ScannerHitIsSpokenShownAndNotifiedOnlyInTheBackground)
     ASSERT_NE(model, nullptr);
     bringShellToFront();
 
+    testing_support::SquawkTestRig squawk;
     model->noteExternalFire(QStringLiteral("TSLA"), QStringLiteral("TSLA RVOL spike"));
-    ASSERT_EQ(SquawkEngine::instance().callouts().size(), 1);
-    EXPECT_EQ(SquawkEngine::instance().callouts().first().key, QStringLiteral("hit:TSLA:TSLA RVOL spike"));
+    EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("TSLA — TSLA RVOL spike.")});
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("TSLA RVOL spike"));
     EXPECT_TRUE(desktopToasts.empty());
     EXPECT_TRUE(toasts.isEmpty()) << "no in-app toast for a hit";

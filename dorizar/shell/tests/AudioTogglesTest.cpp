@@ -6,6 +6,7 @@
 #include "shell/ShellHelpers.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "voice/VoiceAssistant.h"
 
 #include "ShellTestSupport.h"
@@ -183,14 +184,13 @@ TEST_F(AudioTogglesTest, TheSquawkButtonSwitchesCalloutsAndTicksTogether)
     SoundEngine& sound = SoundEngine::instance();
     const auto shell = makeShell();
     ASSERT_EQ(shell->squawkButton->text(), QStringLiteral("○ Squawk"));
-    const qsizetype readBacks = squawk.readBacks().size();
+    testing_support::SquawkTestRig rig;
 
     shell->squawkButton->click();
     EXPECT_TRUE(squawk.isEnabled());
     EXPECT_TRUE(sound.marketTickerEnabled());
     EXPECT_TRUE(sound.isMarketTickerRunning());
-    ASSERT_EQ(squawk.readBacks().size(), readBacks + 1);
-    EXPECT_EQ(squawk.readBacks().last(), QStringLiteral("Squawk online. Fills, stops and alert breaks are spoken."));
+    EXPECT_EQ(rig.drain(), QStringList{QStringLiteral("Squawk online. Fills, stops and alert breaks are spoken.")});
     EXPECT_EQ(message(*shell), QStringLiteral("Squawk ON — every tick chirps + fills, stops and alert breaks are "
                                               "spoken (Settings → Voice / Audio)"));
     EXPECT_EQ(shell->squawkButton->text(), QStringLiteral("● Squawk"));
@@ -200,7 +200,7 @@ TEST_F(AudioTogglesTest, TheSquawkButtonSwitchesCalloutsAndTicksTogether)
     shell->squawkButton->click();
     EXPECT_FALSE(squawk.isEnabled());
     EXPECT_FALSE(sound.marketTickerEnabled());
-    EXPECT_EQ(squawk.readBacks().size(), readBacks + 1);  // no read-back when it goes quiet
+    EXPECT_TRUE(rig.drain().isEmpty()) << "no read-back when it goes quiet";
     EXPECT_EQ(message(*shell), QStringLiteral("Squawk off — ticks and callouts silent"));
     EXPECT_EQ(shell->squawkButton->text(), QStringLiteral("○ Squawk"));
     EXPECT_EQ(shell->tapeAudioButton->text(), QStringLiteral("○ Tape"));
@@ -216,7 +216,8 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     shell->voiceAssistant->setState(VoiceAssistant::Speaking);
     const int bedStops = sound.engineRoomBedStops();
     const int ambientStops = sound.ambientStops();
-    const int silences = SquawkEngine::instance().silences();
+    testing_support::SquawkTestRig squawk;
+    SquawkEngine::instance().announceAlertBreak(QStringLiteral("ES"), 5000, 0.25);
 
     shell->setMinimalMode(true);
 
@@ -224,7 +225,8 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     EXPECT_EQ(sound.engineRoomBedStops(), bedStops + 1);
     EXPECT_EQ(sound.ambientStops(), ambientStops + 1);
     EXPECT_FALSE(sound.isMarketTickerRunning());
-    EXPECT_GE(SquawkEngine::instance().silences(), silences + 1);
+    EXPECT_EQ(SquawkEngine::instance().pendingCount(), 0) << "minimal mode silences the squawk";
+    EXPECT_GE(squawk.voice->stops, 1);
     EXPECT_TRUE(shell->aliveLayer->quiet);
     EXPECT_EQ(message(*shell), QStringLiteral("Minimal mode ON — boot theatre, ambient + squawk silenced"));
     // The switch itself stays on; minimal mode alone makes it read off.

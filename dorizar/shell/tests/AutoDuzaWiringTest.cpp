@@ -13,6 +13,7 @@
 #include "paper/AutoDuza.h"
 #include "paper/PaperZorevavEngine.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -125,10 +126,11 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
     EXPECT_EQ(duza->paperEngine(), shell->ensurePaperEngine()) << "the shell's paper book";
     auto* arm = shell->autoDuzaWindow->findChild<QPushButton*>(QStringLiteral("auto-duza-arm"));
     ASSERT_NE(arm, nullptr);
+    testing_support::SquawkTestRig squawk;
     arm->click();
     ASSERT_TRUE(duza->isArmed());
     EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
-    EXPECT_TRUE(SquawkEngine::instance().readBacks().contains(QStringLiteral("I've got your levels. I'll call the crosses.")));
+    EXPECT_TRUE(squawk.drain().contains(QStringLiteral("I've got your levels. I'll call the crosses.")));
 
     duza->onClockTick();
     ASSERT_TRUE(duza->tradingModel().hasDay(2, QStringLiteral("2026-12-18"))) << "the walls open the cash session";
@@ -146,8 +148,7 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
     testing_support::deliverQueuedCalls();
     ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "the put wall filled";
     EXPECT_EQ(duza->tradingModel().trades.first().levelKey, QStringLiteral("put_wall"));
-    EXPECT_TRUE(SquawkEngine::instance().readBacks().contains(QStringLiteral(
-        "Target — forty-nine oh-seven. Stop — forty-eight eighty-eight.")));
+    EXPECT_TRUE(squawk.drain().contains(QStringLiteral("Target — forty-nine oh-seven. Stop — forty-eight eighty-eight.")));
     const QString log = shell->autoDuzaWindow->findChild<QTextBrowser*>(QStringLiteral("auto-duza-log"))->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("Filled: long 1 ES at 4901.00, the put wall · target 4907.00 · stop 4888.00.")))
         << log.toStdString();

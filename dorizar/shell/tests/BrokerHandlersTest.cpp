@@ -18,6 +18,7 @@
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
@@ -230,16 +231,17 @@ TEST_F(BrokerHandlersTest, FeedCalloutsSpeakTheFirstConnectEachDropAndEachRecove
         SCOPED_TRACE(c.name);
         shell->feedCallouts.clear();
         for (const Step& step : c.steps) {
-            SquawkEngine::instance().clearCallouts();
+            testing_support::SquawkTestRig squawk;
             emit ironbeam->statusChanged(QString::fromUtf8(step.status));
-            const auto& calls = SquawkEngine::instance().tradeCallouts();
+            const QStringList said = squawk.drain();
             if (step.spoken < 0) {
-                EXPECT_TRUE(calls.isEmpty()) << step.status;
+                EXPECT_TRUE(said.isEmpty()) << step.status;
                 continue;
             }
-            ASSERT_EQ(calls.size(), 1) << step.status;
-            EXPECT_EQ(calls.first().key, QStringLiteral("feed:IRONBEAM"));
-            EXPECT_EQ(calls.first().state, step.spoken) << step.status;
+            // Spoken states: 0 connected, 1 dropped, 2 reconnected.
+            const char* const words[] = {"connected", "dropped", "reconnected"};
+            EXPECT_EQ(said, QStringList{QStringLiteral("IRONBEAM %1.").arg(QLatin1String(words[step.spoken]))})
+                << step.status;
         }
     }
 
@@ -247,10 +249,9 @@ TEST_F(BrokerHandlersTest, FeedCalloutsSpeakTheFirstConnectEachDropAndEachRecove
     shell->feedCallouts.clear();
     emit ironbeam->statusChanged(QStringLiteral("Connected"));
     emit crypto->statusChanged(QStringLiteral("Live"));
-    SquawkEngine::instance().clearCallouts();
+    testing_support::SquawkTestRig squawk;
     emit crypto->errorOccurred(QStringLiteral("closed"));
-    ASSERT_EQ(SquawkEngine::instance().tradeCallouts().size(), 1);
-    EXPECT_EQ(SquawkEngine::instance().tradeCallouts().first().key, QStringLiteral("feed:CRYPTO"));
+    EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("CRYPTO dropped.")});
     EXPECT_EQ(shell->feedCallouts.value(QStringLiteral("ironbeam")).isUp, true);
 }
 
@@ -794,10 +795,10 @@ TEST_F(BrokerHandlersTest, IbkrErrorChipFollowsTheEngineClient)
     ASSERT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
     emit shell->ibkrSession->statusChanged(QStringLiteral("Connected"));
 
-    SquawkEngine::instance().clearCallouts();
+    testing_support::SquawkTestRig squawk;
     emit shell->ibkrSession->errorOccurred(QStringLiteral("depth request refused"));
     EXPECT_EQ(chipText("IBKR"), QStringLiteral("IBKR — Connected"));
-    EXPECT_TRUE(SquawkEngine::instance().tradeCallouts().isEmpty()) << "no drop is spoken for a client still up";
+    EXPECT_TRUE(squawk.drain().isEmpty()) << "no drop is spoken for a client still up";
     EXPECT_EQ(statusLine(), QStringLiteral("Market depth error — depth request refused"));
     shell->onIbkrDisconnectRequested();
 }

@@ -19,6 +19,7 @@
 #include "services/Logger.h"
 #include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -895,10 +896,10 @@ class RefusedPriceAlertTest : public ChartHandlersTest, public ::testing::WithPa
 TEST_P(RefusedPriceAlertTest, AddsNothingAndOpensNoPanel)
 {
     const RefusedAlertCase& c = GetParam();
-    SquawkEngine::instance().clearCallouts();
+    testing_support::SquawkTestRig squawk;
     EXPECT_FALSE(shell->armPriceAlert(QLatin1String(c.symbol), c.price, true));
     EXPECT_EQ(shell->alertsWindow, nullptr);
-    EXPECT_TRUE(SquawkEngine::instance().tradeCallouts().isEmpty());
+    EXPECT_TRUE(squawk.drain().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Asks, RefusedPriceAlertTest,
@@ -912,7 +913,7 @@ INSTANTIATE_TEST_SUITE_P(Asks, RefusedPriceAlertTest,
 
 TEST_F(ChartHandlersTest, PriceAlertOpensThePanelIsOneShotAndIsReadBack)
 {
-    SquawkEngine::instance().clearCallouts();
+    testing_support::SquawkTestRig squawk;
     ASSERT_EQ(shell->alertsWindow, nullptr);
 
     ASSERT_TRUE(shell->armPriceAlert(QStringLiteral("ES"), 5010.5, true));
@@ -932,12 +933,7 @@ TEST_F(ChartHandlersTest, PriceAlertOpensThePanelIsOneShotAndIsReadBack)
     EXPECT_TRUE(entry.created.isValid());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Alert armed: ES >= 5010.50"));
 
-    const QList<SquawkEngine::TradeCallout>& calls = SquawkEngine::instance().tradeCallouts();
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls.first().kind, QStringLiteral("alertset"));
-    EXPECT_EQ(calls.first().symbol, QStringLiteral("ES"));
-    EXPECT_DOUBLE_EQ(calls.first().price, 5010.5);
-    EXPECT_DOUBLE_EQ(calls.first().currentPrice, 0.0) << "the engine uses its own last price";
+    EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Alert set — ES fifty ten point five zero.")});
 }
 
 TEST_F(ChartHandlersTest, AlertLinesMatchTheContractAndItsRootEitherWay)

@@ -34,6 +34,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTableView>
 
 #include <limits>
 #include <memory>
@@ -307,22 +308,22 @@ TEST_F(DataPanelHandlersTest, CalloutRowJumpsToItsMomentAndOnlyANamedSymbolMoves
     auto* log = qobject_cast<CalloutLogWindow*>(shell->makeCalloutLogPanel(dock.get()));
     ASSERT_NE(log, nullptr);
 
+    auto* view = log->findChild<QTableView*>();
+    ASSERT_NE(view, nullptr);
     CalloutLog::instance().append(QStringLiteral("tape"), QStringLiteral("NQ"), 18000.25, QStringLiteral("big buyer"));
-    log->refresh();
     ASSERT_GE(log->rowCount(), 1);
-    EXPECT_TRUE(log->rowText(0).contains(QStringLiteral("big buyer"))) << "newest first";
-    EXPECT_TRUE(log->rowText(0).contains(QStringLiteral("18000.25")));
-    const qint64 spokenMs = CalloutLog::instance().entries().last().timeMs;
+    EXPECT_EQ(log->textAt(0), QStringLiteral("big buyer")) << "newest first";
+    EXPECT_EQ(view->model()->index(0, 2).data().toString(), QStringLiteral("18000.25"));
+    const qint64 spokenMs = CalloutLog::instance().entries().back().atMs;
     ASSERT_GT(spokenMs, 0);
-    log->activateRow(0);
+    emit view->clicked(view->model()->index(0, 3));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(chart->externalCrosshairTime(), spokenMs);
 
     CalloutLog::instance().append(QStringLiteral("duza"), QString(), 0.0, QStringLiteral("session open"));
-    log->refresh();
-    log->activateRow(0);
+    emit view->clicked(view->model()->index(0, 3));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "no symbol, no bus change";
-    EXPECT_EQ(chart->externalCrosshairTime(), CalloutLog::instance().entries().last().timeMs);
+    EXPECT_EQ(chart->externalCrosshairTime(), CalloutLog::instance().entries().back().atMs);
 }
 
 TEST_F(DataPanelHandlersTest, GammaByExpiryFollowsTheBusMarketRoot)

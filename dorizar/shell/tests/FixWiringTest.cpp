@@ -11,6 +11,7 @@
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrdersWindow.h"
 
 #include "ShellTestSupport.h"
@@ -91,12 +92,13 @@ protected:
     }
     int liveQty() const { return shell->liveFillBook.value(QStringLiteral("ESZ5")).qty; }
     static bool played(SoundEvent event) { return SoundEngine::instance().raisedEvents().contains(event); }
-    static QList<SquawkEngine::TradeCallout> spokenFills()
+    // The fill lines the squawk says of what is queued.
+    static QStringList spokenFills(testing_support::SquawkTestRig& squawk)
     {
-        QList<SquawkEngine::TradeCallout> fills;
-        for (const SquawkEngine::TradeCallout& call : SquawkEngine::instance().tradeCallouts()) {
-            if (call.kind == QLatin1String("fill"))
-                fills.append(call);
+        QStringList fills;
+        for (const QString& line : squawk.drain()) {
+            if (testing_support::isFillCallout(line))
+                fills.append(line);
         }
         return fills;
     }
@@ -149,7 +151,7 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
         shell->setupFixSession(FixSessionConfig{}, false);
         session = shell->fixSession;
         SoundEngine::instance().clearRaisedEvents();
-        const int spokenBefore = int(spokenFills().size());
+        testing_support::SquawkTestRig squawk;
         ASSERT_EQ(shell->ordersWindow, nullptr);
         addRow();
 
@@ -166,14 +168,14 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
             EXPECT_EQ(row(), nullptr);
         }
         EXPECT_EQ(liveQty(), c.liveQty);
-        const QList<SquawkEngine::TradeCallout> spoken = spokenFills().mid(spokenBefore);
+        const QStringList spoken = spokenFills(squawk);
         if (c.spokenQty == 0) {
-            EXPECT_TRUE(spoken.isEmpty());
+            EXPECT_TRUE(spoken.isEmpty()) << spoken.join(u'|').toStdString();
         } else {
             ASSERT_EQ(spoken.size(), 1);
-            EXPECT_EQ(spoken[0].qty, c.spokenQty);
-            EXPECT_DOUBLE_EQ(spoken[0].price, c.spokenPrice);
-            EXPECT_EQ(spoken[0].symbol, QStringLiteral("ESZ5"));
+            EXPECT_TRUE(spoken[0].endsWith(QStringLiteral(" the S and P, %1 at %2.")
+                                               .arg(spokenCount(c.spokenQty), spokenPrice(c.spokenPrice, 0.25))))
+                << spoken[0].toStdString();
         }
     }
 }
@@ -340,6 +342,7 @@ TEST_F(FixWiringTest, RejectsEndANewOrderAndPutARefusedCancelOrModifyBackToWorki
         if (c.before == OrdersModel::PendingModify)
             shell->pendingModifies.insert(QString::fromUtf8(kOrderId), {2, 4990, 0});
         SoundEngine::instance().clearRaisedEvents();
+        testing_support::SquawkTestRig squawk;
 
         const QString reason = QStringLiteral("price out of band");
         if (c.viaCancelReject)
@@ -349,7 +352,7 @@ TEST_F(FixWiringTest, RejectsEndANewOrderAndPutARefusedCancelOrModifyBackToWorki
 
         EXPECT_TRUE(played(SoundEvent::order_reject));
         EXPECT_EQ(statusLine(), QString::fromUtf8(c.status));
-        EXPECT_EQ(SquawkEngine::instance().tradeCallouts().last().line, QStringLiteral("Rejected — ESZ5."));
+        EXPECT_EQ(squawk.drain().value(0), QStringLiteral("Rejected — the S and P."));
         EXPECT_TRUE(shell->pendingModifies.isEmpty());
         if (c.after) {
             ASSERT_NE(row(), nullptr);

@@ -10,6 +10,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "voice/VoiceEngine.h"
 
 #include <DockManager.h>
@@ -397,13 +398,17 @@ protected:
 
 TEST_F(TalkKeyTest, PressTalksThroughTheSystemRecognizerAndSilencesCallouts)
 {
-    const int silencesBefore = SquawkEngine::instance().silences();
+    testing_support::SquawkTestRig squawk;
+    SquawkEngine::instance().readBack(QStringLiteral("Copy."));
+    squawk.runUntil(0);
+    ASSERT_TRUE(squawk.voice->speaking);
 
     chart->setFocus();
     ASSERT_TRUE(waitFor([this] { return QApplication::focusWidget() == chart; }));
     QTest::keyPress(chart, Qt::Key_9, Qt::ShiftModifier);
 
-    EXPECT_EQ(SquawkEngine::instance().silences(), silencesBefore + 1);
+    EXPECT_FALSE(squawk.voice->speaking) << "the voice stops for the talk key";
+    EXPECT_EQ(squawk.voice->stops, 1);
     // No local recognition here: the system recognizer listens while the key is held.
     EXPECT_EQ(shell->talkMode, 1);
     EXPECT_EQ(voice.listenRequests(), 1);

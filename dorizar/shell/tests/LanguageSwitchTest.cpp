@@ -6,6 +6,7 @@
 #include "marketdata/SymbolBus.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -24,7 +25,7 @@
 namespace veltrane {
 namespace {
 
-constexpr char kSwitchCallout[] = "session:English it is. I will speak it from here.";
+constexpr char kSwitchCallout[] = "English it is. I will speak it from here.";
 
 class LanguageSwitchTest : public testing_support::SkippedStartupShellFixture {
 protected:
@@ -32,15 +33,15 @@ protected:
     {
         runIn("en");
         SkippedStartupShellFixture::SetUp();
-        SquawkEngine::instance().clearCallouts();
+        squawk = std::make_unique<testing_support::SquawkTestRig>();
     }
 
     void TearDown() override
     {
+        squawk.reset();
         SkippedStartupShellFixture::TearDown();
         QSettings().remove(QLatin1String(kLanguageSettingKey));
         detail::resetTranslationStateForTesting();
-        SquawkEngine::instance().clearCallouts();
     }
 
     static void runIn(const char* language)
@@ -49,13 +50,21 @@ protected:
         detail::resetTranslationStateForTesting();
     }
 
-    static int switchCallouts()
+    // The switch call-outs said so far, in the language in force when each was said.
+    int switchCallouts()
     {
-        int count = 0;
-        for (const SquawkEngine::Callout& callout : SquawkEngine::instance().callouts())
-            count += callout.key == QLatin1String(kSwitchCallout) && callout.priority == 2 ? 1 : 0;
-        return count;
+        const QString line = translateCalloutLine(QString::fromUtf8(kSwitchCallout));
+        squawk->drain();
+        for (const testing_support::RecordingTtsVoice::Line& said : squawk->voice->lines.mid(linesSeen)) {
+            switchesSaid += said.text == line && said.tier == SquawkEngine::P2 ? 1 : 0;
+        }
+        linesSeen = squawk->voice->lines.size();
+        return switchesSaid;
     }
+
+    std::unique_ptr<testing_support::SquawkTestRig> squawk;
+    qsizetype linesSeen = 0;
+    int switchesSaid = 0;
 
     // Clicks the language caption and hands the menu it opens to `step`; false when no
     // menu opened.

@@ -10,6 +10,7 @@
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 
 #include "FixAcceptor.h"
 #include "ShellTestSupport.h"
@@ -90,15 +91,15 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     EXPECT_EQ(trades[0].account, QStringLiteral("LIVE"));
     EXPECT_EQ(row()->status, OrdersModel::Partial);
 
-    const int calloutsBefore = int(SquawkEngine::instance().tradeCallouts().size());
+    testing_support::SquawkTestRig squawk;
     acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000.5, 1, 5001);
     QTRY_COMPARE(row(), nullptr);
     EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
-    const QList<SquawkEngine::TradeCallout> spoken = SquawkEngine::instance().tradeCallouts().mid(calloutsBefore);
+    const QStringList spoken = squawk.drain();
     ASSERT_EQ(spoken.size(), 1);
-    EXPECT_EQ(spoken[0].kind, QStringLiteral("fill"));
-    EXPECT_EQ(spoken[0].qty, 2);
-    EXPECT_DOUBLE_EQ(spoken[0].price, 5000.5);
+    EXPECT_TRUE(testing_support::isFillCallout(spoken[0])) << spoken[0].toStdString();
+    EXPECT_TRUE(spoken[0].endsWith(QStringLiteral(" the S and P, two at five thousand point five zero.")))
+        << spoken[0].toStdString();
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -113,11 +114,12 @@ TEST_F(LiveOrderRoadTest, RejectedOrderLeavesThePendingStateWithTheBrokersText)
     reject.execType = '8';
     reject.ordStatus = '8';
     reject.text = "price out of band";
+    testing_support::SquawkTestRig squawk;
     acceptor.sendExecutionReport(reject);
     QTRY_COMPARE(row(), nullptr);
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QStringLiteral("Order rejected for veltrane-000001 — price out of band"));
-    EXPECT_EQ(SquawkEngine::instance().tradeCallouts().last().line, QStringLiteral("Rejected — ESZ5."));
+    EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Rejected — the S and P.")});
 }
 
 } // namespace

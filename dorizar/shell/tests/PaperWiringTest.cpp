@@ -12,6 +12,7 @@
 #include "ui/ToastManager.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -35,7 +36,7 @@ protected:
         setDepthClockMs(kPaperClockMs);
         TradeStore::instance().clearTradesForTests();
         SoundEngine::instance().clearRaisedEvents();
-        SquawkEngine::instance().clearCallouts();
+        SquawkEngine::instance().silence();
         ToastManager::instance().setRecorder([this](int level, const QString& text) {
             if (level == ToastManager::Fill)
                 toasts.append(text);
@@ -84,21 +85,22 @@ TEST_F(PaperWiringTest, EachKindOfFillHasItsSoundSpeechAndToast)
         QString toast;
     };
     const Case cases[] = {
-        {"bracket stop", QStringLiteral("STP"), true, SoundEvent::order_stop_hit, QStringLiteral("stop"),
+        {"bracket stop", QStringLiteral("STP"), true, SoundEvent::order_stop_hit, QStringLiteral("You're out. Stop — "),
          QStringLiteral("Paper stop-out — SELL 1 ES @ 4990.00")},
-        {"bracket target", QStringLiteral("LMT"), true, SoundEvent::order_target_hit, QStringLiteral("target"),
-         QStringLiteral("Paper fill — SELL 1 ES @ 4990.00")},
-        {"stop entry is a plain fill", QStringLiteral("STP"), false, SoundEvent::order_fill, QStringLiteral("flat"),
-         QStringLiteral("Paper fill — SELL 1 ES @ 4990.00")},
+        {"bracket target", QStringLiteral("LMT"), true, SoundEvent::order_target_hit,
+         QStringLiteral("Target — flat the S and P, "), QStringLiteral("Paper fill — SELL 1 ES @ 4990.00")},
+        {"stop entry is a plain fill", QStringLiteral("STP"), false, SoundEvent::order_fill,
+         QStringLiteral("Scratched that one."), QStringLiteral("Paper fill — SELL 1 ES @ 4990.00")},
     };
     for (const Case& c : cases) {
         SoundEngine::instance().clearRaisedEvents();
-        SquawkEngine::instance().clearCallouts();
+        testing_support::SquawkTestRig squawk;
         toasts.clear();
         shell->onPaperFilled(QStringLiteral("ES"), false, 1, 4990.0, c.kind, c.child);
         EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{c.sound}) << c.name;
-        ASSERT_EQ(SquawkEngine::instance().tradeCallouts().size(), 1) << c.name;
-        EXPECT_EQ(SquawkEngine::instance().tradeCallouts().first().kind, c.callout) << c.name;
+        const QStringList said = squawk.drain();
+        ASSERT_EQ(said.size(), 1) << c.name;
+        EXPECT_TRUE(said.first().startsWith(c.callout)) << c.name << ": " << said.first().toStdString();
         EXPECT_EQ(toasts, QStringList{c.toast}) << c.name;
         EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("PAPER FILL  SELL 1 ES @ 4990.00")) << c.name;
     }
@@ -109,26 +111,23 @@ TEST_F(PaperWiringTest, AFlatteningFillSpeaksTheResultInTicksPerContract)
     PaperZorevavEngine* book = bookWithPrint();
     // Long 2 at 5000.125; sell 2 at 5000.625: 1.0 point in total, 2 ticks a contract.
     book->placeOrder(QStringLiteral("ES"), true, 2, 0, true, 0, 0, 0.25, 0);
-    SquawkEngine::instance().clearCallouts();
+    testing_support::SquawkTestRig squawk;
     book->onLiveTrade(QStringLiteral("ES"), 5000.75);
     book->placeOrder(QStringLiteral("ES"), false, 2, 0, true, 0, 0, 0.25, 0);
-    const QList<SquawkEngine::TradeCallout> calls = SquawkEngine::instance().tradeCallouts();
-    ASSERT_EQ(calls.size(), 1);
-    EXPECT_EQ(calls.first().kind, QStringLiteral("flat"));
-    EXPECT_DOUBLE_EQ(calls.first().ticksPerContract, 2.0);
+    EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Flat — the S and P, plus two ticks.")});
 }
 
 TEST_F(PaperWiringTest, AFillThatLeavesAPositionSpeaksTheRemainingSizeAtTheAverage)
 {
     PaperZorevavEngine* book = bookWithPrint();
     book->placeOrder(QStringLiteral("ES"), true, 3, 0, true, 0, 0, 0.25, 0);
-    SquawkEngine::instance().clearCallouts();
+    testing_support::SquawkTestRig squawk;
     book->placeOrder(QStringLiteral("ES"), false, 1, 0, true, 0, 0, 0.25, 0);
-    const SquawkEngine::TradeCallout call = SquawkEngine::instance().tradeCallouts().value(0);
-    EXPECT_EQ(call.kind, QStringLiteral("fill"));
-    EXPECT_EQ(call.qty, 2);
-    EXPECT_DOUBLE_EQ(call.price, 5000.125);
-    EXPECT_DOUBLE_EQ(call.tick, 0.25);
+    const QStringList said = squawk.drain();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(testing_support::isFillCallout(said.first())) << said.first().toStdString();
+    EXPECT_TRUE(said.first().endsWith(QStringLiteral(" the S and P, two at five thousand point one two five.")))
+        << said.first().toStdString();
 }
 
 TEST_F(PaperWiringTest, AMarketOrderThatFillsAtOnceIsTakenNotRefused)
@@ -152,9 +151,10 @@ TEST_F(PaperWiringTest, AMarketOrderThatFillsAtOnceIsTakenNotRefused)
 
 TEST_F(PaperWiringTest, AMarketSellTheBookCannotFillAboveZeroIsReportedRefused)
 {
-    // Half a tick under a last of 0.1 would be a fill at -0.025: the book refuses it.
+    // An unlisted symbol trades in cents: half a tick under a last of 0.004 would be a fill
+    // at -0.001, which the book refuses.
     PaperZorevavEngine* book = shell->ensurePaperEngine();
-    testing_support::givePaperLast(*book, QStringLiteral("PENNY"), 0.1);
+    testing_support::givePaperLast(*book, QStringLiteral("PENNY"), 0.004);
 
     EXPECT_TRUE(shell->routeTicketToPaper(QStringLiteral("PENNY"), QStringLiteral("SELL"), 1, 0, 0,
                                           QStringLiteral("MARKET"), 0, 0));

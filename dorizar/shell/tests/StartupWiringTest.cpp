@@ -18,6 +18,7 @@
 #include "voice/CrossMarketModel.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "voice/TradeMilestones.h"
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceAssistant.h"
@@ -468,14 +469,15 @@ TEST_F(StartupHandlersTest, TheAutomatedDuzaSpeaksLogsTakesReadablePrintsAndNote
     AutoDuza* duza = shell->ensureAutoDuza();
     ASSERT_NE(duza, nullptr);
 
+    testing_support::SquawkTestRig squawk;
     emit duza->speak(QStringLiteral("long ES at 5000"));
-    ASSERT_FALSE(CalloutLog::instance().entries().isEmpty());
-    const CalloutLog::Entry entry = CalloutLog::instance().entries().last();
+    ASSERT_FALSE(CalloutLog::instance().entries().empty());
+    const CalloutLog::Entry entry = CalloutLog::instance().entries().back();
     EXPECT_EQ(entry.lane, QStringLiteral("duza"));
     EXPECT_TRUE(entry.symbol.isEmpty());
     EXPECT_EQ(entry.price, 0.0);
     EXPECT_EQ(entry.text, QStringLiteral("long ES at 5000"));
-    EXPECT_EQ(SquawkEngine::instance().readBacks().last(), QStringLiteral("long ES at 5000"));
+    EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("long ES at 5000")});
 
     capturedInfo.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureInfo);

@@ -16,6 +16,7 @@
 #include "voice/AsrEngine.h"
 #include "voice/LlmModelSync.h"
 #include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceAssistant.h"
 #include "voice/VoiceCapture.h"
@@ -273,16 +274,28 @@ protected:
     void SetUp() override
     {
         VoiceHandlersTest::SetUp();
-        readBacksBefore = SquawkEngine::instance().readBacks().size();
+        squawk = std::make_unique<testing_support::SquawkTestRig>();
         commands.add(QStringLiteral("view.panel.chartCanvas"), QStringLiteral("View: Chart"), {}, {}, [this] { ++chartRuns; });
         commands.add(QStringLiteral("view.panel.news"), QStringLiteral("View: News"), {}, {}, [this] { ++newsRuns; });
         commands.add(QStringLiteral("trade.flattenAll"), QStringLiteral("Trade: Flatten all"), {}, {},
                      [this] { ++tradeRuns; });
     }
-    QStringList newReadBacks() const { return SquawkEngine::instance().readBacks().mid(readBacksBefore); }
+    void TearDown() override
+    {
+        squawk.reset();
+        VoiceHandlersTest::TearDown();
+    }
+    // What the squawk has read back since the test began; a newer read-back replaces one
+    // not yet said, so each step's is taken as it comes.
+    QStringList newReadBacks()
+    {
+        readBacks += squawk->drain();
+        return readBacks;
+    }
 
     testing_support::TemporaryCommands commands;
-    qsizetype readBacksBefore = 0;
+    std::unique_ptr<testing_support::SquawkTestRig> squawk;
+    QStringList readBacks;
     int chartRuns = 0;
     int newsRuns = 0;
     int tradeRuns = 0;
@@ -296,6 +309,7 @@ TEST_F(VoiceCommandRoutingTest, CommandSetsTheBusesRunsAndIsConfirmedAloud)
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->timeframeBus->timeframe(), QStringLiteral("5m"));
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● view.panel.chartCanvas"));
+    newReadBacks();
 
     emit shell->transcriptRouter->commandRecognized(QStringLiteral("view.panel.news"),
                                                     {{QStringLiteral("action"), QStringLiteral("focus")}});
@@ -578,10 +592,9 @@ TEST_F(FirstLaunchGreetingTest, SymbolThemeAndSpeechCallbacksActOnTheShell)
     EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
     hooks.applyTheme(false);
 
-    const qsizetype before = SquawkEngine::instance().readBacks().size();
+    testing_support::SquawkTestRig squawk;
     hooks.speak(QStringLiteral("Put the symbol you trade on the chart."));
-    EXPECT_EQ(SquawkEngine::instance().readBacks().mid(before),
-              (QStringList{QStringLiteral("Put the symbol you trade on the chart.")}));
+    EXPECT_EQ(squawk.drain(), (QStringList{QStringLiteral("Put the symbol you trade on the chart.")}));
     EXPECT_FALSE(hooks.signedIn()) << "no sign-in without a token";
 }
 

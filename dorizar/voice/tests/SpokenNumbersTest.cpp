@@ -46,3 +46,55 @@ TEST(SpokenNumbersTest, CountsAndNumberWords)
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST(SpokenNumbersTest, TicksSymbolsAndTickSizes)
+{
+    const struct {
+        double ticks;
+        const char* spoken;
+    } ticks[] = {{0.4, "even"}, {-1, "minus one tick"}, {1, "plus one tick"}, {-4, "minus four ticks"},
+                 {1500, "plus nine ninety-nine ticks"}};
+    for (const auto& c : ticks)
+        EXPECT_EQ(spokenTicks(c.ticks).toStdString(), c.spoken) << c.ticks;
+
+    const struct {
+        const char* symbol;
+        const char* spoken;
+    } names[] = {{"esz5", "the S and P"},   {"MNQH26", "the Micro Nasdaq"}, {"ESH2025", "the S and P"},
+                 {"6EZ5", "the euro"},      {"BTCUSD", "BTCUSD"},           {"CL123456", "CL123456"},
+                 {"  ", "  "},              {"nvda", "Nvidia"},             {"ES5", "ES5"}};
+    for (const auto& c : names)
+        EXPECT_EQ(spokenSymbolName(QString::fromLatin1(c.symbol)).toStdString(), c.spoken) << c.symbol;
+
+    const struct {
+        const char* symbol;
+        double tick;
+    } tickSizes[] = {{"mgc", 0.01},  {"6JZ5", 0.0000005}, {"SIL", 0.005}, {"ESZ5", 0.25},
+                     {"MYM", 0.01},  {"YM", 1.0},         {"AAPL", 0.01}, {"ZN", 0.015625}};
+    for (const auto& c : tickSizes)
+        EXPECT_DOUBLE_EQ(futuresTickSize(QString::fromLatin1(c.symbol)), c.tick) << c.symbol;
+}
+
+TEST(SpokenNumbersTest, TradeCalloutFrames)
+{
+    EXPECT_EQ(fillCalloutText(QStringLiteral("ES"), 2, 7248.25, 0.25, 0),
+              QStringLiteral("Clean fill. the S and P, two at seventy-two forty-eight point two five."));
+    EXPECT_EQ(fillCalloutText(QStringLiteral("ES"), 2, 7248.25, 0, -1),
+              QStringLiteral("Size is on. the S and P, two at seventy-two forty-eight point two five."));
+    EXPECT_EQ(flatCalloutText(QStringLiteral("CLZ5"), 0.7), QStringLiteral("Scratched that one."));
+    EXPECT_EQ(flatCalloutText(QStringLiteral("CLZ5"), -1.2), QStringLiteral("Flat — crude, minus one tick."));
+    EXPECT_EQ(stopCalloutText(QStringLiteral("nq"), 3, 21000.5, 0.25, false, 0),
+              QStringLiteral("Stop — the Nasdaq, three at twenty-one thousand point five zero."));
+    EXPECT_EQ(stopCalloutText(QStringLiteral("nq"), 3, 21000.5, 0.25, true, -12),
+              QStringLiteral("You're out. Stop — minus twelve ticks."));
+    EXPECT_EQ(targetCalloutText(QStringLiteral("GC"), 1, 2400.1, 0, false, 0),
+              QStringLiteral("Target — gold, one at twenty-four hundred point one."));
+    EXPECT_EQ(targetCalloutText(QStringLiteral("GC"), 1, 2400.1, 0, true, 20),
+              QStringLiteral("Target — flat gold, plus twenty ticks."));
+}
+
+} // namespace
+} // namespace veltrane
