@@ -207,8 +207,9 @@ void AlertWebhook::post(const QByteArray& body, const QString& url)
     inFlight_.insert(reply);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    timer->start(postTimeoutMs_);
+    timer->start(kPostTimeoutMs);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
 }
 

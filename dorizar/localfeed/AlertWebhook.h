@@ -66,8 +66,6 @@ public:
 
     // Told of each fire as it is queued; tests watch here.
     void setQueuedHook(std::function<void(const QueuedFire&)> hook) { queuedHook_ = std::move(hook); }
-    // Test seam: the per-post time-out.
-    void setPostTimeoutForTest(int ms) { postTimeoutMs_ = ms > 0 ? ms : kPostTimeoutMs; }
 
 signals:
     void statusChanged();
@@ -88,7 +86,6 @@ private:
     int64_t failed_ = 0;
     int64_t dropped_ = 0;
     QString lastError_;
-    int postTimeoutMs_ = kPostTimeoutMs;
     std::function<void(const QueuedFire&)> queuedHook_;
 };
 
