@@ -4,7 +4,11 @@
 #include "services/Logger.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QJsonArray>
+#include <QVarLengthArray>
+
+#include <utility>
 
 namespace veltrane {
 
@@ -14,10 +18,12 @@ constexpr int kRedactMaxDepth = 32;
 constexpr char kEnvelopeNoReason[] =
     "This feed has nothing to show and didn't say why \xE2\x80\x94 treat that as a bug.";
 
-const char* const kCredentialWordsAnywhere[] = {"token",  "secret",     "password",   "passwd", "apikey",
-                                                "bearer", "jwt",        "credential", "privatekey", "email"};
-const char* const kCredentialWordsExact[] = {"auth",    "authorization", "cookie", "cookies", "session",  "sessionid",
-                                             "access",  "refresh",       "license", "licence", "licensekey"};
+constexpr QStringView kCredentialWordsAnywhere[] = {u"token",  u"secret",     u"password",   u"passwd",
+                                                    u"apikey", u"bearer",     u"jwt",        u"credential",
+                                                    u"privatekey", u"email"};
+constexpr QStringView kCredentialWordsExact[] = {u"auth",    u"authorization", u"cookie",  u"cookies",
+                                                u"session", u"sessionid",     u"access",  u"refresh",
+                                                u"license", u"licence",       u"licensekey"};
 
 QJsonObject localFeedDocumentHead()
 {
@@ -25,58 +31,117 @@ QJsonObject localFeedDocumentHead()
                        {QStringLiteral("schema"), kLocalFeedSchema}};
 }
 
-QJsonValue redactJsonAt(const QJsonValue& value, int depth, int* removed)
+bool redactIsContainer(const QJsonValue& value)
+{
+    return value.isObject() || value.isArray();
+}
+
+// Copy on write: the walk only reads until something has to go, so a clean payload is
+// handed back shared rather than rebuilt. True when `out` holds a changed value.
+// Rows repeat their member names, so each name is judged once per payload.
+using RedactKeyVerdicts = QHash<QString, bool>;
+
+bool redactKeyIsCredential(const QString& key, RedactKeyVerdicts& verdicts)
+{
+    auto it = verdicts.constFind(key);
+    if (it == verdicts.constEnd())
+        it = verdicts.insert(key, isCredentialShapedKey(key));
+    return it.value();
+}
+
+bool redactChangedAt(const QJsonValue& value, int depth, int* removed, QJsonValue* out, RedactKeyVerdicts& verdicts)
 {
     if (depth > kRedactMaxDepth) {
         ++*removed;
-        return QJsonValue(QJsonValue::Null);
+        *out = QJsonValue(QJsonValue::Null);
+        return true;
     }
+    const bool childrenCut = depth + 1 > kRedactMaxDepth;
     if (value.isObject()) {
         const QJsonObject in = value.toObject();
-        QJsonObject out;
+        QJsonObject result;
+        bool changed = false;
         for (auto it = in.constBegin(); it != in.constEnd(); ++it) {
-            if (isCredentialShapedKey(it.key()))
+            const QString key = it.key();
+            if (redactKeyIsCredential(key, verdicts)) {
+                if (!std::exchange(changed, true))
+                    result = in;
+                result.remove(key);
                 ++*removed;
-            else
-                out.insert(it.key(), redactJsonAt(it.value(), depth + 1, removed));
+                continue;
+            }
+            const QJsonValue child = it.value();
+            if (!childrenCut && !redactIsContainer(child))
+                continue;
+            QJsonValue replaced;
+            if (redactChangedAt(child, depth + 1, removed, &replaced, verdicts)) {
+                if (!std::exchange(changed, true))
+                    result = in;
+                result.insert(key, replaced);
+            }
         }
-        return out;
+        if (changed)
+            *out = result;
+        return changed;
     }
     if (value.isArray()) {
         const QJsonArray in = value.toArray();
-        QJsonArray out;
-        for (const QJsonValue& element : in)
-            out.append(redactJsonAt(element, depth + 1, removed));
-        return out;
+        QJsonArray result;
+        bool changed = false;
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QJsonValue child = in.at(i);
+            if (!childrenCut && !redactIsContainer(child))
+                continue;
+            QJsonValue replaced;
+            if (redactChangedAt(child, depth + 1, removed, &replaced, verdicts)) {
+                if (!std::exchange(changed, true))
+                    result = in;
+                result.replace(i, replaced);
+            }
+        }
+        if (changed)
+            *out = result;
+        return changed;
     }
-    return value;
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+// The normalised key into `out`; member names are short, so this stays on the stack.
+void normalizeKeyInto(QStringView key, QVarLengthArray<QChar, 64>& out)
+{
+    for (const QChar c : key) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_'))
+            continue;
+        out.append(c.toLower());
+    }
 }
 
 } // namespace
 
 QString normalizeKey(const QString& key)
 {
-    QString out;
-    out.reserve(key.size());
-    for (const QChar c : key) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char('_'))
-            continue;
-        out.append(c.toLower());
-    }
-    return out;
+    QVarLengthArray<QChar, 64> out;
+    normalizeKeyInto(key, out);
+    return QString(out.constData(), out.size());
 }
 
 bool isCredentialShapedKey(const QString& key)
 {
-    const QString k = normalizeKey(key);
+    QVarLengthArray<QChar, 64> buffer;
+    normalizeKeyInto(key, buffer);
+    const QStringView k(buffer.constData(), buffer.size());
     if (k.isEmpty())
         return false;
-    for (const char* word : kCredentialWordsAnywhere) {
-        if (k.contains(QLatin1String(word)))
+    for (const QStringView word : kCredentialWordsAnywhere) {
+        if (k.size() >= word.size() && k.contains(word))
             return true;
     }
-    for (const char* word : kCredentialWordsExact) {
-        if (k == QLatin1String(word))
+    for (const QStringView word : kCredentialWordsExact) {
+        if (k == word)
             return true;
     }
     return false;
@@ -85,7 +150,9 @@ bool isCredentialShapedKey(const QString& key)
 QJsonValue redactJson(const QJsonValue& value, int* removed)
 {
     int local = 0;
-    return redactJsonAt(value, 0, removed ? removed : &local);
+    QJsonValue out;
+    RedactKeyVerdicts verdicts;
+    return redactChangedAt(value, 0, removed ? removed : &local, &out, verdicts) ? out : value;
 }
 
 QJsonObject buildFeedIndex(const LocalDataServer& server)
