@@ -51,14 +51,14 @@ protected:
     OrderFlowTracker& tracker = OrderFlowTracker::instance();
 };
 
-QJsonObject bookOf(const QJsonObject& flow)
+QJsonObject attachedBookOf(const QJsonObject& flow)
 {
     return flow.value(QStringLiteral("book")).toObject();
 }
 
 QJsonObject atLevelOf(const QJsonObject& flow)
 {
-    return bookOf(flow).value(QStringLiteral("atLevel")).toObject();
+    return attachedBookOf(flow).value(QStringLiteral("atLevel")).toObject();
 }
 
 TEST_F(OrderFlowAttachmentTest, TheExampleSessionReadsTheLadderAtTheAlertLevelAndTheTape)
@@ -68,7 +68,7 @@ TEST_F(OrderFlowAttachmentTest, TheExampleSessionReadsTheLadderAtTheAlertLevelAn
     EXPECT_EQ(flow.value(QStringLiteral("symbol")).toString(), QStringLiteral("ES"));
     EXPECT_TRUE(flow.value(QStringLiteral("available")).toBool());
 
-    const QJsonObject book = bookOf(flow);
+    const QJsonObject book = attachedBookOf(flow);
     EXPECT_EQ(book, (QJsonObject{{QStringLiteral("available"), true},
                                  {QStringLiteral("asOfMs"), 900},
                                  {QStringLiteral("ageMs"), 100},
@@ -160,7 +160,7 @@ TEST_F(OrderFlowAttachmentTest, BookAgeGivesStaleAndClockDisagreement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tracker.noteBook(QStringLiteral("ES"), testing_support::esTenLevelDepthBook(), c.bookMs);
-        const QJsonObject book = bookOf(attach(esAlert(4999.75), 4999.75, 10000));
+        const QJsonObject book = attachedBookOf(attach(esAlert(4999.75), 4999.75, 10000));
         EXPECT_EQ(book.value(QStringLiteral("ageMs")).toInteger(), 10000 - c.bookMs);
         EXPECT_EQ(book.value(QStringLiteral("stale")).toBool(), c.stale);
         EXPECT_EQ(book.contains(QStringLiteral("clockDisagreement")), c.disagreement);
@@ -183,7 +183,7 @@ TEST_F(OrderFlowAttachmentTest, MissingPartsAreMarkedUnavailableNeverZero)
 
     tracker.notePrint(QStringLiteral("ES"), 5000, 2, true, 990);
     const QJsonObject printOnly = attach(esAlert(5000), 5000);
-    EXPECT_EQ(bookOf(printOnly), (QJsonObject{{QStringLiteral("available"), false},
+    EXPECT_EQ(attachedBookOf(printOnly), (QJsonObject{{QStringLiteral("available"), false},
                                               {QStringLiteral("reason"),
                                                QStringLiteral("No depth book for ES has reached the terminal this "
                                                               "session.")}}));
