@@ -1,74 +1,91 @@
-// The alert webhook as the shell reaches it: the process-wide instance that queues an
-// alert.fired post for every fired alert while the webhook is on. Posting to the
-// receiver comes with the local feed; until then the queue only holds the fires.
+// The alert webhook: every fired alert becomes one "alert.fired" event, queued and
+// POSTed to the user's receiver on this machine (plain http to a loopback literal with
+// an explicit port). Best effort: 32 waiting, 2 in flight, 2 s a post, no retries.
 // GUI thread only.
 #pragma once
 
-#include "alerts/AlertVocabulary.h"
-#include "localfeed/OrderFlowTracker.h"
+#include "alerts/AlertEntry.h"
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QList>
-#include <QSettings>
+#include <QObject>
+#include <QSet>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace veltrane {
 
-inline constexpr char kWebhookEnabledKey[] = "localfeed/webhook_enabled";
+class OrderFlowTracker;
 
-class AlertWebhook {
+inline constexpr char kWebhookEnabledKey[] = "localfeed/webhook_enabled";
+inline constexpr char kWebhookUrlKey[] = "localfeed/webhook_url";
+
+bool webhookEnabled();
+QString webhookUrl();
+// True when the URL may be used; else false and the refusal in `reason`.
+bool validateWebhookUrl(const QString& url, QString* reason = nullptr);
+QJsonObject buildAlertFiredPayload(const AlertEntry& alert, double firedPrice, int64_t nowMs,
+                                   const OrderFlowTracker* tracker);
+// Appends `body` and pushes the oldest out while more than `cap` wait; returns how many went.
+int appendCapped(QList<QByteArray>& queue, const QByteArray& body, int cap);
+
+class AlertWebhook : public QObject {
+    Q_OBJECT
+
 public:
+    static constexpr int kMaxQueued = 32;
+    static constexpr int kMaxInFlight = 2;
+    static constexpr int kPostTimeoutMs = 2000;
+
+    // What the hook sees of each queued fire.
     struct QueuedFire {
         AlertEntry entry;
         double price = 0.0;
+        QByteArray body;
     };
 
-    // The queue holds at most this many fires; the oldest are dropped first.
-    static constexpr int kMaxQueued = 32;
+    static AlertWebhook& instance();
 
-    static AlertWebhook& instance()
-    {
-        static AlertWebhook webhook;
-        return webhook;
-    }
+    void notifyAlertFired(const AlertEntry& alert, double firedPrice);
+    void reloadSettings();
+    void abortAll();
 
-    static bool enabledInSettings() { return QSettings().value(QLatin1String(kWebhookEnabledKey), false).toBool(); }
+    const QList<QByteArray>& queue() const { return queue_; }
+    int inFlight() const { return int(inFlight_.size()); }
+    int64_t sent() const { return sent_; }
+    int64_t failed() const { return failed_; }
+    int64_t dropped() const { return dropped_; }
+    QString lastError() const { return lastError_; }
 
-    // A webhook switched off forgets what it had queued.
-    void reloadSettings()
-    {
-        OrderFlowTracker::instance().syncGate();
-        if (!enabledInSettings())
-            queue_.clear();
-    }
-
-    void abortAll() { queue_.clear(); }
-
-    void notifyAlertFired(const AlertEntry& entry, double price)
-    {
-        if (!enabledInSettings())
-            return;
-        queue_.append(QueuedFire{entry, price});
-        while (queue_.size() > kMaxQueued) {
-            queue_.removeFirst();
-            ++dropped_;
-        }
-        if (queuedHook_)
-            queuedHook_(queue_.last());
-    }
-
-    // Told of each fire as it is queued, where the sender will pick it up; tests watch here.
+    // Told of each fire as it is queued; tests watch here.
     void setQueuedHook(std::function<void(const QueuedFire&)> hook) { queuedHook_ = std::move(hook); }
 
-    const QList<QueuedFire>& queue() const { return queue_; }
-    uint64_t dropped() const { return dropped_; }
+signals:
+    void statusChanged();
 
 private:
-    AlertWebhook() = default;
+    AlertWebhook();
+    ~AlertWebhook() override;
 
-    QList<QueuedFire> queue_;
-    uint64_t dropped_ = 0;
+    void pump();
+    void post(const QByteArray& body, const QString& url);
+    void onReplyFinished(QNetworkReply* reply);
+
+    std::unique_ptr<QNetworkAccessManager> network_;
+    QList<QByteArray> queue_;
+    QSet<QNetworkReply*> inFlight_;
+    bool drainScheduled_ = false;
+    int64_t sent_ = 0;
+    int64_t failed_ = 0;
+    int64_t dropped_ = 0;
+    QString lastError_;
     std::function<void(const QueuedFire&)> queuedHook_;
 };
 

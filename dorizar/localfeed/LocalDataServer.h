@@ -1,23 +1,28 @@
-// The local data server as the rest of the terminal reaches it: the process-wide
-// instance, its registry of named feeds and its running state. The loopback listener
-// comes with the local feed; until then starting only marks the server running.
-// GUI thread only.
+// The local data server: read-only JSON snapshots of what the terminal holds, served
+// over HTTP/1.1 on 127.0.0.1 to programs of the same user. One process-wide instance
+// with a registry of named feeds; one request per connection. GUI thread only.
 #pragma once
 
-#include "localfeed/OrderFlowTracker.h"
-
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
-#include <QSettings>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
 
+class QHostAddress;
+class QTcpServer;
+class QTcpSocket;
+
 namespace veltrane {
 
 inline constexpr char kLocalFeedEnabledKey[] = "localfeed/enabled";
+inline constexpr char kLocalFeedPortKey[] = "localfeed/port";
+inline constexpr int kLocalFeedDefaultPort = 45777;
 
 // What a feed provider returns.
 struct LocalFeedResult {
@@ -33,7 +38,16 @@ struct LocalFeedResult {
 // The server's own "quotes" feed: one row per symbol the order-flow tracker holds.
 LocalFeedResult buildQuotesFeed();
 
-class LocalDataServer {
+bool localFeedEnabled();
+int localFeedPort();
+
+// The uid owning the TCP socket whose local end is `address`:`port`, read from a
+// /proc/net/tcp or tcp6 table; false when no row has that end.
+bool tcpTableOwnerUid(const QByteArray& table, const QHostAddress& address, quint16 port, uint* uid);
+
+class LocalDataServer : public QObject {
+    Q_OBJECT
+
 public:
     using Provider = std::function<LocalFeedResult()>;
 
@@ -42,48 +56,74 @@ public:
         int32_t staleAfterMs = 0;  // 0: no staleness verdict
     };
 
-    static LocalDataServer& instance()
-    {
-        static LocalDataServer server;
-        return server;
-    }
-
-    // Empty names or providers are ignored; a name registered again is replaced.
-    void registerFeed(const QString& name, Provider provider, int32_t staleAfterMs)
-    {
-        if (name.isEmpty() || !provider)
-            return;
-        feeds_.insert(name, FeedEntry{std::move(provider), staleAfterMs < 0 ? 0 : staleAfterMs});
-    }
-    bool hasFeed(const QString& name) const { return feeds_.contains(name); }
-    const FeedEntry* feed(const QString& name) const
-    {
-        const auto it = feeds_.constFind(name);
-        return it == feeds_.constEnd() ? nullptr : &it.value();
-    }
-
-    // Starts or stops the server as the settings say; the order-flow tracker collects
-    // while the feed or the alert webhook is on.
-    void applySettings()
-    {
-        OrderFlowTracker::instance().syncGate();
-        const bool wanted = QSettings().value(QLatin1String(kLocalFeedEnabledKey), false).toBool();
-        if (wanted)
-            running_ = true;
-        else
-            stop();
-    }
-    void stop() { running_ = false; }
-    bool isRunning() const { return running_; }
-
     static constexpr char kQuotesFeedName[] = "quotes";
     static constexpr int32_t kQuotesStaleAfterMs = 15000;
+    static constexpr int kMinPort = 1024;
+    static constexpr int kMaxPort = 65535;
+    static constexpr int kMaxConnections = 8;
+    static constexpr int kMaxBufferedBytes = 8192;
+    static constexpr int kIdleTimeoutMs = 5000;
+    static constexpr int kRequestsPerSecond = 20;
+
+    static LocalDataServer& instance();
+
+    // Empty names or providers are ignored; a name registered again is replaced.
+    void registerFeed(const QString& name, Provider provider, int32_t staleAfterMs);
+    bool hasFeed(const QString& name) const { return feeds_.contains(name); }
+    const FeedEntry* feed(const QString& name) const;
+    // Sorted by UTF-16 code units.
+    QStringList feedNames() const;
+
+    // Starts, restarts or stops the listener as the settings say, and syncs the
+    // order-flow tracker's gate.
+    void applySettings();
+    void stop();
+    QString statusText() const;
+
+    bool isListening() const { return listener_ != nullptr; }
+    bool isRunning() const { return isListening(); }
+    quint16 port() const { return port_; }
+    QString lastError() const { return lastError_; }
+    int64_t startedAtMs() const { return startedAtMs_; }
+    uint64_t served() const { return served_; }
+    uint64_t refused() const { return refused_; }
+    int openConnections() const { return int(connections_.size()); }
+
+    QJsonObject buildHealth() const;
+
+    // Answers one complete request head; called once per connection.
+    void handleRequest(QTcpSocket* socket, const QByteArray& head);
+
+    // Test seams: the wall clock of the rate window and the documents, and the idle time-out.
+    void setClockForTest(std::function<int64_t()> clock);
+    void setIdleTimeoutForTest(int ms) { idleTimeoutMs_ = ms > 0 ? ms : kIdleTimeoutMs; }
+    int64_t nowMs() const;
+
+signals:
+    void statusChanged();
+
+private slots:
+    void onNewConnection();
 
 private:
-    LocalDataServer() { registerFeed(QLatin1String(kQuotesFeedName), buildQuotesFeed, kQuotesStaleAfterMs); }
+    LocalDataServer();
 
+    bool peerIsOurs(QTcpSocket* socket);
+    void onReadyRead(QTcpSocket* socket, QObject* state);
+    void refuse(QTcpSocket* socket);
+
+    QTcpServer* listener_ = nullptr;
     QHash<QString, FeedEntry> feeds_;
-    bool running_ = false;
+    QSet<QTcpSocket*> connections_;
+    quint16 port_ = 0;
+    QString lastError_;
+    int64_t startedAtMs_ = 0;
+    uint64_t served_ = 0;
+    uint64_t refused_ = 0;
+    int64_t rateWindowStartMs_ = 0;
+    int32_t rateWindowCount_ = 0;
+    int idleTimeoutMs_ = kIdleTimeoutMs;
+    std::function<int64_t()> clock_;
 };
 
 } // namespace veltrane

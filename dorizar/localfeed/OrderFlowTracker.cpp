@@ -22,14 +22,17 @@ int64_t orderFlowNowOr(int64_t timeMs)
     return timeMs > 0 ? timeMs : depthClockMs();
 }
 
-// One side of a book, best first and cut to the held depth; pulled levels stay.
+// One side of a book, best first and cut to the held depth; pulled levels stay. A
+// non-finite price is unreadable and would also break the ordering the sort relies on.
 template <typename Better>
 void orderFlowHoldSide(const std::vector<DepthLevel>& levels, QList<OrderFlowTracker::Level>& held, Better better)
 {
     held.clear();
     held.reserve(qsizetype(levels.size()));
-    for (const DepthLevel& level : levels)
-        held.append(OrderFlowTracker::Level{level.price, double(level.size)});
+    for (const DepthLevel& level : levels) {
+        if (std::isfinite(level.price))
+            held.append(OrderFlowTracker::Level{level.price, double(level.size)});
+    }
     if (!std::is_sorted(held.begin(), held.end(), better))
         std::stable_sort(held.begin(), held.end(), better);
     if (held.size() > OrderFlowTracker::kMaxLevelsPerSide)

@@ -21,58 +21,63 @@ constexpr char kQuotesAsOfBasis[] =
     "The OLDEST row in this set. The envelope reads fresh only when every symbol does; each row carries its own "
     "asOfMs, ageMs and stale verdict, so judge a symbol by its row.";
 
+// Members go in in ascending key order, so every insert lands at the end.
 QJsonObject quotesTapeObject(const OrderFlowTracker::TapeWindow& tape, int64_t nowMs)
 {
     QJsonObject object;
-    object.insert(QStringLiteral("delta"), tape.buyVolume - tape.sellVolume);
-    object.insert(QStringLiteral("buyVolume"), tape.buyVolume);
-    object.insert(QStringLiteral("sellVolume"), tape.sellVolume);
-    object.insert(QStringLiteral("prints"), qint64(tape.prints));
-    object.insert(QStringLiteral("sinceMs"), qint64(tape.sinceMs));
-    object.insert(QStringLiteral("windowMs"), qint64(nowMs - tape.sinceMs));
+    object.insert(QLatin1String("buyVolume"), tape.buyVolume);
+    object.insert(QLatin1String("delta"), tape.buyVolume - tape.sellVolume);
+    object.insert(QLatin1String("prints"), qint64(tape.prints));
+    object.insert(QLatin1String("sellVolume"), tape.sellVolume);
+    object.insert(QLatin1String("sinceMs"), qint64(tape.sinceMs));
+    object.insert(QLatin1String("windowMs"), qint64(nowMs - tape.sinceMs));
     return object;
 }
 
-// One symbol's row and its as-of time (0: none).
+// One symbol's row and its as-of time (0: none): the print's time, raised to the book's.
 QJsonObject quotesRow(const OrderFlowTracker& tracker, const OrderFlowTracker::Snapshot& snap, int64_t nowMs,
                       int64_t* rowTimeMs)
 {
-    QJsonObject row;
-    row.insert(QStringLiteral("symbol"), snap.symbol);
-    int64_t rowTime = 0;
-    if (snap.hasPrint) {
-        row.insert(QStringLiteral("last"), snap.lastPrice);
-        row.insert(QStringLiteral("lastSize"), snap.lastSize);
-        row.insert(QStringLiteral("lastAggressor"), snap.lastIsBuy ? QStringLiteral("buy") : QStringLiteral("sell"));
-        row.insert(QStringLiteral("lastAtMs"), qint64(snap.lastPrintMs));
-        rowTime = snap.lastPrintMs >= 1 ? snap.lastPrintMs : 0;
-    }
-    if (snap.hasBook) {
-        if (snap.bestBid > 0) {
-            row.insert(QStringLiteral("bid"), snap.bestBid);
-            row.insert(QStringLiteral("bidSize"), snap.bestBidSize);
-        }
-        if (snap.bestAsk > 0) {
-            row.insert(QStringLiteral("ask"), snap.bestAsk);
-            row.insert(QStringLiteral("askSize"), snap.bestAskSize);
-        }
-        row.insert(QStringLiteral("bookAtMs"), qint64(snap.bookMs));
-        if (snap.crossed)
-            row.insert(QStringLiteral("crossedFrame"), true);
+    int64_t rowTime = snap.hasPrint && snap.lastPrintMs >= 1 ? snap.lastPrintMs : 0;
+    if (snap.hasBook)
         rowTime = std::max(rowTime, snap.bookMs);
-    }
+    const int64_t age = nowMs - rowTime;
+    const bool timed = rowTime >= 1;
     OrderFlowTracker::TapeWindow tape;
-    if (tracker.tapeWindow(snap.symbol, &tape) && tape.prints >= 1)
-        row.insert(QStringLiteral("tape"), quotesTapeObject(tape, nowMs));
-    if (rowTime >= 1) {
-        const int64_t age = nowMs - rowTime;
-        row.insert(QStringLiteral("asOfMs"), qint64(rowTime));
-        row.insert(QStringLiteral("ageMs"), qint64(age));
-        row.insert(QStringLiteral("staleAfterMs"), LocalDataServer::kQuotesStaleAfterMs);
-        row.insert(QStringLiteral("stale"), age < 0 || age > LocalDataServer::kQuotesStaleAfterMs);
-        if (age < 0)
-            row.insert(QStringLiteral("clockDisagreement"), true);
+    const bool hasTape = tracker.tapeWindow(snap.symbol, &tape) && tape.prints >= 1;
+
+    QJsonObject row;
+    if (timed) {
+        row.insert(QLatin1String("ageMs"), qint64(age));
+        row.insert(QLatin1String("asOfMs"), qint64(rowTime));
     }
+    if (snap.hasBook && snap.bestAsk > 0) {
+        row.insert(QLatin1String("ask"), snap.bestAsk);
+        row.insert(QLatin1String("askSize"), snap.bestAskSize);
+    }
+    if (snap.hasBook && snap.bestBid > 0) {
+        row.insert(QLatin1String("bid"), snap.bestBid);
+        row.insert(QLatin1String("bidSize"), snap.bestBidSize);
+    }
+    if (snap.hasBook)
+        row.insert(QLatin1String("bookAtMs"), qint64(snap.bookMs));
+    if (timed && age < 0)
+        row.insert(QLatin1String("clockDisagreement"), true);
+    if (snap.hasBook && snap.crossed)
+        row.insert(QLatin1String("crossedFrame"), true);
+    if (snap.hasPrint) {
+        row.insert(QLatin1String("last"), snap.lastPrice);
+        row.insert(QLatin1String("lastAggressor"), snap.lastIsBuy ? QLatin1String("buy") : QLatin1String("sell"));
+        row.insert(QLatin1String("lastAtMs"), qint64(snap.lastPrintMs));
+        row.insert(QLatin1String("lastSize"), snap.lastSize);
+    }
+    if (timed) {
+        row.insert(QLatin1String("stale"), age < 0 || age > LocalDataServer::kQuotesStaleAfterMs);
+        row.insert(QLatin1String("staleAfterMs"), LocalDataServer::kQuotesStaleAfterMs);
+    }
+    row.insert(QLatin1String("symbol"), snap.symbol);
+    if (hasTape)
+        row.insert(QLatin1String("tape"), quotesTapeObject(tape, nowMs));
     *rowTimeMs = rowTime;
     return row;
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -154,6 +155,42 @@ TEST_F(TerminalProcessTest, NormalRunStartsLiveAndQuitsThroughTheActivationChann
     const QSettings settings(settingsFile(), QSettings::IniFormat);
     EXPECT_EQ(settings.value(QStringLiteral("boot/lastPhase")).toString(), QStringLiteral("live"));
     EXPECT_FALSE(settings.contains(QStringLiteral("boot/in_progress")));
+}
+
+TEST_F(TerminalProcessTest, LocalFeedStartsFromItsSettingsWithQuotesAndFills)
+{
+    acceptAgreement();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    {
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("localfeed/enabled"), true);
+        settings.setValue(QStringLiteral("localfeed/port"), int(port));
+    }
+    start({});
+    ASSERT_TRUE(waitForLog("LocalDataServer: read-only feed listening on 127.0.0.1:" + std::to_string(port)
+                           + " (2 feeds)"))
+        << log() << output();
+    const auto curl = [port](const char* path) {
+        QProcess client;
+        client.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-i"),
+                                              QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
+        client.waitForFinished(20000);
+        return client.readAllStandardOutput();
+    };
+    const QByteArray index = curl("/");
+    EXPECT_TRUE(index.startsWith("HTTP/1.1 200 OK\r\n")) << index.toStdString();
+    EXPECT_TRUE(index.contains(R"("feeds":[{"name":"fills","path":"/fills"},{"name":"quotes","path":"/quotes")"))
+        << index.toStdString();
+    const QByteArray quotes = curl("/quotes");
+    EXPECT_TRUE(quotes.contains(R"("feed":"quotes")")) << quotes.toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(runFile("veltrane-desktop-activate")); }, 5000));
+    ASSERT_TRUE(signalRunningInstance(runFile("veltrane-desktop-activate"), "quit\n", 2000));
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_TRUE(logged("LocalDataServer: stopped"));
 }
 
 TEST_F(TerminalProcessTest, SecondLaunchOpensItsPanelInTheRunningTerminal)

@@ -197,6 +197,10 @@ TEST_F(OrderFlowTrackerTest, BestLevelsSkipPulledOnesAndUnsortedBooksAreRanked)
         {"sixty bids held as forty", bookOf(levelRun(4999.75, -0.25, 60, 1), levelRun(5000.25, 0.25, 1, 1)), 4999.75, 1,
          5000.25, 1, 40, false},
         {"crossed by its prices", bookOf({{5001, 5}}, {{5000.75, 6}}), 5001, 5, 5000.75, 6, 1, true},
+        {"non-finite levels dropped",
+         bookOf({{std::numeric_limits<double>::quiet_NaN(), 7}, {4999.75, 10}},
+                {{std::numeric_limits<double>::infinity(), 8}, {5000.25, 40}}),
+         4999.75, 10, 5000.25, 40, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

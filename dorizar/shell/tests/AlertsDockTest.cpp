@@ -165,6 +165,8 @@ protected:
 TEST_F(AlertsDockTest, FireReachesTurretWebhookThenTheShellInConnectionOrder)
 {
     QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    // A receiver address that passes the loopback rules; nothing needs to answer there.
+    QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(shell->turretStrip->isWired(TurretStrip::Alerts));

@@ -476,6 +476,8 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
          QStringLiteral("ALERTS  2 ARMED  -  LAST NQ BOOK"), bookBareText},
     };
     QSettings().setValue(QLatin1String(kWebhookEnabledKey), true);
+    // A receiver address that passes the loopback rules; nothing needs to answer there.
+    QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
     shell->onAddAlertsPanel();
     ASSERT_NE(shell->alertsWindow, nullptr);
     AlertsModel* model = shell->alertsWindow->model();
