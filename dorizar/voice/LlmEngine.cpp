@@ -2,6 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
+#include "voice/TtsVoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,7 +66,7 @@ QByteArray sllmHeader(int type, uint id, qsizetype length)
 
 QString llmHelperPath()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kLlmHelperName);
+    return helperExePath(QLatin1String(kLlmHelperName));
 }
 
 QString firstGgufIn(const QStringList& names)
