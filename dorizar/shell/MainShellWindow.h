@@ -7,13 +7,7 @@
 
 #include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexPriorWindow.h"
-#include "marketdata/GexStrike.h"
-#include "marketdata/GexSummary.h"
-#include "marketdata/GexProjection.h"
-#include "panels/gamma/GexMaxChange.h"
-#include "panels/gamma/GexPositioning.h"
-#include "panels/gamma/GexWallTrailPoint.h"
+#include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
@@ -1252,6 +1246,8 @@ public:
     void onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onTimeSalesTrades(const QList<TradeTick>& batch);
     void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
+    // One live price on a gamma window: its trail, then its displayed spot when it moved.
+    void followGammaSpot(class GexProfileWindow& window, double price);
     void onAlertFired(const struct AlertEntry& entry, double price);
     void postAlertToTurret(const struct AlertEntry& entry, double price);
     void onScannerHit(const QString& symbol, const QString& what);
@@ -1727,6 +1723,8 @@ public:
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
     int gexFanOuts = 0;
+    // The nine parts of a root's picture a gamma window shows, with the feed's status word.
+    void pushGammaPicture(class GexProfileWindow& window, const QString& status);
     // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
     // `gexLevelCache`; a root the feed has not answered for has no entry.
     struct GexFeedState {

@@ -3,6 +3,7 @@
 // The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
 
+#include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -92,6 +93,10 @@ QStringList MainShellWindow::gexRootSet()
     loadGammaArmedSymbols();
     for (const QString& armed : std::as_const(gammaArmedSymbols))
         addGexRoot(roots, armed);
+    // A dealer-book alert is judged on its market's picture, shown or not.
+    if (alertsWindow && alertsWindow->model())
+        for (const QString& armed : alertsWindow->model()->armedBookSymbols())
+            addGexRoot(roots, armed);
     return roots;
 }
 

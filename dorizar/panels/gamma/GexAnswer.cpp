@@ -260,6 +260,7 @@ QList<qint32> gexAnswerWholeNumbers(const QJsonArray& values)
 GexProjection parseGexProjection(const QJsonObject& object)
 {
     GexProjection projection;
+    projection.raw = object;
     const QJsonValue spotAxis = object.value(QStringLiteral("spot_axis"));
     if (object.isEmpty() || !spotAxis.isArray())
         return projection;

@@ -4,13 +4,7 @@
 #pragma once
 
 #include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexPriorWindow.h"
-#include "marketdata/GexProjection.h"
-#include "marketdata/GexStrike.h"
-#include "marketdata/GexSummary.h"
-#include "panels/gamma/GexMaxChange.h"
-#include "panels/gamma/GexPositioning.h"
-#include "panels/gamma/GexWallTrailPoint.h"
+#include "marketdata/GexRecords.h"
 
 #include <QByteArray>
 #include <QJsonObject>
