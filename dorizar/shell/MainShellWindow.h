@@ -58,6 +58,7 @@ class CDockWidget;
 
 namespace veltrane {
 
+struct JournalTrade;
 class AliveLayerWidget;
 class AlertsWindow;
 class AuthManager;
@@ -775,7 +776,6 @@ public:
     // The trade the voice dock's dictated notes attach to; 0 for none.
     qint64 dictationTargetTradeId = 0;
     QHash<qint64, CockpitVitalsState> cockpitVitals;
-    QHash<qint64, QStringList> entryContexts;
     // The journal's closed trades as the black box and the verdict saw them, oldest first.
     QList<qint64> blackBoxTradeIds;
     QList<qint64> classifiedTradeIds;
@@ -818,7 +818,14 @@ public:
     void captureBlackBox(qint64 tradeId);
     void classifyTradeOutcome(qint64 tradeId);
     QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
-    void storeEntryContext(qint64 tradeId, const QStringList& lines);
+    // -- the market picture around a trade (MainShellWindowContext.cpp) --
+    // What the market looked like when the trip opened; the journal keeps it with the trip.
+    QJsonObject buildEntryContext(const JournalTrade& trade);
+    // Builds and hands the entry picture of a new trip to the journal; drills and replays
+    // get none.
+    void captureEntryContext(qint64 tradeId, const QStringList& vitalsLines);
+    // What the market looked like when the trip closed, for the black box.
+    QJsonObject captureTradeContext(const JournalTrade& trade);
     // Clears the refetch-owed flag.
     void refetchSymbolSurfaces();
     void feedShipWatchLevels(const QString& symbol);
