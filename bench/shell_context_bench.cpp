@@ -35,12 +35,16 @@ QJsonArray contextBenchStrikes(int count, double first)
     return strikes;
 }
 
-// A full ES picture: 600 strikes, three earlier windows of 600 strikes, 600 positioning rows.
+// A full ES picture: 600 strikes, three earlier windows of 600 points, 600 positioning rows.
 QByteArray contextBenchGammaReply()
 {
     QJsonArray priors;
-    for (int window : {15, 30, 60})
-        priors.append(QJsonObject{{"windowMin", window}, {"t", 1.0e12}, {"strikes", contextBenchStrikes(kContextBenchStrikes, 3500.0)}});
+    for (int window : {15, 30, 60}) {
+        QJsonArray points;
+        for (int i = 0; i < kContextBenchStrikes; ++i)
+            points.append(QJsonObject{{"strike", 3500.0 + i * 5.0}, {"net_gex", (i % 7 - 3) * 1.0e8}});
+        priors.append(QJsonObject{{"windowMin", window}, {"t", 1.0e12}, {"strikes", points}});
+    }
     QJsonArray positioning;
     for (int i = 0; i < kContextBenchStrikes; ++i)
         positioning.append(QJsonObject{{"strike", 3500.0 + i * 5.0}, {"callSigned", 1.0}, {"putSigned", -2.0},

@@ -1350,7 +1350,6 @@ public:
     void onTradesForStudies(const QList<TradeTick>& batch);
     // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
     // its high, its low and its last price, so excursions inside a batch are kept.
-    void onTradesForJournalMarks(const QList<TradeTick>& batch);
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
     void onTradesForAlerts(const QList<TradeTick>& batch);

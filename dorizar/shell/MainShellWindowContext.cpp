@@ -828,16 +828,64 @@ void MainShellWindow::requestChartContexts()
 void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
 {
     ++tradeTickContextBatches;
-    // The ticker keeps every symbol's last print and repaints on its own timer.
-    if (!indexMarquee)
-        return;
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    for (const TradeTick& tick : batch) {
-        if (tick.symbol.isEmpty() || !std::isfinite(tick.price) || tick.price <= 0.0)
+    // One update per symbol and window per batch, whatever the burst.
+    struct SymbolPrints {
+        double last = 0.0;
+        double high = 0.0;
+        double low = 0.0;
+    };
+    QHash<QString, SymbolPrints> bySymbol;
+    bySymbol.reserve(32);
+    for (const TradeTick& print : batch) {
+        // An unreadable or empty print moves nothing; a price of 0 is no price.
+        if (!print.readable() || print.symbol.isEmpty() || print.price <= 0.0)
             continue;
-        const QString key = tick.symbol.toUpper();
-        indexMarquee->livePrice.insert(key, tick.price);
-        indexMarquee->liveMs.insert(key, nowMs);
+        const auto it = bySymbol.find(print.symbol);
+        if (it == bySymbol.end()) {
+            bySymbol.insert(print.symbol, SymbolPrints{print.price, print.price, print.price});
+            continue;
+        }
+        it->last = print.price;
+        it->high = std::max(it->high, print.price);
+        it->low = std::min(it->low, print.price);
+    }
+    if (bySymbol.isEmpty())
+        return;
+
+    const qint64 nowMs = contextNowMs();
+    TradeStore& store = TradeStore::instance();
+    const bool anyTrip = !store.openTrips().isEmpty();
+    QStringList tripSymbols;
+    if (anyTrip)
+        for (const TradeStore::OpenTrip& trip : store.openTrips())
+            if (!tripSymbols.contains(trip.trade.symbol))
+                tripSymbols.append(trip.trade.symbol);
+    const QString ticketSymbol = orderEntryWindow ? orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
+
+    for (auto it = bySymbol.cbegin(); it != bySymbol.cend(); ++it) {
+        const QString& symbol = it.key();
+        const SymbolPrints& prints = it.value();
+        const QString upper = symbol.toUpper();
+        lastTradePrices.insert(upper, prints.last);
+        if (gexProfileWindow && symbolsMatch(gexProfileWindow->symbol(), symbol))
+            followGammaSpot(*gexProfileWindow, prints.last);
+        if (indexMarquee) {
+            indexMarquee->livePrice.insert(upper, prints.last);
+            indexMarquee->liveMs.insert(upper, nowMs);
+        }
+        if (orderEntryWindow && ticketSymbol == upper)
+            orderEntryWindow->noteLastTrade(prints.last);
+        // The batch's extremes reach the trips' excursions; each ends marked at the last price.
+        // A trip on ES takes the prints of ESZ5, as the paper book fills from them.
+        for (const QString& tripSymbol : std::as_const(tripSymbols)) {
+            if (!symbolsMatch(tripSymbol, symbol))
+                continue;
+            store.markPrice(tripSymbol, prints.high);
+            if (prints.low != prints.high)
+                store.markPrice(tripSymbol, prints.low);
+            if (prints.last != prints.low)
+                store.markPrice(tripSymbol, prints.last);
+        }
     }
 }
 

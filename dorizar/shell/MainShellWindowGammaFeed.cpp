@@ -19,6 +19,7 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 
+#include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -134,7 +135,10 @@ void MainShellWindow::fetchNextGexRoot()
 void MainShellWindow::onGexFetched(const QByteArray& body)
 {
     ++gammaLevelReplies;
-    const std::optional<GexAnswer> reply = parseGexAnswer(body);
+    // One parse for the decode and the dealer-book rules: a large picture costs most here.
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const std::optional<GexAnswer> reply =
+        document.isObject() ? parseGexAnswer(document.object()) : std::optional<GexAnswer>{};
     if (!reply) {
         logFormat(LogLevel::Warn, "gex {}: unreadable reply ({} bytes) — keeping the cached levels",
                   gexCurrentRoot.toStdString(), body.size());
@@ -145,7 +149,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     const std::string rootText = root.toStdString();
     // The dealer-book alert rules of every armed symbol of this root read the same payload.
     if (alertsWindow)
-        alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
+        alertsWindow->evaluateGammaPayload(document.object(), depthClockMs());
     gexLevelCache.insert(root, reply->levels);
     gexLastOkMsByRoot.insert(root, contextNowMs());
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {

@@ -357,9 +357,9 @@ void MainShellWindow::refreshSymbolContext()
     const QStringList roots = gexRootSet();
     // A window that has just appeared gets what is cached at once.
     fanOutGexLevels();
-    // Each context request is held back by its own guard.
-    if (symbolBus)
-        preloadChartBars(canonicalMarketSymbol(symbolBus->symbol()));
+    // Each context request is held back by its own guard: a root at most every 55 s.
+    for (const QString& root : roots)
+        preloadChartBars(root);
     requestChartContexts();
     startGexCycle(roots);
 }

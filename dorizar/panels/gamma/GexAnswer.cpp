@@ -297,7 +297,11 @@ std::optional<GexAnswer> parseGexAnswer(const QByteArray& body)
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
-    const QJsonObject answer = document.object();
+    return parseGexAnswer(document.object());
+}
+
+std::optional<GexAnswer> parseGexAnswer(const QJsonObject& answer)
+{
     GexAnswer read;
     read.root = canonicalMarketSymbol(answer.value(QStringLiteral("symbol")).toString());
     if (read.root.isEmpty())
