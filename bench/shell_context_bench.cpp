@@ -1,11 +1,16 @@
 // The shell's market-context layer on the GUI thread: one dealer-gamma reply with 600
 // strikes, priors and positioning decoded into the caches (budget 3 ms), and the fan-out of
-// the cached picture to twelve docks (budget 0.2 ms).
+// the cached picture to twelve docks (budget 0.2 ms), and one 60 Hz print batch of 200
+// prints over 20 symbols through the context fan-out with five open trips (budget 0.3 ms).
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/TradeStore.h"
+#include "marketdata/TradeTick.h"
+#include "panels/framework/IndexMarqueeWidget.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/MainShellWindow.h"
+#include "zorevav/OrderEntryWindow.h"
 
 #include "BenchQtApp.h"
 #include "BenchShell.h"
@@ -13,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QComboBox>
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +83,16 @@ void BM_ShellGammaReplyOf600StrikesDecoded(benchmark::State& state)
 }
 BENCHMARK(BM_ShellGammaReplyOf600StrikesDecoded)->Unit(benchmark::kMillisecond);
 
+// The share of the JSON parse alone in the decode above.
+void BM_ShellGammaReplyOf600StrikesParseOnly(benchmark::State& state)
+{
+    const QByteArray body = contextBenchGammaReply();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(body).isObject());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShellGammaReplyOf600StrikesParseOnly)->Unit(benchmark::kMillisecond);
+
 // Budget: under 0.2 ms for twelve docks.
 void BM_ShellGammaFanOutToTwelveDocks(benchmark::State& state)
 {
@@ -97,6 +113,36 @@ void BM_ShellGammaFanOutToTwelveDocks(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 12);
 }
 BENCHMARK(BM_ShellGammaFanOutToTwelveDocks)->Unit(benchmark::kMicrosecond);
+
+// Budget: under 0.3 ms for one batch.
+void BM_ShellPrintFanOutOf200PrintsOver20Symbols(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    auto shell = bench::makeBenchShell();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddGexProfilePanel();
+    shell->gexProfileWindow->setSymbol(QStringLiteral("ES"));
+    shell->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
+    auto* ticket = new OrderEntryWindow(nullptr, shell.get());
+    ticket->symbolBox()->setEditText(QStringLiteral("NQ"));
+    shell->orderEntryWindow = ticket;
+    QStringList symbols{"ES", "NQ", "CL", "GC", "YM", "RTY", "SI", "ZN", "6E", "BTC-PERP"};
+    for (const char* stock : {"AAPL", "MSFT", "NVDA", "TSLA", "META", "AMZN", "GOOGL", "SPY", "QQQ", "IWM"})
+        symbols.append(QString::fromLatin1(stock));
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    for (int i = 0; i < 5; ++i)
+        store.recordFill(symbols.at(i), QStringLiteral("BUY"), 1, 100.0 + i, 0.0, QString(), 0.0,
+                         QStringLiteral("PAPER"), 0, QString());
+    QList<TradeTick> batch;
+    for (int i = 0; i < 200; ++i)
+        batch.append(TradeTick{symbols.at(i % symbols.size()), 100.0 + (i % 9) * 0.25, double(1 + i % 5), i % 2 == 0, 0});
+    for (auto _ : state)
+        shell->onTradeTickContext(batch);
+    state.SetItemsProcessed(state.iterations() * batch.size());
+    store.clearTradesForTests();
+}
+BENCHMARK(BM_ShellPrintFanOutOf200PrintsOver20Symbols)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace veltrane

@@ -51,6 +51,7 @@
 #include <QTimer>
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -828,29 +829,41 @@ void MainShellWindow::requestChartContexts()
 void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
 {
     ++tradeTickContextBatches;
-    // One update per symbol and window per batch, whatever the burst.
+    // One update per symbol and window per batch, whatever the burst. A symbol in another
+    // case is the same one, and symbols are visited in the order of their latest print, so
+    // whatever several of them share ends at the batch's latest price.
     struct SymbolPrints {
+        QString symbol;
         double last = 0.0;
         double high = 0.0;
         double low = 0.0;
+        qsizetype lastIndex = 0;
     };
-    QHash<QString, SymbolPrints> bySymbol;
-    bySymbol.reserve(32);
-    for (const TradeTick& print : batch) {
+    QVarLengthArray<SymbolPrints, 32> aggregates;
+    QHash<QString, qsizetype> slotOf;
+    slotOf.reserve(32);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const TradeTick& print = batch.at(i);
         // An unreadable or empty print moves nothing; a price of 0 is no price.
         if (!print.readable() || print.symbol.isEmpty() || print.price <= 0.0)
             continue;
-        const auto it = bySymbol.find(print.symbol);
-        if (it == bySymbol.end()) {
-            bySymbol.insert(print.symbol, SymbolPrints{print.price, print.price, print.price});
+        const QString key = print.symbol.toUpper();
+        const auto found = slotOf.constFind(key);
+        if (found == slotOf.constEnd()) {
+            slotOf.insert(key, aggregates.size());
+            aggregates.append(SymbolPrints{key, print.price, print.price, print.price, i});
             continue;
         }
-        it->last = print.price;
-        it->high = std::max(it->high, print.price);
-        it->low = std::min(it->low, print.price);
+        SymbolPrints& prints = aggregates[*found];
+        prints.last = print.price;
+        prints.high = std::max(prints.high, print.price);
+        prints.low = std::min(prints.low, print.price);
+        prints.lastIndex = i;
     }
-    if (bySymbol.isEmpty())
+    if (aggregates.isEmpty())
         return;
+    std::sort(aggregates.begin(), aggregates.end(),
+              [](const SymbolPrints& a, const SymbolPrints& b) { return a.lastIndex < b.lastIndex; });
 
     const qint64 nowMs = contextNowMs();
     TradeStore& store = TradeStore::instance();
@@ -862,10 +875,9 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
                 tripSymbols.append(trip.trade.symbol);
     const QString ticketSymbol = orderEntryWindow ? orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
 
-    for (auto it = bySymbol.cbegin(); it != bySymbol.cend(); ++it) {
-        const QString& symbol = it.key();
-        const SymbolPrints& prints = it.value();
-        const QString upper = symbol.toUpper();
+    for (const SymbolPrints& prints : std::as_const(aggregates)) {
+        const QString& symbol = prints.symbol;
+        const QString& upper = prints.symbol;
         lastTradePrices.insert(upper, prints.last);
         if (gexProfileWindow && symbolsMatch(gexProfileWindow->symbol(), symbol))
             followGammaSpot(*gexProfileWindow, prints.last);

@@ -575,6 +575,38 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     qunsetenv("VELTRANE_API_URL");
 }
 
+// -- what the user typed stays one query value --
+
+TEST_F(GammaFeedTest, AChartSymbolTheUserTypedIsSentAsOneEncodedQueryValue)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    makeShell(backend.baseUrl());
+    ChartCanvasV3* chart = openMainChart("ES");
+    ASSERT_NE(chart, nullptr);
+    chart->setHeatmapEnabled(true);
+    const QString typed = QStringLiteral("ES&symbol=NQ#x y");
+    struct Case {
+        const char* path;
+        void (MainShellWindow::*fetch)(ChartCanvasV3*, const QString&);
+    };
+    const Case cases[] = {
+        {"/api/chart/levels", &MainShellWindow::fetchPeriodLevels},
+        {"/replay/depth/episodes", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const qsizetype before = backend.requestsTo(c.path).size();
+        if (c.fetch)
+            (shell.get()->*c.fetch)(chart, typed);
+        else
+            shell->fetchDepthHeatHistory(chart, typed);
+        ASSERT_TRUE(waitFor([&] { return backend.requestsTo(c.path).size() > before; }));
+        const QUrlQuery query(QString::fromLatin1(backend.requestsTo(c.path).last().query));
+        EXPECT_EQ(query.allQueryItemValues(QStringLiteral("symbol"), QUrl::FullyDecoded), QStringList{typed});
+    }
+}
+
 // -- one request at a time --
 
 TEST_F(GammaFeedTest, FiveRootsGiveFiveRequestsOneAtATimeAndACycleStartedMeanwhileStartsNoSecond)

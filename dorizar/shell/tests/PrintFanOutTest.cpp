@@ -78,6 +78,20 @@ TEST_F(PrintFanOutTest, ABatchMarksOpenTripsAtItsHighThenLowAndEndsAtTheLastPric
     EXPECT_FALSE(shell->lastTradePrices.contains(QString()));
 }
 
+TEST_F(PrintFanOutTest, PrintsOfTheSameMarketUnderOtherTextsEndAtTheBatchsLatestPrice)
+{
+    TradeStore::instance().recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                                      QStringLiteral("PAPER"), 0, QString());
+    ASSERT_NE(esTrip(), nullptr);
+    drainThroughBus({fanOutPrint("ES", 5002.0), fanOutPrint("ESZ5", 5004.0), fanOutPrint("es", 5001.0),
+                     fanOutPrint("mqa", 102.0), fanOutPrint("MQA", 103.0)});
+    const JournalTrade& trade = esTrip()->trade;
+    EXPECT_DOUBLE_EQ(trade.mfe, 4 * trade.multiplier) << "the contract's print counts for the trip";
+    EXPECT_DOUBLE_EQ(trade.grossPnl, 1 * trade.multiplier) << "the latest print of the market";
+    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
+    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("MQA")), 103.0) << "another case is the same symbol";
+}
+
 TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSymbol)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
