@@ -3,8 +3,7 @@
 // a plain copy of those bars.
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexStrike.h"
-#include "marketdata/GexSummary.h"
+#include "marketdata/GexRecords.h"
 #include "marketdata/TradeTick.h"
 #include "studies/PluginHealth.h"
 #include "studies/PluginHostServices.h"

@@ -62,13 +62,14 @@ bool isFuturesContractOf(const QString& symbol, const QString& root)
 QString canonicalMarketSymbol(const QString& symbol)
 {
     const QString s = symbol.trimmed().toUpper();
-    // A venue suffix is cut ("AAPL.US" is "AAPL", "ES.CME" is "ES"); a leading dot cuts nothing.
+    // Listed names and crypto aliases are taken whole; only a futures contract loses its
+    // exchange suffix ("ESZ5.CME" is ES). A leading dot cuts nothing.
+    for (const char* listed : kListedRoots) {
+        if (s == QLatin1String(listed))
+            return s;
+    }
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
     const QString t = dot > 0 ? s.left(dot) : s;
-    for (const char* listed : kListedRoots) {
-        if (t == QLatin1String(listed))
-            return t;
-    }
     for (const auto& [alias, root] : kCryptoAliases) {
         if (s == QLatin1String(alias))
             return QString::fromLatin1(root);

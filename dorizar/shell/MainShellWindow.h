@@ -7,13 +7,7 @@
 
 #include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexPriorWindow.h"
-#include "marketdata/GexStrike.h"
-#include "marketdata/GexSummary.h"
-#include "marketdata/GexProjection.h"
-#include "panels/gamma/GexMaxChange.h"
-#include "panels/gamma/GexPositioning.h"
-#include "panels/gamma/GexWallTrailPoint.h"
+#include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
@@ -64,6 +58,7 @@ class CDockWidget;
 
 namespace veltrane {
 
+struct JournalTrade;
 class AliveLayerWidget;
 class AlertsWindow;
 class AuthManager;
@@ -787,7 +782,6 @@ public:
     // The trade the voice dock's dictated notes attach to; 0 for none.
     qint64 dictationTargetTradeId = 0;
     QHash<qint64, CockpitVitalsState> cockpitVitals;
-    QHash<qint64, QStringList> entryContexts;
     // The journal's closed trades as the black box and the verdict saw them, oldest first.
     QList<qint64> blackBoxTradeIds;
     QList<qint64> classifiedTradeIds;
@@ -830,7 +824,14 @@ public:
     void captureBlackBox(qint64 tradeId);
     void classifyTradeOutcome(qint64 tradeId);
     QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
-    void storeEntryContext(qint64 tradeId, const QStringList& lines);
+    // -- the market picture around a trade (MainShellWindowContext.cpp) --
+    // What the market looked like when the trip opened; the journal keeps it with the trip.
+    QJsonObject buildEntryContext(const JournalTrade& trade);
+    // Builds and hands the entry picture of a new trip to the journal; drills and replays
+    // get none.
+    void captureEntryContext(qint64 tradeId, const QStringList& vitalsLines);
+    // What the market looked like when the trip closed, for the black box.
+    QJsonObject captureTradeContext(const JournalTrade& trade);
     // Clears the refetch-owed flag.
     void refetchSymbolSurfaces();
     void feedShipWatchLevels(const QString& symbol);
@@ -1258,6 +1259,8 @@ public:
     void onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onTimeSalesTrades(const QList<TradeTick>& batch);
     void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
+    // One live price on a gamma window: its trail, then its displayed spot when it moved.
+    void followGammaSpot(class GexProfileWindow& window, double price);
     void onAlertFired(const struct AlertEntry& entry, double price);
     void postAlertToTurret(const struct AlertEntry& entry, double price);
     void onScannerHit(const QString& symbol, const QString& what);
@@ -1353,7 +1356,6 @@ public:
     void onTradesForStudies(const QList<TradeTick>& batch);
     // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
     // its high, its low and its last price, so excursions inside a batch are kept.
-    void onTradesForJournalMarks(const QList<TradeTick>& batch);
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
     void onTradesForAlerts(const QList<TradeTick>& batch);
@@ -1733,6 +1735,8 @@ public:
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
     int gexFanOuts = 0;
+    // The nine parts of a root's picture a gamma window shows, with the feed's status word.
+    void pushGammaPicture(class GexProfileWindow& window, const QString& status);
     // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
     // `gexLevelCache`; a root the feed has not answered for has no entry.
     struct GexFeedState {

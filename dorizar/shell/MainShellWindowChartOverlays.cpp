@@ -32,20 +32,6 @@ void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
     fetchPeriodLevels(&chart, chart.symbol());
 }
 
-void MainShellWindow::fanOutGexLevels()
-{
-    ++gexFanOuts;
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
-        pushMarketOverlays(*chart);
-    pushTpoGexLevels();
-    loadGammaArmedSymbols();
-    // A copy: arming from a sync would change the list under the walk.
-    const QStringList armed = gammaArmedSymbols;
-    for (const QString& root : armed)
-        syncGammaAutoAlerts(root);
-}
-
 void MainShellWindow::pushEconEventsToDocks()
 {
     ++econEventPushes;

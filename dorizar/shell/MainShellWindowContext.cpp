@@ -1,8 +1,11 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/LevelObject.h"
+#include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
+#include "marketdata/AverageFillPrice.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -10,6 +13,8 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "panels/framework/EconCalendarModel.h"
+#include "panels/framework/EconCalendarWindow.h"
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/AutoDuza.h"
@@ -17,6 +22,7 @@
 #include "services/Logger.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
+#include "shell/FlowLegsJson.h"
 #include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -44,9 +50,13 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <QSet>
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 
@@ -77,6 +87,45 @@ constexpr char kMoveFitThreadName[] = "vitals-move-fit";
 constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
 constexpr char kVitalsSimAccount[] = "SIM";
 constexpr int kVitalsLineMs = 8000;
+
+// A top of book older than this says nothing about the entry.
+constexpr qint64 kEntryBookFreshMs = 30000;
+// A gamma summary older than this says nothing about the entry.
+constexpr double kEntryGammaFreshMin = 15.0;
+
+QString tradeContextDirection(const JournalTrade& trade)
+{
+    return trade.direction < 0 ? QStringLiteral("short") : QStringLiteral("long");
+}
+
+QJsonObject chartContextJson(const ChartCanvasV3& chart)
+{
+    return QJsonObject{{"symbol", chart.symbol()}, {"timeframe", chart.timeframe()}};
+}
+
+// Drill and replay trades and trades without an account keep no market context.
+bool isContextAccount(const QString& account)
+{
+    const QString trimmed = account.trimmed();
+    return !trimmed.isEmpty() && trimmed.compare(QLatin1String("SIM"), Qt::CaseInsensitive) != 0 &&
+           !trimmed.contains(QLatin1String("REPLAY"), Qt::CaseInsensitive);
+}
+
+// Minutes since the summary's stamp; none for no stamp, an unreadable one or one in the future.
+std::optional<double> gammaSummaryAgeMin(const QString& updatedAt, qint64 nowMs)
+{
+    if (updatedAt.isEmpty())
+        return std::nullopt;
+    QDateTime stamp = QDateTime::fromString(updatedAt, Qt::ISODateWithMs);
+    if (!stamp.isValid())
+        stamp = QDateTime::fromString(updatedAt, Qt::ISODate);
+    if (!stamp.isValid())
+        return std::nullopt;
+    const qint64 ageMs = nowMs - stamp.toMSecsSinceEpoch();
+    if (ageMs < 0)
+        return std::nullopt;
+    return double(ageMs) / 60000.0;
+}
 
 QString busSymbol(const SymbolBus* bus)
 {
@@ -140,7 +189,7 @@ void MainShellWindow::wireJournalStore()
             orderEntryWindow->scheduleEdgeRefresh();
     });
     connect(store, &TradeStore::tradeOpened, this,
-            [this](qint64 tradeId) { storeEntryContext(tradeId, evaluateCockpitVitals(tradeId, true)); });
+            [this](qint64 tradeId) { captureEntryContext(tradeId, evaluateCockpitVitals(tradeId, true)); });
     connect(store, &TradeStore::tradeUpdated, this, [this](qint64 tradeId) {
         if (cockpitVitals.contains(tradeId))
             evaluateCockpitVitals(tradeId, false);
@@ -304,9 +353,165 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool opening)
     return state.lastLines;
 }
 
-void MainShellWindow::storeEntryContext(qint64 tradeId, const QStringList& lines)
+// -- the market picture around a trade --
+
+QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
 {
-    entryContexts.insert(tradeId, lines);
+    const qint64 now = contextNowMs();
+    const double entryPx = averageFillPrice(trade.entryFills);
+    QJsonObject ctx{{"capturedMs", now},
+                    {"entryPx", entryPx},
+                    {"direction", tradeContextDirection(trade)},
+                    {"openMs", double(trade.openMs)}};
+    const QString chartSymbol = chartCanvas ? chartCanvas->symbol() : QString();
+    if (chartCanvas)
+        ctx.insert(QStringLiteral("chart"), chartContextJson(*chartCanvas));
+
+    QStringList candidates{trade.symbol.toUpper()};
+    if (!chartSymbol.isEmpty() && !candidates.contains(chartSymbol.toUpper()))
+        candidates.append(chartSymbol.toUpper());
+    for (const QString& candidate : std::as_const(candidates)) {
+        const auto top = depthTopSummaries.constFind(candidate);
+        if (top == depthTopSummaries.constEnd() || top->levels < 1 || top->bidTopN + top->askTopN <= 0)
+            continue;
+        if (now - top->receivedMs > kEntryBookFreshMs)
+            continue;
+        const double imbalance = (top->bidTopN - top->askTopN) / (top->bidTopN + top->askTopN);
+        ctx.insert(QStringLiteral("book"), QJsonObject{{"bidTopN", top->bidTopN},
+                                                       {"askTopN", top->askTopN},
+                                                       {"levels", top->levels},
+                                                       {"imbalance", std::round(imbalance * 1000.0) / 1000.0},
+                                                       {"ageMs", double(now - top->receivedMs)}});
+        break;
+    }
+
+    if (econCalendarWindow) {
+        const EconEvent* next = nullptr;
+        qint64 nextMs = 0;
+        for (const EconEvent& row : econCalendarWindow->model()->events()) {
+            if (!row.time.isValid())
+                continue;
+            const qint64 at = row.time.toMSecsSinceEpoch();
+            if (at > now && (!next || at < nextMs)) {
+                next = &row;
+                nextMs = at;
+            }
+        }
+        if (next) {
+            QJsonObject econ{{"tMinusMin", double((nextMs - now) / 60000)}, {"name", next->name}};
+            if (!next->country.isEmpty())
+                econ.insert(QStringLiteral("country"), next->country);
+            econ.insert(QStringLiteral("importance"), next->importance);
+            ctx.insert(QStringLiteral("econ"), econ);
+        }
+    }
+
+    const QString root = canonicalMarketSymbol(trade.symbol);
+    if (root.isEmpty())
+        return ctx;
+    const QList<DorizarGexLevel> levels = gexLevelCache.value(root);
+    if (!levels.isEmpty()) {
+        QJsonArray walls;
+        for (const DorizarGexLevel& level : levels)
+            walls.append(QJsonObject{{"label", level.label}, {"price", level.price}});
+        ctx.insert(QStringLiteral("gexWalls"), walls);
+    }
+
+    const auto feed = gexFeedByRoot.constFind(root);
+    const GexSummary summary = feed == gexFeedByRoot.constEnd() ? GexSummary{} : feed->summary;
+    const std::optional<double> ageMin = gammaSummaryAgeMin(summary.updatedAt, now);
+    if (!ageMin || *ageMin > kEntryGammaFreshMin)
+        return ctx;
+    QJsonObject gamma;
+    const QString regime = summary.regime.toLower();
+    if (regime == QLatin1String("positive") || regime == QLatin1String("negative"))
+        gamma.insert(QStringLiteral("regime"), regime);
+    if (summary.zeroDtePct >= 0)
+        gamma.insert(QStringLiteral("zeroDtePct"), summary.zeroDtePct);
+    if (entryPx > 0) {
+        std::optional<double> nearest;
+        for (const DorizarGexLevel& level : levels) {
+            if ((level.type != DorizarGexLevel::CallWall && level.type != DorizarGexLevel::PutWall) || level.price <= 0)
+                continue;
+            const double distance = std::abs(entryPx - level.price);
+            if (!nearest || distance < *nearest)
+                nearest = distance;
+        }
+        if (nearest)
+            gamma.insert(QStringLiteral("wallDistPts"), *nearest);
+    }
+    if (!gamma.isEmpty()) {
+        gamma.insert(QStringLiteral("ageMin"), *ageMin);
+        ctx.insert(QStringLiteral("gamma"), gamma);
+    }
+    return ctx;
+}
+
+void MainShellWindow::captureEntryContext(qint64 tradeId, const QStringList& vitalsLines)
+{
+    JournalTrade trade;
+    if (!TradeStore::instance().tradeById(tradeId, trade))
+        return;
+    if (!isContextAccount(trade.account))
+        return;
+    QJsonObject ctx = buildEntryContext(trade);
+    if (!vitalsLines.isEmpty())
+        ctx.insert(QStringLiteral("vitals"), QJsonArray::fromStringList(vitalsLines));
+    TradeStore::instance().setOpenTripEntryJson(
+        tradeId, QString::fromUtf8(QJsonDocument(ctx).toJson(QJsonDocument::Compact)));
+}
+
+QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
+{
+    QJsonObject ctx{{"v", 2},
+                    {"capturedMs", contextNowMs()},
+                    {"symbol", trade.symbol},
+                    {"account", trade.account},
+                    {"direction", tradeContextDirection(trade)},
+                    {"qty", trade.qtyMax},
+                    {"netPnl", trade.netPnl},
+                    {"openMs", double(trade.openMs)},
+                    {"closeMs", double(trade.closeMs)}};
+    const QString chartSymbol = chartCanvas ? chartCanvas->symbol() : QString();
+    if (chartCanvas)
+        ctx.insert(QStringLiteral("chart"), chartContextJson(*chartCanvas));
+
+    const QString root = canonicalMarketSymbol(trade.symbol);
+    const QList<DorizarGexLevel> gex = root.isEmpty() ? QList<DorizarGexLevel>{} : gexLevelCache.value(root);
+    if (!gex.isEmpty()) {
+        QJsonArray walls;
+        for (const DorizarGexLevel& level : gex)
+            walls.append(QJsonObject{{"label", level.label}, {"price", level.price}, {"kind", int(level.type)}});
+        ctx.insert(QStringLiteral("gex"), QJsonObject{{"symbol", root}, {"walls", walls}});
+    }
+
+    QStringList symbols{trade.symbol};
+    if (!chartSymbol.isEmpty() && !symbols.contains(chartSymbol, Qt::CaseInsensitive))
+        symbols.append(chartSymbol);
+    QJsonArray levels;
+    QSet<int64_t> written;
+    for (const QString& symbol : std::as_const(symbols)) {
+        for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol)) {
+            // One level returned for both symbols is written once; unsaved ones never merge.
+            if (level.id != 0 && written.contains(level.id))
+                continue;
+            if (level.id != 0)
+                written.insert(level.id);
+            QJsonObject entry{{"kind", level.kind}, {"price1", level.price1}};
+            if (level.kind != LevelObject::kPlainLevel)
+                entry.insert(QStringLiteral("price2"), level.price2);
+            if (!level.note.isEmpty())
+                entry.insert(QStringLiteral("note"), level.note);
+            levels.append(entry);
+        }
+    }
+    if (!levels.isEmpty())
+        ctx.insert(QStringLiteral("levels"), levels);
+    if (mag7Tracker && mag7Tracker->hasPrints())
+        ctx.insert(QStringLiteral("mag7"), flowLegsJson(*mag7Tracker));
+    if (eurexTracker && eurexTracker->hasPrints())
+        ctx.insert(QStringLiteral("eurex"), flowLegsJson(*eurexTracker));
+    return ctx;
 }
 
 // -- market context and narration --
@@ -624,16 +829,75 @@ void MainShellWindow::requestChartContexts()
 void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
 {
     ++tradeTickContextBatches;
-    // The ticker keeps every symbol's last print and repaints on its own timer.
-    if (!indexMarquee)
-        return;
-    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
-    for (const TradeTick& tick : batch) {
-        if (tick.symbol.isEmpty() || !std::isfinite(tick.price) || tick.price <= 0.0)
+    // One update per symbol and window per batch, whatever the burst. A symbol in another
+    // case is the same one, and symbols are visited in the order of their latest print, so
+    // whatever several of them share ends at the batch's latest price.
+    struct SymbolPrints {
+        QString symbol;
+        double last = 0.0;
+        double high = 0.0;
+        double low = 0.0;
+        qsizetype lastIndex = 0;
+    };
+    QVarLengthArray<SymbolPrints, 32> aggregates;
+    QHash<QString, qsizetype> slotOf;
+    slotOf.reserve(32);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const TradeTick& print = batch.at(i);
+        // An unreadable or empty print moves nothing; a price of 0 is no price.
+        if (!print.readable() || print.symbol.isEmpty() || print.price <= 0.0)
             continue;
-        const QString key = tick.symbol.toUpper();
-        indexMarquee->livePrice.insert(key, tick.price);
-        indexMarquee->liveMs.insert(key, nowMs);
+        const QString key = print.symbol.toUpper();
+        const auto found = slotOf.constFind(key);
+        if (found == slotOf.constEnd()) {
+            slotOf.insert(key, aggregates.size());
+            aggregates.append(SymbolPrints{key, print.price, print.price, print.price, i});
+            continue;
+        }
+        SymbolPrints& prints = aggregates[*found];
+        prints.last = print.price;
+        prints.high = std::max(prints.high, print.price);
+        prints.low = std::min(prints.low, print.price);
+        prints.lastIndex = i;
+    }
+    if (aggregates.isEmpty())
+        return;
+    std::sort(aggregates.begin(), aggregates.end(),
+              [](const SymbolPrints& a, const SymbolPrints& b) { return a.lastIndex < b.lastIndex; });
+
+    const qint64 nowMs = contextNowMs();
+    TradeStore& store = TradeStore::instance();
+    const bool anyTrip = !store.openTrips().isEmpty();
+    QStringList tripSymbols;
+    if (anyTrip)
+        for (const TradeStore::OpenTrip& trip : store.openTrips())
+            if (!tripSymbols.contains(trip.trade.symbol))
+                tripSymbols.append(trip.trade.symbol);
+    const QString ticketSymbol = orderEntryWindow ? orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
+
+    for (const SymbolPrints& prints : std::as_const(aggregates)) {
+        const QString& symbol = prints.symbol;
+        const QString& upper = prints.symbol;
+        lastTradePrices.insert(upper, prints.last);
+        if (gexProfileWindow && symbolsMatch(gexProfileWindow->symbol(), symbol))
+            followGammaSpot(*gexProfileWindow, prints.last);
+        if (indexMarquee) {
+            indexMarquee->livePrice.insert(upper, prints.last);
+            indexMarquee->liveMs.insert(upper, nowMs);
+        }
+        if (orderEntryWindow && ticketSymbol == upper)
+            orderEntryWindow->noteLastTrade(prints.last);
+        // The batch's extremes reach the trips' excursions; each ends marked at the last price.
+        // A trip on ES takes the prints of ESZ5, as the paper book fills from them.
+        for (const QString& tripSymbol : std::as_const(tripSymbols)) {
+            if (!symbolsMatch(tripSymbol, symbol))
+                continue;
+            store.markPrice(tripSymbol, prints.high);
+            if (prints.low != prints.high)
+                store.markPrice(tripSymbol, prints.low);
+            if (prints.last != prints.low)
+                store.markPrice(tripSymbol, prints.last);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
 
+#include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -18,6 +19,7 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 
+#include <QJsonDocument>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -92,6 +94,10 @@ QStringList MainShellWindow::gexRootSet()
     loadGammaArmedSymbols();
     for (const QString& armed : std::as_const(gammaArmedSymbols))
         addGexRoot(roots, armed);
+    // A dealer-book alert is judged on its market's picture, shown or not.
+    if (alertsWindow && alertsWindow->model())
+        for (const QString& armed : alertsWindow->model()->armedBookSymbols())
+            addGexRoot(roots, armed);
     return roots;
 }
 
@@ -129,7 +135,10 @@ void MainShellWindow::fetchNextGexRoot()
 void MainShellWindow::onGexFetched(const QByteArray& body)
 {
     ++gammaLevelReplies;
-    const std::optional<GexAnswer> reply = parseGexAnswer(body);
+    // One parse for the decode and the dealer-book rules: a large picture costs most here.
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const std::optional<GexAnswer> reply =
+        document.isObject() ? parseGexAnswer(document.object()) : std::optional<GexAnswer>{};
     if (!reply) {
         logFormat(LogLevel::Warn, "gex {}: unreadable reply ({} bytes) — keeping the cached levels",
                   gexCurrentRoot.toStdString(), body.size());
@@ -140,7 +149,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     const std::string rootText = root.toStdString();
     // The dealer-book alert rules of every armed symbol of this root read the same payload.
     if (alertsWindow)
-        alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
+        alertsWindow->evaluateGammaPayload(document.object(), depthClockMs());
     gexLevelCache.insert(root, reply->levels);
     gexLastOkMsByRoot.insert(root, contextNowMs());
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {

@@ -6,6 +6,8 @@
 #include "shell/MainShellWindow.h"
 
 #include "alerts/AlertsWindow.h"
+#include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
 #include "marketdata/CrosshairBus.h"
 #include "marketdata/DepthBook.h"
@@ -28,6 +30,8 @@
 #include "panels/quant/MultiChartWindow.h"
 #include "panels/quant/SpreadChartWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TpoV2Window.h"
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
 #include "shell/DockPlacement.h"
@@ -96,6 +100,16 @@ QString gammaDockTitle(const QString& symbol)
 double positiveOrZero(double value)
 {
     return std::isfinite(value) && value > 0 ? value : 0.0;
+}
+
+// A profile window's gamma lines, repainted only when they moved.
+template <typename ProfileWindow>
+void replaceProfileGexLevels(ProfileWindow* window, const QList<DorizarGexLevel>& levels)
+{
+    if (!window || window->levelMarkers == levels)
+        return;
+    window->levelMarkers = levels;
+    window->update();
 }
 
 } // namespace
@@ -343,11 +357,61 @@ void MainShellWindow::refreshSymbolContext()
     const QStringList roots = gexRootSet();
     // A window that has just appeared gets what is cached at once.
     fanOutGexLevels();
-    // Each context request is held back by its own guard.
-    if (symbolBus)
-        preloadChartBars(canonicalMarketSymbol(symbolBus->symbol()));
+    // Each context request is held back by its own guard: a root at most every 55 s.
+    for (const QString& root : roots)
+        preloadChartBars(root);
     requestChartContexts();
     startGexCycle(roots);
+}
+
+void MainShellWindow::fanOutGexLevels()
+{
+    ++gexFanOuts;
+    const QString status = translate(gexStatusText);
+    const auto levelsOf = [this](const QString& symbol) { return gexLevelCache.value(canonicalMarketSymbol(symbol)); };
+    // The main chart first, then every extra chart and grid cell, each under its own root.
+    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    if (chartCanvas)
+        pushMarketOverlays(*chartCanvas);
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+        if (chart != chartCanvas)
+            pushMarketOverlays(*chart);
+    if (domV2Window) {
+        domV2Window->setGexLevels(levelsOf(domV2Window->symbol()));
+        domV2Window->setGexStatus(status);
+    }
+    if (footprintV2Window)
+        replaceProfileGexLevels(footprintV2Window.data(), levelsOf(footprintV2Window->symbol()));
+    pushTpoGexLevels();
+    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
+        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != domV2Window)
+            ladder->setGexLevels(levelsOf(ladder->symbol()));
+        else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != gexProfileWindow)
+            pushGammaPicture(*gamma, status);
+    }
+    if (gexProfileWindow)
+        pushGammaPicture(*gexProfileWindow, status);
+    feedShipWatchLevels(activeSymbol());
+    loadGammaArmedSymbols();
+    // A copy: arming from a sync would change the list under the walk.
+    const QStringList armed = gammaArmedSymbols;
+    for (const QString& root : armed)
+        syncGammaAutoAlerts(root);
+}
+
+void MainShellWindow::pushGammaPicture(GexProfileWindow& window, const QString& status)
+{
+    const QString root = canonicalMarketSymbol(window.symbol());
+    const GexFeedState feed = gexFeedByRoot.value(root);
+    window.setStrikes(feed.strikes, gexLevelCache.value(root), status);
+    window.setSummary(feed.summary);
+    window.setWallTrail(feed.wallTrail);
+    window.setPriors(feed.priors);
+    window.setLevels(feed.maxChanges);
+    window.setTopStrikes(feed.topStrikes);
+    window.setPositioning(feed.positioning);
+    window.setProjection(gexProjections.value(root));
+    window.appendSpotHistory(gexSpotHistoryByRoot.value(root));
 }
 
 void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
@@ -357,13 +421,19 @@ void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<Tr
     for (const TradeTick& print : batch) {
         if (!print.readable() || print.price <= 0 || !symbolsMatch(window->symbol(), print.symbol))
             continue;
-        window->pushSpot(print.price);
-        if (print.price == window->currentSpot())
-            continue;
-        window->setCurrentSpot(print.price);
-        window->pictureDirty = true;
-        window->update();
+        followGammaSpot(*window, print.price);
     }
+}
+
+void MainShellWindow::followGammaSpot(GexProfileWindow& window, double price)
+{
+    window.pushSpot(price);
+    if (price == window.lastLivePrice())
+        return;
+    window.setCurrentSpot(price);
+    window.setLastLivePrice(price);
+    window.pictureDirty = true;
+    window.update();
 }
 
 // -- profiles and tape --

@@ -34,8 +34,6 @@ void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
     connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForStudies,
             Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForJournalMarks,
-            Qt::QueuedConnection);
     connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
 }
 
@@ -68,44 +66,6 @@ void MainShellWindow::onTradesForStudies(const QList<TradeTick>& batch)
 void MainShellWindow::onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
     studies::StudyMarketFeed::instance().publishDepth(symbol, std::move(book), depthClockMs());
-}
-
-void MainShellWindow::onTradesForJournalMarks(const QList<TradeTick>& batch)
-{
-    TradeStore& store = TradeStore::instance();
-    if (store.openTrips().isEmpty() || batch.isEmpty())
-        return;
-    struct PrintRange {
-        double high = 0.0;
-        double low = 0.0;
-        double last = 0.0;
-    };
-    QHash<QString, PrintRange> ranges;
-    for (const TradeTick& print : batch) {
-        if (!std::isfinite(print.price) || print.price <= 0.0)
-            continue;
-        const auto it = ranges.find(print.symbol);
-        if (it == ranges.end()) {
-            ranges.insert(print.symbol, PrintRange{print.price, print.price, print.price});
-            continue;
-        }
-        it->high = std::max(it->high, print.price);
-        it->low = std::min(it->low, print.price);
-        it->last = print.price;
-    }
-    // A trip on ES takes the prints of ESZ5, as the paper book fills from them.
-    QSet<QString> tripSymbols;
-    for (const TradeStore::OpenTrip& trip : store.openTrips())
-        tripSymbols.insert(trip.trade.symbol);
-    for (auto range = ranges.cbegin(); range != ranges.cend(); ++range) {
-        for (const QString& symbol : std::as_const(tripSymbols)) {
-            if (!symbolsMatch(symbol, range.key()))
-                continue;
-            store.markPrice(symbol, range->high);
-            store.markPrice(symbol, range->low);
-            store.markPrice(symbol, range->last);
-        }
-    }
 }
 
 } // namespace veltrane

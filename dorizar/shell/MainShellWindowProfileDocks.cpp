@@ -256,6 +256,15 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
     footprintV2Window = window;
     wireProfileWindow(*this, dock, window, &MainShellWindow::footprintV2Window, &MainShellWindow::footprintTradeSymbol,
                       QString::fromUtf8(kFootprintTitle));
+    // Every print in order, as the TPO takes them: its volume at price needs each one.
+    if (tradeBus)
+        connect(
+            tradeBus, &TradeBus::tradesReceived, window,
+            [window](const QList<TradeTick>& batch) {
+                for (const TradeTick& tick : batch)
+                    window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
+            },
+            Qt::QueuedConnection);
     window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
     window->update();
     const QString root = canonicalMarketSymbol(window->symbol());

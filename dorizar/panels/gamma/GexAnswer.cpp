@@ -260,6 +260,7 @@ QList<qint32> gexAnswerWholeNumbers(const QJsonArray& values)
 GexProjection parseGexProjection(const QJsonObject& object)
 {
     GexProjection projection;
+    projection.raw = object;
     const QJsonValue spotAxis = object.value(QStringLiteral("spot_axis"));
     if (object.isEmpty() || !spotAxis.isArray())
         return projection;
@@ -296,7 +297,11 @@ std::optional<GexAnswer> parseGexAnswer(const QByteArray& body)
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;
-    const QJsonObject answer = document.object();
+    return parseGexAnswer(document.object());
+}
+
+std::optional<GexAnswer> parseGexAnswer(const QJsonObject& answer)
+{
     GexAnswer read;
     read.root = canonicalMarketSymbol(answer.value(QStringLiteral("symbol")).toString());
     if (read.root.isEmpty())

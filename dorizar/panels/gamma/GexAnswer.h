@@ -4,13 +4,7 @@
 #pragma once
 
 #include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexPriorWindow.h"
-#include "marketdata/GexProjection.h"
-#include "marketdata/GexStrike.h"
-#include "marketdata/GexSummary.h"
-#include "panels/gamma/GexMaxChange.h"
-#include "panels/gamma/GexPositioning.h"
-#include "panels/gamma/GexWallTrailPoint.h"
+#include "marketdata/GexRecords.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -38,6 +32,8 @@ struct GexAnswer {
 // Nothing for a body that is not a JSON object or names no market root; any other part
 // that does not read takes its default.
 std::optional<GexAnswer> parseGexAnswer(const QByteArray& body);
+// The same for an answer already parsed, so one parse serves every reader of the body.
+std::optional<GexAnswer> parseGexAnswer(const QJsonObject& answer);
 
 // The model projection grid; `present` only when the object holds a "spot_axis" array.
 // Row lengths are not checked here: a ragged grid is refused by the panel that draws it.

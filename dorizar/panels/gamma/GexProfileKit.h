@@ -4,7 +4,7 @@
 // row bands. Pure functions of their arguments; the paint owns the layout.
 #pragma once
 
-#include "marketdata/GexStrike.h"
+#include "marketdata/GexRecords.h"
 
 #include <QColor>
 #include <QList>

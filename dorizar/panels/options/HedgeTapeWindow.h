@@ -4,7 +4,7 @@
 #pragma once
 
 #include "marketdata/Symbols.h"
-#include "marketdata/GexProjection.h"
+#include "marketdata/GexRecords.h"
 #include "ui/PendingPanel.h"
 
 #include <QList>

@@ -2,6 +2,8 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
+#include "dom/DomV2Window.h"
+#include "panels/gamma/GexProfileWindow.h"
 #include "journal/LevelTouchEngine.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/LiveChartFetcher.h"
@@ -19,11 +21,14 @@
 
 #include <DockWidget.h>
 
+#include <QTest>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <memory>
 
@@ -444,6 +449,205 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
         heatAsked = heatAsked || request.query.contains("symbol=NQ");
     EXPECT_TRUE(heatAsked);
     store.clearAll();
+}
+
+
+// -- the first reply of a root on every window of the root --
+
+TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReachesEveryWindowOfTheRoot)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    backend.script(kGammaPath, {test::replyWithBody(gammaFeedJson(
+                                   {{"symbol", "ES"},
+                                    {"callWall", 5100.0},
+                                    {"putWall", 4900.0},
+                                    {"gexFlip", 5000.0},
+                                    {"regime", "positive"},
+                                    {"updatedAt", "2026-03-02T14:58:00Z"},
+                                    {"strikes", QJsonArray{QJsonObject{{"strike", 4990.0}, {"net_gex", -1.0}},
+                                                           QJsonObject{{"strike", 0.0}, {"net_gex", 9.0}},
+                                                           QJsonObject{{"strike", 5000.0}, {"net_gex", 2.0}}}}}))});
+    makeShell(backend.baseUrl());
+    ChartCanvasV3* chart = openMainChart("ES");
+    ASSERT_NE(chart, nullptr);
+    shell->onAddDomV2Panel();
+    ASSERT_TRUE(shell->domV2Window);
+    ads::CDockWidget* microLadder = shell->createExtraDomV2Dock(QStringLiteral("MESZ5"), QString(), false);
+    ads::CDockWidget* gammaDock = shell->openExtraGexDock(QStringLiteral("ES"), QString());
+    ASSERT_TRUE(microLadder && gammaDock);
+    auto* micro = qobject_cast<DomV2Window*>(microLadder->widget());
+    auto* gamma = qobject_cast<GexProfileWindow*>(gammaDock->widget());
+    ASSERT_TRUE(micro && gamma);
+
+    ASSERT_TRUE(refreshAndSettle());
+    const QList<DorizarGexLevel> stored{{5100.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall},
+                                        {4900.0, QStringLiteral("PUT WALL"), DorizarGexLevel::PutWall},
+                                        {5000.0, QStringLiteral("GEX FLIP"), DorizarGexLevel::GammaFlip}};
+    EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), stored);
+    const QString log = gammaFeedLog();
+    EXPECT_EQ(log.count(QString::fromUtf8("gex ES: flip 5000.00 \xC2\xB7 regime positive \xC2\xB7 walls 5100.00/4900.00 "
+                                          "\xC2\xB7 updatedAt 2026-03-02T14:58:00Z")),
+              1)
+        << "the unchanged flip of later cycles is not logged again\n"
+        << log.toStdString();
+
+    EXPECT_EQ(chart->gexLevels(), stored);
+    EXPECT_TRUE(chart->gexStatus().isEmpty());
+    EXPECT_EQ(shell->domV2Window->gexLevels(), stored) << "the main ladder";
+    EXPECT_TRUE(shell->domV2Window->gexStatus().isEmpty());
+    EXPECT_EQ(micro->gexLevels(), stored) << "a micro contract shows its root's levels";
+    EXPECT_EQ(gamma->gexLevels(), stored);
+    ASSERT_EQ(gamma->strikes().size(), 2) << "a strike of 0 is no strike";
+    EXPECT_EQ(gamma->strikeSpacing(), 10.0);
+    EXPECT_EQ(gamma->summary().regime, QStringLiteral("positive"));
+}
+
+TEST_F(GammaFeedTest, AReplyNamingTheMicroContractIsCachedUnderItsRoot)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    backend.script(kGammaPath, {test::replyWithBody(R"({"symbol":"MES","callWall":5100,"putWall":"4900","gexFlip":0})")});
+    makeShell(backend.baseUrl());
+    ChartCanvasV3* chart = openMainChart("ES");
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(refreshAndSettle());
+    EXPECT_FALSE(shell->gexLevelCache.contains(QStringLiteral("MES")));
+    const QList<DorizarGexLevel> levels = shell->gexLevelCache.value(QStringLiteral("ES"));
+    ASSERT_EQ(levels.size(), 1) << "a wall given as text and a flip of 0 are no levels";
+    EXPECT_EQ(levels.first().price, 5100.0);
+    EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("walls 5100.00/null"))) << gammaFeedLog().toStdString();
+}
+
+// -- the status words after the fetcher's own retries --
+
+TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhileTheCacheStays)
+{
+    auto backend = std::make_unique<test::TestHttpServer>();
+    ASSERT_TRUE(backend->listen());
+    backend->script(kGammaPath, {test::replyWithBody(esGammaReply())});
+    // The refresh itself fails softly, so the sign-in stays and no token change ends the episode.
+    backend->script("/api/auth/refresh", {test::replyWithBody("{}", 503)});
+    qputenv("VELTRANE_BACKEND_URL", backend->baseUrl().toUtf8());
+    qputenv("VELTRANE_API_URL", backend->baseUrl().toUtf8());
+    shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->contextClock = [this] { return now; };
+    auto* auth = new AuthManager(shell.get());
+    AuthManager::Timing timing;
+    timing.signInGuardMs = 0;
+    auth->setTiming(timing);
+    auth->signInWithTokens(QStringLiteral("a.b.c"), QStringLiteral("refresh-1"), 0, QStringLiteral("pro"));
+    shell->authManager = auth;
+    shell->wireContextKicks();
+    for (const char* kick : {"contextRefreshKick", "chartContextKick"})
+        for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
+            timer->stop();
+    shell->contextRefreshTimer->stop();
+    shell->chartFetcher->setBaseUrlProvider([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
+    shell->gammaLevelsFetcher->setRetryScheduler(
+        [](int /*delayMs*/, std::function<void()> action) { QTimer::singleShot(0, std::move(action)); });
+    ChartCanvasV3* chart = openMainChart("ES");
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(refreshAndSettle());
+    const QList<DorizarGexLevel> levels = chart->gexLevels();
+    ASSERT_EQ(levels.size(), 3);
+
+    backend->script(kGammaPath, {test::replyWithBody("{}", 401)});
+    const qsizetype asked = backend->requestsTo(kGammaPath).size();
+    for (int refused = 1; refused <= 2; ++refused) {
+        SCOPED_TRACE(refused);
+        ASSERT_TRUE(refreshAndSettle());
+        ASSERT_TRUE(waitFor([&] { return !auth->refreshInFlight(); }));
+        EXPECT_EQ(shell->gexStatusText, QStringLiteral("Sign in for GEX"));
+        EXPECT_EQ(chart->gexStatus(), QStringLiteral("Sign in for GEX"));
+    }
+    EXPECT_EQ(backend->requestsTo("/api/auth/refresh").size(), 1) << "one refresh per episode";
+    EXPECT_EQ(backend->requestsTo(kGammaPath).size() - asked, 2 * 2) << "each refused request was tried again once";
+
+    // Nobody answers any more: the network error carries no status.
+    backend.reset();
+    ASSERT_TRUE(refreshAndSettle());
+    EXPECT_EQ(shell->gexStatusText, QStringLiteral("GEX offline"));
+    EXPECT_EQ(chart->gexStatus(), QStringLiteral("GEX offline"));
+    EXPECT_EQ(chart->gexLevels(), levels) << "the last good levels stay";
+    EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), levels);
+    shell.reset();
+    qunsetenv("VELTRANE_API_URL");
+}
+
+// -- what the user typed stays one query value --
+
+TEST_F(GammaFeedTest, AChartSymbolTheUserTypedIsSentAsOneEncodedQueryValue)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    makeShell(backend.baseUrl());
+    ChartCanvasV3* chart = openMainChart("ES");
+    ASSERT_NE(chart, nullptr);
+    chart->setHeatmapEnabled(true);
+    const QString typed = QStringLiteral("ES&symbol=NQ#x y");
+    struct Case {
+        const char* path;
+        void (MainShellWindow::*fetch)(ChartCanvasV3*, const QString&);
+    };
+    const Case cases[] = {
+        {"/api/chart/levels", &MainShellWindow::fetchPeriodLevels},
+        {"/replay/depth/episodes", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const qsizetype before = backend.requestsTo(c.path).size();
+        if (c.fetch)
+            (shell.get()->*c.fetch)(chart, typed);
+        else
+            shell->fetchDepthHeatHistory(chart, typed);
+        ASSERT_TRUE(waitFor([&] { return backend.requestsTo(c.path).size() > before; }));
+        const QUrlQuery query(QString::fromLatin1(backend.requestsTo(c.path).last().query));
+        EXPECT_EQ(query.allQueryItemValues(QStringLiteral("symbol"), QUrl::FullyDecoded), QStringList{typed});
+    }
+}
+
+// -- one request at a time --
+
+TEST_F(GammaFeedTest, FiveRootsGiveFiveRequestsOneAtATimeAndACycleStartedMeanwhileStartsNoSecond)
+{
+    constexpr int kAnswerDelayMs = 200;
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    for (const char* root : {"ES", "NQ", "GC", "RTY", "YM"})
+        backend.script(QByteArray(kGammaPath) + "?symbol=" + root,
+                       {test::replyWithBody(QByteArray(R"({"symbol":")") + root + R"(","callWall":100})", 200,
+                                            kAnswerDelayMs)});
+    makeShell(backend.baseUrl());
+    ASSERT_NE(openMainChart("ES"), nullptr);
+    for (const char* symbol : {"NQ", "GCJ6", "M2KH6", "MYMM25"})
+        ASSERT_NE(shell->openExtraChartDock(QString::fromLatin1(symbol), QString()), nullptr);
+    ASSERT_TRUE(cycleEnds());
+    const auto rootsAskedSince = [&](qsizetype first) {
+        QStringList roots;
+        for (const test::HttpRequestRecord& request : backend.requestsTo(kGammaPath).mid(first))
+            roots.append(QUrlQuery(QString::fromLatin1(request.query)).queryItemValue(QStringLiteral("symbol")));
+        return roots;
+    };
+
+    const qsizetype before = backend.requestsTo(kGammaPath).size();
+    ASSERT_TRUE(refreshAndSettle());
+    QStringList roots = rootsAskedSince(before);
+    roots.sort();
+    EXPECT_EQ(roots, (QStringList{"ES", "GC", "NQ", "RTY", "YM"})) << "each root once per cycle";
+    const QList<test::HttpRequestRecord> asked = backend.requestsTo(kGammaPath).mid(before);
+    for (qsizetype i = 1; i < asked.size(); ++i)
+        EXPECT_GE(asked[i].atMs - asked[i - 1].atMs, kAnswerDelayMs / 2) << "a request waits for the one before";
+
+    // A cycle started while a request waits replaces the queue and sends nothing of its own.
+    const qsizetype second = backend.requestsTo(kGammaPath).size();
+    shell->refreshSymbolContext();
+    ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kGammaPath).size() == second + 1; }));
+    shell->refreshSymbolContext();
+    QTest::qWait(kAnswerDelayMs / 2);
+    EXPECT_EQ(backend.requestsTo(kGammaPath).size(), second + 1);
+    ASSERT_TRUE(cycleEnds());
+    EXPECT_EQ(rootsAskedSince(second).size(), 1 + 5) << "the chain went on with the new cycle's queue";
 }
 
 } // namespace

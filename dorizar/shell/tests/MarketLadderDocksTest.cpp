@@ -49,6 +49,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -464,8 +465,13 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
     EXPECT_EQ(dock("gexProfile")->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg("NQZ5"));
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("NQZ5")));
     EXPECT_TRUE(gamma->gammaAlertsArmed) << "armed under its market root";
-    ASSERT_TRUE(backend.waitForRequests(1));
-    EXPECT_EQ(backend.requests().first().target, QByteArray("/api/chart?symbol=NQ&resolution=1m&days=1"));
+    // Every root of the cycle is preloaded; the pinned one's is among them.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QList<test::HttpRequestRecord> preloads = backend.requestsTo("/api/chart");
+        return std::any_of(preloads.cbegin(), preloads.cend(), [](const test::HttpRequestRecord& r) {
+            return r.target == QByteArray("/api/chart?symbol=NQ&resolution=1m&days=1");
+        });
+    }, 5000));
 
     // A bus change titles the dock with the window's own symbol.
     shell->symbolBus->setSymbol(QStringLiteral("CL"));

@@ -51,6 +51,7 @@ protected:
         });
         giveShellItsSources();
         shell->wirePrintConsumers(*client);
+        shell->wireContextKicks();
         shell->wireJournalFollowUps();
     }
 

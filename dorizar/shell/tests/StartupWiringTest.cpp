@@ -220,10 +220,8 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     emit store.tradeOpened(3);
     ASSERT_TRUE(shell->cockpitVitals.contains(3));
     EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 1);
-    EXPECT_TRUE(shell->entryContexts.contains(3));
     emit store.tradeUpdated(3);
     EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 2);
-    EXPECT_EQ(shell->entryContexts.size(), 1) << "updates store no entry context";
 
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     shell->orderEntryWindow = ticket;

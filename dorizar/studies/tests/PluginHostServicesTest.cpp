@@ -2,8 +2,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
-#include "marketdata/GexStrike.h"
-#include "marketdata/GexSummary.h"
+#include "marketdata/GexRecords.h"
 #include "marketdata/TradeTick.h"
 #include "studies/ThreadStudyNote.h"
 
