@@ -113,8 +113,9 @@ TEST_F(WorldMapKeptBaseTest, KeptFlatMapGivesTheSamePixelsAsReplayingThePicture)
              resizeMap(m, 1001, 499);
              m.clampPan();
          }, argb, {}, white, true},
-        {"another image format", [](WorldMapWindow&) {}, QImage::Format_RGB32, {}, white, true},
         {"a target under a transform is replayed", [](WorldMapWindow&) {}, argb, {7, -3}, white, false},
+        {"the kept view after a replayed frame", [](WorldMapWindow&) {}, argb, {}, white, false},
+        {"another image format", [](WorldMapWindow&) {}, QImage::Format_RGB32, {}, white, true},
     };
     auto map = makeMap(801, 601);
     map->globeMode = false;
