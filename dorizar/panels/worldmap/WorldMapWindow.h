@@ -109,6 +109,12 @@ public:
 
     void loadWorldGeometry();
     void rebuildBasePicture();
+    // The recorded flat map under the view's pan and scale.
+    void replayBasePicture(QPainter& canvas) const;
+    // The background and the flat map over the whole view, as the frame starts: copied
+    // from the image kept for this view where the target is a plain raster image like it,
+    // else filled and replayed.
+    void paintFlatBase(QPainter& canvas, const QColor& background);
     void drawGlobeCountries(QPainter& canvas);
     void clampPan();
     void rebuildCountryTones();
@@ -144,6 +150,8 @@ public:
     PanelDataFetcher* feedFetcher(MapFeed feed) const { return fetchers[std::size_t(feed)]; }
     // How often the flat base picture was recorded.
     int pictureRebuilds() const { return pictureRebuilds_; }
+    // How often the kept image of the flat map was drawn from the picture.
+    int keptBaseRedraws() const { return keptBaseRedraws_; }
     void setGpuHooksForTest(GpuCanvasHooks hooks) { gpuHooks_ = std::move(hooks); }
     // The pulse and the scene clock, read once at the start of each frame.
     double framePulse() const { return framePulse_; }
@@ -268,12 +276,31 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Everything the flat map's pixels depend on besides the picture's own content.
+    struct FlatBaseKey {
+        std::shared_ptr<const QPicture> picture;
+        int width = 0;
+        int height = 0;
+        QImage::Format format = QImage::Format_Invalid;
+        double panX = 0.0;
+        double panY = 0.0;
+        double scale = 0.0;
+        QRgb background = 0;
+        unsigned renderHints = 0;
+        bool operator==(const FlatBaseKey&) const = default;
+    };
+
+    bool canKeepFlatBase(const QPainter& canvas) const;
+    void fillBackground(QPainter& canvas, const QColor& background) const;
     void onFeedFetched(MapFeed feed, const QByteArray& body);
     void fetchFeed(MapFeed feed);
     void makeRasterSurface();
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     int pictureRebuilds_ = 0;
+    QImage keptBase_;
+    FlatBaseKey keptBaseKey_;
+    int keptBaseRedraws_ = 0;
     double framePulse_ = 0.5;
     int64_t frameNowMs_ = 0;
 };

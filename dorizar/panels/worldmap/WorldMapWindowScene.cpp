@@ -63,6 +63,72 @@ QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool c
     return path;
 }
 
+void WorldMapWindow::fillBackground(QPainter& canvas, const QColor& background) const
+{
+    canvas.save();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.fillRect(QRect(0, 0, viewWidth, viewHeight), background);
+    canvas.restore();
+}
+
+void WorldMapWindow::replayBasePicture(QPainter& canvas) const
+{
+    if (!basePicture)
+        return;
+    canvas.save();
+    canvas.translate(panX, panY);
+    const double s = flatScale();
+    canvas.scale(s, s);
+    canvas.drawPicture(0, 0, *basePicture);
+    canvas.restore();
+}
+
+bool WorldMapWindow::canKeepFlatBase(const QPainter& canvas) const
+{
+    // A copy gives the replay's pixels only where the replay would have covered the
+    // same image from the same painter state.
+    const QPaintDevice* device = canvas.device();
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return false;
+    const auto* target = static_cast<const QImage*>(device);
+    return target->width() == viewWidth && target->height() == viewHeight && target->devicePixelRatio() == 1.0
+        && canvas.worldTransform().isIdentity() && !canvas.hasClipping() && canvas.opacity() == 1.0
+        && canvas.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
+{
+    if (!canKeepFlatBase(canvas)) {
+        fillBackground(canvas, background);
+        canvas.save();
+        canvas.setRenderHint(QPainter::Antialiasing, true);
+        replayBasePicture(canvas);
+        canvas.restore();
+        return;
+    }
+    const auto* target = static_cast<const QImage*>(canvas.device());
+    const FlatBaseKey key{basePicture, viewWidth, viewHeight, target->format(), panX, panY, flatScale(),
+                          background.rgba(), canvas.renderHints().toInt()};
+    if (keptBase_.isNull() || !(key == keptBaseKey_)) {
+        // Redrawn only when the view, the theme or the picture changed: a replay costs
+        // several milliseconds at full screen, mostly in anti-aliased fills and borders.
+        if (keptBase_.size() != target->size() || keptBase_.format() != target->format())
+            keptBase_ = QImage(viewWidth, viewHeight, target->format());
+        QPainter kept(&keptBase_);
+        kept.setRenderHints(canvas.renderHints());
+        fillBackground(kept, background);
+        kept.setRenderHint(QPainter::Antialiasing, true);
+        replayBasePicture(kept);
+        kept.end();
+        keptBaseKey_ = key;
+        ++keptBaseRedraws_;
+    }
+    canvas.save();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.drawImage(QPoint(0, 0), keptBase_);
+    canvas.restore();
+}
+
 void WorldMapWindow::renderScene(QPainter& canvas)
 {
     if (!viewFitted) {
@@ -78,11 +144,11 @@ void WorldMapWindow::renderScene(QPainter& canvas)
     framePulse_ = mapPulse(pulsePhase);
     frameNowMs_ = mapNowMs();
 
-    canvas.save();
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
     const QColor background = isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
-    canvas.fillRect(QRect(0, 0, viewWidth, viewHeight), background);
-    canvas.restore();
+    if (globeMode || !basePicture)
+        fillBackground(canvas, background);
+    else
+        paintFlatBase(canvas, background);
     canvas.setRenderHint(QPainter::Antialiasing, true);
 
     const double radius = globeRadius();
@@ -117,13 +183,6 @@ void WorldMapWindow::renderScene(QPainter& canvas)
         disc.addEllipse(centre, radius, radius);
         canvas.setClipPath(disc);
         drawGlobeCountries(canvas);
-    } else if (basePicture) {
-        canvas.save();
-        canvas.translate(panX, panY);
-        const double s = flatScale();
-        canvas.scale(s, s);
-        canvas.drawPicture(0, 0, *basePicture);
-        canvas.restore();
     }
 
     drawAreaOverlays(canvas);
