@@ -2,9 +2,10 @@
 // becomes, and when a held price is called an absorption.
 #include "voice/TapeLane.h"
 
+#include "TestNumbers.h"
+
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <vector>
 
 namespace veltrane {
@@ -172,8 +173,6 @@ TEST(TapeLaneTest, AWindowCountsPricesPastTheLevelsItStores)
 
 TEST(TapeLaneTest, UnreadablePrintsLeaveTheLaneAsItWas)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         const char* name;
         double price;
@@ -186,10 +185,10 @@ TEST(TapeLaneTest, UnreadablePrintsLeaveTheLaneAsItWas)
         {"negative price", -5000, 500, (kTapeT0 + 7) * 1000, kTapeT0},
         {"zero size", 5000, 0, (kTapeT0 + 7) * 1000, kTapeT0},
         {"negative size", 5000, -500, (kTapeT0 + 7) * 1000, kTapeT0},
-        {"NaN price", nan, 500, (kTapeT0 + 7) * 1000, kTapeT0},
-        {"NaN size", 5000, nan, (kTapeT0 + 7) * 1000, kTapeT0},
-        {"infinite price", inf, 500, (kTapeT0 + 7) * 1000, kTapeT0},
-        {"infinite size", 5000, inf, (kTapeT0 + 7) * 1000, kTapeT0},
+        {"NaN price", kNaN, 500, (kTapeT0 + 7) * 1000, kTapeT0},
+        {"NaN size", 5000, kNaN, (kTapeT0 + 7) * 1000, kTapeT0},
+        {"infinite price", kInf, 500, (kTapeT0 + 7) * 1000, kTapeT0},
+        {"infinite size", 5000, kInf, (kTapeT0 + 7) * 1000, kTapeT0},
         {"no time and no wall clock", 5000, 500, 0, 0},
     };
     for (const Case& c : cases) {

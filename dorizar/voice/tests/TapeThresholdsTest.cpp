@@ -2,6 +2,7 @@
 #include "voice/TapeThresholds.h"
 
 #include "IsolatedHomeFixture.h"
+#include "TestNumbers.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -83,7 +84,6 @@ TEST_F(TapeThresholdsTest, StoredSettingsOverrideTheRootAndDecideWhetherTheLaneL
         double absorbMin;
         double tick;
     };
-    const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         {"micro without values or settings", "MNQZ6", {}, false, 0, 2, 10, 0, 0.25},
         {"ES contract takes the ES values", "esh27", {}, true, 150, 2, 4, 500, 0.25},
@@ -98,7 +98,7 @@ TEST_F(TapeThresholdsTest, StoredSettingsOverrideTheRootAndDecideWhetherTheLaneL
         {"counts saturate", "NQ", {{"NQ/block_max_prices", 1e12}}, true, 40, std::numeric_limits<int32_t>::max(), 10,
          30, 0.25},
         {"unreadable numbers keep the root's values", "ES",
-         {{"ES/block_min", QStringLiteral("lots")}, {"ES/tick", QStringLiteral("nan")}, {"ES/absorb_min", inf}},
+         {{"ES/block_min", QStringLiteral("lots")}, {"ES/tick", QStringLiteral("nan")}, {"ES/absorb_min", kInf}},
          true, 150, 2, 4, 500, 0.25},
         {"another root's settings do not leak", "NQ", {{"ES/block_min", 1}}, true, 40, 2, 10, 30, 0.25},
     };
