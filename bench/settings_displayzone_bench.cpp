@@ -3,6 +3,7 @@
 // allocation in exchange time and <= 2 us for a custom zone.
 #include "settings/DisplayZone.h"
 
+#include "BenchAllocations.h"
 #include "BenchQtApp.h"
 
 #include <QSettings>
@@ -11,34 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-// Counts this thread's heap allocations, so a benchmark can show it makes none. Replacing
-// the global operator new costs every benchmark one thread-local increment.
-thread_local long displayZoneBenchAllocations = 0;
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    ++displayZoneBenchAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -86,13 +59,13 @@ void displayZoneLabelBench(benchmark::State& state)
 {
     char buffer[veltrane::kDisplayZoneLabelSize];
     int64_t t = kDisplayZoneBenchStart;
-    const long before = displayZoneBenchAllocations;
+    const long before = veltrane::bench::heapAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(veltrane::displayZoneLabelC(t, buffer));
         t += 61;
     }
     state.counters["allocs_per_label"] =
-        double(displayZoneBenchAllocations - before) / double(std::max<int64_t>(1, state.iterations()));
+        double(veltrane::bench::heapAllocations() - before) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_DisplayZoneLabelCExchange(benchmark::State& state)

@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "journal/JournalDb.h"
+#include "shell/DictationIntents.h"
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "ui/ToastManager.h"
@@ -32,7 +33,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace veltrane {
@@ -61,9 +61,6 @@ constexpr auto kDictationSpokenPrompt = "Go ahead: hold push-to-talk and say the
 constexpr auto kDictationRerecordPrompt = "Say it again: hold push-to-talk.";
 constexpr auto kDictationSavedDayNote = "Saved on today's day note.";
 constexpr qint64 kDictationWindowMs = 60000;
-// The requests that file a note, longest first; what follows them is the note.
-constexpr std::array kDictationRequests{"add this to my journal", "add to my journal", "note to my journal",
-                                        "note to journal", "journal note"};
 
 constexpr auto kHelpPopoverStyle =
     "#panelHelpPopover{background:#0a0a0c;border:1px solid #2a2a32;border-radius:0;}"
@@ -86,16 +83,6 @@ void scrollChatBrowserToEnd(QTextBrowser* browser)
 {
     if (QScrollBar* bar = browser->verticalScrollBar())
         bar->setValue(bar->maximum());
-}
-
-// Keeps the old note when the new text is blank; otherwise old, a blank line, new.
-QString appendDictationNote(const QString& oldNote, const QString& text)
-{
-    const QString added = text.trimmed();
-    if (added.isEmpty())
-        return oldNote;
-    const QString kept = oldNote.trimmed();
-    return kept.isEmpty() ? added : kept + QStringLiteral("\n\n") + added;
 }
 
 } // namespace
@@ -355,24 +342,18 @@ bool MainShellWindow::handleJournalDictation(const QString& text, bool fromVoice
             return true;
         }
     }
-    const QString lowered = text.trimmed().toLower();
-    for (const char* request : kDictationRequests) {
-        if (!lowered.startsWith(QLatin1String(request)))
-            continue;
-        QString note = text.trimmed().mid(int(qstrlen(request))).trimmed();
-        while (note.startsWith(QLatin1Char(':')) || note.startsWith(QLatin1Char(',')))
-            note = note.mid(1).trimmed();
-        if (note.isEmpty()) {
-            dictationArmedAtMs = now;
-            ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
-                                               translate(QString::fromUtf8(fromVoice ? kDictationSpokenPrompt
-                                                                                     : kDictationTypedPrompt)));
-        } else {
-            saveDictatedNote(note);
-        }
-        return true;
+    QString note;
+    if (!parseDictationIntent(text, &note))
+        return false;
+    if (note.isEmpty()) {
+        dictationArmedAtMs = now;
+        ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
+                                           translate(QString::fromUtf8(fromVoice ? kDictationSpokenPrompt
+                                                                                 : kDictationTypedPrompt)));
+    } else {
+        saveDictatedNote(note);
     }
-    return false;
+    return true;
 }
 
 void MainShellWindow::saveDictatedNote(const QString& text)

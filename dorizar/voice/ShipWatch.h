@@ -1,9 +1,11 @@
 // The narration model: it watches the tape and the books of the active market and
-// calls out what it sees. Until the narration is built it counts what it was fed.
+// calls out what it sees. Until the narration is built it counts what it was fed; the
+// tape lane already detects on the followed symbol's prints.
 #pragma once
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
+#include "voice/TapeLane.h"
 #include "voice/VoiceAssistant.h"
 
 #include <QList>
@@ -11,12 +13,15 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
 
 // The narration switches: the Tools menu writes them, the narration reads them on reload.
+inline constexpr char kNarrationEnabledKey[] = "squawk/shipwatch_enabled";
 inline constexpr char kNarrationSonarModeKey[] = "squawk/sonar_mode";
 inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
 inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
@@ -25,17 +30,21 @@ inline constexpr int kNarrationSonarModeCount = 3;
 class ShipWatch : public QObject {
     Q_OBJECT
 public:
-    explicit ShipWatch(QObject* parent = nullptr) : QObject(parent) { reloadSettings(); }
+    explicit ShipWatch(QObject* parent = nullptr);
 
-    // Re-reads the narration switches. A sonar mode outside 0..2 reads as off.
+    // Re-reads the narration switches and the followed symbol's tape thresholds. A sonar
+    // mode outside 0..2 reads as off.
     void reloadSettings()
     {
         const QSettings settings;
         const int mode = settings.value(QLatin1String(kNarrationSonarModeKey), 0).toInt();
         sonarMode_ = mode >= 0 && mode < kNarrationSonarModeCount ? mode : 0;
+        narrationEnabled_ = settings.value(QLatin1String(kNarrationEnabledKey), true).toBool();
         tapeCallouts_ = settings.value(QLatin1String(kNarrationTapeCalloutsKey), true).toBool();
         flowCallouts_ = settings.value(QLatin1String(kNarrationFlowCalloutsKey), false).toBool();
+        reloadTapeLane();
     }
+    bool narrationEnabled() const { return narrationEnabled_; }
     int sonarMode() const { return sonarMode_; }
     bool tapeCalloutsEnabled() const { return tapeCallouts_; }
     bool flowCalloutsEnabled() const { return flowCallouts_; }
@@ -52,29 +61,45 @@ public:
     VoiceAssistant* assistant() const { return assistant_; }
     int enrichmentsSeen() const { return enrichments_; }
 
+    // The levels' symbol is the one the narration follows.
     void setLevelsSymbol(const QString& symbol)
     {
         levelsSymbol_ = symbol;
         ++levelHandOvers_;
+        reloadTapeLane();
     }
+
+    // The tape lane of the followed symbol: its thresholds as resolved, whether it listens,
+    // and the events it detected (taken by the call gate; until that exists, counted).
+    const TapeLane& tapeLane() const { return tapeLane_; }
+    const TapeThresholds& tapeThresholds() const { return tapeThresholds_; }
+    bool tapeLaneActive() const { return tapeActive_; }
+    int tapeEventsSeen() const { return tapeEventsSeen_; }
+    // The wall clock in epoch ms; tests pin it, an empty function unpins it.
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
 public slots:
     // A batch of the trade bus: each print goes to onTradeEx.
-    void onTrades(const QList<veltrane::TradeTick>& batch)
+    void onTrades(const QList<veltrane::TradeTick>& batch);
+    // A single print without a time of its own.
+    void onTrade(const QString& symbol, double price, double size, bool isBuy)
     {
-        ++batches_;
-        for (const TradeTick& print : batch)
-            onTradeEx(print.symbol, print.price, print.size, print.isBuy, print.timeUs);
+        onTradeEx(symbol, price, size, isBuy, 0);
     }
-    void onTradeEx(const QString& /*symbol*/, double /*price*/, double /*size*/, bool /*isBuy*/, qint64 /*timeUs*/)
-    {
-        ++prints_;
-    }
+    void onTradeEx(const QString& symbol, double price, double size, bool isBuy, qint64 timeUs);
     void onDepthBook(const QString& /*symbol*/, std::shared_ptr<const veltrane::DepthBook> /*book*/) { ++books_; }
     // A background answer of the assistant to one of the narration's own requests.
     void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
+    // Every 250 ms: the lane's clock runs on between prints.
+    void onTapeTimer();
 
 private:
+    qint64 nowMs() const;
+    bool tapeListening() const { return tapeActive_ && narrationEnabled_ && tapeCallouts_; }
+    void reloadTapeLane();
+    void runTapeGate();
+
+    bool narrationEnabled_ = true;
     int sonarMode_ = 0;
     bool tapeCallouts_ = true;
     bool flowCallouts_ = false;
@@ -85,6 +110,16 @@ private:
     int levelHandOvers_ = 0;
     QPointer<VoiceAssistant> assistant_;
     int enrichments_ = 0;
+
+    TapeLane tapeLane_;
+    TapeThresholds tapeThresholds_;
+    bool tapeActive_ = false;
+    QString tapeSymbol_; // the followed symbol the thresholds were resolved for
+    QList<TapeEvent> tapeEvents_;
+    qint64 lastTapePrintMs_ = 0; // wall time of the last print fed; 0 after a reset
+    int tapeEventsSeen_ = 0;
+    QTimer tapeTimer_;
+    std::function<qint64()> clock_;
 };
 
 } // namespace veltrane

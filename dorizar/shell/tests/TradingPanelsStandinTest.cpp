@@ -1,6 +1,7 @@
 // The watchlist and the market clock as the shell opens them, quoting and polling the
 // backend stand-in over a real socket.
 #include "shell/MainShellWindow.h"
+#include "engine/EngineHandle.h"
 
 #include "engine/EngineHandle.h"
 
