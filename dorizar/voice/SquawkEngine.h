@@ -55,6 +55,13 @@ public:
     {
         callouts_.append(Callout{QStringLiteral("session:") + text, 2, {}, text});
     }
+    // A mark of the trading day, keyed "session:<markId>", second tier; tells the
+    // listeners of the mark whether or not anything is spoken.
+    void announceSessionMark(const QString& markId, const QString& fallbackText)
+    {
+        callouts_.append(Callout{QStringLiteral("session:") + markId, 2, {}, fallbackText});
+        emit sessionMarkReached(markId);
+    }
     const QList<Callout>& callouts() const { return callouts_; }
     void clearCallouts()
     {
