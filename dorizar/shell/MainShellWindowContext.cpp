@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 #include "marketdata/LiveChartFetcher.h"
@@ -18,6 +19,7 @@
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
 #include "shell/ShellHelpers.h"
+#include "shell/TradeOutcomeTags.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLog.h"
@@ -77,6 +79,14 @@ constexpr char kMoveFitThreadName[] = "vitals-move-fit";
 constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
 constexpr char kVitalsSimAccount[] = "SIM";
 constexpr int kVitalsLineMs = 8000;
+
+// Drills and replays stay out of the trader's own record.
+bool isDrillOrReplayAccount(const QString& account)
+{
+    const QString trimmed = account.trimmed();
+    return trimmed.isEmpty() || trimmed.compare(QLatin1String("SIM"), Qt::CaseInsensitive) == 0
+           || trimmed.contains(QLatin1String("REPLAY"), Qt::CaseInsensitive);
+}
 
 QString busSymbol(const SymbolBus* bus)
 {
@@ -290,8 +300,53 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
 
 void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
 {
-    // The verdict tag comes with the review panel.
-    classifiedTradeIds.append(tradeId);
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade;
+    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayAccount(trade.account))
+        return;
+
+    const QString root = canonicalMarketSymbol(trade.symbol);
+    QList<double> walls;
+    if (!root.isEmpty())
+        for (const DorizarGexLevel& level : gexLevelCache.value(root))
+            if (std::isfinite(level.price) && level.price > 0)
+                walls.append(level.price);
+
+    QStringList searched = {trade.symbol, root};
+    const QString chartSymbol = chartCanvas ? chartCanvas->symbol() : QString();
+    if (!chartSymbol.isEmpty() && !searched.contains(chartSymbol, Qt::CaseInsensitive))
+        searched.append(chartSymbol);
+    QList<double> levels;
+    const LevelsStore& levelStore = LevelsStore::instance();
+    for (const QString& symbol : std::as_const(searched)) {
+        if (symbol.isEmpty())
+            continue;
+        const QHash<int64_t, LevelTouchSummary> touches = levelStore.summariesForSymbol(symbol);
+        for (const LevelObject& level : levelStore.forSymbol(symbol)) {
+            // Only a level the market has touched says something about the trader's entry.
+            if (touches.value(level.id).touchCount < 1)
+                continue;
+            if (level.price1 > 0)
+                levels.append(level.price1);
+            if (level.kind == LevelObject::kZone && level.price2 > 0)
+                levels.append(level.price2);
+        }
+    }
+
+    const QStringList names = classifyVitalsOutcome(trade, walls, levels, tickSizeForSymbol(trade.symbol));
+    for (const QString& name : names) {
+        int32_t tagId = 0;
+        for (const JournalTag& tag : store.tags())
+            if (tag.kind == kOutcomeTagKind && tag.name.compare(name, Qt::CaseInsensitive) == 0)
+                tagId = tag.id;
+        if (tagId <= 0)
+            tagId = store.ensureTag(name, kOutcomeTagKind, outcomeTagColorIndex(name), 0);
+        if (tagId <= 0)
+            continue;
+        JournalTrade current;
+        if (store.tradeById(tradeId, current) && !current.tagIds.contains(tagId))
+            store.toggleTradeTag(tradeId, tagId);
+    }
 }
 
 QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool opening)

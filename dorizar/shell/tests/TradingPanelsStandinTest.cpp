@@ -2,6 +2,8 @@
 // backend stand-in over a real socket.
 #include "shell/MainShellWindow.h"
 
+#include "engine/EngineHandle.h"
+
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
