@@ -829,6 +829,8 @@ public:
     void wireContextKicks();
     void wireJournalFollowUps();
     void captureBlackBox(qint64 tradeId);
+    // The market picture of a trip as it closes, for its black box.
+    QJsonObject captureTradeContext(const JournalTrade& trade) const;
     void classifyTradeOutcome(qint64 tradeId);
     QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
     void storeEntryContext(qint64 tradeId, const QStringList& lines);

@@ -292,6 +292,25 @@ void MainShellWindow::wireJournalFollowUps()
 
 // -- the journal's trades --
 
+QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade) const
+{
+    QJsonObject context{
+        {QStringLiteral("v"), 2},
+        {QStringLiteral("capturedMs"), QDateTime::currentMSecsSinceEpoch()},
+        {QStringLiteral("symbol"), trade.symbol},
+        {QStringLiteral("account"), trade.account},
+        {QStringLiteral("direction"), trade.direction < 0 ? QStringLiteral("short") : QStringLiteral("long")},
+        {QStringLiteral("qty"), trade.qtyMax},
+        {QStringLiteral("netPnl"), trade.netPnl},
+        {QStringLiteral("openMs"), double(trade.openMs)},
+        {QStringLiteral("closeMs"), double(trade.closeMs)},
+    };
+    if (chartCanvas)
+        context.insert(QStringLiteral("chart"), QJsonObject{{QStringLiteral("symbol"), chartCanvas->symbol()},
+                                                            {QStringLiteral("timeframe"), chartCanvas->timeframe()}});
+    return context;
+}
+
 void MainShellWindow::captureBlackBox(qint64 tradeId)
 {
     // The snapshot itself comes with the black-box panel.
