@@ -159,6 +159,8 @@ public:
     void wireStartup();
     // The local feed "fills": this trade day's fills.
     LocalFeedResult tradeDayFillsWindow() const;
+    // Behind the local data server's "fills" feed; set up by the constructor.
+    std::function<LocalFeedResult()> fillsFeedProvider;
     // Stream teardown waits this long before leaving a stuck thread behind, so closing
     // never hangs on a stalled socket.
     static constexpr int kStreamStopWaitMs = 2000;
@@ -790,8 +792,6 @@ public:
     qint64 dictationTargetTradeId = 0;
     QHash<qint64, CockpitVitalsState> cockpitVitals;
     QHash<qint64, QStringList> entryContexts;
-    // The journal's closed trades as the black box saw them, oldest first.
-    QList<qint64> blackBoxTradeIds;
     // Runs of the handlers whose work comes with the market-context panels, counted so
     // their triggers can be checked.
     int surfaceRefetches = 0;
@@ -828,7 +828,11 @@ public:
     void wireNarration();
     void wireContextKicks();
     void wireJournalFollowUps();
+    // The closed trip's context, entry picture and main-chart image, kept with the trade.
     void captureBlackBox(qint64 tradeId);
+    // "trade_<id>.png" of the main chart in the journal's blackbox folder; empty (and an
+    // ERROR logged) when it could not be written.
+    QString writeBlackBoxImage(qint64 tradeId);
     // The market picture of a trip as it closes, for its black box.
     QJsonObject captureTradeContext(const JournalTrade& trade) const;
     void classifyTradeOutcome(qint64 tradeId);

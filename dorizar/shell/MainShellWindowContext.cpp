@@ -34,6 +34,10 @@
 #include <DockWidget.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -313,8 +317,56 @@ QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade) cons
 
 void MainShellWindow::captureBlackBox(qint64 tradeId)
 {
-    // The snapshot itself comes with the black-box panel.
-    blackBoxTradeIds.append(tradeId);
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade;
+    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayAccount(trade.account))
+        return;
+    QJsonObject context = captureTradeContext(trade);
+
+    // The journal hands the entry picture over once, for the trip it closed last.
+    QString entryText;
+    bool restoredWithoutEntry = false;
+    if (store.lastClosedId() == tradeId) {
+        entryText = store.lastClosedEntryJson();
+        restoredWithoutEntry = store.lastClosedEntryMissing();
+        store.resetLastClosed();
+    }
+    if (!entryText.isEmpty())
+        context.insert(QStringLiteral("entry"), QJsonDocument::fromJson(entryText.toUtf8()).object());
+    else if (restoredWithoutEntry)
+        context.insert(QStringLiteral("entry"),
+                       QJsonObject{{QStringLiteral("unavailable"), true}, {QStringLiteral("reason"), QStringLiteral("restart")}});
+
+    QStringList captures;
+    if (chartCanvas) {
+        const QString path = writeBlackBoxImage(tradeId);
+        if (!path.isEmpty())
+            captures << path;
+    }
+    // The context is kept even when no image could be made.
+    store.setCaptureContext(tradeId, captures,
+                            QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact)));
+}
+
+QString MainShellWindow::writeBlackBoxImage(qint64 tradeId)
+{
+    const QString folder = TradeStore::blackboxDir();
+    if (!QDir().mkpath(folder)) {
+        logFormat(LogLevel::Error, "black box: cannot make the folder {}", folder.toStdString());
+        return {};
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("trade_%1.png").arg(tradeId));
+    const QImage image = chartCanvas->grab().toImage();
+    if (image.isNull()) {
+        logFormat(LogLevel::Error, "black box: the chart gave no image for trade {}", tradeId);
+        return {};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        logFormat(LogLevel::Error, "black box: cannot write {}: {}", path.toStdString(), file.errorString().toStdString());
+        return {};
+    }
+    return path;
 }
 
 void MainShellWindow::classifyTradeOutcome(qint64 tradeId)

@@ -28,7 +28,7 @@
 namespace veltrane {
 namespace {
 
-QDateTime newYorkAt(int year, int month, int day, int hour, int minute, int second = 0)
+QDateTime clockNewYorkAt(int year, int month, int day, int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone("America/New_York"));
 }
@@ -88,14 +88,14 @@ protected:
 TEST_F(SessionClockTest, CashOpenSoundsSpeaksAndFlashesTheChipOnce)
 {
     makeShell("AAPL");
-    tickAt(newYorkAt(2024, 3, 5, 9, 29, 30));
+    tickAt(clockNewYorkAt(2024, 3, 5, 9, 29, 30));
     EXPECT_EQ(chipText(), QStringLiteral("PRE"));
     EXPECT_EQ(chipStyle(), QStringLiteral("color:#f59e0b;font-weight:600;"));
     EXPECT_EQ(chipTip(), QStringLiteral("PRE — next change in 0h 0m (cash clock)"));
     EXPECT_TRUE(marks.empty()) << "the first tick only remembers the sub-phase";
     EXPECT_FLOAT_EQ(SoundEngine::instance().damping(), 0.85f);
 
-    tickAt(newYorkAt(2024, 3, 5, 9, 30));
+    tickAt(clockNewYorkAt(2024, 3, 5, 9, 30));
     EXPECT_EQ(chipText(), QStringLiteral("RTH"));
     EXPECT_EQ(chipStyle(),
               QStringLiteral("color:#0e1014;background:#22c55e;font-weight:700;border-radius:0;padding:0 5px;"));
@@ -107,7 +107,7 @@ TEST_F(SessionClockTest, CashOpenSoundsSpeaksAndFlashesTheChipOnce)
     EXPECT_EQ(shell->aliveLayer->phase, QStringLiteral("RTH AM"));
     EXPECT_FLOAT_EQ(SoundEngine::instance().damping(), 1.0f);
 
-    tickAt(newYorkAt(2024, 3, 5, 9, 30, 1));
+    tickAt(clockNewYorkAt(2024, 3, 5, 9, 30, 1));
     EXPECT_EQ(chipStyle(), QStringLiteral("color:#22c55e;font-weight:600;")) << "the flash lasts one tick";
     EXPECT_EQ(marks.size(), 1u);
 }
@@ -116,11 +116,11 @@ TEST_F(SessionClockTest, FuturesSettleOnFridayAndCountDownToSundaysReopen)
 {
     makeShell("ES");
     // Not the Friday before a clock change: that weekend is an hour shorter.
-    tickAt(newYorkAt(2024, 3, 15, 16, 59));
+    tickAt(clockNewYorkAt(2024, 3, 15, 16, 59));
     EXPECT_EQ(chipText(), QStringLiteral("POST"));
     EXPECT_EQ(chipTip(), QStringLiteral("POST — next change in 0h 1m (futures clock)"));
 
-    tickAt(newYorkAt(2024, 3, 15, 17, 0));
+    tickAt(clockNewYorkAt(2024, 3, 15, 17, 0));
     EXPECT_EQ(chipText(), QStringLiteral("CLOSED"));
     EXPECT_EQ(chipTip(), QStringLiteral("CLOSED — next change in 49h 0m (futures clock)"));
     EXPECT_EQ(marks, std::vector<std::string>{"SETTLEMENT"});
@@ -132,7 +132,7 @@ TEST_F(SessionClockTest, FuturesSettleOnFridayAndCountDownToSundaysReopen)
 TEST_F(SessionClockTest, GlobexChipTakesThePalettesPositiveColour)
 {
     makeShell("NQ");
-    tickAt(newYorkAt(2024, 3, 5, 21, 0));
+    tickAt(clockNewYorkAt(2024, 3, 5, 21, 0));
     EXPECT_EQ(chipText(), QStringLiteral("GLOBEX"));
     EXPECT_EQ(chipStyle(), QStringLiteral("color:%1;font-weight:600;").arg(uiPalette().positive.name()));
     EXPECT_FLOAT_EQ(SoundEngine::instance().damping(), 0.65f);
@@ -161,39 +161,39 @@ INSTANTIATE_TEST_SUITE_P(
         // A stalled GUI thread: minutes 1079 and 1111 on two ticks.
         MarkCase{"StallPastTheReopenSpeaksBothGlobexMarks",
                  "ES",
-                 {newYorkAt(2024, 3, 5, 17, 59), newYorkAt(2024, 3, 5, 18, 31)},
+                 {clockNewYorkAt(2024, 3, 5, 17, 59), clockNewYorkAt(2024, 3, 5, 18, 31)},
                  {"GLOBEX_OPEN", "GLOBEX_RANGE"}},
-        MarkCase{"FirstTickSpeaksNothing", "ES", {newYorkAt(2024, 3, 5, 18, 0)}, {}},
-        MarkCase{"LondonOpen", "ES", {newYorkAt(2024, 3, 5, 2, 59), newYorkAt(2024, 3, 5, 3, 0)}, {"LONDON"}},
+        MarkCase{"FirstTickSpeaksNothing", "ES", {clockNewYorkAt(2024, 3, 5, 18, 0)}, {}},
+        MarkCase{"LondonOpen", "ES", {clockNewYorkAt(2024, 3, 5, 2, 59), clockNewYorkAt(2024, 3, 5, 3, 0)}, {"LONDON"}},
         MarkCase{"StocksHearNoOvernightMarks",
                  "AAPL",
-                 {newYorkAt(2024, 3, 5, 17, 59), newYorkAt(2024, 3, 5, 18, 31), newYorkAt(2024, 3, 5, 19, 0)},
+                 {clockNewYorkAt(2024, 3, 5, 17, 59), clockNewYorkAt(2024, 3, 5, 18, 31), clockNewYorkAt(2024, 3, 5, 19, 0)},
                  {}},
-        MarkCase{"StocksSettleAt2000", "AAPL", {newYorkAt(2024, 3, 8, 19, 59), newYorkAt(2024, 3, 8, 20, 0)},
+        MarkCase{"StocksSettleAt2000", "AAPL", {clockNewYorkAt(2024, 3, 8, 19, 59), clockNewYorkAt(2024, 3, 8, 20, 0)},
                  {"SETTLEMENT"}},
         // Independence Day 2024 is a Thursday.
         MarkCase{"HolidayNoticeInsteadOfUsPreForFutures",
                  "ES",
-                 {newYorkAt(2024, 7, 4, 3, 59), newYorkAt(2024, 7, 4, 4, 0), newYorkAt(2024, 7, 4, 4, 1)},
+                 {clockNewYorkAt(2024, 7, 4, 3, 59), clockNewYorkAt(2024, 7, 4, 4, 0), clockNewYorkAt(2024, 7, 4, 4, 1)},
                  {"HOLIDAY"}},
-        MarkCase{"HolidayNoticeOnTheCashClock", "", {newYorkAt(2024, 7, 4, 3, 59), newYorkAt(2024, 7, 4, 4, 0)},
+        MarkCase{"HolidayNoticeOnTheCashClock", "", {clockNewYorkAt(2024, 7, 4, 3, 59), clockNewYorkAt(2024, 7, 4, 4, 0)},
                  {"HOLIDAY"}},
-        MarkCase{"UsPreOnAnOrdinaryNight", "ES", {newYorkAt(2024, 3, 5, 3, 59), newYorkAt(2024, 3, 5, 4, 0)},
+        MarkCase{"UsPreOnAnOrdinaryNight", "ES", {clockNewYorkAt(2024, 3, 5, 3, 59), clockNewYorkAt(2024, 3, 5, 4, 0)},
                  {"US_PRE"}},
         MarkCase{"LunchAndLastHour",
                  "",
-                 {newYorkAt(2024, 3, 5, 11, 59), newYorkAt(2024, 3, 5, 12, 0), newYorkAt(2024, 3, 5, 13, 0),
-                  newYorkAt(2024, 3, 5, 15, 0), newYorkAt(2024, 3, 5, 16, 0)},
+                 {clockNewYorkAt(2024, 3, 5, 11, 59), clockNewYorkAt(2024, 3, 5, 12, 0), clockNewYorkAt(2024, 3, 5, 13, 0),
+                  clockNewYorkAt(2024, 3, 5, 15, 0), clockNewYorkAt(2024, 3, 5, 16, 0)},
                  {"LUNCH", "LAST_HOUR", "POST"}}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SessionClockTest, SwitchingTheChartToAStockSpeaksTheNewSubPhase)
 {
     makeShell("ES");
-    tickAt(newYorkAt(2024, 3, 5, 5, 0));
+    tickAt(clockNewYorkAt(2024, 3, 5, 5, 0));
     EXPECT_EQ(chipText(), QStringLiteral("GLOBEX"));
     shell->chartCanvas->setSymbol(QStringLiteral("AAPL"));
-    tickAt(newYorkAt(2024, 3, 5, 5, 0, 1));
+    tickAt(clockNewYorkAt(2024, 3, 5, 5, 0, 1));
     EXPECT_EQ(chipText(), QStringLiteral("PRE"));
     EXPECT_EQ(marks, std::vector<std::string>{"PRE"});
     EXPECT_TRUE(cueRaised(SoundEvent::session_pre_open));
@@ -206,16 +206,16 @@ TEST_F(SessionClockTest, The1800TickRollsEveryLadderIntoTheNewTradeDay)
     makeShell("ES");
     auto* ladder = new DomV2Window(nullptr, shell.get());
     ladder->setSymbol(QStringLiteral("ES"));
-    const int64_t before = newYorkAt(2024, 3, 5, 17, 59, 59).toMSecsSinceEpoch();
+    const int64_t before = clockNewYorkAt(2024, 3, 5, 17, 59, 59).toMSecsSinceEpoch();
     setDepthClockMs(before);
     ladder->ingestTrade(QStringLiteral("ES"), 5000.0, 2, true);
     ASSERT_GT(ladder->sessionVwap(), 0);
 
-    tickAt(newYorkAt(2024, 3, 5, 17, 59, 59));
+    tickAt(clockNewYorkAt(2024, 3, 5, 17, 59, 59));
     EXPECT_GT(ladder->sessionVwap(), 0) << "the first tick only remembers the trade date";
     EXPECT_EQ(shell->ladderTradeDate, QDate(2024, 3, 5));
 
-    tickAt(newYorkAt(2024, 3, 5, 18, 0));
+    tickAt(clockNewYorkAt(2024, 3, 5, 18, 0));
     EXPECT_EQ(ladder->sessionVwap(), 0);
     EXPECT_EQ(shell->ladderTradeDate, QDate(2024, 3, 6));
     EXPECT_NE(renderLogRing().text.find(
@@ -224,7 +224,7 @@ TEST_F(SessionClockTest, The1800TickRollsEveryLadderIntoTheNewTradeDay)
     setDepthClockMs(0);
 }
 
-JournalTrade closedTrade(int64_t id, const char* account, int64_t closeMs, double net)
+JournalTrade clockClosedTrade(int64_t id, const char* account, int64_t closeMs, double net)
 {
     JournalTrade trade;
     trade.id = id;
@@ -241,17 +241,17 @@ JournalTrade closedTrade(int64_t id, const char* account, int64_t closeMs, doubl
 TEST_F(SessionClockTest, DayAndDrawdownLeaveTheDrillsOut)
 {
     makeShell("ES");
-    const QDateTime now = newYorkAt(2024, 3, 5, 14, 0);
+    const QDateTime now = clockNewYorkAt(2024, 3, 5, 14, 0);
     const int64_t nowMs = now.toMSecsSinceEpoch();
     const int64_t midnight = now.toLocalTime().date().startOfDay().toMSecsSinceEpoch();
     const int64_t base = std::max<int64_t>(midnight, tradeDayStartMs(nowMs));
     constexpr int64_t kMinute = 60000;
     TradeStore& store = TradeStore::instance();
-    store.storeTrade(closedTrade(1, "PAPER", tradeDayStartMs(nowMs) - kMinute, 300.0)); // the day before
-    store.storeTrade(closedTrade(2, "PAPER", base + 10 * kMinute, 100.0));
-    store.storeTrade(closedTrade(3, "LIVE", base + 20 * kMinute, -150.0));
-    store.storeTrade(closedTrade(4, "sim", base + 25 * kMinute, -500.0)); // a drill
-    store.storeTrade(closedTrade(5, "PAPER", base + 30 * kMinute, 20.0));
+    store.storeTrade(clockClosedTrade(1, "PAPER", tradeDayStartMs(nowMs) - kMinute, 300.0)); // the day before
+    store.storeTrade(clockClosedTrade(2, "PAPER", base + 10 * kMinute, 100.0));
+    store.storeTrade(clockClosedTrade(3, "LIVE", base + 20 * kMinute, -150.0));
+    store.storeTrade(clockClosedTrade(4, "sim", base + 25 * kMinute, -500.0)); // a drill
+    store.storeTrade(clockClosedTrade(5, "PAPER", base + 30 * kMinute, 20.0));
 
     tickAt(now);
     const UiPalette& palette = uiPalette();
@@ -267,7 +267,7 @@ TEST_F(SessionClockTest, DayAndDrawdownLeaveTheDrillsOut)
 TEST_F(SessionClockTest, AQuietDayShowsAMutedZeroDrawdown)
 {
     makeShell("");
-    tickAt(newYorkAt(2024, 3, 5, 14, 0));
+    tickAt(clockNewYorkAt(2024, 3, 5, 14, 0));
     EXPECT_EQ(shell->drawdownLabel->text(), QStringLiteral("DD -$0.00"));
     EXPECT_EQ(shell->drawdownLabel->palette().color(QPalette::WindowText), uiPalette().textMuted);
     EXPECT_EQ(shell->dayPnlLabel->text(), QStringLiteral("DAY +$0.00"));
@@ -281,13 +281,13 @@ TEST(NewYorkTradeDayTest, TheDateAndItsStartTurnAt1800)
         QDate tradeDate;
         QDateTime startUtc;
     } cases[] = {
-        {"one second before", newYorkAt(2024, 3, 5, 17, 59, 59), QDate(2024, 3, 5),
+        {"one second before", clockNewYorkAt(2024, 3, 5, 17, 59, 59), QDate(2024, 3, 5),
          QDateTime(QDate(2024, 3, 4), QTime(23, 0), QTimeZone::utc())},
-        {"the reopen", newYorkAt(2024, 3, 5, 18, 0), QDate(2024, 3, 6),
+        {"the reopen", clockNewYorkAt(2024, 3, 5, 18, 0), QDate(2024, 3, 6),
          QDateTime(QDate(2024, 3, 5), QTime(23, 0), QTimeZone::utc())},
-        {"the spring change", newYorkAt(2024, 3, 10, 20, 0), QDate(2024, 3, 11),
+        {"the spring change", clockNewYorkAt(2024, 3, 10, 20, 0), QDate(2024, 3, 11),
          QDateTime(QDate(2024, 3, 10), QTime(22, 0), QTimeZone::utc())},
-        {"Saturday noon", newYorkAt(2024, 3, 9, 12, 0), QDate(2024, 3, 9),
+        {"Saturday noon", clockNewYorkAt(2024, 3, 9, 12, 0), QDate(2024, 3, 9),
          QDateTime(QDate(2024, 3, 8), QTime(23, 0), QTimeZone::utc())},
         {"given in UTC", QDateTime(QDate(2024, 7, 1), QTime(22, 30), QTimeZone::utc()), QDate(2024, 7, 2),
          QDateTime(QDate(2024, 7, 1), QTime(22, 0), QTimeZone::utc())},
@@ -300,13 +300,13 @@ TEST(NewYorkTradeDayTest, TheDateAndItsStartTurnAt1800)
 
 TEST_F(SessionClockTest, TodaysPnlCountsTheDaysTripsOutsideTheDrills)
 {
-    const int64_t nowMs = newYorkAt(2024, 3, 5, 14, 0).toMSecsSinceEpoch();
+    const int64_t nowMs = clockNewYorkAt(2024, 3, 5, 14, 0).toMSecsSinceEpoch();
     setTradeDayClock([nowMs] { return nowMs; });
     const int64_t start = tradeDayStartMs();
     TradeStore& store = TradeStore::instance();
-    store.storeTrade(closedTrade(1, "PAPER", start - 1, 300.0));
-    store.storeTrade(closedTrade(2, "SIM", start + 1000, 500.0));
-    store.storeTrade(closedTrade(3, "LIVE", start, -120.0));
+    store.storeTrade(clockClosedTrade(1, "PAPER", start - 1, 300.0));
+    store.storeTrade(clockClosedTrade(2, "SIM", start + 1000, 500.0));
+    store.storeTrade(clockClosedTrade(3, "LIVE", start, -120.0));
     int count = -1;
     EXPECT_DOUBLE_EQ(todayPnlExcludingSim(&count), -120.0);
     EXPECT_EQ(count, 1);

@@ -246,7 +246,7 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
         if (!store.tradeById(id, trade))
             return false;
         for (const JournalTag& tag : store.tags())
-            if (tag.name == QLatin1String("Chased") && trade.tagIds.contains(tag.id))
+            if (tag.name.compare(QLatin1String("Chased"), Qt::CaseInsensitive) == 0 && trade.tagIds.contains(tag.id))
                 return true;
         return false;
     };
@@ -254,7 +254,9 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     shell->orderEntryWindow = ticket;
     emit store.tradeClosed(3);
-    EXPECT_EQ(shell->blackBoxTradeIds, QList<qint64>{3});
+    JournalTrade boxed;
+    ASSERT_TRUE(store.tradeById(3, boxed));
+    EXPECT_TRUE(boxed.contextJson.contains(QStringLiteral("\"v\":2"))) << "the black box kept its context";
     EXPECT_TRUE(chasedTagged(3));
     EXPECT_FALSE(chasedTagged(4));
     EXPECT_TRUE(ticket->edgeRefreshTimer()->isActive());

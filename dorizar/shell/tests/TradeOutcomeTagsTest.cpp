@@ -18,10 +18,10 @@
 namespace veltrane {
 namespace {
 
-constexpr double kEsTick = 0.25;
-constexpr int64_t kCloseMs = 1'709'650'000'000;
+constexpr double kOutcomeEsTick = 0.25;
+constexpr int64_t kOutcomeCloseMs = 1'709'650'000'000;
 
-JournalTrade esTrade(int direction, double entry, double intent = 0.0)
+JournalTrade outcomeEsTrade(int direction, double entry, double intent = 0.0)
 {
     JournalTrade trade;
     trade.id = 41;
@@ -29,8 +29,8 @@ JournalTrade esTrade(int direction, double entry, double intent = 0.0)
     trade.symbol = QStringLiteral("ES");
     trade.direction = direction;
     trade.multiplier = 50.0;
-    trade.openMs = kCloseMs - 120000;
-    trade.closeMs = kCloseMs;
+    trade.openMs = kOutcomeCloseMs - 120000;
+    trade.closeMs = kOutcomeCloseMs;
     JournalFill fill;
     fill.price = entry;
     fill.qty = direction;
@@ -47,14 +47,14 @@ struct OutcomeCase {
     QStringList tags;
 };
 
-JournalTrade withExcursion(JournalTrade trade, double mfe, double net)
+JournalTrade outcomeWithExcursion(JournalTrade trade, double mfe, double net)
 {
     trade.mfe = mfe;
     trade.netPnl = net;
     return trade;
 }
 
-JournalTrade stillOpen(JournalTrade trade)
+JournalTrade outcomeStillOpen(JournalTrade trade)
 {
     trade.closeMs = 0;
     return trade;
@@ -64,34 +64,34 @@ TEST(TradeOutcomeTagsTest, ClassifiesTheTradesPathAgainstLevelsAndWalls)
 {
     // One ES tick is worth 12.50 at a multiplier of 50.
     const std::vector<OutcomeCase> cases = {
-        {"level three ticks away", esTrade(1, 5000.0), {}, {5000.75}, {"At my level"}},
-        {"level four ticks away", esTrade(1, 5000.0), {}, {5001.0}, {}},
-        {"level below counts too", esTrade(1, 5000.0), {}, {4999.25, 4999.5}, {"At my level"}},
-        {"wall six ticks ahead of a long", esTrade(1, 5000.0), {5001.5}, {}, {"Into the wall"}},
-        {"wall seven ticks ahead", esTrade(1, 5000.0), {5001.75}, {}, {}},
-        {"wall behind a long", esTrade(1, 5000.0), {4998.5}, {}, {}},
-        {"wall below a short", esTrade(-1, 5000.0), {4998.5}, {}, {"Into the wall"}},
-        {"chased by five ticks", esTrade(1, 5001.25, 5000.0), {}, {}, {"Chased"}},
-        {"exactly four ticks is no chase", esTrade(1, 5001.0, 5000.0), {}, {}, {}},
-        {"a short chased downwards", esTrade(-1, 4998.75, 5000.0), {}, {}, {"Chased"}},
-        {"gave back a ten tick peak", withExcursion(esTrade(1, 5000.0), 125.0, 40.0), {}, {}, {"Gave it back"}},
-        {"kept enough of the peak", withExcursion(esTrade(1, 5000.0), 125.0, 50.0), {}, {}, {}},
-        {"a seven tick peak is too small", withExcursion(esTrade(1, 5000.0), 87.5, -20.0), {}, {}, {}},
+        {"level three ticks away", outcomeEsTrade(1, 5000.0), {}, {5000.75}, {"At my level"}},
+        {"level four ticks away", outcomeEsTrade(1, 5000.0), {}, {5001.0}, {}},
+        {"level below counts too", outcomeEsTrade(1, 5000.0), {}, {4999.25, 4999.5}, {"At my level"}},
+        {"wall six ticks ahead of a long", outcomeEsTrade(1, 5000.0), {5001.5}, {}, {"Into the wall"}},
+        {"wall seven ticks ahead", outcomeEsTrade(1, 5000.0), {5001.75}, {}, {}},
+        {"wall behind a long", outcomeEsTrade(1, 5000.0), {4998.5}, {}, {}},
+        {"wall below a short", outcomeEsTrade(-1, 5000.0), {4998.5}, {}, {"Into the wall"}},
+        {"chased by five ticks", outcomeEsTrade(1, 5001.25, 5000.0), {}, {}, {"Chased"}},
+        {"exactly four ticks is no chase", outcomeEsTrade(1, 5001.0, 5000.0), {}, {}, {}},
+        {"a short chased downwards", outcomeEsTrade(-1, 4998.75, 5000.0), {}, {}, {"Chased"}},
+        {"gave back a ten tick peak", outcomeWithExcursion(outcomeEsTrade(1, 5000.0), 125.0, 40.0), {}, {}, {"Gave it back"}},
+        {"kept enough of the peak", outcomeWithExcursion(outcomeEsTrade(1, 5000.0), 125.0, 50.0), {}, {}, {}},
+        {"a seven tick peak is too small", outcomeWithExcursion(outcomeEsTrade(1, 5000.0), 87.5, -20.0), {}, {}, {}},
         {"all four in order",
-         withExcursion(esTrade(1, 5001.25, 5000.0), 125.0, 0.0),
+         outcomeWithExcursion(outcomeEsTrade(1, 5001.25, 5000.0), 125.0, 0.0),
          {5002.0},
          {5001.0},
          {"Gave it back", "At my level", "Into the wall", "Chased"}},
-        {"open trades get nothing", stillOpen(esTrade(1, 5000.0)), {5000.5}, {5000.0}, {}},
-        {"zero and negative prices are no levels", esTrade(1, 5000.0), {0.0, -5000.5}, {0.0, -5000.0}, {}},
+        {"open trades get nothing", outcomeStillOpen(outcomeEsTrade(1, 5000.0)), {5000.5}, {5000.0}, {}},
+        {"zero and negative prices are no levels", outcomeEsTrade(1, 5000.0), {0.0, -5000.5}, {0.0, -5000.0}, {}},
     };
     for (const OutcomeCase& c : cases)
-        EXPECT_EQ(classifyVitalsOutcome(c.trade, c.walls, c.levels, kEsTick), c.tags) << c.name;
+        EXPECT_EQ(classifyVitalsOutcome(c.trade, c.walls, c.levels, kOutcomeEsTick), c.tags) << c.name;
 
-    EXPECT_TRUE(classifyVitalsOutcome(esTrade(1, 5000.0), {}, {5000.0}, 0.0).isEmpty()) << "no tick, no tags";
-    JournalTrade unpriced = esTrade(1, 5000.0);
+    EXPECT_TRUE(classifyVitalsOutcome(outcomeEsTrade(1, 5000.0), {}, {5000.0}, 0.0).isEmpty()) << "no tick, no tags";
+    JournalTrade unpriced = outcomeEsTrade(1, 5000.0);
     unpriced.entryFills.first().qty = 0;
-    EXPECT_TRUE(classifyVitalsOutcome(unpriced, {}, {5000.0}, kEsTick).isEmpty()) << "no entry weight";
+    EXPECT_TRUE(classifyVitalsOutcome(unpriced, {}, {5000.0}, kOutcomeEsTick).isEmpty()) << "no entry weight";
 }
 
 class TradeOutcomeShellTest : public testing_support::SkippedStartupShellFixture {
@@ -115,7 +115,7 @@ protected:
         const int64_t id = LevelsStore::instance().upsert(testing_support::plainLevel(QLatin1String(symbol), price));
         ASSERT_GT(id, 0);
         LevelTouchRow touch;
-        touch.tsMs = kCloseMs - 600000;
+        touch.tsMs = kOutcomeCloseMs - 600000;
         touch.price = price;
         ASSERT_TRUE(LevelsStore::instance().recordTouch(id, QLatin1String(symbol), touch));
     }
@@ -154,7 +154,7 @@ protected:
 
 TEST_F(TradeOutcomeShellTest, AClosedTradeIsTaggedFromTouchedLevelsAndTheRootsWalls)
 {
-    JournalTrade trade = esTrade(1, 5000.0, 4998.5);
+    JournalTrade trade = outcomeEsTrade(1, 5000.0, 4998.5);
     trade.symbol = QStringLiteral("ESZ5");
     TradeStore::instance().storeTrade(trade);
     touchedLevel("ES", 5000.75);  // the root's level
@@ -174,7 +174,7 @@ TEST_F(TradeOutcomeShellTest, AClosedTradeIsTaggedFromTouchedLevelsAndTheRootsWa
 TEST_F(TradeOutcomeShellTest, ALevelNeverTouchedSaysNothing)
 {
     ASSERT_GT(LevelsStore::instance().upsert(testing_support::plainLevel(QStringLiteral("ES"), 5000.25)), 0);
-    const JournalTrade trade = esTrade(1, 5000.0);
+    const JournalTrade trade = outcomeEsTrade(1, 5000.0);
     TradeStore::instance().storeTrade(trade);
     shell->classifyTradeOutcome(trade.id);
     EXPECT_TRUE(contextTagsOf(trade.id).isEmpty());
@@ -186,7 +186,7 @@ TEST_F(TradeOutcomeShellTest, TheMainChartsSymbolIsSearchedForLevelsToo)
     ASSERT_NE(shell->chartCanvas, nullptr);
     shell->chartCanvas->setSymbol(QStringLiteral("ES_ALT"));
     touchedLevel("ES_ALT", 5000.5);
-    const JournalTrade trade = esTrade(1, 5000.0);
+    const JournalTrade trade = outcomeEsTrade(1, 5000.0);
     TradeStore::instance().storeTrade(trade);
     shell->classifyTradeOutcome(trade.id);
     EXPECT_EQ(contextTagsOf(trade.id), QStringList{"At my level"});
@@ -197,11 +197,12 @@ TEST_F(TradeOutcomeShellTest, AnExistingContextTagIsReusedWhateverItsCase)
     forgetContextTagsNamed(QStringLiteral("Chased"));
     const int32_t existing = TradeStore::instance().ensureTag(QStringLiteral("chased"), kOutcomeTagKind, 5, 0);
     ASSERT_GT(existing, 0);
-    const JournalTrade trade = esTrade(1, 5001.5, 5000.0);
+    const JournalTrade trade = outcomeEsTrade(1, 5001.5, 5000.0);
     TradeStore::instance().storeTrade(trade);
     shell->classifyTradeOutcome(trade.id);
     EXPECT_EQ(contextTagsOf(trade.id), QStringList{"chased"});
     EXPECT_EQ(contextTagsNamed(QStringLiteral("Chased")), 1);
+    forgetContextTagsNamed(QStringLiteral("Chased"));
 }
 
 TEST_F(TradeOutcomeShellTest, DrillsReplaysAndUnknownTradesAreLeftAlone)
@@ -211,7 +212,7 @@ TEST_F(TradeOutcomeShellTest, DrillsReplaysAndUnknownTradesAreLeftAlone)
         int64_t id;
     } cases[] = {{"SIM", 51}, {"sim", 52}, {"X-REPLAY", 53}, {"replay-2", 54}, {"  ", 55}};
     for (const auto& c : cases) {
-        JournalTrade trade = esTrade(1, 5001.5, 5000.0);
+        JournalTrade trade = outcomeEsTrade(1, 5001.5, 5000.0);
         trade.id = c.id;
         trade.account = QLatin1String(c.account);
         TradeStore::instance().storeTrade(trade);
