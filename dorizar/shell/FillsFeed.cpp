@@ -15,7 +15,7 @@ namespace {
 constexpr char kFillsAsOfBasis[] = "The most recent fill in the window. A quiet market and a dead feed look the "
                                    "same on this endpoint — check /quotes for a live tape.";
 
-QString feeBasisWord(int32_t feeSource)
+QString fillsFeedBasisWord(int32_t feeSource)
 {
     switch (FeeSource(feeSource)) {
     case FeeSource::Reported:
@@ -28,7 +28,7 @@ QString feeBasisWord(int32_t feeSource)
     return QStringLiteral("unknown");
 }
 
-struct TimedRecord {
+struct FillsFeedTimedRecord {
     int64_t unixMs;
     QJsonObject record;
 };
@@ -47,7 +47,7 @@ TradeFilter fillsFeedFilter()
 QJsonObject fillFeedRecord(const JournalTrade& trip, const JournalFill& fill, bool exitLeg)
 {
     const QString provenance = fillProvenanceWord(trip.account, fill.source);
-    const QString basis = feeBasisWord(fill.feeSource);
+    const QString basis = fillsFeedBasisWord(fill.feeSource);
     QJsonObject record{
         {QStringLiteral("tradeId"), qint64(trip.id)},
         {QStringLiteral("symbol"), trip.symbol},
@@ -74,7 +74,7 @@ QJsonObject fillFeedRecord(const JournalTrade& trip, const JournalFill& fill, bo
 
 LocalFeedResult buildFillsFeed(const QList<JournalTrade>& trips, int64_t windowStartMs)
 {
-    std::vector<TimedRecord> records;
+    std::vector<FillsFeedTimedRecord> records;
     for (const JournalTrade& trip : trips) {
         for (const bool exitLeg : {false, true}) {
             for (const JournalFill& fill : exitLeg ? trip.exitFills : trip.entryFills) {
@@ -84,7 +84,7 @@ LocalFeedResult buildFillsFeed(const QList<JournalTrade>& trips, int64_t windowS
         }
     }
     std::stable_sort(records.begin(), records.end(),
-                     [](const TimedRecord& a, const TimedRecord& b) { return a.unixMs < b.unixMs; });
+                     [](const FillsFeedTimedRecord& a, const FillsFeedTimedRecord& b) { return a.unixMs < b.unixMs; });
     const bool capped = records.size() > std::size_t(kFillsFeedCap);
     const auto first = capped ? records.end() - kFillsFeedCap : records.begin();
 

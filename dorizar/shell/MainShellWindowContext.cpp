@@ -85,7 +85,7 @@ constexpr char kVitalsSimAccount[] = "SIM";
 constexpr int kVitalsLineMs = 8000;
 
 // Drills and replays stay out of the trader's own record.
-bool isDrillOrReplayAccount(const QString& account)
+bool isDrillOrReplayJournalAccount(const QString& account)
 {
     const QString trimmed = account.trimmed();
     return trimmed.isEmpty() || trimmed.compare(QLatin1String("SIM"), Qt::CaseInsensitive) == 0
@@ -319,7 +319,7 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
 {
     TradeStore& store = TradeStore::instance();
     JournalTrade trade;
-    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayAccount(trade.account))
+    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayJournalAccount(trade.account))
         return;
     QJsonObject context = captureTradeContext(trade);
 
@@ -373,7 +373,7 @@ void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
 {
     TradeStore& store = TradeStore::instance();
     JournalTrade trade;
-    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayAccount(trade.account))
+    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayJournalAccount(trade.account))
         return;
 
     const QString root = canonicalMarketSymbol(trade.symbol);

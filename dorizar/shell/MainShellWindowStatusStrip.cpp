@@ -270,12 +270,12 @@ int64_t secondsToNextPhase(int64_t nowSec, bool futures, SessionPhase current)
     return -1;
 }
 
-QString signedMoney(const char* pattern, double value)
+QString stripSignedMoney(const char* pattern, double value)
 {
     return QString::asprintf(pattern, value < 0 ? "-" : "+", std::abs(value));
 }
 
-void paintMoneyLabel(QLabel* label, const QString& text, const QColor& color)
+void paintStripMoneyLabel(QLabel* label, const QString& text, const QColor& color)
 {
     label->setText(text);
     QPalette palette = label->palette();
@@ -284,7 +284,7 @@ void paintMoneyLabel(QLabel* label, const QString& text, const QColor& color)
 }
 
 // The largest drop of the running sum of net P&L below its peak (which starts at 0).
-double largestDrawdown(const QList<JournalTrade>& closed, qsizetype from, const TradeFilter& filter)
+double stripDayDrawdown(const QList<JournalTrade>& closed, qsizetype from, const TradeFilter& filter)
 {
     double running = 0.0;
     double peak = 0.0;
@@ -445,20 +445,20 @@ void MainShellWindow::showDayFigures(int64_t nowMs)
 
     const QColor openColor = open >= 0 ? palette.positive : palette.negative;
     if (openPnlLabel)
-        paintMoneyLabel(openPnlLabel, signedMoney("OPEN %s$%.2f", open), openColor);
+        paintStripMoneyLabel(openPnlLabel, stripSignedMoney("OPEN %s$%.2f", open), openColor);
     if (drawdownLabel) {
         const QList<JournalTrade>& trades = TradeStore::instance().closedTrades();
         const int64_t midnightMs =
             QDateTime::fromMSecsSinceEpoch(nowMs).date().startOfDay().toMSecsSinceEpoch();
         const auto first = std::lower_bound(trades.cbegin(), trades.cend(), midnightMs,
                                             [](const JournalTrade& t, int64_t ms) { return t.closeMs < ms; });
-        const double drop = largestDrawdown(trades, first - trades.cbegin(), excludeSimTradeFilter());
-        paintMoneyLabel(drawdownLabel, QString::asprintf("DD -$%.2f", drop),
+        const double drop = stripDayDrawdown(trades, first - trades.cbegin(), excludeSimTradeFilter());
+        paintStripMoneyLabel(drawdownLabel, QString::asprintf("DD -$%.2f", drop),
                         drop > 1e-9 ? palette.negative : palette.textMuted);
     }
     const double day = closed + open;
     if (dayPnlLabel)
-        paintMoneyLabel(dayPnlLabel, signedMoney("DAY %s$%.2f", day), day >= 0 ? palette.positive : palette.negative);
+        paintStripMoneyLabel(dayPnlLabel, stripSignedMoney("DAY %s$%.2f", day), day >= 0 ? palette.positive : palette.negative);
     checkDailyLossLimit(closed, open);
 }
 
