@@ -169,8 +169,9 @@ void paintChip(QFrame* chip, StatusChipState state, const char* pattern, const Q
 void writeDisplayClock(QLabel* label, int64_t nowMs)
 {
     const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc()));
+    char zone[kDisplayZoneLabelSize];
     label->setText(shown.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ')
-                   + displayZoneLabel(nowMs / 1000));
+                   + QLatin1String(displayZoneLabelC(nowMs / 1000, zone)));
 }
 
 QColor sessionPhaseColor(SessionPhase phase)

@@ -351,10 +351,10 @@ TEST_F(FillPathTest, AnEntryTextThatIsNoObjectIsStoredAsAnEmptyEntry)
     EXPECT_TRUE(entry.toObject().isEmpty());
 }
 
-TEST_F(FillPathTest, ReplayTradesAndUnknownIdsGetNoBlackBox)
+TEST_F(FillPathTest, DrillsReplaysAndUnknownIdsGetNoBlackBox)
 {
     shell->onAddChartCanvasV3Panel();
-    for (const char* account : {"X-REPLAY", "replay"}) {
+    for (const char* account : {"SIM", "X-REPLAY", "replay"}) {
         fill("ESZ5", true, 1, 5000.0, account);
         fill("ESZ5", false, 1, 5001.0, account);
         const int64_t id = TradeStore::instance().closedTrades().last().id;

@@ -11,6 +11,7 @@
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/LogRing.h"
 #include "services/Logger.h"
+#include "settings/DisplayZone.h"
 #include "shell/PositionBook.h"
 #include "ui/UiPalette.h"
 #include "voice/SquawkEngine.h"
@@ -19,6 +20,7 @@
 #include "ShellTestSupport.h"
 
 #include <QLabel>
+#include <QSettings>
 #include <QTimeZone>
 
 #include <memory>
@@ -127,6 +129,33 @@ TEST_F(SessionClockTest, FuturesSettleOnFridayAndCountDownToSundaysReopen)
     EXPECT_EQ(SquawkEngine::instance().callouts().last().what, QStringLiteral("Settlement."));
     EXPECT_TRUE(cueRaised(SoundEvent::session_settle));
     EXPECT_FLOAT_EQ(SoundEngine::instance().damping(), 0.45f);
+}
+
+TEST_F(SessionClockTest, TheClockShowsTheDisplayZone)
+{
+    const struct {
+        const char* mode;
+        const char* zone;
+        const char* text;  // "" where only the label is fixed
+        const char* suffix;
+    } cases[] = {
+        {"exchange", "", "09:30:15 ET", " ET"},
+        {"custom", "Asia/Kolkata", "20:00:15 UTC+5:30", " UTC+5:30"},
+        {"local", "", "", " LOC"},
+    };
+    makeShell("");
+    for (const auto& c : cases) {
+        QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(c.mode));
+        QSettings().setValue(QLatin1String(kDisplayTzIanaKey), QLatin1String(c.zone));
+        applyDisplayZonePreferences();
+        tickAt(clockNewYorkAt(2024, 3, 5, 9, 30, 15));
+        if (*c.text) {
+            EXPECT_EQ(shell->clockLabel->text(), QLatin1String(c.text)) << c.mode;
+        }
+        EXPECT_TRUE(shell->clockLabel->text().endsWith(QLatin1String(c.suffix))) << c.mode;
+    }
+    QSettings().setValue(QLatin1String(kDisplayTzModeKey), QLatin1String(kDisplayTzModeExchange));
+    applyDisplayZonePreferences();
 }
 
 TEST_F(SessionClockTest, GlobexChipTakesThePalettesPositiveColour)
