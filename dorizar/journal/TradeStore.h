@@ -115,6 +115,11 @@ public:
     int32_t bulkTag(const QList<int64_t>& tradeIds, const QList<int32_t>& addIds, const QList<int32_t>& removeIds);
     // The new tag's id; -1 for an empty name or a refused insert.
     int32_t createTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score);
+    // The same under the name the outcome tags use: the group is made when it is missing.
+    int32_t ensureTag(const QString& name, int32_t kind, int32_t colorIndex, int32_t score)
+    {
+        return createTag(name, kind, colorIndex, score);
+    }
     void deleteTag(int32_t tagId);
     // The folder trade captures are copied into.
     static QString blackboxDir();

@@ -3,6 +3,7 @@
 #include "audio/SoundEngine.h"
 #include "brokers/IbkrSession.h"
 #include "charts/ChartCanvasV3.h"
+#include "journal/TradeStore.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/BarFeed.h"
@@ -19,6 +20,7 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
+#include "shell/FillsFeed.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/SymbolClassification.h"
@@ -111,16 +113,14 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     tornWriteOutcome = checkTornWorkspaceWrite();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { saveWorkspace(true); });
     // The registry outlives the window, so the provider holds it weakly.
-    LocalDataServer::instance().registerFeed(
-        QStringLiteral("fills"),
-        [shell = QPointer<MainShellWindow>(this)] {
-            if (shell)
-                return shell->tradeDayFillsWindow();
-            LocalFeedResult closing;
-            closing.reason = QStringLiteral("the terminal is closing");
-            return closing;
-        },
-        0);
+    fillsFeedProvider = [shell = QPointer<MainShellWindow>(this)] {
+        if (shell)
+            return shell->tradeDayFillsWindow();
+        LocalFeedResult closing;
+        closing.reason = QStringLiteral("the terminal is closing");
+        return closing;
+    };
+    LocalDataServer::instance().registerFeed(QStringLiteral("fills"), fillsFeedProvider, 0);
     LocalDataServer::instance().applySettings();
     AlertWebhook::instance().reloadSettings();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [] {
@@ -263,11 +263,7 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
 
 LocalFeedResult MainShellWindow::tradeDayFillsWindow() const
 {
-    // Fills reach the journal store, which is not recorded to yet: say so rather than
-    // answer an empty day.
-    LocalFeedResult result;
-    result.reason = QStringLiteral("fills are not recorded yet");
-    return result;
+    return buildFillsFeed(TradeStore::instance().trades(fillsFeedFilter()), tradeDayStartMs());
 }
 
 } // namespace veltrane

@@ -154,6 +154,8 @@ public:
     void wireStartup();
     // The local feed "fills": this trade day's fills.
     LocalFeedResult tradeDayFillsWindow() const;
+    // Behind the local data server's "fills" feed; set up by the constructor.
+    std::function<LocalFeedResult()> fillsFeedProvider;
     // Stream teardown waits this long before leaving a stuck thread behind, so closing
     // never hangs on a stalled socket.
     static constexpr int kStreamStopWaitMs = 2000;
@@ -441,11 +443,19 @@ public:
     QLabel* addStatusValueLabel(const QString& text, bool rightMargin);
     // Opens one more Message Monitor over this window.
     void showMessageMonitor();
-    // The 1000 ms session clock: OPT and ROUTE chips, the New York clock and the feed
-    // strip's session phase.
+    // The 1000 ms session clock: OPT and ROUTE chips, the clock and the trade-day roll, the
+    // session chip with its marks, the ladders' session figures and the P&L read-outs.
     void tickSessionClock();
-    // The sub-phase of the main chart's market at the liveness clock, blanks for underscores.
-    void showSessionPhaseOnStrip();
+    // The session clock's now: the liveness clock when a test set it, else the trade-day clock.
+    int64_t sessionClockNowMs() const;
+    // The session chip, its countdown, the alive strip, the damping and the spoken marks.
+    void showSessionPhaseOnStrip(int64_t nowMs);
+    // Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
+    void showDayFigures(int64_t nowMs);
+    // The sub-phase and New York minute the last tick saw: empty and -1 before the first,
+    // which therefore never sounds or speaks.
+    QString sessionLastSubPhase;
+    int sessionLastMinute = -1;
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
     // Set by the stream's first live report; never cleared during the run.
@@ -782,9 +792,6 @@ public:
     // The trade the voice dock's dictated notes attach to; 0 for none.
     qint64 dictationTargetTradeId = 0;
     QHash<qint64, CockpitVitalsState> cockpitVitals;
-    // The journal's closed trades as the black box and the verdict saw them, oldest first.
-    QList<qint64> blackBoxTradeIds;
-    QList<qint64> classifiedTradeIds;
     // Runs of the handlers whose work comes with the market-context panels, counted so
     // their triggers can be checked.
     int surfaceRefetches = 0;
@@ -821,7 +828,11 @@ public:
     void wireNarration();
     void wireContextKicks();
     void wireJournalFollowUps();
+    // The closed trip's context, entry picture and main-chart image, kept with the trade.
     void captureBlackBox(qint64 tradeId);
+    // "trade_<id>.png" of the main chart in the journal's blackbox folder; empty (and an
+    // ERROR logged) when it could not be written.
+    QString writeBlackBoxImage(qint64 tradeId);
     void classifyTradeOutcome(qint64 tradeId);
     QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
     // -- the market picture around a trade (MainShellWindowContext.cpp) --
@@ -1160,10 +1171,11 @@ public:
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
     void onDomSymbolChangeRequested(DomV2Window* ladder);
-    // At the New York session boundary every ladder restarts its session and its seed.
+    // When the New York trade date moves on (18:00 New York), every ladder restarts its
+    // session and its seed and the basket trackers start over.
     void restartLadderSessionsAtBoundary(int64_t nowMs);
-    // The session start the ladders last ran in; 0 before the first clock tick.
-    int64_t ladderSessionStartMs = 0;
+    // The trade date the ladders last ran in; invalid before the first clock tick.
+    QDate ladderTradeDate;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
     // The main ladder's paper orders and position for the symbol the bus moved to.

@@ -24,6 +24,7 @@
 #include "services/LoginGate.h"
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellHelpers.h"
+#include "shell/TradeOutcomeTags.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLog.h"
@@ -38,6 +39,10 @@
 #include <DockWidget.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QSaveFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -125,6 +130,14 @@ std::optional<double> gammaSummaryAgeMin(const QString& updatedAt, qint64 nowMs)
     if (ageMs < 0)
         return std::nullopt;
     return double(ageMs) / 60000.0;
+}
+
+// Drills and replays stay out of the trader's own record.
+bool isDrillOrReplayJournalAccount(const QString& account)
+{
+    const QString trimmed = account.trimmed();
+    return trimmed.isEmpty() || trimmed.compare(QLatin1String("SIM"), Qt::CaseInsensitive) == 0
+           || trimmed.contains(QLatin1String("REPLAY"), Qt::CaseInsensitive);
 }
 
 QString busSymbol(const SymbolBus* bus)
@@ -333,14 +346,107 @@ void MainShellWindow::wireJournalFollowUps()
 
 void MainShellWindow::captureBlackBox(qint64 tradeId)
 {
-    // The snapshot itself comes with the black-box panel.
-    blackBoxTradeIds.append(tradeId);
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade;
+    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayJournalAccount(trade.account))
+        return;
+    QJsonObject context = captureTradeContext(trade);
+
+    // The journal hands the entry picture over once, for the trip it closed last.
+    QString entryText;
+    bool restoredWithoutEntry = false;
+    if (store.lastClosedId() == tradeId) {
+        entryText = store.lastClosedEntryJson();
+        restoredWithoutEntry = store.lastClosedEntryMissing();
+        store.resetLastClosed();
+    }
+    if (!entryText.isEmpty())
+        context.insert(QStringLiteral("entry"), QJsonDocument::fromJson(entryText.toUtf8()).object());
+    else if (restoredWithoutEntry)
+        context.insert(QStringLiteral("entry"),
+                       QJsonObject{{QStringLiteral("unavailable"), true}, {QStringLiteral("reason"), QStringLiteral("restart")}});
+
+    QStringList captures;
+    if (chartCanvas) {
+        const QString path = writeBlackBoxImage(tradeId);
+        if (!path.isEmpty())
+            captures << path;
+    }
+    // The context is kept even when no image could be made.
+    store.setCaptureContext(tradeId, captures,
+                            QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact)));
+}
+
+QString MainShellWindow::writeBlackBoxImage(qint64 tradeId)
+{
+    const QString folder = TradeStore::blackboxDir();
+    if (!QDir().mkpath(folder)) {
+        logFormat(LogLevel::Error, "black box: cannot make the folder {}", folder.toStdString());
+        return {};
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("trade_%1.png").arg(tradeId));
+    const QImage image = chartCanvas->grab().toImage();
+    if (image.isNull()) {
+        logFormat(LogLevel::Error, "black box: the chart gave no image for trade {}", tradeId);
+        return {};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        logFormat(LogLevel::Error, "black box: cannot write {}: {}", path.toStdString(), file.errorString().toStdString());
+        return {};
+    }
+    return path;
 }
 
 void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
 {
-    // The verdict tag comes with the review panel.
-    classifiedTradeIds.append(tradeId);
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade;
+    if (tradeId <= 0 || !store.tradeById(tradeId, trade) || isDrillOrReplayJournalAccount(trade.account))
+        return;
+
+    const QString root = canonicalMarketSymbol(trade.symbol);
+    QList<double> walls;
+    if (!root.isEmpty())
+        for (const DorizarGexLevel& level : gexLevelCache.value(root))
+            if (std::isfinite(level.price) && level.price > 0)
+                walls.append(level.price);
+
+    QStringList searched = {trade.symbol, root};
+    const QString chartSymbol = chartCanvas ? chartCanvas->symbol() : QString();
+    if (!chartSymbol.isEmpty() && !searched.contains(chartSymbol, Qt::CaseInsensitive))
+        searched.append(chartSymbol);
+    QList<double> levels;
+    const LevelsStore& levelStore = LevelsStore::instance();
+    for (const QString& symbol : std::as_const(searched)) {
+        if (symbol.isEmpty())
+            continue;
+        const QHash<int64_t, LevelTouchSummary> touches = levelStore.summariesForSymbol(symbol);
+        for (const LevelObject& level : levelStore.forSymbol(symbol)) {
+            // Only a level the market has touched says something about the trader's entry.
+            if (touches.value(level.id).touchCount < 1)
+                continue;
+            if (level.price1 > 0)
+                levels.append(level.price1);
+            if (level.kind == LevelObject::kZone && level.price2 > 0)
+                levels.append(level.price2);
+        }
+    }
+
+    const QStringList names = classifyVitalsOutcome(trade, walls, levels, tickSizeForSymbol(trade.symbol));
+    for (const QString& name : names) {
+        int32_t tagId = 0;
+        for (const JournalTag& tag : store.tags())
+            if (tag.kind == kOutcomeTagKind && tag.name.compare(name, Qt::CaseInsensitive) == 0)
+                tagId = tag.id;
+        if (tagId <= 0)
+            tagId = store.ensureTag(name, kOutcomeTagKind, outcomeTagColorIndex(name), 0);
+        if (tagId <= 0)
+            continue;
+        JournalTrade current;
+        if (store.tradeById(tradeId, current) && !current.tagIds.contains(tagId))
+            store.toggleTradeTag(tradeId, tagId);
+    }
 }
 
 QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool opening)

@@ -24,6 +24,7 @@
 #include "zorevav/PositionsWindow.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSystemTrayIcon>
 
 #include <cmath>
@@ -92,10 +93,12 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     const QString side = sideText(buy);
     const bool simBook = bookName.startsWith(QLatin1String("SIM"), Qt::CaseInsensitive);
     const bool paperBook = simBook || bookName.startsWith(QLatin1String("PAPER"), Qt::CaseInsensitive);
+    // The film keeps the price as it was filled, digit for digit.
     if (!simBook)
-        SessionRecorder::instance().record(SessionEventType::fill, symbol,
-                                           QStringLiteral("%1 %2 @ %3").arg(side).arg(qty).arg(priceText(price)),
-                                           lastQuote(symbol));
+        SessionRecorder::instance().record(
+            SessionEventType::fill, symbol,
+            QStringLiteral("%1 %2 @ %3").arg(side).arg(qty).arg(QString::number(price, 'g', QLocale::FloatingPointShortest)),
+            lastQuote(symbol));
 
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);
     // The fill time comes from the depth clock, which tests pin.

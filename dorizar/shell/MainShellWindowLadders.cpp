@@ -11,12 +11,16 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
+#include "services/Logger.h"
+#include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
+
+#include <QTimeZone>
 
 
 #include <algorithm>
@@ -129,8 +133,12 @@ void MainShellWindow::onDomSymbolChangeRequested(DomV2Window* ladder)
 
 void MainShellWindow::restartLadderSessionsAtBoundary(int64_t nowMs)
 {
-    const int64_t start = DomV2Window::sessionStartFor(nowMs);
-    if (ladderSessionStartMs != 0 && start != ladderSessionStartMs) {
+    // Without the zone database the trade date is unknown: nothing rolls.
+    static const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    if (!newYork.isValid())
+        return;
+    const QDate tradeDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(nowMs, newYork));
+    if (ladderTradeDate.isValid() && tradeDate != ladderTradeDate) {
         // Floating ladders are no children of this window, and the feed's list misses the
         // main ladder while no stream runs: both are asked, each ladder once.
         QList<DomV2Window*> ladders = findChildren<DomV2Window*>();
@@ -140,8 +148,13 @@ void MainShellWindow::restartLadderSessionsAtBoundary(int64_t nowMs)
         }
         for (DomV2Window* ladder : std::as_const(ladders))
             ladder->startNewSession();
+        for (Mag7Tracker* tracker : {mag7Tracker.get(), eurexTracker.get()})
+            if (tracker)
+                tracker->reset();
+        logFormat(LogLevel::Info, "DOM day-roll: session stats reset at the 18:00-ET reopen (trade day {})",
+                  tradeDate.toString(Qt::ISODate).toStdString());
     }
-    ladderSessionStartMs = start;
+    ladderTradeDate = tradeDate;
 }
 
 void MainShellWindow::flipLadderSession(DomV2Window* ladder)

@@ -4,22 +4,30 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/ListedFutures.h"
+#include "journal/TradeStore.h"
 #include "panels/framework/AliveLayerWidget.h"
+#include "services/Logger.h"
+#include "settings/DisplayZone.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
+#include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StatusChip.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
+#include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
 #include "voice/SquawkEngine.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -33,6 +41,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 namespace veltrane {
 
@@ -155,14 +165,140 @@ void paintChip(QFrame* chip, StatusChipState state, const char* pattern, const Q
     chip->setToolTip(translate(QString::fromLatin1(pattern)).arg(translate(word)));
 }
 
-// The exchange clock; left alone when the platform has no New York zone.
-void writeNewYorkClock(QLabel* label)
+// The clock in the zone every shown time uses, with that zone's short label.
+void writeDisplayClock(QLabel* label, int64_t nowMs)
 {
-    const QTimeZone newYork("America/New_York");
-    if (!newYork.isValid())
-        return;
-    label->setText(QDateTime::currentDateTime().toTimeZone(newYork).toString(QStringLiteral("HH:mm:ss"))
-                   + QStringLiteral(" ET"));
+    const QDateTime shown = toDisplayTime(QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc()));
+    char zone[kDisplayZoneLabelSize];
+    label->setText(shown.toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ')
+                   + QLatin1String(displayZoneLabelC(nowMs / 1000, zone)));
+}
+
+QColor sessionPhaseColor(SessionPhase phase)
+{
+    switch (phase) {
+    case SessionPre:
+    case SessionPost:
+        return QColor(0xf5, 0x9e, 0x0b);
+    case SessionRth:
+        return QColor(0x22, 0xc5, 0x5e);
+    case SessionGlobex:
+        return uiPalette().positive;
+    case SessionClosed:
+        break;
+    }
+    return QColor(0xa0, 0xa5, 0xaa);
+}
+
+// Cues outside the cash session play softer; order, alert and feed cues are never damped.
+float sessionDamping(SessionPhase phase)
+{
+    switch (phase) {
+    case SessionClosed:
+        return 0.45f;
+    case SessionPre:
+    case SessionPost:
+        return 0.85f;
+    case SessionGlobex:
+        return 0.65f;
+    case SessionRth:
+        break;
+    }
+    return 1.0f;
+}
+
+struct SessionMarkRow {
+    int minute;
+    const char* mark;
+    const char* text;
+};
+
+// In the order they are spoken when one tick passes several.
+constexpr std::array<SessionMarkRow, 5> kOvernightSessionMarks = {{
+    {1080, "GLOBEX_OPEN", "Globex open."},
+    {1110, "GLOBEX_RANGE", "Opening range set."},
+    {1200, "ASIA", "Asia."},
+    {180, "LONDON", "London open."},
+    {240, "US_PRE", "US pre-market."},
+}};
+constexpr int kUsPreMinute = 240;
+
+struct SubPhaseMark {
+    const char* subPhase;
+    SoundEvent cue;
+    const char* mark;
+    const char* text;
+};
+
+constexpr std::array<SubPhaseMark, 5> kSubPhaseMarks = {{
+    {"PRE", SoundEvent::session_pre_open, "PRE", "Pre-market."},
+    {"RTH_AM", SoundEvent::session_cash_open, "RTH_AM", "Cash open."},
+    {"LUNCH", SoundEvent::session_lunch, "LUNCH", "Lunch."},
+    {"LAST_HOUR", SoundEvent::session_last_hour, "LAST_HOUR", "Last hour."},
+    {"POST", SoundEvent::session_close, "POST", "Cash close."},
+}};
+
+// The sound and the spoken mark of a sub-phase change; false for a silent change.
+bool subPhaseMarkOf(const QString& previous, const QString& next, SubPhaseMark* out)
+{
+    if (next == QLatin1String("CLOSED")) {
+        if (previous != QLatin1String("POST"))
+            return false;
+        *out = {"CLOSED", SoundEvent::session_settle, "SETTLEMENT", "Settlement."};
+        return true;
+    }
+    for (const SubPhaseMark& row : kSubPhaseMarks) {
+        if (next == QLatin1String(row.subPhase)) {
+            *out = row;
+            return true;
+        }
+    }
+    return false;
+}
+
+constexpr int kCountdownMinutes = 5760;
+
+// Seconds from now to the first minute boundary whose phase differs; -1 when none does
+// within four days.
+int64_t secondsToNextPhase(int64_t nowSec, bool futures, SessionPhase current)
+{
+    const int64_t minute = nowSec >= 0 ? nowSec / 60 : -((-nowSec + 59) / 60);
+    for (int k = 1; k <= kCountdownMinutes; ++k) {
+        const int64_t boundary = (minute + k) * 60;
+        if (usMarketSession(boundary, futures, &isExchangeHoliday) != current)
+            return boundary - nowSec;
+    }
+    return -1;
+}
+
+QString stripSignedMoney(const char* pattern, double value)
+{
+    return QString::asprintf(pattern, value < 0 ? "-" : "+", std::abs(value));
+}
+
+void paintStripMoneyLabel(QLabel* label, const QString& text, const QColor& color)
+{
+    label->setText(text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// The largest drop of the running sum of net P&L below its peak (which starts at 0).
+double stripDayDrawdown(const QList<JournalTrade>& closed, qsizetype from, const TradeFilter& filter)
+{
+    double running = 0.0;
+    double peak = 0.0;
+    double drop = 0.0;
+    for (qsizetype i = from; i < closed.size(); ++i) {
+        const JournalTrade& trade = closed[i];
+        if (!filter.matches(trade) || !std::isfinite(trade.netPnl))
+            continue;
+        running += trade.netPnl;
+        peak = std::max(peak, running);
+        drop = std::max(drop, peak - running);
+    }
+    return drop;
 }
 
 } // namespace
@@ -234,15 +370,97 @@ void MainShellWindow::buildStatusStrip()
     sessionClockTimer->start();
 }
 
-// The feed strip reads the session of the main chart's market: futures run the Globex
-// clock, everything else (no chart included) the cash clock.
-void MainShellWindow::showSessionPhaseOnStrip()
+int64_t MainShellWindow::sessionClockNowMs() const
 {
-    const int64_t nowSec = (livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch()) / 1000;
-    const bool futures = chartCanvas && isListedFuturesRoot(chartCanvas->symbol());
+    return livenessClock ? livenessClock() : tradeDayNowMs();
+}
+
+// The session of the main chart's market: futures run the Globex clock, everything else
+// (no chart included) the cash clock.
+void MainShellWindow::showSessionPhaseOnStrip(int64_t nowMs)
+{
+    const int64_t nowSec = nowMs / 1000;
+    const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
+    const bool futures = isListedFuturesRoot(symbol);
     const SessionPhase phase = usMarketSession(nowSec, futures, &isExchangeHoliday);
-    QString text = sessionSubPhaseName(phase, easternClock(nowSec).minuteOfDay);
-    aliveLayer->setSessionPhase(text.replace(QLatin1Char('_'), QLatin1Char(' ')));
+    const QColor color = sessionPhaseColor(phase);
+    sessionPhaseLabel->setText(sessionPhaseName(phase));
+    sessionPhaseLabel->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(color.name()));
+
+    const int64_t untilChange = secondsToNextPhase(nowSec, futures, phase);
+    if (untilChange < 0) {
+        sessionPhaseLabel->setToolTip(sessionPhaseName(phase));
+    } else {
+        const QString clockName = translate(futures ? QStringLiteral("futures clock") : QStringLiteral("cash clock"));
+        sessionPhaseLabel->setToolTip(translate(QStringLiteral("%1 — next change in %2h %3m (%4)"))
+                                          .arg(QString(sessionPhaseName(phase)), QString::number(untilChange / 3600),
+                                               QString::number(untilChange % 3600 / 60), clockName));
+    }
+
+    const EasternTime eastern = easternClock(nowSec);
+    const QString subPhase = sessionSubPhaseName(phase, eastern.minuteOfDay);
+    if (aliveLayer) {
+        QString shown = subPhase;
+        aliveLayer->setSessionPhase(shown.replace(QLatin1Char('_'), QLatin1Char(' ')));
+    }
+    SoundEngine::instance().setDamping(sessionDamping(phase));
+
+    SquawkEngine& squawk = SquawkEngine::instance();
+    const int previousMinute = sessionLastMinute;
+    const int minute = eastern.minuteOfDay;
+    sessionLastMinute = minute;
+    const bool holiday = isExchangeHoliday(eastern.year, eastern.month, eastern.day);
+    if (previousMinute >= 0 && previousMinute < kUsPreMinute && minute >= kUsPreMinute && holiday
+        && !isFuturesWeekendClose(nowSec))
+        squawk.announceSessionMark(QStringLiteral("HOLIDAY"), QStringLiteral("US markets are closed today."));
+    if (phase == SessionGlobex && previousMinute >= 0) {
+        for (const SessionMarkRow& row : kOvernightSessionMarks) {
+            if (holiday && row.minute == kUsPreMinute)
+                continue;
+            if (previousMinute < row.minute && row.minute <= minute)
+                squawk.announceSessionMark(QLatin1String(row.mark), QLatin1String(row.text));
+        }
+    }
+
+    if (!sessionLastSubPhase.isEmpty() && sessionLastSubPhase != subPhase) {
+        SubPhaseMark mark{};
+        if (subPhaseMarkOf(sessionLastSubPhase, subPhase, &mark)) {
+            SoundEngine::instance().play(mark.cue);
+            squawk.announceSessionMark(QLatin1String(mark.mark), QLatin1String(mark.text));
+        }
+        // Every change flashes the chip until the next tick paints it plain again.
+        sessionPhaseLabel->setStyleSheet(
+            QStringLiteral("color:#0e1014;background:%1;font-weight:700;border-radius:0;padding:0 5px;")
+                .arg(color.name()));
+    }
+    sessionLastSubPhase = subPhase;
+}
+
+void MainShellWindow::showDayFigures(int64_t nowMs)
+{
+    PositionsModel* model = positionsWindow ? positionsWindow->model() : nullptr;
+    positionLabel->setText(translate(QStringLiteral("Pos %1")).arg(model ? model->rowCount() : 0));
+    const UiPalette& palette = uiPalette();
+    const double open = aggregateOpenPnl();
+    const double closed = pnlExcludingSimSince(tradeDayStartMs(nowMs));
+
+    const QColor openColor = open >= 0 ? palette.positive : palette.negative;
+    if (openPnlLabel)
+        paintStripMoneyLabel(openPnlLabel, stripSignedMoney("OPEN %s$%.2f", open), openColor);
+    if (drawdownLabel) {
+        const QList<JournalTrade>& trades = TradeStore::instance().closedTrades();
+        const int64_t midnightMs =
+            QDateTime::fromMSecsSinceEpoch(nowMs).date().startOfDay().toMSecsSinceEpoch();
+        const auto first = std::lower_bound(trades.cbegin(), trades.cend(), midnightMs,
+                                            [](const JournalTrade& t, int64_t ms) { return t.closeMs < ms; });
+        const double drop = stripDayDrawdown(trades, first - trades.cbegin(), excludeSimTradeFilter());
+        paintStripMoneyLabel(drawdownLabel, QString::asprintf("DD -$%.2f", drop),
+                        drop > 1e-9 ? palette.negative : palette.textMuted);
+    }
+    const double day = closed + open;
+    if (dayPnlLabel)
+        paintStripMoneyLabel(dayPnlLabel, stripSignedMoney("DAY %s$%.2f", day), day >= 0 ? palette.positive : palette.negative);
+    checkDailyLossLimit(closed, open);
 }
 
 QLabel* MainShellWindow::addStatusValueLabel(const QString& text, bool rightMargin)
@@ -266,8 +484,8 @@ void MainShellWindow::showMessageMonitor()
 void MainShellWindow::tickSessionClock()
 {
     // Sound switches flipped elsewhere (settings, menus, other windows) show within a second.
-    refreshTapeAudioToggle();
     refreshSquawkToggle();
+    refreshTapeAudioToggle();
     if (optChip) {
         const ChipReading options = readOptionsPoll(gexStatusText, gexLiveSeen);
         paintChip(optChip, options.state, "OPTIONS STREAM - %1",
@@ -277,13 +495,16 @@ void MainShellWindow::tickSessionClock()
         const ChipReading route = readOrderRoute(*connectionPills);
         paintChip(routeChip, route.state, "ORDER ROUTE - %1", QString::fromLatin1(route.word));
     }
-    if (clockLabel)
-        writeNewYorkClock(clockLabel);
-    if (aliveLayer)
-        showSessionPhaseOnStrip();
-    checkDailyLossLimit(todaySimPnl(), aggregateOpenPnl());
+    const int64_t nowMs = sessionClockNowMs();
+    if (clockLabel) {
+        restartLadderSessionsAtBoundary(nowMs);
+        writeDisplayClock(clockLabel, nowMs);
+        if (sessionPhaseLabel)
+            showSessionPhaseOnStrip(nowMs);
+    }
     pushDomSessionStats();
-    restartLadderSessionsAtBoundary(livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch());
+    if (positionLabel)
+        showDayFigures(nowMs);
 }
 
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #include "shell/PositionBook.h"
 
+#include "journal/TradeStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <cstdlib>
@@ -178,6 +181,41 @@ int64_t tradeDayNowMs()
 {
     const auto& clock = tradeDayClock();
     return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+TradeFilter excludeSimTradeFilter()
+{
+    TradeFilter filter;
+    filter.includeOpen = false;
+    filter.excludeAccount = QStringLiteral("SIM");
+    return filter;
+}
+
+double pnlExcludingSimSince(int64_t sinceMs, int* count)
+{
+    const TradeStore& store = TradeStore::instance();
+    const TradeFilter filter = excludeSimTradeFilter();
+    // Closed trips are kept in close order, so only the day's tail is read.
+    const QList<JournalTrade>& closed = store.closedTrades();
+    auto it = std::lower_bound(closed.cbegin(), closed.cend(), sinceMs,
+                               [](const JournalTrade& trade, int64_t ms) { return trade.closeMs < ms; });
+    double total = 0.0;
+    int summed = 0;
+    for (; it != closed.cend(); ++it) {
+        if (!filter.matches(*it) || !std::isfinite(it->netPnl))
+            continue;
+        total += it->netPnl;
+        ++summed;
+    }
+    if (count)
+        *count = summed;
+    const double open = store.openPnl(QStringLiteral("SIM"));
+    return total + (std::isfinite(open) ? open : 0.0);
+}
+
+double todayPnlExcludingSim(int* count)
+{
+    return pnlExcludingSimSince(tradeDayStartMs(), count);
 }
 
 } // namespace veltrane

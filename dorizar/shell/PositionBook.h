@@ -2,6 +2,8 @@
 // clock the risk and statistics code share. Plain functions, GUI thread.
 #pragma once
 
+#include "journal/JournalRecords.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -53,5 +55,13 @@ int64_t tradeDayStartMs();
 // The trade-day clock's now (epoch ms); tests pin it, an empty function unpins it.
 void setTradeDayClock(std::function<int64_t()> clock);
 int64_t tradeDayNowMs();
+
+// Every closed round trip of every symbol and account but the drills' "SIM".
+TradeFilter excludeSimTradeFilter();
+// Net P&L of the trips of that filter closed from `sinceMs` on, plus the open P&L of every
+// account but "SIM"; the number of closed trips summed goes to `count`.
+double pnlExcludingSimSince(int64_t sinceMs, int* count = nullptr);
+// The same from the start of the current trade day.
+double todayPnlExcludingSim(int* count = nullptr);
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 
+#include "journal/TradeStore.h"
 #include "localfeed/LocalDataServer.h"
 #include "marketdata/SymbolBus.h"
 #include "services/DiscordPresence.h"
@@ -17,13 +18,15 @@ using ShellServiceHooksTest = testing_support::ShellFixture;
 
 TEST_F(ShellServiceHooksTest, FillsFeedAnswersHonestlyAndOutlivesTheWindowSafely)
 {
+    TradeStore::instance().clearTradesForTests();
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     const LocalDataServer::FeedEntry* fills = LocalDataServer::instance().feed(QStringLiteral("fills"));
     ASSERT_NE(fills, nullptr);
     EXPECT_EQ(fills->staleAfterMs, 0);
     LocalFeedResult result = fills->provider();
-    EXPECT_FALSE(result.available) << "no fills are recorded yet, so none are claimed";
-    EXPECT_EQ(result.reason, QStringLiteral("fills are not recorded yet"));
+    EXPECT_TRUE(result.available) << "a day without fills is an empty day, not a missing feed";
+    EXPECT_EQ(result.count, 0);
+    EXPECT_TRUE(result.data.isArray());
 
     shell.reset();
     result = LocalDataServer::instance().feed(QStringLiteral("fills"))->provider();

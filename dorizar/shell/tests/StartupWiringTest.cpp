@@ -223,16 +223,47 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     emit store.tradeUpdated(3);
     EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 2);
 
+    // Two closed trips filled six ticks above the price they were sent at.
+    store.clearTradesForTests();
+    for (const qint64 id : {3, 4}) {
+        JournalTrade chased;
+        chased.id = id;
+        chased.account = QStringLiteral("PAPER");
+        chased.symbol = QStringLiteral("ES");
+        chased.direction = 1;
+        chased.openMs = 1'700'000'000'000 + id;
+        chased.closeMs = chased.openMs + 60000;
+        JournalFill entry;
+        entry.price = 5001.5;
+        entry.qty = 1;
+        entry.intentPrice = 5000.0;
+        chased.entryFills = {entry};
+        store.storeTrade(chased);
+    }
+    const auto chasedTagged = [&store](qint64 id) {
+        JournalTrade trade;
+        if (!store.tradeById(id, trade))
+            return false;
+        for (const JournalTag& tag : store.tags())
+            if (tag.name.compare(QLatin1String("Chased"), Qt::CaseInsensitive) == 0 && trade.tagIds.contains(tag.id))
+                return true;
+        return false;
+    };
+
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     shell->orderEntryWindow = ticket;
     emit store.tradeClosed(3);
-    EXPECT_EQ(shell->blackBoxTradeIds, QList<qint64>{3});
-    EXPECT_EQ(shell->classifiedTradeIds, QList<qint64>{3});
+    JournalTrade boxed;
+    ASSERT_TRUE(store.tradeById(3, boxed));
+    EXPECT_TRUE(boxed.contextJson.contains(QStringLiteral("\"v\":2"))) << "the black box kept its context";
+    EXPECT_TRUE(chasedTagged(3));
+    EXPECT_FALSE(chasedTagged(4));
     EXPECT_TRUE(ticket->edgeRefreshTimer()->isActive());
 
     delete ticket;
     emit store.tradeClosed(4);  // without a ticket the rest still runs
-    EXPECT_EQ(shell->classifiedTradeIds, (QList<qint64>{3, 4}));
+    EXPECT_TRUE(chasedTagged(4));
+    store.clearTradesForTests();
 }
 
 TEST_F(StartupHandlersTest, ARekeyedTradeMovesTheDictationTargetOnlyWhenItIsTheTarget)

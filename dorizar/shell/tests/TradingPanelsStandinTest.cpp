@@ -5,6 +5,8 @@
 
 #include "engine/EngineHandle.h"
 
+#include "engine/EngineHandle.h"
+
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/WatchlistWindow.h"
 

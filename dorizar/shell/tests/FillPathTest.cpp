@@ -1,0 +1,468 @@
+// Fills on their way to the record: the session film, the journal with its fee, the
+// background notification, the black box of a closing trip and the "fills" feed.
+#include "shell/FillsFeed.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "localfeed/FillProvenance.h"
+#include "localfeed/LocalDataServer.h"
+#include "marketdata/DepthBook.h"
+#include "services/WinShell.h"
+#include "shell/MainShellWindow.h"
+#include "ui/UiPrefs.h"
+
+#include "ChildTestProcess.h"
+#include "RecordedSession.h"
+#include "ShellTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr int64_t kFillsDayStartMs = 1'709'679'600'000;  // 2024-03-05 18:00 New York
+
+JournalFill fillsFeedFill(int64_t ms, int qty, double price)
+{
+    JournalFill fill;
+    fill.unixMs = ms;
+    fill.qty = qty;
+    fill.price = price;
+    return fill;
+}
+
+JournalTrade fillsFeedTrip(int64_t id, const char* account, QList<JournalFill> entries, QList<JournalFill> exits = {})
+{
+    JournalTrade trip;
+    trip.id = id;
+    trip.account = QLatin1String(account);
+    trip.symbol = QStringLiteral("ESZ5");
+    trip.multiplier = 50.0;
+    trip.entryFills = std::move(entries);
+    trip.exitFills = std::move(exits);
+    trip.closeMs = trip.exitFills.isEmpty() ? 0 : trip.exitFills.last().unixMs;
+    return trip;
+}
+
+TEST(FillProvenanceTest, WordsTheSourceOfAFill)
+{
+    const struct {
+        const char* account;
+        const char* source;
+        const char* word;
+        bool simulated;
+    } cases[] = {
+        {"PAPER", "sim_theo", "simulated", true}, {"sim", "", "simulated", true}, {"LIVE", "csv", "imported", false},
+        {"live", "", "live", false},              {"PAPER", "", "paper", true},   {"", "", "paper", true},
+        {"SIMPLE", "", "paper", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fillProvenanceWord(QLatin1String(c.account), QLatin1String(c.source)), QLatin1String(c.word))
+            << c.account << "/" << c.source;
+        EXPECT_EQ(isSimulatedFill(QLatin1String(c.account), QLatin1String(c.source)), c.simulated) << c.account;
+    }
+}
+
+TEST(FillsFeedTest, AnEmptyDayIsAvailableWithTheThreeFixedNotes)
+{
+    const LocalFeedResult result = buildFillsFeed({}, kFillsDayStartMs);
+    EXPECT_TRUE(result.available);
+    EXPECT_TRUE(result.reason.isEmpty());
+    EXPECT_EQ(result.data.toArray().size(), 0);
+    EXPECT_TRUE(result.data.isArray());
+    EXPECT_EQ(result.count, 0);
+    EXPECT_EQ(result.asOfMs, 0);
+    EXPECT_TRUE(result.asOfBasis.isEmpty());
+    EXPECT_EQ(result.excluded,
+              (QStringList{QStringLiteral("Vir Ado drill fills (account \"SIM\")."),
+                           QStringLiteral("Synthetic option legs (fill source \"SIM_THEO\") — simulation, not fills."),
+                           QStringLiteral("Any fill before this trade day started (windowStartMs 1709679600000).")}));
+}
+
+TEST(FillsFeedTest, KeepsTheDaysFillsOldestFirstFromTheStartOn)
+{
+    const QList<JournalTrade> trips = {
+        fillsFeedTrip(7, "PAPER", {fillsFeedFill(kFillsDayStartMs + 300, 1, 5001.0)}),  // open, returned first
+        fillsFeedTrip(5, "LIVE", {fillsFeedFill(kFillsDayStartMs - 1, 2, 5000.0), fillsFeedFill(kFillsDayStartMs, 1, 5000.5)},
+                 {fillsFeedFill(kFillsDayStartMs + 200, -3, 5002.25)}),
+    };
+    const LocalFeedResult result = buildFillsFeed(trips, kFillsDayStartMs);
+    const QJsonArray data = result.data.toArray();
+    ASSERT_EQ(data.size(), 3) << "the fill a millisecond before the start is left out";
+    EXPECT_EQ(result.count, 3);
+    EXPECT_EQ(data[0].toObject().value(QStringLiteral("unixMs")).toInteger(), kFillsDayStartMs);
+    EXPECT_EQ(data[1].toObject().value(QStringLiteral("leg")).toString(), QStringLiteral("exit"));
+    EXPECT_EQ(data[1].toObject().value(QStringLiteral("side")).toString(), QStringLiteral("sell"));
+    EXPECT_EQ(data[1].toObject().value(QStringLiteral("qty")).toInt(), 3);
+    EXPECT_FALSE(data[1].toObject().value(QStringLiteral("tripOpen")).toBool());
+    EXPECT_TRUE(data[2].toObject().value(QStringLiteral("tripOpen")).toBool());
+    EXPECT_EQ(result.asOfMs, kFillsDayStartMs + 300);
+    EXPECT_TRUE(result.asOfBasis.startsWith(QStringLiteral("The most recent fill in the window.")));
+    EXPECT_EQ(result.excluded.size(), 3);
+}
+
+TEST(FillsFeedTest, ARecordCarriesItsProvenanceFeeAndOptionalFields)
+{
+    JournalFill reported = fillsFeedFill(kFillsDayStartMs + 10, 2, 5000.25);
+    reported.fee = 1.25;
+    reported.feeSource = int32_t(FeeSource::Reported);
+    reported.intentPrice = 5000.0;
+    reported.orderId = QStringLiteral("veltrane-000042");
+    const JournalTrade trip = fillsFeedTrip(9, "LIVE", {reported});
+    const QJsonObject record = fillFeedRecord(trip, reported, false);
+    const QJsonObject expected{
+        {"tradeId", 9},          {"symbol", "ESZ5"},        {"account", "LIVE"},     {"source", QJsonValue()},
+        {"provenance", "live"},  {"simulated", false},      {"leg", "entry"},        {"side", "buy"},
+        {"qty", 2},              {"price", 5000.25},        {"multiplier", 50.0},    {"unixMs", qint64(kFillsDayStartMs + 10)},
+        {"fee", 1.25},           {"feeBasis", "reported"},  {"intentPrice", 5000.0}, {"orderId", "veltrane-000042"},
+        {"tripOpen", true},
+    };
+    EXPECT_EQ(record, expected);
+
+    const JournalFill bare = fillsFeedFill(kFillsDayStartMs + 20, 1, 5001.0);
+    const QJsonObject paper = fillFeedRecord(fillsFeedTrip(10, "PAPER", {bare}), bare, false);
+    EXPECT_TRUE(paper.value(QStringLiteral("fee")).isNull()) << "no fee is known";
+    EXPECT_EQ(paper.value(QStringLiteral("feeBasis")).toString(), QStringLiteral("unknown"));
+    EXPECT_EQ(paper.value(QStringLiteral("provenance")).toString(), QStringLiteral("paper"));
+    EXPECT_FALSE(paper.contains(QStringLiteral("intentPrice")));
+    EXPECT_FALSE(paper.contains(QStringLiteral("orderId")));
+}
+
+TEST(FillsFeedTest, ABusyDayKeepsTheNewestThousandAndSaysSo)
+{
+    QList<JournalFill> fills;
+    for (int i = 0; i < 1001; ++i)
+        fills.append(fillsFeedFill(kFillsDayStartMs + 1001 - i, 1, 5000.0 + i * 0.25));  // newest first
+    const LocalFeedResult result = buildFillsFeed({fillsFeedTrip(3, "PAPER", fills)}, kFillsDayStartMs);
+    const QJsonArray data = result.data.toArray();
+    ASSERT_EQ(data.size(), 1000);
+    EXPECT_EQ(result.count, 1000);
+    EXPECT_EQ(data.first().toObject().value(QStringLiteral("unixMs")).toInteger(), kFillsDayStartMs + 2)
+        << "the oldest fill is the one left out";
+    EXPECT_EQ(data.last().toObject().value(QStringLiteral("unixMs")).toInteger(), kFillsDayStartMs + 1001);
+    ASSERT_EQ(result.excluded.size(), 4);
+    EXPECT_EQ(result.excluded[3], QStringLiteral("This day ran past my cap: only the newest 1000 fills are here."));
+}
+
+class FillPathTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        TradeStore::instance().clearTradesForTests();
+        TradeStore::instance().resetLastClosed();
+        testing_support::restartTestRecording();
+        shell->inBackgroundProbe = [this] { return background; };
+        WinShell::instance().setBackgroundProbe([this] { return background; });
+        WinShell::instance().setToastSender(
+            [this](const QString& title, const QString& body, int, const WinShell::ToastRefused&) {
+                notifications.append(title + QStringLiteral(" | ") + body);
+                return true;
+            });
+    }
+    void TearDown() override
+    {
+        WinShell::instance().setToastSender({});
+        WinShell::instance().setBackgroundProbe({});
+        setTradeDayClock({});
+        TradeStore::instance().clearTradesForTests();
+        SkippedStartupShellFixture::TearDown();
+    }
+
+    void fill(const char* symbol, bool buy, int qty, double price, const char* account, double fee = 0.0,
+              bool feeReported = false)
+    {
+        shell->showFillToast(QLatin1String(symbol), buy, qty, price, fee, QString(), 0.0, QLatin1String(account),
+                             feeReported);
+    }
+
+    // A round trip on the account, opened and closed through the fill path.
+    int64_t closeRoundTrip(const char* account)
+    {
+        fill("ESZ5", true, 1, 5000.0, account);
+        fill("ESZ5", false, 1, 5001.0, account);
+        const QList<JournalTrade>& closed = TradeStore::instance().closedTrades();
+        return closed.isEmpty() ? 0 : closed.last().id;
+    }
+
+    static JournalTrade stored(int64_t id)
+    {
+        JournalTrade trade;
+        TradeStore::instance().tradeById(id, trade);
+        return trade;
+    }
+
+    static QJsonObject contextOf(int64_t id)
+    {
+        return QJsonDocument::fromJson(stored(id).contextJson.toUtf8()).object();
+    }
+
+    static QString imagePath(int64_t id)
+    {
+        return TradeStore::blackboxDir() + QStringLiteral("/trade_%1.png").arg(id);
+    }
+
+    static QStringList recordedDetails()
+    {
+        QStringList details;
+        for (const SessionEvent& event : testing_support::recordedEvents())
+            details << event.detail;
+        return details;
+    }
+
+    bool background = false;
+    QStringList notifications;
+};
+
+TEST_F(FillPathTest, BackgroundFillsNotifyWithTheirBooksTitle)
+{
+    const struct {
+        const char* name;
+        bool background;
+        bool hideLabels;
+        const char* account;
+        const char* notification;  // "" for none
+    } cases[] = {
+        {"paper while minimised", true, false, "PAPER", "Paper fill | BUY 2 ESZ5 @ 5000.25"},
+        {"paper with the labels hidden", true, true, "PAPER", "Fill | BUY 2 ESZ5 @ 5000.25"},
+        {"live", true, false, "LIVE", "Fill | BUY 2 ESZ5 @ 5000.25"},
+        {"paper in the foreground", false, false, "PAPER", ""},
+    };
+    for (const auto& c : cases) {
+        notifications.clear();
+        background = c.background;
+        setHideTradeModeLabels(c.hideLabels);
+        fill("ESZ5", true, 2, 5000.25, c.account);
+        EXPECT_EQ(notifications, *c.notification ? QStringList{QLatin1String(c.notification)} : QStringList{})
+            << c.name;
+    }
+    setHideTradeModeLabels(false);
+}
+
+TEST_F(FillPathTest, FeesAreJournaledWithTheirBasis)
+{
+    fill("ESZ5", true, 1, 5000.0, "LIVE", -1.25, true);
+    fill("NQH6", true, 1, 18000.0, "PAPER");
+    TradeFilter filter;
+    filter.symbol = QStringLiteral("ESZ5");
+    const QList<JournalTrade> live = TradeStore::instance().trades(filter);
+    ASSERT_EQ(live.size(), 1);
+    EXPECT_DOUBLE_EQ(live.first().entryFills.first().fee, 1.25);
+    EXPECT_EQ(live.first().entryFills.first().feeSource, int32_t(FeeSource::Reported));
+    filter.symbol = QStringLiteral("NQH6");
+    const QList<JournalTrade> paper = TradeStore::instance().trades(filter);
+    ASSERT_EQ(paper.size(), 1);
+    EXPECT_DOUBLE_EQ(paper.first().entryFills.first().fee, 0.0);
+    EXPECT_EQ(paper.first().entryFills.first().feeSource, int32_t(FeeSource::None));
+}
+
+TEST_F(FillPathTest, TheFilmKeepsExactPricesAndSkipsDrills)
+{
+    fill("ESZ5", true, 2, 5000.25, "PAPER");
+    fill("ESZ5", false, 1, 5000.0, "LIVE");
+    fill("ESZ5", true, 1, 4999.75, "SIM");
+    fill("ESZ5", true, 1, 4999.75, "sim-drill");
+    EXPECT_EQ(recordedDetails(), (QStringList{"BUY 2 @ 5000.25", "SELL 1 @ 5000"}));
+    TradeFilter drills;
+    drills.account = QStringLiteral("SIM");
+    EXPECT_EQ(TradeStore::instance().trades(drills).size(), 1) << "drill fills are still journaled";
+}
+
+TEST_F(FillPathTest, UnreadableFillsRecordNothing)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* symbol;
+        int qty;
+        double price;
+    } cases[] = {{"ES", 0, 5000.0}, {"ES", -1, 5000.0}, {"ES", 1, 0.0},  {"ES", 1, -5.0},
+                 {"ES", 1, std::nan("")}, {"ES", 1, inf},   {"", 1, 5000.0}};
+    background = true;
+    for (const auto& c : cases)
+        fill(c.symbol, true, c.qty, c.price, "LIVE");
+    EXPECT_TRUE(TradeStore::instance().trades(TradeFilter{}).isEmpty());
+    EXPECT_TRUE(recordedDetails().isEmpty());
+    EXPECT_TRUE(notifications.isEmpty());
+    EXPECT_TRUE(shell->liveFillBook.isEmpty());
+}
+
+TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
+{
+    shell->wireJournalStore();
+    shell->onAddChartCanvasV3Panel();
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    shell->chartCanvas->resize(320, 200);
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    const int64_t openId = TradeStore::instance().trades(TradeFilter{}).first().id;
+    TradeStore::instance().setOpenTripEntryJson(
+        openId, QStringLiteral(R"({"entryPx":5000,"gamma":{"regime":"positive","wallDistPts":4.5}})"));
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    ASSERT_GT(id, 0);
+
+    const JournalTrade trade = stored(id);
+    ASSERT_EQ(trade.screenshots, QStringList{imagePath(id)});
+    const QImage image(imagePath(id));
+    ASSERT_FALSE(image.isNull()) << "a PNG that reads back";
+    EXPECT_EQ(image.size(), shell->chartCanvas->size()) << "the chart's whole area";
+    const QJsonObject context = contextOf(id);
+    EXPECT_EQ(context.value(QStringLiteral("v")).toInt(), 2);
+    EXPECT_EQ(context.value(QStringLiteral("entry")).toObject().value(QStringLiteral("entryPx")).toDouble(), 5000.0);
+    EXPECT_EQ(trade.gammaSign, 1) << "the journal read the gamma regime at entry";
+    EXPECT_EQ(TradeStore::instance().lastClosedId(), 0) << "the hand-over is read once";
+}
+
+TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
+{
+    shell->wireJournalStore();
+    const int64_t id = closeRoundTrip("LIVE");
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(stored(id).screenshots.isEmpty());
+    EXPECT_EQ(contextOf(id).value(QStringLiteral("v")).toInt(), 2);
+    EXPECT_TRUE(contextOf(id).value(QStringLiteral("entry")).isObject()) << "the picture taken at the open is kept";
+    EXPECT_FALSE(QFileInfo::exists(imagePath(id)));
+}
+
+TEST_F(FillPathTest, AnEntryTextThatIsNoObjectIsStoredAsAnEmptyEntry)
+{
+    shell->wireJournalStore();
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    TradeStore::instance().setOpenTripEntryJson(TradeStore::instance().trades(TradeFilter{}).first().id,
+                                                QStringLiteral("[1, 2"));
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    const QJsonValue entry = contextOf(id).value(QStringLiteral("entry"));
+    EXPECT_TRUE(entry.isObject());
+    EXPECT_TRUE(entry.toObject().isEmpty());
+}
+
+TEST_F(FillPathTest, DrillsReplaysAndUnknownIdsGetNoBlackBox)
+{
+    shell->onAddChartCanvasV3Panel();
+    for (const char* account : {"SIM", "X-REPLAY", "replay"}) {
+        fill("ESZ5", true, 1, 5000.0, account);
+        fill("ESZ5", false, 1, 5001.0, account);
+        const int64_t id = TradeStore::instance().closedTrades().last().id;
+        shell->captureBlackBox(id);
+        EXPECT_TRUE(stored(id).contextJson.isEmpty()) << account;
+        EXPECT_FALSE(QFileInfo::exists(imagePath(id))) << account;
+    }
+    shell->captureBlackBox(0);
+    shell->captureBlackBox(987654);
+    EXPECT_FALSE(QFileInfo::exists(imagePath(987654)));
+}
+
+TEST_F(FillPathTest, AnImageThatCannotBeWrittenIsLoggedAndTheContextStillKept)
+{
+    shell->wireJournalStore();
+    shell->onAddChartCanvasV3Panel();
+    // A file where the folder should be.
+    QDir().mkpath(QFileInfo(TradeStore::blackboxDir()).absolutePath());
+    QFile blocker(TradeStore::blackboxDir());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const int64_t id = closeRoundTrip("PAPER");
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(stored(id).screenshots.isEmpty());
+    EXPECT_EQ(contextOf(id).value(QStringLiteral("v")).toInt(), 2);
+    EXPECT_TRUE(logged("black box: cannot make the folder"));
+}
+
+TEST_F(FillPathTest, TheFillsFeedServesTheJournalsRealFillsOfTheDay)
+{
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    setTradeDayClock([now] { return now; });
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    fill("ESZ5", true, 1, 5000.0, "SIM");
+    TradeStore::instance().recordFill(QStringLiteral("ES_CALL_5000"), QStringLiteral("BUY"), 1, 12.5, 0, QString(),
+                                      12.5, QStringLiteral("PAPER"), now, QStringLiteral("SIM_THEO"), QString(), 0,
+                                      QString());
+    const LocalDataServer::FeedEntry* feed = LocalDataServer::instance().feed(QStringLiteral("fills"));
+    ASSERT_NE(feed, nullptr);
+    EXPECT_EQ(feed->staleAfterMs, 0);
+    const LocalFeedResult result = feed->provider();
+    ASSERT_TRUE(result.available);
+    const QJsonArray data = result.data.toArray();
+    ASSERT_EQ(data.size(), 1) << "drills and synthetic legs are left out";
+    EXPECT_EQ(data.first().toObject().value(QStringLiteral("account")).toString(), QStringLiteral("PAPER"));
+    EXPECT_TRUE(data.first().toObject().value(QStringLiteral("tripOpen")).toBool());
+}
+
+// -- a trip restored at start-up without its entry picture, in processes of their own --
+
+constexpr const char* kRestoredTripChildVar = "VELTRANE_RESTORED_TRIP_CHILD";
+
+TEST(FillPathRestartTest, ATripRestoredWithoutItsEntryPictureSaysSoInItsBlackBox)
+{
+    testing_support::shellTestApp();
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/fill-path-restart-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    const testing_support::ChildEnv env{{QStringLiteral("HOME"), home.path()},
+                                        {QString::fromLatin1(kRestoredTripChildVar), QStringLiteral("1")}};
+    testing_support::expectPassesInChild("FillPathRestartChild.SeedACheckpointWithoutEntry", env);
+    testing_support::expectPassesInChild("FillPathRestartChild.CloseTheRestoredTrip", env);
+}
+
+class FillPathRestartChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kRestoredTripChildVar))
+            GTEST_SKIP() << "runs only as a child of FillPathRestartTest";
+        testing_support::shellTestApp();
+        testing_support::startJournalChild();
+    }
+};
+
+TEST_F(FillPathRestartChild, SeedACheckpointWithoutEntry)
+{
+    JournalDb& db = JournalDb::instance();
+    ASSERT_TRUE(db.open());
+    OpenTripRow row;
+    row.tripKey = QStringLiteral("LIVE|ES");
+    row.trade.account = QStringLiteral("LIVE");
+    row.trade.symbol = QStringLiteral("ES");
+    row.trade.direction = 1;
+    row.trade.qtyMax = 1;
+    row.trade.multiplier = 50;
+    row.trade.openMs = 1000;
+    row.posQty = 1;
+    row.avgOpenPx = 5000.0;
+    row.fillsJson = QStringLiteral(R"([{"ms":1000,"px":5000,"qty":1,"exit":0}])");
+    db.saveOpenTrip(row);
+    EXPECT_EQ(db.loadOpenTrips().size(), 1);
+}
+
+TEST_F(FillPathRestartChild, CloseTheRestoredTrip)
+{
+    TradeStore& store = TradeStore::instance();
+    ASSERT_NE(store.openTrip(QStringLiteral("LIVE|ES")), nullptr);
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->inBackgroundProbe = [] { return false; };
+    shell->wireJournalStore();
+    shell->showFillToast(QStringLiteral("ES"), false, 1, 5002.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
+    ASSERT_EQ(store.closedTrades().size(), 1);
+    JournalTrade closed;
+    ASSERT_TRUE(store.tradeById(store.closedTrades().first().id, closed));
+    const QJsonObject entry =
+        QJsonDocument::fromJson(closed.contextJson.toUtf8()).object().value(QStringLiteral("entry")).toObject();
+    EXPECT_EQ(entry, (QJsonObject{{"unavailable", true}, {"reason", "restart"}}));
+}
+
+} // namespace
+} // namespace veltrane
