@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QStringList>
-#include <QVector>
+#include <QByteArray>
 
 namespace veltrane {
 
@@ -68,7 +68,7 @@ public:
     int currentUtteranceId() const { return utteranceId_; }
 
 public slots:
-    void pushPcm(const QVector<float>& samples) { pcmSamples_ += samples.size(); }
+    void pushPcm(const QByteArray& floatPcm) { pcmSamples_ += floatPcm.size() / qsizetype(sizeof(float)); }
 
 public:
     qint64 pcmSamplesReceived() const { return pcmSamples_; }
