@@ -1,5 +1,6 @@
 #include "BackendStandin.h"
 
+#include "AsrModelReplies.h"
 #include "AuthReplies.h"
 #include "BoardReplies.h"
 #include "BreadthReplies.h"
@@ -281,6 +282,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
     }
     if (path.startsWith(QLatin1String("/api/panels/")) && (request.method == "GET" || request.method == "HEAD"))
         return fixtureReply(options.fixturesDir, request);
+    if (path.startsWith(QLatin1String("/models/asr/")) && request.method == "GET")
+        return asrModelReply(request);
     return HttpReply::error(404, QStringLiteral("not found: %1").arg(path.left(200)));
 }
 
