@@ -6,6 +6,7 @@
 
 #include <miniaudio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,27 @@ VoiceCaptureContextHook& voiceCaptureHookSlot()
 QString voiceCaptureDeviceName(const ma_device_info& info)
 {
     return QString::fromUtf8(info.name, int(strnlen(info.name, sizeof(info.name))));
+}
+
+// tanh in single precision as a clamped rational function: within 4e-7 of the exact value
+// and several times faster than the library call, which dominated the chunk's cost.
+inline float voiceCaptureTanh(float x)
+{
+    constexpr float kClamp = 7.90531110763549805f;
+    x = std::clamp(x, -kClamp, kClamp);
+    const float x2 = x * x;
+    float p = -2.76076847742355e-16f;
+    p = p * x2 + 2.00018790482477e-13f;
+    p = p * x2 - 8.60467152213735e-11f;
+    p = p * x2 + 5.12229709037114e-08f;
+    p = p * x2 + 1.48572235717979e-05f;
+    p = p * x2 + 6.37261928875436e-04f;
+    p = p * x2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * x2 + 1.18534705686654e-04f;
+    q = q * x2 + 2.26843463243900e-03f;
+    q = q * x2 + 4.89352518554385e-03f;
+    return std::clamp(x * p / q, -1.0f, 1.0f);
 }
 
 void voiceCaptureDataCallback(ma_device* device, void* /*output*/, const void* input, ma_uint32 frameCount)
@@ -263,7 +285,7 @@ void VoiceCapture::emitChunk(const std::vector<float>& samples)
     QByteArray out(qsizetype(samples.size() * sizeof(float)), Qt::Uninitialized);
     auto* values = reinterpret_cast<float*>(out.data());
     for (std::size_t i = 0; i < samples.size(); ++i)
-        values[i] = std::tanh(samples[i] * gain);
+        values[i] = voiceCaptureTanh(samples[i] * gain);
     emit pcmChunk(out);
 }
 

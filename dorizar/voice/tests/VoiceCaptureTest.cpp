@@ -185,6 +185,15 @@ TEST_F(VoiceCaptureTest, EverySampleStaysWithinMinusOneToOneAlsoForClippedInput)
     }
     fresh.emitChunk({});
     EXPECT_EQ(emitted.size(), samples.size()) << "an empty chunk emits nothing";
+
+    // Soft clipping follows tanh over the whole range.
+    std::vector<float> sweep(4000);
+    for (std::size_t i = 0; i < sweep.size(); ++i)
+        sweep[i] = -12.0f + 24.0f * float(i) / float(sweep.size() - 1);
+    fresh.emitChunk(sweep);
+    ASSERT_EQ(emitted.size(), sweep.size());
+    for (std::size_t i = 0; i < sweep.size(); ++i)
+        ASSERT_NEAR(emitted[i], std::tanh(double(sweep[i]) * double(fresh.currentGain())), 1e-6) << sweep[i];
 }
 
 TEST_F(VoiceCaptureTest, TheChosenMicrophoneIsOpenedByExactNameElseTheDefault)
