@@ -258,23 +258,30 @@ void VoiceCapture::appendSamples(const float* samples, unsigned count)
     levelSampleCount += count;
     if (pending.size() < std::size_t(kVoiceChunkSamples))
         return;
+    // The level sums cover exactly the pending samples, so the chunk's rms reuses them.
+    const double chunkSumSquares = levelSumSquares;
     if (levelSampleCount != 0) {
         const double rms = std::sqrt(levelSumSquares / double(levelSampleCount));
         emit level(float(std::min(6.0 * rms, 1.0)));
         levelSumSquares = 0.0;
         levelSampleCount = 0;
     }
-    emitChunk(pending);
+    emitChunkOf(pending, chunkSumSquares);
     pending.clear();
 }
 
 void VoiceCapture::emitChunk(const std::vector<float>& samples)
 {
-    if (samples.empty())
-        return;
     double sumSquares = 0.0;
     for (float sample : samples)
         sumSquares += double(sample) * double(sample);
+    emitChunkOf(samples, sumSquares);
+}
+
+void VoiceCapture::emitChunkOf(const std::vector<float>& samples, double sumSquares)
+{
+    if (samples.empty())
+        return;
     const double rms = std::sqrt(sumSquares / double(samples.size()));
     if (rms > 0.05) {
         const float target = float(std::clamp(0.22 / rms, 1.0, 4.0));

@@ -65,6 +65,7 @@ signals:
 
 private:
     void joinTeardown();
+    void emitChunkOf(const std::vector<float>& samples, double sumSquares);
 
     ma_context* context = nullptr;
     ma_device* device = nullptr;
