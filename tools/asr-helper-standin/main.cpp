@@ -12,6 +12,9 @@
 //   {"header": type, "length": n}   a header announcing n payload bytes, and nothing after it
 //   {"magic": "XXXX"}              a header with another magic
 //   {"stderr": "text"}, {"sleepMs": n}, {"exit": code}
+// Without a script, a build with pocketsphinx recognises each utterance with Debian's
+// US English model (partials as they change, the final at END); without it every FINAL
+// is empty.
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -24,7 +27,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
+
+#ifdef VELTRANE_ASR_POCKETSPHINX_MODELS
+#include <pocketsphinx.h>
+#endif
 
 namespace {
 
@@ -102,6 +111,76 @@ void runActions(const QJsonArray& actions, std::int32_t currentId)
     }
 }
 
+#ifdef VELTRANE_ASR_POCKETSPHINX_MODELS
+// One utterance at a time through pocketsphinx, fed the terminal's float samples as 16-bit.
+class HelperRecognizer {
+public:
+    bool load()
+    {
+        const std::string models = VELTRANE_ASR_POCKETSPHINX_MODELS;
+        const std::string hmm = models + "/en-us/en-us";
+        const std::string lm = models + "/en-us/en-us.lm.bin";
+        const std::string dict = models + "/en-us/cmudict-en-us.dict";
+        config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict", dict.c_str(),
+                             "-logfn", "/dev/null", nullptr);
+        decoder = config ? ps_init(config) : nullptr;
+        return decoder != nullptr;
+    }
+    ~HelperRecognizer()
+    {
+        if (decoder)
+            ps_free(decoder);
+        if (config)
+            cmd_ln_free_r(config);
+    }
+
+    void pcm(std::int32_t id, const QByteArray& payload)
+    {
+        if (open && id != openId) {
+            ps_end_utt(decoder);
+            open = false;
+        }
+        if (!open) {
+            ps_start_utt(decoder);
+            open = true;
+            openId = id;
+            lastPartial.clear();
+        }
+        const auto count = std::size_t(payload.size()) / sizeof(float);
+        std::vector<std::int16_t> samples(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            float value = 0.0f;
+            std::memcpy(&value, payload.constData() + i * sizeof(float), sizeof(float));
+            value = value > 1.0f ? 1.0f : (value < -1.0f ? -1.0f : value);
+            samples[i] = std::int16_t(value * 32767.0f);
+        }
+        ps_process_raw(decoder, samples.data(), samples.size(), FALSE, FALSE);
+        const char* partial = ps_get_hyp(decoder, nullptr);
+        if (partial && *partial && lastPartial != partial) {
+            lastPartial = partial;
+            sendFrame(11, id, QByteArray(partial));
+        }
+    }
+
+    QByteArray end(std::int32_t id)
+    {
+        if (!open || id != openId)
+            return {};
+        ps_end_utt(decoder);
+        open = false;
+        const char* hyp = ps_get_hyp(decoder, nullptr);
+        return hyp ? QByteArray(hyp) : QByteArray();
+    }
+
+private:
+    cmd_ln_t* config = nullptr;
+    ps_decoder_t* decoder = nullptr;
+    bool open = false;
+    std::int32_t openId = 0;
+    std::string lastPartial;
+};
+#endif
+
 bool readExactly(char* into, std::size_t count)
 {
     std::size_t done = 0;
@@ -138,6 +217,14 @@ int main(int argc, char** argv)
 
     std::fprintf(stderr, "asr-helper stand-in: loading model\n");
     std::fflush(stderr);
+#ifdef VELTRANE_ASR_POCKETSPHINX_MODELS
+    HelperRecognizer recognizer;
+    const bool recognizing = scriptPath.isEmpty();
+    if (recognizing && !recognizer.load()) {
+        sendFrame(13, 0, "pocketsphinx could not load its US English model");
+        return 1;
+    }
+#endif
     if (helperScript.value(QLatin1String("ready")).toBool(true))
         sendFrame(10, 0, {});
     runActions(helperScript.value(QLatin1String("onReady")).toArray(), 0);
@@ -165,12 +252,21 @@ int main(int argc, char** argv)
             break;
         if (type == 1) {
             record("PCM " + QByteArray::number(id) + ' ' + QByteArray::number(length));
+#ifdef VELTRANE_ASR_POCKETSPHINX_MODELS
+            if (recognizing)
+                recognizer.pcm(id, payload);
+#endif
         } else if (type == 2) {
             record("END " + QByteArray::number(id));
+            QByteArray text = finalText;
+#ifdef VELTRANE_ASR_POCKETSPHINX_MODELS
+            if (recognizing)
+                text = recognizer.end(id);
+#endif
             if (ends < onEnd.size())
                 runActions(onEnd.at(ends).toArray(), id);
             else
-                sendFrame(12, id, finalText);
+                sendFrame(12, id, text);
             ++ends;
         } else if (type == 3) {
             record("QUIT");
