@@ -124,6 +124,10 @@ AsrModelSync::AsrModelSync(QObject* parent) : QObject(parent), network(new QNetw
 AsrModelSync::~AsrModelSync()
 {
     onAboutToQuit();
+    // A download cut short by quitting would otherwise leave its staging folder behind
+    // for good: the sweep keeps every folder whose name begins with a dot.
+    if (busy && !stagingDir.isEmpty())
+        QDir(stagingDir).removeRecursively();
 }
 
 QString AsrModelSync::hostedDir()

@@ -413,6 +413,24 @@ TEST_F(AsrModelSyncTest, OversizedAndStalledFilesAreFetchFailuresWithoutAnError)
     }
 }
 
+TEST_F(AsrModelSyncTest, QuittingDuringADownloadLeavesNoStagingFolder)
+{
+    standin::HttpReply slow;
+    slow.body = "a 0\n";
+    slow.delayMs = 5000;
+    standin.queueReply(QStringLiteral("/models/asr/%1/tokens.txt").arg(QLatin1String(kAsrDefaultModelDirName)), slow);
+    serveManifest({{QStringLiteral("sha256"), QStringLiteral("ab")},
+                   {QStringLiteral("files"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("tokens.txt")},
+                                                                    {QStringLiteral("sha256"), asrSyncDigest(slow.body)}}}}});
+    {
+        AsrModelSync asr;
+        asr.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stagingFolders().isEmpty(); }, 10000));
+        EXPECT_TRUE(asr.isBusy());
+    }
+    EXPECT_TRUE(stagingFolders().isEmpty());
+}
+
 TEST_F(AsrModelSyncTest, OnlyHttpsOrLoopbackIsTrustedAndASecondCheckWhileBusyDoesNothing)
 {
     {
