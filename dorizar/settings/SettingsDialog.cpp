@@ -6,6 +6,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/SquawkEngine.h"
+#include "voice/VoiceCapture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,9 @@ constexpr char kSquawkTestButtonText[] = "Test voice";
 constexpr char kSquawkTestLine[] = "Squawk check. Fills, stops and alert breaks are spoken.";
 constexpr char kSquawkTestSpeakingText[] = "Speaking…";
 constexpr char kSquawkTestFailedText[] = "No voice: %1";
+constexpr char kVoiceTab[] = "Voice";
+constexpr char kMicrophoneLabel[] = "Microphone";
+constexpr char kDefaultMicSuffix[] = " (default)";
 constexpr char kPresenceEnabledText[] = "Show my activity in Discord";
 constexpr char kPresenceContextText[] = "Share the panel in front and the symbol";
 constexpr char kPresenceNoAppIdText[] = "Needs a Discord application id in VELTRANE_DISCORD_APP_ID";
@@ -67,6 +71,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
             addPresenceOptions(page);
         if (qstrcmp(name, kSquawkTab) == 0)
             addSquawkVoiceTest(page);
+        if (qstrcmp(name, kVoiceTab) == 0)
+            addMicrophoneChoice(page);
         tabs_->addTab(page, QString::fromLatin1(name));
     }
     layout->addWidget(tabs_);
@@ -206,12 +212,41 @@ void SettingsDialog::savePresence() const
     settings.setValue(QLatin1String(DiscordPresence::kContextKey), presenceContext_->isChecked());
 }
 
+void SettingsDialog::addMicrophoneChoice(QWidget* page)
+{
+    auto* form = new QFormLayout(page);
+    microphone_ = new QComboBox(page);
+    microphone_->addItem(tr(kVoiceSystemDefaultDevice), QString::fromLatin1(kVoiceSystemDefaultDevice));
+    for (const VoiceInputDevice& device : VoiceCapture::inputDeviceNames())
+        microphone_->addItem(device.isDefault ? device.label + QLatin1String(kDefaultMicSuffix) : device.label, device.name);
+    const QString stored = QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString();
+    int index = stored.isEmpty() ? 0 : microphone_->findData(stored);
+    // A stored microphone that is unplugged now stays the choice until another is picked.
+    if (index < 0) {
+        microphone_->addItem(stored, stored);
+        index = microphone_->count() - 1;
+    }
+    microphone_->setCurrentIndex(index);
+    form->addRow(tr(kMicrophoneLabel), microphone_);
+}
+
+void SettingsDialog::saveMicrophone() const
+{
+    QSettings settings;
+    const QString chosen = microphone_->currentData().toString();
+    const QString stored = settings.value(QLatin1String(kVoiceInputDeviceKey)).toString();
+    if (chosen == QLatin1String(kVoiceSystemDefaultDevice) && stored.isEmpty())
+        return;
+    settings.setValue(QLatin1String(kVoiceInputDeviceKey), chosen);
+}
+
 void SettingsDialog::onApplyClicked()
 {
     if (!checkDisplayZone())
         return;
     saveDisplayZone();
     savePresence();
+    saveMicrophone();
     saveChartTheme();
     emit preferencesApplied();
 }

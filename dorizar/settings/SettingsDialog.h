@@ -42,6 +42,9 @@ public:
     QCheckBox* presenceEnabledBox() const { return presenceEnabled_; }
     QCheckBox* presenceContextBox() const { return presenceContext_; }
 
+    // Voice page: "System default" and the capture devices; the data is the stored name.
+    QComboBox* microphoneBox() const { return microphone_; }
+
 signals:
     // After Apply or OK, and after a tab's defaults are restored.
     void preferencesApplied();
@@ -60,6 +63,8 @@ private:
     bool checkDisplayZone();
     void saveDisplayZone() const;
     void savePresence() const;
+    void addMicrophoneChoice(QWidget* page);
+    void saveMicrophone() const;
     void addChartThemeChoice(QFormLayout* form, QWidget* page);
     // Stores a changed choice and announces the theme it resolves to.
     void saveChartTheme();
@@ -72,6 +77,7 @@ private:
     QComboBox* zoneMode_ = nullptr;
     QLineEdit* zoneIana_ = nullptr;
     QLabel* zoneMessage_ = nullptr;
+    QComboBox* microphone_ = nullptr;
 };
 
 } // namespace veltrane

@@ -110,7 +110,7 @@ void MainShellWindow::completeStartup()
         if (voiceEngine->phraseTableOutOfDate())
             voiceEngine->buildPhraseTable();
         if (asrEngine)
-            asrEngine->appendHotWords(voiceEngine->panelPhrases());
+            asrEngine->setHotwords(voiceEngine->panelPhrases());
     });
 
     if (dispatcher_)

@@ -1,77 +1,62 @@
-// The local speech recognition as the shell reaches it. Until the recognition helper is
-// built it starts nothing: it keeps its hot words, counts the requests to start and
-// reports itself unavailable, so every turn falls back to the grammar recognizer.
+// Local free-speech recognition: the recognition helper beside the program is started with
+// its model and hot words, each utterance's samples stream to it as SASR frames on its
+// standard input, and the partial and final texts it writes back are delivered for the
+// current utterance only.
 #pragma once
 
-#include <QCoreApplication>
-#include <QFileInfo>
+#include <QByteArray>
 #include <QObject>
+#include <QProcess>
+#include <QString>
 #include <QStringList>
-#include <QVector>
 
 namespace veltrane {
+
+// SASR frame types: terminal to helper, then helper to terminal.
+enum class SasrFrameType : int {
+    Pcm = 1,
+    End = 2,
+    Quit = 3,
+    Ready = 10,
+    Partial = 11,
+    Final = 12,
+    Error = 13,
+};
+
+inline constexpr char kSasrMagic[] = "SASR";
+inline constexpr int kSasrHeaderBytes = 16;
+inline constexpr quint32 kSasrMaxPayload = 8388608;  // 8 MiB, itself accepted
+inline constexpr char kAsrHelperName[] = "veltrane-asr-helper";
+inline constexpr char kAsrModelDirKey[] = "voice/asr_model_dir";
+
+QString asrHelperPath();
+// Recognition threads for a machine's logical processor count: half, 2 to 6, never 1.
+int asrHelperThreads(int logicalProcessors);
 
 class AsrEngine : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit AsrEngine(QObject* parent = nullptr);
+    ~AsrEngine() override;
 
-    static constexpr const char* kHelperName = "veltrane-asr-helper";
+    static QString modelDir();
+    static bool isAvailable(QString* reason = nullptr);
 
-    // Words the recognizer favours; appended words that are already there are skipped.
-    void appendHotWords(const QStringList& words)
-    {
-        for (const QString& word : words) {
-            if (!hotWords_.contains(word))
-                hotWords_ << word;
-        }
-    }
-    const QStringList& hotWords() const { return hotWords_; }
+    bool ensureHelper(QString* reason = nullptr);
+    void sendFrame(SasrFrameType type, int id, const QByteArray& payload);
 
-    // Starts the recognition helper when it is not running.
-    void ensureHelper() { ++helperStarts_; }
-    int helperStartRequests() const { return helperStarts_; }
-
-    // Whether local recognition can run; the reason when it cannot.
-    static QString helperPath()
-    {
-        return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kHelperName);
-    }
-    static bool isAvailable(QString* reason)
-    {
-        if (qgetenv("QT_QPA_PLATFORM").toLower().contains("offscreen")) {
-            if (reason)
-                *reason = QStringLiteral("headless/harness run — ASR helper never spawned");
-            return false;
-        }
-        if (!QFileInfo(helperPath()).isExecutable()) {
-            if (reason)
-                *reason = QStringLiteral("ASR helper not found at %1").arg(helperPath());
-            return false;
-        }
-        if (reason)
-            *reason = QStringLiteral("ASR model not found (it syncs at startup; set voice/asr_model_dir)");
-        return false;
-    }
-    // The installed recognition model's folder; empty while none is installed.
-    QString modelDir() const { return {}; }
-
-    // One utterance at a time; partials and the final text carry its id.
-    bool beginUtterance()
-    {
-        if (!isAvailable(nullptr))
-            return false;
-        ++utteranceId_;
-        return true;
-    }
-    Q_INVOKABLE void endUtterance() {}
-    int currentUtteranceId() const { return utteranceId_; }
+    void setHotwords(const QStringList& words) { hotwords_ = words; }
+    const QStringList& hotwords() const { return hotwords_; }
+    int currentUtteranceId() const { return utteranceId; }
+    bool isUtteranceOpen() const { return utteranceOpen; }
+    bool isReady() const { return ready; }
+    // How often the start-up and the turns asked for the helper.
+    int helperStartRequests() const { return helperRequests; }
 
 public slots:
-    void pushPcm(const QVector<float>& samples) { pcmSamples_ += samples.size(); }
-
-public:
-    qint64 pcmSamplesReceived() const { return pcmSamples_; }
+    bool beginUtterance();
+    void pushPcm(const QByteArray& floatPcm);
+    void endUtterance();
 
 signals:
     void partialTranscript(const QString& text);
@@ -79,10 +64,20 @@ signals:
     void failed(const QString& reason);
 
 private:
-    QStringList hotWords_;
-    int helperStarts_ = 0;
-    int utteranceId_ = 0;
-    qint64 pcmSamples_ = 0;
+    void readFrames();
+    void onHelperEnded(bool failedToStart);
+    void logHelperStderr();
+    QString writeHotwordsFile() const;
+
+    QProcess* process = nullptr;
+    QByteArray readBuffer;
+    bool ready = false;
+    bool utteranceOpen = false;
+    int utteranceId = 0;
+    bool failed_ = false;
+    QString failReason;
+    QStringList hotwords_;
+    int helperRequests = 0;
 };
 
 } // namespace veltrane

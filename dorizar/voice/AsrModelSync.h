@@ -1,23 +1,76 @@
-// The hosted recognition model's download. Until the hosted manifest is served it finds
-// nothing to fetch; it counts the checks.
+// Keeps a verified copy of the backend's hosted recognition model in the data folder:
+// fetches the manifest, downloads the model file by file into a staging folder, checks
+// every digest, swaps the folder in with a backup and records what it installed.
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class QNetworkAccessManager;
+class QThread;
 
 namespace veltrane {
+
+inline constexpr char kAsrDefaultModelDirName[] = "sherpa-onnx-streaming-zipformer-en-2023-06-26";
+
+struct ModelFileEntry {
+    QString name;
+    QString sha256;
+    qint64 bytes = 0;
+};
 
 class AsrModelSync : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    void checkForUpdates() { ++checks_; }
-    int checks() const { return checks_; }
+    static constexpr int kManifestTimeoutMs = 15000;
+    static constexpr int kFileIdleTimeoutMs = 60000;
+    static constexpr qint64 kFileCeilingBytes = 943718400;  // 900 MiB
+    static constexpr qint64 kMinModelBytes = 41943040;      // 40 MiB
+
+    explicit AsrModelSync(QObject* parent = nullptr);
+    ~AsrModelSync() override;
+
+    void checkForUpdates();
+    bool isBusy() const { return busy; }
+    // Tests shorten the wait for a stalled file.
+    void setFileIdleTimeoutMs(int ms) { fileIdleTimeoutMs = ms; }
+
+    static QString hostedDir();
+    static QString hostedModelPath();
+    static bool isValidModelDir(const QString& dir);
+    static QString readSyncedDir();
+    static QString readSyncedSha256();
+    static bool writeSyncedDir(const QString& name);
+    static bool writeSyncedSha256(const QString& sha256);
 
 signals:
-    void modelReady();
+    void modelReady(const QString& dir);
+    void error(const QString& reason);
 
 private:
-    int checks_ = 0;
+    void handleManifest(const QByteArray& body);
+    void fetchNextFile();
+    void commitFiles();
+    void fetchArchive();
+    void failFiles(const QString& reason);
+    void onAboutToQuit();
+
+    QNetworkAccessManager* network = nullptr;
+    bool busy = false;
+    QString archivePath;
+    QString manifestSha256;
+    qint64 archiveBytes = 0;
+    QThread* installThread = nullptr;
+    std::shared_ptr<std::atomic_bool> cancelFlag;
+    QList<ModelFileEntry> files;
+    int nextFileIndex = 0;
+    QString stagingDir;
+    QString modelDirName;
+    int fileIdleTimeoutMs = kFileIdleTimeoutMs;
 };
 
 } // namespace veltrane

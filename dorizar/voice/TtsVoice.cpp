@@ -1,13 +1,6 @@
 #include "voice/TtsVoice.h"
 
-#include <QCoreApplication>
-
 namespace veltrane {
-
-QString helperExePath(const QString& name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-}
 
 QString xmlEscapeForSapi(const QString& text)
 {

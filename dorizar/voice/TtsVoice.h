@@ -2,6 +2,8 @@
 // rule shared by the voice helpers.
 #pragma once
 
+#include "voice/HelperPaths.h"
+
 #include <QObject>
 #include <QString>
 
@@ -37,8 +39,6 @@ signals:
     void speechFinished();
 };
 
-// The application directory, a slash and the helper's name (no ".exe" on this platform).
-QString helperExePath(const QString& name);
 
 // "&", then "<", then ">" escaped; quotes and apostrophes stay as they are.
 QString xmlEscapeForSapi(const QString& text);

@@ -516,14 +516,14 @@ TEST_F(StartupKicksTest, PanelPhrasesReachTheRecognizerAtTheNextTurn)
     VoiceEngine voice;
     voice.setPanelPhrases({QStringLiteral("ladder"), QStringLiteral("footprint")});
     auto* asr = new AsrEngine(shell.get());
-    asr->appendHotWords({QStringLiteral("buy")});
+    asr->setHotwords({QStringLiteral("buy")});
     shell->voiceEngine = &voice;
     shell->asrEngine = asr;
     shell->completeStartup();
     EXPECT_EQ(voice.phraseTableBuilds(), 0) << "not inside the constructor";
     QCoreApplication::processEvents();
     EXPECT_EQ(voice.phraseTableBuilds(), 1);
-    EXPECT_EQ(asr->hotWords(), (QStringList{"buy", "ladder", "footprint"}));
+    EXPECT_EQ(asr->hotwords(), (QStringList{"ladder", "footprint"})) << "the vocabulary replaces the list";
     shell->voiceEngine = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "BackendStandin.h"
 
+#include "AsrModelReplies.h"
 #include "AuthReplies.h"
 #include "BoardReplies.h"
 #include "BreadthReplies.h"
@@ -289,6 +290,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         }
         return fixture;
     }
+    if (path.startsWith(QLatin1String("/models/asr/")) && request.method == "GET")
+        return asrModelReply(request);
     return HttpReply::error(404, QStringLiteral("not found: %1").arg(path.left(200)));
 }
 

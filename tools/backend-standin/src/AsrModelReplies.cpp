@@ -1,0 +1,81 @@
+#include "AsrModelReplies.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+
+namespace veltrane::standin {
+
+QByteArray asrFillerBytes(qint64 size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = seed ? seed : 0x9e3779b9u;
+    for (qint64 i = 0; i < size; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes[i] = char(state & 0xff);
+    }
+    return bytes;
+}
+
+const QList<AsrModelFile>& asrModelFiles()
+{
+    static const QList<AsrModelFile> files = [] {
+        QByteArray tokens;
+        const char* words[] = {"<blk>", "<sos/eos>", "<unk>", "OPEN", "WATCHLIST", "CHART", "LADDER", "ES", "NQ"};
+        int id = 0;
+        for (const char* word : words)
+            tokens += QByteArray(word) + ' ' + QByteArray::number(id++) + '\n';
+        QList<AsrModelFile> list{{QStringLiteral("tokens.txt"), tokens, {}},
+                                 {QStringLiteral("encoder-epoch-99-avg-1-chunk-16-left-128.int8.onnx"),
+                                  asrFillerBytes(40 * 1024 * 1024, 11), {}},
+                                 {QStringLiteral("decoder-epoch-99-avg-1-chunk-16-left-128.int8.onnx"),
+                                  asrFillerBytes(1024 * 1024, 12), {}},
+                                 {QStringLiteral("joiner-epoch-99-avg-1-chunk-16-left-128.int8.onnx"),
+                                  asrFillerBytes(512 * 1024, 13), {}}};
+        for (AsrModelFile& file : list)
+            file.sha256 = QString::fromLatin1(QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256).toHex());
+        return list;
+    }();
+    return files;
+}
+
+QJsonObject asrModelManifest()
+{
+    QJsonArray entries;
+    QCryptographicHash identity(QCryptographicHash::Sha256);
+    qint64 total = 0;
+    for (const AsrModelFile& file : asrModelFiles()) {
+        entries.append(QJsonObject{{QStringLiteral("name"), file.name},
+                                   {QStringLiteral("sha256"), file.sha256},
+                                   {QStringLiteral("bytes"), double(file.bytes.size())}});
+        identity.addData(file.sha256.toLatin1());
+        total += file.bytes.size();
+    }
+    return {{QStringLiteral("sha256"), QString::fromLatin1(identity.result().toHex())},
+            {QStringLiteral("unpackDir"), QString::fromLatin1(kAsrModelFolder)},
+            {QStringLiteral("bytes"), double(total)},
+            {QStringLiteral("files"), entries}};
+}
+
+HttpReply asrModelReply(const HttpRequest& request)
+{
+    const QString path = request.path();
+    if (path == QLatin1String("/models/asr/manifest.json"))
+        return HttpReply::json(200, asrModelManifest());
+    const QString prefix = QStringLiteral("/models/asr/%1/").arg(QLatin1String(kAsrModelFolder));
+    if (path.startsWith(prefix)) {
+        const QString name = path.mid(prefix.size());
+        for (const AsrModelFile& file : asrModelFiles()) {
+            if (file.name != name)
+                continue;
+            HttpReply reply;
+            reply.headers.emplaceBack("Content-Type", "application/octet-stream");
+            reply.body = file.bytes;
+            return reply;
+        }
+    }
+    return HttpReply::error(404, QStringLiteral("not found: %1").arg(path.left(200)));
+}
+
+}  // namespace veltrane::standin
