@@ -510,10 +510,11 @@ TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpenin
     }
 }
 
-TEST_F(StartupKicksTest, PanelPhrasesReachTheRecognizerAtTheNextTurn)
+TEST_F(StartupKicksTest, PhraseTableAndHotWordsAreReadyAtTheNextTurn)
 {
     VoiceEngine voice;
-    voice.setPanelPhrases({QStringLiteral("ladder"), QStringLiteral("footprint")});
+    voice.setCommandSource([] { return QList<PhraseCommand>{{"view.panel.footprint", "View: Footprint", "View", {}}}; });
+    voice.setSymbols({QStringLiteral("ES")});
     auto* asr = new AsrEngine(shell.get());
     asr->appendHotWords({QStringLiteral("buy")});
     shell->voiceEngine = &voice;
@@ -522,7 +523,13 @@ TEST_F(StartupKicksTest, PanelPhrasesReachTheRecognizerAtTheNextTurn)
     EXPECT_EQ(voice.phraseTableBuilds(), 0) << "not inside the constructor";
     QCoreApplication::processEvents();
     EXPECT_EQ(voice.phraseTableBuilds(), 1);
-    EXPECT_EQ(asr->hotWords(), (QStringList{"buy", "ladder", "footprint"}));
+    EXPECT_TRUE(voice.phrases().contains(QStringLiteral("open footprint")));
+    EXPECT_EQ(voice.phraseTableBuilds(), 1) << "a clean table is not built again";
+    const QStringList words = asr->hotWords();
+    ASSERT_GE(words.size(), 3);
+    EXPECT_EQ(words.mid(0, 2), (QStringList{"buy", "es"}));
+    EXPECT_TRUE(words.contains(QStringLiteral("nasdaq")));
+    EXPECT_EQ(words.last(), QStringLiteral("weekly"));
     shell->voiceEngine = nullptr;
 }
 
