@@ -12,8 +12,12 @@
 #include <rapidfuzz/fuzz.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,7 +76,7 @@ const std::vector<RouterAlias>& multiWordAliasesLongestFirst()
     return aliases;
 }
 
-bool containsWordRun(const QString& text, const QString& run)
+bool routerContainsWordRun(const QString& text, const QString& run)
 {
     return text == run || text.startsWith(run + QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ') + run)
            || text.contains(QLatin1Char(' ') + run + QLatin1Char(' '));
@@ -83,20 +87,9 @@ QStringList routerWords(const QString& text)
     return text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// A phrase that names a market of its own ("nq dom") is no candidate once the
-// transcript's market has been taken out.
-bool phraseNamesASymbol(const QString& phrase, const QSet<QString>& symbols)
-{
-    for (const QStringView word : QStringView(phrase).tokenize(u' ', Qt::SkipEmptyParts)) {
-        if (symbols.contains(word.toString().toUpper()))
-            return true;
-    }
-    return false;
-}
-
 // Higher token-set score, then higher plain ratio, then the shorter phrase, then the
 // smaller one: the table's order never decides.
-bool beatsBest(double s1, double s2, const QString& phrase, double best1, double best2, const QString& bestPhrase)
+bool routerBeatsBest(double s1, double s2, const QString& phrase, double best1, double best2, const QString& bestPhrase)
 {
     if (s1 != best1)
         return s1 > best1;
@@ -107,7 +100,7 @@ bool beatsBest(double s1, double s2, const QString& phrase, double best1, double
     return phrase < bestPhrase;
 }
 
-QString catalogDisplayTitle(const QString& title)
+QString routerCatalogDisplayTitle(const QString& title)
 {
     QString display = title;
     const qsizetype colon = display.indexOf(QLatin1String(": "));
@@ -119,7 +112,120 @@ QString catalogDisplayTitle(const QString& title)
     return display.trimmed();
 }
 
+// Characters of the bound: a-z, 0-9 and the blank.
+constexpr int kRouterHistogramBins = 37;
+using RouterHistogram = std::array<uint16_t, kRouterHistogramBins>;
+
+int routerHistogramBin(char c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 'a';
+    if (c >= '0' && c <= '9')
+        return 26 + (c - '0');
+    return c == ' ' ? 36 : -1;
+}
+
+// The distinct words of a text of lower-case letters, digits and single blanks, with the
+// length and letter counts of those words joined by single blanks. False for any other text.
+bool routerWordShape(const std::string& text, std::vector<std::string>& words, RouterHistogram& histogram,
+                     int& joinedLength)
+{
+    words.clear();
+    histogram.fill(0);
+    std::string word;
+    const auto finish = [&] {
+        if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+        word.clear();
+    };
+    for (const char c : text) {
+        const int bin = routerHistogramBin(c);
+        if (bin < 0)
+            return false;
+        if (c == ' ')
+            finish();
+        else
+            word.push_back(c);
+    }
+    finish();
+    joinedLength = words.empty() ? 0 : int(words.size()) - 1;
+    for (const std::string& w : words) {
+        joinedLength += int(w.size());
+        for (const char c : w)
+            ++histogram[size_t(routerHistogramBin(c))];
+    }
+    histogram[36] = uint16_t(words.empty() ? 0 : words.size() - 1);
+    return true;
+}
+
 } // namespace
+
+struct TranscriptRouter::ScoringCache {
+    static constexpr size_t kMaxWords = 8;
+    struct Candidate {
+        QString phrase;
+        PhraseEntry entry;
+        std::string bytes;
+        bool namesSymbol = false;
+        // Only plain phrases (letters, digits, single blanks, a few words) take the bound.
+        bool plain = false;
+        std::array<int, kMaxWords> wordIds{};
+        size_t wordCount = 0;
+        RouterHistogram histogram{};
+        int joinedLength = 0;
+    };
+
+    const VoiceEngine* engine = nullptr;
+    int build = -1;
+    QHash<QString, PhraseEntry> table;
+    std::vector<Candidate> candidates;
+    std::unordered_map<std::string, int> wordIds;
+};
+
+TranscriptRouter::~TranscriptRouter() = default;
+
+const TranscriptRouter::ScoringCache& TranscriptRouter::scoringCache() const
+{
+    const QHash<QString, PhraseEntry> table = voiceEngine_->phrases();
+    if (scoringCache_ && scoringCache_->engine == voiceEngine_.data()
+        && scoringCache_->build == voiceEngine_->phraseTableBuilds())
+        return *scoringCache_;
+    auto cache = std::make_unique<ScoringCache>();
+    cache->engine = voiceEngine_.data();
+    cache->build = voiceEngine_->phraseTableBuilds();
+    cache->table = table;
+    const QStringList& symbolList = voiceEngine_->symbols();
+    const QSet<QString> symbols(symbolList.cbegin(), symbolList.cend());
+    // A plain word names a market when it is the lower-case form of a plain ticker.
+    std::unordered_set<std::string> plainTickers;
+    for (const QString& symbol : symbolList) {
+        const std::string lower = symbol.toLower().toStdString();
+        if (std::all_of(lower.cbegin(), lower.cend(), [](char c) { return routerHistogramBin(c) >= 0 && c != ' '; }))
+            plainTickers.insert(lower);
+    }
+    cache->candidates.reserve(size_t(table.size()));
+    std::vector<std::string> words;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        ScoringCache::Candidate& candidate = cache->candidates.emplace_back();
+        candidate.phrase = it.key();
+        candidate.entry = it.value();
+        candidate.bytes = it.key().toStdString();
+        candidate.plain = routerWordShape(candidate.bytes, words, candidate.histogram, candidate.joinedLength)
+                          && words.size() <= ScoringCache::kMaxWords;
+        if (!candidate.plain) {
+            for (const QStringView word : QStringView(it.key()).tokenize(u' ', Qt::SkipEmptyParts))
+                candidate.namesSymbol = candidate.namesSymbol || symbols.contains(word.toString().toUpper());
+            continue;
+        }
+        for (const std::string& word : words) {
+            candidate.namesSymbol = candidate.namesSymbol || plainTickers.count(word) > 0;
+            const auto id = cache->wordIds.try_emplace(word, int(cache->wordIds.size())).first;
+            candidate.wordIds[candidate.wordCount++] = id->second;
+        }
+    }
+    scoringCache_ = std::move(cache);
+    return *scoringCache_;
+}
 
 TranscriptRouter::TranscriptRouter(VoiceEngine* engine, QObject* parent) : QObject(parent), voiceEngine_(engine) {}
 
@@ -140,7 +246,8 @@ TranscriptMatch TranscriptRouter::parse(const QString& transcript) const
     if (normalized.isEmpty())
         return result;
 
-    const QHash<QString, PhraseEntry> table = voiceEngine_->phrases();
+    const ScoringCache& cache = scoringCache();
+    const QHash<QString, PhraseEntry>& table = cache.table;
     if (const auto exact = table.constFind(normalized); exact != table.cend()) {
         result.matched = true;
         result.commandId = exact->commandId;
@@ -154,7 +261,7 @@ TranscriptMatch TranscriptRouter::parse(const QString& transcript) const
     QString text = routerWords(normalized).join(QLatin1Char(' '));
     QString symbol;
     for (const RouterAlias& alias : multiWordAliasesLongestFirst()) {
-        if (!containsWordRun(text, alias.form))
+        if (!routerContainsWordRun(text, alias.form))
             continue;
         symbol = alias.ticker;
         text.remove(alias.form);
@@ -233,28 +340,68 @@ TranscriptMatch TranscriptRouter::parse(const QString& transcript) const
     const QString query = hasSlots ? remainder : normalized;
     if (query.isEmpty())
         return result;
-    QSet<QString> symbolSet;
-    if (hasSlots)
-        symbolSet = QSet<QString>(symbolList.cbegin(), symbolList.cend());
     const std::string queryBytes = query.toStdString();
+    std::vector<std::string> queryWords;
+    RouterHistogram queryHistogram{};
+    int queryLength = 0;
+    const bool queryPlain = routerWordShape(queryBytes, queryWords, queryHistogram, queryLength);
+    std::vector<char> queryHasWord(cache.wordIds.size(), 0);
+    for (const std::string& word : queryWords) {
+        if (const auto id = cache.wordIds.find(word); id != cache.wordIds.cend())
+            queryHasWord[size_t(id->second)] = 1;
+    }
+    const auto sharesAWord = [&queryHasWord](const ScoringCache::Candidate& candidate) {
+        for (size_t i = 0; i < candidate.wordCount; ++i) {
+            if (queryHasWord[size_t(candidate.wordIds[i])])
+                return true;
+        }
+        return false;
+    };
+    // For two texts without a common word the token-set score is the plain ratio of their
+    // sorted words, which the letters they share bound from above; such a phrase under
+    // the best so far is passed over unscored. Phrases sharing a word are scored first.
+    const auto disjointBound = [&](const ScoringCache::Candidate& candidate) {
+        int shared = 0;
+        for (int bin = 0; bin < kRouterHistogramBins; ++bin)
+            shared += std::min(queryHistogram[size_t(bin)], candidate.histogram[size_t(bin)]);
+        const int total = queryLength + candidate.joinedLength;
+        return total > 0 ? 200.0 * shared / total + 1e-6 : 100.0;
+    };
+
     const rapidfuzz::fuzz::CachedTokenSetRatio<char> tokenSet(queryBytes);
     const rapidfuzz::fuzz::CachedRatio<char> ratio(queryBytes);
     double best1 = -1.0;
     double best2 = -1.0;
     QString bestPhrase;
     const PhraseEntry* bestEntry = nullptr;
-    for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        if (hasSlots && phraseNamesASymbol(it.key(), symbolSet))
-            continue;
-        const std::string phraseBytes = it.key().toStdString();
-        const double s1 = tokenSet.similarity(phraseBytes, 0.0);
-        const double s2 = ratio.similarity(phraseBytes, 0.0);
-        if (bestEntry && !beatsBest(s1, s2, it.key(), best1, best2, bestPhrase))
-            continue;
+    const auto score = [&](const ScoringCache::Candidate& candidate) {
+        // Under the best so far a phrase cannot win, so the scorer may stop early and the
+        // plain ratio is not needed; the best score itself is exact.
+        const double s1 = tokenSet.similarity(candidate.bytes, std::max(best1, 0.0));
+        if (bestEntry && s1 < best1)
+            return;
+        const double s2 = ratio.similarity(candidate.bytes, 0.0);
+        if (bestEntry && !routerBeatsBest(s1, s2, candidate.phrase, best1, best2, bestPhrase))
+            return;
         best1 = s1;
         best2 = s2;
-        bestPhrase = it.key();
-        bestEntry = &it.value();
+        bestPhrase = candidate.phrase;
+        bestEntry = &candidate.entry;
+    };
+    std::vector<const ScoringCache::Candidate*> disjoint;
+    disjoint.reserve(cache.candidates.size());
+    for (const ScoringCache::Candidate& candidate : cache.candidates) {
+        if (hasSlots && candidate.namesSymbol)
+            continue;
+        if (queryPlain && candidate.plain && !sharesAWord(candidate))
+            disjoint.push_back(&candidate);
+        else
+            score(candidate);
+    }
+    for (const ScoringCache::Candidate* candidate : disjoint) {
+        if (bestEntry && disjointBound(*candidate) < best1)
+            continue;
+        score(*candidate);
     }
     result.score = std::max(best1, 0.0);
     if (!bestEntry || best1 < threshold_)
@@ -300,7 +447,7 @@ QByteArray TranscriptRouter::commandCatalogJson(const QList<PhraseCommand>& comm
         const bool isPanel = command.id.startsWith(QLatin1String("view.panel."));
         QJsonObject tool;
         tool.insert(QStringLiteral("id"), command.id);
-        tool.insert(QStringLiteral("display"), catalogDisplayTitle(command.title));
+        tool.insert(QStringLiteral("display"), routerCatalogDisplayTitle(command.title));
         tool.insert(QStringLiteral("category"), command.category);
         tool.insert(QStringLiteral("shortcut"), command.shortcut);
         tool.insert(QStringLiteral("isPanel"), isPanel);

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace veltrane {
 
 class VoiceEngine;
@@ -23,6 +25,7 @@ class TranscriptRouter : public QObject {
     Q_OBJECT
 public:
     explicit TranscriptRouter(VoiceEngine* engine, QObject* parent = nullptr);
+    ~TranscriptRouter() override;
 
     // Percent, held to 0..100; a non-number leaves it as it was.
     void setConfidenceThreshold(double percent);
@@ -48,8 +51,14 @@ signals:
     void escalateToLlm(const QString& heard);
 
 private:
+    struct ScoringCache;
+    const ScoringCache& scoringCache() const;
+
     QPointer<VoiceEngine> voiceEngine_;
     double threshold_ = 82.0;
+    // What each phrase of the engine's current table needs for scoring, made once per
+    // build of the table.
+    mutable std::unique_ptr<ScoringCache> scoringCache_;
 };
 
 } // namespace veltrane

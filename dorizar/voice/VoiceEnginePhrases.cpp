@@ -14,7 +14,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr auto kPanelCommandPrefix = "view.panel.";
+constexpr auto kPhrasePanelCommandPrefix = "view.panel.";
 
 // Each collision is warned about once per process; the list of a build still holds it.
 bool firstWarningOfCollision(const QString& message)
@@ -128,7 +128,7 @@ void VoiceEngine::buildPhraseTable()
         const QString t = spokenTitle(command.title);
         if (t.isEmpty())
             continue;
-        if (command.id.startsWith(QLatin1String(kPanelCommandPrefix))) {
+        if (command.id.startsWith(QLatin1String(kPhrasePanelCommandPrefix))) {
             const QVariantMap open = phraseSlots("open", false);
             addPhrase(t, command.id, open);
             panelPairs.append({t, command.id});

@@ -250,6 +250,91 @@ TEST_F(TranscriptRouterTest, AnOversizedTranscriptIsAPlainEscalation)
     EXPECT_EQ(escalated.first().first().toString(), huge.simplified());
 }
 
+// The best phrase by the plain rule: every candidate scored with both scores.
+struct ReferenceBest {
+    QString phrase;
+    double s1 = -1.0;
+    double s2 = -1.0;
+};
+
+ReferenceBest referenceBest(const QHash<QString, PhraseEntry>& table, const QString& query, const QStringList& skipSymbols)
+{
+    ReferenceBest best;
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        bool namesSymbol = false;
+        for (const QString& word : it.key().split(QLatin1Char(' ')))
+            namesSymbol = namesSymbol || skipSymbols.contains(word.toUpper());
+        if (namesSymbol)
+            continue;
+        const double s1 = tokenSetScore(query, it.key());
+        const double s2 = ratioScore(query, it.key());
+        const bool better = s1 > best.s1 || (s1 == best.s1 && s2 > best.s2)
+                            || (s1 == best.s1 && s2 == best.s2
+                                && (it.key().size() < best.phrase.size()
+                                    || (it.key().size() == best.phrase.size() && it.key() < best.phrase)));
+        if (best.phrase.isEmpty() || better)
+            best = {it.key(), s1, s2};
+    }
+    return best;
+}
+
+TEST_F(TranscriptRouterTest, ScoringShortcutsNeverChangeTheWinner)
+{
+    QList<PhraseCommand> commands = phraseFixtureCommands();
+    const char* const titles[] = {"Time & Sales", "Footprint", "Gamma Exposure", "Options Chain", "Market Clock",
+                                  "Volume Profile", "Economic Calendar", "News Feed", "Positions", "Open Orders",
+                                  "Heat Map", "Sector Rotation", "Dark Pool Prints", "Yield Curve", "Scanner"};
+    for (const char* title : titles) {
+        const QString name = QString::fromLatin1(title);
+        commands.append({"view.panel." + name.simplified().remove(' '), "View: Toggle " + name, "View", {}});
+        commands.append({"tools." + name.simplified().remove(' '), "Tools: Reset " + name, "Tools", {}});
+    }
+    feedPhraseFixture(*engine, commands);
+    engine->setSymbols(phraseFixtureSymbols() << "BTC-PERP" << "6E");
+    router.setConfidenceThreshold(0.0);
+    const QHash<QString, PhraseEntry> table = engine->phrases();
+    // The query the fuzzy step scores: the normalised text, or what is left once the
+    // market or timeframe heard is taken out (and then phrases naming a market are skipped).
+    const struct {
+        const char* heard;
+        const char* query;
+        bool skipsMarkets;
+    } cases[] = {
+        {"what is the weather today", "what is weather today", false},
+        {"reset the gamma", "reset gamma", false},
+        {"open time and sails", "open time and sails", false},
+        {"show me dark pool", "open dark pool", false},
+        {"how is the market doing", "how is market doing", false},
+        {"clock", "clock", false},
+        {"rest options", "rest options", false},
+        {"zzzz", "zzzz", false},
+        {"heat", "heat", false},
+        {"close the open orders", "close open orders", false},
+        {"positions and orders", "positions and orders", false},
+        {"i want to see the economic calendar please", "i want see economic calendar", false},
+        {"q", "q", false},
+        {"nine nine nine", "nine nine nine", false},
+        {"open the scanner for NQ", "open scanner", true},
+        {"sector rotation on the hourly", "sector rotation", true},
+        {"gold yield curve", "yield curve", true},
+        {"what is btc-perp doing", "what is btc perp doing", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heard);
+        const TranscriptMatch match = router.parse(QString::fromUtf8(c.heard));
+        const ReferenceBest best =
+            referenceBest(table, QString::fromUtf8(c.query), c.skipsMarkets ? engine->symbols() : QStringList());
+        if (table.contains(match.normalized)) {
+            EXPECT_EQ(match.key, match.normalized);
+            continue;
+        }
+        ASSERT_TRUE(match.matched);
+        EXPECT_EQ(match.key, best.phrase);
+        EXPECT_DOUBLE_EQ(match.score, best.s1);
+        EXPECT_EQ(match.commandId, table.value(best.phrase).commandId);
+    }
+}
+
 TEST(TranscriptCatalogTest, CatalogueListsCommandsSymbolsAndTimeframes)
 {
     const QList<PhraseCommand> commands = phraseFixtureCommands();
