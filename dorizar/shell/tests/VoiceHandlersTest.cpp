@@ -303,6 +303,22 @@ TEST_F(VoiceCommandRoutingTest, CommandSetsTheBusesRunsAndIsConfirmedAloud)
     EXPECT_EQ(newReadBacks(), (QStringList{"Opening the chart on NQ", "Focusing news"}));
 }
 
+TEST_F(VoiceHandlersTest, ConfidencePreferenceSetsTheGrammarAndRouterThresholds)
+{
+    const struct {
+        QVariant stored;
+        double grammar;
+        double router;
+    } cases[] = {{0.9, 0.9, 93.0}, {2.0, 1.0, 95.0}, {-1.0, 0.0, 75.0}, {0.35, 0.35, 82.0}, {QStringLiteral("high"), 0.35, 82.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        QSettings().setValue(QStringLiteral("voice/confidence_threshold"), c.stored);
+        shell->applyVoiceEnginePreferences();
+        EXPECT_DOUBLE_EQ(voice->confidenceThreshold(), c.grammar);
+        EXPECT_DOUBLE_EQ(shell->transcriptRouter->threshold(), c.router);
+    }
+}
+
 // The recognizer's final text goes through the router over the registry's phrases.
 TEST_F(VoiceCommandRoutingTest, HeardSpeechRunsTheRoutedCommandWithTheMarketAndTimeframeHeard)
 {
