@@ -505,7 +505,7 @@ bool MainShellWindow::pushToTalkDown()
     if (talkPulseTimer)
         talkPulseTimer->start();
     if (voiceHud)
-        voiceHud->startListening();
+        voiceHud->startListening(this);
     if (voiceLevelBars)
         voiceLevelBars->setActive(true);
     return true;
@@ -780,7 +780,7 @@ void MainShellWindow::onAsrPartial(const QString& text)
     if (!text.isEmpty())
         statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
     if (voiceHud)
-        voiceHud->setLiveText(text);
+        voiceHud->setPartial(text);
     if (voiceStatusLabel && !text.isEmpty())
         voiceStatusLabel->setText(text);
 }
