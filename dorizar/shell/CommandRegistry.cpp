@@ -33,11 +33,13 @@ CommandRegistry* CommandRegistry::instance()
 void CommandRegistry::registerCommand(const Command& command)
 {
     commands_.insert(command.id, command);
+    emit commandsChanged();
 }
 
 void CommandRegistry::unregisterCommand(const QString& id)
 {
-    commands_.remove(id);
+    if (commands_.remove(id))
+        emit commandsChanged();
 }
 
 bool CommandRegistry::contains(const QString& id) const

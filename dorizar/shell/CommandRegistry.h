@@ -57,6 +57,8 @@ public:
 
 signals:
     void commandExecuted(const QString& id);
+    // A command was registered, replaced or removed.
+    void commandsChanged();
 
 private:
     CommandRegistry() = default;

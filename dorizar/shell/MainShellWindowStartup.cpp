@@ -103,14 +103,13 @@ void MainShellWindow::completeStartup()
         settings.setValue(QLatin1String(kStartupVoiceDockIntroducedKey), true);
     }
 
-    // Panel names spoken by voice are favoured from the first use.
+    // The phrase table is ready and the recognizer favours the spoken vocabulary from the first use.
     QTimer::singleShot(0, this, [this] {
         if (!voiceEngine)
             return;
-        if (voiceEngine->phraseTableOutOfDate())
-            voiceEngine->buildPhraseTable();
+        voiceEngine->phrases();
         if (asrEngine)
-            asrEngine->setHotwords(voiceEngine->panelPhrases());
+            asrEngine->setHotwords(voiceEngine->hotwords());
     });
 
     if (dispatcher_)

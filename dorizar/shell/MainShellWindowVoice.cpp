@@ -195,6 +195,17 @@ bool isVoiceFillerWord(const QString& word)
     return fillers.contains(word);
 }
 
+// The registry's commands as the phrase table reads them, in the registry's order.
+QList<PhraseCommand> voicePhraseCommands()
+{
+    QList<PhraseCommand> commands;
+    const QList<Command> registered = CommandRegistry::instance()->commands();
+    commands.reserve(registered.size());
+    for (const Command& command : registered)
+        commands.append({command.id, command.title, command.category, command.shortcut});
+    return commands;
+}
+
 } // namespace
 
 // -- set-up --
@@ -212,6 +223,9 @@ void MainShellWindow::setupVoiceEngine()
         symbols << QString::fromLatin1(symbol);
     symbols << marqueeSymbols();
     engine->setSymbols(symbols);
+    // The phrase table follows the registry: every registration marks it for a rebuild.
+    engine->setCommandSource(voicePhraseCommands);
+    connect(CommandRegistry::instance(), &CommandRegistry::commandsChanged, engine, &VoiceEngine::rebuildGrammarLive);
 
     if (talkButton) {
         talkButton->setCursor(Qt::PointingHandCursor);
@@ -330,11 +344,7 @@ void MainShellWindow::applyVoiceEnginePreferences()
         talkActive = false;
         pushToTalkUp();
     }
-    const bool tradeVerbs = voiceSetting(kVoiceTradeVerbsKey, false);
-    if (tradeVerbs != voiceEngine->tradeVerbsEnabled()) {
-        voiceEngine->setTradeVerbsEnabled(tradeVerbs);
-        voiceEngine->rebuildGrammarLive();
-    }
+    voiceEngine->setTradeVerbsEnabled(voiceSetting(kVoiceTradeVerbsKey, false));
     bool ok = false;
     double confidence = QSettings().value(QLatin1String(kVoiceConfidenceKey), 0.35).toDouble(&ok);
     if (!ok || !std::isfinite(confidence))
@@ -342,7 +352,7 @@ void MainShellWindow::applyVoiceEnginePreferences()
     const double clamped = std::clamp(confidence, 0.0, 1.0);
     voiceEngine->setConfidenceThreshold(clamped);
     if (transcriptRouter)
-        transcriptRouter->setThresholdPercent(std::clamp(int(std::lround(75.0 + 20.0 * clamped)), 75, 95));
+        transcriptRouter->setConfidenceThreshold(std::clamp(75.0 + 20.0 * clamped, 75.0, 95.0));
     if (wakeWord)
         wakeWord->applyPreferences();
     if (llmModelSync && voiceSetting(kVoiceAssistantEnabledKey, false))
@@ -497,7 +507,7 @@ bool MainShellWindow::pushToTalkDown()
     if (talkPulseTimer)
         talkPulseTimer->start();
     if (voiceHud)
-        voiceHud->startListening();
+        voiceHud->startListening(this);
     if (voiceLevelBars)
         voiceLevelBars->setActive(true);
     return true;
@@ -772,7 +782,7 @@ void MainShellWindow::onAsrPartial(const QString& text)
     if (!text.isEmpty())
         statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
     if (voiceHud)
-        voiceHud->setLiveText(text);
+        voiceHud->setPartial(text);
     if (voiceStatusLabel && !text.isEmpty())
         voiceStatusLabel->setText(text);
 }

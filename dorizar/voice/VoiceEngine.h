@@ -1,12 +1,20 @@
-// The grammar recognizer's command listening as the shell reaches it. Until the system
-// recognizer is built it hears nothing: listening only moves its state, so the talk
-// button, the cues and the overlay follow a turn; it counts the times it was asked to listen.
+// The grammar recognizer and the command phrase table it listens for. The table maps every
+// phrase a user may say to a registered command and its slots; the transcript router
+// reads it too. Until the system recognizer is built it hears nothing: listening only
+// moves its state, so the talk button, the cues and the overlay follow a turn; it counts
+// the times it was asked to listen.
 #pragma once
 
+#include "voice/PhraseEntry.h"
+
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace veltrane {
 
@@ -33,29 +41,32 @@ public:
     }
     int listenRequests() const { return listenRequests_; }
 
-    // The command phrase table; out of date until first built and after its sources change.
-    bool phraseTableOutOfDate() const { return phraseTableOutOfDate_; }
-    void markPhraseTableOutOfDate() { phraseTableOutOfDate_ = true; }
-    void buildPhraseTable()
-    {
-        ++phraseTableBuilds_;
-        phraseTableOutOfDate_ = false;
-    }
-    int phraseTableBuilds() const { return phraseTableBuilds_; }
-    // The spoken forms of the panel names.
-    QStringList panelPhrases() const { return panelPhrases_; }
-    void setPanelPhrases(const QStringList& phrases) { panelPhrases_ = phrases; }
-
-    // The symbols the grammar knows.
-    void setSymbols(const QStringList& symbols) { symbols_ = symbols; }
+    // -- the command phrase table --
+    // Where the registered commands come from (the shell hands in the registry's list,
+    // in its order). Setting it marks the table for a rebuild.
+    using CommandSource = std::function<QList<PhraseCommand>()>;
+    void setCommandSource(CommandSource source);
+    // Trimmed, upper-case, unique; a change rebuilds the grammar.
+    void setSymbols(const QStringList& symbols);
     const QStringList& symbols() const { return symbols_; }
+    bool tradeVerbsEnabled() const { return tradeVerbs_; }
+    void setTradeVerbsEnabled(bool enabled);
+    // The table and the collisions of its last build, rebuilt first when out of date.
+    QHash<QString, PhraseEntry> phrases();
+    QStringList phraseCollisions();
+    // An exact hit on the utterance lower-cased and simplified; a miss leaves the outs alone.
+    bool matchPhrase(const QString& utterance, QString* commandId, QVariantMap* slotMap);
+    // The local recognizer's hot words: symbols, spoken market names, command words and
+    // timeframes, lower-case and without repeats.
+    QStringList hotwords() const;
+    // How many times the table was built, for the diagnostics.
+    int phraseTableBuilds() const { return phraseTableBuilds_; }
+
     // Confidence under which a phrase is "say again", 0 to 1.
     void setConfidenceThreshold(double threshold) { confidenceThreshold_ = threshold; }
     double confidenceThreshold() const { return confidenceThreshold_; }
-    bool tradeVerbsEnabled() const { return tradeVerbs_; }
-    void setTradeVerbsEnabled(bool enabled) { tradeVerbs_ = enabled; }
-    // Rebuilds the grammar in place; the phrase table follows at the next build.
-    void rebuildGrammarLive() { phraseTableOutOfDate_ = true; }
+    // The inputs of the table changed: it is rebuilt when next needed.
+    void rebuildGrammarLive() { phraseTableDirty_ = true; }
 
 signals:
     void stateChanged(int state);
@@ -73,9 +84,14 @@ private:
 
     int state_ = Idle;
     int listenRequests_ = 0;
-    bool phraseTableOutOfDate_ = true;
+    void buildPhraseTable();
+    void addPhrase(const QString& phrase, const QString& commandId, const QVariantMap& slotMap);
+
+    CommandSource commandSource_;
+    QHash<QString, PhraseEntry> phraseTable_;
+    QStringList phraseCollisions_;
+    bool phraseTableDirty_ = true;
     int phraseTableBuilds_ = 0;
-    QStringList panelPhrases_;
     QStringList symbols_;
     double confidenceThreshold_ = 0.35;
     bool tradeVerbs_ = false;

@@ -2,47 +2,66 @@
 
 #include <QPainter>
 
-#include <algorithm>
-#include <cmath>
-
 namespace veltrane {
+
+namespace {
+
+constexpr int kWaveformTickMs = 33;
+constexpr double kWaveformHeightShare = 0.82;
+constexpr double kWaveformIdleShare = 0.04;
+const QColor kWaveformLiveBase(255, 170, 0);
+const QColor kWaveformLivePeak(255, 214, 128);
+const QColor kWaveformIdleBase(150, 120, 40);
+const QColor kWaveformIdlePeak(180, 150, 70);
+
+} // namespace
 
 VoiceWaveformWidget::VoiceWaveformWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("voice-level-bars"));
+    animationTimer_.setInterval(kWaveformTickMs);
+    connect(&animationTimer_, &QTimer::timeout, this, &VoiceWaveformWidget::animationTick);
 }
 
-void VoiceWaveformWidget::setActive(bool active)
+void VoiceWaveformWidget::animationTick()
 {
-    active_ = active;
-    if (!active)
-        levels_.clear();
+    levels_.tick();
     update();
 }
 
 void VoiceWaveformWidget::pushLevel(float rms01)
 {
-    const float level = std::isfinite(rms01) ? std::clamp(rms01, 0.0f, 1.0f) : 0.0f;
-    levels_.push_back(level);
-    while (levels_.size() > size_t(kBars))
-        levels_.pop_front();
-    if (active_)
-        update();
+    levels_.push(rms01);
+}
+
+void VoiceWaveformWidget::setActive(bool listening)
+{
+    active_ = listening;
+    if (listening && isVisible() && !animationTimer_.isActive())
+        animationTimer_.start();
+    update();
+}
+
+void VoiceWaveformWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    animationTimer_.start();
+}
+
+void VoiceWaveformWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    animationTimer_.stop();
 }
 
 void VoiceWaveformWidget::paintEvent(QPaintEvent* /*event*/)
 {
+    if (width() <= 4 || height() <= 4)
+        return;
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x0a, 0x0a, 0x0c));
-    const double barWidth = double(width()) / kBars;
-    const QColor bar = active_ ? QColor(0xff, 0x6b, 0x35) : QColor(0x2a, 0x2a, 0x32);
-    const int mid = height() / 2;
-    for (int i = 0; i < kBars; ++i) {
-        const size_t fromEnd = size_t(kBars - 1 - i);
-        const float level = fromEnd < levels_.size() ? levels_[levels_.size() - 1 - fromEnd] : 0.0f;
-        const int half = std::max(1, int(level * (height() / 2 - 2)));
-        painter.fillRect(QRectF(i * barWidth + 1, mid - half, std::max(1.0, barWidth - 2), 2 * half), bar);
-    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintVoiceLevelBars(painter, QRectF(rect()), kWaveformHeightShare * height(), levels_, kWaveformIdleShare,
+                        active_ ? kWaveformLiveBase : kWaveformIdleBase, active_ ? kWaveformLivePeak : kWaveformIdlePeak);
 }
 
 } // namespace veltrane

@@ -692,8 +692,10 @@ TEST_F(TerminalProcessTest, AFatalSignalLeavesACrashReportWithStackDumpNoteAndLo
     EXPECT_TRUE(has("  #00 "));
     EXPECT_TRUE(has("minidump: crashdumps/crash-"));
     EXPECT_TRUE(has("log ring ("));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const QByteArray& line) { return line.endsWith("Veltrane Dorizar starting up"); }));
+    // The ring keeps the newest lines; the boot's last one is among them whatever start-up logged.
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QByteArray& line) {
+        return line.endsWith("clean boot: dirty-boot sentinel cleared");
+    }));
     const QString dumps = QFileInfo(logs).absolutePath() + QStringLiteral("/crashdumps");
     EXPECT_EQ(QDir(dumps).entryList({QStringLiteral("crash-*.dmp")}, QDir::Files).size(), 1);
     EXPECT_TRUE(logged("CRIT  crash: fatal signal SIGSEGV (11) at "));

@@ -511,10 +511,11 @@ TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpenin
     }
 }
 
-TEST_F(StartupKicksTest, PanelPhrasesReachTheRecognizerAtTheNextTurn)
+TEST_F(StartupKicksTest, PhraseTableAndHotWordsAreReadyAtTheNextTurn)
 {
     VoiceEngine voice;
-    voice.setPanelPhrases({QStringLiteral("ladder"), QStringLiteral("footprint")});
+    voice.setCommandSource([] { return QList<PhraseCommand>{{"view.panel.footprint", "View: Footprint", "View", {}}}; });
+    voice.setSymbols({QStringLiteral("ES")});
     auto* asr = new AsrEngine(shell.get());
     asr->setHotwords({QStringLiteral("buy")});
     shell->voiceEngine = &voice;
@@ -523,7 +524,12 @@ TEST_F(StartupKicksTest, PanelPhrasesReachTheRecognizerAtTheNextTurn)
     EXPECT_EQ(voice.phraseTableBuilds(), 0) << "not inside the constructor";
     QCoreApplication::processEvents();
     EXPECT_EQ(voice.phraseTableBuilds(), 1);
-    EXPECT_EQ(asr->hotwords(), (QStringList{"ladder", "footprint"})) << "the vocabulary replaces the list";
+    EXPECT_TRUE(voice.phrases().contains(QStringLiteral("open footprint")));
+    EXPECT_EQ(voice.phraseTableBuilds(), 1) << "a clean table is not built again";
+    const QStringList words = asr->hotwords();
+    EXPECT_EQ(words, voice.hotwords()) << "the vocabulary replaces the list";
+    EXPECT_FALSE(words.contains(QStringLiteral("buy")));
+    EXPECT_TRUE(words.contains(QStringLiteral("nasdaq")));
     shell->voiceEngine = nullptr;
 }
 

@@ -317,6 +317,66 @@ TEST_F(VoiceCommandRoutingTest, CommandSetsTheBusesRunsAndIsConfirmedAloud)
     EXPECT_EQ(newReadBacks(), (QStringList{"Opening the chart on NQ", "Focusing news"}));
 }
 
+TEST_F(VoiceHandlersTest, ConfidencePreferenceSetsTheGrammarAndRouterThresholds)
+{
+    const struct {
+        QVariant stored;
+        double grammar;
+        double router;
+    } cases[] = {{0.9, 0.9, 93.0}, {2.0, 1.0, 95.0}, {-1.0, 0.0, 75.0}, {0.35, 0.35, 82.0}, {QStringLiteral("high"), 0.35, 82.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        QSettings().setValue(QStringLiteral("voice/confidence_threshold"), c.stored);
+        shell->applyVoiceEnginePreferences();
+        EXPECT_DOUBLE_EQ(voice->confidenceThreshold(), c.grammar);
+        EXPECT_DOUBLE_EQ(shell->transcriptRouter->threshold(), c.router);
+    }
+}
+
+// The recognizer's final text goes through the router over the registry's phrases.
+TEST_F(VoiceCommandRoutingTest, HeardSpeechRunsTheRoutedCommandWithTheMarketAndTimeframeHeard)
+{
+    const struct {
+        const char* heard;
+        int chart;
+        int news;
+        const char* symbol;
+        const char* timeframe;
+    } cases[] = {
+        {"pull up NQ on the five minute chart", 1, 0, "NQ", "5m"},
+        {"chart YM hourly", 1, 0, "YM", "1h"},
+        {"focus the news please", 0, 1, "YM", "1h"},
+        {"flatten all positions", 0, 0, "YM", "1h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heard);
+        chartRuns = newsRuns = 0;
+        emit shell->asrEngine->finalTranscript(QString::fromUtf8(c.heard));
+        EXPECT_EQ(chartRuns, c.chart);
+        EXPECT_EQ(newsRuns, c.news);
+        EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.symbol));
+        EXPECT_EQ(shell->timeframeBus->timeframe(), QLatin1String(c.timeframe));
+    }
+    EXPECT_EQ(tradeRuns, 0) << "trade verbs are off by default";
+}
+
+TEST_F(VoiceCommandRoutingTest, PhraseTableFollowsTheRegistry)
+{
+    EXPECT_EQ(voice->phrases().value(QStringLiteral("open news")).commandId, QStringLiteral("view.panel.news"));
+    EXPECT_FALSE(voice->phrases().contains(QStringLiteral("flatten all")));
+    {
+        testing_support::TemporaryCommands later;
+        later.add(QStringLiteral("view.panel.seasonalRates"), QStringLiteral("View: Toggle Seasonal Rates"), QStringLiteral("View"));
+        EXPECT_EQ(voice->phrases().value(QStringLiteral("open seasonal rates")).commandId,
+                  QStringLiteral("view.panel.seasonalRates"));
+    }
+    EXPECT_FALSE(voice->phrases().contains(QStringLiteral("open seasonal rates"))) << "gone with its command";
+
+    QSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
+    shell->applyVoiceEnginePreferences();
+    EXPECT_EQ(voice->phrases().value(QStringLiteral("flatten all")).commandId, QStringLiteral("trade.flattenAll"));
+}
+
 TEST_F(VoiceCommandRoutingTest, ClosingAPanelThatIsNotOpenSaysSoAndSpeaksNothing)
 {
     shell->routeVoiceCommand(QStringLiteral("view.panel.domV2"), {{QStringLiteral("action"), QStringLiteral("close")}});

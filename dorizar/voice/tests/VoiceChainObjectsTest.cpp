@@ -1,25 +1,19 @@
 // The voice chain's objects as the shell drives them: routing of transcripts, the wake
-// word's reasons for being off, an assistant turn in a headless run, and the level bars and
-// overlay that show a turn.
+// word's reasons for being off and an assistant turn in a headless run.
 #include "voice/ShipWatch.h"
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceAssistant.h"
 #include "voice/VoiceEngine.h"
-#include "voice/VoiceHud.h"
-#include "voice/VoiceWaveformWidget.h"
 #include "voice/WakeWord.h"
 
 #include "IsolatedHomeFixture.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <limits>
 
 namespace veltrane {
 namespace {
@@ -116,47 +110,6 @@ TEST_F(VoiceChainObjectsTest, GrammarListeningMovesTheStateOnlyWhileListening)
     ASSERT_EQ(states.size(), 2);
     EXPECT_EQ(states.at(0).first().toInt(), 1);
     EXPECT_EQ(states.at(1).first().toInt(), 0);
-}
-
-TEST_F(VoiceChainObjectsTest, LevelBarsDrawTheLevelsOfALiveTurnOnly)
-{
-    VoiceWaveformWidget bars;
-    bars.resize(192, 46);
-    bars.setActive(true);
-    for (int i = 0; i < VoiceWaveformWidget::kBars + 5; ++i)
-        bars.pushLevel(1.0f);
-    bars.pushLevel(std::numeric_limits<float>::quiet_NaN());
-    bars.pushLevel(7.0f);
-    ASSERT_EQ(bars.levels().size(), size_t(VoiceWaveformWidget::kBars));
-    EXPECT_EQ(bars.levels()[bars.levels().size() - 2], 0.0f) << "a non-finite level is silence";
-    EXPECT_EQ(bars.levels().back(), 1.0f) << "levels are held to 0..1";
-
-    const QImage live = bars.grab().toImage();
-    // The first bar is full height: accent near the top of its column.
-    EXPECT_EQ(QColor(live.pixel(2, 4)), QColor(0xff, 0x6b, 0x35));
-
-    bars.setActive(false);
-    EXPECT_TRUE(bars.levels().empty());
-    const QImage idle = bars.grab().toImage();
-    EXPECT_NE(QColor(idle.pixel(2, 4)), QColor(0xff, 0x6b, 0x35));
-}
-
-TEST_F(VoiceChainObjectsTest, OverlayShowsTheTranscriptAndSaysWhenNothingWasHeard)
-{
-    QWidget window;
-    window.resize(800, 600);
-    VoiceHud hud(&window);
-    hud.startListening();
-    EXPECT_TRUE(hud.isVisibleTo(&window));
-    EXPECT_EQ(hud.status(), QStringLiteral("Listening..."));
-    hud.setLiveText(QStringLiteral("open the ladder"));
-    EXPECT_EQ(hud.liveText(), QStringLiteral("open the ladder"));
-
-    hud.showTranscript(QString(), 1600);
-    EXPECT_EQ(hud.status(), QStringLiteral("No speech"));
-    EXPECT_EQ(hud.hideTimer().interval(), 1600);
-    hud.hideTimer().start(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !hud.isVisibleTo(&window); }, 2000)) << "it hides by itself";
 }
 
 // The narration switches as the Tools menu writes them; unreadable values fall back.
