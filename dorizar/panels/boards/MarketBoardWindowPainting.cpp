@@ -113,6 +113,26 @@ void drawBoardCell(QPainter& painter, BoardTextFont* texts, const QFontMetrics& 
         drawBoardLine(painter, metrics, rect, align, elideWidth < 0 ? text : boardElided(metrics, text, elideWidth));
 }
 
+// Neighbouring cells mostly share a colour, and setting the pen again costs about as
+// much as drawing a short text.
+class BoardPenRun {
+public:
+    explicit BoardPenRun(QPainter& painter) : painter_(painter) {}
+    void use(const QColor& colour)
+    {
+        if (set_ && colour == colour_)
+            return;
+        painter_.setPen(colour);
+        colour_ = colour;
+        set_ = true;
+    }
+
+private:
+    QPainter& painter_;
+    QColor colour_;
+    bool set_ = false;
+};
+
 double boardFlashAge(const BoardRow& row, std::int64_t now)
 {
     return double(now - row.changedAtMs);
@@ -307,7 +327,8 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
         if (row->hasChgPct) {
             QColor bar = tint ? tone : palette.textDim;
             bar.setAlphaF(tint ? float(0.4 + 0.6 * intensity) : 0.3f);
-            painter.fillRect(QRect(tile.left(), tile.top(), 3, tile.height()), bar);
+            const QColor flatBar = dense::flattenedFill(painter, background, bar);
+            painter.fillRect(QRect(tile.left(), tile.top(), 3, tile.height()), flatBar.isValid() ? flatBar : bar);
         }
         if (row->ticker == hoverTicker_) {
             painter.setPen(palette.accent);
@@ -328,8 +349,9 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     painter.setFont(changeFont);
     const QFontMetrics changeMetrics(changeFont);
     BoardTextFont* changeTexts = boardTextsFor(painter, textCache_, cached, changeFont);
+    BoardPenRun changePen(painter);
     for (const auto& [tile, row] : drawnTiles) {
-        painter.setPen(tinted(*row) ? toneOf(*row) : palette.textDim);
+        changePen.use(tinted(*row) ? toneOf(*row) : palette.textDim);
         drawBoardCell(painter, changeTexts, changeMetrics, textRect(tile, 4, 14), Qt::AlignRight,
                       boardChangeText(*row));
     }
@@ -346,8 +368,9 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     painter.setFont(priceFont);
     const QFontMetrics priceMetrics(priceFont);
     BoardTextFont* priceTexts = boardTextsFor(painter, textCache_, cached, priceFont);
+    BoardPenRun pricePen(painter);
     for (const auto& [tile, row] : drawnTiles) {
-        painter.setPen(row->hasLast ? palette.textPrimary : palette.textDim);
+        pricePen.use(row->hasLast ? palette.textPrimary : palette.textDim);
         drawBoardCell(painter, priceTexts, priceMetrics, textRect(tile, 29, 22), Qt::AlignLeft,
                       boardPriceText(*row));
     }
@@ -477,8 +500,9 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     for (const auto& [line, row] : lines)
         drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX, 84 - 4), Qt::AlignRight,
                       boardPriceText(*row));
+    BoardPenRun changePen(painter);
     for (const auto& [line, row] : lines) {
-        painter.setPen(!row->hasChgPct ? palette.textMuted : row->chgPct >= 0 ? palette.positive : palette.negative);
+        changePen.use(!row->hasChgPct ? palette.textMuted : row->chgPct >= 0 ? palette.positive : palette.negative);
         drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX + 84, 76 - 4), Qt::AlignRight,
                       boardChangeText(*row));
     }

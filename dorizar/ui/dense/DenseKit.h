@@ -66,6 +66,10 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
                       const std::vector<Qt::Alignment>& alignments = {}, int leftInset = 0, int rightInset = 0);
 int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height);
 
+// The opaque colour a fill of `over` leaves on an opaque `base` on the painter's device,
+// where one opaque fill gives the very pixels of the two (a plain 32-bit raster target,
+// whole-pixel offsets); invalid elsewhere.
+QColor flattenedFill(const QPainter& painter, const QColor& base, const QColor& over);
 void paintRowBackground(QPainter& painter, const QRect& row, int rowIndex, double tintIntensity, int tintSign);
 // Full tint until 120 ms before the deadline, then a cubic fade; false once it is over.
 bool paintFlashRow(QPainter& painter, const QRect& row, int rowIndex, std::int64_t flashDeadlineMs, int sign,

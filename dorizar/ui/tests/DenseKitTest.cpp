@@ -551,6 +551,103 @@ TEST_F(DenseKitTest, FlashRowOnAnEvenRowUsesItsBaseAndTheSign)
     EXPECT_TRUE(near(image.pixelColor(20, 5), over(QColor(7, 7, 9), QColor(200, 0, 0), 0.875 * 0.37)));
 }
 
+// A tinted row in one opaque fill where the device allows it; a clipped painter fills twice.
+TEST_F(DenseKitTest, TintedRowsInOneFillGiveTheSamePixelsAsTwoFills)
+{
+    const struct {
+        const char* name;
+        QImage::Format format;
+        int width;
+        bool antialiased;
+        QPoint offset;
+        int rowIndex;
+        double intensity;  // < 0: a flash row this many ms before its deadline, negated
+        int sign;
+    } cases[] = {
+        {"one pixel", QImage::Format_ARGB32_Premultiplied, 1, false, {0, 0}, 0, 0.5, 1},
+        {"odd width", QImage::Format_ARGB32_Premultiplied, 37, true, {3, 1}, 1, 0.03, -1},
+        {"table row", QImage::Format_ARGB32_Premultiplied, 528, true, {8, 2}, 0, 1.0, 1},
+        {"capped tint", QImage::Format_ARGB32_Premultiplied, 300, false, {0, 0}, 1, 4.0, -1},
+        {"full width", QImage::Format_ARGB32_Premultiplied, 1900, true, {0, 3}, 1, 0.7, 1},
+        {"opaque target", QImage::Format_RGB32, 257, true, {2, 0}, 0, 0.4, -1},
+        {"flash held", QImage::Format_ARGB32_Premultiplied, 528, true, {1, 1}, 0, -500, 1},
+        {"flash fading", QImage::Format_RGB32, 91, false, {0, 2}, 1, -37, -1},
+    };
+    for (const auto& c : cases) {
+        const auto draw = [&](bool clipped) {
+            QImage image(c.width + 12, 12, c.format);
+            image.fill(QColor::fromRgba(kCanvas));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+            if (clipped)
+                p.setClipRect(image.rect());
+            p.translate(c.offset);
+            const QRect row(0, 1, c.width, 7);
+            if (c.intensity < 0)
+                dense::paintFlashRow(p, row, c.rowIndex, 1000, c.sign, 1000 + std::int64_t(c.intensity));
+            else
+                dense::paintRowBackground(p, row, c.rowIndex, c.intensity, c.sign);
+            p.end();
+            return image;
+        };
+        EXPECT_EQ(draw(false), draw(true)) << c.name;
+    }
+}
+
+// Any translucent colour over any opaque one, against the two fills it stands for.
+TEST_F(DenseKitTest, FlattenedFillIsTheDevicesOwnBlend)
+{
+    const struct {
+        const char* name;
+        QColor base;
+        QColor over;
+        QImage::Format format;
+    } cases[] = {
+        {"faint", QColor(18, 18, 22), QColor::fromRgbF(0.1f, 0.8f, 0.3f, 0.01f), QImage::Format_ARGB32_Premultiplied},
+        {"bar", QColor(30, 60, 40), QColor::fromRgbF(0.2f, 0.75f, 0.4f, 0.73f), QImage::Format_ARGB32_Premultiplied},
+        {"nearly opaque", QColor(255, 255, 255), QColor(1, 2, 3, 254), QImage::Format_RGB32},
+        {"opaque over", QColor(9, 9, 9), QColor(200, 100, 50), QImage::Format_RGB32},
+        {"clear over", QColor(90, 24, 26), QColor(200, 100, 50, 0), QImage::Format_ARGB32_Premultiplied},
+        {"dim", QColor(7, 7, 9), QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.3f), QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const auto& c : cases) {
+        QImage flat(60, 3, c.format);
+        QImage twice(60, 3, c.format);
+        flat.fill(QColor::fromRgba(kCanvas));
+        twice.fill(QColor::fromRgba(kCanvas));
+        {
+            QPainter p(&flat);
+            const QColor colour = dense::flattenedFill(p, c.base, c.over);
+            ASSERT_TRUE(colour.isValid()) << c.name;
+            p.fillRect(QRect(3, 1, 54, 1), colour);
+        }
+        {
+            QPainter p(&twice);
+            p.fillRect(QRect(3, 1, 54, 1), c.base);
+            p.fillRect(QRect(3, 1, 54, 1), c.over);
+        }
+        EXPECT_EQ(flat, twice) << c.name;
+    }
+
+    // Where one fill could not stand for two, there is no colour.
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    const QColor over(200, 100, 50, 90);
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10, 200), over).isValid()) << "translucent base";
+    p.setOpacity(0.5);
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10), over).isValid()) << "opacity";
+    p.setOpacity(1.0);
+    p.translate(0.5, 0);
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10), over).isValid()) << "half-pixel offset";
+    p.resetTransform();
+    p.setClipRect(QRect(0, 0, 4, 4));
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10), over).isValid()) << "clip";
+    p.end();
+    QImage indexed(8, 8, QImage::Format_RGB16);
+    QPainter q(&indexed);
+    EXPECT_FALSE(dense::flattenedFill(q, QColor(10, 10, 10), over).isValid()) << "16-bit target";
+}
+
 // ---- numbers and bars ----
 
 class SignedNumberTest : public DenseKitTest {
