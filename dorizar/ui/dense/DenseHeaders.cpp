@@ -5,9 +5,12 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QStaticText>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +131,60 @@ Qt::Alignment horizontalAlignment(const std::vector<Qt::Alignment>& alignments, 
         return Qt::AlignLeft;
     const Qt::Alignment horizontal = alignments[column] & Qt::AlignHorizontal_Mask;
     return horizontal ? horizontal : Qt::Alignment(Qt::AlignLeft);
+}
+
+// Panels draw their column headers at every repaint, some in several blocks of the same
+// labels, and shaping a label costs far more than drawing it. On raster devices at whole-pixel
+// offsets a label keeps its shaping, placed where the rect form of drawText puts it; the row
+// background under it still shows through, as it does when drawn afresh.
+struct ShapedColumnLabel {
+    QPointF offset;  // from the box's top left
+    QStaticText shaped;
+    bool fits = false;  // false: the rect form would clip it, so it is drawn that way
+};
+
+bool columnLabelsKept(const QPainter& painter)
+{
+    if (!painter.device() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        painter.hasClipping())
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy());
+}
+
+const ShapedColumnLabel& shapedColumnLabel(QPainter& painter, const QString& fontKey, const QFontMetrics& metrics,
+                                           const QRect& box, int flags, const QString& text)
+{
+    constexpr qsizetype kKeptColumnLabels = 1024;
+    thread_local QHash<QString, ShapedColumnLabel> labels;
+    const QChar gap(0x1f);
+    const QString key = fontKey + gap + QString::number(box.width()) + gap + QString::number(box.height()) + gap +
+                        QString::number(flags) + gap + text;
+    const auto found = labels.constFind(key);
+    if (found != labels.constEnd())
+        return *found;
+    if (labels.size() >= kKeptColumnLabels)
+        labels.clear();
+    ShapedColumnLabel label;
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+    const QRectF local(0, 0, box.width(), box.height());
+    const QRectF placed = painter.boundingRect(local, flags, shown);
+    label.offset = placed.topLeft();
+    if (flags & (Qt::AlignRight | Qt::AlignHCenter)) {
+        // The rect form places a line by its advance, not by its inked width.
+        QTextLayout layout(shown, painter.font(), painter.device());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const qreal advance = line.horizontalAdvance();
+        label.offset.setX((flags & Qt::AlignRight) ? box.width() - advance : (box.width() - advance) / 2);
+    }
+    label.fits = local.contains(placed);
+    label.shaped.setText(shown);
+    label.shaped.setTextFormat(Qt::PlainText);
+    label.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    return *labels.insert(key, std::move(label));
 }
 
 int paintHeaderBand(QPainter& painter, int width, const QString& title, const QString& statusText,
@@ -334,6 +391,12 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
     const QFont font = denseFont(painter, 8.0, kNormal, 108.0);
     const QFontMetrics metrics = metricsOn(painter, font);
     painter.setFont(font);
+    const bool kept = columnLabelsKept(painter);
+    const QString fontKey =
+        kept ? painter.font().key() + QChar(0x1f) + painter.font().families().join(QChar(0x1f)) + QChar(0x1f) +
+                   QString::number(painter.device()->logicalDpiX()) + QChar(0x1f) +
+                   QString::number(painter.device()->logicalDpiY())
+             : QString();
 
     int columnX = x;
     for (int i = 0; i < labels.size(); ++i) {
@@ -345,7 +408,16 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
         const Qt::Alignment alignment = horizontalAlignment(alignments, i);
         const QRect box = columnTextBox(columnX, y, columnWidth, alignment, leftInset, rightInset);
         painter.setPen(sorted ? palette.accentBand : palette.textMuted);
-        painter.drawText(box, alignment | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, box.width()));
+        const int flags = int(alignment | Qt::AlignVCenter);
+        if (kept) {
+            const ShapedColumnLabel& label = shapedColumnLabel(painter, fontKey, metrics, box, flags, text);
+            if (label.fits)
+                painter.drawStaticText(QPointF(box.topLeft()) + label.offset, label.shaped);
+            else
+                painter.drawText(box, flags, label.shaped.text());
+        } else {
+            painter.drawText(box, flags, metrics.elidedText(text, Qt::ElideRight, box.width()));
+        }
         columnX += columnWidth;
     }
     detail::drawHairline(painter, palette.hairline, x, y + kColumnHeaderHeight - 1, x + width);

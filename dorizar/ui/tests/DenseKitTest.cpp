@@ -551,6 +551,45 @@ TEST_F(DenseKitTest, FlashRowOnAnEvenRowUsesItsBaseAndTheSign)
     EXPECT_TRUE(near(image.pixelColor(20, 5), over(QColor(7, 7, 9), QColor(200, 0, 0), 0.875 * 0.37)));
 }
 
+// Column labels keep their shaping on plain raster painters; a clipped painter lays them out afresh.
+TEST_F(DenseKitTest, KeptColumnLabelsGiveTheSamePixelsAsDrawingThem)
+{
+    const QStringList labels{QStringLiteral("Ticker"), QStringLiteral("Name"), QStringLiteral("Grp"),
+                             QStringLiteral("Ccy"), QStringLiteral("Last"), QStringLiteral("Chg %")};
+    const std::vector<Qt::Alignment> alignments{Qt::AlignLeft,    Qt::AlignLeft,  Qt::AlignHCenter,
+                                                Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+    const struct {
+        const char* name;
+        std::vector<int> widths;
+        int sorted;
+        bool antialiased;
+        QPoint offset;
+        int leftInset;
+        int rightInset;
+    } cases[] = {
+        {"board block", {74, 200, 52, 42, 84, 76}, 5, true, {8, 0}, 6, 4},
+        {"moved, sorted in the middle", {74, 200, 52, 42, 84, 76}, 2, false, {3, 5}, 6, 4},
+        {"narrow columns elide", {30, 25, 18, 15, 20, 40}, 4, true, {1, 1}, 2, 4},
+        {"odd widths", {75, 201, 53, 43, 85, 77}, 1, true, {0, 2}, 0, 0},
+        {"last column takes the rest", {74, 200, 52, 42, 84}, 0, true, {2, 0}, 6, 4},
+    };
+    for (const auto& c : cases) {
+        const auto draw = [&](bool clipped) {
+            return paintOn(700, 24, [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+                if (clipped)
+                    p.setClipRect(QRect(0, 0, 700, 24));
+                p.translate(c.offset);
+                dense::drawColumnHeaders(p, 4, 2, 640, labels, c.widths, c.sorted, alignments, c.leftInset,
+                                         c.rightInset);
+            });
+        };
+        const QImage fresh = draw(true);
+        EXPECT_EQ(draw(false), fresh) << c.name << ", first paint";
+        EXPECT_EQ(draw(false), fresh) << c.name << ", kept";
+    }
+}
+
 // A tinted row in one opaque fill where the device allows it; a clipped painter fills twice.
 TEST_F(DenseKitTest, TintedRowsInOneFillGiveTheSamePixelsAsTwoFills)
 {
