@@ -227,7 +227,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         const bool current = i == regionIndex_;
         painter.fillRect(tab, current ? palette.accent : palette.raisedBackground);
         painter.setPen(current ? palette.appBackground : palette.textMuted);
-        painter.drawText(tab, Qt::AlignCenter, regions_.at(i));
+        dense::drawShapedText(painter, tab, Qt::AlignCenter, regions_.at(i));
         tabRects_[size_t(i)] = tab;
         x = tab.right() + 1 + 5;
     }
@@ -238,7 +238,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         if (int(rows_.size()) < total_)
             line += QStringLiteral("  ·  ") + QStringLiteral("top %1 of %2").arg(rows_.size()).arg(total_);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(x + 8, top + 3, width - 8 - (x + 8), 15), Qt::AlignLeft | Qt::AlignVCenter, line);
+        dense::drawShapedText(painter, QRect(x + 8, top + 3, width - 8 - (x + 8), 15), Qt::AlignLeft | Qt::AlignVCenter, line);
     }
 
     const std::vector<BoardPreset> chips = presetsInRegion();
@@ -250,7 +250,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         const bool current = preset.id == presetId_;
         painter.fillRect(chip, current ? palette.accent : palette.raisedBackground);
         painter.setPen(current ? palette.appBackground : palette.textMuted);
-        painter.drawText(chip, Qt::AlignCenter, preset.label);
+        dense::drawShapedText(painter, chip, Qt::AlignCenter, preset.label);
         chipRects_[size_t(j)] = chip;
         x = chip.right() + 1 + 4;
     }
@@ -380,7 +380,7 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     footer.setPointSizeF(8.5);
     painter.setFont(footer);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    dense::drawShapedText(painter, QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · "
                                     "V for rows · type to filter, +/- to add or drop")
                          .arg(presetLabel_)
@@ -535,7 +535,7 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     footer.setPointSizeF(8.5);
     painter.setFont(footer);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter, text);
+    dense::drawShapedText(painter, QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 const BoardHitArea* MarketBoardWindow::hitAt(const QPoint& point) const

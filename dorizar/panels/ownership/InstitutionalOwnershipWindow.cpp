@@ -554,7 +554,7 @@ int InstitutionalOwnershipWindow::paintPeriodLine(QPainter& painter, int y, int 
     painter.save();
     painter.setFont(panelFont(8, 400));
     painter.setPen(colour);
-    painter.drawText(QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter, line);
+    dense::drawShapedText(painter, QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter, line);
     painter.restore();
     return y + 16;
 }

@@ -133,17 +133,17 @@ Qt::Alignment horizontalAlignment(const std::vector<Qt::Alignment>& alignments, 
     return horizontal ? horizontal : Qt::Alignment(Qt::AlignLeft);
 }
 
-// Panels draw their column headers at every repaint, some in several blocks of the same
-// labels, and shaping a label costs far more than drawing it. On raster devices at whole-pixel
-// offsets a label keeps its shaping, placed where the rect form of drawText puts it; the row
-// background under it still shows through, as it does when drawn afresh.
-struct ShapedColumnLabel {
+// Panels draw the same short texts at every repaint (column headers, some in several
+// blocks, chips, captions), and shaping a text costs far more than drawing it. On raster
+// devices at whole-pixel offsets a text keeps its shaping, placed where the rect form of
+// drawText puts it; what is under it still shows through, as it does when drawn afresh.
+struct ShapedPanelText {
     QPointF offset;  // from the box's top left
     QStaticText shaped;
     bool fits = false;  // false: the rect form would clip it, so it is drawn that way
 };
 
-bool columnLabelsKept(const QPainter& painter)
+bool panelTextShapingKept(const QPainter& painter)
 {
     if (!painter.device() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
         painter.hasClipping())
@@ -153,38 +153,43 @@ bool columnLabelsKept(const QPainter& painter)
            transform.dy() == std::floor(transform.dy());
 }
 
-const ShapedColumnLabel& shapedColumnLabel(QPainter& painter, const QString& fontKey, const QFontMetrics& metrics,
-                                           const QRect& box, int flags, const QString& text)
+const ShapedPanelText& shapedPanelText(QPainter& painter, const QRect& box, int flags, const QString& text,
+                                       int elideWidth)
 {
-    constexpr qsizetype kKeptColumnLabels = 1024;
-    thread_local QHash<QString, ShapedColumnLabel> labels;
+    constexpr qsizetype kKeptPanelTexts = 2048;
+    thread_local QHash<QString, ShapedPanelText> texts;
+    const QFont& font = painter.font();
+    const QPaintDevice* device = painter.device();
     const QChar gap(0x1f);
-    const QString key = fontKey + gap + QString::number(box.width()) + gap + QString::number(box.height()) + gap +
-                        QString::number(flags) + gap + text;
-    const auto found = labels.constFind(key);
-    if (found != labels.constEnd())
+    const QString key = font.key() + gap + font.families().join(gap) + gap + QString::number(device->logicalDpiX()) +
+                        gap + QString::number(device->logicalDpiY()) + gap + QString::number(box.width()) + gap +
+                        QString::number(box.height()) + gap + QString::number(flags) + gap +
+                        QString::number(elideWidth) + gap + text;
+    const auto found = texts.constFind(key);
+    if (found != texts.constEnd())
         return *found;
-    if (labels.size() >= kKeptColumnLabels)
-        labels.clear();
-    ShapedColumnLabel label;
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, box.width());
+    if (texts.size() >= kKeptPanelTexts)
+        texts.clear();
+    ShapedPanelText entry;
+    const QString shown =
+        elideWidth < 0 ? text : QFontMetrics(font, painter.device()).elidedText(text, Qt::ElideRight, elideWidth);
     const QRectF local(0, 0, box.width(), box.height());
     const QRectF placed = painter.boundingRect(local, flags, shown);
-    label.offset = placed.topLeft();
+    entry.offset = placed.topLeft();
     if (flags & (Qt::AlignRight | Qt::AlignHCenter)) {
         // The rect form places a line by its advance, not by its inked width.
-        QTextLayout layout(shown, painter.font(), painter.device());
+        QTextLayout layout(shown, font, painter.device());
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
         const qreal advance = line.horizontalAdvance();
-        label.offset.setX((flags & Qt::AlignRight) ? box.width() - advance : (box.width() - advance) / 2);
+        entry.offset.setX((flags & Qt::AlignRight) ? box.width() - advance : (box.width() - advance) / 2);
     }
-    label.fits = local.contains(placed);
-    label.shaped.setText(shown);
-    label.shaped.setTextFormat(Qt::PlainText);
-    label.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
-    return *labels.insert(key, std::move(label));
+    entry.fits = local.contains(placed);
+    entry.shaped.setText(shown);
+    entry.shaped.setTextFormat(Qt::PlainText);
+    entry.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    return *texts.insert(key, std::move(entry));
 }
 
 int paintHeaderBand(QPainter& painter, int width, const QString& title, const QString& statusText,
@@ -315,6 +320,22 @@ int drawHeaderBand(QPainter& painter, int width, const QString& title, const QSt
 
 } // namespace
 
+void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& text, int elideWidth)
+{
+    if (!panelTextShapingKept(painter)) {
+        painter.drawText(rect, flags,
+                         elideWidth < 0 ? text
+                                        : QFontMetrics(painter.font(), painter.device())
+                                              .elidedText(text, Qt::ElideRight, elideWidth));
+        return;
+    }
+    const ShapedPanelText& entry = shapedPanelText(painter, rect, flags, text, elideWidth);
+    if (entry.fits)
+        painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
+    else
+        painter.drawText(rect, flags, entry.shaped.text());
+}
+
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,
                     const QColor& statusColor, const QString& commandId, bool rawTitle)
 {
@@ -359,7 +380,7 @@ int drawTabStrip(QPainter& painter, int y, int rightLimit, const QStringList& la
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(chip.adjusted(0, 0, -1, -1));
         painter.setPen(selected ? palette.textPrimary : palette.textMuted);
-        painter.drawText(chip, Qt::AlignCenter, text);
+        drawShapedText(painter, chip, Qt::AlignCenter, text);
         if (chipRects)
             chipRects->push_back(chip);
         x += advance + 18;
@@ -388,15 +409,7 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
 {
     const detail::PainterSave saved(painter);
     const UiPalette& palette = uiPalette();
-    const QFont font = denseFont(painter, 8.0, kNormal, 108.0);
-    const QFontMetrics metrics = metricsOn(painter, font);
-    painter.setFont(font);
-    const bool kept = columnLabelsKept(painter);
-    const QString fontKey =
-        kept ? painter.font().key() + QChar(0x1f) + painter.font().families().join(QChar(0x1f)) + QChar(0x1f) +
-                   QString::number(painter.device()->logicalDpiX()) + QChar(0x1f) +
-                   QString::number(painter.device()->logicalDpiY())
-             : QString();
+    painter.setFont(denseFont(painter, 8.0, kNormal, 108.0));
 
     int columnX = x;
     for (int i = 0; i < labels.size(); ++i) {
@@ -408,16 +421,7 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
         const Qt::Alignment alignment = horizontalAlignment(alignments, i);
         const QRect box = columnTextBox(columnX, y, columnWidth, alignment, leftInset, rightInset);
         painter.setPen(sorted ? palette.accentBand : palette.textMuted);
-        const int flags = int(alignment | Qt::AlignVCenter);
-        if (kept) {
-            const ShapedColumnLabel& label = shapedColumnLabel(painter, fontKey, metrics, box, flags, text);
-            if (label.fits)
-                painter.drawStaticText(QPointF(box.topLeft()) + label.offset, label.shaped);
-            else
-                painter.drawText(box, flags, label.shaped.text());
-        } else {
-            painter.drawText(box, flags, metrics.elidedText(text, Qt::ElideRight, box.width()));
-        }
+        drawShapedText(painter, box, int(alignment | Qt::AlignVCenter), text, box.width());
         columnX += columnWidth;
     }
     detail::drawHairline(painter, palette.hairline, x, y + kColumnHeaderHeight - 1, x + width);
@@ -431,7 +435,7 @@ int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString&
     painter.fillRect(QRect(x, y, width, height), isLightTheme() ? palette.raisedBackground : QColor(18, 18, 22));
     painter.setFont(denseFont(painter, 7.0, kBold, 130.0));
     painter.setPen(palette.accentBand);
-    painter.drawText(QRect(x + 8, y, width - 16, height), Qt::AlignLeft | Qt::AlignVCenter, translate(text));
+    drawShapedText(painter, QRect(x + 8, y, width - 16, height), Qt::AlignLeft | Qt::AlignVCenter, translate(text));
     detail::drawHairline(painter, palette.hairline, x, y + height - 1, x + width);
     return y + height;
 }

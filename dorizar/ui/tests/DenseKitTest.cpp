@@ -585,8 +585,71 @@ TEST_F(DenseKitTest, KeptColumnLabelsGiveTheSamePixelsAsDrawingThem)
             });
         };
         const QImage fresh = draw(true);
+        EXPECT_NE(fresh, canvas(700, 24)) << c.name << " draws nothing";
         EXPECT_EQ(draw(false), fresh) << c.name << ", first paint";
         EXPECT_EQ(draw(false), fresh) << c.name << ", kept";
+    }
+}
+
+// Texts keep their shaping on plain raster painters; a clipped painter lays them out afresh.
+TEST_F(DenseKitTest, KeptTextsGiveTheSamePixelsAsDrawingThem)
+{
+    const QString word = QStringLiteral("Amsterdam");
+    const QString longLine = QStringLiteral("exchange stamp 2024-06-03 15:59:58 · by move · top 300 of 3000");
+    const struct {
+        const char* name;
+        std::function<void(QPainter&)> paint;
+    } cases[] = {
+        {"centred", [&](QPainter& p) { dense::drawShapedText(p, QRect(10, 3, 80, 15), Qt::AlignCenter, word); }},
+        {"odd box centred",
+         [&](QPainter& p) { dense::drawShapedText(p, QRect(11, 2, 77, 14), Qt::AlignCenter, QStringLiteral("US")); }},
+        {"left", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 300, 15), Qt::AlignLeft | Qt::AlignVCenter, longLine);
+         }},
+        {"right", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 200, 15), Qt::AlignRight | Qt::AlignVCenter, word);
+         }},
+        {"elided", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 120, 15), Qt::AlignLeft | Qt::AlignVCenter, longLine, 120);
+         }},
+        {"too long for its box", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 60, 15), Qt::AlignLeft | Qt::AlignVCenter, longLine);
+         }},
+        {"too tall for its box",
+         [&](QPainter& p) { dense::drawShapedText(p, QRect(4, 6, 90, 6), Qt::AlignCenter, word); }},
+        {"tab strip", [](QPainter& p) {
+             dense::drawTabStrip(p, 3, 380, {QStringLiteral("HOLDERS"), QStringLiteral("MOVERS")}, 1);
+         }},
+        {"section", [](QPainter& p) { dense::drawSectionHeader(p, 10, 2, 360, QStringLiteral("TOP HOLDINGS"), 15); }},
+        {"kpi tile", [](QPainter& p) {
+             dense::drawKpiTile(p, QRect(5, 0, 120, 30), QStringLiteral("TOTAL VALUE"), QStringLiteral("$2.10T"),
+                                QColor::fromRgb(kYellow));
+         }},
+        {"kpi value elided", [](QPainter& p) {
+             dense::drawKpiTile(p, QRect(5, 0, 60, 30), QStringLiteral("LATEST FILING"),
+                                QStringLiteral("2024-Q3 and more"), QColor::fromRgb(kYellow));
+         }},
+        {"legend", [&](QPainter& p) {
+             dense::drawLegendFooter(p, QRect(0, 0, 380, 30), longLine,
+                                     {{QStringLiteral("added"), QColor::fromRgb(kCyan)}, {QStringLiteral("cut"), QColor::fromRgb(kRed)}});
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool antialiased : {false, true}) {
+            const auto draw = [&](bool clipped) {
+                return paintOn(400, 32, [&](QPainter& p) {
+                    p.setRenderHint(QPainter::Antialiasing, antialiased);
+                    if (clipped)
+                        p.setClipRect(QRect(0, 0, 400, 32));
+                    p.translate(3, 1);
+                    c.paint(p);
+                });
+            };
+            const QImage fresh = draw(true);
+            EXPECT_NE(fresh, canvas(400, 32)) << c.name << " draws nothing";
+            EXPECT_EQ(draw(false), fresh) << c.name << ", first paint";
+            EXPECT_EQ(draw(false), fresh) << c.name << ", kept";
+        }
     }
 }
 
