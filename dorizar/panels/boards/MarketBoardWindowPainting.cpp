@@ -197,7 +197,10 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     const int width = rect.width();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.fillRect(rect, palette.panelBackground);
+    {
+        const dense::AlignedFills fills(painter);
+        painter.fillRect(rect, palette.panelBackground);
+    }
     hitAreas_.clear();
     textCache_.trim();
     tabRects_.fill(QRect());
@@ -314,26 +317,31 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     const auto tinted = [](const BoardRow& row) { return row.hasChgPct && std::abs(row.chgPct) >= 0.05; };
     const auto toneOf = [&](const BoardRow& row) { return row.chgPct > 0 ? palette.positive : palette.negative; };
 
-    for (const auto& [tile, row] : drawnTiles) {
-        const bool tint = tinted(*row);
-        const double intensity = tint ? std::pow(std::min(std::abs(row->chgPct) * 0.5, 1.0), 0.6) : 0.0;
-        const QColor tone = toneOf(*row);
-        QColor background = tint ? boardMix(palette.raisedBackground, tone, intensity * 0.28) : palette.raisedBackground;
-        if (boardFlashing(*row, at)) {
-            const double k = 1.0 - boardFlashAge(*row, at) / kFlashMs;
-            background = boardMix(background, row->direction < 0 ? palette.negative : palette.positive, k * 0.45);
-        }
-        painter.fillRect(tile, background);
-        if (row->hasChgPct) {
-            QColor bar = tint ? tone : palette.textDim;
-            bar.setAlphaF(tint ? float(0.4 + 0.6 * intensity) : 0.3f);
-            const QColor flatBar = dense::flattenedFill(painter, background, bar);
-            painter.fillRect(QRect(tile.left(), tile.top(), 3, tile.height()), flatBar.isValid() ? flatBar : bar);
-        }
-        if (row->ticker == hoverTicker_) {
-            painter.setPen(palette.accent);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(tile.adjusted(0, 0, -1, -1));
+    {
+        dense::AlignedFills fills(painter);
+        for (const auto& [tile, row] : drawnTiles) {
+            const bool tint = tinted(*row);
+            const double intensity = tint ? std::pow(std::min(std::abs(row->chgPct) * 0.5, 1.0), 0.6) : 0.0;
+            const QColor tone = toneOf(*row);
+            QColor background = tint ? boardMix(palette.raisedBackground, tone, intensity * 0.28) : palette.raisedBackground;
+            if (boardFlashing(*row, at)) {
+                const double k = 1.0 - boardFlashAge(*row, at) / kFlashMs;
+                background = boardMix(background, row->direction < 0 ? palette.negative : palette.positive, k * 0.45);
+            }
+            painter.fillRect(tile, background);
+            if (row->hasChgPct) {
+                QColor bar = tint ? tone : palette.textDim;
+                bar.setAlphaF(tint ? float(0.4 + 0.6 * intensity) : 0.3f);
+                const QColor flatBar = dense::flattenedFill(painter, background, bar);
+                painter.fillRect(QRect(tile.left(), tile.top(), 3, tile.height()), flatBar.isValid() ? flatBar : bar);
+            }
+            if (row->ticker == hoverTicker_) {
+                fills.withHints([&] {
+                    painter.setPen(palette.accent);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(tile.adjusted(0, 0, -1, -1));
+                });
+            }
         }
     }
 
@@ -435,24 +443,29 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     // Geometry and backgrounds first, then the cells one font at a time.
     std::vector<std::pair<QRect, const BoardRow*>> lines;
     int matched = 0;
-    for (const BoardRow& row : rows_) {
-        if (!matchesFilter(row))
-            continue;
-        ++matched;
-        const int d = int(lines.size());
-        const int block = d / perBlock;
-        if (block >= blocks)
-            continue;
-        const int i = d % perBlock;
-        const QRect line(blockX(block), rowTop + i * kBoardRowHeight - 1, blockWidth, kBoardRowHeight);
-        lines.emplace_back(line, &row);
-        hitAreas_.push_back({line, row.ticker});
-        const double flash = boardFlashing(row, at) ? 1.0 - boardFlashAge(row, at) / kFlashMs : 0.0;
-        dense::paintRowBackground(painter, line, i, flash, row.direction);
-        if (row.ticker == hoverTicker_) {
-            painter.setPen(palette.accent);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(line.adjusted(0, 0, -1, -1));
+    {
+        dense::AlignedFills rowFills(painter);
+        for (const BoardRow& row : rows_) {
+            if (!matchesFilter(row))
+                continue;
+            ++matched;
+            const int d = int(lines.size());
+            const int block = d / perBlock;
+            if (block >= blocks)
+                continue;
+            const int i = d % perBlock;
+            const QRect line(blockX(block), rowTop + i * kBoardRowHeight - 1, blockWidth, kBoardRowHeight);
+            lines.emplace_back(line, &row);
+            hitAreas_.push_back({line, row.ticker});
+            const double flash = boardFlashing(row, at) ? 1.0 - boardFlashAge(row, at) / kFlashMs : 0.0;
+            dense::paintRowBackground(painter, line, i, flash, row.direction);
+            if (row.ticker == hoverTicker_) {
+                rowFills.withHints([&] {
+                    painter.setPen(palette.accent);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(line.adjusted(0, 0, -1, -1));
+                });
+            }
         }
     }
     const int drawn = int(lines.size());
@@ -511,11 +524,14 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     // thread pool and waits for it, which costs more than the fill; on raster the band goes
     // in strips of a few rows, the same pixels.
     const int bandStrip = cached ? 4 * kBoardRowHeight : std::numeric_limits<int>::max();
-    for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock) {
-        const int bandHeight = std::min(n, perBlock) * kBoardRowHeight;
-        for (int dy = 0; dy < bandHeight; dy += bandStrip)
-            dense::fillAccentBand(painter, blockX(k), rowTop - 1 + dy, blockWidth, widths, sorted,
-                                  std::min(bandStrip, bandHeight - dy));
+    {
+        const dense::AlignedFills bandFills(painter);
+        for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock) {
+            const int bandHeight = std::min(n, perBlock) * kBoardRowHeight;
+            for (int dy = 0; dy < bandHeight; dy += bandStrip)
+                dense::fillAccentBand(painter, blockX(k), rowTop - 1 + dy, blockWidth, widths, sorted,
+                                      std::min(bandStrip, bandHeight - dy));
+        }
     }
 
     QString text = filter_.isEmpty()

@@ -103,7 +103,7 @@ struct OwnershipTextCache {
     struct Cell {
         QPointF offset;  // from the cell's top left
         QStaticText shaped;
-        bool fits = false;  // false: drawText would clip it, so it is drawn plainly
+        bool fits = false;  // false: drawText clips it to its box
     };
     // Fonts are numbered by the caller; the key also carries the cell size and the elide width.
     struct Key {
@@ -162,10 +162,15 @@ struct OwnershipTextCache {
             cell.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
             found = cells.insert(key, std::move(cell));
         }
-        if (found->fits)
+        if (found->fits) {
             painter.drawStaticText(QPointF(box.topLeft()) + found->offset, found->shaped);
-        else
-            painter.drawText(box, int(align), found->shaped.text());
+            return;
+        }
+        // The rect form clips a text that overflows its box to the box.
+        painter.save();
+        painter.setClipRect(QRectF(box), Qt::IntersectClip);
+        painter.drawStaticText(QPointF(box.topLeft()) + found->offset, found->shaped);
+        painter.restore();
     }
 };
 
@@ -469,7 +474,10 @@ void InstitutionalOwnershipWindow::paintContent(QPainter& painter, const QRect& 
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.appBackground);
+    {
+        const dense::AlignedFills fills(painter);
+        painter.fillRect(rect, palette.appBackground);
+    }
     const int width = rect.width();
     const int height = rect.height();
 
@@ -632,7 +640,10 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
     for (int i = 0; i < drawn; ++i) {
         const Holder& holder = *rows[static_cast<std::size_t>(i)];
         const int y = firstRow + kOwnershipRowHeight * i;
-        dense::paintRowBackground(painter, QRect(10, y, width - 20, kOwnershipRowHeight), i, 0.0, 0);
+        {
+            const dense::AlignedFills fills(painter);
+            dense::paintRowBackground(painter, QRect(10, y, width - 20, kOwnershipRowHeight), i, 0.0, 0);
+        }
 
         const QRect manager = cell(0, y);
         painter.setPen(palette.textPrimary);
@@ -641,8 +652,11 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
         rightText(cell(1, y), managerKindLabel(holder.kindCode), palette.textMuted);
 
         const QRect value = cell(2, y);
-        dense::fillBarFraction(painter, value.adjusted(2, 2, -2, -2), holder.marketValue / largestValue,
-                               palette.positive);
+        {
+            const dense::AlignedFills fills(painter);
+            dense::fillBarFraction(painter, value.adjusted(2, 2, -2, -2), holder.marketValue / largestValue,
+                                   palette.positive);
+        }
         useFont(1);
         rightText(value, dense::formatMoney(holder.marketValue), palette.textPrimary);
         useFont(0);
@@ -680,8 +694,10 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
                   staleFiling(holder.quarter, latestQuarter_) ? palette.accent : palette.textMuted);
     }
     painter.restore();
-    if (drawn > 0)
+    if (drawn > 0) {
+        const dense::AlignedFills fills(painter);
         dense::fillAccentBand(painter, 10, firstRow, width - 20, widths, marked, kOwnershipRowHeight * drawn);
+    }
 }
 
 void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int width, int height)

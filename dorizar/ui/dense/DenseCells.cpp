@@ -100,6 +100,29 @@ bool isSignChar(QChar c)
 
 } // namespace
 
+AlignedFills::AlignedFills(QPainter& painter) : painter_(painter)
+{
+    if (!painter.testRenderHint(QPainter::Antialiasing))
+        return;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return;
+    restore_ = true;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+AlignedFills::~AlignedFills()
+{
+    setAntialiased(restore_);
+}
+
+void AlignedFills::setAntialiased(bool on)
+{
+    if (restore_)
+        painter_.setRenderHint(QPainter::Antialiasing, on);
+}
+
 QColor flattenedFill(const QPainter& painter, const QColor& base, const QColor& over)
 {
     const QImage::Format format = flatFillTargetFormat(painter);

@@ -140,7 +140,7 @@ Qt::Alignment horizontalAlignment(const std::vector<Qt::Alignment>& alignments, 
 struct ShapedPanelText {
     QPointF offset;  // from the box's top left
     QStaticText shaped;
-    bool fits = false;  // false: the rect form would clip it, so it is drawn that way
+    bool fits = false;  // false: the rect form clips it to its box
 };
 
 bool panelTextShapingKept(const QPainter& painter)
@@ -330,10 +330,14 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
         return;
     }
     const ShapedPanelText& entry = shapedPanelText(painter, rect, flags, text, elideWidth);
-    if (entry.fits)
+    if (entry.fits) {
         painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
-    else
-        painter.drawText(rect, flags, entry.shaped.text());
+        return;
+    }
+    // The rect form clips a text that overflows its box to the box.
+    const detail::PainterSave saved(painter);
+    painter.setClipRect(QRectF(rect), Qt::IntersectClip);
+    painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
 }
 
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,

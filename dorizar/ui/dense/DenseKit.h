@@ -70,6 +70,30 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
                       const std::vector<Qt::Alignment>& alignments = {}, int leftInset = 0, int rightInset = 0);
 int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height);
 
+// Antialiasing off for its lifetime where the painter sits at whole-pixel offsets: there an
+// antialiased fill of a whole-pixel rectangle covers exactly the pixels a plain one does, by
+// a much longer path. For fillRect of QRects only; lines, outlines and texts keep their hints.
+class AlignedFills {
+public:
+    explicit AlignedFills(QPainter& painter);
+    ~AlignedFills();
+    AlignedFills(const AlignedFills&) = delete;
+    AlignedFills& operator=(const AlignedFills&) = delete;
+    // For an outline drawn between fills: the painter's own hints while `draw` runs.
+    template <typename Draw>
+    void withHints(Draw&& draw)
+    {
+        setAntialiased(restore_);
+        draw();
+        setAntialiased(false);
+    }
+
+private:
+    void setAntialiased(bool on);
+    QPainter& painter_;
+    bool restore_ = false;
+};
+
 // The opaque colour a fill of `over` leaves on an opaque `base` on the painter's device,
 // where one opaque fill gives the very pixels of the two (a plain 32-bit raster target,
 // whole-pixel offsets); invalid elsewhere.

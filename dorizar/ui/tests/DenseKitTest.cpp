@@ -696,6 +696,62 @@ TEST_F(DenseKitTest, TintedRowsInOneFillGiveTheSamePixelsAsTwoFills)
     }
 }
 
+// Whole-pixel rectangles filled without antialiasing cover what an antialiased fill covers.
+TEST_F(DenseKitTest, AlignedFillsGiveTheSamePixelsAsAntialiasedFills)
+{
+    const struct {
+        const char* name;
+        QImage::Format format;
+        QPoint offset;
+        QRect rect;
+        QColor colour;
+    } cases[] = {
+        {"opaque tile", QImage::Format_ARGB32_Premultiplied, {0, 0}, {8, 4, 141, 54}, QColor(30, 60, 40)},
+        {"translucent bar", QImage::Format_ARGB32_Premultiplied, {3, 2}, {8, 4, 3, 54}, QColor(20, 190, 90, 187)},
+        {"faint band", QImage::Format_RGB32, {0, 5}, {80, 0, 84, 72}, QColor(255, 0, 0, 14)},
+        {"tall band", QImage::Format_ARGB32_Premultiplied, {1, 1}, {5, 0, 84, 150}, QColor(255, 128, 0, 20)},
+        {"one pixel", QImage::Format_ARGB32_Premultiplied, {7, 0}, {0, 0, 1, 1}, QColor(0, 0, 255, 128)},
+        {"past the edges", QImage::Format_RGB32, {-4, -3}, {-10, -10, 400, 200}, QColor(9, 9, 9)},
+        {"empty", QImage::Format_ARGB32_Premultiplied, {0, 0}, {5, 5, 0, 10}, QColor(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        const auto fill = [&](bool aligned) {
+            QImage image(200, 160, c.format);
+            image.fill(QColor::fromRgba(kCanvas));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(c.offset);
+            if (aligned) {
+                dense::AlignedFills fills(p);
+                p.fillRect(c.rect, c.colour);
+                bool outlineAntialiased = false;
+                fills.withHints([&] { outlineAntialiased = p.testRenderHint(QPainter::Antialiasing); });
+                EXPECT_TRUE(outlineAntialiased) << c.name;
+            } else {
+                p.fillRect(c.rect, c.colour);
+            }
+            EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing)) << c.name << ": hint restored";
+            p.end();
+            return image;
+        };
+        EXPECT_EQ(fill(true), fill(false)) << c.name;
+    }
+
+    // Off whole pixels the hint stays, as the covers differ there.
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(0.5, 0);
+    {
+        const dense::AlignedFills fills(p);
+        EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing));
+    }
+    p.resetTransform();
+    p.scale(1.25, 1.25);
+    const dense::AlignedFills scaled(p);
+    EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing));
+}
+
 // Any translucent colour over any opaque one, against the two fills it stands for.
 TEST_F(DenseKitTest, FlattenedFillIsTheDevicesOwnBlend)
 {
