@@ -349,6 +349,7 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
     std::sort(holders.begin(), holders.end(),
               [](const Holder& a, const Holder& b) { return a.marketValue > b.marketValue; });
     holders_ = std::move(holders);
+    shownView_ = -1;
 
     excluded_.clear();
     for (const QJsonValue& element : root.value(QLatin1String("excluded")).toArray()) {
@@ -580,18 +581,23 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
     const int marked = kOwnershipViews[view_].markedColumn;
     const int firstRow = dense::drawColumnHeaders(painter, 10, top, width - 20, headers, widths, marked, alignments, 2, 4);
 
-    const std::vector<const Holder*> rows = viewRows();
-    double largestValue = 0.0;
-    double largestChange = 0.0;
-    for (const Holder* holder : rows) {
-        largestValue = std::max(largestValue, holder->marketValue);
-        if (holder->priorShares > 0.0)
-            largestChange = std::max(largestChange, std::abs(holder->shares - holder->priorShares));
+    // Sorting thousands of holders costs more than painting the rows that show.
+    if (shownView_ != int(view_)) {
+        shownRows_ = viewRows();
+        double largestValue = 0.0;
+        double largestChange = 0.0;
+        for (const Holder* holder : shownRows_) {
+            largestValue = std::max(largestValue, holder->marketValue);
+            if (holder->priorShares > 0.0)
+                largestChange = std::max(largestChange, std::abs(holder->shares - holder->priorShares));
+        }
+        shownLargestValue_ = largestValue <= 0.0 ? 1.0 : largestValue;
+        shownLargestChange_ = largestChange <= 0.0 ? 1.0 : largestChange;
+        shownView_ = int(view_);
     }
-    if (largestValue <= 0.0)
-        largestValue = 1.0;
-    if (largestChange <= 0.0)
-        largestChange = 1.0;
+    const std::vector<const Holder*>& rows = shownRows_;
+    const double largestValue = shownLargestValue_;
+    const double largestChange = shownLargestChange_;
 
     if (rows.empty()) {
         dense::drawEmptyState(painter, QRect(10, firstRow + 6, width - 20, 40),
