@@ -636,6 +636,11 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
         painter.setPen(colour);
         drawCell(box.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text, -1);
     };
+    const auto keptText = [](QString& shown, const auto& format) -> const QString& {
+        if (shown.isNull())
+            shown = format();
+        return shown;
+    };
     const QString dash = QStringLiteral("—");
     const QString noPrior = translate(QStringLiteral("no prior"));
 
@@ -664,31 +669,35 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
                                    palette.positive);
         }
         useFont(1);
-        rightText(value, dense::formatMoney(holder.marketValue), palette.textPrimary);
+        rightText(value, keptText(holder.valueText, [&] { return dense::formatMoney(holder.marketValue); }),
+                  palette.textPrimary);
         useFont(0);
 
-        const auto percentCell = [&](int column, double percent, double threshold) {
+        const auto percentCell = [&](int column, double percent, double threshold, QString& shown) {
             if (percent >= 0.0)
-                rightText(cell(column, y), QString::asprintf("%.2f%%", percent),
+                rightText(cell(column, y), keptText(shown, [&] { return QString::asprintf("%.2f%%", percent); }),
                           percent >= threshold ? palette.accent : palette.textMuted);
             else
                 rightText(cell(column, y), dash, palette.textDim);
         };
-        percentCell(3, holder.bookPercent, 10.0);
-        percentCell(4, holder.floatPercent, 5.0);
-        rightText(cell(5, y), dense::formatCount(holder.shares), palette.textPrimary);
+        percentCell(3, holder.bookPercent, 10.0, holder.bookText);
+        percentCell(4, holder.floatPercent, 5.0, holder.floatText);
+        rightText(cell(5, y), keptText(holder.sharesText, [&] { return dense::formatCount(holder.shares); }),
+                  palette.textPrimary);
 
         if (holder.priorShares > 0.0) {
             const double change = holder.shares - holder.priorShares;
             const QColor changeColour = change >= 0.0 ? palette.positive : palette.negative;
             dense::fillSignedBar(painter, cell(6, y).adjusted(2, 3, -2, -3), change / largestChange);
             useFont(1);
-            rightText(cell(6, y), (change >= 0.0 ? QStringLiteral("+") : QStringLiteral("-")) +
-                                      dense::formatCount(std::abs(change)),
+            rightText(cell(6, y), keptText(holder.changeText, [&] {
+                          return (change >= 0.0 ? QStringLiteral("+") : QStringLiteral("-")) +
+                                 dense::formatCount(std::abs(change));
+                      }),
                       changeColour);
             useFont(0);
             const double percent = (holder.shares / holder.priorShares - 1.0) * 100.0;
-            rightText(cell(7, y), formatChangePercent(percent),
+            rightText(cell(7, y), keptText(holder.changePercentText, [&] { return formatChangePercent(percent); }),
                       percent > 0.0   ? palette.positive
                       : percent < 0.0 ? palette.negative
                                       : palette.textMuted);

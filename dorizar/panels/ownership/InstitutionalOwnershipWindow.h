@@ -35,6 +35,14 @@ public:
         double marketValue = 0.0;
         double bookPercent = -1.0;   // -1: no value
         double floatPercent = -1.0;  // -1: no value
+        // Shown figures, formatted at the first paint that shows them: a holder's values
+        // only change with a new answer, which brings new holders.
+        mutable QString valueText;
+        mutable QString bookText;
+        mutable QString floatText;
+        mutable QString sharesText;
+        mutable QString changeText;
+        mutable QString changePercentText;
     };
 
     struct ExcludedFiler {
