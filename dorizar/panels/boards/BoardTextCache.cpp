@@ -15,7 +15,8 @@ constexpr std::size_t kBoardTextFonts = 16;
 } // namespace
 
 BoardTextFont::BoardTextFont(const QFont& font, const QFont& painterFont, int dpi, int elideWidth)
-    : font_(font), dpi_(dpi), elideWidth_(elideWidth), metrics_(font), ascent_(QFontMetricsF(painterFont).ascent())
+    : font_(font), dpi_(dpi), elideWidth_(elideWidth), metrics_(font), height_(metrics_.height()),
+      ascentPixels_(metrics_.ascent()), ascent_(QFontMetricsF(painterFont).ascent())
 {
 }
 
@@ -40,7 +41,7 @@ const BoardShapedText& BoardTextFont::text(const QString& text)
 void BoardTextFont::draw(QPainter& painter, const QRect& rect, Qt::Alignment align, const QString& text)
 {
     const BoardShapedText& entry = this->text(text);
-    const int baseline = rect.top() + (rect.height() - metrics_.height()) / 2 + metrics_.ascent();
+    const int baseline = rect.top() + (rect.height() - height_) / 2 + ascentPixels_;
     int x = rect.left();
     if (align & (Qt::AlignRight | Qt::AlignHCenter))
         x = (align & Qt::AlignRight) ? rect.left() + rect.width() - entry.advance

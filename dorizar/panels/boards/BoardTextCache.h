@@ -46,6 +46,8 @@ private:
     int dpi_;
     int elideWidth_;
     QFontMetrics metrics_;
+    int height_;
+    int ascentPixels_;
     qreal ascent_;
     QHash<QString, BoardShapedText> texts_;
 };

@@ -113,6 +113,26 @@ void drawBoardCell(QPainter& painter, BoardTextFont* texts, const QFontMetrics& 
         drawBoardLine(painter, metrics, rect, align, elideWidth < 0 ? text : boardElided(metrics, text, elideWidth));
 }
 
+// Neighbouring cells mostly share a colour, and setting the pen again costs about as
+// much as drawing a short text.
+class BoardPenRun {
+public:
+    explicit BoardPenRun(QPainter& painter) : painter_(painter) {}
+    void use(const QColor& colour)
+    {
+        if (set_ && colour == colour_)
+            return;
+        painter_.setPen(colour);
+        colour_ = colour;
+        set_ = true;
+    }
+
+private:
+    QPainter& painter_;
+    QColor colour_;
+    bool set_ = false;
+};
+
 double boardFlashAge(const BoardRow& row, std::int64_t now)
 {
     return double(now - row.changedAtMs);
@@ -177,7 +197,10 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     const int width = rect.width();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.fillRect(rect, palette.panelBackground);
+    {
+        const dense::AlignedFills fills(painter);
+        painter.fillRect(rect, palette.panelBackground);
+    }
     hitAreas_.clear();
     textCache_.trim();
     tabRects_.fill(QRect());
@@ -207,7 +230,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         const bool current = i == regionIndex_;
         painter.fillRect(tab, current ? palette.accent : palette.raisedBackground);
         painter.setPen(current ? palette.appBackground : palette.textMuted);
-        painter.drawText(tab, Qt::AlignCenter, regions_.at(i));
+        dense::drawShapedText(painter, tab, Qt::AlignCenter, regions_.at(i));
         tabRects_[size_t(i)] = tab;
         x = tab.right() + 1 + 5;
     }
@@ -218,7 +241,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         if (int(rows_.size()) < total_)
             line += QStringLiteral("  ·  ") + QStringLiteral("top %1 of %2").arg(rows_.size()).arg(total_);
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(x + 8, top + 3, width - 8 - (x + 8), 15), Qt::AlignLeft | Qt::AlignVCenter, line);
+        dense::drawShapedText(painter, QRect(x + 8, top + 3, width - 8 - (x + 8), 15), Qt::AlignLeft | Qt::AlignVCenter, line);
     }
 
     const std::vector<BoardPreset> chips = presetsInRegion();
@@ -230,7 +253,7 @@ void MarketBoardWindow::paintContent(QPainter& painter, const QRect& rect)
         const bool current = preset.id == presetId_;
         painter.fillRect(chip, current ? palette.accent : palette.raisedBackground);
         painter.setPen(current ? palette.appBackground : palette.textMuted);
-        painter.drawText(chip, Qt::AlignCenter, preset.label);
+        dense::drawShapedText(painter, chip, Qt::AlignCenter, preset.label);
         chipRects_[size_t(j)] = chip;
         x = chip.right() + 1 + 4;
     }
@@ -294,25 +317,31 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     const auto tinted = [](const BoardRow& row) { return row.hasChgPct && std::abs(row.chgPct) >= 0.05; };
     const auto toneOf = [&](const BoardRow& row) { return row.chgPct > 0 ? palette.positive : palette.negative; };
 
-    for (const auto& [tile, row] : drawnTiles) {
-        const bool tint = tinted(*row);
-        const double intensity = tint ? std::pow(std::min(std::abs(row->chgPct) * 0.5, 1.0), 0.6) : 0.0;
-        const QColor tone = toneOf(*row);
-        QColor background = tint ? boardMix(palette.raisedBackground, tone, intensity * 0.28) : palette.raisedBackground;
-        if (boardFlashing(*row, at)) {
-            const double k = 1.0 - boardFlashAge(*row, at) / kFlashMs;
-            background = boardMix(background, row->direction < 0 ? palette.negative : palette.positive, k * 0.45);
-        }
-        painter.fillRect(tile, background);
-        if (row->hasChgPct) {
-            QColor bar = tint ? tone : palette.textDim;
-            bar.setAlphaF(tint ? float(0.4 + 0.6 * intensity) : 0.3f);
-            painter.fillRect(QRect(tile.left(), tile.top(), 3, tile.height()), bar);
-        }
-        if (row->ticker == hoverTicker_) {
-            painter.setPen(palette.accent);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(tile.adjusted(0, 0, -1, -1));
+    {
+        dense::AlignedFills fills(painter);
+        for (const auto& [tile, row] : drawnTiles) {
+            const bool tint = tinted(*row);
+            const double intensity = tint ? std::pow(std::min(std::abs(row->chgPct) * 0.5, 1.0), 0.6) : 0.0;
+            const QColor tone = toneOf(*row);
+            QColor background = tint ? boardMix(palette.raisedBackground, tone, intensity * 0.28) : palette.raisedBackground;
+            if (boardFlashing(*row, at)) {
+                const double k = 1.0 - boardFlashAge(*row, at) / kFlashMs;
+                background = boardMix(background, row->direction < 0 ? palette.negative : palette.positive, k * 0.45);
+            }
+            painter.fillRect(tile, background);
+            if (row->hasChgPct) {
+                QColor bar = tint ? tone : palette.textDim;
+                bar.setAlphaF(tint ? float(0.4 + 0.6 * intensity) : 0.3f);
+                const QColor flatBar = dense::flattenedFill(painter, background, bar);
+                painter.fillRect(QRect(tile.left(), tile.top(), 3, tile.height()), flatBar.isValid() ? flatBar : bar);
+            }
+            if (row->ticker == hoverTicker_) {
+                fills.withHints([&] {
+                    painter.setPen(palette.accent);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(tile.adjusted(0, 0, -1, -1));
+                });
+            }
         }
     }
 
@@ -328,8 +357,9 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     painter.setFont(changeFont);
     const QFontMetrics changeMetrics(changeFont);
     BoardTextFont* changeTexts = boardTextsFor(painter, textCache_, cached, changeFont);
+    BoardPenRun changePen(painter);
     for (const auto& [tile, row] : drawnTiles) {
-        painter.setPen(tinted(*row) ? toneOf(*row) : palette.textDim);
+        changePen.use(tinted(*row) ? toneOf(*row) : palette.textDim);
         drawBoardCell(painter, changeTexts, changeMetrics, textRect(tile, 4, 14), Qt::AlignRight,
                       boardChangeText(*row));
     }
@@ -346,8 +376,9 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     painter.setFont(priceFont);
     const QFontMetrics priceMetrics(priceFont);
     BoardTextFont* priceTexts = boardTextsFor(painter, textCache_, cached, priceFont);
+    BoardPenRun pricePen(painter);
     for (const auto& [tile, row] : drawnTiles) {
-        painter.setPen(row->hasLast ? palette.textPrimary : palette.textDim);
+        pricePen.use(row->hasLast ? palette.textPrimary : palette.textDim);
         drawBoardCell(painter, priceTexts, priceMetrics, textRect(tile, 29, 22), Qt::AlignLeft,
                       boardPriceText(*row));
     }
@@ -357,7 +388,7 @@ void MarketBoardWindow::paintTiles(QPainter& painter, const QRect& rect, int top
     footer.setPointSizeF(8.5);
     painter.setFont(footer);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
+    dense::drawShapedText(painter, QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("%1 · %2 of %3 shown · click a name to follow it · right-click to edit MY LIST · "
                                     "V for rows · type to filter, +/- to add or drop")
                          .arg(presetLabel_)
@@ -412,24 +443,29 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     // Geometry and backgrounds first, then the cells one font at a time.
     std::vector<std::pair<QRect, const BoardRow*>> lines;
     int matched = 0;
-    for (const BoardRow& row : rows_) {
-        if (!matchesFilter(row))
-            continue;
-        ++matched;
-        const int d = int(lines.size());
-        const int block = d / perBlock;
-        if (block >= blocks)
-            continue;
-        const int i = d % perBlock;
-        const QRect line(blockX(block), rowTop + i * kBoardRowHeight - 1, blockWidth, kBoardRowHeight);
-        lines.emplace_back(line, &row);
-        hitAreas_.push_back({line, row.ticker});
-        const double flash = boardFlashing(row, at) ? 1.0 - boardFlashAge(row, at) / kFlashMs : 0.0;
-        dense::paintRowBackground(painter, line, i, flash, row.direction);
-        if (row.ticker == hoverTicker_) {
-            painter.setPen(palette.accent);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(line.adjusted(0, 0, -1, -1));
+    {
+        dense::AlignedFills rowFills(painter);
+        for (const BoardRow& row : rows_) {
+            if (!matchesFilter(row))
+                continue;
+            ++matched;
+            const int d = int(lines.size());
+            const int block = d / perBlock;
+            if (block >= blocks)
+                continue;
+            const int i = d % perBlock;
+            const QRect line(blockX(block), rowTop + i * kBoardRowHeight - 1, blockWidth, kBoardRowHeight);
+            lines.emplace_back(line, &row);
+            hitAreas_.push_back({line, row.ticker});
+            const double flash = boardFlashing(row, at) ? 1.0 - boardFlashAge(row, at) / kFlashMs : 0.0;
+            dense::paintRowBackground(painter, line, i, flash, row.direction);
+            if (row.ticker == hoverTicker_) {
+                rowFills.withHints([&] {
+                    painter.setPen(palette.accent);
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawRect(line.adjusted(0, 0, -1, -1));
+                });
+            }
         }
     }
     const int drawn = int(lines.size());
@@ -477,8 +513,9 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     for (const auto& [line, row] : lines)
         drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX, 84 - 4), Qt::AlignRight,
                       boardPriceText(*row));
+    BoardPenRun changePen(painter);
     for (const auto& [line, row] : lines) {
-        painter.setPen(!row->hasChgPct ? palette.textMuted : row->chgPct >= 0 ? palette.positive : palette.negative);
+        changePen.use(!row->hasChgPct ? palette.textMuted : row->chgPct >= 0 ? palette.positive : palette.negative);
         drawBoardCell(painter, cellTexts, rowMetrics, cell(line, lastX + 84, 76 - 4), Qt::AlignRight,
                       boardChangeText(*row));
     }
@@ -487,11 +524,14 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     // thread pool and waits for it, which costs more than the fill; on raster the band goes
     // in strips of a few rows, the same pixels.
     const int bandStrip = cached ? 4 * kBoardRowHeight : std::numeric_limits<int>::max();
-    for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock) {
-        const int bandHeight = std::min(n, perBlock) * kBoardRowHeight;
-        for (int dy = 0; dy < bandHeight; dy += bandStrip)
-            dense::fillAccentBand(painter, blockX(k), rowTop - 1 + dy, blockWidth, widths, sorted,
-                                  std::min(bandStrip, bandHeight - dy));
+    {
+        const dense::AlignedFills bandFills(painter);
+        for (int n = drawn, k = 0; n > 0 && k < blocks; ++k, n -= perBlock) {
+            const int bandHeight = std::min(n, perBlock) * kBoardRowHeight;
+            for (int dy = 0; dy < bandHeight; dy += bandStrip)
+                dense::fillAccentBand(painter, blockX(k), rowTop - 1 + dy, blockWidth, widths, sorted,
+                                      std::min(bandStrip, bandHeight - dy));
+        }
     }
 
     QString text = filter_.isEmpty()
@@ -511,7 +551,7 @@ void MarketBoardWindow::paintTable(QPainter& painter, const QRect& rect, int top
     footer.setPointSizeF(8.5);
     painter.setFont(footer);
     painter.setPen(palette.textMuted);
-    painter.drawText(QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter, text);
+    dense::drawShapedText(painter, QRect(8, height - 16, width - 16, 14), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 const BoardHitArea* MarketBoardWindow::hitAt(const QPoint& point) const

@@ -103,7 +103,7 @@ struct OwnershipTextCache {
     struct Cell {
         QPointF offset;  // from the cell's top left
         QStaticText shaped;
-        bool fits = false;  // false: drawText would clip it, so it is drawn plainly
+        bool fits = false;  // false: drawText clips it to its box
     };
     // Fonts are numbered by the caller; the key also carries the cell size and the elide width.
     struct Key {
@@ -162,10 +162,15 @@ struct OwnershipTextCache {
             cell.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
             found = cells.insert(key, std::move(cell));
         }
-        if (found->fits)
+        if (found->fits) {
             painter.drawStaticText(QPointF(box.topLeft()) + found->offset, found->shaped);
-        else
-            painter.drawText(box, int(align), found->shaped.text());
+            return;
+        }
+        // The rect form clips a text that overflows its box to the box.
+        painter.save();
+        painter.setClipRect(QRectF(box), Qt::IntersectClip);
+        painter.drawStaticText(QPointF(box.topLeft()) + found->offset, found->shaped);
+        painter.restore();
     }
 };
 
@@ -344,6 +349,7 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
     std::sort(holders.begin(), holders.end(),
               [](const Holder& a, const Holder& b) { return a.marketValue > b.marketValue; });
     holders_ = std::move(holders);
+    shownView_ = -1;
 
     excluded_.clear();
     for (const QJsonValue& element : root.value(QLatin1String("excluded")).toArray()) {
@@ -469,7 +475,10 @@ void InstitutionalOwnershipWindow::paintContent(QPainter& painter, const QRect& 
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.appBackground);
+    {
+        const dense::AlignedFills fills(painter);
+        painter.fillRect(rect, palette.appBackground);
+    }
     const int width = rect.width();
     const int height = rect.height();
 
@@ -554,7 +563,7 @@ int InstitutionalOwnershipWindow::paintPeriodLine(QPainter& painter, int y, int 
     painter.save();
     painter.setFont(panelFont(8, 400));
     painter.setPen(colour);
-    painter.drawText(QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter, line);
+    dense::drawShapedText(painter, QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter, line);
     painter.restore();
     return y + 16;
 }
@@ -572,18 +581,23 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
     const int marked = kOwnershipViews[view_].markedColumn;
     const int firstRow = dense::drawColumnHeaders(painter, 10, top, width - 20, headers, widths, marked, alignments, 2, 4);
 
-    const std::vector<const Holder*> rows = viewRows();
-    double largestValue = 0.0;
-    double largestChange = 0.0;
-    for (const Holder* holder : rows) {
-        largestValue = std::max(largestValue, holder->marketValue);
-        if (holder->priorShares > 0.0)
-            largestChange = std::max(largestChange, std::abs(holder->shares - holder->priorShares));
+    // Sorting thousands of holders costs more than painting the rows that show.
+    if (shownView_ != int(view_)) {
+        shownRows_ = viewRows();
+        double largestValue = 0.0;
+        double largestChange = 0.0;
+        for (const Holder* holder : shownRows_) {
+            largestValue = std::max(largestValue, holder->marketValue);
+            if (holder->priorShares > 0.0)
+                largestChange = std::max(largestChange, std::abs(holder->shares - holder->priorShares));
+        }
+        shownLargestValue_ = largestValue <= 0.0 ? 1.0 : largestValue;
+        shownLargestChange_ = largestChange <= 0.0 ? 1.0 : largestChange;
+        shownView_ = int(view_);
     }
-    if (largestValue <= 0.0)
-        largestValue = 1.0;
-    if (largestChange <= 0.0)
-        largestChange = 1.0;
+    const std::vector<const Holder*>& rows = shownRows_;
+    const double largestValue = shownLargestValue_;
+    const double largestChange = shownLargestChange_;
 
     if (rows.empty()) {
         dense::drawEmptyState(painter, QRect(10, firstRow + 6, width - 20, 40),
@@ -622,6 +636,11 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
         painter.setPen(colour);
         drawCell(box.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text, -1);
     };
+    const auto keptText = [](QString& shown, const auto& format) -> const QString& {
+        if (shown.isNull())
+            shown = format();
+        return shown;
+    };
     const QString dash = QStringLiteral("—");
     const QString noPrior = translate(QStringLiteral("no prior"));
 
@@ -632,7 +651,10 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
     for (int i = 0; i < drawn; ++i) {
         const Holder& holder = *rows[static_cast<std::size_t>(i)];
         const int y = firstRow + kOwnershipRowHeight * i;
-        dense::paintRowBackground(painter, QRect(10, y, width - 20, kOwnershipRowHeight), i, 0.0, 0);
+        {
+            const dense::AlignedFills fills(painter);
+            dense::paintRowBackground(painter, QRect(10, y, width - 20, kOwnershipRowHeight), i, 0.0, 0);
+        }
 
         const QRect manager = cell(0, y);
         painter.setPen(palette.textPrimary);
@@ -641,34 +663,41 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
         rightText(cell(1, y), managerKindLabel(holder.kindCode), palette.textMuted);
 
         const QRect value = cell(2, y);
-        dense::fillBarFraction(painter, value.adjusted(2, 2, -2, -2), holder.marketValue / largestValue,
-                               palette.positive);
+        {
+            const dense::AlignedFills fills(painter);
+            dense::fillBarFraction(painter, value.adjusted(2, 2, -2, -2), holder.marketValue / largestValue,
+                                   palette.positive);
+        }
         useFont(1);
-        rightText(value, dense::formatMoney(holder.marketValue), palette.textPrimary);
+        rightText(value, keptText(holder.valueText, [&] { return dense::formatMoney(holder.marketValue); }),
+                  palette.textPrimary);
         useFont(0);
 
-        const auto percentCell = [&](int column, double percent, double threshold) {
+        const auto percentCell = [&](int column, double percent, double threshold, QString& shown) {
             if (percent >= 0.0)
-                rightText(cell(column, y), QString::asprintf("%.2f%%", percent),
+                rightText(cell(column, y), keptText(shown, [&] { return QString::asprintf("%.2f%%", percent); }),
                           percent >= threshold ? palette.accent : palette.textMuted);
             else
                 rightText(cell(column, y), dash, palette.textDim);
         };
-        percentCell(3, holder.bookPercent, 10.0);
-        percentCell(4, holder.floatPercent, 5.0);
-        rightText(cell(5, y), dense::formatCount(holder.shares), palette.textPrimary);
+        percentCell(3, holder.bookPercent, 10.0, holder.bookText);
+        percentCell(4, holder.floatPercent, 5.0, holder.floatText);
+        rightText(cell(5, y), keptText(holder.sharesText, [&] { return dense::formatCount(holder.shares); }),
+                  palette.textPrimary);
 
         if (holder.priorShares > 0.0) {
             const double change = holder.shares - holder.priorShares;
             const QColor changeColour = change >= 0.0 ? palette.positive : palette.negative;
             dense::fillSignedBar(painter, cell(6, y).adjusted(2, 3, -2, -3), change / largestChange);
             useFont(1);
-            rightText(cell(6, y), (change >= 0.0 ? QStringLiteral("+") : QStringLiteral("-")) +
-                                      dense::formatCount(std::abs(change)),
+            rightText(cell(6, y), keptText(holder.changeText, [&] {
+                          return (change >= 0.0 ? QStringLiteral("+") : QStringLiteral("-")) +
+                                 dense::formatCount(std::abs(change));
+                      }),
                       changeColour);
             useFont(0);
             const double percent = (holder.shares / holder.priorShares - 1.0) * 100.0;
-            rightText(cell(7, y), formatChangePercent(percent),
+            rightText(cell(7, y), keptText(holder.changePercentText, [&] { return formatChangePercent(percent); }),
                       percent > 0.0   ? palette.positive
                       : percent < 0.0 ? palette.negative
                                       : palette.textMuted);
@@ -680,8 +709,10 @@ void InstitutionalOwnershipWindow::paintTable(QPainter& painter, int top, int wi
                   staleFiling(holder.quarter, latestQuarter_) ? palette.accent : palette.textMuted);
     }
     painter.restore();
-    if (drawn > 0)
+    if (drawn > 0) {
+        const dense::AlignedFills fills(painter);
         dense::fillAccentBand(painter, 10, firstRow, width - 20, widths, marked, kOwnershipRowHeight * drawn);
+    }
 }
 
 void InstitutionalOwnershipWindow::paintNotReporting(QPainter& painter, int width, int height)

@@ -35,6 +35,14 @@ public:
         double marketValue = 0.0;
         double bookPercent = -1.0;   // -1: no value
         double floatPercent = -1.0;  // -1: no value
+        // Shown figures, formatted at the first paint that shows them: a holder's values
+        // only change with a new answer, which brings new holders.
+        mutable QString valueText;
+        mutable QString bookText;
+        mutable QString floatText;
+        mutable QString sharesText;
+        mutable QString changeText;
+        mutable QString changePercentText;
     };
 
     struct ExcludedFiler {
@@ -124,6 +132,12 @@ private:
     bool mixedPeriods_ = false;
     bool hasData_ = false;
     View view_ = Holders;
+    // The table's rows in the order of `shownView_` and their scales, kept between
+    // repaints until the holders or the view change; `shownView_` < 0 when not made yet.
+    std::vector<const Holder*> shownRows_;
+    int shownView_ = -1;
+    double shownLargestValue_ = 1.0;
+    double shownLargestChange_ = 1.0;
     std::vector<QRect> chipRects_;
     // Table cell texts shaped in earlier paints (raster devices only).
     std::unique_ptr<OwnershipTextCache> texts_;

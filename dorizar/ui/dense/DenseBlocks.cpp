@@ -34,17 +34,15 @@ void drawKpiTile(QPainter& painter, const QRect& rect, const QString& caption, c
     painter.fillRect(rect, tileBackground());
     painter.setFont(denseFont(painter, 8.0, kNormal, 110.0));
     painter.setPen(uiPalette().accentPressed);
-    painter.drawText(QRect(rect.x() + 8, rect.y() + 5, rect.width() - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(caption));
+    drawShapedText(painter, QRect(rect.x() + 8, rect.y() + 5, rect.width() - 16, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                   translate(caption));
 
     const QRect valueBox(rect.x() + 8, rect.y() + 19, rect.width() - 16, rect.height() - 24);
     if (!valueBox.isValid())
         return;
-    const QFont valueFont = denseFont(painter, 12.0, kBold, 100.0);
-    painter.setFont(valueFont);
+    painter.setFont(denseFont(painter, 12.0, kBold, 100.0));
     painter.setPen(valueColor);
-    painter.drawText(valueBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     metricsOn(painter, valueFont).elidedText(valueText, Qt::ElideRight, valueBox.width()));
+    drawShapedText(painter, valueBox, Qt::AlignLeft | Qt::AlignVCenter, valueText, valueBox.width());
 }
 
 void drawLabelValueRow(QPainter& painter, const QRect& rect, const QString& label, const QString& valueText,
@@ -110,13 +108,13 @@ int drawLegendFooter(QPainter& painter, const QRect& rect, const QString& captio
         const int advance = metrics.horizontalAdvance(label);
         painter.fillRect(QRect(x, bottom - 11, 8, 8), item.color);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(x + 12, bottom - 14, advance + 2, 15), Qt::AlignLeft | Qt::AlignVCenter, label);
+        drawShapedText(painter, QRect(x + 12, bottom - 14, advance + 2, 15), Qt::AlignLeft | Qt::AlignVCenter, label);
         x += advance + 24;
     }
     const int captionWidth = right - x - 4;
     painter.setPen(palette.textDim);
-    painter.drawText(QRect(x, bottom - 14, captionWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(rawText ? caption : translate(caption), Qt::ElideRight, captionWidth));
+    drawShapedText(painter, QRect(x, bottom - 14, captionWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
+                   rawText ? caption : translate(caption), captionWidth);
     return bottom - 14;
 }
 

@@ -5,7 +5,10 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
 
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +67,32 @@ HeatScale heatScale()
     return {QColor(90, 24, 26), QColor(18, 18, 22), QColor(22, 50, 94)};
 }
 
+// The format of a plain 32-bit raster target painted at whole-pixel offsets with nothing
+// that weighs a fill's pixels (opacity, composition, clip edges); invalid for any other.
+QImage::Format flatFillTargetFormat(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!device || !engine || engine->type() != QPaintEngine::Raster || painter.hasClipping() ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return QImage::Format_Invalid;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return QImage::Format_Invalid;
+    QImage::Format format = QImage::Format_Invalid;
+    if (device->devType() == QInternal::Image) {
+        format = static_cast<const QImage*>(device)->format();
+    } else if (device->devType() == QInternal::Pixmap) {
+        // A raster pixmap of 32 bits holds one of the two formats below.
+        const auto* pixmap = static_cast<const QPixmap*>(device);
+        if (pixmap->depth() == 32)
+            format = pixmap->hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    }
+    return format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32 ? format
+                                                                                           : QImage::Format_Invalid;
+}
+
 bool isSignChar(QChar c)
 {
     return c == u'+' || c == u'-' || c == QChar(0x2212);
@@ -71,12 +100,91 @@ bool isSignChar(QChar c)
 
 } // namespace
 
+AlignedFills::AlignedFills(QPainter& painter) : painter_(painter)
+{
+    if (!painter.testRenderHint(QPainter::Antialiasing))
+        return;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return;
+    restore_ = true;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+AlignedFills::~AlignedFills()
+{
+    setAntialiased(restore_);
+}
+
+void AlignedFills::setAntialiased(bool on)
+{
+    if (restore_)
+        painter_.setRenderHint(QPainter::Antialiasing, on);
+}
+
+QColor flattenedFill(const QPainter& painter, const QColor& base, const QColor& over)
+{
+    const QImage::Format format = flatFillTargetFormat(painter);
+    if (format == QImage::Format_Invalid || !base.isValid() || base.alpha() != 255 || !over.isValid())
+        return {};
+    // Tints change with every flash frame but repeat across the rows of one frame.
+    struct Flattened {
+        QImage::Format format;
+        QRgba64 base;
+        QRgba64 over;
+        QRgb result;
+    };
+    constexpr std::size_t kKept = 32;
+    thread_local std::vector<Flattened> kept;
+    thread_local std::size_t next = 0;
+    const QRgba64 baseKey = base.rgba64();
+    const QRgba64 overKey = over.rgba64();
+    for (const Flattened& entry : kept) {
+        if (entry.format == format && entry.base == baseKey && entry.over == overKey)
+            return QColor::fromRgb(entry.result);
+    }
+    // The device's own blend on one pixel, so the colour is exactly what the two fills give.
+    QImage probe(1, 1, format);
+    {
+        QPainter blend(&probe);
+        blend.fillRect(QRect(0, 0, 1, 1), base);
+        blend.fillRect(QRect(0, 0, 1, 1), over);
+    }
+    const Flattened entry{format, baseKey, overKey, probe.pixel(0, 0) | 0xff000000u};
+    if (kept.size() < kKept) {
+        kept.push_back(entry);
+    } else {
+        kept[next] = entry;
+        next = (next + 1) % kKept;
+    }
+    return QColor::fromRgb(entry.result);
+}
+
+namespace {
+
+// `over` on `base`, in one opaque fill where that gives the same pixels.
+void fillTintOverBase(QPainter& painter, const QRect& rect, const QColor& base, const QColor& over)
+{
+    const QColor flat = flattenedFill(painter, base, over);
+    if (flat.isValid()) {
+        painter.fillRect(rect, flat);
+        return;
+    }
+    painter.fillRect(rect, base);
+    painter.fillRect(rect, over);
+}
+
+} // namespace
+
 void paintRowBackground(QPainter& painter, const QRect& row, int rowIndex, double tintIntensity, int tintSign)
 {
-    painter.fillRect(row, rowBaseColor(rowIndex));
-    if (!(tintIntensity > 0.02))
+    const QColor base = rowBaseColor(rowIndex);
+    if (!(tintIntensity > 0.02)) {
+        painter.fillRect(row, base);
         return;
-    painter.fillRect(row, tintColor(tintSign, std::min(kTintAlpha * tintIntensity, kTintAlpha)));
+    }
+    fillTintOverBase(painter, row, base, tintColor(tintSign, std::min(kTintAlpha * tintIntensity, kTintAlpha)));
 }
 
 bool paintFlashRow(QPainter& painter, const QRect& row, int rowIndex, std::int64_t flashDeadlineMs, int sign,
@@ -88,8 +196,7 @@ bool paintFlashRow(QPainter& painter, const QRect& row, int rowIndex, std::int64
     }
     const double remaining = static_cast<double>(flashDeadlineMs - nowMs);
     const double x = std::clamp(remaining / kFlashFadeMs, 0.0, 1.0);
-    painter.fillRect(row, rowBaseColor(rowIndex));
-    painter.fillRect(row, tintColor(sign, cubicEaseOut(x) * kFlashAlpha));
+    fillTintOverBase(painter, row, rowBaseColor(rowIndex), tintColor(sign, cubicEaseOut(x) * kFlashAlpha));
     return true;
 }
 

@@ -5,9 +5,12 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DensePaint.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QStaticText>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +131,65 @@ Qt::Alignment horizontalAlignment(const std::vector<Qt::Alignment>& alignments, 
         return Qt::AlignLeft;
     const Qt::Alignment horizontal = alignments[column] & Qt::AlignHorizontal_Mask;
     return horizontal ? horizontal : Qt::Alignment(Qt::AlignLeft);
+}
+
+// Panels draw the same short texts at every repaint (column headers, some in several
+// blocks, chips, captions), and shaping a text costs far more than drawing it. On raster
+// devices at whole-pixel offsets a text keeps its shaping, placed where the rect form of
+// drawText puts it; what is under it still shows through, as it does when drawn afresh.
+struct ShapedPanelText {
+    QPointF offset;  // from the box's top left
+    QStaticText shaped;
+    bool fits = false;  // false: the rect form clips it to its box
+};
+
+bool panelTextShapingKept(const QPainter& painter)
+{
+    if (!painter.device() || !painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster ||
+        painter.hasClipping())
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    return transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy());
+}
+
+const ShapedPanelText& shapedPanelText(QPainter& painter, const QRect& box, int flags, const QString& text,
+                                       int elideWidth)
+{
+    constexpr qsizetype kKeptPanelTexts = 2048;
+    thread_local QHash<QString, ShapedPanelText> texts;
+    const QFont& font = painter.font();
+    const QPaintDevice* device = painter.device();
+    const QChar gap(0x1f);
+    const QString key = font.key() + gap + font.families().join(gap) + gap + QString::number(device->logicalDpiX()) +
+                        gap + QString::number(device->logicalDpiY()) + gap + QString::number(box.width()) + gap +
+                        QString::number(box.height()) + gap + QString::number(flags) + gap +
+                        QString::number(elideWidth) + gap + text;
+    const auto found = texts.constFind(key);
+    if (found != texts.constEnd())
+        return *found;
+    if (texts.size() >= kKeptPanelTexts)
+        texts.clear();
+    ShapedPanelText entry;
+    const QString shown =
+        elideWidth < 0 ? text : QFontMetrics(font, painter.device()).elidedText(text, Qt::ElideRight, elideWidth);
+    const QRectF local(0, 0, box.width(), box.height());
+    const QRectF placed = painter.boundingRect(local, flags, shown);
+    entry.offset = placed.topLeft();
+    if (flags & (Qt::AlignRight | Qt::AlignHCenter)) {
+        // The rect form places a line by its advance, not by its inked width.
+        QTextLayout layout(shown, font, painter.device());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const qreal advance = line.horizontalAdvance();
+        entry.offset.setX((flags & Qt::AlignRight) ? box.width() - advance : (box.width() - advance) / 2);
+    }
+    entry.fits = local.contains(placed);
+    entry.shaped.setText(shown);
+    entry.shaped.setTextFormat(Qt::PlainText);
+    entry.shaped.setPerformanceHint(QStaticText::AggressiveCaching);
+    return *texts.insert(key, std::move(entry));
 }
 
 int paintHeaderBand(QPainter& painter, int width, const QString& title, const QString& statusText,
@@ -258,6 +320,26 @@ int drawHeaderBand(QPainter& painter, int width, const QString& title, const QSt
 
 } // namespace
 
+void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& text, int elideWidth)
+{
+    if (!panelTextShapingKept(painter)) {
+        painter.drawText(rect, flags,
+                         elideWidth < 0 ? text
+                                        : QFontMetrics(painter.font(), painter.device())
+                                              .elidedText(text, Qt::ElideRight, elideWidth));
+        return;
+    }
+    const ShapedPanelText& entry = shapedPanelText(painter, rect, flags, text, elideWidth);
+    if (entry.fits) {
+        painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
+        return;
+    }
+    // The rect form clips a text that overflows its box to the box.
+    const detail::PainterSave saved(painter);
+    painter.setClipRect(QRectF(rect), Qt::IntersectClip);
+    painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
+}
+
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,
                     const QColor& statusColor, const QString& commandId, bool rawTitle)
 {
@@ -302,7 +384,7 @@ int drawTabStrip(QPainter& painter, int y, int rightLimit, const QStringList& la
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(chip.adjusted(0, 0, -1, -1));
         painter.setPen(selected ? palette.textPrimary : palette.textMuted);
-        painter.drawText(chip, Qt::AlignCenter, text);
+        drawShapedText(painter, chip, Qt::AlignCenter, text);
         if (chipRects)
             chipRects->push_back(chip);
         x += advance + 18;
@@ -331,9 +413,7 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
 {
     const detail::PainterSave saved(painter);
     const UiPalette& palette = uiPalette();
-    const QFont font = denseFont(painter, 8.0, kNormal, 108.0);
-    const QFontMetrics metrics = metricsOn(painter, font);
-    painter.setFont(font);
+    painter.setFont(denseFont(painter, 8.0, kNormal, 108.0));
 
     int columnX = x;
     for (int i = 0; i < labels.size(); ++i) {
@@ -345,7 +425,7 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
         const Qt::Alignment alignment = horizontalAlignment(alignments, i);
         const QRect box = columnTextBox(columnX, y, columnWidth, alignment, leftInset, rightInset);
         painter.setPen(sorted ? palette.accentBand : palette.textMuted);
-        painter.drawText(box, alignment | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, box.width()));
+        drawShapedText(painter, box, int(alignment | Qt::AlignVCenter), text, box.width());
         columnX += columnWidth;
     }
     detail::drawHairline(painter, palette.hairline, x, y + kColumnHeaderHeight - 1, x + width);
@@ -359,7 +439,7 @@ int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString&
     painter.fillRect(QRect(x, y, width, height), isLightTheme() ? palette.raisedBackground : QColor(18, 18, 22));
     painter.setFont(denseFont(painter, 7.0, kBold, 130.0));
     painter.setPen(palette.accentBand);
-    painter.drawText(QRect(x + 8, y, width - 16, height), Qt::AlignLeft | Qt::AlignVCenter, translate(text));
+    drawShapedText(painter, QRect(x + 8, y, width - 16, height), Qt::AlignLeft | Qt::AlignVCenter, translate(text));
     detail::drawHairline(painter, palette.hairline, x, y + height - 1, x + width);
     return y + height;
 }

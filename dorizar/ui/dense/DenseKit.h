@@ -46,6 +46,10 @@ QString mnemonicForCommand(const QString& commandId);
 
 inline constexpr int kPanelHeaderHeight = 22;
 
+// One line as drawText(rect, flags, text) draws it, elided to `elideWidth` unless that is
+// negative, with its shaping kept between repaints on raster devices. Single-line flags only.
+void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& text, int elideWidth = -1);
+
 // The 22-px strip at the top of a panel; returns its bottom y.
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,
                     const QColor& statusColor, const QString& commandId = {}, bool rawTitle = false);
@@ -66,6 +70,34 @@ int drawColumnHeaders(QPainter& painter, int x, int y, int width, const QStringL
                       const std::vector<Qt::Alignment>& alignments = {}, int leftInset = 0, int rightInset = 0);
 int drawSectionHeader(QPainter& painter, int x, int y, int width, const QString& text, int height);
 
+// Antialiasing off for its lifetime where the painter sits at whole-pixel offsets: there an
+// antialiased fill of a whole-pixel rectangle covers exactly the pixels a plain one does, by
+// a much longer path. For fillRect of QRects only; lines, outlines and texts keep their hints.
+class AlignedFills {
+public:
+    explicit AlignedFills(QPainter& painter);
+    ~AlignedFills();
+    AlignedFills(const AlignedFills&) = delete;
+    AlignedFills& operator=(const AlignedFills&) = delete;
+    // For an outline drawn between fills: the painter's own hints while `draw` runs.
+    template <typename Draw>
+    void withHints(Draw&& draw)
+    {
+        setAntialiased(restore_);
+        draw();
+        setAntialiased(false);
+    }
+
+private:
+    void setAntialiased(bool on);
+    QPainter& painter_;
+    bool restore_ = false;
+};
+
+// The opaque colour a fill of `over` leaves on an opaque `base` on the painter's device,
+// where one opaque fill gives the very pixels of the two (a plain 32-bit raster target,
+// whole-pixel offsets); invalid elsewhere.
+QColor flattenedFill(const QPainter& painter, const QColor& base, const QColor& over);
 void paintRowBackground(QPainter& painter, const QRect& row, int rowIndex, double tintIntensity, int tintSign);
 // Full tint until 120 ms before the deadline, then a cubic fade; false once it is over.
 bool paintFlashRow(QPainter& painter, const QRect& row, int rowIndex, std::int64_t flashDeadlineMs, int sign,

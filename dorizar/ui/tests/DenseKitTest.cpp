@@ -551,6 +551,261 @@ TEST_F(DenseKitTest, FlashRowOnAnEvenRowUsesItsBaseAndTheSign)
     EXPECT_TRUE(near(image.pixelColor(20, 5), over(QColor(7, 7, 9), QColor(200, 0, 0), 0.875 * 0.37)));
 }
 
+// Column labels keep their shaping on plain raster painters; a clipped painter lays them out afresh.
+TEST_F(DenseKitTest, KeptColumnLabelsGiveTheSamePixelsAsDrawingThem)
+{
+    const QStringList labels{QStringLiteral("Ticker"), QStringLiteral("Name"), QStringLiteral("Grp"),
+                             QStringLiteral("Ccy"), QStringLiteral("Last"), QStringLiteral("Chg %")};
+    const std::vector<Qt::Alignment> alignments{Qt::AlignLeft,    Qt::AlignLeft,  Qt::AlignHCenter,
+                                                Qt::AlignHCenter, Qt::AlignRight, Qt::AlignRight};
+    const struct {
+        const char* name;
+        std::vector<int> widths;
+        int sorted;
+        bool antialiased;
+        QPoint offset;
+        int leftInset;
+        int rightInset;
+    } cases[] = {
+        {"board block", {74, 200, 52, 42, 84, 76}, 5, true, {8, 0}, 6, 4},
+        {"moved, sorted in the middle", {74, 200, 52, 42, 84, 76}, 2, false, {3, 5}, 6, 4},
+        {"narrow columns elide", {30, 25, 18, 15, 20, 40}, 4, true, {1, 1}, 2, 4},
+        {"odd widths", {75, 201, 53, 43, 85, 77}, 1, true, {0, 2}, 0, 0},
+        {"last column takes the rest", {74, 200, 52, 42, 84}, 0, true, {2, 0}, 6, 4},
+    };
+    for (const auto& c : cases) {
+        const auto draw = [&](bool clipped) {
+            return paintOn(700, 24, [&](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+                if (clipped)
+                    p.setClipRect(QRect(0, 0, 700, 24));
+                p.translate(c.offset);
+                dense::drawColumnHeaders(p, 4, 2, 640, labels, c.widths, c.sorted, alignments, c.leftInset,
+                                         c.rightInset);
+            });
+        };
+        const QImage fresh = draw(true);
+        EXPECT_NE(fresh, canvas(700, 24)) << c.name << " draws nothing";
+        EXPECT_EQ(draw(false), fresh) << c.name << ", first paint";
+        EXPECT_EQ(draw(false), fresh) << c.name << ", kept";
+    }
+}
+
+// Texts keep their shaping on plain raster painters; a clipped painter lays them out afresh.
+TEST_F(DenseKitTest, KeptTextsGiveTheSamePixelsAsDrawingThem)
+{
+    const QString word = QStringLiteral("Amsterdam");
+    const QString longLine = QStringLiteral("exchange stamp 2024-06-03 15:59:58 · by move · top 300 of 3000");
+    const struct {
+        const char* name;
+        std::function<void(QPainter&)> paint;
+    } cases[] = {
+        {"centred", [&](QPainter& p) { dense::drawShapedText(p, QRect(10, 3, 80, 15), Qt::AlignCenter, word); }},
+        {"odd box centred",
+         [&](QPainter& p) { dense::drawShapedText(p, QRect(11, 2, 77, 14), Qt::AlignCenter, QStringLiteral("US")); }},
+        {"left", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 300, 15), Qt::AlignLeft | Qt::AlignVCenter, longLine);
+         }},
+        {"right", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 200, 15), Qt::AlignRight | Qt::AlignVCenter, word);
+         }},
+        {"elided", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 120, 15), Qt::AlignLeft | Qt::AlignVCenter, longLine, 120);
+         }},
+        {"too long for its box", [&](QPainter& p) {
+             dense::drawShapedText(p, QRect(4, 4, 60, 15), Qt::AlignLeft | Qt::AlignVCenter, longLine);
+         }},
+        {"too tall for its box",
+         [&](QPainter& p) { dense::drawShapedText(p, QRect(4, 6, 90, 6), Qt::AlignCenter, word); }},
+        {"tab strip", [](QPainter& p) {
+             dense::drawTabStrip(p, 3, 380, {QStringLiteral("HOLDERS"), QStringLiteral("MOVERS")}, 1);
+         }},
+        {"section", [](QPainter& p) { dense::drawSectionHeader(p, 10, 2, 360, QStringLiteral("TOP HOLDINGS"), 15); }},
+        {"kpi tile", [](QPainter& p) {
+             dense::drawKpiTile(p, QRect(5, 0, 120, 30), QStringLiteral("TOTAL VALUE"), QStringLiteral("$2.10T"),
+                                QColor::fromRgb(kYellow));
+         }},
+        {"kpi value elided", [](QPainter& p) {
+             dense::drawKpiTile(p, QRect(5, 0, 60, 30), QStringLiteral("LATEST FILING"),
+                                QStringLiteral("2024-Q3 and more"), QColor::fromRgb(kYellow));
+         }},
+        {"legend", [&](QPainter& p) {
+             dense::drawLegendFooter(p, QRect(0, 0, 380, 30), longLine,
+                                     {{QStringLiteral("added"), QColor::fromRgb(kCyan)}, {QStringLiteral("cut"), QColor::fromRgb(kRed)}});
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool antialiased : {false, true}) {
+            const auto draw = [&](bool clipped) {
+                return paintOn(400, 32, [&](QPainter& p) {
+                    p.setRenderHint(QPainter::Antialiasing, antialiased);
+                    if (clipped)
+                        p.setClipRect(QRect(0, 0, 400, 32));
+                    p.translate(3, 1);
+                    c.paint(p);
+                });
+            };
+            const QImage fresh = draw(true);
+            EXPECT_NE(fresh, canvas(400, 32)) << c.name << " draws nothing";
+            EXPECT_EQ(draw(false), fresh) << c.name << ", first paint";
+            EXPECT_EQ(draw(false), fresh) << c.name << ", kept";
+        }
+    }
+}
+
+// A tinted row in one opaque fill where the device allows it; a clipped painter fills twice.
+TEST_F(DenseKitTest, TintedRowsInOneFillGiveTheSamePixelsAsTwoFills)
+{
+    const struct {
+        const char* name;
+        QImage::Format format;
+        int width;
+        bool antialiased;
+        QPoint offset;
+        int rowIndex;
+        double intensity;  // < 0: a flash row this many ms before its deadline, negated
+        int sign;
+    } cases[] = {
+        {"one pixel", QImage::Format_ARGB32_Premultiplied, 1, false, {0, 0}, 0, 0.5, 1},
+        {"odd width", QImage::Format_ARGB32_Premultiplied, 37, true, {3, 1}, 1, 0.03, -1},
+        {"table row", QImage::Format_ARGB32_Premultiplied, 528, true, {8, 2}, 0, 1.0, 1},
+        {"capped tint", QImage::Format_ARGB32_Premultiplied, 300, false, {0, 0}, 1, 4.0, -1},
+        {"full width", QImage::Format_ARGB32_Premultiplied, 1900, true, {0, 3}, 1, 0.7, 1},
+        {"opaque target", QImage::Format_RGB32, 257, true, {2, 0}, 0, 0.4, -1},
+        {"flash held", QImage::Format_ARGB32_Premultiplied, 528, true, {1, 1}, 0, -500, 1},
+        {"flash fading", QImage::Format_RGB32, 91, false, {0, 2}, 1, -37, -1},
+    };
+    for (const auto& c : cases) {
+        const auto draw = [&](bool clipped) {
+            QImage image(c.width + 12, 12, c.format);
+            image.fill(QColor::fromRgba(kCanvas));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+            if (clipped)
+                p.setClipRect(image.rect());
+            p.translate(c.offset);
+            const QRect row(0, 1, c.width, 7);
+            if (c.intensity < 0)
+                dense::paintFlashRow(p, row, c.rowIndex, 1000, c.sign, 1000 + std::int64_t(c.intensity));
+            else
+                dense::paintRowBackground(p, row, c.rowIndex, c.intensity, c.sign);
+            p.end();
+            return image;
+        };
+        EXPECT_EQ(draw(false), draw(true)) << c.name;
+    }
+}
+
+// Whole-pixel rectangles filled without antialiasing cover what an antialiased fill covers.
+TEST_F(DenseKitTest, AlignedFillsGiveTheSamePixelsAsAntialiasedFills)
+{
+    const struct {
+        const char* name;
+        QImage::Format format;
+        QPoint offset;
+        QRect rect;
+        QColor colour;
+    } cases[] = {
+        {"opaque tile", QImage::Format_ARGB32_Premultiplied, {0, 0}, {8, 4, 141, 54}, QColor(30, 60, 40)},
+        {"translucent bar", QImage::Format_ARGB32_Premultiplied, {3, 2}, {8, 4, 3, 54}, QColor(20, 190, 90, 187)},
+        {"faint band", QImage::Format_RGB32, {0, 5}, {80, 0, 84, 72}, QColor(255, 0, 0, 14)},
+        {"tall band", QImage::Format_ARGB32_Premultiplied, {1, 1}, {5, 0, 84, 150}, QColor(255, 128, 0, 20)},
+        {"one pixel", QImage::Format_ARGB32_Premultiplied, {7, 0}, {0, 0, 1, 1}, QColor(0, 0, 255, 128)},
+        {"past the edges", QImage::Format_RGB32, {-4, -3}, {-10, -10, 400, 200}, QColor(9, 9, 9)},
+        {"empty", QImage::Format_ARGB32_Premultiplied, {0, 0}, {5, 5, 0, 10}, QColor(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        const auto fill = [&](bool aligned) {
+            QImage image(200, 160, c.format);
+            image.fill(QColor::fromRgba(kCanvas));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(c.offset);
+            if (aligned) {
+                dense::AlignedFills fills(p);
+                p.fillRect(c.rect, c.colour);
+                bool outlineAntialiased = false;
+                fills.withHints([&] { outlineAntialiased = p.testRenderHint(QPainter::Antialiasing); });
+                EXPECT_TRUE(outlineAntialiased) << c.name;
+            } else {
+                p.fillRect(c.rect, c.colour);
+            }
+            EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing)) << c.name << ": hint restored";
+            p.end();
+            return image;
+        };
+        EXPECT_EQ(fill(true), fill(false)) << c.name;
+    }
+
+    // Off whole pixels the hint stays, as the covers differ there.
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(0.5, 0);
+    {
+        const dense::AlignedFills fills(p);
+        EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing));
+    }
+    p.resetTransform();
+    p.scale(1.25, 1.25);
+    const dense::AlignedFills scaled(p);
+    EXPECT_TRUE(p.testRenderHint(QPainter::Antialiasing));
+}
+
+// Any translucent colour over any opaque one, against the two fills it stands for.
+TEST_F(DenseKitTest, FlattenedFillIsTheDevicesOwnBlend)
+{
+    const struct {
+        const char* name;
+        QColor base;
+        QColor over;
+        QImage::Format format;
+    } cases[] = {
+        {"faint", QColor(18, 18, 22), QColor::fromRgbF(0.1f, 0.8f, 0.3f, 0.01f), QImage::Format_ARGB32_Premultiplied},
+        {"bar", QColor(30, 60, 40), QColor::fromRgbF(0.2f, 0.75f, 0.4f, 0.73f), QImage::Format_ARGB32_Premultiplied},
+        {"nearly opaque", QColor(255, 255, 255), QColor(1, 2, 3, 254), QImage::Format_RGB32},
+        {"opaque over", QColor(9, 9, 9), QColor(200, 100, 50), QImage::Format_RGB32},
+        {"clear over", QColor(90, 24, 26), QColor(200, 100, 50, 0), QImage::Format_ARGB32_Premultiplied},
+        {"dim", QColor(7, 7, 9), QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.3f), QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const auto& c : cases) {
+        QImage flat(60, 3, c.format);
+        QImage twice(60, 3, c.format);
+        flat.fill(QColor::fromRgba(kCanvas));
+        twice.fill(QColor::fromRgba(kCanvas));
+        {
+            QPainter p(&flat);
+            const QColor colour = dense::flattenedFill(p, c.base, c.over);
+            ASSERT_TRUE(colour.isValid()) << c.name;
+            p.fillRect(QRect(3, 1, 54, 1), colour);
+        }
+        {
+            QPainter p(&twice);
+            p.fillRect(QRect(3, 1, 54, 1), c.base);
+            p.fillRect(QRect(3, 1, 54, 1), c.over);
+        }
+        EXPECT_EQ(flat, twice) << c.name;
+    }
+
+    // Where one fill could not stand for two, there is no colour.
+    QImage image(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    const QColor over(200, 100, 50, 90);
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10, 200), over).isValid()) << "translucent base";
+    p.setOpacity(0.5);
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10), over).isValid()) << "opacity";
+    p.setOpacity(1.0);
+    p.translate(0.5, 0);
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10), over).isValid()) << "half-pixel offset";
+    p.resetTransform();
+    p.setClipRect(QRect(0, 0, 4, 4));
+    EXPECT_FALSE(dense::flattenedFill(p, QColor(10, 10, 10), over).isValid()) << "clip";
+    p.end();
+    QImage indexed(8, 8, QImage::Format_RGB16);
+    QPainter q(&indexed);
+    EXPECT_FALSE(dense::flattenedFill(q, QColor(10, 10, 10), over).isValid()) << "16-bit target";
+}
+
 // ---- numbers and bars ----
 
 class SignedNumberTest : public DenseKitTest {
