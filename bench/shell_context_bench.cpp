@@ -83,7 +83,8 @@ void BM_ShellGammaReplyOf600StrikesDecoded(benchmark::State& state)
 }
 BENCHMARK(BM_ShellGammaReplyOf600StrikesDecoded)->Unit(benchmark::kMillisecond);
 
-// The share of the JSON parse alone in the decode above.
+// QJsonDocument's parse of the same body, which the decode above leaves out unless a
+// dealer-book rule of the root is armed.
 void BM_ShellGammaReplyOf600StrikesParseOnly(benchmark::State& state)
 {
     const QByteArray body = contextBenchGammaReply();

@@ -7,6 +7,7 @@
 #include "marketdata/GexRecords.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
@@ -32,6 +33,16 @@ struct GexAnswer {
 // Nothing for a body that is not a JSON object or names no market root; any other part
 // that does not read takes its default.
 std::optional<GexAnswer> parseGexAnswer(const QByteArray& body);
+
+// The same reading straight from the bytes, without building a JSON tree first. `deferred`
+// when the body holds something only QJsonDocument's own reading settles (text beyond ASCII, a
+// number at the edge of the double range, deep nesting, anything that is not strict JSON):
+// parseGexAnswer then reads it through QJsonDocument.
+struct GexAnswerBytesRead {
+    std::optional<GexAnswer> answer;
+    bool deferred = false;
+};
+GexAnswerBytesRead readGexAnswerBytes(QByteArrayView body);
 // The same for an answer already parsed, so one parse serves every reader of the body.
 std::optional<GexAnswer> parseGexAnswer(const QJsonObject& answer);
 
