@@ -33,8 +33,10 @@ struct GexAnswer {
 // Nothing for a body that is not a JSON object or names no market root; any other part
 // that does not read takes its default.
 std::optional<GexAnswer> parseGexAnswer(const QByteArray& body);
+// The same for an answer already parsed, so one parse serves every reader of the body.
+std::optional<GexAnswer> parseGexAnswer(const QJsonObject& answer);
 
-// The same reading straight from the bytes, without building a JSON tree first. `deferred`
+// The body overload's reading straight from the bytes, without a JSON tree. `deferred`
 // when the body holds something only QJsonDocument's own reading settles (text beyond ASCII, a
 // number at the edge of the double range, deep nesting, anything that is not strict JSON):
 // parseGexAnswer then reads it through QJsonDocument.
@@ -43,8 +45,6 @@ struct GexAnswerBytesRead {
     bool deferred = false;
 };
 GexAnswerBytesRead readGexAnswerBytes(QByteArrayView body);
-// The same for an answer already parsed, so one parse serves every reader of the body.
-std::optional<GexAnswer> parseGexAnswer(const QJsonObject& answer);
 
 // The model projection grid; `present` only when the object holds a "spot_axis" array.
 // Row lengths are not checked here: a ragged grid is refused by the panel that draws it.

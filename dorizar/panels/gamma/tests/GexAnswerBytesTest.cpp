@@ -157,7 +157,7 @@ TEST(GexAnswerBytesTest, EveryBodyReadsAsThroughTheParsedObject)
         {"every section, as Qt writes it", compact, true},
         {"a contract for its root", gexBytesWith(R"("symbol": "MESZ5")"), true},
         {"escapes in keys and texts",
-         gexBytesWith(R"("sym\u0062ol": "\u0045S", "regime": "pos\/it\"ive\" \\ \n \u00e9 \ud83d\ude00",
+         gexBytesWith(R"("sym\u0062ol": "\u0045S", "regime": "pos\/it\"ive\" \\ \n \u00e9 \ud83d\ude00 \u0000",
                          "str\u0069kes": [{"strike": 7000, "net\u005fgex": 5}])"),
          true},
         {"a repeated key: the last counts",
