@@ -2,6 +2,8 @@
 // strikes, priors and positioning decoded into the caches (budget 3 ms), and the fan-out of
 // the cached picture to twelve docks (budget 0.2 ms), and one 60 Hz print batch of 200
 // prints over 20 symbols through the context fan-out with five open trips (budget 0.3 ms).
+#include "alerts/AlertsModel.h"
+#include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
@@ -83,7 +85,29 @@ void BM_ShellGammaReplyOf600StrikesDecoded(benchmark::State& state)
 }
 BENCHMARK(BM_ShellGammaReplyOf600StrikesDecoded)->Unit(benchmark::kMillisecond);
 
-// The share of the JSON parse alone in the decode above.
+// The same with a dealer-book rule armed on the root: its rules read the answer as a parsed
+// object, which costs QJsonDocument's parse on top of the decode.
+void BM_ShellGammaReplyOf600StrikesWithABookRuleArmed(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    auto shell = bench::makeBenchShell();
+    shell->onAddAlertsPanel();
+    AlertEntry rule;
+    rule.symbol = QStringLiteral("ES");
+    rule.threshold = 10;
+    rule.book_metric = 2;
+    AlertsModel& alerts = *shell->alertsWindow->model();
+    alerts.addAlert(rule);
+    const QByteArray body = contextBenchGammaReply();
+    for (auto _ : state)
+        shell->onGexFetched(body);
+    state.SetItemsProcessed(state.iterations());
+    alerts.clearAlerts();
+}
+BENCHMARK(BM_ShellGammaReplyOf600StrikesWithABookRuleArmed)->Unit(benchmark::kMillisecond);
+
+// QJsonDocument's parse of the same body, which the decode above leaves out unless a
+// dealer-book rule of the root is armed.
 void BM_ShellGammaReplyOf600StrikesParseOnly(benchmark::State& state)
 {
     const QByteArray body = contextBenchGammaReply();

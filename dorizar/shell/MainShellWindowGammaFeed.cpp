@@ -55,6 +55,16 @@ std::optional<double> gexLevelPrice(const QList<DorizarGexLevel>& levels, int32_
     return std::nullopt;
 }
 
+bool gexRootHasArmedBookRule(AlertsWindow* alerts, const QString& root)
+{
+    if (!alerts || !alerts->model())
+        return false;
+    for (const QString& armed : alerts->model()->armedBookSymbols())
+        if (canonicalMarketSymbol(armed) == root)
+            return true;
+    return false;
+}
+
 void addGexRoot(QStringList& roots, const QString& symbol)
 {
     const QString root = canonicalMarketSymbol(symbol);
@@ -135,10 +145,7 @@ void MainShellWindow::fetchNextGexRoot()
 void MainShellWindow::onGexFetched(const QByteArray& body)
 {
     ++gammaLevelReplies;
-    // One parse for the decode and the dealer-book rules: a large picture costs most here.
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    const std::optional<GexAnswer> reply =
-        document.isObject() ? parseGexAnswer(document.object()) : std::optional<GexAnswer>{};
+    std::optional<GexAnswer> reply = parseGexAnswer(body);
     if (!reply) {
         logFormat(LogLevel::Warn, "gex {}: unreadable reply ({} bytes) — keeping the cached levels",
                   gexCurrentRoot.toStdString(), body.size());
@@ -147,9 +154,10 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     }
     const QString& root = reply->root;
     const std::string rootText = root.toStdString();
-    // The dealer-book alert rules of every armed symbol of this root read the same payload.
-    if (alertsWindow)
-        alertsWindow->evaluateGammaPayload(document.object(), depthClockMs());
+    // The dealer-book rules read the answer as an object: a large picture costs most in that
+    // parse, so it is made only for a root whose rules are armed.
+    if (gexRootHasArmedBookRule(alertsWindow, root))
+        alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
     gexLevelCache.insert(root, reply->levels);
     gexLastOkMsByRoot.insert(root, contextNowMs());
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {
@@ -168,14 +176,14 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     }
     GexFeedState& feed = gexFeedByRoot[root];
     // Each record is this answer's whole: what it lacks is empty, not the last value.
-    feed.strikes = reply->strikes;
-    feed.priors = reply->priors;
-    feed.maxChanges = reply->maxChanges;
-    feed.positioning = reply->positioning;
-    feed.wallTrail = reply->wallTrail;
-    feed.topStrikes = reply->topStrikes;
+    feed.strikes = std::move(reply->strikes);
+    feed.priors = std::move(reply->priors);
+    feed.maxChanges = std::move(reply->maxChanges);
+    feed.positioning = std::move(reply->positioning);
+    feed.wallTrail = std::move(reply->wallTrail);
+    feed.topStrikes = std::move(reply->topStrikes);
     feed.summary = reply->summary;
-    gexProjections.insert(root, reply->projection);
+    gexProjections.insert(root, std::move(reply->projection));
     // Only a payload with levels and a spot counts as fresh for the automatic alerts.
     if (!reply->levels.isEmpty() && reply->summary.spot > 0)
         retireStaleGammaAlerts(root, reply->levels);

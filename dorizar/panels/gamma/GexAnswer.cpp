@@ -2,6 +2,8 @@
 
 #include "marketdata/MarketRoot.h"
 
+#include "veltrane/core/json/Reader.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -9,7 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace veltrane {
 
@@ -36,7 +42,7 @@ constexpr GexAnswerLevelKey kGexAnswerLevelKeys[] = {
 
 template <typename Record>
 struct GexAnswerNumberKey {
-    const char* key;
+    std::string_view key;
     double Record::*field;
 };
 
@@ -87,23 +93,30 @@ int32_t gexAnswerSaturatedInt32(double number)
 }
 
 // Truncated and saturated to 32 bits.
-int32_t gexAnswerTruncatedOr(const QJsonValue& value, int32_t fallback)
+int32_t gexAnswerTruncatedOr(const std::optional<double>& number, int32_t fallback)
 {
-    const std::optional<double> number = gexAnswerNumber(value);
     return number ? gexAnswerSaturatedInt32(*number) : fallback;
 }
 
-// Only a whole number counts; 7.5 takes the fallback.
-int32_t gexAnswerWholeOr(const QJsonValue& value, int32_t fallback)
+int32_t gexAnswerTruncatedOr(const QJsonValue& value, int32_t fallback)
 {
-    const std::optional<double> number = gexAnswerNumber(value);
+    return gexAnswerTruncatedOr(gexAnswerNumber(value), fallback);
+}
+
+// Only a whole number counts; 7.5 takes the fallback.
+int32_t gexAnswerWholeOr(const std::optional<double>& number, int32_t fallback)
+{
     return number && std::trunc(*number) == *number ? gexAnswerSaturatedInt32(*number) : fallback;
 }
 
-// Truncated; beyond the 64-bit range it saturates instead of wrapping.
-int64_t gexAnswerTruncatedInt64Or(const QJsonValue& value, int64_t fallback)
+int32_t gexAnswerWholeOr(const QJsonValue& value, int32_t fallback)
 {
-    const std::optional<double> number = gexAnswerNumber(value);
+    return gexAnswerWholeOr(gexAnswerNumber(value), fallback);
+}
+
+// Truncated; beyond the 64-bit range it saturates instead of wrapping.
+int64_t gexAnswerTruncatedInt64Or(const std::optional<double>& number, int64_t fallback)
+{
     if (!number)
         return fallback;
     constexpr double kTwoTo63 = 9223372036854775808.0;
@@ -115,12 +128,17 @@ int64_t gexAnswerTruncatedInt64Or(const QJsonValue& value, int64_t fallback)
     return int64_t(whole);
 }
 
+int64_t gexAnswerTruncatedInt64Or(const QJsonValue& value, int64_t fallback)
+{
+    return gexAnswerTruncatedInt64Or(gexAnswerNumber(value), fallback);
+}
+
 template <typename Record, std::size_t N>
 Record gexAnswerRecord(const QJsonObject& object, const GexAnswerNumberKey<Record> (&keys)[N])
 {
     Record record;
     for (const GexAnswerNumberKey<Record>& key : keys)
-        record.*key.field = gexAnswerNumberOr(object.value(QLatin1String(key.key)), 0.0);
+        record.*key.field = gexAnswerNumberOr(object.value(QLatin1String(key.key.data(), qsizetype(key.key.size()))), 0.0);
     return record;
 }
 
@@ -255,6 +273,436 @@ QList<qint32> gexAnswerWholeNumbers(const QJsonArray& values)
     return numbers;
 }
 
+// ---- the answer read straight from its bytes ----
+//
+// QJsonDocument builds a tree of the whole answer before a single strike is read, which costs
+// most of a large picture's decode. This reader walks the bytes once with the engine's JSON
+// cursor and keeps the same rules as the readers above: the last of a repeated key counts, a
+// value of the wrong kind reads as absent, and a number reads as QJsonDocument reads it. Where
+// that reading is not certain, it gives up and QJsonDocument reads the body instead.
+
+// Thrown where only QJsonDocument's own reading can tell the result.
+struct GexAnswerBytesDeferral {};
+
+// QJsonDocument refuses documents nested deeper than 1024; a sane answer is nested 4 deep, so
+// anything past this bound is left to it, and the walk's recursion stays shallow.
+constexpr int kGexAnswerBytesMaxDepth = 64;
+
+// QJsonDocument checks every text for UTF-8 its own way; an answer of plain ASCII, the usual
+// case, needs no such check.
+bool gexAnswerBytesAreAscii(std::string_view body)
+{
+    constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t at = 0;
+    for (; at + sizeof(uint64_t) <= body.size(); at += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, body.data() + at, sizeof word);
+        if (word & kHighBits)
+            return false;
+    }
+    for (; at < body.size(); ++at)
+        if (static_cast<unsigned char>(body[at]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Two numbers of one small object, such as a (strike, gamma) point.
+struct GexAnswerPair {
+    double first = 0.0;
+    double second = 0.0;
+};
+
+constexpr GexAnswerNumberKey<GexAnswerPair> kGexAnswerPriorPointKeys[] = {
+    {"strike", &GexAnswerPair::first},
+    {"net_gex", &GexAnswerPair::second},
+};
+
+constexpr GexAnswerNumberKey<GexAnswerPair> kGexAnswerTopLevelKeys[] = {
+    {"price", &GexAnswerPair::first},
+    {"gamma", &GexAnswerPair::second},
+};
+
+// One pass over the body: each read takes one whole value, whatever its kind.
+class GexAnswerBytesCursor {
+public:
+    explicit GexAnswerBytesCursor(std::string_view body) : body_(body), reader_(body) {}
+
+    int peek() { return reader_.peek(); }
+    void finish() { reader_.finish(); }
+
+    // Calls onMember(key, depth) for each member, which must read its value; false, the value
+    // skipped, for anything that is not an object.
+    template <typename OnMember>
+    bool object(int depth, OnMember&& onMember)
+    {
+        if (peek() != '{') {
+            skip(depth);
+            return false;
+        }
+        enter(depth);
+        reader_.eat();
+        std::string scratch;
+        bool first = true;
+        while (reader_.hasNextKey(first)) {
+            const std::string_view key = reader_.parseKey(scratch);
+            reader_.parseColon();
+            onMember(key, depth + 1);
+        }
+        reader_.endMap();
+        return true;
+    }
+
+    // Calls onElement(depth) for each element; false, the value skipped, for a non-array.
+    template <typename OnElement>
+    bool array(int depth, OnElement&& onElement)
+    {
+        if (peek() != '[') {
+            skip(depth);
+            return false;
+        }
+        enter(depth);
+        reader_.eat();
+        bool first = true;
+        while (reader_.hasNextElement(first))
+            onElement(depth + 1);
+        reader_.endSeq();
+        return true;
+    }
+
+    std::optional<double> number(int depth)
+    {
+        const int c = peek();
+        if (c == '-' || (c >= '0' && c <= '9'))
+            return numberHere();
+        skip(depth);
+        return std::nullopt;
+    }
+
+    // A text as sent; an empty one for any other kind, as QJsonValue::toString gives.
+    QString text(int depth)
+    {
+        if (peek() != '"') {
+            skip(depth);
+            return QString();
+        }
+        std::string scratch;
+        const std::string_view view = reader_.parseKey(scratch);
+        return QString::fromUtf8(view.data(), qsizetype(view.size()));
+    }
+
+    // The value's bytes as sent.
+    std::string_view raw(int depth)
+    {
+        peek();
+        const std::size_t start = reader_.position();
+        skip(depth);
+        return body_.substr(start, reader_.position() - start);
+    }
+
+    // The numbers a table names, each 0 unless the member is a number; 0 throughout for a
+    // value that is not an object.
+    template <typename Record, std::size_t N>
+    Record record(int depth, const GexAnswerNumberKey<Record> (&keys)[N])
+    {
+        Record record;
+        // Members mostly come in one order: each search starts after the last match.
+        std::size_t next = 0;
+        object(depth, [&](std::string_view key, int memberDepth) {
+            for (std::size_t tried = 0; tried < N; ++tried) {
+                const std::size_t at = (next + tried) % N;
+                if (keys[at].key != key)
+                    continue;
+                record.*keys[at].field = number(memberDepth).value_or(0.0);
+                next = (at + 1) % N;
+                return;
+            }
+            skip(memberDepth);
+        });
+        return record;
+    }
+
+    void skip(int depth)
+    {
+        switch (peek()) {
+        case '{':
+            object(depth, [this](std::string_view, int memberDepth) { skip(memberDepth); });
+            return;
+        case '[':
+            array(depth, [this](int elementDepth) { skip(elementDepth); });
+            return;
+        case '"': {
+            std::string scratch;
+            reader_.parseKey(scratch);
+            return;
+        }
+        case 'n':
+            reader_.eat();
+            reader_.parseIdent("ull");
+            return;
+        case 't':
+            reader_.eat();
+            reader_.parseIdent("rue");
+            return;
+        case 'f':
+            reader_.eat();
+            reader_.parseIdent("alse");
+            return;
+        default:
+            numberHere();
+        }
+    }
+
+private:
+    void enter(int depth) const
+    {
+        if (depth >= kGexAnswerBytesMaxDepth)
+            throw GexAnswerBytesDeferral{};
+    }
+
+    double numberHere()
+    {
+        const int c = peek();
+        if (c != '-' && (c < '0' || c > '9'))
+            throw GexAnswerBytesDeferral{};
+        const std::size_t start = reader_.position();
+        const json::Number number = reader_.parseNumber();
+        switch (number.kind) {
+        case json::Number::Kind::Unsigned:
+            return double(number.u);
+        case json::Number::Kind::Signed:
+            return double(number.i);
+        case json::Number::Kind::Float:
+            break;
+        }
+        if (std::isnormal(number.f))
+            return number.f;
+        // QJsonDocument refuses a number that underflows to zero and keeps what the engine's
+        // reader may flush: below the normal range, only a plain zero is read here.
+        const std::string_view text = body_.substr(start, reader_.position() - start);
+        if (text.substr(0, text.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos)
+            throw GexAnswerBytesDeferral{};
+        return 0.0;  // QJsonDocument reads a negative zero as 0
+    }
+
+    std::string_view body_;
+    json::Reader reader_;
+};
+
+QList<GexStrike> gexAnswerBytesStrikes(GexAnswerBytesCursor& in, int depth)
+{
+    QList<GexStrike> strikes;
+    in.array(depth, [&](int rowDepth) {
+        const GexStrike strike = in.record(rowDepth, kGexAnswerStrikeKeys);
+        if (strike.strike > 0)
+            strikes.append(strike);
+    });
+    return strikes;
+}
+
+QList<GexPriorWindow> gexAnswerBytesPriors(GexAnswerBytesCursor& in, int depth)
+{
+    QList<GexPriorWindow> priors;
+    in.array(depth, [&](int windowDepth) {
+        std::optional<double> minutes;
+        std::optional<double> t;
+        QList<QPointF> points;
+        in.object(windowDepth, [&](std::string_view key, int memberDepth) {
+            if (key == "windowMin") {
+                minutes = in.number(memberDepth);
+            } else if (key == "t") {
+                t = in.number(memberDepth);
+            } else if (key == "strikes") {
+                points.clear();
+                in.array(memberDepth, [&](int pointDepth) {
+                    const GexAnswerPair point = in.record(pointDepth, kGexAnswerPriorPointKeys);
+                    if (point.first > 0)
+                        points.append(QPointF(point.first, point.second));
+                });
+            } else {
+                in.skip(memberDepth);
+            }
+        });
+        GexPriorWindow prior;
+        prior.minutes = gexAnswerTruncatedOr(minutes, 0);
+        prior.t = t.value_or(0.0);
+        prior.strikes = std::move(points);
+        if (prior.minutes > 0 && !prior.strikes.isEmpty())
+            priors.append(std::move(prior));
+    });
+    return priors;
+}
+
+QList<GexMaxChange> gexAnswerBytesMaxChanges(GexAnswerBytesCursor& in, int depth)
+{
+    QList<GexMaxChange> out;
+    in.array(depth, [&](int changeDepth) {
+        std::optional<double> windowMin;
+        std::optional<double> strike;
+        std::optional<double> delta;
+        QString basis;
+        in.object(changeDepth, [&](std::string_view key, int memberDepth) {
+            if (key == "windowMin")
+                windowMin = in.number(memberDepth);
+            else if (key == "strike")
+                strike = in.number(memberDepth);
+            else if (key == "delta")
+                delta = in.number(memberDepth);
+            else if (key == "basis")
+                basis = in.text(memberDepth);
+            else
+                in.skip(memberDepth);
+        });
+        GexMaxChange change;
+        change.windowMin = gexAnswerTruncatedOr(windowMin, 0);
+        change.strike = strike.value_or(0.0);
+        change.delta = delta.value_or(0.0);
+        change.basis = std::move(basis);
+        if (change.windowMin > 0 && change.strike > 0)
+            out.append(std::move(change));
+    });
+    return out;
+}
+
+GexPositioning gexAnswerBytesPositioning(GexAnswerBytesCursor& in, int depth)
+{
+    std::optional<double> asOfMs;
+    std::optional<double> delayedMin;
+    std::optional<double> scale;
+    QList<GexPositioningStrike> strikes;
+    QString source;
+    in.object(depth, [&](std::string_view key, int memberDepth) {
+        if (key == "asOfMs") {
+            asOfMs = in.number(memberDepth);
+        } else if (key == "delayedMin") {
+            delayedMin = in.number(memberDepth);
+        } else if (key == "scaleRatio") {
+            scale = in.number(memberDepth);
+        } else if (key == "source") {
+            source = in.text(memberDepth);
+        } else if (key == "strikes") {
+            strikes.clear();
+            in.array(memberDepth, [&](int rowDepth) {
+                const GexPositioningStrike strike = in.record(rowDepth, kGexAnswerPositioningKeys);
+                if (strike.strike > 0)
+                    strikes.append(strike);
+            });
+        } else {
+            in.skip(memberDepth);
+        }
+    });
+    // An object without any of these members reads as the default record, as an empty one does.
+    GexPositioning positioning;
+    positioning.asOfMs = gexAnswerTruncatedInt64Or(asOfMs, 0);
+    positioning.delayedMin = gexAnswerWholeOr(delayedMin, GexPositioning::kDefaultDelayedMin);
+    positioning.strikes = std::move(strikes);
+    positioning.source = std::move(source);
+    positioning.scaleRatio = scale.value_or(0.0) > 0 ? *scale : 0.0;
+    return positioning;
+}
+
+QList<GexWallTrailPoint> gexAnswerBytesWallTrail(GexAnswerBytesCursor& in, int depth)
+{
+    QList<GexWallTrailPoint> trail;
+    in.array(depth, [&](int pointDepth) { trail.append(in.record(pointDepth, kGexAnswerWallTrailKeys)); });
+    return trail;
+}
+
+QList<QPointF> gexAnswerBytesTopStrikes(GexAnswerBytesCursor& in, int depth)
+{
+    QList<QPointF> points;
+    in.array(depth, [&](int levelDepth) {
+        const GexAnswerPair level = in.record(levelDepth, kGexAnswerTopLevelKeys);
+        if (level.first > 0)
+            points.append(QPointF(level.first, level.second));
+    });
+    return points;
+}
+
+// The bytes of an object; none for any other kind.
+std::optional<std::string_view> gexAnswerBytesObjectText(GexAnswerBytesCursor& in, int depth)
+{
+    if (in.peek() == '{')
+        return in.raw(depth);
+    in.skip(depth);
+    return std::nullopt;
+}
+
+// Throws GexAnswerBytesDeferral, or the reader's own error for a body it cannot read.
+std::optional<GexAnswer> gexAnswerFromBytes(std::string_view body)
+{
+    if (!gexAnswerBytesAreAscii(body))
+        throw GexAnswerBytesDeferral{};
+    GexAnswerBytesCursor in(body);
+    // Anything else may still be an object to QJsonDocument, behind a byte order mark.
+    if (in.peek() != '{')
+        throw GexAnswerBytesDeferral{};
+    constexpr std::size_t kLevelCount = std::size(kGexAnswerLevelKeys);
+    std::optional<double> levelPrices[kLevelCount];
+    std::optional<double> zeroDtePct;
+    std::optional<double> spot;
+    std::optional<double> totalGex;
+    std::optional<std::string_view> projection;
+    QString symbol;
+    GexAnswer read;
+    in.object(0, [&](std::string_view key, int depth) {
+        for (std::size_t level = 0; level < kLevelCount; ++level) {
+            if (key == kGexAnswerLevelKeys[level].key) {
+                levelPrices[level] = in.number(depth);
+                return;
+            }
+        }
+        if (key == "symbol")
+            symbol = in.text(depth);
+        else if (key == "strikes")
+            read.strikes = gexAnswerBytesStrikes(in, depth);
+        else if (key == "strikesPrior")
+            read.priors = gexAnswerBytesPriors(in, depth);
+        else if (key == "maxChange")
+            read.maxChanges = gexAnswerBytesMaxChanges(in, depth);
+        else if (key == "positioning")
+            read.positioning = gexAnswerBytesPositioning(in, depth);
+        else if (key == "projection")
+            projection = gexAnswerBytesObjectText(in, depth);
+        else if (key == "wallTrail")
+            read.wallTrail = gexAnswerBytesWallTrail(in, depth);
+        else if (key == "topLevels")
+            read.topStrikes = gexAnswerBytesTopStrikes(in, depth);
+        else if (key == "regime")
+            read.summary.regime = in.text(depth);
+        else if (key == "updatedAt")
+            read.summary.updatedAt = in.text(depth);
+        else if (key == "zeroDtePct")
+            zeroDtePct = in.number(depth);
+        else if (key == "spot")
+            spot = in.number(depth);
+        else if (key == "totalGex")
+            totalGex = in.number(depth);
+        else
+            in.skip(depth);
+    });
+    in.finish();
+    read.root = canonicalMarketSymbol(symbol);
+    if (read.root.isEmpty())
+        return std::nullopt;
+    for (std::size_t level = 0; level < kLevelCount; ++level) {
+        const GexAnswerLevelKey& named = kGexAnswerLevelKeys[level];
+        if (levelPrices[level] && *levelPrices[level] > 0)
+            read.levels.append(DorizarGexLevel{*levelPrices[level], QString::fromUtf8(named.label), named.type});
+    }
+    read.summary.zeroDtePct = zeroDtePct.value_or(-1.0);
+    read.summary.spot = spot.value_or(0.0);
+    if (totalGex) {
+        read.summary.totalGex = *totalGex;
+        read.summary.hasTotalGex = true;
+    }
+    // The projection keeps its object as sent, so QJsonDocument reads that part alone.
+    read.projection = parseGexProjection(
+        projection ? QJsonDocument::fromJson(QByteArray::fromRawData(projection->data(), qsizetype(projection->size())))
+                         .object()
+                   : QJsonObject());
+    return read;
+}
+
 } // namespace
 
 GexProjection parseGexProjection(const QJsonObject& object)
@@ -292,8 +740,22 @@ GexProjection parseGexProjection(const QJsonObject& object)
     return projection;
 }
 
+GexAnswerBytesRead readGexAnswerBytes(QByteArrayView body)
+{
+    try {
+        return {gexAnswerFromBytes(std::string_view(body.data(), std::size_t(body.size()))), false};
+    } catch (const GexAnswerBytesDeferral&) {
+    } catch (const json::ReadError&) {
+        // Not strict JSON, which QJsonDocument may still read ("1." or a raw tab in a text).
+    }
+    return {std::nullopt, true};
+}
+
 std::optional<GexAnswer> parseGexAnswer(const QByteArray& body)
 {
+    GexAnswerBytesRead bytes = readGexAnswerBytes(body);
+    if (!bytes.deferred)
+        return std::move(bytes.answer);
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "marketdata/GexRecords.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QList>
 #include <QPointF>
@@ -34,6 +35,16 @@ struct GexAnswer {
 std::optional<GexAnswer> parseGexAnswer(const QByteArray& body);
 // The same for an answer already parsed, so one parse serves every reader of the body.
 std::optional<GexAnswer> parseGexAnswer(const QJsonObject& answer);
+
+// The body overload's reading straight from the bytes, without a JSON tree. `deferred`
+// when the body holds something only QJsonDocument's own reading settles (text beyond ASCII, a
+// number at the edge of the double range, deep nesting, anything that is not strict JSON):
+// parseGexAnswer then reads it through QJsonDocument.
+struct GexAnswerBytesRead {
+    std::optional<GexAnswer> answer;
+    bool deferred = false;
+};
+GexAnswerBytesRead readGexAnswerBytes(QByteArrayView body);
 
 // The model projection grid; `present` only when the object holds a "spot_axis" array.
 // Row lengths are not checked here: a ragged grid is refused by the panel that draws it.

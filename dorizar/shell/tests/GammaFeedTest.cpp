@@ -1,11 +1,14 @@
 #include "shell/MainShellWindow.h"
 
+#include "alerts/AlertsModel.h"
+#include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
 #include "dom/DomV2Window.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "journal/LevelTouchEngine.h"
 #include "journal/LevelsStore.h"
+#include "marketdata/DepthBook.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
@@ -517,6 +520,44 @@ TEST_F(GammaFeedTest, AReplyNamingTheMicroContractIsCachedUnderItsRoot)
     ASSERT_EQ(levels.size(), 1) << "a wall given as text and a flip of 0 are no levels";
     EXPECT_EQ(levels.first().price, 5100.0);
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("walls 5100.00/null"))) << gammaFeedLog().toStdString();
+}
+
+// -- the dealer-book rules --
+
+TEST_F(GammaFeedTest, AReplyReachesTheArmedBookRulesOfItsRootAndNoOthers)
+{
+    test::TestHttpServer backend;
+    ASSERT_TRUE(backend.listen());
+    backend.script(QByteArray(kGammaPath) + "?symbol=ES", {test::replyWithBody(esGammaReply(5050.0))});
+    backend.script(QByteArray(kGammaPath) + "?symbol=NQ",
+                   {test::replyWithBody(R"({"symbol":"MNQ","callWall":18500,"updatedAt":"2026-03-02T14:59:30Z"})")});
+    makeShell(backend.baseUrl());
+    // The rules take only a reading younger than five minutes.
+    setDepthClockMs(kGammaFeedNowMs);
+    shell->onAddAlertsPanel();
+    ASSERT_TRUE(shell->alertsWindow && shell->alertsWindow->model());
+    AlertsModel* alerts = shell->alertsWindow->model();
+    for (const char* symbol : {"ESZ5", "NQ"}) {
+        AlertEntry callWallRule;
+        callWallRule.symbol = QLatin1String(symbol);
+        callWallRule.threshold = 10;
+        callWallRule.book_metric = 2;
+        alerts->addAlert(callWallRule);
+    }
+    ASSERT_TRUE(refreshAndSettle());
+    const auto stateOf = [&](const char* symbol) {
+        for (const AlertEntry& entry : alerts->entries())
+            if (entry.symbol == QLatin1String(symbol))
+                return shell->alertsWindow->bookRuleStates().value(entry.id);
+        return BookRuleState{};
+    };
+    const BookRuleState es = stateOf("ESZ5");
+    const BookRuleState nq = stateOf("NQ");
+    setDepthClockMs(0);
+    EXPECT_TRUE(es.baselineTaken);
+    EXPECT_EQ(es.baseline, 5050.0) << "a contract's rule reads its root's answer";
+    EXPECT_TRUE(nq.baselineTaken);
+    EXPECT_EQ(nq.baseline, 18500.0) << "an answer naming the micro contract reaches the root's rule";
 }
 
 // -- the status words after the fetcher's own retries --
