@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
@@ -398,8 +399,12 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
                 opts.overlays.push_back({std::move(shown), colors[(k + 1) % 6], extra.label});
             }
         }
-        dense::proChart(painter, chartRect_, values, opts);
-        shaded = dense::proChartShadedRecession;
+        if (drawKeptChart(painter, values, opts, window.start)) {
+            shaded = chartLayer_->shaded;
+        } else {
+            dense::proChart(painter, chartRect_, values, opts);
+            shaded = dense::proChartShadedRecession;
+        }
     }
 
     footerNamedRecession_ = false;
@@ -408,6 +413,60 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::drawLegendFooter(painter, rect,
                                 QString::fromUtf8(shaded ? kIndicatorFooterRecession : kIndicatorFooter), {});
     }
+}
+
+// On a raster device whose pixels the chart's rectangle covers whole, the chart comes from the
+// kept layer and only the readout is drawn; anywhere else (a recording device, a clip, a
+// fractional scale) it is drawn afresh.
+bool FredIndicatorWindow::drawKeptChart(QPainter& painter, const std::vector<double>& values,
+                                        const dense::ProChartOpts& opts, int windowStart)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = painter.device();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || painter.hasClipping() ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const qreal dpr = device->devicePixelRatio();
+    const QTransform& toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != dpr || toDevice.m22() != dpr)
+        return false;
+    const QRectF pixels = toDevice.mapRect(QRectF(chartRect_));
+    if (QRectF(pixels.toRect()) != pixels)
+        return false;
+
+    ChartLayer key;
+    key.answer = answerSerial_;
+    key.windowStart = windowStart;
+    key.windowCount = static_cast<int>(values.size());
+    key.rect = chartRect_;
+    key.dpr = dpr;
+    key.dpi = device->logicalDpiY();
+    key.font = painter.font();
+    key.palette = uiPalette();
+    if (!chartLayer_ || !chartLayer_->sameKey(key)) {
+        QImage image(pixels.toRect().size(), QImage::Format_ARGB32_Premultiplied);
+        // Texts are measured on the layer as they would be on the device.
+        image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+        image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+        image.setDevicePixelRatio(dpr);
+        if (image.logicalDpiX() != device->logicalDpiX() || image.logicalDpiY() != device->logicalDpiY())
+            return false;
+        // What the panel lays beneath the chart.
+        image.fill(key.palette.appBackground);
+        {
+            QPainter layer(&image);
+            layer.setRenderHints(painter.renderHints());
+            layer.setFont(painter.font());
+            layer.translate(-chartRect_.left(), -chartRect_.top());
+            dense::proChart(layer, chartRect_, values, opts, dense::ProChartLayer::Chart);
+        }
+        key.image = std::move(image);
+        key.shaded = dense::proChartShadedRecession;
+        chartLayer_ = std::move(key);
+    }
+    painter.drawImage(QPointF(chartRect_.topLeft()), chartLayer_->image);
+    dense::proChart(painter, chartRect_, values, opts, dense::ProChartLayer::Readout);
+    return true;
 }
 
 void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)

@@ -6,9 +6,11 @@
 
 #include "panels/framework/PerfPanel.h"
 #include "panels/rates/PanelFrame.h"
+#include "ui/UiPalette.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -22,6 +24,10 @@ namespace veltrane {
 
 class EngineHandle;
 class PanelDataFetcher;
+
+namespace dense {
+struct ProChartOpts;
+}
 
 struct IndicatorExtraSeries {
     QString label;
@@ -108,6 +114,8 @@ private:
     bool pointerOverChart(const QPointF& at) const;
     QColor improvementColor(double change) const;
     void repaintContent();
+    bool drawKeptChart(QPainter& painter, const std::vector<double>& values, const dense::ProChartOpts& opts,
+                       int windowStart);
 
     EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
@@ -135,6 +143,27 @@ private:
     };
     quint64 answerSerial_ = 0;
     std::optional<PrintsLayout> printsLayout_;
+    // The chart without its hover readout, in device pixels: a hover change only draws the
+    // readout over it. Kept until the answer, the window or anything the pixels depend on changes.
+    struct ChartLayer {
+        quint64 answer = 0;
+        int windowStart = 0;
+        int windowCount = 0;
+        QRect rect;
+        qreal dpr = 0;
+        int dpi = 0;
+        QFont font;
+        UiPalette palette;
+        QImage image;
+        bool shaded = false;
+        bool sameKey(const ChartLayer& other) const
+        {
+            return answer == other.answer && windowStart == other.windowStart && windowCount == other.windowCount &&
+                   rect == other.rect && dpr == other.dpr && dpi == other.dpi && font == other.font &&
+                   palette == other.palette;
+        }
+    };
+    std::optional<ChartLayer> chartLayer_;
 };
 
 } // namespace veltrane
