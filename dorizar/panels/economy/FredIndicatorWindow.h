@@ -116,6 +116,7 @@ private:
     void repaintContent();
     bool drawKeptChart(QPainter& painter, const std::vector<double>& values, const dense::ProChartOpts& opts,
                        int windowStart);
+    void drawKeptPrints(QPainter& painter, const QRect& rect, const QRect& panelRect);
 
     EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
@@ -143,9 +144,8 @@ private:
     };
     quint64 answerSerial_ = 0;
     std::optional<PrintsLayout> printsLayout_;
-    // The chart without its hover readout, in device pixels: a hover change only draws the
-    // readout over it. Kept until the answer, the window or anything the pixels depend on changes.
-    struct ChartLayer {
+    // What a kept picture of part of the panel was drawn for; any change draws it afresh.
+    struct LayerKey {
         quint64 answer = 0;
         int windowStart = 0;
         int windowCount = 0;
@@ -154,16 +154,18 @@ private:
         int dpi = 0;
         QFont font;
         UiPalette palette;
+        QString language;
+        friend bool operator==(const LayerKey&, const LayerKey&) = default;
+    };
+    struct KeptLayer {
+        LayerKey key;
         QImage image;
         bool shaded = false;
-        bool sameKey(const ChartLayer& other) const
-        {
-            return answer == other.answer && windowStart == other.windowStart && windowCount == other.windowCount &&
-                   rect == other.rect && dpr == other.dpr && dpi == other.dpi && font == other.font &&
-                   palette == other.palette;
-        }
     };
-    std::optional<ChartLayer> chartLayer_;
+    // The chart without its hover readout: a hover change only draws the readout over it.
+    std::optional<KeptLayer> chartLayer_;
+    // The prints table, which neither the hover nor the wheel changes.
+    std::optional<KeptLayer> printsLayer_;
 };
 
 } // namespace veltrane
