@@ -4,6 +4,7 @@
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 #include "ui/dense/DensePaint.h"
+#include "ui/dense/DenseThinStroke.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -267,6 +268,8 @@ bool chartStrokeInBands(QPainter& painter, const QPainterPath& path, const QPen&
 
 void chartStrokePath(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
 {
+    if (detail::strokeThinLine(painter, path, pen, clip))
+        return;
     const detail::PainterSave saved(painter);
     if (chartStrokeInBands(painter, path, pen, clip))
         return;

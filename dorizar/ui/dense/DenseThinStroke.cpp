@@ -1,0 +1,226 @@
+#include "ui/dense/DenseThinStroke.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace veltrane::dense::detail {
+
+namespace {
+
+constexpr double kThinFlatness = 0.1;  // device px the flattened line may stray from a curve
+constexpr int kThinMaxPieces = 48;
+constexpr double kThinWidestPen = 4.0;
+constexpr int kThinSamplesPerPixel = 8;  // vertical sample lines across each pixel column
+
+// Uniform steps bound the distance to the cubic by 3/4 of its largest second difference
+// over the square of the step count.
+void thinFlattenCubic(std::vector<QPointF>& out, const QPointF& p0, const QPointF& p1, const QPointF& p2,
+                      const QPointF& p3)
+{
+    const QPointF d1 = p0 - 2 * p1 + p2;
+    const QPointF d2 = p1 - 2 * p2 + p3;
+    const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    const int pieces =
+        std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * bend / kThinFlatness))), 1, kThinMaxPieces);
+    for (int k = 1; k <= pieces; ++k) {
+        const double t = static_cast<double>(k) / pieces;
+        const double u = 1.0 - t;
+        out.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    }
+}
+
+// The path as one device-space run of points with x never turning back (left to right);
+// false for anything else, which Qt strokes instead.
+bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
+{
+    const int count = path.elementCount();
+    if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
+        return false;
+    line.reserve(static_cast<std::size_t>(count) * 4);
+    // Flattened in device pixels, where the tolerance is meant.
+    const auto at = [&](int i) { return toDevice.map(QPointF(path.elementAt(i))); };
+    line.push_back(at(0));
+    for (int i = 1; i < count;) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::LineToElement) {
+            line.push_back(at(i));
+            ++i;
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            const QPointF from = line.back();  // copied: the run grows while flattening
+            thinFlattenCubic(line, from, at(i), at(i + 1), at(i + 2));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    if (line.size() == 1)
+        line.push_back(line.front());  // a lone point still gets its round cap
+    bool rising = true;
+    bool falling = true;
+    for (std::size_t k = 1; k < line.size(); ++k) {
+        rising = rising && line[k].x() >= line[k - 1].x();
+        falling = falling && line[k].x() <= line[k - 1].x();
+    }
+    if (!rising && !falling)
+        return false;
+    if (!rising)
+        std::reverse(line.begin(), line.end());
+    return true;
+}
+
+// Where each sample line x meets one segment's round-ended band of half-width r, widened
+// into [top, bottom]. Along the segment the band's top edge is convex and its bottom concave,
+// so each extreme lies at the tangent point or, clamped, at the reach's ends.
+void thinSweepSegment(const QPointF& a, const QPointF& b, double r, const QPoint& origin, std::vector<float>& top,
+                      std::vector<float>& bottom)
+{
+    // Measured from a whole pixel, so the same line moved by whole pixels gives the same pixels.
+    const float ax = static_cast<float>(a.x() - origin.x());
+    const float ay = static_cast<float>(a.y() - origin.y());
+    const float dx = static_cast<float>(b.x() - a.x());
+    const float dy = static_cast<float>(b.y() - a.y());
+    const float radius = static_cast<float>(r);
+    const float radiusSquared = radius * radius;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float tangent = length > 0 ? radius * dy / length : 0.0f;
+    // An upright segment keeps its ends' heights; any other is followed along its slope.
+    const bool upright = dx <= 0;
+    const float slope = upright ? 0.0f : dy / dx;
+    const float highest = std::min(ay, ay + dy);
+    const float lowest = std::max(ay, ay + dy);
+    const int samples = static_cast<int>(top.size());
+    const int from = std::max(0, static_cast<int>(std::ceil((ax - radius) * kThinSamplesPerPixel - 0.5f)));
+    const int to = std::min(samples - 1, static_cast<int>(std::floor((ax + dx + radius) * kThinSamplesPerPixel - 0.5f)));
+    for (int k = from; k <= to; ++k) {
+        const float x = (static_cast<float>(k) + 0.5f) * (1.0f / kThinSamplesPerPixel);
+        // The centre offsets u = cx - x the segment reaches within the pen.
+        const float uLow = std::max(ax - x, -radius);
+        const float uHigh = std::min(ax + dx - x, radius);
+        if (uLow > uHigh)
+            continue;
+        const float up = std::clamp(-tangent, uLow, uHigh);
+        const float down = std::clamp(tangent, uLow, uHigh);
+        const float upY = upright ? highest : ay + (x + up - ax) * slope;
+        const float downY = upright ? lowest : ay + (x + down - ax) * slope;
+        const float upper = upY - std::sqrt(std::max(0.0f, radiusSquared - up * up));
+        const float lower = downY + std::sqrt(std::max(0.0f, radiusSquared - down * down));
+        top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], upper);
+        bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], lower);
+    }
+}
+
+// Qt's rounding multiply of each channel of `x` by `a` / 255.
+inline quint32 thinByteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
+        !image->isDetached())
+        return false;
+    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin ||
+        pen.brush().style() != Qt::SolidPattern || pen.isCosmetic() ||
+        !painter.testRenderHint(QPainter::Antialiasing) || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
+        return false;
+    const double width = pen.widthF() * toDevice.m11();
+    if (width < 1.0 || width > kThinWidestPen)
+        return false;
+    const QRectF deviceClip = toDevice.mapRect(clip);
+    const QRect pixels = deviceClip.toRect();
+    if (QRectF(pixels) != deviceClip)
+        return false;
+    std::vector<QPointF> line;
+    if (!thinPolyline(path, toDevice, line))
+        return false;
+
+    QRect area = pixels.intersected(image->rect());
+    if (painter.hasClipping()) {
+        // Only a clip to whole pixels of one rectangle; a shaped clip is Qt's to blend.
+        const QRegion region = painter.clipRegion();
+        const QRectF clipped = toDevice.mapRect(QRectF(region.boundingRect()));
+        if (region.rectCount() != 1 || painter.clipPath().boundingRect() != QRectF(region.boundingRect()) ||
+            QRectF(clipped.toRect()) != clipped)
+            return false;
+        area = area.intersected(clipped.toRect());
+    }
+    if (area.isEmpty() || pen.color().alpha() == 0)
+        return true;
+    const double radius = width / 2.0;
+    const double left = std::max(static_cast<double>(area.left()), std::floor(line.front().x() - radius));
+    const double right = std::min(static_cast<double>(area.right() + 1), std::ceil(line.back().x() + radius));
+    if (left >= right)
+        return true;
+    const int firstColumn = static_cast<int>(left);
+    const int columns = static_cast<int>(right) - firstColumn;
+    const int samples = columns * kThinSamplesPerPixel;
+    std::vector<float> top(static_cast<std::size_t>(samples), std::numeric_limits<float>::max());
+    std::vector<float> bottom(static_cast<std::size_t>(samples), std::numeric_limits<float>::lowest());
+    for (std::size_t k = 1; k < line.size(); ++k)
+        thinSweepSegment(line[k - 1], line[k], radius, QPoint(firstColumn, area.top()), top, bottom);
+
+    const quint32 colour = qPremultiply(pen.color().rgba());
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const float areaBottom = static_cast<float>(area.height());
+    std::vector<float> covered(static_cast<std::size_t>(area.height()), 0.0f);
+    constexpr float kShare = 1.0f / kThinSamplesPerPixel;
+    for (int column = 0; column < columns; ++column) {
+        // Each sample line crosses the stroke in one run: add its share of every row it overlaps.
+        int firstRow = INT_MAX;
+        int lastRow = INT_MIN;
+        for (int j = 0; j < kThinSamplesPerPixel; ++j) {
+            const auto index = static_cast<std::size_t>(column * kThinSamplesPerPixel + j);
+            const float from = std::max(top[index], 0.0f);
+            const float to = std::min(bottom[index], areaBottom);
+            if (from >= to)
+                continue;
+            const int rowFrom = static_cast<int>(from);
+            const int rowTo = std::min(static_cast<int>(std::ceil(to)), area.height()) - 1;
+            firstRow = std::min(firstRow, rowFrom);
+            lastRow = std::max(lastRow, rowTo);
+            for (int row = rowFrom; row <= rowTo; ++row) {
+                const float overlap = std::min(to, static_cast<float>(row + 1)) - std::max(from, static_cast<float>(row));
+                covered[static_cast<std::size_t>(row)] += overlap * kShare;
+            }
+        }
+        const int x = firstColumn + column;
+        // Source-over of the pen's colour at each pixel's coverage, rounded as Qt rounds it.
+        for (int row = firstRow; row <= lastRow; ++row) {
+            float& share = covered[static_cast<std::size_t>(row)];
+            // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
+            const int level = std::clamp(static_cast<int>(std::ceil(share * 256.0f - 0.01f)), 0, 255);
+            share = 0.0f;
+            if (level == 0)
+                continue;
+            auto* pixel = reinterpret_cast<quint32*>(bits + (area.top() + row) * stride) + x;
+            const quint32 source = level == 255 ? colour : thinByteMul(colour, static_cast<quint32>(level));
+            *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
+        }
+    }
+    return true;
+}
+
+} // namespace veltrane::dense::detail
