@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace veltrane::dense::detail {
@@ -75,44 +76,66 @@ bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vec
     return true;
 }
 
-// Where each sample line x meets one segment's round-ended band of half-width r, widened
-// into [top, bottom]. Along the segment the band's top edge is convex and its bottom concave,
-// so each extreme lies at the tangent point or, clamped, at the reach's ends.
-void thinSweepSegment(const QPointF& a, const QPointF& b, double r, const QPoint& origin, std::vector<float>& top,
-                      std::vector<float>& bottom)
+// Sample line k sits at x = (k + 1/2) / kThinSamplesPerPixel from the origin column.
+inline int thinFirstSample(float x)
 {
-    // Measured from a whole pixel, so the same line moved by whole pixels gives the same pixels.
-    const float ax = static_cast<float>(a.x() - origin.x());
-    const float ay = static_cast<float>(a.y() - origin.y());
-    const float dx = static_cast<float>(b.x() - a.x());
-    const float dy = static_cast<float>(b.y() - a.y());
+    return static_cast<int>(std::ceil(x * kThinSamplesPerPixel - 0.5f));
+}
+
+inline int thinLastSample(float x)
+{
+    return static_cast<int>(std::floor(x * kThinSamplesPerPixel - 0.5f));
+}
+
+inline float thinSampleX(int k)
+{
+    return (static_cast<float>(k) + 0.5f) * (1.0f / kThinSamplesPerPixel);
+}
+
+// Widens each sample line's stretch [top, bottom] by where it meets the round pen swept along
+// the line. Along a segment the pen's top edge is convex and its bottom concave, so at any x
+// each extreme comes from a point of tangency inside the segment or from a disc at an end:
+// the discs are swept once per point, the tangencies (straight, no root) once per segment.
+void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& origin, std::vector<float>& top,
+                   std::vector<float>& bottom)
+{
     const float radius = static_cast<float>(r);
     const float radiusSquared = radius * radius;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    const float tangent = length > 0 ? radius * dy / length : 0.0f;
-    // An upright segment keeps its ends' heights; any other is followed along its slope.
-    const bool upright = dx <= 0;
-    const float slope = upright ? 0.0f : dy / dx;
-    const float highest = std::min(ay, ay + dy);
-    const float lowest = std::max(ay, ay + dy);
-    const int samples = static_cast<int>(top.size());
-    const int from = std::max(0, static_cast<int>(std::ceil((ax - radius) * kThinSamplesPerPixel - 0.5f)));
-    const int to = std::min(samples - 1, static_cast<int>(std::floor((ax + dx + radius) * kThinSamplesPerPixel - 0.5f)));
-    for (int k = from; k <= to; ++k) {
-        const float x = (static_cast<float>(k) + 0.5f) * (1.0f / kThinSamplesPerPixel);
-        // The centre offsets u = cx - x the segment reaches within the pen.
-        const float uLow = std::max(ax - x, -radius);
-        const float uHigh = std::min(ax + dx - x, radius);
-        if (uLow > uHigh)
-            continue;
-        const float up = std::clamp(-tangent, uLow, uHigh);
-        const float down = std::clamp(tangent, uLow, uHigh);
-        const float upY = upright ? highest : ay + (x + up - ax) * slope;
-        const float downY = upright ? lowest : ay + (x + down - ax) * slope;
-        const float upper = upY - std::sqrt(std::max(0.0f, radiusSquared - up * up));
-        const float lower = downY + std::sqrt(std::max(0.0f, radiusSquared - down * down));
-        top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], upper);
-        bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], lower);
+    const int last = static_cast<int>(top.size()) - 1;
+    // Measured from a whole pixel, so the same line moved by whole pixels gives the same pixels.
+    const auto relative = [&](const QPointF& p) {
+        return std::pair{static_cast<float>(p.x() - origin.x()), static_cast<float>(p.y() - origin.y())};
+    };
+    for (const QPointF& point : line) {
+        const auto [px, py] = relative(point);
+        const int to = std::min(last, thinLastSample(px + radius));
+        for (int k = std::max(0, thinFirstSample(px - radius)); k <= to; ++k) {
+            const float u = px - thinSampleX(k);
+            const float h = std::sqrt(std::max(0.0f, radiusSquared - u * u));
+            top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], py - h);
+            bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], py + h);
+        }
+    }
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const auto [ax, ay] = relative(line[i - 1]);
+        const float dx = static_cast<float>(line[i].x() - line[i - 1].x());
+        const float dy = static_cast<float>(line[i].y() - line[i - 1].y());
+        if (dx <= 0)
+            continue;  // an upright piece reaches no further than the discs at its ends
+        const float length = std::sqrt(dx * dx + dy * dy);
+        const float tangent = radius * dy / length;  // x from the tangent point to the sample line
+        const float rise = radius * dx / length;     // the pen's edge above and below it
+        const float slope = dy / dx;
+        const int topTo = std::min(last, thinLastSample(ax + dx + tangent));
+        for (int k = std::max(0, thinFirstSample(ax + tangent)); k <= topTo; ++k) {
+            const float y = ay + (thinSampleX(k) - tangent - ax) * slope - rise;
+            top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], y);
+        }
+        const int bottomTo = std::min(last, thinLastSample(ax + dx - tangent));
+        for (int k = std::max(0, thinFirstSample(ax - tangent)); k <= bottomTo; ++k) {
+            const float y = ay + (thinSampleX(k) + tangent - ax) * slope + rise;
+            bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], y);
+        }
     }
 }
 
@@ -178,8 +201,7 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     const int samples = columns * kThinSamplesPerPixel;
     std::vector<float> top(static_cast<std::size_t>(samples), std::numeric_limits<float>::max());
     std::vector<float> bottom(static_cast<std::size_t>(samples), std::numeric_limits<float>::lowest());
-    for (std::size_t k = 1; k < line.size(); ++k)
-        thinSweepSegment(line[k - 1], line[k], radius, QPoint(firstColumn, area.top()), top, bottom);
+    thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
 
     const quint32 colour = qPremultiply(pen.color().rgba());
     uchar* bits = image->bits();
