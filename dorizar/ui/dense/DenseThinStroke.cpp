@@ -207,10 +207,12 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     const float areaBottom = static_cast<float>(area.height());
-    std::vector<float> covered(static_cast<std::size_t>(area.height()), 0.0f);
+    // Per row of a column: the parts of rows the sample lines' stretches cut, and, as steps
+    // to add up down the column, how many stretches cover rows whole.
+    std::vector<float> partial(static_cast<std::size_t>(area.height()), 0.0f);
+    std::vector<int> wholeSteps(static_cast<std::size_t>(area.height()) + 1, 0);
     constexpr float kShare = 1.0f / kThinSamplesPerPixel;
     for (int column = 0; column < columns; ++column) {
-        // Each sample line crosses the stroke in one run: add its share of every row it overlaps.
         int firstRow = INT_MAX;
         int lastRow = INT_MIN;
         for (int j = 0; j < kThinSamplesPerPixel; ++j) {
@@ -223,18 +225,26 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
             const int rowTo = std::min(static_cast<int>(std::ceil(to)), area.height()) - 1;
             firstRow = std::min(firstRow, rowFrom);
             lastRow = std::max(lastRow, rowTo);
-            for (int row = rowFrom; row <= rowTo; ++row) {
-                const float overlap = std::min(to, static_cast<float>(row + 1)) - std::max(from, static_cast<float>(row));
-                covered[static_cast<std::size_t>(row)] += overlap * kShare;
+            if (rowFrom == rowTo) {
+                partial[static_cast<std::size_t>(rowFrom)] += to - from;
+                continue;
             }
+            partial[static_cast<std::size_t>(rowFrom)] += static_cast<float>(rowFrom + 1) - from;
+            partial[static_cast<std::size_t>(rowTo)] += to - static_cast<float>(rowTo);
+            ++wholeSteps[static_cast<std::size_t>(rowFrom) + 1];
+            --wholeSteps[static_cast<std::size_t>(rowTo)];
         }
         const int x = firstColumn + column;
         // Source-over of the pen's colour at each pixel's coverage, rounded as Qt rounds it.
+        int whole = 0;
         for (int row = firstRow; row <= lastRow; ++row) {
-            float& share = covered[static_cast<std::size_t>(row)];
+            const auto at = static_cast<std::size_t>(row);
+            whole += wholeSteps[at];
+            wholeSteps[at] = 0;
+            const float share = (partial[at] + static_cast<float>(whole)) * kShare;
+            partial[at] = 0.0f;
             // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
             const int level = std::clamp(static_cast<int>(std::ceil(share * 256.0f - 0.01f)), 0, 255);
-            share = 0.0f;
             if (level == 0)
                 continue;
             auto* pixel = reinterpret_cast<quint32*>(bits + (area.top() + row) * stride) + x;
