@@ -101,20 +101,51 @@ void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& ori
 {
     const float radius = static_cast<float>(r);
     const float radiusSquared = radius * radius;
-    const int last = static_cast<int>(top.size()) - 1;
+    const int lastSample = static_cast<int>(top.size()) - 1;
     // Measured from a whole pixel, so the same line moved by whole pixels gives the same pixels.
     const auto relative = [&](const QPointF& p) {
         return std::pair{static_cast<float>(p.x() - origin.x()), static_cast<float>(p.y() - origin.y())};
     };
-    for (const QPointF& point : line) {
-        const auto [px, py] = relative(point);
-        const int to = std::min(last, thinLastSample(px + radius));
-        for (int k = std::max(0, thinFirstSample(px - radius)); k <= to; ++k) {
+    // A point's disc decides the stretch only where neither piece beside it has its tangent
+    // point inside: between the pieces' tangent offsets, an empty range where the line bends
+    // the other way. A piece of no length leaves its points' discs whole.
+    const std::size_t count = line.size();
+    std::vector<float> offsets(count > 1 ? count - 1 : 0, 0.0f);
+    std::vector<bool> empty(offsets.size(), false);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const float dx = static_cast<float>(line[i + 1].x() - line[i].x());
+        const float dy = static_cast<float>(line[i + 1].y() - line[i].y());
+        const float length = std::sqrt(dx * dx + dy * dy);
+        empty[i] = length <= 0;
+        offsets[i] = length > 0 ? radius * dy / length : 0.0f;
+    }
+    // A little past each range, as a disc may always be taken: no sample between a piece's
+    // tangent range and its end's disc range is lost to rounding.
+    constexpr float kThinOverlap = 1.0f / 16.0f;
+    const auto sweepDisc = [&](float px, float py, float from, float to, bool upper) {
+        const int last = std::min(lastSample, thinLastSample(px + std::min(to + kThinOverlap, radius)));
+        for (int k = std::max(0, thinFirstSample(px + std::max(from - kThinOverlap, -radius))); k <= last; ++k) {
             const float u = px - thinSampleX(k);
             const float h = std::sqrt(std::max(0.0f, radiusSquared - u * u));
-            top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], py - h);
-            bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], py + h);
+            if (upper)
+                top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], py - h);
+            else
+                bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], py + h);
         }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [px, py] = relative(line[i]);
+        const bool hasBefore = i > 0 && !empty[i - 1];
+        const bool hasAfter = i + 1 < count && !empty[i];
+        // Top: tangent points sit at x - offset; bottom: at x + offset.
+        const float topFrom = hasBefore ? offsets[i - 1] : -radius;
+        const float topTo = hasAfter ? offsets[i] : radius;
+        const float bottomFrom = hasBefore ? -offsets[i - 1] : -radius;
+        const float bottomTo = hasAfter ? -offsets[i] : radius;
+        if (topFrom <= topTo + kThinOverlap)
+            sweepDisc(px, py, topFrom, topTo, true);
+        if (bottomFrom <= bottomTo + kThinOverlap)
+            sweepDisc(px, py, bottomFrom, bottomTo, false);
     }
     for (std::size_t i = 1; i < line.size(); ++i) {
         const auto [ax, ay] = relative(line[i - 1]);
@@ -126,12 +157,12 @@ void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& ori
         const float tangent = radius * dy / length;  // x from the tangent point to the sample line
         const float rise = radius * dx / length;     // the pen's edge above and below it
         const float slope = dy / dx;
-        const int topTo = std::min(last, thinLastSample(ax + dx + tangent));
+        const int topTo = std::min(lastSample, thinLastSample(ax + dx + tangent));
         for (int k = std::max(0, thinFirstSample(ax + tangent)); k <= topTo; ++k) {
             const float y = ay + (thinSampleX(k) - tangent - ax) * slope - rise;
             top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], y);
         }
-        const int bottomTo = std::min(last, thinLastSample(ax + dx - tangent));
+        const int bottomTo = std::min(lastSample, thinLastSample(ax + dx - tangent));
         for (int k = std::max(0, thinFirstSample(ax - tangent)); k <= bottomTo; ++k) {
             const float y = ay + (thinSampleX(k) + tangent - ax) * slope + rise;
             bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], y);
