@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QMouseEvent>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
@@ -346,7 +347,7 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
     int chartWidth = W;
     if (rect.width() >= 620 && h >= 130 && n >= 6) {
         const int tw = std::clamp(rect.width() / 4, 186, 250);
-        drawRecentPrints(painter, QRect(W + 10 - tw, top, tw, h));
+        drawKeptPrints(painter, QRect(W + 10 - tw, top, tw, h), rect);
         chartWidth -= tw + 12;
     }
     chartRect_ = QRect(10, top, chartWidth, h);
@@ -398,8 +399,12 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
                 opts.overlays.push_back({std::move(shown), colors[(k + 1) % 6], extra.label});
             }
         }
-        dense::proChart(painter, chartRect_, values, opts);
-        shaded = dense::proChartShadedRecession;
+        if (drawKeptChart(painter, values, opts, window.start)) {
+            shaded = chartLayer_->shaded;
+        } else {
+            dense::proChart(painter, chartRect_, values, opts);
+            shaded = dense::proChartShadedRecession;
+        }
     }
 
     footerNamedRecession_ = false;
@@ -408,6 +413,98 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
         dense::drawLegendFooter(painter, rect,
                                 QString::fromUtf8(shaded ? kIndicatorFooterRecession : kIndicatorFooter), {});
     }
+}
+
+namespace {
+
+// The device pixels of `rect` when a raster painter can take a kept picture in place of
+// drawing it: whole pixels, no clip, plain blending. Anywhere else (a recording device, a
+// clip, a fractional scale) the panel draws afresh.
+std::optional<QRect> indicatorLayerPixels(const QPainter& painter, const QRect& rect)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = painter.device();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || painter.hasClipping() ||
+        painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    const qreal dpr = device->devicePixelRatio();
+    const QTransform& toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != dpr || toDevice.m22() != dpr)
+        return std::nullopt;
+    const QRectF pixels = toDevice.mapRect(QRectF(rect));
+    if (QRectF(pixels.toRect()) != pixels)
+        return std::nullopt;
+    return pixels.toRect();
+}
+
+// An empty picture for `pixels`, measuring texts as the painter's device does, laid over
+// `beneath` as the panel is where the picture goes.
+std::optional<QImage> indicatorLayerImage(const QPainter& painter, const QSize& pixels, const QColor& beneath)
+{
+    const QPaintDevice* device = painter.device();
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+    image.setDevicePixelRatio(device->devicePixelRatio());
+    if (image.logicalDpiX() != device->logicalDpiX() || image.logicalDpiY() != device->logicalDpiY())
+        return std::nullopt;
+    image.fill(beneath);
+    return image;
+}
+
+} // namespace
+
+bool FredIndicatorWindow::drawKeptChart(QPainter& painter, const std::vector<double>& values,
+                                        const dense::ProChartOpts& opts, int windowStart)
+{
+    const std::optional<QRect> pixels = indicatorLayerPixels(painter, chartRect_);
+    if (!pixels)
+        return false;
+    const LayerKey key{answerSerial_, windowStart, static_cast<int>(values.size()), chartRect_,
+                       painter.device()->devicePixelRatio(), painter.device()->logicalDpiY(), painter.font(),
+                       uiPalette(), QString()};
+    if (!chartLayer_ || !(chartLayer_->key == key)) {
+        std::optional<QImage> image = indicatorLayerImage(painter, pixels->size(), key.palette.appBackground);
+        if (!image)
+            return false;
+        {
+            QPainter layer(&*image);
+            layer.setRenderHints(painter.renderHints());
+            layer.setFont(painter.font());
+            layer.translate(-chartRect_.left(), -chartRect_.top());
+            dense::proChart(layer, chartRect_, values, opts, dense::ProChartLayer::Chart);
+        }
+        chartLayer_ = KeptLayer{key, std::move(*image), dense::proChartShadedRecession};
+    }
+    painter.drawImage(QPointF(chartRect_.topLeft()), chartLayer_->image);
+    dense::proChart(painter, chartRect_, values, opts, dense::ProChartLayer::Readout);
+    return true;
+}
+
+// The table's note under its last row may run below it: the picture reaches the panel's
+// bottom, where only the background lies until the footer is drawn over it.
+void FredIndicatorWindow::drawKeptPrints(QPainter& painter, const QRect& rect, const QRect& panelRect)
+{
+    const QRect area(rect.left(), rect.top(), rect.width(), std::max(rect.height(), panelRect.bottom() + 1 - rect.top()));
+    const std::optional<QRect> pixels = indicatorLayerPixels(painter, area);
+    if (!pixels)
+        return drawRecentPrints(painter, rect);
+    const LayerKey key{answerSerial_, 0, 0, rect, painter.device()->devicePixelRatio(),
+                       painter.device()->logicalDpiY(), painter.font(), uiPalette(), currentLanguage()};
+    if (!printsLayer_ || !(printsLayer_->key == key)) {
+        std::optional<QImage> image = indicatorLayerImage(painter, pixels->size(), key.palette.appBackground);
+        if (!image)
+            return drawRecentPrints(painter, rect);
+        {
+            QPainter layer(&*image);
+            layer.setRenderHints(painter.renderHints());
+            layer.setFont(painter.font());
+            layer.translate(-area.left(), -area.top());
+            drawRecentPrints(layer, rect);
+        }
+        printsLayer_ = KeptLayer{key, std::move(*image), false};
+    }
+    painter.drawImage(QPointF(area.topLeft()), printsLayer_->image);
 }
 
 void FredIndicatorWindow::drawRecentPrints(QPainter& painter, const QRect& rect)

@@ -6,9 +6,11 @@
 
 #include "panels/framework/PerfPanel.h"
 #include "panels/rates/PanelFrame.h"
+#include "ui/UiPalette.h"
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -22,6 +24,10 @@ namespace veltrane {
 
 class EngineHandle;
 class PanelDataFetcher;
+
+namespace dense {
+struct ProChartOpts;
+}
 
 struct IndicatorExtraSeries {
     QString label;
@@ -108,6 +114,9 @@ private:
     bool pointerOverChart(const QPointF& at) const;
     QColor improvementColor(double change) const;
     void repaintContent();
+    bool drawKeptChart(QPainter& painter, const std::vector<double>& values, const dense::ProChartOpts& opts,
+                       int windowStart);
+    void drawKeptPrints(QPainter& painter, const QRect& rect, const QRect& panelRect);
 
     EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
@@ -135,6 +144,28 @@ private:
     };
     quint64 answerSerial_ = 0;
     std::optional<PrintsLayout> printsLayout_;
+    // What a kept picture of part of the panel was drawn for; any change draws it afresh.
+    struct LayerKey {
+        quint64 answer = 0;
+        int windowStart = 0;
+        int windowCount = 0;
+        QRect rect;
+        qreal dpr = 0;
+        int dpi = 0;
+        QFont font;
+        UiPalette palette;
+        QString language;
+        friend bool operator==(const LayerKey&, const LayerKey&) = default;
+    };
+    struct KeptLayer {
+        LayerKey key;
+        QImage image;
+        bool shaded = false;
+    };
+    // The chart without its hover readout: a hover change only draws the readout over it.
+    std::optional<KeptLayer> chartLayer_;
+    // The prints table, which neither the hover nor the wheel changes.
+    std::optional<KeptLayer> printsLayer_;
 };
 
 } // namespace veltrane

@@ -4,6 +4,7 @@
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 #include "ui/dense/DensePaint.h"
+#include "ui/dense/DenseThinStroke.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -267,6 +268,8 @@ bool chartStrokeInBands(QPainter& painter, const QPainterPath& path, const QPen&
 
 void chartStrokePath(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
 {
+    if (detail::strokeThinLine(painter, path, pen, clip))
+        return;
     const detail::PainterSave saved(painter);
     if (chartStrokeInBands(painter, path, pen, clip))
         return;
@@ -594,10 +597,13 @@ QString chartTwoDecimals(double value)
 
 } // namespace
 
-void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& rawValues, const ProChartOpts& opts)
+void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& rawValues, const ProChartOpts& opts,
+              ProChartLayer layer)
 {
+    const bool drawChart = layer != ProChartLayer::Readout;
     // Cleared first, so a panel shrunk to a sparkline never keeps an old shading note.
-    proChartShadedRecession = false;
+    if (drawChart)
+        proChartShadedRecession = false;
     const ChartSeries series = chartFiniteSeries(rawValues, opts);
     const std::vector<double>& values = series.values;
     const std::size_t n = values.size();
@@ -606,13 +612,15 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
     const int W = rect.width();
     const int H = rect.height();
     if (W < 60 || H < 36) {
-        drawSparkline(painter, rect, values, opts.lineColor, opts.refValue, opts.fillArea);
+        if (drawChart)
+            drawSparkline(painter, rect, values, opts.lineColor, opts.refValue, opts.fillArea);
         return;
     }
     const detail::PainterSave saved(painter);
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.fillRect(rect, palette.insetBackground);
+    if (drawChart)
+        painter.fillRect(rect, palette.insetBackground);
     const std::function<QString(double)> format = opts.formatter ? opts.formatter : chartTwoDecimals;
     const bool noOverlays = opts.overlays.empty();
 
@@ -704,134 +712,137 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
     geo.hi = hi;
     geo.count = n;
 
-    if (series.dates.size() == n)
-        chartShadeRecessions(painter, geo, series.dates);
-
-    for (std::size_t i = 0; i < ticks.size(); ++i) {
-        const double y = geo.y(ticks[i]);
-        painter.setPen(QPen(withAlpha(palette.border, 102), 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        if (!axisLabels)
-            continue;
-        painter.setFont(tickFont);
-        painter.setPen(palette.textDim);
-        painter.drawText(QRectF(plot.right() + 4, y - 7, gutter - 5, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                         tickTexts[i]);
-    }
-    if (subPanelsOn) {
-        painter.setPen(chartPen(withAlpha(palette.border, 66), 1, {2, 3}));
-        for (int k = 1; k <= 4; ++k) {
-            const double x = plot.left() + k / 5.0 * (geo.historyEdge - plot.left());
-            painter.drawLine(QPointF(x, plot.top()), QPointF(x, baseline));
-        }
-    }
-
-    const std::vector<QPointF> points = geo.points(values, n);
-    const QPainterPath mainPath = smoothPath(points);
-    const QRectF lineClip = plot.adjusted(-2, -2, 2, 2);
-    if (opts.fillArea && noOverlays) {
-        const double base = std::isfinite(opts.refValue) ? std::clamp(opts.refValue, lo, hi) : lo;
-        QPainterPath area = mainPath;
-        area.lineTo(points.back().x(), geo.y(base));
-        area.lineTo(points.front().x(), geo.y(base));
-        area.closeSubpath();
-        chartFillPath(painter, area, withAlpha(opts.lineColor, 34), plot);
-    }
-    if (bandOn) {
-        std::vector<QPointF> upper;
-        std::vector<QPointF> lower;
-        upper.reserve(n);
-        lower.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            upper.emplace_back(geo.x(i), geo.y(rolling.mean[i] + rolling.deviation[i]));
-            lower.emplace_back(geo.x(i), geo.y(rolling.mean[i] - rolling.deviation[i]));
-        }
-        QPainterPath band = smoothPath(upper);
-        band.connectPath(smoothPath(lower).toReversed());
-        band.closeSubpath();
-        chartFillPath(painter, band, withAlpha(kChartBandGrey, 43), plot);
-    }
-    if (std::isfinite(opts.refValue) && opts.refValue >= lo && opts.refValue <= hi) {
-        const double y = geo.y(opts.refValue);
-        painter.setPen(QPen(palette.textDim, 1));
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    }
-    if (std::isfinite(opts.targetValue) && opts.targetValue >= lo && opts.targetValue <= hi) {
-        const double y = geo.y(opts.targetValue);
-        QPen pen(withAlpha(palette.accent, 154), 1);
-        pen.setDashPattern({4, 4});
-        painter.setPen(pen);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    }
-    if (averageOn)
-        chartStrokePath(painter, smoothPath(geo.points(rolling.mean, n)), chartPen(palette.textMuted, 1.3, {5, 3}),
-                        lineClip);
-    chartStrokePath(painter, mainPath, chartPen(opts.lineColor, 2.0), lineClip);
-
-    std::vector<std::vector<QPointF>> overlayPoints;
-    overlayPoints.reserve(opts.overlays.size());
-    for (const DenseChartSeries& overlay : opts.overlays) {
-        overlayPoints.push_back(geo.points(overlay.values, n));
-        if (overlayPoints.back().size() >= 2)
-            chartStrokePath(painter, smoothPath(overlayPoints.back()), chartPen(overlay.color, 1.8), lineClip);
-    }
-
-    if (subPanelsOn)
-        chartDrawSubPanels(painter, geo, values, stripHeight, opts.lineColor);
-    if (model.shown)
-        chartDrawForecast(painter, geo, model, format, xLabelsShown, baseline);
-    if (opts.markExtremes && noOverlays && H >= 60)
-        chartMarkExtremes(painter, geo, values, format);
-    if (xLabelsShown)
-        chartDrawXLabels(painter, geo, rect, series.xLabels, baseline);
-
-    if ((averageOn || bandOn || model.shown || !noOverlays) && W >= 150 && H >= 76) {
-        std::vector<ChartLegendEntry> legend;
-        if (!opts.label.isEmpty())
-            legend.push_back({ChartLegendKind::Line, opts.lineColor, opts.label});
-        for (const DenseChartSeries& overlay : opts.overlays)
-            legend.push_back({ChartLegendKind::Line, overlay.color, overlay.name});
-        if (averageOn)
-            legend.push_back({ChartLegendKind::Dashed, palette.textMuted, QString::fromUtf8(kChartAverageLegend)});
-        if (bandOn)
-            legend.push_back({ChartLegendKind::Box, kChartBandGrey, QString::fromUtf8(kChartBandLegend)});
-        if (model.shown)
-            legend.push_back({ChartLegendKind::Dashed, palette.accent, QString::fromUtf8(kChartForecastLegend)});
-        chartDrawLegend(painter, plot, legend);
-    }
-
-    const bool pillsShown = opts.lastValueTag && axisLabels;
-    if (noOverlays) {
-        drawDot(painter, points.back().x(), points.back().y(), palette.insetBackground, 4.0);
-        drawDot(painter, points.back().x(), points.back().y(), opts.lineColor, 2.6);
-        if (pillsShown)
-            chartDrawPills(painter, {{points.back().y(), opts.lineColor, format(values.back())}}, rect, plot, gutter);
-    } else {
-        std::vector<ChartPill> pills;
-        const auto endOf = [&](const std::vector<QPointF>& drawn, const QColor& color, double value) {
-            drawDot(painter, drawn.back().x(), drawn.back().y(), palette.insetBackground, 3.6);
-            drawDot(painter, drawn.back().x(), drawn.back().y(), color, 2.2);
-            pills.push_back({drawn.back().y(), color, format(value)});
-        };
-        endOf(points, opts.lineColor, values.back());
-        for (std::size_t k = 0; k < opts.overlays.size(); ++k) {
-            const std::vector<QPointF>& drawn = overlayPoints[k];
-            if (drawn.size() < 2)
+    if (drawChart) {
+        if (series.dates.size() == n)
+            chartShadeRecessions(painter, geo, series.dates);
+        for (std::size_t i = 0; i < ticks.size(); ++i) {
+            const double y = geo.y(ticks[i]);
+            painter.setPen(QPen(withAlpha(palette.border, 102), 1));
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            if (!axisLabels)
                 continue;
-            const std::vector<double>& ov = opts.overlays[k].values;
-            const std::size_t limit = std::min(n, ov.size());
-            double lastValue = 0.0;
-            for (std::size_t i = limit; i-- > 0;) {
-                if (std::isfinite(ov[i])) {
-                    lastValue = ov[i];
-                    break;
-                }
-            }
-            endOf(drawn, opts.overlays[k].color, lastValue);
+            painter.setFont(tickFont);
+            painter.setPen(palette.textDim);
+            painter.drawText(QRectF(plot.right() + 4, y - 7, gutter - 5, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                             tickTexts[i]);
         }
-        if (pillsShown)
-            chartDrawPills(painter, std::move(pills), rect, plot, gutter);
+        if (subPanelsOn) {
+            painter.setPen(chartPen(withAlpha(palette.border, 66), 1, {2, 3}));
+            for (int k = 1; k <= 4; ++k) {
+                const double x = plot.left() + k / 5.0 * (geo.historyEdge - plot.left());
+                painter.drawLine(QPointF(x, plot.top()), QPointF(x, baseline));
+            }
+        }
+
+        const std::vector<QPointF> points = geo.points(values, n);
+        const QPainterPath mainPath = smoothPath(points);
+        const QRectF lineClip = plot.adjusted(-2, -2, 2, 2);
+        if (opts.fillArea && noOverlays) {
+            const double base = std::isfinite(opts.refValue) ? std::clamp(opts.refValue, lo, hi) : lo;
+            QPainterPath area = mainPath;
+            area.lineTo(points.back().x(), geo.y(base));
+            area.lineTo(points.front().x(), geo.y(base));
+            area.closeSubpath();
+            chartFillPath(painter, area, withAlpha(opts.lineColor, 34), plot);
+        }
+        if (bandOn) {
+            std::vector<QPointF> upper;
+            std::vector<QPointF> lower;
+            upper.reserve(n);
+            lower.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                upper.emplace_back(geo.x(i), geo.y(rolling.mean[i] + rolling.deviation[i]));
+                lower.emplace_back(geo.x(i), geo.y(rolling.mean[i] - rolling.deviation[i]));
+            }
+            QPainterPath band = smoothPath(upper);
+            band.connectPath(smoothPath(lower).toReversed());
+            band.closeSubpath();
+            chartFillPath(painter, band, withAlpha(kChartBandGrey, 43), plot);
+        }
+        if (std::isfinite(opts.refValue) && opts.refValue >= lo && opts.refValue <= hi) {
+            const double y = geo.y(opts.refValue);
+            painter.setPen(QPen(palette.textDim, 1));
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+        if (std::isfinite(opts.targetValue) && opts.targetValue >= lo && opts.targetValue <= hi) {
+            const double y = geo.y(opts.targetValue);
+            QPen pen(withAlpha(palette.accent, 154), 1);
+            pen.setDashPattern({4, 4});
+            painter.setPen(pen);
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        }
+        if (averageOn)
+            chartStrokePath(painter, smoothPath(geo.points(rolling.mean, n)), chartPen(palette.textMuted, 1.3, {5, 3}),
+                            lineClip);
+        chartStrokePath(painter, mainPath, chartPen(opts.lineColor, 2.0), lineClip);
+
+        std::vector<std::vector<QPointF>> overlayPoints;
+        overlayPoints.reserve(opts.overlays.size());
+        for (const DenseChartSeries& overlay : opts.overlays) {
+            overlayPoints.push_back(geo.points(overlay.values, n));
+            if (overlayPoints.back().size() >= 2)
+                chartStrokePath(painter, smoothPath(overlayPoints.back()), chartPen(overlay.color, 1.8), lineClip);
+        }
+
+        if (subPanelsOn)
+            chartDrawSubPanels(painter, geo, values, stripHeight, opts.lineColor);
+        if (model.shown)
+            chartDrawForecast(painter, geo, model, format, xLabelsShown, baseline);
+        if (opts.markExtremes && noOverlays && H >= 60)
+            chartMarkExtremes(painter, geo, values, format);
+        if (xLabelsShown)
+            chartDrawXLabels(painter, geo, rect, series.xLabels, baseline);
+
+        if ((averageOn || bandOn || model.shown || !noOverlays) && W >= 150 && H >= 76) {
+            std::vector<ChartLegendEntry> legend;
+            if (!opts.label.isEmpty())
+                legend.push_back({ChartLegendKind::Line, opts.lineColor, opts.label});
+            for (const DenseChartSeries& overlay : opts.overlays)
+                legend.push_back({ChartLegendKind::Line, overlay.color, overlay.name});
+            if (averageOn)
+                legend.push_back({ChartLegendKind::Dashed, palette.textMuted, QString::fromUtf8(kChartAverageLegend)});
+            if (bandOn)
+                legend.push_back({ChartLegendKind::Box, kChartBandGrey, QString::fromUtf8(kChartBandLegend)});
+            if (model.shown)
+                legend.push_back({ChartLegendKind::Dashed, palette.accent, QString::fromUtf8(kChartForecastLegend)});
+            chartDrawLegend(painter, plot, legend);
+        }
+
+        const bool pillsShown = opts.lastValueTag && axisLabels;
+        if (noOverlays) {
+            drawDot(painter, points.back().x(), points.back().y(), palette.insetBackground, 4.0);
+            drawDot(painter, points.back().x(), points.back().y(), opts.lineColor, 2.6);
+            if (pillsShown)
+                chartDrawPills(painter, {{points.back().y(), opts.lineColor, format(values.back())}}, rect, plot, gutter);
+        } else {
+            std::vector<ChartPill> pills;
+            const auto endOf = [&](const std::vector<QPointF>& drawn, const QColor& color, double value) {
+                drawDot(painter, drawn.back().x(), drawn.back().y(), palette.insetBackground, 3.6);
+                drawDot(painter, drawn.back().x(), drawn.back().y(), color, 2.2);
+                pills.push_back({drawn.back().y(), color, format(value)});
+            };
+            endOf(points, opts.lineColor, values.back());
+            for (std::size_t k = 0; k < opts.overlays.size(); ++k) {
+                const std::vector<QPointF>& drawn = overlayPoints[k];
+                if (drawn.size() < 2)
+                    continue;
+                const std::vector<double>& ov = opts.overlays[k].values;
+                const std::size_t limit = std::min(n, ov.size());
+                double lastValue = 0.0;
+                for (std::size_t i = limit; i-- > 0;) {
+                    if (std::isfinite(ov[i])) {
+                        lastValue = ov[i];
+                        break;
+                    }
+                }
+                endOf(drawn, opts.overlays[k].color, lastValue);
+            }
+            if (pillsShown)
+                chartDrawPills(painter, std::move(pills), rect, plot, gutter);
+        }
     }
+    if (layer == ProChartLayer::Chart)
+        return;
 
     const int hover = series.hoverIndex;
     if (hover < 0 || hover >= static_cast<int>(n))

@@ -53,11 +53,16 @@ inline constexpr const char* kChartAverageLegend = "MA";
 inline constexpr const char* kChartBandLegend = "±1σ";
 inline constexpr const char* kChartForecastLegend = "±σ forecast";
 
-// Set by each proChart call: true when it shaded at least one recession, so the panel can
-// explain the shading in its footer.
+// Set by each proChart call that draws the chart: true when it shaded at least one recession,
+// so the panel can explain the shading in its footer.
 extern bool proChartShadedRecession;
 
+// A panel that keeps the chart as a picture draws the hover readout alone over it; the two
+// layers together give the same pixels as the whole.
+enum class ProChartLayer { Whole, Chart, Readout };
+
 // Non-finite values are left out (with their x label and date), never drawn as a spike.
-void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& values, const ProChartOpts& opts);
+void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& values, const ProChartOpts& opts,
+              ProChartLayer layer = ProChartLayer::Whole);
 
 } // namespace veltrane::dense

@@ -356,6 +356,55 @@ TEST_F(DenseChartTest, HoverNearTheRightEdgePutsTheReadoutLeftOfThePoint)
     }
 }
 
+// A panel keeps the chart layer as a picture and draws the readout alone over it.
+TEST_F(DenseChartTest, ChartAndReadoutLayersTogetherGiveTheWholeChart)
+{
+    std::vector<double> wavy;
+    std::vector<QDate> months;
+    for (int i = 0; i < 90; ++i) {
+        wavy.push_back(20 + 6 * std::sin(i / 7.0) + std::sin(i / 1.3));
+        months.push_back(QDate(2006, 1, 1).addMonths(i));
+    }
+    const auto with = [](const std::function<void(dense::ProChartOpts&)>& change) {
+        dense::ProChartOpts opts;
+        opts.lineColor = QColor::fromRgb(kChartLine);
+        change(opts);
+        return opts;
+    };
+    const struct {
+        const char* name;
+        QRect rect;
+        dense::ProChartOpts opts;
+    } cases[] = {
+        {"every layer, no hover", {0, 0, 420, 260}, with([](dense::ProChartOpts&) {})},
+        {"average and band under the hover", {0, 0, 420, 260}, with([](dense::ProChartOpts& o) { o.hoverIndex = 30; })},
+        {"forecast and dates", {10, 6, 400, 240}, with([&](dense::ProChartOpts& o) {
+             o.forecast = true;
+             o.dates = months;
+             o.hoverIndex = 89;
+         })},
+        {"overlays with names", {0, 0, 420, 200}, with([&](dense::ProChartOpts& o) {
+             o.label = QStringLiteral("A");
+             o.overlays.push_back({chartRamp(90, 14, 28), QColor::fromRgb(kChartOverlay), QStringLiteral("B")});
+             o.hoverIndex = 3;
+         })},
+        {"a sparkline has no readout", {0, 0, 50, 30}, with([](dense::ProChartOpts& o) { o.hoverIndex = 5; })},
+    };
+    for (const auto& c : cases) {
+        const auto draw = [&](bool layered) {
+            return chartPaint(c.rect.right() + 10, c.rect.bottom() + 10, [&](QPainter& p) {
+                if (!layered) {
+                    dense::proChart(p, c.rect, wavy, c.opts);
+                    return;
+                }
+                dense::proChart(p, c.rect, wavy, c.opts, dense::ProChartLayer::Chart);
+                dense::proChart(p, c.rect, wavy, c.opts, dense::ProChartLayer::Readout);
+            });
+        };
+        EXPECT_EQ(draw(true), draw(false)) << c.name;
+    }
+}
+
 TEST_F(DenseChartTest, PainterStateIsRestored)
 {
     QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);

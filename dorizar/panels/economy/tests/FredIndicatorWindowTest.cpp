@@ -630,6 +630,66 @@ TEST_F(IndicatorHarnessTest, OffscreenRenderFillsTheHeaderStripAndTheBody)
     EXPECT_EQ(QColor(image.pixel(2, 100)), uiPalette().appBackground);
 }
 
+// One panel painted step after step keeps its chart between paints; each step must give the
+// pixels a clipped painter (which draws the chart afresh) gives for the same state.
+TEST_F(IndicatorHarnessTest, KeptChartGivesTheSamePixelsAsDrawingIt)
+{
+    const auto wavy = [](double phase) {
+        return indicatorSeries(120, [phase](int i) { return 50.0 + 10.0 * std::sin(i / 9.0 + phase) + std::sin(i / 1.7); });
+    };
+    const QJsonObject companions = liveIndicator(
+        {{"avg", 50.5},
+         {"primary_label", "MAIN"},
+         {"spark", wavy(0)},
+         {"spark_dates", indicatorMonths(120, QDate(2010, 6, 1))},
+         {"extras", QJsonArray{QJsonObject{{"label", "ONE"}, {"spark", wavy(1)}},
+                               QJsonObject{{"label", "TWO"}, {"spark", wavy(2)}}}}});
+    const QJsonObject single =
+        liveIndicator({{"avg", 50.5}, {"spark", wavy(0.5)}, {"spark_dates", indicatorMonths(120, QDate(2009, 1, 1))}});
+    const QJsonObject moved = liveIndicator({{"avg", 50.5}, {"spark", wavy(0.9)}, {"spark_dates", indicatorMonths(120, QDate(2009, 1, 1))}});
+
+    FredIndicatorWindow& made = answered(companions, {1000, 420});
+    const auto paint = [&](bool clipped) {
+        QImage image(made.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        if (clipped)
+            painter.setClipRect(made.rect());
+        made.paintContent(painter, made.rect());
+        return image;
+    };
+    const auto hoverAt = [&](double fraction) {
+        const QRect chart = made.chartRect();
+        hover(QPoint(chart.left() + 3 + static_cast<int>(fraction * (chart.width() - 51)), chart.center().y()));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"first paint", [] {}},
+        {"hover at the left", [&] { hoverAt(0.1); }},
+        {"hover near the right edge", [&] { hoverAt(0.97); }},
+        {"pointer leaves", [&] { QEvent leave(QEvent::Leave); QApplication::sendEvent(&made, &leave); }},
+        {"wheel in", [&] { wheel(120, chartCentre()); }},
+        {"hover in the zoomed window", [&] { hoverAt(0.5); }},
+        {"wheel in again", [&] { wheel(120, chartCentre()); }},
+        {"double click restores the history", [&] { doubleClick(chartCentre().toPoint()); }},
+        {"one series without companions", [&] { made.onFetched(indicatorBody(single)); }},
+        {"hover over it", [&] { hoverAt(0.4); }},
+        {"a new answer under the same hover", [&] { made.onFetched(indicatorBody(moved)); }},
+        {"narrower", [&] { made.resize(640, 300); }},
+        {"light theme", [&] { setThemeMode(1); }},
+        {"dark again", [&] { setThemeMode(0); }},
+    };
+    for (const auto& step : steps) {
+        step.step();
+        const QImage kept = paint(false);
+        EXPECT_EQ(kept, paint(true)) << step.name;
+        EXPECT_EQ(kept, paint(false)) << step.name << ", painted again";
+    }
+}
+
 // --- Against the backend stand-in -------------------------------------------------------
 
 class IndicatorBackendTest : public ::testing::Test {

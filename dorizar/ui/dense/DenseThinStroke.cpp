@@ -1,0 +1,289 @@
+#include "ui/dense/DenseThinStroke.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace veltrane::dense::detail {
+
+namespace {
+
+constexpr double kThinFlatness = 0.1;  // device px the flattened line may stray from a curve
+constexpr int kThinMaxPieces = 48;
+constexpr double kThinWidestPen = 4.0;
+constexpr int kThinSamplesPerPixel = 8;  // vertical sample lines across each pixel column
+
+// Uniform steps bound the distance to the cubic by 3/4 of its largest second difference
+// over the square of the step count.
+void thinFlattenCubic(std::vector<QPointF>& out, const QPointF& p0, const QPointF& p1, const QPointF& p2,
+                      const QPointF& p3)
+{
+    const QPointF d1 = p0 - 2 * p1 + p2;
+    const QPointF d2 = p1 - 2 * p2 + p3;
+    const double bend = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+    const int pieces =
+        std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * bend / kThinFlatness))), 1, kThinMaxPieces);
+    for (int k = 1; k <= pieces; ++k) {
+        const double t = static_cast<double>(k) / pieces;
+        const double u = 1.0 - t;
+        out.push_back(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+    }
+}
+
+// The path as one device-space run of points with x never turning back (left to right);
+// false for anything else, which Qt strokes instead.
+bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
+{
+    const int count = path.elementCount();
+    if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
+        return false;
+    line.reserve(static_cast<std::size_t>(count) * 4);
+    // Flattened in device pixels, where the tolerance is meant.
+    const auto at = [&](int i) { return toDevice.map(QPointF(path.elementAt(i))); };
+    line.push_back(at(0));
+    for (int i = 1; i < count;) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.type == QPainterPath::LineToElement) {
+            line.push_back(at(i));
+            ++i;
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            const QPointF from = line.back();  // copied: the run grows while flattening
+            thinFlattenCubic(line, from, at(i), at(i + 1), at(i + 2));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    if (line.size() == 1)
+        line.push_back(line.front());  // a lone point still gets its round cap
+    bool rising = true;
+    bool falling = true;
+    for (std::size_t k = 1; k < line.size(); ++k) {
+        rising = rising && line[k].x() >= line[k - 1].x();
+        falling = falling && line[k].x() <= line[k - 1].x();
+    }
+    if (!rising && !falling)
+        return false;
+    if (!rising)
+        std::reverse(line.begin(), line.end());
+    return true;
+}
+
+// Sample line k sits at x = (k + 1/2) / kThinSamplesPerPixel from the origin column.
+inline int thinFirstSample(float x)
+{
+    return static_cast<int>(std::ceil(x * kThinSamplesPerPixel - 0.5f));
+}
+
+inline int thinLastSample(float x)
+{
+    return static_cast<int>(std::floor(x * kThinSamplesPerPixel - 0.5f));
+}
+
+inline float thinSampleX(int k)
+{
+    return (static_cast<float>(k) + 0.5f) * (1.0f / kThinSamplesPerPixel);
+}
+
+// Widens each sample line's stretch [top, bottom] by where it meets the round pen swept along
+// the line. Along a segment the pen's top edge is convex and its bottom concave, so at any x
+// each extreme comes from a point of tangency inside the segment or from a disc at an end:
+// the discs are swept once per point, the tangencies (straight, no root) once per segment.
+void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& origin, std::vector<float>& top,
+                   std::vector<float>& bottom)
+{
+    const float radius = static_cast<float>(r);
+    const float radiusSquared = radius * radius;
+    const int lastSample = static_cast<int>(top.size()) - 1;
+    // Measured from a whole pixel, so the same line moved by whole pixels gives the same pixels.
+    const auto relative = [&](const QPointF& p) {
+        return std::pair{static_cast<float>(p.x() - origin.x()), static_cast<float>(p.y() - origin.y())};
+    };
+    // A point's disc decides the stretch only where neither piece beside it has its tangent
+    // point inside: between the pieces' tangent offsets, an empty range where the line bends
+    // the other way. A piece of no length leaves its points' discs whole.
+    const std::size_t count = line.size();
+    std::vector<float> offsets(count > 1 ? count - 1 : 0, 0.0f);
+    std::vector<bool> empty(offsets.size(), false);
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const float dx = static_cast<float>(line[i + 1].x() - line[i].x());
+        const float dy = static_cast<float>(line[i + 1].y() - line[i].y());
+        const float length = std::sqrt(dx * dx + dy * dy);
+        empty[i] = length <= 0;
+        offsets[i] = length > 0 ? radius * dy / length : 0.0f;
+    }
+    // A little past each range, as a disc may always be taken: no sample between a piece's
+    // tangent range and its end's disc range is lost to rounding.
+    constexpr float kThinOverlap = 1.0f / 16.0f;
+    const auto sweepDisc = [&](float px, float py, float from, float to, bool upper) {
+        const int last = std::min(lastSample, thinLastSample(px + std::min(to + kThinOverlap, radius)));
+        for (int k = std::max(0, thinFirstSample(px + std::max(from - kThinOverlap, -radius))); k <= last; ++k) {
+            const float u = px - thinSampleX(k);
+            const float h = std::sqrt(std::max(0.0f, radiusSquared - u * u));
+            if (upper)
+                top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], py - h);
+            else
+                bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], py + h);
+        }
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [px, py] = relative(line[i]);
+        const bool hasBefore = i > 0 && !empty[i - 1];
+        const bool hasAfter = i + 1 < count && !empty[i];
+        // Top: tangent points sit at x - offset; bottom: at x + offset.
+        const float topFrom = hasBefore ? offsets[i - 1] : -radius;
+        const float topTo = hasAfter ? offsets[i] : radius;
+        const float bottomFrom = hasBefore ? -offsets[i - 1] : -radius;
+        const float bottomTo = hasAfter ? -offsets[i] : radius;
+        if (topFrom <= topTo + kThinOverlap)
+            sweepDisc(px, py, topFrom, topTo, true);
+        if (bottomFrom <= bottomTo + kThinOverlap)
+            sweepDisc(px, py, bottomFrom, bottomTo, false);
+    }
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const auto [ax, ay] = relative(line[i - 1]);
+        const float dx = static_cast<float>(line[i].x() - line[i - 1].x());
+        const float dy = static_cast<float>(line[i].y() - line[i - 1].y());
+        if (dx <= 0)
+            continue;  // an upright piece reaches no further than the discs at its ends
+        const float length = std::sqrt(dx * dx + dy * dy);
+        const float tangent = radius * dy / length;  // x from the tangent point to the sample line
+        const float rise = radius * dx / length;     // the pen's edge above and below it
+        const float slope = dy / dx;
+        const int topTo = std::min(lastSample, thinLastSample(ax + dx + tangent));
+        for (int k = std::max(0, thinFirstSample(ax + tangent)); k <= topTo; ++k) {
+            const float y = ay + (thinSampleX(k) - tangent - ax) * slope - rise;
+            top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], y);
+        }
+        const int bottomTo = std::min(lastSample, thinLastSample(ax + dx - tangent));
+        for (int k = std::max(0, thinFirstSample(ax - tangent)); k <= bottomTo; ++k) {
+            const float y = ay + (thinSampleX(k) + tangent - ax) * slope + rise;
+            bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], y);
+        }
+    }
+}
+
+// Qt's rounding multiply of each channel of `x` by `a` / 255.
+inline quint32 thinByteMul(quint32 x, quint32 a)
+{
+    quint32 t = (x & 0xff00ff) * a;
+    t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return x | t;
+}
+
+} // namespace
+
+bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
+        !image->isDetached())
+        return false;
+    if (pen.style() != Qt::SolidLine || pen.capStyle() != Qt::RoundCap || pen.joinStyle() != Qt::RoundJoin ||
+        pen.brush().style() != Qt::SolidPattern || pen.isCosmetic() ||
+        !painter.testRenderHint(QPainter::Antialiasing) || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QTransform toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != toDevice.m22() || toDevice.m11() <= 0)
+        return false;
+    const double width = pen.widthF() * toDevice.m11();
+    if (width < 1.0 || width > kThinWidestPen)
+        return false;
+    const QRectF deviceClip = toDevice.mapRect(clip);
+    const QRect pixels = deviceClip.toRect();
+    if (QRectF(pixels) != deviceClip)
+        return false;
+    std::vector<QPointF> line;
+    if (!thinPolyline(path, toDevice, line))
+        return false;
+
+    QRect area = pixels.intersected(image->rect());
+    if (painter.hasClipping()) {
+        // Only a clip to whole pixels of one rectangle; a shaped clip is Qt's to blend.
+        const QRegion region = painter.clipRegion();
+        const QRectF clipped = toDevice.mapRect(QRectF(region.boundingRect()));
+        if (region.rectCount() != 1 || painter.clipPath().boundingRect() != QRectF(region.boundingRect()) ||
+            QRectF(clipped.toRect()) != clipped)
+            return false;
+        area = area.intersected(clipped.toRect());
+    }
+    if (area.isEmpty() || pen.color().alpha() == 0)
+        return true;
+    const double radius = width / 2.0;
+    const double left = std::max(static_cast<double>(area.left()), std::floor(line.front().x() - radius));
+    const double right = std::min(static_cast<double>(area.right() + 1), std::ceil(line.back().x() + radius));
+    if (left >= right)
+        return true;
+    const int firstColumn = static_cast<int>(left);
+    const int columns = static_cast<int>(right) - firstColumn;
+    const int samples = columns * kThinSamplesPerPixel;
+    std::vector<float> top(static_cast<std::size_t>(samples), std::numeric_limits<float>::max());
+    std::vector<float> bottom(static_cast<std::size_t>(samples), std::numeric_limits<float>::lowest());
+    thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
+
+    const quint32 colour = qPremultiply(pen.color().rgba());
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    const float areaBottom = static_cast<float>(area.height());
+    // Per row of a column: the parts of rows the sample lines' stretches cut, and, as steps
+    // to add up down the column, how many stretches cover rows whole.
+    std::vector<float> partial(static_cast<std::size_t>(area.height()), 0.0f);
+    std::vector<int> wholeSteps(static_cast<std::size_t>(area.height()) + 1, 0);
+    constexpr float kShare = 1.0f / kThinSamplesPerPixel;
+    for (int column = 0; column < columns; ++column) {
+        int firstRow = INT_MAX;
+        int lastRow = INT_MIN;
+        for (int j = 0; j < kThinSamplesPerPixel; ++j) {
+            const auto index = static_cast<std::size_t>(column * kThinSamplesPerPixel + j);
+            const float from = std::max(top[index], 0.0f);
+            const float to = std::min(bottom[index], areaBottom);
+            if (from >= to)
+                continue;
+            const int rowFrom = static_cast<int>(from);
+            const int rowTo = std::min(static_cast<int>(std::ceil(to)), area.height()) - 1;
+            firstRow = std::min(firstRow, rowFrom);
+            lastRow = std::max(lastRow, rowTo);
+            if (rowFrom == rowTo) {
+                partial[static_cast<std::size_t>(rowFrom)] += to - from;
+                continue;
+            }
+            partial[static_cast<std::size_t>(rowFrom)] += static_cast<float>(rowFrom + 1) - from;
+            partial[static_cast<std::size_t>(rowTo)] += to - static_cast<float>(rowTo);
+            ++wholeSteps[static_cast<std::size_t>(rowFrom) + 1];
+            --wholeSteps[static_cast<std::size_t>(rowTo)];
+        }
+        const int x = firstColumn + column;
+        // Source-over of the pen's colour at each pixel's coverage, rounded as Qt rounds it.
+        int whole = 0;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const auto at = static_cast<std::size_t>(row);
+            whole += wholeSteps[at];
+            wholeSteps[at] = 0;
+            const float share = (partial[at] + static_cast<float>(whole)) * kShare;
+            partial[at] = 0.0f;
+            // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
+            const int level = std::clamp(static_cast<int>(std::ceil(share * 256.0f - 0.01f)), 0, 255);
+            if (level == 0)
+                continue;
+            auto* pixel = reinterpret_cast<quint32*>(bits + (area.top() + row) * stride) + x;
+            const quint32 source = level == 255 ? colour : thinByteMul(colour, static_cast<quint32>(level));
+            *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
+        }
+    }
+    return true;
+}
+
+} // namespace veltrane::dense::detail
