@@ -135,13 +135,17 @@ TEST_F(ContextRequestsTest, APreloadFailureLetsTheNextRequestFetchAgain)
                                                       R"({"time":1772462940,"close":5000.5},)"
                                                       R"({"time":0,"close":5000},{"time":1772463060,"close":-1},)"
                                                       R"({"time":"x","close":5002}]})")});
+    // Only this road's requests count: a panel of another case may still be finishing one.
+    const auto chartRequestsReach = [this](qsizetype count) {
+        return QTest::qWaitFor([&] { return backend.requestsTo("/api/chart").size() >= count; }, 5000);
+    };
     shell->preloadChartBars(QStringLiteral("ES"));
-    ASSERT_TRUE(backend.waitForRequests(1));
+    ASSERT_TRUE(chartRequestsReach(1));
     ASSERT_TRUE(settles());
     EXPECT_TRUE(qtLog.said("gex session-path fetch failed"));
 
     shell->preloadChartBars(QStringLiteral("ES"));
-    ASSERT_TRUE(backend.waitForRequests(2)) << "a failed preload does not hold the root";
+    ASSERT_TRUE(chartRequestsReach(2)) << "a failed preload does not hold the root";
     ASSERT_TRUE(settles());
     const QList<QPointF> history = shell->gexSpotHistoryByRoot.value(QStringLiteral("ES"));
     ASSERT_EQ(history.size(), 2) << "bars without a positive time and close are left out";
@@ -151,10 +155,10 @@ TEST_F(ContextRequestsTest, APreloadFailureLetsTheNextRequestFetchAgain)
     now += 30000;
     shell->preloadChartBars(QStringLiteral("ES"));
     QTest::qWait(50);
-    EXPECT_EQ(backend.requests().size(), 2) << "one preload per root every 55 s";
+    EXPECT_EQ(backend.requestsTo("/api/chart").size(), 2) << "one preload per root every 55 s";
     now += 30000;
     shell->preloadChartBars(QStringLiteral("ES"));
-    EXPECT_TRUE(backend.waitForRequests(3));
+    EXPECT_TRUE(chartRequestsReach(3));
 }
 
 TEST_F(ContextRequestsTest, APreloadSeedsTheGammaWindowOfItsRoot)
@@ -179,16 +183,20 @@ TEST_F(ContextRequestsTest, HeatHistoryIsGuardedPerBucketAndReleasedOnFailure)
                    {test::replyWithBody(R"({"episodes":[]})"), test::replyWithBody("no", 404),
                     test::replyWithBody(R"({"episodes":[{"p":5000,"s":12,"t0":1,"t1":2}]})")});
     auto* chart = new ChartCanvasV3(nullptr, shell.get());
+    // Only this road's requests count: a panel of another case may still be finishing one.
+    const auto heatRequestsReach = [this](qsizetype count) {
+        return QTest::qWaitFor([&] { return backend.requestsTo("/replay/depth/episodes").size() >= count; }, 5000);
+    };
 
     chart->setHeatmapEnabled(false);
     shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
     QTest::qWait(50);
-    EXPECT_TRUE(backend.requests().isEmpty()) << "a chart without its heatmap asks for nothing";
+    EXPECT_TRUE(backend.requestsTo("/replay/depth/episodes").isEmpty()) << "a chart without its heatmap asks for nothing";
 
     chart->setHeatmapEnabled(true);
     shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
-    ASSERT_TRUE(backend.waitForRequests(1));
-    const QUrlQuery query(QString::fromLatin1(backend.requests().first().query));
+    ASSERT_TRUE(heatRequestsReach(1));
+    const QUrlQuery query(QString::fromLatin1(backend.requestsTo("/replay/depth/episodes").first().query));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("to")), QString::number(now));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("from")), QString::number(now - 86400000));
     ASSERT_TRUE(settles());
@@ -196,23 +204,23 @@ TEST_F(ContextRequestsTest, HeatHistoryIsGuardedPerBucketAndReleasedOnFailure)
     EXPECT_EQ(chart->property("_heatSeedSym").toString(), bucketKey) << "no episodes: held for this bucket";
     shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
     QTest::qWait(50);
-    EXPECT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(backend.requestsTo("/replay/depth/episodes").size(), 1);
 
     now += 300000;
     shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
-    ASSERT_TRUE(backend.waitForRequests(2));
+    ASSERT_TRUE(heatRequestsReach(2));
     ASSERT_TRUE(settles());
     EXPECT_EQ(chart->property("_heatSeedSym").toString(), QString());
     EXPECT_TRUE(qtLog.said("heat-history fetch failed"));
 
     shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
-    ASSERT_TRUE(backend.waitForRequests(3));
+    ASSERT_TRUE(heatRequestsReach(3));
     ASSERT_TRUE(settles());
     EXPECT_EQ(chart->property("_heatSeedSym").toString(), QStringLiteral("ES@ok"));
     now += 3600000;
     shell->fetchDepthHeatHistory(chart, QStringLiteral("ES"));
     QTest::qWait(50);
-    EXPECT_EQ(backend.requests().size(), 3) << "a seeded chart is not asked again";
+    EXPECT_EQ(backend.requestsTo("/replay/depth/episodes").size(), 3) << "a seeded chart is not asked again";
 }
 
 TEST_F(ContextRequestsTest, ALateAnswerForTheChartsOldSymbolIsDropped)
