@@ -5,6 +5,7 @@
 #pragma once
 
 #include "voice/AsrEngine.h"
+#include "voice/WakeWordIndicator.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 namespace veltrane {
 
 class VoiceCapture;
-class WakeWordIndicator;
 
 inline constexpr char kWakeWordEnabledKey[] = "voice/wake_word_enabled";
 inline constexpr int kWakeProbeBudgetPerMinute = 10;
