@@ -357,6 +357,10 @@ TEST_F(WakeWordChild, APhraseAfterAQuietSecondSendsOneProbeOfTwelveChunks)
     EXPECT_EQ(wake.costFigures().probesSent, 1);
     EXPECT_EQ(wake.costFigures().probesReturned, 1);
     EXPECT_EQ(wake.costFigures().chunks, 19);
+    wake.disarm();
+    EXPECT_FALSE(wake.indicatorWindow()->isVisible());
+    EXPECT_TRUE(logged("WakeWord: Cost: still sampling (19 of the 100 chunks a gate figure needs); 1 probe(s), 1 "
+                       "returned at "));
 }
 
 TEST_F(WakeWordChild, TheEleventhCandidateWithinAMinuteIsRefusedByTheBudget)
@@ -439,6 +443,30 @@ TEST_F(WakeWordChild, TheUsersOwnUtteranceClearsTheClaimAndIsNotConsumed)
     EXPECT_TRUE(logged("AsrEngine: dropping stale FINAL (id 1 != current 2)"));
 }
 
+TEST_F(WakeWordChild, CandidatesAreHeldWhileTheUsersOwnDictationDecodes)
+{
+    answerWith(QStringLiteral("open watchlist"));
+    AsrEngine asr;
+    WakeWord wake(&asr, nullptr);
+    armWith(wake, asr);
+    ASSERT_TRUE(asr.beginUtterance());  // the user's own, still open
+    sayPhrase(wake);
+    clockMs += 1300;
+    sayPhrase(wake);
+    EXPECT_EQ(wake.costFigures().probesSent, 0);
+    EXPECT_EQ(wake.costFigures().refusedWhileDictating, 2);
+    const std::string holding = "WakeWord: holding probes — your own dictation is still decoding";
+    const std::size_t first = logText().find(holding);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_FALSE(logged(holding, first + 1)) << "logged once per hold";
+    asr.endUtterance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finals == 1; }, 10000));
+    EXPECT_EQ(judged, 0);
+    clockMs += 1300;
+    sayPhrase(wake);
+    EXPECT_EQ(wake.costFigures().probesSent, 1) << "the closed utterance frees the gate";
+}
+
 TEST_F(WakeWordChild, AMatchingProbeDisarmsAndWakesAfterTheCallReturns)
 {
     answerWith(QStringLiteral("Hey, Veltrane!"));
@@ -502,6 +530,7 @@ TEST(WakeWordProbes, RunsEachProbeCaseInAnAudibleProcess)
         "WakeWordChild.ACandidateTooSoonAfterTheLastProbeIsDroppedSilently",
         "WakeWordChild.ACancelledProbesLateTranscriptIsConsumedAndDiscarded",
         "WakeWordChild.TheUsersOwnUtteranceClearsTheClaimAndIsNotConsumed",
+        "WakeWordChild.CandidatesAreHeldWhileTheUsersOwnDictationDecodes",
         "WakeWordChild.AMatchingProbeDisarmsAndWakesAfterTheCallReturns",
         "WakeWordChild.ClickingTheIndicatorTurnsHandsFreeOffForGood",
         "WakeWordChild.AMicrophoneThatWillNotOpenLeavesHandsFreeOffWithBothReasons",
