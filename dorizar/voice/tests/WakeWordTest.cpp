@@ -50,11 +50,11 @@ QByteArray wakeChunkAt(float level, int ms = 100)
     return QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
 }
 
-constexpr float kQuiet = 0.002f;
-constexpr float kVoice = 0.1f;
+constexpr float kWakeQuietLevel = 0.002f;
+constexpr float kWakeVoiceLevel = 0.1f;
 
 // Quiet lead, a voiced stretch, then enough quiet to end the burst; candidates in order.
-std::vector<int> feedPhrase(WakeWordGate& gate, int quietMs, int voicedMs, int tailMs = 400)
+std::vector<int> feedWakePhrase(WakeWordGate& gate, int quietMs, int voicedMs, int tailMs = 400)
 {
     std::vector<int> candidates;
     const auto feed = [&](float level, int ms) {
@@ -62,9 +62,9 @@ std::vector<int> feedPhrase(WakeWordGate& gate, int quietMs, int voicedMs, int t
             if (const int n = gate.feed(wakeChunkAt(level)); n > 0)
                 candidates.push_back(n);
     };
-    feed(kQuiet, quietMs);
-    feed(kVoice, voicedMs);
-    feed(kQuiet, tailMs);
+    feed(kWakeQuietLevel, quietMs);
+    feed(kWakeVoiceLevel, voicedMs);
+    feed(kWakeQuietLevel, tailMs);
     return candidates;
 }
 
@@ -135,7 +135,7 @@ TEST(WakeGate, OnlyBurstsOfAWakePhrasesLengthBecomeCandidates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WakeWordGate gate;
-        EXPECT_EQ(feedPhrase(gate, 1000, c.voicedMs), c.candidates);
+        EXPECT_EQ(feedWakePhrase(gate, 1000, c.voicedMs), c.candidates);
         EXPECT_FALSE(gate.inSpeech);
     }
 }
@@ -170,7 +170,7 @@ TEST(WakeGate, EmptyShortAndNonFiniteChunksNeitherStartABurstNorPoisonTheFloor)
     std::vector<float> bad(1600, std::numeric_limits<float>::quiet_NaN());
     gate.feed(QByteArray(reinterpret_cast<const char*>(bad.data()), qsizetype(bad.size() * sizeof(float))));
     EXPECT_FALSE(gate.inSpeech);
-    EXPECT_EQ(feedPhrase(gate, 1000, 600), (std::vector<int>{12}));
+    EXPECT_EQ(feedWakePhrase(gate, 1000, 600), (std::vector<int>{12}));
 }
 
 TEST(WakeCost, TheReportSaysHowMuchWasMeasured)
@@ -303,11 +303,11 @@ protected:
     static void sayPhrase(WakeWord& wake)
     {
         for (int i = 0; i < 10; ++i)
-            wake.onCaptureChunk(wakeChunkAt(kQuiet));
+            wake.onCaptureChunk(wakeChunkAt(kWakeQuietLevel));
         for (int i = 0; i < 6; ++i)
-            wake.onCaptureChunk(wakeChunkAt(kVoice));
+            wake.onCaptureChunk(wakeChunkAt(kWakeVoiceLevel));
         for (int i = 0; i < 3; ++i)
-            wake.onCaptureChunk(wakeChunkAt(kQuiet));
+            wake.onCaptureChunk(wakeChunkAt(kWakeQuietLevel));
     }
 
     void armWith(WakeWord& wake, AsrEngine& asr)
