@@ -287,7 +287,7 @@ void MainShellWindow::setupVoiceEngine()
         asrEngine = new AsrEngine(this);
     voiceCapture = new VoiceCapture(this);
     if (!wakeWord)
-        wakeWord = new WakeWord(this);
+        wakeWord = new WakeWord(asrEngine, this);
     wakeWord->setAsrEngine(asrEngine);
     wakeWord->setAnchorWindow(this);
     loadVoicePreferences();

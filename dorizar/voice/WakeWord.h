@@ -1,88 +1,162 @@
-// The hands-free wake word as the shell reaches it. Until detection is built it never
-// wakes: applying the preferences arms it only when local recognition can run, and
-// otherwise says why hands-free is off.
+// Hands-free listening for "Hey Veltrane": a microphone of its own, an energy gate that picks
+// short bursts of speech out of the 100 ms chunks, and rationed probes of those bursts to the
+// local recognizer. A probe's transcript is claimed by its utterance id so that it never
+// reaches the command router.
 #pragma once
 
-#include "services/Logger.h"
 #include "voice/AsrEngine.h"
+#include "voice/WakeWordIndicator.h"
 
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSettings>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <array>
+#include <functional>
+
 namespace veltrane {
+
+class VoiceCapture;
+
+inline constexpr char kWakeWordEnabledKey[] = "voice/wake_word_enabled";
+inline constexpr int kWakeProbeBudgetPerMinute = 10;
+inline constexpr qint64 kWakeProbeSpacingMs = 1200;
+
+struct WakeWordCost {
+    qint64 chunks = 0;
+    qint64 gateNs = 0;
+    qint64 armedMs = 0;
+    int probesSent = 0;
+    int probesReturned = 0;
+    int wakes = 0;
+    int refusedByBudget = 0;
+    int refusedWhileDictating = 0;
+    qint64 totalReturnMs = 0;
+    qint64 maxReturnMs = 0;
+};
+
+// The energy gate's state: the recent chunks, the noise floor and the burst in progress.
+// Kept apart from the wake word so that it can be fed without a microphone.
+struct WakeWordGate {
+    QList<QByteArray> ring;
+    QList<int> ringDurations;
+    int ringMs = 0;
+    float noiseFloor = 0.0f;
+    bool inSpeech = false;
+    int speechMs = 0;
+    int segmentChunks = 0;
+    int silenceRunMs = 0;
+    bool rejectBurst = false;
+
+    void clearRing();
+    // Arming starts from an empty ring and no floor.
+    void reset();
+    float threshold() const;
+    // One chunk of f32 mono 16 kHz samples; returns the chunk count of a probe candidate
+    // the chunk ends, else 0.
+    int feed(const QByteArray& floatPcm);
+};
+
+// Levenshtein distance over UTF-16 code units.
+int editDistance(const QString& a, const QString& b);
+// A greeting word followed by the product name, as the recognizer may write it.
+bool matchesWakePhrase(const QString& transcript, QString* heard = nullptr);
 
 class WakeWord : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit WakeWord(QObject* parent = nullptr);
+    WakeWord(AsrEngine* asr, QObject* parent);
+    ~WakeWord() override;
 
-    void setAsrEngine(AsrEngine* asr) { asr_ = asr; }
-    void setAnchorWindow(QWidget* window) { anchor_ = window; }
+    static QString defaultPhrase() { return QStringLiteral("Hey Veltrane"); }
+    static QString costReportText(const WakeWordCost& c);
 
-    int preferenceApplications() const { return applications_; }
-    // An armed ladder keeps the wake phrase off: a spoken word must never race a click order.
-    bool isArmed() const { return armed_ && !ladderArmed_; }
-    void setLadderArmed(bool armed) { ladderArmed_ = armed; }
+    // The shell passes its recognizer once it exists.
+    void setAsrEngine(AsrEngine* asr);
+    void setAnchorWindow(QWidget* window) { anchorWindow = window; }
+
+    bool onProbeTranscript(const QString& text);
+    void cancelProbe();
+    bool isHandsFreeTurn() const { return handsFreeTurn; }
+
+    bool isArmed() const { return armed; }
+    bool isMicLive() const { return micLive; }
+    bool isSuspended() const { return suspended; }
     bool ladderArmed() const { return ladderArmed_; }
-    // Whether a probe of its own runs, and the recognizer utterance that probe is.
-    bool isProbing() const { return probing_; }
+    bool isProbing() const { return probing; }
+    bool isProbeClaimed() const { return probeClaimed; }
     int probeUtteranceId() const { return probeUtteranceId_; }
-    // Until detection is built no turn is hands-free and no transcript is a probe's.
-    bool isHandsFreeTurn() const { return false; }
-    bool onProbeTranscript(const QString& /*text*/) { return false; }
-    bool isSuspended() const { return suspended_; }
-    void setSuspended(bool suspended)
-    {
-        if (suspended_ == suspended)
-            return;
-        suspended_ = suspended;
-        if (suspended) {
-            armed_ = false;
-            probing_ = false;
-        } else {
-            applyPreferences();
-        }
-    }
-    void resumeAfterHandoff() {}
+    const WakeWordCost& costFigures() const { return cost; }
+    const WakeWordGate& gateState() const { return gate; }
+    WakeWordIndicator* indicatorWindow() const { return indicator.data(); }
+    // How often the shell applied the preferences.
+    int preferenceApplications() const { return applications; }
+
+    // Wall time in ms since the epoch; tests step it instead of waiting out the spacing.
+    void setNowFunction(std::function<qint64()> now) { nowMs = std::move(now); }
 
 public slots:
-    // Arms or disarms the wake word according to the settings.
-    void applyPreferences()
-    {
-        ++applications_;
-        QSettings settings;
-        armed_ = false;
-        if (!settings.value(QStringLiteral("voice/wake_word_enabled"), false).toBool())
-            return;
-        QString reason;
-        if (!settings.value(QStringLiteral("voice/enabled"), true).toBool())
-            reason = QStringLiteral("voice commands are turned off");
-        else if (settings.value(QStringLiteral("voice/engine"), QStringLiteral("local")).toString()
-                 != QLatin1String("local"))
-            reason = QStringLiteral("hands-free needs the local free-speech recognizer (Settings > Voice > Recognition)");
-        else if (AsrEngine::isAvailable(&reason)) {
-            armed_ = !suspended_;
-            return;
-        }
-        logFormat(LogLevel::Info, "WakeWord: opted in but unavailable — {}", reason.toStdString());
-        emit unavailable(reason);
-    }
+    void applyPreferences();
+    bool arm();
+    void disarm();
+    void setSuspended(bool suspended);
+    void setLadderArmed(bool ladderArmed);
+    void resumeAfterHandoff();
+    void reportCost();
+    // The gate, for every chunk of the wake word's own capture.
+    void onCaptureChunk(const QByteArray& floatPcm);
 
 signals:
     void wakeDetected();
-    void unavailable(const QString& reason);
+    void micLiveChanged(bool live);
+    void unavailable(const QString& why);
 
 private:
-    QPointer<AsrEngine> asr_;
-    QPointer<QWidget> anchor_;
-    int applications_ = 0;
-    bool armed_ = false;
-    bool probing_ = false;
-    int probeUtteranceId_ = -1;
-    bool suspended_ = false;
+    bool isAvailable(QString* reason) const;
+    void tryProbe(int chunks);
+    bool sendProbe(int chunks);
+    void onCaptureError(const QString& reason);
+    void setMicLive(bool live);
+    void onKillRequested();
+    void onProbeTimeout();
+    WakeWordCost runningCost() const;
+    void logCost();
+
+    QPointer<AsrEngine> asrEngine;
+    VoiceCapture* capture = nullptr;
+    QPointer<WakeWordIndicator> indicator;
+    QPointer<QWidget> anchorWindow;
+    QTimer probeTimeoutTimer;
+    QTimer handoffTimer;
+    QTimer cooldownTimer;
+    QTimer costTimer;
+    bool armed = false;
+    bool micLive = false;
+    bool suspended = false;
     bool ladderArmed_ = false;
+    bool handsFreeTurn = false;
+    bool probing = false;
+    bool probeClaimed = false;
+    int probeUtteranceId_ = 0;
+    int lastClosedUtteranceId = 0;
+    bool holdingLogged = false;
+    WakeWordGate gate;
+    qint64 lastProbeAtMs = 0;
+    QList<qint64> probeTimes;
+    QElapsedTimer armedClock;
+    QElapsedTimer probeClock;
+    WakeWordCost cost;
+    std::array<int, 4> lastLoggedCost{};
+    std::function<qint64()> nowMs;
+    int applications = 0;
+    QMetaObject::Connection asrFinalConnection;
+    QMetaObject::Connection asrFailedConnection;
 };
 
 } // namespace veltrane

@@ -70,7 +70,8 @@ TEST_F(VoiceChainObjectsTest, WakeWordSaysWhyHandsFreeIsOff)
         settings.setValue(QStringLiteral("voice/wake_word_enabled"), c.optedIn);
         settings.setValue(QStringLiteral("voice/enabled"), c.voiceOn);
         settings.setValue(QStringLiteral("voice/engine"), QLatin1String(c.engine));
-        WakeWord wake;
+        AsrEngine asr;
+        WakeWord wake(&asr, nullptr);
         QSignalSpy unavailable(&wake, &WakeWord::unavailable);
         wake.applyPreferences();
         EXPECT_FALSE(wake.isArmed());
@@ -81,6 +82,12 @@ TEST_F(VoiceChainObjectsTest, WakeWordSaysWhyHandsFreeIsOff)
         ASSERT_EQ(unavailable.size(), 1);
         EXPECT_TRUE(unavailable.first().first().toString().startsWith(QLatin1String(c.reasonStart)));
     }
+    WakeWord unwired;
+    QSignalSpy unavailable(&unwired, &WakeWord::unavailable);
+    QSettings().setValue(QStringLiteral("voice/enabled"), true);
+    unwired.applyPreferences();
+    ASSERT_EQ(unavailable.size(), 1);
+    EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("the local recognizer is not wired up"));
 }
 
 // The tests run on the offscreen platform, where no language-model helper may start.
