@@ -84,6 +84,13 @@ TEST(GrammarSpeechScenario, PocketsphinxHearsASpokenCommandThroughTheMicrophone)
         testing_support::feedPhraseFixture(engine);
         QSignalSpy commands(&engine, &VoiceEngine::commandRecognized);
         QSignalSpy low(&engine, &VoiceEngine::lowConfidence);
+        // Live rebuilds replace the decoder's grammar in place before the turn.
+        QSignalSpy rebuildFailures(&engine, &VoiceEngine::grammarRebuildFailed);
+        ASSERT_TRUE(engine.prepare());
+        engine.setTradeVerbsEnabled(true);
+        engine.setTradeVerbsEnabled(false);
+        EXPECT_TRUE(rebuildFailures.isEmpty());
+        EXPECT_TRUE(engine.isReady());
         ASSERT_TRUE(engine.beginListening()) << engine.lastError().toStdString();
         for (int spin = 0; spin < 200 && !script.delivered.load() && commands.isEmpty(); ++spin)
             commands.wait(50);
