@@ -384,6 +384,8 @@ protected:
     void SetUp() override
     {
         KeyboardShortcutsTest::SetUp();
+        // The grammar recognizer needs at least one phrase to listen for.
+        voice.setCommandSource([] { return QList<PhraseCommand>{{"workspace.save", "Workspace: Save", "Workspace", {}}}; });
         shell->voiceEngine = &voice;
         shell->applyHotkeys();
     }

@@ -94,6 +94,9 @@ TEST_F(VoiceHandlersTest, ListeningCuesFollowTransitionsOnly)
 
 TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTimerEnds)
 {
+    // The grammar recognizer needs at least one phrase to listen for.
+    testing_support::TemporaryCommands commands;
+    commands.add("workspace.save", "Workspace: Save", "Workspace");
     ASSERT_TRUE(shell->talkButton);
     shell->talkButton->click();
     EXPECT_TRUE(shell->talkLatched);
@@ -134,6 +137,8 @@ TEST_F(VoiceHandlersTest, ClickSwitchesVoiceOnAndIsIgnoredWhilePushToTalkIsHeld)
 
 TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPushToTalk)
 {
+    testing_support::TemporaryCommands commands;
+    commands.add("workspace.save", "Workspace: Save", "Workspace");
     shell->talkButton->click();
     ASSERT_TRUE(shell->talkLatched);
     shell->talkActive = true;

@@ -7,6 +7,7 @@
 #include "voice/WakeWord.h"
 
 #include "IsolatedHomeFixture.h"
+#include "PhraseTableFixture.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -108,7 +109,9 @@ TEST_F(VoiceChainObjectsTest, AssistantTurnInAHeadlessRunIsUnavailableWithoutASt
 
 TEST_F(VoiceChainObjectsTest, GrammarListeningMovesTheStateOnlyWhileListening)
 {
+    // The default recognizer, which in a headless run listens to no device.
     VoiceEngine engine;
+    testing_support::feedPhraseFixture(engine);
     QSignalSpy states(&engine, &VoiceEngine::stateChanged);
     engine.endListening();
     EXPECT_TRUE(states.isEmpty());
