@@ -4,6 +4,7 @@
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 #include "ui/dense/DensePaint.h"
+#include "ui/dense/DenseLevelLine.h"
 #include "ui/dense/DenseThinStroke.h"
 
 #include <QPainter>
@@ -717,8 +718,10 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
             chartShadeRecessions(painter, geo, series.dates);
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             const double y = geo.y(ticks[i]);
-            painter.setPen(QPen(withAlpha(palette.border, 102), 1));
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            const QPen gridPen(withAlpha(palette.border, 102), 1);
+            painter.setPen(gridPen);
+            if (!detail::drawLevelLine(painter, plot.left(), plot.right(), y, gridPen))
+                painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
             if (!axisLabels)
                 continue;
             painter.setFont(tickFont);
@@ -761,8 +764,10 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
         }
         if (std::isfinite(opts.refValue) && opts.refValue >= lo && opts.refValue <= hi) {
             const double y = geo.y(opts.refValue);
-            painter.setPen(QPen(palette.textDim, 1));
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            const QPen refPen(palette.textDim, 1);
+            painter.setPen(refPen);
+            if (!detail::drawLevelLine(painter, plot.left(), plot.right(), y, refPen))
+                painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
         if (std::isfinite(opts.targetValue) && opts.targetValue >= lo && opts.targetValue <= hi) {
             const double y = geo.y(opts.targetValue);
