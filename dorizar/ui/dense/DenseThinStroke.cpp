@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -235,6 +236,11 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
 
     const quint32 colour = qPremultiply(pen.color().rgba());
+    // The pen's colour at each coverage level, worked out once rather than at every pixel.
+    std::array<quint32, 256> sources;
+    for (quint32 level = 0; level < 255; ++level)
+        sources[level] = thinByteMul(colour, level);
+    sources[255] = colour;
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     const float areaBottom = static_cast<float>(area.height());
@@ -279,7 +285,7 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
             if (level == 0)
                 continue;
             auto* pixel = reinterpret_cast<quint32*>(bits + (area.top() + row) * stride) + x;
-            const quint32 source = level == 255 ? colour : thinByteMul(colour, static_cast<quint32>(level));
+            const quint32 source = sources[static_cast<std::size_t>(level)];
             *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
         }
     }
