@@ -464,7 +464,7 @@ void chartMarkExtremes(QPainter& painter, const ChartGeometry& geo, const std::v
         const double left = std::clamp(x - width / 2, geo.plot.left(), std::max(geo.plot.left(), geo.plot.right() - width));
         painter.setFont(font);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRectF(left, above ? y - 11 : y + 1, width, 10), Qt::AlignLeft | Qt::AlignVCenter, text);
+        drawShapedText(painter, QRectF(left, above ? y - 11 : y + 1, width, 10), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     if (maxIndex != last)
         mark(maxIndex, true);
@@ -488,7 +488,7 @@ void chartDrawXLabels(QPainter& painter, const ChartGeometry& geo, const QRect& 
         const double x = geo.x(i);
         double left = slot == 0 ? x : slot == 1 ? x - width / 2 : x - width;
         left = std::max(static_cast<double>(rect.left() + 2), std::min(left, geo.plot.right() - width));
-        painter.drawText(QRectF(left, baseline + 2, width, 12), Qt::AlignCenter, labels[i]);
+        drawShapedText(painter, QRectF(left, baseline + 2, width, 12), Qt::AlignCenter, labels[i]);
     }
 }
 
@@ -726,8 +726,8 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
                 continue;
             painter.setFont(tickFont);
             painter.setPen(palette.textDim);
-            painter.drawText(QRectF(plot.right() + 4, y - 7, gutter - 5, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                             tickTexts[i]);
+            drawShapedText(painter, QRectF(plot.right() + 4, y - 7, gutter - 5, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                           tickTexts[i]);
         }
         if (subPanelsOn) {
             painter.setPen(chartPen(withAlpha(palette.border, 66), 1, {2, 3}));
