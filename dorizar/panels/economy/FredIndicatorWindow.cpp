@@ -302,13 +302,13 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
     const QRect heroRect(10, y, W, 24);
     painter.setFont(indicatorFont(painter, 12, 700));
     painter.setPen(palette.textPrimary);
-    painter.drawText(heroRect, Qt::AlignLeft | Qt::AlignVCenter, formatIndicatorValue(model_.value));
+    dense::drawShapedText(painter, heroRect, Qt::AlignLeft | Qt::AlignVCenter, formatIndicatorValue(model_.value));
     if (model_.hasMom) {
         painter.setFont(indicatorFont(painter, 10, 700));
         painter.setPen(improvementColor(model_.mom));
         const QString change =
             model_.momText.isEmpty() ? indicatorSigned(model_.mom, model_.decimals, false) : model_.momText;
-        painter.drawText(heroRect, Qt::AlignRight | Qt::AlignVCenter, change);
+        dense::drawShapedText(painter, heroRect, Qt::AlignRight | Qt::AlignVCenter, change);
     }
     y += 26;
     const int reserve = rect.height() >= 168 ? 16 : 0;
@@ -317,7 +317,7 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
     if (!model_.subtitle.isEmpty() && room > 58) {
         painter.setFont(indicatorFont(painter, 8, 400));
         painter.setPen(palette.textDim);
-        painter.drawText(QRect(10, y, W, 12), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle);
+        dense::drawShapedText(painter, QRect(10, y, W, 12), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle);
         y += 13;
         room -= 13;
     }
@@ -335,8 +335,7 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.setFont(font);
             painter.setPen(palette.textMuted);
             const QString line = pieces.join(QString::fromUtf8(kIndicatorStatsJoin));
-            painter.drawText(QRect(10, y, W, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetrics(font, painter.device()).elidedText(line, Qt::ElideRight, W));
+            dense::drawShapedText(painter, QRect(10, y, W, 15), Qt::AlignLeft | Qt::AlignVCenter, line, W);
         }
         y += 18;
     }

@@ -4,6 +4,7 @@
 #include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseKit.h"
 #include "ui/dense/DensePaint.h"
+#include "ui/dense/DenseLevelLine.h"
 #include "ui/dense/DenseThinStroke.h"
 
 #include <QPainter>
@@ -463,7 +464,7 @@ void chartMarkExtremes(QPainter& painter, const ChartGeometry& geo, const std::v
         const double left = std::clamp(x - width / 2, geo.plot.left(), std::max(geo.plot.left(), geo.plot.right() - width));
         painter.setFont(font);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRectF(left, above ? y - 11 : y + 1, width, 10), Qt::AlignLeft | Qt::AlignVCenter, text);
+        drawShapedText(painter, QRectF(left, above ? y - 11 : y + 1, width, 10), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     if (maxIndex != last)
         mark(maxIndex, true);
@@ -487,7 +488,7 @@ void chartDrawXLabels(QPainter& painter, const ChartGeometry& geo, const QRect& 
         const double x = geo.x(i);
         double left = slot == 0 ? x : slot == 1 ? x - width / 2 : x - width;
         left = std::max(static_cast<double>(rect.left() + 2), std::min(left, geo.plot.right() - width));
-        painter.drawText(QRectF(left, baseline + 2, width, 12), Qt::AlignCenter, labels[i]);
+        drawShapedText(painter, QRectF(left, baseline + 2, width, 12), Qt::AlignCenter, labels[i]);
     }
 }
 
@@ -717,14 +718,16 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
             chartShadeRecessions(painter, geo, series.dates);
         for (std::size_t i = 0; i < ticks.size(); ++i) {
             const double y = geo.y(ticks[i]);
-            painter.setPen(QPen(withAlpha(palette.border, 102), 1));
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            const QPen gridPen(withAlpha(palette.border, 102), 1);
+            painter.setPen(gridPen);
+            if (!detail::drawLevelLine(painter, plot.left(), plot.right(), y, gridPen))
+                painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
             if (!axisLabels)
                 continue;
             painter.setFont(tickFont);
             painter.setPen(palette.textDim);
-            painter.drawText(QRectF(plot.right() + 4, y - 7, gutter - 5, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                             tickTexts[i]);
+            drawShapedText(painter, QRectF(plot.right() + 4, y - 7, gutter - 5, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                           tickTexts[i]);
         }
         if (subPanelsOn) {
             painter.setPen(chartPen(withAlpha(palette.border, 66), 1, {2, 3}));
@@ -761,8 +764,10 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
         }
         if (std::isfinite(opts.refValue) && opts.refValue >= lo && opts.refValue <= hi) {
             const double y = geo.y(opts.refValue);
-            painter.setPen(QPen(palette.textDim, 1));
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            const QPen refPen(palette.textDim, 1);
+            painter.setPen(refPen);
+            if (!detail::drawLevelLine(painter, plot.left(), plot.right(), y, refPen))
+                painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         }
         if (std::isfinite(opts.targetValue) && opts.targetValue >= lo && opts.targetValue <= hi) {
             const double y = geo.y(opts.targetValue);

@@ -153,7 +153,7 @@ bool panelTextShapingKept(const QPainter& painter)
            transform.dy() == std::floor(transform.dy());
 }
 
-const ShapedPanelText& shapedPanelText(QPainter& painter, const QRect& box, int flags, const QString& text,
+const ShapedPanelText& shapedPanelText(QPainter& painter, const QSizeF& box, int flags, const QString& text,
                                        int elideWidth)
 {
     constexpr qsizetype kKeptPanelTexts = 2048;
@@ -162,8 +162,8 @@ const ShapedPanelText& shapedPanelText(QPainter& painter, const QRect& box, int 
     const QPaintDevice* device = painter.device();
     const QChar gap(0x1f);
     const QString key = font.key() + gap + font.families().join(gap) + gap + QString::number(device->logicalDpiX()) +
-                        gap + QString::number(device->logicalDpiY()) + gap + QString::number(box.width()) + gap +
-                        QString::number(box.height()) + gap + QString::number(flags) + gap +
+                        gap + QString::number(device->logicalDpiY()) + gap + QString::number(box.width(), 'g', 17) + gap +
+                        QString::number(box.height(), 'g', 17) + gap + QString::number(flags) + gap +
                         QString::number(elideWidth) + gap + text;
     const auto found = texts.constFind(key);
     if (found != texts.constEnd())
@@ -329,7 +329,7 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
                                               .elidedText(text, Qt::ElideRight, elideWidth));
         return;
     }
-    const ShapedPanelText& entry = shapedPanelText(painter, rect, flags, text, elideWidth);
+    const ShapedPanelText& entry = shapedPanelText(painter, QSizeF(rect.size()), flags, text, elideWidth);
     if (entry.fits) {
         painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
         return;
@@ -338,6 +338,20 @@ void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QStri
     const detail::PainterSave saved(painter);
     painter.setClipRect(QRectF(rect), Qt::IntersectClip);
     painter.drawStaticText(QPointF(rect.topLeft()) + entry.offset, entry.shaped);
+}
+
+void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text)
+{
+    if (!panelTextShapingKept(painter)) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    const ShapedPanelText& entry = shapedPanelText(painter, rect.size(), flags, text, -1);
+    if (!entry.fits) {
+        painter.drawText(rect, flags, text);
+        return;
+    }
+    painter.drawStaticText(rect.topLeft() + entry.offset, entry.shaped);
 }
 
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,

@@ -49,6 +49,8 @@ inline constexpr int kPanelHeaderHeight = 22;
 // One line as drawText(rect, flags, text) draws it, elided to `elideWidth` unless that is
 // negative, with its shaping kept between repaints on raster devices. Single-line flags only.
 void drawShapedText(QPainter& painter, const QRect& rect, int flags, const QString& text, int elideWidth = -1);
+// The same for a box at fractional coordinates, as drawText(QRectF, flags, text) draws it.
+void drawShapedText(QPainter& painter, const QRectF& rect, int flags, const QString& text);
 
 // The 22-px strip at the top of a panel; returns its bottom y.
 int drawPanelHeader(QPainter& painter, int width, const QString& title, const QString& statusText,

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -77,14 +78,28 @@ bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vec
 }
 
 // Sample line k sits at x = (k + 1/2) / kThinSamplesPerPixel from the origin column.
+// ceil and floor to int by truncation, which the compiler keeps to two instructions where the
+// library rounding is a longer sequence; the same results for every value an int holds.
+inline int thinCeil(float x)
+{
+    const int truncated = static_cast<int>(x);
+    return truncated + (static_cast<float>(truncated) < x ? 1 : 0);
+}
+
+inline int thinFloor(float x)
+{
+    const int truncated = static_cast<int>(x);
+    return truncated - (static_cast<float>(truncated) > x ? 1 : 0);
+}
+
 inline int thinFirstSample(float x)
 {
-    return static_cast<int>(std::ceil(x * kThinSamplesPerPixel - 0.5f));
+    return thinCeil(x * kThinSamplesPerPixel - 0.5f);
 }
 
 inline int thinLastSample(float x)
 {
-    return static_cast<int>(std::floor(x * kThinSamplesPerPixel - 0.5f));
+    return thinFloor(x * kThinSamplesPerPixel - 0.5f);
 }
 
 inline float thinSampleX(int k)
@@ -235,6 +250,11 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
 
     const quint32 colour = qPremultiply(pen.color().rgba());
+    // The pen's colour at each coverage level, worked out once rather than at every pixel.
+    std::array<quint32, 256> sources;
+    for (quint32 level = 0; level < 255; ++level)
+        sources[level] = thinByteMul(colour, level);
+    sources[255] = colour;
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     const float areaBottom = static_cast<float>(area.height());
@@ -253,7 +273,7 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
             if (from >= to)
                 continue;
             const int rowFrom = static_cast<int>(from);
-            const int rowTo = std::min(static_cast<int>(std::ceil(to)), area.height()) - 1;
+            const int rowTo = std::min(thinCeil(to), area.height()) - 1;
             firstRow = std::min(firstRow, rowFrom);
             lastRow = std::max(lastRow, rowTo);
             if (rowFrom == rowTo) {
@@ -275,11 +295,11 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
             const float share = (partial[at] + static_cast<float>(whole)) * kShare;
             partial[at] = 0.0f;
             // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
-            const int level = std::clamp(static_cast<int>(std::ceil(share * 256.0f - 0.01f)), 0, 255);
+            const int level = std::clamp(thinCeil(share * 256.0f - 0.01f), 0, 255);
             if (level == 0)
                 continue;
             auto* pixel = reinterpret_cast<quint32*>(bits + (area.top() + row) * stride) + x;
-            const quint32 source = level == 255 ? colour : thinByteMul(colour, static_cast<quint32>(level));
+            const quint32 source = sources[static_cast<std::size_t>(level)];
             *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
         }
     }

@@ -653,6 +653,58 @@ TEST_F(DenseKitTest, KeptTextsGiveTheSamePixelsAsDrawingThem)
     }
 }
 
+// Texts in boxes at fractional places (chart axis labels) keep their shaping and land on the
+// pixels drawText gives for the same box, first paint and kept.
+TEST_F(DenseKitTest, KeptTextsInFractionalBoxesGiveTheSamePixelsAsDrawText)
+{
+    const struct {
+        const char* name;
+        QRectF box;
+        int flags;
+        QString text;
+        double points;
+    } cases[] = {
+        {"tick label", {312, 40.37 - 7, 41, 14}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("51.25"), 7.0},
+        {"tick label near a half", {312, 17.5001 - 7, 41, 14}, Qt::AlignLeft | Qt::AlignVCenter,
+         QStringLiteral("-0.50"), 7.0},
+        {"tick label on a row", {312, 22 - 7, 41, 14}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("1,250"), 7.0},
+        {"tick label high", {312.25, 8.93 - 7, 40.5, 14}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("4.0%"),
+         7.0},
+        {"centred date", {101.371, 44.6, 37.82, 12}, Qt::AlignCenter, QStringLiteral("Mar 2024"), 7.0},
+        {"centred date, other fraction", {240.9, 45.14, 31.25, 12}, Qt::AlignCenter, QStringLiteral("Q1 2024"), 7.0},
+        {"extreme above", {57.66, 30.81 - 11, 22.4, 10}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("62.10"),
+         6.5},
+        {"extreme below", {180.02, 12.49 + 1, 22.4, 10}, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("38.4"),
+         6.5},
+        {"right aligned", {20.3, 3.7, 90.6, 14}, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("NOW 4.1"), 7.0},
+        {"too long for its box", {20.3, 3.7, 12.6, 14}, Qt::AlignLeft | Qt::AlignVCenter,
+         QStringLiteral("much too long"), 7.0},
+    };
+    for (const auto& c : cases) {
+        for (const bool moved : {false, true}) {
+            const auto draw = [&](bool plain) {
+                return paintOn(400, 60, [&](QPainter& p) {
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    if (moved)
+                        p.translate(-7, 3);
+                    QFont font = p.font();
+                    font.setPointSizeF(c.points);
+                    p.setFont(font);
+                    p.setPen(QColor(200, 210, 220));
+                    if (plain)
+                        p.drawText(c.box, c.flags, c.text);
+                    else
+                        dense::drawShapedText(p, c.box, c.flags, c.text);
+                });
+            };
+            const QImage drawn = draw(true);
+            EXPECT_NE(drawn, canvas(400, 60)) << c.name << " draws nothing";
+            EXPECT_EQ(draw(false), drawn) << c.name << (moved ? ", moved" : "") << ", first paint";
+            EXPECT_EQ(draw(false), drawn) << c.name << (moved ? ", moved" : "") << ", kept";
+        }
+    }
+}
+
 // A tinted row in one opaque fill where the device allows it; a clipped painter fills twice.
 TEST_F(DenseKitTest, TintedRowsInOneFillGiveTheSamePixelsAsTwoFills)
 {
