@@ -5,10 +5,15 @@
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceEngine.h"
 
+#include "ChildTestProcess.h"
+#include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <optional>
@@ -133,6 +138,61 @@ TEST_F(VoiceSetupTest, TalkAndFilmNoteKeysFollowTheirSettingsAndBadTextKeepsTheK
         EXPECT_EQ(shell->talkModifiers, c.modifiers);
         EXPECT_EQ(shell->filmNoteKey, c.key);
         EXPECT_EQ(shell->filmNoteModifiers, c.modifiers);
+    }
+}
+
+// The local recognizer can run only in a process that is not headless: the child below.
+constexpr char kVoiceSetupChildVar[] = "VELTRANE_VOICE_SETUP_CHILD";
+
+TEST_F(VoiceSetupTest, RecognizerErrorLooksFollowWhetherTheLocalRecognizerCanRun)
+{
+    testing_support::expectPassesInChild(
+        "VoiceSetupLocalChild.ErrorStateShowsTalkWhileTheLocalRecognizerCanRunAndACrossWithoutAModel",
+        {{QString::fromLatin1(kVoiceSetupChildVar), QStringLiteral("1")},
+         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
+         {QStringLiteral("VELTRANE_SILENT"), std::nullopt}});
+}
+
+class VoiceSetupLocalChild : public VoiceSetupTest {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kVoiceSetupChildVar))
+            GTEST_SKIP() << "runs only as the child of VoiceSetupTest";
+        VoiceSetupTest::SetUp();
+    }
+};
+
+TEST_F(VoiceSetupLocalChild, ErrorStateShowsTalkWhileTheLocalRecognizerCanRunAndACrossWithoutAModel)
+{
+    QTemporaryDir folders;
+    ASSERT_TRUE(folders.isValid());
+    const QString model = folders.filePath(QStringLiteral("model"));
+    const QString incomplete = folders.filePath(QStringLiteral("incomplete"));
+    ASSERT_TRUE(QDir().mkpath(model) && QDir().mkpath(incomplete));
+    for (const char* name : {"tokens.txt", "encoder.onnx", "decoder.onnx", "joiner.onnx"}) {
+        QFile file(model + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QFile tokensOnly(incomplete + QStringLiteral("/tokens.txt"));
+    ASSERT_TRUE(tokensOnly.open(QIODevice::WriteOnly));
+
+    const struct {
+        const char* name;
+        QString modelDir;
+        const char* text;
+        const char* colour;
+    } cases[] = {
+        {"helper and model present", model, "● Talk", "#ff6b35"},
+        {"model folder incomplete", incomplete, "✕ Talk", "#8a8a92"},
+    };
+    const auto shell = startShell();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const testing_support::ScopedEnv forced("VELTRANE_ASR_MODEL_DIR", c.modelDir.toStdString());
+        shell->refreshTalkButton(3);
+        EXPECT_EQ(shell->talkButton->text(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(shell->talkButton->styleSheet().contains(QLatin1String(c.colour)));
     }
 }
 
