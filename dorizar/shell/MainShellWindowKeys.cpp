@@ -109,10 +109,12 @@ bool matchesStoredKey(const QKeyEvent* key, int storedKey, Qt::KeyboardModifiers
 bool readStoredKey(const char* settingKey, const char* fallback, int* key, Qt::KeyboardModifiers* modifiers)
 {
     const QString text = QSettings().value(QLatin1String(settingKey), QLatin1String(fallback)).toString();
-    const QKeySequence sequence(text.trimmed(), QKeySequence::NativeText);
+    const QKeySequence sequence(text.trimmed(), QKeySequence::PortableText);
     if (sequence.isEmpty())
         return false;
     const QKeyCombination first = sequence[0];
+    if (first.key() == Qt::Key_unknown)
+        return false;
     *key = first.key();
     *modifiers = first.keyboardModifiers() & kComparedModifiers;
     return true;

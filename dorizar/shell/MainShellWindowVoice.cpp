@@ -58,6 +58,7 @@ constexpr auto kVoiceAssistantEnabledKey = "voice/assistant_enabled";
 constexpr auto kVoiceConfirmSpokenKey = "voice/confirm_spoken";
 constexpr auto kVoiceTradeVerbsKey = "voice/trade_verbs_enabled";
 constexpr auto kVoiceConfidenceKey = "voice/confidence_threshold";
+constexpr auto kVoiceSeededKey = "voice/default_on_seeded_v1";
 
 constexpr int kVoiceLatchMs = 12000;
 constexpr int kVoicePulseMs = 33;
@@ -176,6 +177,18 @@ bool voicePrefersLocal()
            == QLatin1String(kVoiceEngineLocal);
 }
 
+// Voice ships on: the first start of a settings store turns it on with the local
+// recognizer, whatever was stored before; later starts keep the user's choice.
+void seedVoiceOnFirstStart()
+{
+    QSettings settings;
+    if (settings.contains(QLatin1String(kVoiceSeededKey)))
+        return;
+    settings.setValue(QLatin1String(kVoiceEnabledKey), true);
+    settings.setValue(QLatin1String(kVoiceEngineKey), QLatin1String(kVoiceEngineLocal));
+    settings.setValue(QLatin1String(kVoiceSeededKey), true);
+}
+
 void voiceWarningToast(const char* title, const QString& text)
 {
     ToastManager::instance().showToast(ToastManager::Warning, QString::fromUtf8(title), text);
@@ -216,6 +229,7 @@ void MainShellWindow::setupVoiceEngine()
         return;
     auto* engine = new VoiceEngine(this);
     voiceEngine = engine;
+    seedVoiceOnFirstStart();
     loadVoicePreferences();
 
     QStringList symbols;

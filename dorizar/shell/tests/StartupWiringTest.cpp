@@ -96,6 +96,8 @@ TEST_F(FullStartupWiringTest, VoiceChainIsSetUpAndReachableFromTheStripAndTheMen
     ASSERT_TRUE(shell.voiceAssistant && shell.asrEngine && shell.wakeWord && shell.transcriptRouter);
     ASSERT_TRUE(shell.shipWatch);
     EXPECT_EQ(shell.shipWatch->assistant(), shell.voiceAssistant) << "the narration asks the same assistant";
+    emit shell.voiceAssistant->backgroundReady(7, QStringLiteral("ES is leading"));
+    EXPECT_EQ(shell.shipWatch->enrichmentsSeen(), 1) << "background answers reach the narration once";
     ASSERT_TRUE(shell.voiceLog) << "the default voice dock is the assistant's";
 
     shell.talkButton->click();
