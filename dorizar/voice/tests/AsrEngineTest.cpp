@@ -9,6 +9,7 @@
 
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,16 +30,6 @@ namespace {
 
 constexpr char kAsrChildVar[] = "VELTRANE_ASR_ENGINE_CHILD";
 
-void asrEngineTestApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 QByteArray asrPcmOf(int samples)
 {
     return QByteArray(samples * 4, '\0');
@@ -46,7 +37,7 @@ QByteArray asrPcmOf(int samples)
 
 class AsrEngineChild : public testing_support::IsolatedHomeFixture {
 protected:
-    AsrEngineChild() { asrEngineTestApp(); }
+    AsrEngineChild() { testing_support::voiceTestApp(); }
 
     void SetUp() override
     {
@@ -308,7 +299,7 @@ TEST_F(AsrEngineChild, TheModelFolderComesFromTheEnvironmentTheSettingOrTheHoste
 
 TEST(AsrEngineHelper, RunsEachHelperCaseInAnAudibleProcess)
 {
-    asrEngineTestApp();
+    testing_support::voiceTestApp();
     const char* cases[] = {
         "AsrEngineChild.TheHelperGetsTheModelThreadsAndHotWordsAsSeparateArguments",
         "AsrEngineChild.AnUtteranceStreamsItsSamplesAndGetsItsFinal",
@@ -336,7 +327,7 @@ TEST(AsrEngineHelper, ThreadsAreHalfTheProcessorsFromTwoToSix)
 
 TEST(AsrEngineHelper, HeadlessRunsNeverSpawnTheHelper)
 {
-    asrEngineTestApp();
+    testing_support::voiceTestApp();
     if (!isHeadlessAudioRun())
         GTEST_SKIP() << "needs the offscreen platform the test program runs on";
     EXPECT_EQ(asrHelperPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/veltrane-asr-helper"));

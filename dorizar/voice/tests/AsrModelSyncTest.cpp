@@ -6,6 +6,7 @@
 #include "AsrModelReplies.h"
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -23,16 +24,6 @@
 namespace veltrane {
 namespace {
 
-void asrSyncTestApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 QString asrSyncDigest(const QByteArray& bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -45,7 +36,7 @@ struct ServedFile {
 
 class AsrModelSyncTest : public testing_support::IsolatedHomeFixture {
 protected:
-    AsrModelSyncTest() { asrSyncTestApp(); }
+    AsrModelSyncTest() { testing_support::voiceTestApp(); }
 
     void SetUp() override
     {

@@ -4,6 +4,7 @@
 #include "voice/CalloutLogWindow.h"
 
 #include "ChildTestProcess.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,23 +17,12 @@
 namespace veltrane {
 namespace {
 
-QApplication* calloutLogTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 // Each test starts an hour after the last one, so no earlier line is echoed.
 class CalloutLogTest : public ::testing::Test {
 protected:
     CalloutLogTest()
     {
-        calloutLogTestApp();
+        testing_support::voiceTestApp();
         clockMs() += 3'600'000;
         CalloutLog::instance().setClock([] { return clockMs(); });
     }

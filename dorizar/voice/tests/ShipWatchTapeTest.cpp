@@ -3,6 +3,7 @@
 #include "voice/ShipWatch.h"
 
 #include "IsolatedHomeFixture.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -14,20 +15,9 @@ namespace {
 
 constexpr qint64 kShipTapeWallMs = 1'700'000'000'000;
 
-void shipWatchTapeTestApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
-
 class ShipWatchTapeTest : public testing_support::IsolatedHomeFixture {
 protected:
-    ShipWatchTapeTest() { shipWatchTapeTestApp(); }
+    ShipWatchTapeTest() { testing_support::voiceTestApp(); }
 
     std::unique_ptr<ShipWatch> followed(const QString& symbol)
     {

@@ -10,6 +10,7 @@
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "SquawkTestVoice.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -24,22 +25,11 @@ namespace {
 
 using testing_support::SquawkTestRig;
 
-QApplication* squawkTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 constexpr char kSquawkChildEnv[] = "VELTRANE_SQUAWK_TEST_CHILD";
 
 class SquawkEngineTest : public testing_support::IsolatedHomeFixture {
 protected:
-    SquawkEngineTest() { squawkTestApp(); }
+    SquawkEngineTest() { testing_support::voiceTestApp(); }
     void SetUp() override
     {
         IsolatedHomeFixture::SetUp();

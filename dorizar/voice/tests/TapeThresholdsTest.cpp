@@ -3,6 +3,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "TestNumbers.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -16,20 +17,9 @@
 namespace veltrane {
 namespace {
 
-void tapeThresholdsTestApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
-
 class TapeThresholdsTest : public testing_support::IsolatedHomeFixture {
 protected:
-    TapeThresholdsTest() { tapeThresholdsTestApp(); }
+    TapeThresholdsTest() { testing_support::voiceTestApp(); }
 };
 
 TEST(TapeRootTest, ADatedContractGivesItsRootAndAnythingElseStaysWhole)

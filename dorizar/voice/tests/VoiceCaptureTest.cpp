@@ -4,6 +4,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "ScriptedCaptureBackend.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -16,16 +17,6 @@
 namespace veltrane {
 namespace {
 
-void captureTestApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 // What reached the GUI thread, in order: a level ("L") or a chunk ("C").
 struct CaptureEvent {
     char kind;
@@ -35,7 +26,7 @@ struct CaptureEvent {
 
 class VoiceCaptureTest : public testing_support::IsolatedHomeFixture {
 protected:
-    VoiceCaptureTest() { captureTestApp(); }
+    VoiceCaptureTest() { testing_support::voiceTestApp(); }
 
     void SetUp() override
     {

@@ -8,6 +8,7 @@
 
 #include "IsolatedHomeFixture.h"
 #include "PhraseTableFixture.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -15,24 +16,12 @@
 
 #include <gtest/gtest.h>
 
-
 namespace veltrane {
 namespace {
 
-QApplication* voiceChainTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 class VoiceChainObjectsTest : public testing_support::IsolatedHomeFixture {
 protected:
-    VoiceChainObjectsTest() { voiceChainTestApp(); }
+    VoiceChainObjectsTest() { testing_support::voiceTestApp(); }
 };
 
 TEST_F(VoiceChainObjectsTest, RouterSendsEmptySpeechToSayAgainAndTheRestToTheAssistant)

@@ -3,6 +3,7 @@
 #include "voice/VoiceEngine.h"
 
 #include "PhraseTableFixture.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,17 +16,6 @@
 
 namespace veltrane {
 namespace {
-
-QApplication* grammarTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 // What the scripted recognizer does; shared with the test after the engine owns it.
 struct GrammarScript {
@@ -118,7 +108,7 @@ class VoiceEngineGrammarTest : public ::testing::Test {
 protected:
     VoiceEngineGrammarTest()
     {
-        grammarTestApp();
+        testing_support::voiceTestApp();
         testing_support::feedPhraseFixture(engine);
         engine.setBackendFactory([this] {
             auto made = std::make_unique<ScriptedGrammarBackend>(script);

@@ -4,6 +4,7 @@
 #include "voice/VoiceHud.h"
 #include "voice/VoiceLevelAnimation.h"
 #include "voice/VoiceWaveformWidget.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QImage>
@@ -19,17 +20,6 @@
 
 namespace veltrane {
 namespace {
-
-QApplication* voiceHudTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 QImage renderOffscreen(QWidget& widget)
 {
@@ -71,7 +61,7 @@ int inkPixels(const QImage& image, const QRect& area)
 
 class VoiceHudTest : public ::testing::Test {
 protected:
-    VoiceHudTest() { voiceHudTestApp(); }
+    VoiceHudTest() { testing_support::voiceTestApp(); }
 };
 
 TEST_F(VoiceHudTest, LevelsAreHeldToTheirRangeAndDecayWithoutNewInput)

@@ -12,6 +12,7 @@
 #include "IsolatedHomeFixture.h"
 #include "PaintedTextCheck.h"
 #include "ScriptedCaptureBackend.h"
+#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,16 +33,6 @@ namespace veltrane {
 namespace {
 
 constexpr char kWakeChildVar[] = "VELTRANE_WAKE_WORD_CHILD";
-
-void wakeWordTestApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "dorizar_voice_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // 100 ms of samples at one level: the chunk's rms is that level.
 QByteArray wakeChunkAt(float level, int ms = 100)
@@ -210,7 +201,7 @@ TEST(WakeCost, TheReportSaysHowMuchWasMeasured)
 
 class WakeIndicatorTest : public testing_support::IsolatedHomeFixture {
 protected:
-    WakeIndicatorTest() { wakeWordTestApp(); }
+    WakeIndicatorTest() { testing_support::voiceTestApp(); }
 };
 
 TEST_F(WakeIndicatorTest, TheWindowShowsTheRedBandThePulseAndBothLinesAndALeftClickAsksToStop)
@@ -253,7 +244,7 @@ TEST_F(WakeIndicatorTest, ShowingAnimatesAndHidingStops)
 
 class WakeWordChild : public testing_support::IsolatedHomeFixture {
 protected:
-    WakeWordChild() { wakeWordTestApp(); }
+    WakeWordChild() { testing_support::voiceTestApp(); }
 
     void SetUp() override
     {
@@ -523,7 +514,7 @@ TEST_F(WakeWordChild, AMicrophoneThatWillNotOpenLeavesHandsFreeOffWithBothReason
 
 TEST(WakeWordProbes, RunsEachProbeCaseInAnAudibleProcess)
 {
-    wakeWordTestApp();
+    testing_support::voiceTestApp();
     const char* cases[] = {
         "WakeWordChild.APhraseAfterAQuietSecondSendsOneProbeOfTwelveChunks",
         "WakeWordChild.TheEleventhCandidateWithinAMinuteIsRefusedByTheBudget",
