@@ -26,19 +26,6 @@ using testing_support::ScopedEnv;
 
 constexpr int kFeedDocksWaitMs = 5000;
 
-QAction* feedDocksMenuEntry(const QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction* found = feedDocksMenuEntry(action->menu(), text))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 class FeedBoardDocksTest : public testing_support::SkippedStartupShellFixture {
 protected:
     void SetUp() override
@@ -64,7 +51,7 @@ protected:
         QAction* entry = nullptr;
         for (QAction* top : shell->menuBar()->actions()) {
             if (top->menu() && top->text() == QStringLiteral("&Add Panel"))
-                entry = feedDocksMenuEntry(top->menu(), QString::fromUtf8(entryText));
+                entry = testing_support::menuActionAnywhere(top->menu(), QString::fromUtf8(entryText));
         }
         EXPECT_NE(entry, nullptr) << entryText;
         if (!entry)

@@ -23,19 +23,6 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-// The action of that text anywhere under the menu.
-QAction* indicatorMenuAction(const QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu())
-            if (QAction* found = indicatorMenuAction(action->menu(), text))
-                return found;
-    }
-    return nullptr;
-}
-
 class IndicatorPanelDockTest : public testing_support::ShellFixture {
 protected:
     void SetUp() override
@@ -64,7 +51,7 @@ protected:
 TEST_F(IndicatorPanelDockTest, AddPanelMenuOpensHeavyTruckSalesLiveFromTheBackend)
 {
     ASSERT_NE(shell->addPanelMenu, nullptr);
-    QAction* action = indicatorMenuAction(shell->addPanelMenu, QStringLiteral("Heavy &Truck Sales (recession lead)"));
+    QAction* action = testing_support::menuActionAnywhere(shell->addPanelMenu, QStringLiteral("Heavy &Truck Sales (recession lead)"));
     ASSERT_NE(action, nullptr);
     action->trigger();
 

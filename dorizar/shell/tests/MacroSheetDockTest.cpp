@@ -28,18 +28,6 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-QAction* macroSheetMenuAction(const QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu())
-            if (QAction* found = macroSheetMenuAction(action->menu(), text))
-                return found;
-    }
-    return nullptr;
-}
-
 class MacroSheetDockTest : public testing_support::ShellFixture {
 protected:
     void SetUp() override
@@ -63,7 +51,7 @@ protected:
 
     MacroSheetWindow* open(const char* menuText, const char* dockName)
     {
-        QAction* action = macroSheetMenuAction(shell->addPanelMenu, QString::fromUtf8(menuText));
+        QAction* action = testing_support::menuActionAnywhere(shell->addPanelMenu, QString::fromUtf8(menuText));
         if (!action)
             return nullptr;
         action->trigger();

@@ -29,19 +29,6 @@ using testing_support::ScopedEnv;
 
 constexpr int kNewsShellWaitMs = 5000;
 
-QAction* newsShellMenuEntry(const QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction* found = newsShellMenuEntry(action->menu(), text))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 class NewsPanelShellTest : public testing_support::SkippedStartupShellFixture {
 protected:
     void SetUp() override
@@ -65,7 +52,7 @@ protected:
     {
         for (QAction* top : shell->menuBar()->actions()) {
             if (top->menu() && top->text() == QStringLiteral("&Add Panel"))
-                return newsShellMenuEntry(top->menu(), QStringLiteral("News &Headlines (importance + symbol filters)"));
+                return testing_support::menuActionAnywhere(top->menu(), QStringLiteral("News &Headlines (importance + symbol filters)"));
         }
         return nullptr;
     }

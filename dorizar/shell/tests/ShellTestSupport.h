@@ -20,12 +20,14 @@
 
 #include "IsolatedHomeFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QMenu>
 #include <QSettings>
 #include <QTest>
 #include <QTimeZone>
@@ -37,6 +39,20 @@
 #include <vector>
 
 namespace veltrane::testing_support {
+
+// The action of that text anywhere under the menu, submenus included.
+inline QAction* menuActionAnywhere(const QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+        if (action->menu()) {
+            if (QAction* found = menuActionAnywhere(action->menu(), text))
+                return found;
+        }
+    }
+    return nullptr;
+}
 
 // The store the chosen look is written to and read from at start-up.
 inline std::unique_ptr<QSettings> themeChoiceStore()
