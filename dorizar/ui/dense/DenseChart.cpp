@@ -5,6 +5,7 @@
 #include "ui/dense/DenseKit.h"
 #include "ui/dense/DensePaint.h"
 #include "ui/dense/DenseLevelLine.h"
+#include "ui/dense/DenseShadeBands.h"
 #include "ui/dense/DenseThinStroke.h"
 
 #include <QPainter>
@@ -302,10 +303,8 @@ void chartShadeRecessions(QPainter& painter, const ChartGeometry& geo, const std
     };
     const detail::PainterSave saved(painter);
     painter.setClipRect(QRectF(geo.plot.left(), geo.plot.top(), width, geo.plot.height()));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(kChartRecessionGrey, 26));
-    // Apart by months, the periods never share a pixel: one fill for all is cheaper than one each.
-    QPainterPath shading;
+    // Apart by months, the periods never share a pixel.
+    std::vector<std::pair<double, double>> bands;
     for (const ChartRecession& period : kChartRecessions) {
         const QDate start(period.startYear, period.startMonth, 1);
         const QDate endMonth(period.endYear, period.endMonth, 1);
@@ -316,11 +315,11 @@ void chartShadeRecessions(QPainter& painter, const ChartGeometry& geo, const std
         const double x2 = xOf(std::min(end, last));
         if (x2 - x1 < 0.75)
             continue;
-        shading.addRect(QRectF(x1, geo.plot.top(), x2 - x1, geo.plot.height()));
+        bands.emplace_back(x1, x2);
         proChartShadedRecession = true;
     }
-    if (!shading.isEmpty())
-        painter.drawPath(shading);
+    detail::fillShadeBands(painter, bands, geo.plot.top(), geo.plot.top() + geo.plot.height(),
+                           withAlpha(kChartRecessionGrey, 26));
 }
 
 void chartStripFrame(QPainter& painter, const QRectF& strip, const char* caption)

@@ -1,0 +1,104 @@
+#include "ui/dense/DenseShadeBands.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace veltrane::dense::detail {
+
+namespace {
+
+bool shadeBandsBlockable(const QPainter& painter, double top, double bottom)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = painter.device();
+    const QTransform transform = painter.deviceTransform();
+    const double deviceTop = top + transform.dy();
+    const double deviceBottom = bottom + transform.dy();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device || device->devType() != QInternal::Image)
+        return false;
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    return (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32) &&
+           painter.testRenderHint(QPainter::Antialiasing) && painter.opacity() == 1.0 &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy()) && std::isfinite(deviceTop) &&
+           std::isfinite(deviceBottom) && deviceTop == std::floor(deviceTop) &&
+           deviceBottom == std::floor(deviceBottom) && std::abs(deviceTop) < 1e6 && deviceBottom - deviceTop <= 16384;
+}
+
+// The premultiplied pixel Qt leaves on a clear image in a column where a band starts (or ends)
+// `fraction` of the way across, with whole rows: what it blends in each row of that column on any
+// background.
+QRgb shadeBandsEdgePixel(const QColor& colour, bool start, double fraction)
+{
+    QImage probe(3, 1, QImage::Format_ARGB32_Premultiplied);
+    probe.fill(0);
+    {
+        QPainter painter(&probe);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        QPainterPath band;
+        band.addRect(start ? QRectF(1.0 + fraction, 0.0, 2.0 - fraction, 1.0) : QRectF(0.0, 0.0, 1.0 + fraction, 1.0));
+        painter.drawPath(band);
+    }
+    return probe.pixel(1, 0);
+}
+
+// Blocks and edges stand for one path only where no two bands touch the same column.
+bool shadeBandsApartInOrder(const std::vector<std::pair<double, double>>& bands)
+{
+    double pastPrevious = -1e300;
+    for (const auto& [x1, x2] : bands) {
+        if (!(x2 > x1))
+            continue;
+        if (std::floor(x1) < pastPrevious)
+            return false;
+        pastPrevious = std::ceil(x2);
+    }
+    return true;
+}
+
+} // namespace
+
+void fillShadeBands(QPainter& painter, const std::vector<std::pair<double, double>>& bands, double top,
+                    double bottom, const QColor& colour)
+{
+    if (bands.empty() || !(bottom > top))
+        return;
+    const bool blockable = shadeBandsBlockable(painter, top, bottom) && shadeBandsApartInOrder(bands);
+    QPainterPath edges;
+    for (const auto& [x1, x2] : bands) {
+        if (!(x2 > x1))
+            continue;
+        const double firstWhole = std::ceil(x1);
+        const double pastWhole = std::floor(x2);
+        if (!blockable || pastWhole <= firstWhole || std::abs(x1) > 1e6 || std::abs(x2) > 1e6) {
+            edges.addRect(QRectF(x1, top, x2 - x1, bottom - top));
+            continue;
+        }
+        painter.fillRect(QRectF(firstWhole, top, pastWhole - firstWhole, bottom - top), colour);
+        // Rows are whole, so an edge column has one coverage from top to bottom.
+        const auto blendEdge = [&](double column, bool start, double fraction) {
+            QImage run(1, static_cast<int>(bottom - top), QImage::Format_ARGB32_Premultiplied);
+            run.fill(shadeBandsEdgePixel(colour, start, fraction));
+            painter.drawImage(QPointF(column, top), run);
+        };
+        if (firstWhole > x1)
+            blendEdge(firstWhole - 1.0, true, x1 - (firstWhole - 1.0));
+        if (x2 > pastWhole)
+            blendEdge(pastWhole, false, x2 - pastWhole);
+    }
+    if (edges.isEmpty())
+        return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawPath(edges);
+}
+
+} // namespace veltrane::dense::detail
