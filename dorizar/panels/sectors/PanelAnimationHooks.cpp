@@ -1,8 +1,8 @@
 #include "panels/sectors/PanelAnimationHooks.h"
 
 #include "ui/UiPalette.h"
+#include "ui/dense/DenseLevelLine.h"
 
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QtGlobal>
@@ -22,41 +22,6 @@ constexpr double kMarkerGlowRadius = 4.5;
 constexpr int kMarkerGlowAlpha = 70;
 constexpr double kMarkerCoreRadius = 2.0;
 constexpr int kMarkerCoreAlpha = 235;
-
-constexpr int kMarkerLineEndPx = 3;
-
-// A 1-px line level on a pixel centre covers whole pixels between its square caps. The
-// stroker walks such a line pixel by pixel, so on a raster image the whole pixels are
-// filled as one run and only the two ends are stroked, which gives the same pixels.
-bool drawLevelMarkerLine(QPainter& painter, const QPointF& from, const QPointF& head, const QPen& pen)
-{
-    const QPaintEngine* engine = painter.paintEngine();
-    const QTransform transform = painter.deviceTransform();
-    if (!engine || engine->type() != QPaintEngine::Raster || from.y() != head.y() || pen.widthF() != 1.0 ||
-        !painter.testRenderHint(QPainter::Antialiasing) || painter.opacity() != 1.0 ||
-        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-        transform.type() > QTransform::TxTranslate || transform.dx() != std::floor(transform.dx()) ||
-        transform.dy() != std::floor(transform.dy()) || from.y() - 0.5 != std::floor(from.y()))
-        return false;
-    const double left = std::min(from.x(), head.x());
-    const double right = std::max(from.x(), head.x());
-    const int firstWhole = static_cast<int>(std::ceil(left - 0.5));
-    const int pastWhole = static_cast<int>(std::floor(right + 0.5));
-    if (!(pastWhole - firstWhole > kMarkerLineEndPx) || !std::isfinite(left) || !std::isfinite(right))
-        return false;
-    const int row = static_cast<int>(std::floor(from.y()));
-    painter.fillRect(QRect(firstWhole, row, pastWhole - firstWhole, 1), pen.color());
-    painter.setPen(pen);
-    const auto strokeEnd = [&](const QRect& columns, double x1, double x2) {
-        painter.save();
-        painter.setClipRect(columns, Qt::IntersectClip);
-        painter.drawLine(QPointF(x1, from.y()), QPointF(x2, from.y()));
-        painter.restore();
-    };
-    strokeEnd(QRect(firstWhole - kMarkerLineEndPx, row - 2, kMarkerLineEndPx, 5), left, left + kMarkerLineEndPx);
-    strokeEnd(QRect(pastWhole, row - 2, kMarkerLineEndPx, 5), right - kMarkerLineEndPx, right);
-    return true;
-}
 
 bool animationEnvSet(const char* name)
 {
@@ -86,7 +51,8 @@ void drawAnimatedMarker(QPainter& painter, const QPointF& from, const QPointF& t
     const QPointF head = from + (to - from) * t;
     painter.setBrush(Qt::NoBrush);
     const QPen linePen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    if (!drawLevelMarkerLine(painter, from, head, linePen)) {
+    // A level line on a raster image fills its whole pixels at once; the stroker walks them.
+    if (from.y() != head.y() || !dense::detail::drawLevelLine(painter, from.x(), head.x(), from.y(), linePen)) {
         painter.setPen(linePen);
         painter.drawLine(from, head);
     }

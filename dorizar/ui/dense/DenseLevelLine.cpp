@@ -69,17 +69,21 @@ bool drawLevelLine(QPainter& painter, double left, double right, double y, const
     if (pastWhole - firstWhole <= kLevelLineEndPx)
         return false;
     const double top = std::floor(y - 0.5);
-    std::array<QRgb, 2> rows{};
-    if (!levelLineProbe(pen, y - top, rows))
-        return false;
-
     const int row = static_cast<int>(top);
-    for (int k = 0; k < 2; ++k) {
-        if (rows[k] == 0)
-            continue;
-        QImage run(pastWhole - firstWhole, 1, QImage::Format_ARGB32_Premultiplied);
-        run.fill(rows[k]);
-        painter.drawImage(QPoint(firstWhole, row + k), run);
+    if (y - top == 0.5) {
+        // On a pixel centre the run is one fully covered row: the pen's own fill.
+        painter.fillRect(QRect(firstWhole, row, pastWhole - firstWhole, 1), pen.color());
+    } else {
+        std::array<QRgb, 2> rows{};
+        if (!levelLineProbe(pen, y - top, rows))
+            return false;
+        for (int k = 0; k < 2; ++k) {
+            if (rows[k] == 0)
+                continue;
+            QImage run(pastWhole - firstWhole, 1, QImage::Format_ARGB32_Premultiplied);
+            run.fill(rows[k]);
+            painter.drawImage(QPoint(firstWhole, row + k), run);
+        }
     }
     painter.setPen(pen);
     const auto strokeEnd = [&](const QRect& columns, double x1, double x2) {

@@ -1,5 +1,5 @@
-// A fast stroke for the dense charts' level 1-px lines (grid, reference) on raster images.
-// Not for callers outside the kit.
+// A fast stroke for level 1-px lines on raster images: the dense charts' grid and reference
+// lines and the panels' animated marker.
 #pragma once
 
 class QPainter;
