@@ -299,7 +299,7 @@ public:
     QString panelKeyForPhrase(const QString& phrase) const;
     void sayAgain(const QString& heard);
     // Free speech to the assistant when it can answer, else "say again".
-    void startAssistant(const QString& heard);
+    void escalateToAssistant(const QString& heard);
     void onAssistantError(const QString& why);
     void onAssistantState(int state);
     void lightShipChannel(const QString& text);
@@ -336,14 +336,18 @@ public:
     QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
                            QToolButton** voiceToggle, QLabel** status);
     // Shows the chat window, making it on first use.
-    Q_INVOKABLE void buildChatDock();
+    Q_INVOKABLE void showChatWindow();
     QWidget* buildVoiceDockBody(QWidget* parent);
-    void appendChatLine(bool assistant, const QString& text);
+    void appendChatTranscriptLine(bool assistant, const QString& text);
     void appendVoiceLogLine(const QString& text, bool assistant);
     void beginPendingReply();
     void updatePendingReply(const QString& text);
     void refreshChatVoiceToggle(QToolButton* toggle);
     void answerChatQuestion();
+    // Fixed intents tried before the assistant; true when one took the request, with its
+    // reply in `reply`.
+    bool openChartFromPhrase(const QString& text, QString* reply = nullptr);
+    bool runDuzaOrForecastIntent(const QString& text, QString* reply = nullptr);
     // Journal dictation: a request to note something arms it; the next line typed or said
     // within a minute becomes the note. Epoch ms of the arming, 0 when not armed.
     qint64 dictationArmedAtMs = 0;
@@ -2087,17 +2091,17 @@ public:
     QPointer<QLabel> themeLabel;
     // Push-to-talk and film-note keys and state ("voice/push_to_talk_key",
     // "gamefilm/note_push_to_talk_key"); the defaults are those of the settings.
-    int talkKey = Qt::Key_9;
-    Qt::KeyboardModifiers talkModifiers = Qt::ShiftModifier;
+    int pushToTalkKey = Qt::Key_9;
+    Qt::KeyboardModifiers pushToTalkModifiers = Qt::ShiftModifier;
     int filmNoteKey = Qt::Key_F8;
     Qt::KeyboardModifiers filmNoteModifiers;
-    bool talkActive = false;
+    bool pushToTalkHeld = false;
     bool filmNoteActive = false;
     // The talk button's latched listening and the timer that ends it.
-    bool talkLatched = false;
-    QPointer<QTimer> talkLatchTimer;
+    bool clickToTalkActive = false;
+    QPointer<QTimer> clickToTalkTimer;
     // The recognizer of the open turn: 0 none, 1 the grammar recognizer, 2 local recognition.
-    int talkMode = 0;
+    int voiceInputMode = 0;
     // Set only when voice is set up (not owned); without it the talk key is a command key.
     class VoiceEngine* voiceEngine = nullptr;
     void loadVoicePreferences();

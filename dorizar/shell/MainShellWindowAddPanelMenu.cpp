@@ -424,7 +424,7 @@ void MainShellWindow::buildAddPanelMenu()
                 connect(action, &QAction::triggered, this, &MainShellWindow::openGammaStream);
                 break;
             case Opens::ChatDock:
-                connect(action, &QAction::triggered, this, &MainShellWindow::buildChatDock);
+                connect(action, &QAction::triggered, this, &MainShellWindow::showChatWindow);
                 break;
             }
         }

@@ -469,7 +469,7 @@ void MainShellWindow::refreshSquawkToggle()
 void MainShellWindow::onAssistantButtonClicked()
 {
     // The chat window comes with the assistant; until then the click opens nothing.
-    invokeShellMethod(this, "buildChatDock()");
+    invokeShellMethod(this, "showChatWindow()");
 }
 
 void MainShellWindow::refreshAssistantButton()

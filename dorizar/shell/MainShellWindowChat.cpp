@@ -2,11 +2,8 @@
 // dictation and the panel help popover.
 #include "shell/MainShellWindow.h"
 
-#include "journal/JournalDb.h"
-#include "shell/DictationIntents.h"
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
-#include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "voice/LlmEngine.h"
@@ -53,14 +50,7 @@ constexpr auto kChatAssistantLine =
 constexpr auto kChatOperatorLine =
     "<div style='margin:1px 0;'><span style='color:#3c4640;'>%1</span><span style='color:#5f7a70;'>  &gt; %2</span></div>";
 constexpr auto kChatPlaceholder = "...";
-constexpr auto kChatNoAssistantText = "voice assistant unavailable";
 
-constexpr auto kDictationToastTitle = "JOURNAL";
-constexpr auto kDictationTypedPrompt = "Type the note on the next line.";
-constexpr auto kDictationSpokenPrompt = "Go ahead: hold push-to-talk and say the note.";
-constexpr auto kDictationRerecordPrompt = "Say it again: hold push-to-talk.";
-constexpr auto kDictationSavedDayNote = "Saved on today's day note.";
-constexpr qint64 kDictationWindowMs = 60000;
 
 constexpr auto kHelpPopoverStyle =
     "#panelHelpPopover{background:#0a0a0c;border:1px solid #2a2a32;border-radius:0;}"
@@ -186,7 +176,7 @@ void MainShellWindow::refreshChatVoiceToggle(QToolButton* toggle)
     }
 }
 
-void MainShellWindow::buildChatDock()
+void MainShellWindow::showChatWindow()
 {
     if (!chatWindow) {
         auto* window = new QWidget(this, Qt::Window);
@@ -206,7 +196,7 @@ void MainShellWindow::buildChatDock()
         chatInput = input;
         chatVoiceToggle = toggle;
         chatStatusLabel = status;
-        appendChatLine(true, QString::fromUtf8(kChatIntroText));
+        appendChatTranscriptLine(true, QString::fromUtf8(kChatIntroText));
     }
     chatWindow->show();
     chatWindow->raise();
@@ -252,7 +242,7 @@ QWidget* MainShellWindow::buildVoiceDockBody(QWidget* parent)
 
 // -- transcript lines and the pending reply --
 
-void MainShellWindow::appendChatLine(bool assistant, const QString& text)
+void MainShellWindow::appendChatTranscriptLine(bool assistant, const QString& text)
 {
     if (!chatTranscript)
         return;
@@ -293,83 +283,6 @@ void MainShellWindow::updatePendingReply(const QString& text)
     scrollChatBrowserToEnd(chatTranscript);
 }
 
-void MainShellWindow::answerChatQuestion()
-{
-    if (!chatInput)
-        return;
-    const QString question = chatInput->text().trimmed();
-    if (question.isEmpty())
-        return;
-    chatInput->clear();
-    appendChatLine(false, question);
-    if (handleJournalDictation(question, false))
-        return;
-    const QString lowered = question.toLower();
-    if (lowered.startsWith(QLatin1String("open ")) || lowered.startsWith(QLatin1String("show "))) {
-        const QString key = panelKeyForPhrase(question);
-        if (!key.isEmpty() && openPanelByKey(key)) {
-            appendChatLine(true, QStringLiteral("Opened that panel."));
-            return;
-        }
-    }
-    chatTurnPending = true;
-    beginPendingReply();
-    if (!voiceAssistant) {
-        onAssistantError(QString::fromLatin1(kChatNoAssistantText));
-        return;
-    }
-    voiceAssistant->beginTurn(question, QSettings().value(QLatin1String(kChatSpeakKey), false).toBool());
-}
-
-// -- journal dictation --
-
-void MainShellWindow::beginJournalDictation(bool fromVoice)
-{
-    dictationArmedAtMs = QDateTime::currentMSecsSinceEpoch();
-    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
-                                       translate(QString::fromUtf8(fromVoice ? kDictationRerecordPrompt
-                                                                             : kDictationTypedPrompt)));
-}
-
-bool MainShellWindow::handleJournalDictation(const QString& text, bool fromVoice)
-{
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (dictationArmedAtMs > 0) {
-        const qint64 armedAt = std::exchange(dictationArmedAtMs, 0);
-        const QString note = text.simplified();
-        if (now - armedAt < kDictationWindowMs && !note.isEmpty()) {
-            saveDictatedNote(note);
-            return true;
-        }
-    }
-    QString note;
-    if (!parseDictationIntent(text, &note))
-        return false;
-    if (note.isEmpty()) {
-        dictationArmedAtMs = now;
-        ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
-                                           translate(QString::fromUtf8(fromVoice ? kDictationSpokenPrompt
-                                                                                 : kDictationTypedPrompt)));
-    } else {
-        saveDictatedNote(note);
-    }
-    return true;
-}
-
-void MainShellWindow::saveDictatedNote(const QString& text)
-{
-    // Notes go to today's day note until a trade can be picked as their target.
-    const QDate today = QDate::currentDate();
-    JournalDb& db = JournalDb::instance();
-    DayNote day = db.loadDayNote(today);
-    day.date = today;
-    day.note = appendDictationNote(day.note, text);
-    db.saveDayNote(day);
-    logFormat(LogLevel::Info, "Journal dictation saved on the day note {}", today.toString(Qt::ISODate).toStdString());
-    const QString saved = translate(QString::fromLatin1(kDictationSavedDayNote));
-    ToastManager::instance().showToast(ToastManager::Fill, translate(QString::fromLatin1(kDictationToastTitle)), saved);
-    appendChatLine(true, saved);
-}
 
 // -- panel help --
 

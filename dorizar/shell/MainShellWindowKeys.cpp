@@ -214,7 +214,7 @@ DomV2Window* MainShellWindow::focusedDomWindow() const
 void MainShellWindow::loadVoicePreferences()
 {
     // An empty setting keeps the key in force.
-    readStoredKey(kTalkKeySetting, kTalkKeyDefault, &talkKey, &talkModifiers);
+    readStoredKey(kTalkKeySetting, kTalkKeyDefault, &pushToTalkKey, &pushToTalkModifiers);
     readStoredKey(kFilmNoteKeySetting, kFilmNoteKeyDefault, &filmNoteKey, &filmNoteModifiers);
     applyVoiceEnginePreferences();
 }
@@ -291,8 +291,8 @@ bool MainShellWindow::handleKeyRelease(const QKeyEvent* key)
     if (key->isAutoRepeat())
         return false;
     // Modifiers are not compared: the talk key may be let go after its Shift.
-    if (voiceEngine && talkActive && key->key() == talkKey) {
-        talkActive = false;
+    if (voiceEngine && pushToTalkHeld && key->key() == pushToTalkKey) {
+        pushToTalkHeld = false;
         pushToTalkUp();
         return true;
     }
@@ -306,18 +306,18 @@ bool MainShellWindow::handleKeyRelease(const QKeyEvent* key)
 
 void MainShellWindow::endVoiceCaptures()
 {
-    if (talkActive) {
-        talkActive = false;
+    if (pushToTalkHeld) {
+        pushToTalkHeld = false;
         pushToTalkUp();
     }
     if (filmNoteActive) {
         filmNoteActive = false;
         stopFilmNote();
     }
-    if (talkLatched) {
-        talkLatched = false;
-        if (talkLatchTimer)
-            talkLatchTimer->stop();
+    if (clickToTalkActive) {
+        clickToTalkActive = false;
+        if (clickToTalkTimer)
+            clickToTalkTimer->stop();
         pushToTalkUp();
     }
 }
@@ -325,13 +325,13 @@ void MainShellWindow::endVoiceCaptures()
 bool MainShellWindow::handleKeyPress(const QKeyEvent* key)
 {
     const QWidget* focus = QApplication::focusWidget();
-    const bool voiceIdle = !talkActive && !talkLatched && !filmNoteActive;
+    const bool voiceIdle = !pushToTalkHeld && !clickToTalkActive && !filmNoteActive;
     if (voiceIdle && !hasTextFocus(focus)) {
         if (matchesStoredKey(key, filmNoteKey, filmNoteModifiers) && startFilmNote()) {
             filmNoteActive = true;
             return true;
         }
-        if (voiceEngine && matchesStoredKey(key, talkKey, talkModifiers)
+        if (voiceEngine && matchesStoredKey(key, pushToTalkKey, pushToTalkModifiers)
             && QSettings().value(QLatin1String(kVoiceEnabledSetting), true).toBool()) {
             startTalking();
             return true;
@@ -342,16 +342,16 @@ bool MainShellWindow::handleKeyPress(const QKeyEvent* key)
 
 void MainShellWindow::startTalking()
 {
-    talkActive = true;
+    pushToTalkHeld = true;
     SquawkEngine::instance().silence();
     const bool local =
         QSettings().value(QLatin1String(kVoiceEngineSetting), QLatin1String(kLocalVoiceEngine)).toString()
         == QLatin1String(kLocalVoiceEngine);
     if (local && pushToTalkDown()) {
-        talkMode = kLocalTalkMode;
+        voiceInputMode = kLocalTalkMode;
         return;
     }
-    talkMode = kSystemTalkMode;
+    voiceInputMode = kSystemTalkMode;
     voiceEngine->beginListening();
 }
 

@@ -249,13 +249,13 @@ void MainShellWindow::setupVoiceEngine()
     connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::refreshTalkButton);
     connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::onListenCueState);
 
-    talkLatchTimer = new QTimer(this);
-    talkLatchTimer->setSingleShot(true);
-    talkLatchTimer->setInterval(kVoiceLatchMs);
-    connect(talkLatchTimer, &QTimer::timeout, this, &MainShellWindow::onTalkLatchTimeout);
+    clickToTalkTimer = new QTimer(this);
+    clickToTalkTimer->setSingleShot(true);
+    clickToTalkTimer->setInterval(kVoiceLatchMs);
+    connect(clickToTalkTimer, &QTimer::timeout, this, &MainShellWindow::onTalkLatchTimeout);
     // The persona button opens the chat window.
     if (assistantButton)
-        connect(assistantButton, &QPushButton::clicked, this, &MainShellWindow::buildChatDock);
+        connect(assistantButton, &QPushButton::clicked, this, &MainShellWindow::showChatWindow);
     if (talkButton) {
         connect(talkButton, &QPushButton::clicked, this, &MainShellWindow::onTalkButtonClicked);
         connect(talkButton, &QWidget::customContextMenuRequested, this, &MainShellWindow::setVoiceEnabled);
@@ -295,7 +295,7 @@ void MainShellWindow::setupVoiceEngine()
                 [this](const QString& text) { lightShipChannel(text); });
     connect(voiceAssistant, &VoiceAssistant::answerReady, this, &MainShellWindow::onAssistantAnswer);
     connect(voiceAssistant, &VoiceAssistant::answerStreaming, this, &MainShellWindow::onAssistantStreaming);
-    connect(transcriptRouter, &TranscriptRouter::escalateToLlm, this, &MainShellWindow::startAssistant);
+    connect(transcriptRouter, &TranscriptRouter::escalateToLlm, this, &MainShellWindow::escalateToAssistant);
 
     if (!asrEngine)
         asrEngine = new AsrEngine(this);
@@ -307,7 +307,7 @@ void MainShellWindow::setupVoiceEngine()
     loadVoicePreferences();
 
     connect(wakeWord, &WakeWord::wakeDetected, this, [this] {
-        if (talkButton && !talkActive && !talkLatched)
+        if (talkButton && !pushToTalkHeld && !clickToTalkActive)
             talkButton->click();
     });
     connect(wakeWord, &WakeWord::unavailable, this, [](const QString& reason) {
@@ -355,7 +355,7 @@ void MainShellWindow::applyVoiceEnginePreferences()
     if (!voiceEngine)
         return;
     if (!voiceEnabledNow()) {
-        talkActive = false;
+        pushToTalkHeld = false;
         pushToTalkUp();
     }
     voiceEngine->setTradeVerbsEnabled(voiceSetting(kVoiceTradeVerbsKey, false));
@@ -406,37 +406,37 @@ void MainShellWindow::onListenCueState(int state)
 
 void MainShellWindow::onTalkButtonClicked()
 {
-    if (talkLatched) {
-        talkLatched = false;
-        if (talkLatchTimer)
-            talkLatchTimer->stop();
+    if (clickToTalkActive) {
+        clickToTalkActive = false;
+        if (clickToTalkTimer)
+            clickToTalkTimer->stop();
         pushToTalkUp();
         return;
     }
-    if (talkActive)
+    if (pushToTalkHeld)
         return;
     if (!voiceEnabledNow())
         QSettings().setValue(QLatin1String(kVoiceEnabledKey), true);
     if (voicePrefersLocal() && pushToTalkDown()) {
-        talkMode = 2;
+        voiceInputMode = 2;
     } else if (voiceEngine) {
-        talkMode = 1;
+        voiceInputMode = 1;
         voiceEngine->beginListening();
     } else {
         return;
     }
-    talkLatched = true;
-    if (talkLatchTimer)
-        talkLatchTimer->start(kVoiceLatchMs);
+    clickToTalkActive = true;
+    if (clickToTalkTimer)
+        clickToTalkTimer->start(kVoiceLatchMs);
 }
 
 void MainShellWindow::onTalkLatchTimeout()
 {
-    if (!talkLatched)
+    if (!clickToTalkActive)
         return;
-    talkLatched = false;
-    if (talkLatchTimer)
-        talkLatchTimer->stop();
+    clickToTalkActive = false;
+    if (clickToTalkTimer)
+        clickToTalkTimer->stop();
     pushToTalkUp();
 }
 
@@ -454,13 +454,13 @@ void MainShellWindow::toggleVoiceFromMenu(bool wasOn)
 {
     QSettings().setValue(QLatin1String(kVoiceEnabledKey), !wasOn);
     if (wasOn) {
-        if (talkLatched) {
-            talkLatched = false;
-            if (talkLatchTimer)
-                talkLatchTimer->stop();
+        if (clickToTalkActive) {
+            clickToTalkActive = false;
+            if (clickToTalkTimer)
+                clickToTalkTimer->stop();
             pushToTalkUp();
         }
-        talkActive = false;
+        pushToTalkHeld = false;
         pushToTalkUp();
     }
     refreshTalkButton(voiceEngine ? voiceEngine->state() : 0);
@@ -529,7 +529,7 @@ bool MainShellWindow::pushToTalkDown()
 
 void MainShellWindow::pushToTalkUp()
 {
-    if (talkMode == 2) {
+    if (voiceInputMode == 2) {
         if (voiceCapture)
             voiceCapture->stop();
         if (asrEngine)
@@ -547,7 +547,7 @@ void MainShellWindow::pushToTalkUp()
         if (voiceLevelBars)
             voiceLevelBars->setActive(false);
         SoundEngine::instance().play(SoundEvent::voice_listen_off);
-    } else if (talkMode == 1 && voiceEngine) {
+    } else if (voiceInputMode == 1 && voiceEngine) {
         voiceEngine->endListening();
     }
     if (wakeWord) {
@@ -555,7 +555,7 @@ void MainShellWindow::pushToTalkUp()
             wakeWord->setSuspended(false);
         wakeWord->resumeAfterHandoff();
     }
-    talkMode = 0;
+    voiceInputMode = 0;
 }
 
 // -- commands --
@@ -701,7 +701,7 @@ void MainShellWindow::sayAgain(const QString& heard)
                                                         : QString::fromUtf8(kSayAgainHeardText).arg(heard));
 }
 
-void MainShellWindow::startAssistant(const QString& heard)
+void MainShellWindow::escalateToAssistant(const QString& heard)
 {
     const bool canAnswer = voiceSetting(kVoiceAssistantEnabledKey, false) && voiceAssistant
                            && !qEnvironmentVariable("QT_QPA_PLATFORM").toLower().contains(QLatin1String("offscreen"))
@@ -733,7 +733,7 @@ void MainShellWindow::onAssistantState(int state)
 
 void MainShellWindow::onAssistantError(const QString& why)
 {
-    if (voiceHud && talkMode == 0) {
+    if (voiceHud && voiceInputMode == 0) {
         voiceHud->stopTimers();
         voiceHud->hide();
     }
@@ -751,7 +751,7 @@ void MainShellWindow::onAssistantError(const QString& why)
         updatePendingReply(message);
         replyAnchor = -1;
     } else {
-        appendChatLine(true, message);
+        appendChatTranscriptLine(true, message);
     }
 }
 
@@ -766,13 +766,13 @@ void MainShellWindow::lightShipChannel(const QString& text)
 
 void MainShellWindow::onAssistantAnswer(const QString& text)
 {
-    if (voiceHud && talkMode == 0)
+    if (voiceHud && voiceInputMode == 0)
         voiceHud->showTranscript(text, kVoiceAnswerHudMs);
     if (voiceStatusLabel && !text.isEmpty())
         voiceStatusLabel->setText(text);
     if (!text.isEmpty()) {
         if (replyAnchor == -1) {
-            appendChatLine(true, text);
+            appendChatTranscriptLine(true, text);
         } else {
             updatePendingReply(text);
             replyAnchor = -1;
@@ -843,9 +843,9 @@ void MainShellWindow::onVoiceTranscript(const QString& text)
 void MainShellWindow::onAsrFailed(const QString& reason)
 {
     logFormat(LogLevel::Info, "AsrEngine failed: {}", reason.toStdString());
-    if (talkMode != 2)
+    if (voiceInputMode != 2)
         return;
-    talkActive = false;
+    pushToTalkHeld = false;
     pushToTalkUp();
     if (voiceHud) {
         voiceHud->stopTimers();
@@ -858,7 +858,7 @@ void MainShellWindow::onAsrModelReady()
 {
     asrModelReady = true;
     logFormat(LogLevel::Info, "AsrModelSync: local STT model ready");
-    if (talkButton && voiceEnabledNow() && !talkLatched && !talkActive) {
+    if (talkButton && voiceEnabledNow() && !clickToTalkActive && !pushToTalkHeld) {
         talkButton->setText(translate(QString::fromUtf8(kTalkText)));
         talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, kTalkOnColour));
     }

@@ -412,13 +412,13 @@ TEST_F(TalkKeyTest, PressTalksThroughTheSystemRecognizerAndSilencesCallouts)
     EXPECT_FALSE(squawk.voice->speaking) << "the voice stops for the talk key";
     EXPECT_EQ(squawk.voice->stops, 1);
     // No local recognition here: the system recognizer listens while the key is held.
-    EXPECT_EQ(shell->talkMode, 1);
+    EXPECT_EQ(shell->voiceInputMode, 1);
     EXPECT_EQ(voice.listenRequests(), 1);
     EXPECT_EQ(voice.state(), VoiceEngine::Listening);
 
     QTest::keyRelease(chart, Qt::Key_9, Qt::ShiftModifier);
     EXPECT_EQ(runsOf("voice.talkKeyCommand"), 0);
-    EXPECT_EQ(shell->talkMode, 0) << "the release ends the turn";
+    EXPECT_EQ(shell->voiceInputMode, 0) << "the release ends the turn";
     EXPECT_EQ(voice.state(), VoiceEngine::Idle);
 }
 
@@ -427,15 +427,15 @@ TEST_F(TalkKeyTest, ReleaseWithOtherModifiersAndDeactivationBothEndTalking)
     chart->setFocus();
     ASSERT_TRUE(waitFor([this] { return QApplication::focusWidget() == chart; }));
     QTest::keyPress(chart, Qt::Key_9, Qt::ShiftModifier);
-    ASSERT_TRUE(shell->talkActive);
+    ASSERT_TRUE(shell->pushToTalkHeld);
     QTest::keyRelease(chart, Qt::Key_9, Qt::NoModifier);
-    EXPECT_FALSE(shell->talkActive);
+    EXPECT_FALSE(shell->pushToTalkHeld);
 
     QTest::keyPress(chart, Qt::Key_9, Qt::ShiftModifier);
-    ASSERT_TRUE(shell->talkActive);
+    ASSERT_TRUE(shell->pushToTalkHeld);
     QEvent deactivate(QEvent::ApplicationDeactivate);
     QCoreApplication::sendEvent(qApp, &deactivate);
-    EXPECT_FALSE(shell->talkActive);
+    EXPECT_FALSE(shell->pushToTalkHeld);
 }
 
 struct TalkFallThroughCase {
@@ -461,7 +461,7 @@ TEST_P(TalkFallThroughTest, TalkKeyRunsItsCommandWhenTalkingCannotStart)
     clickKey(chart, Qt::Key_9, c.pressed);
     shell->voiceEngine = nullptr;
 
-    EXPECT_FALSE(shell->talkActive);
+    EXPECT_FALSE(shell->pushToTalkHeld);
     EXPECT_EQ(voice.listenRequests(), 0);
     EXPECT_EQ(runsOf("voice.talkKeyCommand"), c.expectedCommandRuns);
 }

@@ -101,10 +101,10 @@ TEST_F(FullStartupWiringTest, VoiceChainIsSetUpAndReachableFromTheStripAndTheMen
     ASSERT_TRUE(shell.voiceLog) << "the default voice dock is the assistant's";
 
     shell.talkButton->click();
-    EXPECT_TRUE(shell.talkLatched);
+    EXPECT_TRUE(shell.clickToTalkActive);
     EXPECT_EQ(shell.voiceEngine->listenRequests(), 1);
     shell.talkButton->click();
-    EXPECT_FALSE(shell.talkLatched);
+    EXPECT_FALSE(shell.clickToTalkActive);
 
     QAction* ask = nullptr;
     for (QAction* action : shell.findChildren<QAction*>()) {

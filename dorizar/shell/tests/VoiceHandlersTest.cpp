@@ -99,23 +99,23 @@ TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTi
     commands.add("workspace.save", "Workspace: Save", "Workspace");
     ASSERT_TRUE(shell->talkButton);
     shell->talkButton->click();
-    EXPECT_TRUE(shell->talkLatched);
-    EXPECT_TRUE(shell->talkLatchTimer->isActive());
-    EXPECT_EQ(shell->talkLatchTimer->interval(), 12000);
-    EXPECT_EQ(shell->talkMode, 1) << "no local recognizer here: the grammar recognizer listens";
+    EXPECT_TRUE(shell->clickToTalkActive);
+    EXPECT_TRUE(shell->clickToTalkTimer->isActive());
+    EXPECT_EQ(shell->clickToTalkTimer->interval(), 12000);
+    EXPECT_EQ(shell->voiceInputMode, 1) << "no local recognizer here: the grammar recognizer listens";
     EXPECT_EQ(voice->state(), VoiceEngine::Listening);
     EXPECT_EQ(played(SoundEvent::voice_listen_on), 1);
 
     shell->talkButton->click();
-    EXPECT_FALSE(shell->talkLatched);
-    EXPECT_FALSE(shell->talkLatchTimer->isActive());
+    EXPECT_FALSE(shell->clickToTalkActive);
+    EXPECT_FALSE(shell->clickToTalkTimer->isActive());
     EXPECT_EQ(voice->state(), VoiceEngine::Idle);
-    EXPECT_EQ(shell->talkMode, 0);
+    EXPECT_EQ(shell->voiceInputMode, 0);
 
     shell->talkButton->click();
-    ASSERT_TRUE(shell->talkLatched);
+    ASSERT_TRUE(shell->clickToTalkActive);
     shell->onTalkLatchTimeout();
-    EXPECT_FALSE(shell->talkLatched);
+    EXPECT_FALSE(shell->clickToTalkActive);
     EXPECT_EQ(voice->state(), VoiceEngine::Idle);
     shell->onTalkLatchTimeout();
     EXPECT_EQ(voice->listenRequests(), 2) << "a time-out without a turn does nothing";
@@ -124,15 +124,15 @@ TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTi
 TEST_F(VoiceHandlersTest, ClickSwitchesVoiceOnAndIsIgnoredWhilePushToTalkIsHeld)
 {
     QSettings().setValue(QStringLiteral("voice/enabled"), false);
-    shell->talkActive = true;
+    shell->pushToTalkHeld = true;
     shell->talkButton->click();
-    EXPECT_FALSE(shell->talkLatched);
+    EXPECT_FALSE(shell->clickToTalkActive);
     EXPECT_EQ(voice->listenRequests(), 0);
 
-    shell->talkActive = false;
+    shell->pushToTalkHeld = false;
     shell->talkButton->click();
     EXPECT_TRUE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
-    EXPECT_TRUE(shell->talkLatched);
+    EXPECT_TRUE(shell->clickToTalkActive);
 }
 
 TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPushToTalk)
@@ -140,15 +140,15 @@ TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPush
     testing_support::TemporaryCommands commands;
     commands.add("workspace.save", "Workspace: Save", "Workspace");
     shell->talkButton->click();
-    ASSERT_TRUE(shell->talkLatched);
-    shell->talkActive = true;
+    ASSERT_TRUE(shell->clickToTalkActive);
+    shell->pushToTalkHeld = true;
 
     shell->toggleVoiceFromMenu(true);
 
     EXPECT_FALSE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
-    EXPECT_FALSE(shell->talkLatched);
-    EXPECT_FALSE(shell->talkLatchTimer->isActive());
-    EXPECT_FALSE(shell->talkActive);
+    EXPECT_FALSE(shell->clickToTalkActive);
+    EXPECT_FALSE(shell->clickToTalkTimer->isActive());
+    EXPECT_FALSE(shell->pushToTalkHeld);
     EXPECT_EQ(voice->state(), VoiceEngine::Idle);
     EXPECT_EQ(shell->talkButton->text(), QStringLiteral("Voice off"));
     EXPECT_TRUE(shell->talkButton->styleSheet().contains(QLatin1String("#5a5a62")));
@@ -160,14 +160,14 @@ TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPush
 
 TEST_F(VoiceHandlersTest, WakeWordClicksTalkOnlyWhenNoTurnIsOpen)
 {
-    shell->talkActive = true;
+    shell->pushToTalkHeld = true;
     emit shell->wakeWord->wakeDetected();
-    EXPECT_FALSE(shell->talkLatched) << "push-to-talk held: the wake word does not click";
+    EXPECT_FALSE(shell->clickToTalkActive) << "push-to-talk held: the wake word does not click";
     EXPECT_EQ(voice->listenRequests(), 0);
 
-    shell->talkActive = false;
+    shell->pushToTalkHeld = false;
     emit shell->wakeWord->wakeDetected();
-    EXPECT_TRUE(shell->talkLatched);
+    EXPECT_TRUE(shell->clickToTalkActive);
     EXPECT_EQ(voice->listenRequests(), 1);
 }
 
@@ -442,9 +442,9 @@ TEST_F(VoiceHandlersTest, ChatWindowIsBuiltOnceWithOneIntroMirroredToTheVoiceLog
 {
     const std::size_t from = logText().size();
     ASSERT_NE(shell->buildVoiceDock(), nullptr);
-    shell->buildChatDock();
+    shell->showChatWindow();
     QPointer<QWidget> first = shell->chatWindow;
-    shell->buildChatDock();
+    shell->showChatWindow();
     ASSERT_TRUE(first);
     EXPECT_EQ(shell->chatWindow, first);
     EXPECT_EQ(first->objectName(), QStringLiteral("ship-chat-window"));
@@ -461,7 +461,7 @@ TEST_F(VoiceHandlersTest, ChatWindowIsBuiltOnceWithOneIntroMirroredToTheVoiceLog
 
 TEST_F(VoiceHandlersTest, TypedQuestionWithoutAModelEndsInTheApologyLine)
 {
-    shell->buildChatDock();
+    shell->showChatWindow();
     shell->chatInput->setText(QStringLiteral("what is <b>gamma</b>?"));
     shell->answerChatQuestion();
 
@@ -480,8 +480,8 @@ TEST_F(VoiceHandlersTest, TypedQuestionWithoutAModelEndsInTheApologyLine)
 TEST_F(VoiceHandlersTest, StreamedAnswerReplacesItsPlaceholderAndLandsOnEverySurface)
 {
     ASSERT_NE(shell->buildVoiceDock(), nullptr);
-    shell->buildChatDock();
-    shell->appendChatLine(false, QStringLiteral("read me ES"));
+    shell->showChatWindow();
+    shell->appendChatTranscriptLine(false, QStringLiteral("read me ES"));
     shell->beginPendingReply();
     EXPECT_TRUE(chatText().contains(QLatin1String("...")));
     ASSERT_NE(shell->replyAnchor, -1);
@@ -514,7 +514,7 @@ TEST_F(VoiceHandlersTest, StreamedAnswerReplacesItsPlaceholderAndLandsOnEverySur
 TEST_F(VoiceHandlersTest, EmptyAnswerChangesNoSurfaceButClearsTheChatStatus)
 {
     ASSERT_NE(shell->buildVoiceDock(), nullptr);
-    shell->buildChatDock();
+    shell->showChatWindow();
     shell->chatStatusLabel->setText(QStringLiteral("WORKING"));
     const QString before = chatText();
     emit shell->voiceAssistant->answerReady(QString());
@@ -525,7 +525,7 @@ TEST_F(VoiceHandlersTest, EmptyAnswerChangesNoSurfaceButClearsTheChatStatus)
 
 TEST_F(VoiceHandlersTest, AssistantStateShowsOnTheStatusLineAndAVoiceTurnFailureAsAToast)
 {
-    shell->buildChatDock();
+    shell->showChatWindow();
     emit shell->voiceAssistant->stateChanged(VoiceAssistant::Thinking);
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Voice: thinking..."));
     EXPECT_EQ(shell->chatStatusLabel->text(), QStringLiteral("WORKING"));
@@ -540,7 +540,7 @@ TEST_F(VoiceHandlersTest, AssistantStateShowsOnTheStatusLineAndAVoiceTurnFailure
 
 TEST_F(VoiceHandlersTest, ChatSpeakToggleIsStoredAtOnce)
 {
-    shell->buildChatDock();
+    shell->showChatWindow();
     ASSERT_TRUE(shell->chatVoiceToggle);
     EXPECT_EQ(shell->chatVoiceToggle->text(), QStringLiteral("Voice: off"));
     shell->chatVoiceToggle->click();
@@ -550,7 +550,7 @@ TEST_F(VoiceHandlersTest, ChatSpeakToggleIsStoredAtOnce)
 
 TEST_F(VoiceHandlersTest, ChatDictationFilesTheNextLineOnTodaysDayNote)
 {
-    shell->buildChatDock();
+    shell->showChatWindow();
     const QDate today = QDate::currentDate();
     const QString before = JournalDb::instance().loadDayNote(today).note;
 

@@ -111,8 +111,8 @@ TEST_F(VoiceSetupTest, StoredPreferencesReachTheGrammarAndTheRouterAtSetUp)
 TEST_F(VoiceSetupTest, TalkAndFilmNoteKeysFollowTheirSettingsAndBadTextKeepsTheKeyInForce)
 {
     const auto shell = startShell();
-    EXPECT_EQ(shell->talkKey, int(Qt::Key_9));
-    EXPECT_EQ(shell->talkModifiers, Qt::ShiftModifier) << "the default is Shift+9";
+    EXPECT_EQ(shell->pushToTalkKey, int(Qt::Key_9));
+    EXPECT_EQ(shell->pushToTalkModifiers, Qt::ShiftModifier) << "the default is Shift+9";
     EXPECT_EQ(shell->filmNoteKey, int(Qt::Key_F8));
 
     struct Case {
@@ -134,8 +134,8 @@ TEST_F(VoiceSetupTest, TalkAndFilmNoteKeysFollowTheirSettingsAndBadTextKeepsTheK
         settings.setValue(QStringLiteral("voice/push_to_talk_key"), QLatin1String(c.text));
         settings.setValue(QStringLiteral("gamefilm/note_push_to_talk_key"), QLatin1String(c.text));
         shell->loadVoicePreferences();
-        EXPECT_EQ(shell->talkKey, c.key);
-        EXPECT_EQ(shell->talkModifiers, c.modifiers);
+        EXPECT_EQ(shell->pushToTalkKey, c.key);
+        EXPECT_EQ(shell->pushToTalkModifiers, c.modifiers);
         EXPECT_EQ(shell->filmNoteKey, c.key);
         EXPECT_EQ(shell->filmNoteModifiers, c.modifiers);
     }
