@@ -75,7 +75,7 @@ public:
     QList<QPair<QString, QString>> loadImportKeys();
 
     // -- open trips --
-    void saveOpenTrip(const OpenTripRow& row);
+    bool saveOpenTrip(const OpenTripRow& row);
     void deleteOpenTrip(const QString& tripKey);
     // Deletes the checkpoint only while it is the one of the trip opened at `openMs`, so a
     // late close never takes the checkpoint of a newer trip under the same key.
@@ -96,7 +96,7 @@ public:
     int32_t insertTag(const JournalTag& tag);
     void deleteTag(int32_t tagId);
     DayNote loadDayNote(const QDate& date);
-    void saveDayNote(const DayNote& note);
+    bool saveDayNote(const DayNote& note);
 
     // -- whole database --
     // A self-contained copy of the live database at a new file; false with a reason.

@@ -412,10 +412,10 @@ QList<QPair<QString, QString>> JournalDb::loadImportKeys()
 
 // -- open trips --
 
-void JournalDb::saveOpenTrip(const OpenTripRow& row)
+bool JournalDb::saveOpenTrip(const OpenTripRow& row)
 {
     if (!open())
-        return;
+        return false;
     const JournalTrade& t = row.trade;
     QSqlQuery query(db_);
     query.prepare(kSaveOpenTripSql);
@@ -427,8 +427,10 @@ void JournalDb::saveOpenTrip(const OpenTripRow& row)
                     int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
                     int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(row.fillsJson),
                     sqlTextValue(row.entryJson)});
-    if (!query.exec())
-        logFormat(LogLevel::Warn, "Journal DB saveOpenTrip failed — {}", errorLogText(query.lastError()));
+    if (query.exec())
+        return true;
+    logFormat(LogLevel::Warn, "Journal DB saveOpenTrip failed — {}", errorLogText(query.lastError()));
+    return false;
 }
 
 void JournalDb::deleteOpenTrip(const QString& tripKey)
@@ -621,10 +623,10 @@ DayNote JournalDb::loadDayNote(const QDate& date)
     return note;
 }
 
-void JournalDb::saveDayNote(const DayNote& note)
+bool JournalDb::saveDayNote(const DayNote& note)
 {
     if (!open() || !note.date.isValid())
-        return;
+        return false;
     QSqlQuery query(db_);
     query.prepare(kSaveDayNoteSql);
     bindAll(query, {note.date.toString(Qt::ISODate), sqlTextValue(note.note), int32Value(note.rating),
@@ -632,7 +634,10 @@ void JournalDb::saveDayNote(const DayNote& note)
                     sqlTextValue(note.planLevels), sqlTextValue(note.planRisk), sqlTextValue(note.planSetups),
                     sqlTextValue(note.reviewMistake), sqlTextValue(note.reviewStrength),
                     sqlTextValue(note.reviewLesson), boolValue(note.matchedPlan)});
-    query.exec();
+    if (query.exec())
+        return true;
+    logFormat(LogLevel::Warn, "Journal DB saveDayNote failed — {}", errorLogText(query.lastError()));
+    return false;
 }
 
 // -- whole database --

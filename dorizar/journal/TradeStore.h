@@ -87,14 +87,17 @@ public:
 
     void setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
                               const QString& book);
-    // Replaces the note of the open or closed trade with that id when it differs.
-    void setTradeNote(int64_t tradeId, const QString& note);
+    // Replaces the note of the open or closed trade with that id when it differs. False
+    // when no trade has that id or its row or checkpoint could not be written (the note
+    // then stays in memory only).
+    bool setTradeNote(int64_t tradeId, const QString& note);
     // The name the duza's journal note was first built against.
-    void setRatingNote(int64_t tradeId, const QString& note) { setTradeNote(tradeId, note); }
+    bool setRatingNote(int64_t tradeId, const QString& note) { return setTradeNote(tradeId, note); }
     // The rating clamped to 0..3, written through when it changed.
     void setRating(int64_t tradeId, int32_t rating);
-    // Stores the free-text note of a day when it changed; its other fields are kept.
-    void saveDayNoteText(const QDate& date, const QString& text);
+    // Stores the free-text note of a day when it changed; its other fields are kept. False
+    // for an invalid date or a refused write.
+    bool saveDayNoteText(const QDate& date, const QString& text);
     // Stores a whole day when any of its fields changed.
     void saveDayNote(const DayNote& note);
 
@@ -148,7 +151,8 @@ public:
     // Writes the checkpoint of an open trip (nothing while importing or for a trip with a
     // book or of an account that is not checkpointed).
     void checkpointOpenTrip(const QString& key, const OpenTrip& trip);
-    void recheckpointOpenTrip(int64_t tradeId);
+    // False when the trip's checkpoint could not be written.
+    bool recheckpointOpenTrip(int64_t tradeId);
     // The trade capture's entry snapshot of an open trip; empty text is ignored.
     void setOpenTripEntryJson(int64_t tradeId, const QString& json);
     // Trips of the account restored at start whose symbol the account's book does not hold
@@ -300,11 +304,13 @@ private:
     JournalTrade currentCopyOfHeld(const JournalTrade& held) const;
     // The recovery file an earlier run left, read once while this run's database is closed.
     const QList<JournalTrade>& earlierHeldCloses();
-    void checkpoint(const OpenTrip& trip);
+    // False when a checkpoint was due and its write failed.
+    bool checkpoint(const OpenTrip& trip);
     void restoreOpenTrips();
     // After an edit in memory: the row of a stored trade, the checkpoint of an open trip,
-    // then tradeUpdated.
-    void writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update);
+    // then tradeUpdated. False when the open trip's checkpoint failed; the stored trade's
+    // update reports its own result.
+    bool writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update);
     void reloadTags();
 
     QHash<QString, OpenTrip> openTrips_;

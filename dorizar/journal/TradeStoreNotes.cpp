@@ -30,31 +30,40 @@ QString joinedCaptures(const QStringList& paths)
 
 // A refused write (a lock, a full disk) keeps the edit in memory; say so, or a restart
 // silently loses it.
-void writeRatingNote(JournalDb& db, int64_t tradeId, int32_t rating, const QString& note)
+bool writeRatingNote(JournalDb& db, int64_t tradeId, int32_t rating, const QString& note)
 {
-    if (!db.updateRatingNote(tradeId, rating, note))
-        logFormat(LogLevel::Warn, "Journal edit write FAILED — trade {} kept in memory only", tradeId);
+    if (db.updateRatingNote(tradeId, rating, note))
+        return true;
+    logFormat(LogLevel::Warn, "Journal edit write FAILED — trade {} kept in memory only", tradeId);
+    return false;
 }
 
 } // namespace
 
-void TradeStore::writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update)
+bool TradeStore::writeThrough(int64_t tradeId, const std::function<void(JournalDb&)>& update)
 {
+    bool checkpointed = true;
     if (tradeId > 0)
         update(JournalDb::instance());
     else
-        recheckpointOpenTrip(tradeId);
+        checkpointed = recheckpointOpenTrip(tradeId);
     emit tradeUpdated(tradeId);
+    return checkpointed;
 }
 
-void TradeStore::setTradeNote(int64_t tradeId, const QString& note)
+bool TradeStore::setTradeNote(int64_t tradeId, const QString& note)
 {
     JournalTrade* trade = findTrade(tradeId);
-    if (!trade || trade->note == note)
-        return;
+    if (!trade)
+        return false;
+    if (trade->note == note)
+        return true;
     trade->note = note;
     const int32_t rating = trade->rating;
-    writeThrough(tradeId, [&](JournalDb& db) { writeRatingNote(db, tradeId, rating, note); });
+    bool written = true;
+    const bool checkpointed =
+        writeThrough(tradeId, [&](JournalDb& db) { written = writeRatingNote(db, tradeId, rating, note); });
+    return written && checkpointed;
 }
 
 void TradeStore::setRating(int64_t tradeId, int32_t rating)
@@ -186,17 +195,17 @@ void TradeStore::setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t no
                  [&](JournalDb& db) { db.updatePlaybookLink(tradeId, snapshotId, nodeId, label, colorIndex); });
 }
 
-void TradeStore::saveDayNoteText(const QDate& date, const QString& text)
+bool TradeStore::saveDayNoteText(const QDate& date, const QString& text)
 {
     if (!date.isValid())
-        return;
+        return false;
     JournalDb& db = JournalDb::instance();
     DayNote day = db.loadDayNote(date);
     if (day.note == text)
-        return;
+        return true;
     day.date = date;
     day.note = text;
-    db.saveDayNote(day);
+    return db.saveDayNote(day);
 }
 
 void TradeStore::saveDayNote(const DayNote& note)

@@ -89,10 +89,10 @@ bool TradeStore::isCheckpointedAccount(const QString& account)
     return account != kCheckpointSimAccount;
 }
 
-void TradeStore::checkpoint(const OpenTrip& trip)
+bool TradeStore::checkpoint(const OpenTrip& trip)
 {
     if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
-        return;
+        return true;
     OpenTripRow row;
     row.tripKey = tripKey(trip.trade.account, trip.trade.symbol, trip.book);
     row.trade = trip.trade;
@@ -101,7 +101,7 @@ void TradeStore::checkpoint(const OpenTrip& trip)
     row.realizedPts = trip.realizedPts;
     row.fillsJson = checkpointFillsJson(trip.trade);
     row.entryJson = trip.entryJson;
-    JournalDb::instance().saveOpenTrip(row);
+    return JournalDb::instance().saveOpenTrip(row);
 }
 
 void TradeStore::checkpointOpenTrip(const QString& key, const OpenTrip& trip)
@@ -110,14 +110,13 @@ void TradeStore::checkpointOpenTrip(const QString& key, const OpenTrip& trip)
     checkpoint(trip);
 }
 
-void TradeStore::recheckpointOpenTrip(int64_t tradeId)
+bool TradeStore::recheckpointOpenTrip(int64_t tradeId)
 {
     for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it) {
-        if (it->trade.id == tradeId) {
-            checkpoint(*it);
-            return;
-        }
+        if (it->trade.id == tradeId)
+            return checkpoint(*it);
     }
+    return true;
 }
 
 void TradeStore::setOpenTripEntryJson(int64_t tradeId, const QString& json)

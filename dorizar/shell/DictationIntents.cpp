@@ -1,5 +1,7 @@
 #include "shell/DictationIntents.h"
 
+#include "settings/DisplayZone.h"
+
 #include <QRegularExpression>
 
 namespace veltrane {
@@ -91,6 +93,11 @@ QString appendDictationNote(const QString& oldNote, const QString& text)
         return oldNote;
     const QString kept = oldNote.trimmed();
     return kept.isEmpty() ? added : kept + QStringLiteral("\n\n") + added;
+}
+
+QString clockTextInDisplayZone(int64_t epochMs)
+{
+    return toDisplayTime(QDateTime::fromMSecsSinceEpoch(epochMs, QTimeZone::utc())).toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace veltrane

@@ -25,4 +25,7 @@ int lastTradeForDictation(const QList<JournalTrade>& trades, int64_t startMs);
 // and a blank line.
 QString appendDictationNote(const QString& oldNote, const QString& text);
 
+// "HH:mm:ss" of that moment in the display time zone.
+QString clockTextInDisplayZone(int64_t epochMs);
+
 } // namespace veltrane

@@ -351,9 +351,16 @@ public:
     // Journal dictation: a request to note something arms it; the next line typed or said
     // within a minute becomes the note. Epoch ms of the arming, 0 when not armed.
     qint64 dictationArmedAtMs = 0;
+    // The trade the note under review goes to; 0 for today's day note.
+    qint64 dictationTargetTradeId = 0;
+    // The review open now, and whether its words were spoken (its Re-record prompts so).
+    QPointer<class JournalDictationDialog> dictationDialog;
+    bool dictationFromVoice = false;
     void beginJournalDictation(bool fromVoice);
     // Takes a dictation request or the note an armed dictation waits for; true when taken.
     bool handleJournalDictation(const QString& text, bool fromVoice);
+    // Picks the note's target and shows the words for review, closing an earlier review.
+    void openDictationReview(const QString& note, bool fromVoice);
     void saveDictatedNote(const QString& text);
     // (end of voice chain)
 
@@ -793,8 +800,6 @@ public:
     bool gammaRefreshAsked = false;
     // The canonical symbol of the last gamma seed request; cleared when that request fails.
     QString gammaSeedSymbol;
-    // The trade the voice dock's dictated notes attach to; 0 for none.
-    qint64 dictationTargetTradeId = 0;
     QHash<qint64, CockpitVitalsState> cockpitVitals;
     // Runs of the handlers whose work comes with the market-context panels, counted so
     // their triggers can be checked.

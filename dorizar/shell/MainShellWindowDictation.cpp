@@ -3,8 +3,12 @@
 #include "shell/MainShellWindow.h"
 
 #include "journal/JournalDb.h"
+#include "journal/JournalDictationDialog.h"
+#include "journal/TradeStore.h"
+#include "marketdata/CompactNumber.h"
 #include "services/Logger.h"
 #include "shell/DictationIntents.h"
+#include "shell/PositionBook.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -20,27 +24,48 @@ constexpr auto kDictationToastTitle = "JOURNAL";
 constexpr auto kDictationTypedPrompt = "Type the note on the next line.";
 constexpr auto kDictationSpokenPrompt = "Go ahead: hold push-to-talk and say the note.";
 constexpr auto kDictationRerecordPrompt = "Say it again: hold push-to-talk.";
+constexpr auto kDictationNoTradeContext = "On today's day note (no trade today)";
+constexpr auto kDictationClosedContext = "On today's last trade: %1 %2 %3, closed %4";
+constexpr auto kDictationOpenContext = "On the open trade: %1 %2 %3, opened %4";
+constexpr auto kDictationSavedTrade = "Saved on the %1 trade.";
 constexpr auto kDictationSavedDayNote = "Saved on today's day note.";
+constexpr auto kDictationSaveFailed = "I couldn't save that note — it's still in the review.";
+constexpr auto kDictationSimAccount = "SIM";
 constexpr qint64 kDictationWindowMs = 60000;
+
+void showDictationToast(int level, const char* text)
+{
+    ToastManager::instance().showToast(level, translate(QString::fromLatin1(kDictationToastTitle)),
+                                       translate(QString::fromUtf8(text)));
+}
+
+// The context line of the review for the trade the note goes to.
+QString dictationTradeContext(const JournalTrade& trade)
+{
+    const QString side = translate(trade.direction < 0 ? QStringLiteral("short") : QStringLiteral("long"));
+    const bool closed = trade.closeMs > 0;
+    return translate(QString::fromLatin1(closed ? kDictationClosedContext : kDictationOpenContext))
+        .arg(trade.symbol, side, formatCompactNumber(trade.qtyMax),
+             clockTextInDisplayZone(closed ? trade.closeMs : trade.openMs));
+}
 
 } // namespace
 
 void MainShellWindow::beginJournalDictation(bool fromVoice)
 {
     dictationArmedAtMs = QDateTime::currentMSecsSinceEpoch();
-    ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
-                                       translate(QString::fromUtf8(fromVoice ? kDictationRerecordPrompt
-                                                                             : kDictationTypedPrompt)));
+    showDictationToast(ToastManager::Info, fromVoice ? kDictationRerecordPrompt : kDictationTypedPrompt);
 }
 
 bool MainShellWindow::handleJournalDictation(const QString& text, bool fromVoice)
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (dictationArmedAtMs > 0) {
+        // The arming is used up whether or not this line becomes the note.
         const qint64 armedAt = std::exchange(dictationArmedAtMs, 0);
         const QString note = text.simplified();
         if (now - armedAt < kDictationWindowMs && !note.isEmpty()) {
-            saveDictatedNote(note);
+            openDictationReview(note, fromVoice);
             return true;
         }
     }
@@ -49,28 +74,74 @@ bool MainShellWindow::handleJournalDictation(const QString& text, bool fromVoice
         return false;
     if (note.isEmpty()) {
         dictationArmedAtMs = now;
-        ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kDictationToastTitle)),
-                                           translate(QString::fromUtf8(fromVoice ? kDictationSpokenPrompt
-                                                                                 : kDictationTypedPrompt)));
+        showDictationToast(ToastManager::Info, fromVoice ? kDictationSpokenPrompt : kDictationTypedPrompt);
     } else {
-        saveDictatedNote(note);
+        openDictationReview(note, fromVoice);
     }
     return true;
 }
 
+void MainShellWindow::openDictationReview(const QString& note, bool fromVoice)
+{
+    TradeFilter filter;
+    filter.excludeAccount = QString::fromLatin1(kDictationSimAccount);
+    filter.includeOpen = true;
+    const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
+    const int index = lastTradeForDictation(trades, tradeDayStartMs());
+    QString context;
+    if (index < 0) {
+        dictationTargetTradeId = 0;
+        context = translate(QString::fromLatin1(kDictationNoTradeContext));
+    } else {
+        dictationTargetTradeId = trades.at(index).id;
+        context = dictationTradeContext(trades.at(index));
+    }
+    dictationFromVoice = fromVoice;
+
+    if (dictationDialog)
+        dictationDialog->close();
+    auto* dialog = new JournalDictationDialog(note, context, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &JournalDictationDialog::saveRequested, this, &MainShellWindow::saveDictatedNote);
+    connect(dialog, &JournalDictationDialog::rerecordRequested, this,
+            [this, fromVoice] { beginJournalDictation(fromVoice); });
+    dictationDialog = dialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+
+    logFormat(LogLevel::Info, "Journal dictation: {} chars for {}", note.size(),
+              dictationTargetTradeId != 0 ? "a trade" : "the day note");
+}
+
 void MainShellWindow::saveDictatedNote(const QString& text)
 {
-    // Notes go to today's day note until a trade can be picked as their target.
-    const QDate today = QDate::currentDate();
-    JournalDb& db = JournalDb::instance();
-    DayNote day = db.loadDayNote(today);
-    day.date = today;
-    day.note = appendDictationNote(day.note, text);
-    db.saveDayNote(day);
-    logFormat(LogLevel::Info, "Journal dictation saved on the day note {}", today.toString(Qt::ISODate).toStdString());
-    const QString saved = translate(QString::fromLatin1(kDictationSavedDayNote));
-    ToastManager::instance().showToast(ToastManager::Fill, translate(QString::fromLatin1(kDictationToastTitle)), saved);
-    appendChatTranscriptLine(true, saved);
+    TradeStore& store = TradeStore::instance();
+    JournalTrade trade;
+    if (dictationTargetTradeId != 0 && store.tradeById(dictationTargetTradeId, trade)) {
+        if (store.setRatingNote(trade.id, appendDictationNote(trade.note, text))) {
+            ToastManager::instance().showToast(ToastManager::Fill, translate(QString::fromLatin1(kDictationToastTitle)),
+                                               translate(QString::fromLatin1(kDictationSavedTrade)).arg(trade.symbol));
+            logFormat(LogLevel::Info, "Journal dictation saved on trade {}", trade.id);
+            return;
+        }
+        // The refused note must not linger in memory, or a retry from the review would
+        // file it twice.
+        store.setRatingNote(trade.id, trade.note);
+        logFormat(LogLevel::Error, "Journal dictation could not be saved on trade {}", trade.id);
+    } else {
+        const QDate today = QDate::currentDate();
+        const DayNote day = JournalDb::instance().loadDayNote(today);
+        const std::string date = today.toString(Qt::ISODate).toStdString();
+        if (store.saveDayNoteText(today, appendDictationNote(day.note, text))) {
+            showDictationToast(ToastManager::Fill, kDictationSavedDayNote);
+            logFormat(LogLevel::Info, "Journal dictation saved on the day note {}", date);
+            return;
+        }
+        logFormat(LogLevel::Error, "Journal dictation could not be saved on the day note {}", date);
+    }
+    showDictationToast(ToastManager::Error, kDictationSaveFailed);
+    openDictationReview(text, dictationFromVoice);
 }
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 
 namespace veltrane {
@@ -120,6 +121,64 @@ TEST_F(TradeStoreNotesTest, TheDayNoteTextReplacesOnlyTheTextOfThatDay)
     EXPECT_EQ(stored.rating, 4);
     EXPECT_EQ(stored.planBias, QStringLiteral("long above 5000"));
     EXPECT_TRUE(JournalDb::instance().loadDayNote(day.addDays(1)).note.isEmpty());
+}
+
+TEST_F(TradeStoreNotesTest, NoteWritesReportWhetherTheJournalTookThem)
+{
+    fill("BUY", 100.0);
+    fill("SELL", 101.0);
+    const int64_t closedId = store->closedTrades().last().id;
+    ASSERT_GT(closedId, 0);
+    fill("BUY", 102.0);
+    const TradeStore::OpenTrip* trip =
+        store->openTrip(TradeStore::tripKey(QStringLiteral("PAPER"), QStringLiteral("NOTEZ"), QString()));
+    ASSERT_NE(trip, nullptr);
+    const int64_t openId = trip->trade.id;
+    const QDate day(2031, 2, 4);
+
+    struct Case {
+        const char* name;
+        const char* refusedTable;  // null: the journal takes writes
+        std::function<bool(TradeStore&)> write;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a closed trade's note", nullptr, [&](TradeStore& s) { return s.setRatingNote(closedId, QStringLiteral("a")); },
+         true},
+        {"the same note again", "trades", [&](TradeStore& s) { return s.setRatingNote(closedId, QStringLiteral("a")); },
+         true},
+        {"no such trade", nullptr, [](TradeStore& s) { return s.setRatingNote(987654321, QStringLiteral("b")); }, false},
+        {"a refused row", "trades", [&](TradeStore& s) { return s.setRatingNote(closedId, QStringLiteral("c")); },
+         false},
+        {"an open trip's note", nullptr, [&](TradeStore& s) { return s.setRatingNote(openId, QStringLiteral("d")); },
+         true},
+        {"a refused checkpoint", "open_trips",
+         [&](TradeStore& s) { return s.setRatingNote(openId, QStringLiteral("e")); }, false},
+        {"a day note", nullptr, [&](TradeStore& s) { return s.saveDayNoteText(day, QStringLiteral("f")); }, true},
+        {"an unchanged day note", "day_notes",
+         [&](TradeStore& s) { return s.saveDayNoteText(day, QStringLiteral("f")); }, true},
+        {"a refused day note", "day_notes", [&](TradeStore& s) { return s.saveDayNoteText(day, QStringLiteral("g")); },
+         false},
+        {"no date", nullptr, [](TradeStore& s) { return s.saveDayNoteText(QDate(), QStringLiteral("h")); }, false},
+    };
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
+    for (const Case& c : cases) {
+        QSqlQuery refuse(db);
+        if (c.refusedTable) {
+            for (const char* op : {"INSERT", "UPDATE"})
+                ASSERT_TRUE(refuse.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_%1 BEFORE %1 ON %2 BEGIN "
+                                                       "SELECT RAISE(ABORT, 'locked'); END")
+                                            .arg(QLatin1String(op), QLatin1String(c.refusedTable))))
+                    << c.name;
+        }
+        EXPECT_EQ(c.write(*store), c.stored) << c.name;
+        if (c.refusedTable) {
+            ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_INSERT"))) << c.name;
+            ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_UPDATE"))) << c.name;
+        }
+    }
+    EXPECT_EQ(storedNote(closedId), QStringLiteral("a"));
+    EXPECT_EQ(JournalDb::instance().loadDayNote(day).note, QStringLiteral("f"));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "audio/SoundEngine.h"
 #include "journal/JournalDb.h"
+#include "journal/JournalDictationDialog.h"
+#include "journal/TradeStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "onboarding/FirstVoyage.h"
@@ -550,6 +552,8 @@ TEST_F(VoiceHandlersTest, ChatSpeakToggleIsStoredAtOnce)
 
 TEST_F(VoiceHandlersTest, ChatDictationFilesTheNextLineOnTodaysDayNote)
 {
+    // With no trade in the book the note goes to the day note.
+    TradeStore::instance().clearTradesForTests();
     shell->showChatWindow();
     const QDate today = QDate::currentDate();
     const QString before = JournalDb::instance().loadDayNote(today).note;
@@ -559,6 +563,8 @@ TEST_F(VoiceHandlersTest, ChatDictationFilesTheNextLineOnTodaysDayNote)
     EXPECT_TRUE(toasted(0, QStringLiteral("JOURNAL — Type the note on the next line.")));
     shell->chatInput->setText(QStringLiteral("  chased the open,   sized too big "));
     shell->answerChatQuestion();
+    ASSERT_TRUE(shell->dictationDialog) << "the note is reviewed before it is filed";
+    shell->dictationDialog->clickSave();
 
     const QString note = JournalDb::instance().loadDayNote(today).note;
     EXPECT_TRUE(note.endsWith(QLatin1String("chased the open, sized too big")));
