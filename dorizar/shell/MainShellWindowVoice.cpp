@@ -4,10 +4,10 @@
 
 #include "alerts/AlertPrefs.h"
 #include "audio/SoundEngine.h"
+#include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "onboarding/SpotlightOverlay.h"
-#include "dom/DomV2Window.h"
 #include "services/Logger.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DockPlacement.h"

@@ -496,6 +496,7 @@ TEST_F(VoiceRoutingLocalChild, WakeTurnRefusesATradeEvenWithAnArmedLadder)
     ASSERT_TRUE(wake->isProbing());
     ASSERT_TRUE(QTest::qWaitFor([this] { return shell->clickToTalkActive; }, 10000)) << "the wake opens a turn";
     ASSERT_TRUE(wake->isHandsFreeTurn());
+    EXPECT_FALSE(logged("Voice route: heard='Hey, Veltrane!'")) << "the probe's transcript is the wake word's own";
 
     auto* ladder = new DomV2Window(nullptr, shell.get());
     testing_support::setLadderArmed(*ladder, true);
