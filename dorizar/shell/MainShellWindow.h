@@ -291,7 +291,10 @@ public:
     void onTalkLatchTimeout();
     void pulseTalkButton();
     void onListenCueState(int state);
+    // Carries out a recognized command; only what ran is confirmed aloud.
     void routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap);
+    // Status line "● %1 — not available" for a command or panel that could not be opened.
+    void showVoiceNotAvailable(const QString& what);
     void confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action);
     ads::CDockWidget* openDockForCommand(const QString& commandId);
     ads::CDockWidget* findDockForCommand(const QString& commandId);
@@ -308,6 +311,9 @@ public:
     void onAsrPartial(const QString& text);
     void onVoiceCaptureError(const QString& reason);
     void onVoiceTranscript(const QString& text);
+    // A transcript the router missed: the chart and duza intents, then a spoken panel
+    // name after an opening verb; true when one of them took it.
+    bool placeUnmatchedTranscript(const QString& text);
     void onAsrFailed(const QString& reason);
     void onAsrModelReady();
     void onLlmModelReady(const QString& path);
@@ -2101,12 +2107,13 @@ public:
     int filmNoteKey = Qt::Key_F8;
     Qt::KeyboardModifiers filmNoteModifiers;
     bool pushToTalkHeld = false;
-    bool filmNoteActive = false;
+    bool filmNoteHeld = false;
     // The talk button's latched listening and the timer that ends it.
     bool clickToTalkActive = false;
     QPointer<QTimer> clickToTalkTimer;
-    // The recognizer of the open turn: 0 none, 1 the grammar recognizer, 2 local recognition.
-    int voiceInputMode = 0;
+    // The recognizer of the open turn.
+    enum class VoiceInputMode { None = 0, Grammar = 1, Local = 2 };
+    VoiceInputMode voiceInputMode = VoiceInputMode::None;
     // Set only when voice is set up (not owned); without it the talk key is a command key.
     class VoiceEngine* voiceEngine = nullptr;
     void loadVoicePreferences();

@@ -44,8 +44,6 @@ constexpr auto kFilmNoteKeyDefault = "F8";
 constexpr auto kVoiceEnabledSetting = "voice/enabled";
 constexpr auto kVoiceEngineSetting = "voice/engine";
 constexpr auto kLocalVoiceEngine = "local";
-constexpr int kLocalTalkMode = 2;
-constexpr int kSystemTalkMode = 1;
 // A press looks at most this many ancestors of the clicked object for its sound.
 constexpr int kClickAncestors = 3;
 
@@ -296,8 +294,8 @@ bool MainShellWindow::handleKeyRelease(const QKeyEvent* key)
         pushToTalkUp();
         return true;
     }
-    if (filmNoteActive && key->key() == filmNoteKey) {
-        filmNoteActive = false;
+    if (filmNoteHeld && key->key() == filmNoteKey) {
+        filmNoteHeld = false;
         stopFilmNote();
         return true;
     }
@@ -310,8 +308,8 @@ void MainShellWindow::endVoiceCaptures()
         pushToTalkHeld = false;
         pushToTalkUp();
     }
-    if (filmNoteActive) {
-        filmNoteActive = false;
+    if (filmNoteHeld) {
+        filmNoteHeld = false;
         stopFilmNote();
     }
     if (clickToTalkActive) {
@@ -325,10 +323,10 @@ void MainShellWindow::endVoiceCaptures()
 bool MainShellWindow::handleKeyPress(const QKeyEvent* key)
 {
     const QWidget* focus = QApplication::focusWidget();
-    const bool voiceIdle = !pushToTalkHeld && !clickToTalkActive && !filmNoteActive;
+    const bool voiceIdle = !pushToTalkHeld && !clickToTalkActive && !filmNoteHeld;
     if (voiceIdle && !hasTextFocus(focus)) {
         if (matchesStoredKey(key, filmNoteKey, filmNoteModifiers) && startFilmNote()) {
-            filmNoteActive = true;
+            filmNoteHeld = true;
             return true;
         }
         if (voiceEngine && matchesStoredKey(key, pushToTalkKey, pushToTalkModifiers)
@@ -348,10 +346,10 @@ void MainShellWindow::startTalking()
         QSettings().value(QLatin1String(kVoiceEngineSetting), QLatin1String(kLocalVoiceEngine)).toString()
         == QLatin1String(kLocalVoiceEngine);
     if (local && pushToTalkDown()) {
-        voiceInputMode = kLocalTalkMode;
+        voiceInputMode = VoiceInputMode::Local;
         return;
     }
-    voiceInputMode = kSystemTalkMode;
+    voiceInputMode = VoiceInputMode::Grammar;
     voiceEngine->beginListening();
 }
 

@@ -4,6 +4,7 @@
 
 #include "alerts/AlertPrefs.h"
 #include "audio/SoundEngine.h"
+#include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "onboarding/SpotlightOverlay.h"
@@ -11,15 +12,19 @@
 #include "shell/CommandRegistry.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelOpenKeys.h"
+#include "shell/PhraseParsing.h"
+#include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "voice/AsrEngine.h"
 #include "voice/AsrModelSync.h"
+#include "voice/HelperPaths.h"
 #include "voice/LlmEngine.h"
 #include "voice/LlmModelSync.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
+#include "voice/TranscriptMatch.h"
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceAssistant.h"
 #include "voice/VoiceCapture.h"
@@ -31,10 +36,10 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
@@ -112,6 +117,7 @@ constexpr auto kHandsFreeTradeText = "\"%1\" ignored — hands-free never trades
 constexpr auto kArmFirstTradeText = "\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.";
 constexpr auto kCloseMissText = "● close: that panel isn't open";
 constexpr auto kOpenedPanelText = "Opened that panel.";
+constexpr auto kNotAvailableText = "● %1 — not available";
 
 // The grammar's own symbols before the marquee's.
 constexpr std::array kVoiceGrammarSymbols{"ES", "NQ", "YM", "RTY", "CL", "GC", "SI", "ZB", "ZN", "SPY", "QQQ"};
@@ -199,13 +205,12 @@ QString talkButtonStyleFor(const char* templ, const char* colour)
     return QString::fromUtf8(templ).arg(QLatin1String(colour));
 }
 
-// Words that carry no panel name.
-bool isVoiceFillerWord(const QString& word)
+// An armed depth ladder that trades the account: one inside a replay film never counts.
+bool voiceHasArmedLiveLadder(const QObject* shell)
 {
-    static const QStringList fillers{QStringLiteral("the"), QStringLiteral("a"),   QStringLiteral("an"),
-                                     QStringLiteral("me"),  QStringLiteral("my"),  QStringLiteral("please"),
-                                     QStringLiteral("panel"), QStringLiteral("window"), QStringLiteral("up")};
-    return fillers.contains(word);
+    const QList<DomV2Window*> ladders = shell->findChildren<DomV2Window*>();
+    return std::any_of(ladders.cbegin(), ladders.cend(),
+                       [](const DomV2Window* ladder) { return ladder->isArmed() && !insideReplayWindow(ladder); });
 }
 
 // The registry's commands as the phrase table reads them, in the registry's order.
@@ -418,9 +423,9 @@ void MainShellWindow::onTalkButtonClicked()
     if (!voiceEnabledNow())
         QSettings().setValue(QLatin1String(kVoiceEnabledKey), true);
     if (voicePrefersLocal() && pushToTalkDown()) {
-        voiceInputMode = 2;
+        voiceInputMode = VoiceInputMode::Local;
     } else if (voiceEngine) {
-        voiceInputMode = 1;
+        voiceInputMode = VoiceInputMode::Grammar;
         voiceEngine->beginListening();
     } else {
         return;
@@ -529,7 +534,7 @@ bool MainShellWindow::pushToTalkDown()
 
 void MainShellWindow::pushToTalkUp()
 {
-    if (voiceInputMode == 2) {
+    if (voiceInputMode == VoiceInputMode::Local) {
         if (voiceCapture)
             voiceCapture->stop();
         if (asrEngine)
@@ -547,7 +552,7 @@ void MainShellWindow::pushToTalkUp()
         if (voiceLevelBars)
             voiceLevelBars->setActive(false);
         SoundEngine::instance().play(SoundEvent::voice_listen_off);
-    } else if (voiceInputMode == 1 && voiceEngine) {
+    } else if (voiceInputMode == VoiceInputMode::Grammar && voiceEngine) {
         voiceEngine->endListening();
     }
     if (wakeWord) {
@@ -555,7 +560,7 @@ void MainShellWindow::pushToTalkUp()
             wakeWord->setSuspended(false);
         wakeWord->resumeAfterHandoff();
     }
-    voiceInputMode = 0;
+    voiceInputMode = VoiceInputMode::None;
 }
 
 // -- commands --
@@ -569,7 +574,7 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
             voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kHandsFreeTradeText).arg(commandId));
             return;
         }
-        if (!deckTradeGate(nullptr)) {
+        if (!voiceHasArmedLiveLadder(this)) {
             voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kArmFirstTradeText).arg(commandId));
             return;
         }
@@ -592,12 +597,20 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
         ads::CDockWidget* detached = nullptr;
         if (slotMap.value(QStringLiteral("detached")).toBool())
             detached = openDockForCommand(commandId);
-        if (detached)
+        if (detached) {
             detachDockLater(detached);
-        else if (CommandRegistry* registry = CommandRegistry::instance())
-            registry->execute(commandId);
+        } else if (!CommandRegistry::instance()->execute(commandId)) {
+            // Only what ran is confirmed aloud.
+            showVoiceNotAvailable(commandId);
+            return;
+        }
     }
     confirmVoiceCommand(slotMap, commandId, action);
+}
+
+void MainShellWindow::showVoiceNotAvailable(const QString& what)
+{
+    statusBar()->showMessage(QString::fromUtf8(kNotAvailableText).arg(what), kVoiceCommandMs);
 }
 
 void MainShellWindow::detachDockLater(ads::CDockWidget* dock)
@@ -661,38 +674,13 @@ ads::CDockWidget* MainShellWindow::findDockForCommand(const QString& commandId)
 
 QString MainShellWindow::panelKeyForPhrase(const QString& phrase) const
 {
-    QStringList words;
-    for (const QString& word : phrase.toLower().split(QRegularExpression(QStringLiteral("[^a-z0-9]+")),
-                                                      Qt::SkipEmptyParts)) {
-        if (!isVoiceFillerWord(word))
-            words << word;
-    }
-    // The leading verb is no part of the name.
-    if (!words.isEmpty() && (words.first() == QLatin1String("open") || words.first() == QLatin1String("show")
-                             || words.first() == QLatin1String("display")))
-        words.removeFirst();
-    else if (words.size() > 1 && (words.first() == QLatin1String("pull") || words.first() == QLatin1String("bring")
-                                  || words.first() == QLatin1String("go")))
-        words.removeFirst();
-    if (!words.isEmpty() && (words.first() == QLatin1String("to")))
-        words.removeFirst();
-    if (words.isEmpty())
-        return {};
-    CommandRegistry* registry = CommandRegistry::instance();
-    if (!registry)
-        return {};
     const QString prefix = QStringLiteral("view.panel.");
-    for (const auto& command : registry->commands()) {
-        if (!command.id.startsWith(prefix))
-            continue;
-        const QString title = command.title.toLower();
-        const QStringList titleWords = title.split(QRegularExpression(QStringLiteral("[^a-z0-9]+")), Qt::SkipEmptyParts);
-        const bool all = std::all_of(words.cbegin(), words.cend(),
-                                     [&titleWords](const QString& word) { return titleWords.contains(word); });
-        if (all)
-            return command.id.mid(prefix.size());
+    QList<QPair<QString, QString>> panels;
+    for (const Command& command : CommandRegistry::instance()->commands()) {
+        if (command.id.startsWith(prefix))
+            panels.append({command.id.mid(prefix.size()), command.title});
     }
-    return {};
+    return resolvePanelPhrase(panels, phrase);
 }
 
 void MainShellWindow::sayAgain(const QString& heard)
@@ -703,9 +691,9 @@ void MainShellWindow::sayAgain(const QString& heard)
 
 void MainShellWindow::escalateToAssistant(const QString& heard)
 {
-    const bool canAnswer = voiceSetting(kVoiceAssistantEnabledKey, false) && voiceAssistant
-                           && !qEnvironmentVariable("QT_QPA_PLATFORM").toLower().contains(QLatin1String("offscreen"))
-                           && LlmEngine::isAvailable() && !LlmEngine::modelPath().isEmpty();
+    const bool canAnswer = voiceSetting(kVoiceAssistantEnabledKey, false) && voiceAssistant && !isHeadlessAudioRun()
+                           && QFileInfo(helperExePath(QLatin1String(kLlmHelperName))).isFile()
+                           && !LlmEngine::modelPath().isEmpty();
     if (!canAnswer) {
         sayAgain(heard);
         return;
@@ -733,7 +721,7 @@ void MainShellWindow::onAssistantState(int state)
 
 void MainShellWindow::onAssistantError(const QString& why)
 {
-    if (voiceHud && voiceInputMode == 0) {
+    if (voiceHud && voiceInputMode == VoiceInputMode::None) {
         voiceHud->stopTimers();
         voiceHud->hide();
     }
@@ -766,7 +754,7 @@ void MainShellWindow::lightShipChannel(const QString& text)
 
 void MainShellWindow::onAssistantAnswer(const QString& text)
 {
-    if (voiceHud && voiceInputMode == 0)
+    if (voiceHud && voiceInputMode == VoiceInputMode::None)
         voiceHud->showTranscript(text, kVoiceAnswerHudMs);
     if (voiceStatusLabel && !text.isEmpty())
         voiceStatusLabel->setText(text);
@@ -825,25 +813,43 @@ void MainShellWindow::onVoiceTranscript(const QString& text)
         return;
     if (!transcriptRouter)
         return;
-    const QString lowered = text.trimmed().toLower();
-    for (const char* verb : kVoicePanelVerbs) {
-        if (!lowered.startsWith(QLatin1String(verb)))
-            continue;
-        const QString key = panelKeyForPhrase(text);
-        if (!key.isEmpty()) {
-            openPanelByKey(key);
-            SquawkEngine::instance().readBack(QString::fromUtf8(kOpenedPanelText));
-            return;
-        }
-        break;
-    }
+    const TranscriptMatch match = transcriptRouter->parse(text);
+    logFormat(LogLevel::Info, "Voice route: heard='{}' norm='{}' matched={} id='{}' sym='{}' score={:.0f}",
+              text.toStdString(), match.normalized.toStdString(), match.matched, match.commandId.toStdString(),
+              match.slotMap.value(QStringLiteral("symbol")).toString().toStdString(), match.score);
+    if (!match.matched && placeUnmatchedTranscript(text))
+        return;
     transcriptRouter->routeTranscript(text);
+}
+
+bool MainShellWindow::placeUnmatchedTranscript(const QString& text)
+{
+    QString reply;
+    if (openChartFromPhrase(text, &reply) || runDuzaOrForecastIntent(text, &reply)) {
+        SquawkEngine::instance().readBack(reply);
+        return true;
+    }
+    const QString lowered = text.trimmed().toLower();
+    const bool panelVerb = std::any_of(kVoicePanelVerbs.cbegin(), kVoicePanelVerbs.cend(),
+                                       [&lowered](const char* verb) { return lowered.startsWith(QLatin1String(verb)); });
+    if (!panelVerb)
+        return false;
+    const QString key = panelKeyForPhrase(text);
+    if (key.isEmpty())
+        return false;
+    if (!openPanelByKey(key)) {
+        // A command key that names no workspace panel: the router may still place it.
+        showVoiceNotAvailable(key);
+        return false;
+    }
+    SquawkEngine::instance().readBack(QString::fromUtf8(kOpenedPanelText));
+    return true;
 }
 
 void MainShellWindow::onAsrFailed(const QString& reason)
 {
     logFormat(LogLevel::Info, "AsrEngine failed: {}", reason.toStdString());
-    if (voiceInputMode != 2)
+    if (voiceInputMode != VoiceInputMode::Local)
         return;
     pushToTalkHeld = false;
     pushToTalkUp();

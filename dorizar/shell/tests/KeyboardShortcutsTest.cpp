@@ -361,7 +361,7 @@ TEST_F(KeyboardShortcutsTest, FilmNoteKeyFallsThroughToItsCommandWhenNoNoteStart
     clickKey(chart, Qt::Key_F8);
 
     EXPECT_EQ(runsOf("chart.copySnapshot"), 1);
-    EXPECT_FALSE(shell->filmNoteActive);
+    EXPECT_FALSE(shell->filmNoteHeld);
 }
 
 // The theme shortcut of the window and the Alerts toggle share Ctrl+Shift+L; the command wins.
@@ -412,13 +412,13 @@ TEST_F(TalkKeyTest, PressTalksThroughTheSystemRecognizerAndSilencesCallouts)
     EXPECT_FALSE(squawk.voice->speaking) << "the voice stops for the talk key";
     EXPECT_EQ(squawk.voice->stops, 1);
     // No local recognition here: the system recognizer listens while the key is held.
-    EXPECT_EQ(shell->voiceInputMode, 1);
+    EXPECT_EQ(shell->voiceInputMode, MainShellWindow::VoiceInputMode::Grammar);
     EXPECT_EQ(voice.listenRequests(), 1);
     EXPECT_EQ(voice.state(), VoiceEngine::Listening);
 
     QTest::keyRelease(chart, Qt::Key_9, Qt::ShiftModifier);
     EXPECT_EQ(runsOf("voice.talkKeyCommand"), 0);
-    EXPECT_EQ(shell->voiceInputMode, 0) << "the release ends the turn";
+    EXPECT_EQ(shell->voiceInputMode, MainShellWindow::VoiceInputMode::None) << "the release ends the turn";
     EXPECT_EQ(voice.state(), VoiceEngine::Idle);
 }
 

@@ -104,7 +104,7 @@ TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTi
     EXPECT_TRUE(shell->clickToTalkActive);
     EXPECT_TRUE(shell->clickToTalkTimer->isActive());
     EXPECT_EQ(shell->clickToTalkTimer->interval(), 12000);
-    EXPECT_EQ(shell->voiceInputMode, 1) << "no local recognizer here: the grammar recognizer listens";
+    EXPECT_EQ(shell->voiceInputMode, MainShellWindow::VoiceInputMode::Grammar) << "no local recognizer here: the grammar recognizer listens";
     EXPECT_EQ(voice->state(), VoiceEngine::Listening);
     EXPECT_EQ(played(SoundEvent::voice_listen_on), 1);
 
@@ -112,7 +112,7 @@ TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTi
     EXPECT_FALSE(shell->clickToTalkActive);
     EXPECT_FALSE(shell->clickToTalkTimer->isActive());
     EXPECT_EQ(voice->state(), VoiceEngine::Idle);
-    EXPECT_EQ(shell->voiceInputMode, 0);
+    EXPECT_EQ(shell->voiceInputMode, MainShellWindow::VoiceInputMode::None);
 
     shell->talkButton->click();
     ASSERT_TRUE(shell->clickToTalkActive);
@@ -425,13 +425,15 @@ TEST_F(VoiceCommandRoutingTest, DetachedCommandFloatsItsDockAtTheNextTurn)
     EXPECT_TRUE(dock->isFloating());
 }
 
+// The router's phrases come first; a phrase they miss may still name a panel's title.
 TEST_F(VoiceCommandRoutingTest, SpokenOpenPhraseOpensThePanelWhoseTitleHoldsItsWords)
 {
-    commands.add(QStringLiteral("view.panel.dom"), QStringLiteral("View: Depth Ladder"), {});
-    EXPECT_EQ(shell->panelKeyForPhrase(QStringLiteral("open the depth ladder")), QStringLiteral("dom"));
+    commands.add(QStringLiteral("view.panel.dom"), QStringLiteral("View: Japanese Yen Depth Feed"), {});
+    EXPECT_EQ(shell->panelKeyForPhrase(QStringLiteral("open the yen depth")), QStringLiteral("dom"));
     EXPECT_EQ(shell->panelKeyForPhrase(QStringLiteral("show me the weather")), QString());
+    ASSERT_FALSE(shell->transcriptRouter->parse(QStringLiteral("open japan")).matched);
 
-    emit shell->asrEngine->finalTranscript(QStringLiteral("open the depth ladder"));
+    emit shell->asrEngine->finalTranscript(QStringLiteral("open japan"));
     ads::CDockWidget* dock = shell->dockManager->findDockWidget(QStringLiteral("dom-v2-panel"));
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isClosed());
