@@ -98,9 +98,34 @@ bool isBareModifier(int key)
     }
 }
 
+// X11 and most platforms report Shift+9 as "(": a stored "Shift+9" names the key cap,
+// so the shifted symbols of the digit row count as their digits (US layout).
+int keyCapOf(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Exclam: return Qt::Key_1;
+    case Qt::Key_At: return Qt::Key_2;
+    case Qt::Key_NumberSign: return Qt::Key_3;
+    case Qt::Key_Dollar: return Qt::Key_4;
+    case Qt::Key_Percent: return Qt::Key_5;
+    case Qt::Key_AsciiCircum: return Qt::Key_6;
+    case Qt::Key_Ampersand: return Qt::Key_7;
+    case Qt::Key_Asterisk: return Qt::Key_8;
+    case Qt::Key_ParenLeft: return Qt::Key_9;
+    case Qt::Key_ParenRight: return Qt::Key_0;
+    default: return key->key();
+    }
+}
+
+bool isStoredKey(const QKeyEvent* key, int storedKey)
+{
+    return key->key() == storedKey || keyCapOf(key) == storedKey;
+}
+
 bool matchesStoredKey(const QKeyEvent* key, int storedKey, Qt::KeyboardModifiers storedModifiers)
 {
-    return !key->isAutoRepeat() && key->key() == storedKey && (key->modifiers() & kComparedModifiers) == storedModifiers;
+    return !key->isAutoRepeat() && isStoredKey(key, storedKey)
+           && (key->modifiers() & kComparedModifiers) == storedModifiers;
 }
 
 // The first key of a stored sequence; false when the text names none.
@@ -289,12 +314,12 @@ bool MainShellWindow::handleKeyRelease(const QKeyEvent* key)
     if (key->isAutoRepeat())
         return false;
     // Modifiers are not compared: the talk key may be let go after its Shift.
-    if (voiceEngine && pushToTalkHeld && key->key() == pushToTalkKey) {
+    if (voiceEngine && pushToTalkHeld && isStoredKey(key, pushToTalkKey)) {
         pushToTalkHeld = false;
         pushToTalkUp();
         return true;
     }
-    if (filmNoteHeld && key->key() == filmNoteKey) {
+    if (filmNoteHeld && isStoredKey(key, filmNoteKey)) {
         filmNoteHeld = false;
         stopFilmNote();
         return true;
@@ -364,6 +389,11 @@ bool MainShellWindow::runCommandKey(const QKeyEvent* key)
     if (found == hotkeyMap.cend() && key->modifiers().testFlag(Qt::KeypadModifier)) {
         // Keypad digits and signs act as the main keys unless bound on their own.
         keyText = QKeySequence(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())))
+                      .toString(QKeySequence::PortableText);
+        found = hotkeyMap.constFind(keyText);
+    }
+    if (found == hotkeyMap.cend() && keyCapOf(key) != key->key()) {
+        keyText = QKeySequence(QKeyCombination(key->modifiers(), Qt::Key(keyCapOf(key))))
                       .toString(QKeySequence::PortableText);
         found = hotkeyMap.constFind(keyText);
     }

@@ -438,6 +438,27 @@ TEST_F(TalkKeyTest, ReleaseWithOtherModifiersAndDeactivationBothEndTalking)
     EXPECT_FALSE(shell->pushToTalkHeld);
 }
 
+TEST_F(TalkKeyTest, ShiftedSymbolOfTheDigitKeyHoldsTheTalkKey)
+{
+    // What X11 reports for Shift+9 on a US keyboard: the shifted symbol, not the digit.
+    chart->setFocus();
+    ASSERT_TRUE(waitFor([this] { return QApplication::focusWidget() == chart; }));
+    QTest::keyPress(chart, Qt::Key_ParenLeft, Qt::ShiftModifier);
+    ASSERT_TRUE(shell->pushToTalkHeld);
+    EXPECT_EQ(voice.state(), VoiceEngine::Listening);
+    QTest::keyRelease(chart, Qt::Key_ParenLeft, Qt::ShiftModifier);
+    EXPECT_FALSE(shell->pushToTalkHeld);
+
+    // Shift let go first: the key comes up as the digit.
+    QTest::keyPress(chart, Qt::Key_ParenLeft, Qt::ShiftModifier);
+    ASSERT_TRUE(shell->pushToTalkHeld);
+    QTest::keyRelease(chart, Qt::Key_9, Qt::NoModifier);
+    EXPECT_FALSE(shell->pushToTalkHeld);
+
+    QTest::keyPress(chart, Qt::Key_ParenLeft, Qt::NoModifier);
+    EXPECT_FALSE(shell->pushToTalkHeld) << "the modifiers still have to match";
+}
+
 struct TalkFallThroughCase {
     const char* name;
     bool withVoice;
@@ -473,6 +494,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // Shift+Ctrl+9 is not the talk key and is bound to nothing.
                       TalkFallThroughCase{"OtherModifiers", true, true, Qt::ShiftModifier | Qt::ControlModifier, 0}),
     [](const ::testing::TestParamInfo<TalkFallThroughCase>& info) { return std::string(info.param.name); });
+
+TEST_F(KeyboardShortcutsTest, ShiftedDigitSymbolRunsTheCommandBoundToShiftAndTheDigit)
+{
+    shell->applyHotkeys();
+    clickKey(chart, Qt::Key_ParenLeft, Qt::ShiftModifier);
+    EXPECT_EQ(runsOf("voice.talkKeyCommand"), 1);
+}
 
 // Shown windows in another language than English are retranslated on the next turn.
 TEST_F(KeyboardShortcutsTest, NewlyShownWindowIsRetranslatedOnlyOutsideEnglish)
