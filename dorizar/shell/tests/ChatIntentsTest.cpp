@@ -12,6 +12,7 @@
 #include "voice/VoiceAssistant.h"
 #include "voice/tests/SquawkTestVoice.h"
 
+#include "ChildTestProcess.h"
 #include "ShellTestSupport.h"
 
 #include <DockWidget.h>
@@ -24,6 +25,7 @@
 #include <QTextBrowser>
 
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -458,6 +460,64 @@ TEST_F(ChatIntentsDatabankTest, WithoutAModelAnUnknownQuestionGetsTheFallbackWit
     EXPECT_FALSE(chatText().contains(QLatin1String("...")));
     EXPECT_EQ(shell->replyAnchor, -1);
     EXPECT_EQ(shell->voiceAssistant->state(), VoiceAssistant::Idle) << "no turn was started";
+}
+
+// The model can run only in a process that is not headless: the child below, with the
+// helper stand-in beside the tests and a model file it never reads.
+constexpr char kChatTurnChildVar[] = "VELTRANE_CHAT_TURN_CHILD";
+
+TEST_F(ChatIntentsTest, UnmatchedLineWithAModelStartsAPendingAssistantTurn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("tiny.gguf"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    const QString record = dir.filePath(QStringLiteral("requests.jsonl"));
+    QFile modelFile(model);
+    ASSERT_TRUE(modelFile.open(QIODevice::WriteOnly));
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    // Ready at once, recording each request and answering none, so the turn stays pending.
+    scriptFile.write(
+        QStringLiteral(R"({"readyDelayMs": 0, "record": "%1", "replies": [{"hang": true}]})").arg(record).toUtf8());
+    scriptFile.close();
+    testing_support::expectPassesInChild("ChatIntentsTurnChild.UnmatchedLineBecomesATurnWithItsPlaceholder",
+                                         {{QString::fromLatin1(kChatTurnChildVar), record},
+                                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
+                                          {QStringLiteral("VELTRANE_SILENT"), std::nullopt},
+                                          {QStringLiteral("VELTRANE_LLM_MODEL"), model},
+                                          {QStringLiteral("VELTRANE_LLM_STANDIN_SCRIPT"), script}});
+}
+
+class ChatIntentsTurnChild : public ChatIntentsTest {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kChatTurnChildVar))
+            GTEST_SKIP() << "runs only as the child of ChatIntentsTest";
+        ChatIntentsTest::SetUp();
+        shell->setupVoiceEngine();
+    }
+};
+
+TEST_F(ChatIntentsTurnChild, UnmatchedLineBecomesATurnWithItsPlaceholder)
+{
+    ASSERT_TRUE(LlmEngine::isAvailable());
+    ask(QStringLiteral("how's ES looking"));
+
+    EXPECT_TRUE(chatText().endsWith(QLatin1String("...")));
+    EXPECT_NE(shell->replyAnchor, -1);
+    EXPECT_TRUE(shell->chatTurnPending);
+    EXPECT_EQ(shell->voiceAssistant->currentRequest(), QStringLiteral("how's ES looking"));
+    EXPECT_EQ(shell->voiceAssistant->state(), VoiceAssistant::Thinking);
+    EXPECT_FALSE(shell->chatStatusLabel->text().isEmpty());
+    EXPECT_NE(shell->currentPresetId, QStringLiteral("pre-market-prep")) << "no intent took the line";
+
+    // The routing request reaches the helper with the question in it.
+    QFile recorded(qEnvironmentVariable(kChatTurnChildVar));
+    ASSERT_TRUE(testing_support::waitFor([&] { return recorded.exists() && recorded.size() > 0; }));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(recorded.readAll()).contains(QLatin1String("how's ES looking")));
 }
 
 } // namespace
