@@ -354,6 +354,24 @@ public:
     // reply in `reply`.
     bool openChartFromPhrase(const QString& text, QString* reply = nullptr);
     bool runDuzaOrForecastIntent(const QString& text, QString* reply = nullptr);
+    // A request for the market's next move ("forecast ES", "where is it going"), misspelt too.
+    static bool matchForecastIntent(const QString& text);
+    // A request that asks to see something ("show me", "overview", "duza").
+    static bool matchOpenIntent(const QString& text);
+    // The instrument a request names (ticker, catalogue symbol or spoken name); empty for none.
+    QString symbolFromPhrase(const QString& text) const;
+    // The workspace preset a request names, with its title in `title`; empty for none.
+    static QString duzaPresetForPhrase(const QString& text, QString* title = nullptr);
+    // The preset a forecast for that instrument opens.
+    static QString forecastPresetFor(const QString& symbol);
+    // Lays out the preset (an unknown id gives "analysis") and links it to the symbol.
+    void applyDuzaPreset(const QString& id, const QString& symbol);
+    // The Overview panel shows the symbol with its related markets; nothing without either.
+    void pointOverviewAtBasket(const QString& symbol);
+    // The Overview's symbols reach the bar feed, so every tile gets its bars.
+    void watchOverviewSymbols(const QStringList& symbols);
+    // The chart and duza intents for a line, the reply in the chat transcript; nothing spoken.
+    bool dispatchChatIntent(const QString& text);
     // Journal dictation: a request to note something arms it; the next line typed or said
     // within a minute becomes the note. Epoch ms of the arming, 0 when not armed.
     qint64 dictationArmedAtMs = 0;

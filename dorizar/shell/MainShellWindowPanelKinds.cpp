@@ -185,11 +185,7 @@ QWidget* buildMorningPacket(MainShellWindow& shell, const KindInputs& in, ads::C
 QWidget* buildOverview(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* overview = new OverviewWindow(in.engine, in.symbolBus, dock);
-    if (shell.barFeed) {
-        for (const QString& symbol : overview->symbols())
-            if (!shell.barFeed->watchedSymbols().contains(symbol))
-                shell.barFeed->watchSymbol(symbol);
-    }
+    shell.watchOverviewSymbols(overview->symbols());
     return overview;
 }
 

@@ -735,6 +735,9 @@ void MainShellWindow::applyPreset(const QString& id)
         preset->layout(steps);
     else if (const PresetLayout* layout = findBuiltInPresetLayout(id))
         steps.run(*layout);
+    // The prep board's Overview follows the market the terminal is on.
+    if (id == QLatin1String("pre-market-prep") && symbolBus)
+        pointOverviewAtBasket(symbolBus->symbol());
 
     const QString title = presetTitle(id);
     const QString missing = steps.missing().join(QStringLiteral(", "));

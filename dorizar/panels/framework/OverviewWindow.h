@@ -37,6 +37,8 @@ public:
     EngineHandle* engine() const { return engine_; }
     SymbolBus* symbolBus() const { return bus_; }
     const QStringList& symbols() const { return symbols_; }
+    // Replaces the tiles; markContentDirty then repaints them.
+    void setSymbols(const QStringList& symbols) { symbols_ = symbols; }
     // The tiles of the last paint, in drawing order.
     const std::vector<TileHit>& tileHits() const { return tileHits_; }
 

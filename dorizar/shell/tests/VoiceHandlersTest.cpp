@@ -463,20 +463,21 @@ TEST_F(VoiceHandlersTest, ChatWindowIsBuiltOnceWithOneIntroMirroredToTheVoiceLog
     EXPECT_EQ(warmUps, 2u) << "every showing warms the model";
 }
 
-TEST_F(VoiceHandlersTest, TypedQuestionWithoutAModelEndsInTheApologyLine)
+TEST_F(VoiceHandlersTest, TypedQuestionWithoutAModelEndsInTheDatabankFallback)
 {
     shell->showChatWindow();
-    shell->chatInput->setText(QStringLiteral("what is <b>gamma</b>?"));
+    shell->chatInput->setText(QStringLiteral("what is <b>glorbix</b>?"));
     shell->answerChatQuestion();
 
     const QString text = chatText();
-    EXPECT_TRUE(text.contains(QLatin1String("> what is <b>gamma</b>?"))) << "markup is shown, not applied";
-    // The assistant says why it cannot run: no helper starts on the offscreen platform.
-    EXPECT_TRUE(text.contains(
-        QStringLiteral("I couldn't answer that just now (headless/harness run — LLM helper not spawned).")));
+    EXPECT_TRUE(text.contains(QLatin1String("> what is <b>glorbix</b>?"))) << "markup is shown, not applied";
+    // The chat says why the model cannot run: no helper starts on the offscreen platform.
+    EXPECT_TRUE(text.contains(QStringLiteral("The ship's brain isn't loaded, so I can only answer questions about a "
+                                             "known panel or concept right now. (headless/harness run — LLM helper "
+                                             "not spawned)")));
     EXPECT_FALSE(text.contains(QLatin1String("...")));
     EXPECT_EQ(shell->replyAnchor, -1);
-    EXPECT_EQ(shell->chatStatusLabel->text(), QStringLiteral("(ship unavailable)"));
+    EXPECT_TRUE(shell->chatStatusLabel->text().isEmpty());
     EXPECT_TRUE(shell->chatInput->text().isEmpty());
     EXPECT_TRUE(toasts.isEmpty()) << "a chat turn's failure is told in the chat";
 }
