@@ -7,6 +7,7 @@
 #include "brokers/CryptoExchangeSigning.h"
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
+#include "selftest/ChatStreamMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
@@ -86,6 +87,11 @@ int runPanelShot(const ModeRun& run)
     return runPanelShotMode(&run.app, run.selectorValue);
 }
 
+int runChatStream(const ModeRun& run)
+{
+    return runChatStreamMode(&run.app);
+}
+
 // The selector's value is the preset's id.
 int runPresetWorkspace(const ModeRun& run)
 {
@@ -153,7 +159,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_DOCKSAN", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOCKRENAMETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LAZYDOCK", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHATSTREAM", nullptr, ModeGroup::Main, nullptr},
+    {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},

@@ -337,18 +337,27 @@ public:
     QPointer<QTextBrowser> voiceLog;
     // Where the pending assistant line starts in the chat transcript; -1 when none waits.
     int replyAnchor = -1;
+    // Where that line ends; read only while `replyAnchor` is set, so lines written after the
+    // placeholder survive its replacement.
+    int replyLineEnd = -1;
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;
-    QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
-                           QToolButton** voiceToggle, QLabel** status);
-    // Shows the chat window, making it on first use.
+    // The persona button of the status strip is `assistantButton` (the strip's name for it).
+    // Restyles it for an assistant state (0 idle, 1 thinking, 2 speaking) and minimal mode.
+    void restylePersonaButton(int assistantState);
+    // Without a shell (the screenshot mode) the body is built and nothing is wired.
+    static QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
+                                  QToolButton** voiceToggle, QLabel** status);
+    // Shows the chat window, making it on first use; closing it only hides it.
     Q_INVOKABLE void showChatWindow();
     QWidget* buildVoiceDockBody(QWidget* parent);
     void appendChatTranscriptLine(bool assistant, const QString& text);
     void appendVoiceLogLine(const QString& text, bool assistant);
     void beginPendingReply();
     void updatePendingReply(const QString& text);
-    void refreshChatVoiceToggle(QToolButton* toggle);
+    // Runs a streamed answer through a scratch transcript; true when every case passed.
+    bool chatStreamSelfCheck(QString* report = nullptr);
+    static void refreshChatVoiceToggle(QToolButton* toggle);
     void answerChatQuestion();
     // Fixed intents tried before the assistant; true when one took the request, with its
     // reply in `reply`.

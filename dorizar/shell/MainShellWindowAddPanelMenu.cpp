@@ -57,6 +57,7 @@ struct Entry {
 
 constexpr char kChartTip[] = "Open a chart. Click again to add another independent chart (each its own "
                              "symbol/timeframe) — or use Chart Grid to tile them.";
+constexpr char kAskTheShipTip[] = "Type a question to the ship (no microphone needed) — or talk to it.";
 constexpr char kChartGridTip[] = "Tile several chart panes side by side, each its own symbol/timeframe.";
 
 const Entry kZorevav[] = {
@@ -69,8 +70,8 @@ const Entry kZorevav[] = {
      "A wall of names for any section of any market — US, Europe, China, and the list you build yourself."},
     {"&Order Entry", "Ctrl+Shift+O", "onAddOrderEntryPanel"},
     {"&Positions", "Ctrl+Shift+P", "onAddPositionsPanel"},
-    {"&Ask the Ship  (chat / voice)", "Ctrl+/", nullptr, Opens::ChatDock, Gate::Always, false, nullptr,
-     "Type a question to the ship (no microphone needed) — or talk to it."},
+    {"&Ask the Ship  (chat / voice)", "Ctrl+/", nullptr, Opens::ChatDock, Gate::Always, false, kAskTheShipTip,
+     kAskTheShipTip},
     {"Or&ders", "Ctrl+Alt+U", "onAddOrdersPanel"},
     {"&Account", "Ctrl+Shift+A", "onAddAccountPanel"},
     {"A&lerts", "Ctrl+Shift+L", "onAddAlertsPanel"},

@@ -8,7 +8,6 @@
 #include "panels/framework/AliveLayerWidget.h"
 #include "shell/AudioToggles.h"
 #include "shell/ShellHelpers.h"
-#include "shell/ShellInvoke.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
@@ -250,7 +249,7 @@ void MainShellWindow::wireAudioToggles()
         refreshSquawkToggle();
     }
     if (assistantButton) {
-        assistantButton->setStyleSheet(styleAssistantButton(VoiceAssistant::Idle, minimalModeEnabled()));
+        restylePersonaButton(VoiceAssistant::Idle);
         connect(assistantButton, &QPushButton::clicked, this, &MainShellWindow::onAssistantButtonClicked);
         offerContextMenu(assistantButton, this, &MainShellWindow::buildAssistantMenu);
         refreshAssistantButton();
@@ -468,8 +467,13 @@ void MainShellWindow::refreshSquawkToggle()
 
 void MainShellWindow::onAssistantButtonClicked()
 {
-    // The chat window comes with the assistant; until then the click opens nothing.
-    invokeShellMethod(this, "showChatWindow()");
+    showChatWindow();
+}
+
+void MainShellWindow::restylePersonaButton(int assistantState)
+{
+    if (assistantButton)
+        assistantButton->setStyleSheet(styleAssistantButton(assistantState, minimalModeEnabled()));
 }
 
 void MainShellWindow::refreshAssistantButton()
@@ -517,9 +521,7 @@ void MainShellWindow::setMinimalMode(bool on)
     }
     if (aliveLayer)
         aliveLayer->setQuiet(on);
-    if (assistantButton)
-        assistantButton->setStyleSheet(
-            styleAssistantButton(voiceAssistant ? voiceAssistant->state() : VoiceAssistant::Idle, on));
+    restylePersonaButton(voiceAssistant ? voiceAssistant->state() : VoiceAssistant::Idle);
     refreshTapeAudioToggle();
     refreshSquawkToggle();
     refreshAssistantButton();

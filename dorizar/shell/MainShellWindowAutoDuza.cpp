@@ -72,7 +72,7 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
         SquawkEngine::instance().readBack(line);
     });
     connect(duza, &AutoDuza::logLine, this, [this](const QString& line) {
-        appendChatTranscriptLine(true, QStringLiteral("Duza: ") + line);
+        appendVoiceLogLine(QStringLiteral("Duza: ") + line, true);
         qInfo().noquote() << "autodesk:" << line;
     });
     connect(&TradeStore::instance(), &TradeStore::tradeClosed, this, [this](qint64 tradeId) {

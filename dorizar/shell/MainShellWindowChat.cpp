@@ -2,6 +2,8 @@
 // dictation and the panel help popover.
 #include "shell/MainShellWindow.h"
 
+#include "shell/ChatLineHtml.h"
+
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
@@ -24,8 +26,10 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -138,13 +142,13 @@ QWidget* MainShellWindow::buildChatBody(MainShellWindow* shell, QTextBrowser** t
                                   .arg(palette.textMuted.name(), QLatin1String(kChatFont)));
     layout->addWidget(statusLine, 0);
 
+    refreshChatVoiceToggle(toggle);
     if (shell) {
-        shell->refreshChatVoiceToggle(toggle);
         connect(send, &QPushButton::clicked, shell, &MainShellWindow::answerChatQuestion);
         connect(line, &QLineEdit::returnPressed, shell, &MainShellWindow::answerChatQuestion);
-        connect(toggle, &QToolButton::toggled, shell, [shell, toggle](bool checked) {
+        connect(toggle, &QToolButton::toggled, shell, [toggle](bool checked) {
             QSettings().setValue(QLatin1String(kChatSpeakKey), checked);
-            shell->refreshChatVoiceToggle(toggle);
+            refreshChatVoiceToggle(toggle);
         });
     }
     if (transcript)
@@ -267,6 +271,8 @@ void MainShellWindow::beginPendingReply()
     cursor.movePosition(QTextCursor::End);
     replyAnchor = cursor.position();
     chatTranscript->append(chatLineHtml(QString::fromLatin1(kChatPlaceholder), true));
+    cursor.movePosition(QTextCursor::End);
+    replyLineEnd = cursor.position();
     scrollChatBrowserToEnd(chatTranscript);
 }
 
@@ -274,15 +280,64 @@ void MainShellWindow::updatePendingReply(const QString& text)
 {
     if (!chatTranscript || replyAnchor == -1)
         return;
-    QTextCursor cursor(chatTranscript->document());
-    cursor.setPosition(std::min(replyAnchor, cursor.document()->characterCount() - 1));
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    QTextDocument* document = chatTranscript->document();
+    const int last = document->characterCount() - 1;
+    const int from = std::clamp(replyAnchor, 0, last);
+    // Only the pending line goes: a question typed while the answer streams stays below it.
+    const int to = replyLineEnd >= from ? std::min(replyLineEnd, last) : last;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    // The removed range began with the line's own block break, except at the very top.
+    if (from > 0)
+        cursor.insertBlock();
     const QString shown = text.trimmed().isEmpty() ? QString::fromLatin1(kChatPlaceholder) : text;
-    chatTranscript->append(chatLineHtml(shown, true));
+    cursor.insertHtml(chatLineHtml(shown, true));
+    cursor.endEditBlock();
+    replyLineEnd = cursor.position();
     scrollChatBrowserToEnd(chatTranscript);
 }
 
+bool MainShellWindow::chatStreamSelfCheck(QString* report)
+{
+    const QPointer<QTextBrowser> savedTranscript = chatTranscript;
+    const int savedAnchor = replyAnchor;
+    const int savedLineEnd = replyLineEnd;
+    QTextBrowser scratch;
+    chatTranscript = &scratch;
+    replyAnchor = -1;
+
+    QStringList cases;
+    bool passed = true;
+    const auto record = [&](const char* name, bool ok) {
+        cases << QStringLiteral("%1 %2").arg(ok ? QLatin1String("ok") : QLatin1String("BAD"), QLatin1String(name));
+        passed = passed && ok;
+    };
+    const QString finalAnswer = QStringLiteral("ES is up 0.5%.");
+    scratch.append(chatLineHtml(QStringLiteral("read me ES"), false));
+    beginPendingReply();
+    record("ack-shows-ellipsis", scratch.toPlainText().contains(QLatin1String("...")));
+    record("anchor-set-on-ack", replyAnchor >= 0);
+    for (const QString& piece : {QStringLiteral("ES is"), QStringLiteral("ES is up 0.5%"), finalAnswer})
+        updatePendingReply(piece);
+    replyAnchor = -1;
+
+    const QString plain = scratch.toPlainText();
+    record("no-ellipsis-residue-after-final", !plain.contains(QLatin1String("...")));
+    record("final-answer-exactly-once", plain.count(finalAnswer) == 1);
+    record("exactly-one-operator-line", plain.count(QLatin1String("> ")) == 1);
+    record("user-bubble-preserved", plain.contains(QLatin1String("read me ES")));
+    record("anchor-released-after-final", replyAnchor == -1);
+
+    chatTranscript = savedTranscript;
+    replyAnchor = savedAnchor;
+    replyLineEnd = savedLineEnd;
+    if (report)
+        *report = cases.join(QStringLiteral("; "));
+    return passed;
+}
 
 // -- panel help --
 

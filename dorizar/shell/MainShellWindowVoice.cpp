@@ -258,9 +258,6 @@ void MainShellWindow::setupVoiceEngine()
     clickToTalkTimer->setSingleShot(true);
     clickToTalkTimer->setInterval(kVoiceLatchMs);
     connect(clickToTalkTimer, &QTimer::timeout, this, &MainShellWindow::onTalkLatchTimeout);
-    // The persona button opens the chat window.
-    if (assistantButton)
-        connect(assistantButton, &QPushButton::clicked, this, &MainShellWindow::showChatWindow);
     if (talkButton) {
         connect(talkButton, &QPushButton::clicked, this, &MainShellWindow::onTalkButtonClicked);
         connect(talkButton, &QWidget::customContextMenuRequested, this, &MainShellWindow::setVoiceEnabled);
@@ -706,6 +703,7 @@ void MainShellWindow::escalateToAssistant(const QString& heard)
 
 void MainShellWindow::onAssistantState(int state)
 {
+    restylePersonaButton(state);
     if (state == VoiceAssistant::Thinking) {
         statusBar()->showMessage(translate(QStringLiteral("Voice: thinking...")));
         if (voiceHud)

@@ -767,5 +767,25 @@ TEST_F(TerminalProcessTest, StudySelfTestModesRunFromTheEnvironmentAndLeaveTheir
     }
 }
 
+TEST_F(TerminalProcessTest, ChatStreamModeChecksAStreamedAnswerInTheRealShellAndLeavesItsVerdict)
+{
+    const char report[] =
+        "ok ack-shows-ellipsis; ok anchor-set-on-ack; ok no-ellipsis-residue-after-final; ok final-answer-exactly-once; "
+        "ok exactly-one-operator-line; ok user-bubble-preserved; ok anchor-released-after-final";
+    const QString folder = path(QStringLiteral("chatstream"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    acceptAgreement();
+    extraEnv_ = {{QStringLiteral("VELTRANE_CHATSTREAM"), QString()}};
+    process_.setWorkingDirectory(folder);
+    start({}, "offscreen");
+    EXPECT_EQ(waitForExit(), 0);
+    const std::string out = output();
+    EXPECT_NE(out.find(std::string("chatstream: ") + report + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("chatstream: RESULT ALL PASS\n"), std::string::npos) << out;
+    QFile verdict(folder + QStringLiteral("/chatstream_diag.txt"));
+    ASSERT_TRUE(verdict.open(QIODevice::ReadOnly));
+    EXPECT_EQ(verdict.readAll().toStdString(), std::string(report) + "\nRESULT ALL PASS\n");
+}
+
 } // namespace
 } // namespace veltrane
