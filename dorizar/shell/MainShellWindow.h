@@ -340,6 +340,7 @@ public:
     // Where that line ends; read only while `replyAnchor` is set, so lines written after the
     // placeholder survive its replacement.
     int replyLineEnd = -1;
+    void dropSupersededPlaceholder();
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;
     // The persona button of the status strip is `assistantButton` (the strip's name for it).

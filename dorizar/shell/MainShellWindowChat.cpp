@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -263,10 +264,37 @@ void MainShellWindow::appendVoiceLogLine(const QString& text, bool assistant)
     scrollChatBrowserToEnd(voiceLog);
 }
 
+// A turn that is still pending when the next begins never answers: its bare "..." line
+// goes, so it cannot wait forever; a partly streamed answer stays as it was shown.
+void MainShellWindow::dropSupersededPlaceholder()
+{
+    if (!chatTranscript || replyAnchor == -1)
+        return;
+    QTextDocument* document = chatTranscript->document();
+    const int last = document->characterCount() - 1;
+    const int from = std::clamp(replyAnchor, 0, last);
+    const int to = replyLineEnd >= from ? std::min(replyLineEnd, last) : last;
+    QTextCursor cursor(document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    static const QRegularExpression timePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\s+"));
+    QString shown = cursor.selectedText();
+    shown.remove(QChar::ParagraphSeparator);
+    if (shown.trimmed().remove(timePrefix) != QLatin1String(kChatPlaceholder))
+        return;
+    // At the very top the line owns the break after it instead of the one before.
+    if (from == 0 && to < last)
+        cursor.setPosition(to + 1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    replyAnchor = -1;
+    replyLineEnd = -1;
+}
+
 void MainShellWindow::beginPendingReply()
 {
     if (!chatTranscript)
         return;
+    dropSupersededPlaceholder();
     QTextCursor cursor(chatTranscript->document());
     cursor.movePosition(QTextCursor::End);
     replyAnchor = cursor.position();
