@@ -4,7 +4,6 @@
 
 #include "alerts/AlertPrefs.h"
 #include "audio/SoundEngine.h"
-#include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "onboarding/SpotlightOverlay.h"
@@ -13,7 +12,6 @@
 #include "shell/DockPlacement.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/PhraseParsing.h"
-#include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -203,14 +201,6 @@ void voiceWarningToast(const char* title, const QString& text)
 QString talkButtonStyleFor(const char* templ, const char* colour)
 {
     return QString::fromUtf8(templ).arg(QLatin1String(colour));
-}
-
-// An armed depth ladder that trades the account: one inside a replay film never counts.
-bool voiceHasArmedLiveLadder(const QObject* shell)
-{
-    const QList<DomV2Window*> ladders = shell->findChildren<DomV2Window*>();
-    return std::any_of(ladders.cbegin(), ladders.cend(),
-                       [](const DomV2Window* ladder) { return ladder->isArmed() && !insideReplayWindow(ladder); });
 }
 
 // The registry's commands as the phrase table reads them, in the registry's order.
@@ -571,7 +561,8 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
             voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kHandsFreeTradeText).arg(commandId));
             return;
         }
-        if (!voiceHasArmedLiveLadder(this)) {
+        // An armed ladder outside the replay films, as the deck's trade keys need.
+        if (!deckTradeGate(nullptr)) {
             voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kArmFirstTradeText).arg(commandId));
             return;
         }
