@@ -46,6 +46,7 @@ class QPushButton;
 class QScreen;
 class QSystemTrayIcon;
 class QTextBrowser;
+class QTextCursor;
 class QThread;
 class QTimer;
 class QToolButton;
@@ -340,6 +341,7 @@ public:
     // Where that line ends; read only while `replyAnchor` is set, so lines written after the
     // placeholder survive its replacement.
     int replyLineEnd = -1;
+    QTextCursor pendingReplySelection() const;
     void dropSupersededPlaceholder();
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;

@@ -264,12 +264,10 @@ void MainShellWindow::appendVoiceLogLine(const QString& text, bool assistant)
     scrollChatBrowserToEnd(voiceLog);
 }
 
-// A turn that is still pending when the next begins never answers: its bare "..." line
-// goes, so it cannot wait forever; a partly streamed answer stays as it was shown.
-void MainShellWindow::dropSupersededPlaceholder()
+// The pending line selected: from its anchor (its own block break, except at the very top)
+// to its end, so lines written after it are left alone.
+QTextCursor MainShellWindow::pendingReplySelection() const
 {
-    if (!chatTranscript || replyAnchor == -1)
-        return;
     QTextDocument* document = chatTranscript->document();
     const int last = document->characterCount() - 1;
     const int from = std::clamp(replyAnchor, 0, last);
@@ -277,14 +275,24 @@ void MainShellWindow::dropSupersededPlaceholder()
     QTextCursor cursor(document);
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+// A turn that is still pending when the next begins never answers: its bare "..." line
+// goes, so it cannot wait forever; a partly streamed answer stays as it was shown.
+void MainShellWindow::dropSupersededPlaceholder()
+{
+    if (!chatTranscript || replyAnchor == -1)
+        return;
+    QTextCursor cursor = pendingReplySelection();
     static const QRegularExpression timePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\s+"));
     QString shown = cursor.selectedText();
     shown.remove(QChar::ParagraphSeparator);
     if (shown.trimmed().remove(timePrefix) != QLatin1String(kChatPlaceholder))
         return;
     // At the very top the line owns the break after it instead of the one before.
-    if (from == 0 && to < last)
-        cursor.setPosition(to + 1, QTextCursor::KeepAnchor);
+    if (cursor.selectionStart() == 0 && cursor.selectionEnd() < chatTranscript->document()->characterCount() - 1)
+        cursor.setPosition(cursor.selectionEnd() + 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     replyAnchor = -1;
     replyLineEnd = -1;
@@ -308,18 +316,12 @@ void MainShellWindow::updatePendingReply(const QString& text)
 {
     if (!chatTranscript || replyAnchor == -1)
         return;
-    QTextDocument* document = chatTranscript->document();
-    const int last = document->characterCount() - 1;
-    const int from = std::clamp(replyAnchor, 0, last);
     // Only the pending line goes: a question typed while the answer streams stays below it.
-    const int to = replyLineEnd >= from ? std::min(replyLineEnd, last) : last;
-    QTextCursor cursor(document);
+    QTextCursor cursor = pendingReplySelection();
+    const bool atTop = cursor.selectionStart() == 0;
     cursor.beginEditBlock();
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    // The removed range began with the line's own block break, except at the very top.
-    if (from > 0)
+    if (!atTop)
         cursor.insertBlock();
     const QString shown = text.trimmed().isEmpty() ? QString::fromLatin1(kChatPlaceholder) : text;
     cursor.insertHtml(chatLineHtml(shown, true));
