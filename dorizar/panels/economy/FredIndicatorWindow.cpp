@@ -437,11 +437,12 @@ std::optional<QRect> indicatorLayerPixels(const QPainter& painter, const QRect& 
 }
 
 // An empty picture for `pixels`, measuring texts as the painter's device does, laid over
-// `beneath` as the panel is where the picture goes.
+// `beneath` as the panel is where the picture goes. Over an opaque background the picture is
+// opaque too, and an opaque picture is copied onto the panel rather than blended.
 std::optional<QImage> indicatorLayerImage(const QPainter& painter, const QSize& pixels, const QColor& beneath)
 {
     const QPaintDevice* device = painter.device();
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixels, beneath.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
     image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
     image.setDevicePixelRatio(device->devicePixelRatio());
