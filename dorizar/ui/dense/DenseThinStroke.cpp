@@ -39,8 +39,9 @@ void thinFlattenCubic(std::vector<QPointF>& out, const QPointF& p0, const QPoint
 }
 
 // The path as one device-space run of points with x never turning back (left to right);
-// false for anything else, which Qt strokes instead.
-bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
+// false for anything else, which Qt strokes instead. Kept out of line, as the sweep is: folded
+// into the caller they leave its pixel loop short of registers.
+Q_NEVER_INLINE bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
 {
     const int count = path.elementCount();
     if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
@@ -111,7 +112,7 @@ inline float thinSampleX(int k)
 // the line. Along a segment the pen's top edge is convex and its bottom concave, so at any x
 // each extreme comes from a point of tangency inside the segment or from a disc at an end:
 // the discs are swept once per point, the tangencies (straight, no root) once per segment.
-void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& origin, std::vector<float>& top,
+Q_NEVER_INLINE void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& origin, std::vector<float>& top,
                    std::vector<float>& bottom)
 {
     const float radius = static_cast<float>(r);
@@ -255,8 +256,8 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     for (quint32 level = 0; level < 255; ++level)
         sources[level] = thinByteMul(colour, level);
     sources[255] = colour;
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
+    const qsizetype stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(quint32));
+    quint32* const areaBits = reinterpret_cast<quint32*>(image->bits()) + area.top() * stride;
     const float areaBottom = static_cast<float>(area.height());
     // Per row of a column: the parts of rows the sample lines' stretches cut, and, as steps
     // to add up down the column, how many stretches cover rows whole.
@@ -266,6 +267,10 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     for (int column = 0; column < columns; ++column) {
         int firstRow = INT_MAX;
         int lastRow = INT_MIN;
+        // Rows strictly inside every sample line's stretch are covered whole: the pen's colour.
+        int lastEntered = INT_MIN;
+        int firstLeft = INT_MAX;
+        int stretches = 0;
         for (int j = 0; j < kThinSamplesPerPixel; ++j) {
             const auto index = static_cast<std::size_t>(column * kThinSamplesPerPixel + j);
             const float from = std::max(top[index], 0.0f);
@@ -274,8 +279,11 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
                 continue;
             const int rowFrom = static_cast<int>(from);
             const int rowTo = std::min(thinCeil(to), area.height()) - 1;
+            ++stretches;
             firstRow = std::min(firstRow, rowFrom);
             lastRow = std::max(lastRow, rowTo);
+            lastEntered = std::max(lastEntered, rowFrom);
+            firstLeft = std::min(firstLeft, rowTo);
             if (rowFrom == rowTo) {
                 partial[static_cast<std::size_t>(rowFrom)] += to - from;
                 continue;
@@ -285,23 +293,46 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
             ++wholeSteps[static_cast<std::size_t>(rowFrom) + 1];
             --wholeSteps[static_cast<std::size_t>(rowTo)];
         }
-        const int x = firstColumn + column;
+        if (stretches == 0)
+            continue;
+        quint32* const columnBits = areaBits + firstColumn + column;
         // Source-over of the pen's colour at each pixel's coverage, rounded as Qt rounds it.
         int whole = 0;
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const auto at = static_cast<std::size_t>(row);
-            whole += wholeSteps[at];
-            wholeSteps[at] = 0;
-            const float share = (partial[at] + static_cast<float>(whole)) * kShare;
-            partial[at] = 0.0f;
-            // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
-            const int level = std::clamp(thinCeil(share * 256.0f - 0.01f), 0, 255);
-            if (level == 0)
-                continue;
-            auto* pixel = reinterpret_cast<quint32*>(bits + (area.top() + row) * stride) + x;
-            const quint32 source = sources[static_cast<std::size_t>(level)];
-            *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
+        const auto blendRows = [&](int from, int to) {
+            quint32* pixel = columnBits + from * stride;
+            for (int row = from; row < to; ++row, pixel += stride) {
+                const auto at = static_cast<std::size_t>(row);
+                whole += wholeSteps[at];
+                wholeSteps[at] = 0;
+                const float share = (partial[at] + static_cast<float>(whole)) * kShare;
+                partial[at] = 0.0f;
+                // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
+                const int level = std::clamp(thinCeil(share * 256.0f - 0.01f), 0, 255);
+                if (level == 0)
+                    continue;
+                const quint32 source = sources[static_cast<std::size_t>(level)];
+                *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
+            }
+        };
+        const int solidFrom = lastEntered + 1;
+        const int solidTo = firstLeft;
+        if (stretches < kThinSamplesPerPixel || solidFrom >= solidTo) {
+            blendRows(firstRow, lastRow + 1);
+            continue;
         }
+        blendRows(firstRow, solidFrom);
+        // Only the entering steps of the last stretch to start can fall inside; no part does.
+        wholeSteps[static_cast<std::size_t>(solidFrom)] = 0;
+        whole = kThinSamplesPerPixel;
+        quint32* pixel = columnBits + solidFrom * stride;
+        if (qAlpha(colour) == 255) {
+            for (int row = solidFrom; row < solidTo; ++row, pixel += stride)
+                *pixel = colour;
+        } else {
+            for (int row = solidFrom; row < solidTo; ++row, pixel += stride)
+                *pixel = colour + thinByteMul(*pixel, 255 - qAlpha(colour));
+        }
+        blendRows(solidTo, lastRow + 1);
     }
     return true;
 }
