@@ -47,8 +47,16 @@ Q_NEVER_INLINE bool thinPolyline(const QPainterPath& path, const QTransform& toD
     if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
         return false;
     line.reserve(static_cast<std::size_t>(count) * 4);
-    // Flattened in device pixels, where the tolerance is meant.
-    const auto at = [&](int i) { return toDevice.map(QPointF(path.elementAt(i))); };
+    // Flattened in device pixels, where the tolerance is meant. The transform only scales and
+    // moves (the caller checks), which is all QTransform::map works out for it.
+    const double m11 = toDevice.m11();
+    const double m22 = toDevice.m22();
+    const double dx = toDevice.dx();
+    const double dy = toDevice.dy();
+    const auto at = [&](int i) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        return QPointF(m11 * e.x + dx, m22 * e.y + dy);
+    };
     line.push_back(at(0));
     for (int i = 1; i < count;) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -108,6 +116,8 @@ inline float thinSampleX(int k)
     return (static_cast<float>(k) + 0.5f) * (1.0f / kThinSamplesPerPixel);
 }
 
+constexpr float kThinSampleStep = 1.0f / kThinSamplesPerPixel;
+
 // Widens each sample line's stretch [top, bottom] by where it meets the round pen swept along
 // the line. Along a segment the pen's top edge is convex and its bottom concave, so at any x
 // each extreme comes from a point of tangency inside the segment or from a disc at an end:
@@ -140,8 +150,10 @@ Q_NEVER_INLINE void thinSweepLine(const std::vector<QPointF>& line, double r, co
     constexpr float kThinOverlap = 1.0f / 16.0f;
     const auto sweepDisc = [&](float px, float py, float from, float to, bool upper) {
         const int last = std::min(lastSample, thinLastSample(px + std::min(to + kThinOverlap, radius)));
-        for (int k = std::max(0, thinFirstSample(px + std::max(from - kThinOverlap, -radius))); k <= last; ++k) {
-            const float u = px - thinSampleX(k);
+        int k = std::max(0, thinFirstSample(px + std::max(from - kThinOverlap, -radius)));
+        // Sample lines sit on sixteenths of a pixel, so stepping along them is exact.
+        for (float x = thinSampleX(k); k <= last; ++k, x += kThinSampleStep) {
+            const float u = px - x;
             const float h = std::sqrt(std::max(0.0f, radiusSquared - u * u));
             if (upper)
                 top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], py - h);
@@ -174,13 +186,15 @@ Q_NEVER_INLINE void thinSweepLine(const std::vector<QPointF>& line, double r, co
         const float rise = radius * dx / length;     // the pen's edge above and below it
         const float slope = dy / dx;
         const int topTo = std::min(lastSample, thinLastSample(ax + dx + tangent));
-        for (int k = std::max(0, thinFirstSample(ax + tangent)); k <= topTo; ++k) {
-            const float y = ay + (thinSampleX(k) - tangent - ax) * slope - rise;
+        int k = std::max(0, thinFirstSample(ax + tangent));
+        for (float x = thinSampleX(k); k <= topTo; ++k, x += kThinSampleStep) {
+            const float y = ay + (x - tangent - ax) * slope - rise;
             top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], y);
         }
         const int bottomTo = std::min(lastSample, thinLastSample(ax + dx - tangent));
-        for (int k = std::max(0, thinFirstSample(ax - tangent)); k <= bottomTo; ++k) {
-            const float y = ay + (thinSampleX(k) + tangent - ax) * slope + rise;
+        k = std::max(0, thinFirstSample(ax - tangent));
+        for (float x = thinSampleX(k); k <= bottomTo; ++k, x += kThinSampleStep) {
+            const float y = ay + (x + tangent - ax) * slope + rise;
             bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], y);
         }
     }
@@ -194,6 +208,73 @@ inline quint32 thinByteMul(quint32 x, quint32 a)
     x = ((x >> 8) & 0xff00ff) * a;
     x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
     return x | t;
+}
+
+// Source-over of the pen's colour at a coverage level, rounded as Qt rounds it. Most pixels a
+// chart's line crosses show one background: its blends are worked out once, at the first.
+class ThinBlend {
+public:
+    explicit ThinBlend(quint32 colour)
+    {
+        for (quint32 level = 0; level < 255; ++level)
+            sources_[level] = thinByteMul(colour, level);
+        sources_[255] = colour;
+    }
+
+    quint32 over(quint32 pixel, int level)
+    {
+        if (pixel == common_ && hasCommon_)
+            return overCommon_[static_cast<std::size_t>(level)];
+        if (!hasCommon_) {
+            hasCommon_ = true;
+            common_ = pixel;
+            for (std::size_t k = 0; k < overCommon_.size(); ++k)
+                overCommon_[k] = sources_[k] + thinByteMul(pixel, 255 - qAlpha(sources_[k]));
+            return overCommon_[static_cast<std::size_t>(level)];
+        }
+        const quint32 source = sources_[static_cast<std::size_t>(level)];
+        return source + thinByteMul(pixel, 255 - qAlpha(source));
+    }
+
+private:
+    std::array<quint32, 256> sources_;
+    std::array<quint32, 256> overCommon_{};
+    quint32 common_ = 0;
+    bool hasCommon_ = false;
+};
+
+// Blends rows [from, to) of one column, adding up the whole stretches from `whole` on and
+// clearing what the column left in `partial` and `wholeSteps`.
+void thinBlendRows(quint32* column, qsizetype stride, float* partial, int* wholeSteps, int from, int to, int whole,
+                  ThinBlend& blend)
+{
+    constexpr float kShare = 1.0f / kThinSamplesPerPixel;
+    quint32* pixel = column + from * stride;
+    for (int row = from; row < to; ++row, pixel += stride) {
+        whole += wholeSteps[row];
+        wholeSteps[row] = 0;
+        const float share = (partial[row] + static_cast<float>(whole)) * kShare;
+        partial[row] = 0.0f;
+        // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
+        const int level = std::clamp(thinCeil(share * 256.0f - 0.01f), 0, 255);
+        if (level != 0)
+            *pixel = blend.over(*pixel, level);
+    }
+}
+
+// Working space kept between strokes, so a paint of many lines allocates once.
+struct ThinScratch {
+    std::vector<QPointF> line;
+    std::vector<float> top;
+    std::vector<float> bottom;
+    std::vector<float> partial;
+    std::vector<int> wholeSteps;
+};
+
+ThinScratch& thinScratch()
+{
+    thread_local ThinScratch scratch;
+    return scratch;
 }
 
 } // namespace
@@ -222,7 +303,9 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     const QRect pixels = deviceClip.toRect();
     if (QRectF(pixels) != deviceClip)
         return false;
-    std::vector<QPointF> line;
+    ThinScratch& scratch = thinScratch();
+    std::vector<QPointF>& line = scratch.line;
+    line.clear();
     if (!thinPolyline(path, toDevice, line))
         return false;
 
@@ -245,25 +328,31 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
         return true;
     const int firstColumn = static_cast<int>(left);
     const int columns = static_cast<int>(right) - firstColumn;
-    const int samples = columns * kThinSamplesPerPixel;
-    std::vector<float> top(static_cast<std::size_t>(samples), std::numeric_limits<float>::max());
-    std::vector<float> bottom(static_cast<std::size_t>(samples), std::numeric_limits<float>::lowest());
+    const auto samples = static_cast<std::size_t>(columns) * kThinSamplesPerPixel;
+    std::vector<float>& top = scratch.top;
+    std::vector<float>& bottom = scratch.bottom;
+    top.resize(samples);
+    bottom.resize(samples);
+    // A pixel's eight sample lines at a time, which the compiler fills a block at once.
+    for (std::size_t column = 0; column < samples; column += kThinSamplesPerPixel) {
+        for (int j = 0; j < kThinSamplesPerPixel; ++j) {
+            top[column + static_cast<std::size_t>(j)] = std::numeric_limits<float>::max();
+            bottom[column + static_cast<std::size_t>(j)] = std::numeric_limits<float>::lowest();
+        }
+    }
     thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
 
-    const quint32 colour = qPremultiply(pen.color().rgba());
-    // The pen's colour at each coverage level, worked out once rather than at every pixel.
-    std::array<quint32, 256> sources;
-    for (quint32 level = 0; level < 255; ++level)
-        sources[level] = thinByteMul(colour, level);
-    sources[255] = colour;
+    ThinBlend blend(qPremultiply(pen.color().rgba()));
     const qsizetype stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(quint32));
     quint32* const areaBits = reinterpret_cast<quint32*>(image->bits()) + area.top() * stride;
     const float areaBottom = static_cast<float>(area.height());
     // Per row of a column: the parts of rows the sample lines' stretches cut, and, as steps
-    // to add up down the column, how many stretches cover rows whole.
-    std::vector<float> partial(static_cast<std::size_t>(area.height()), 0.0f);
-    std::vector<int> wholeSteps(static_cast<std::size_t>(area.height()) + 1, 0);
-    constexpr float kShare = 1.0f / kThinSamplesPerPixel;
+    // to add up down the column, how many stretches cover rows whole. Each column leaves
+    // both as it found them.
+    std::vector<float>& partial = scratch.partial;
+    std::vector<int>& wholeSteps = scratch.wholeSteps;
+    partial.assign(static_cast<std::size_t>(area.height()), 0.0f);
+    wholeSteps.assign(static_cast<std::size_t>(area.height()) + 1, 0);
     for (int column = 0; column < columns; ++column) {
         int firstRow = INT_MAX;
         int lastRow = INT_MIN;
@@ -296,43 +385,20 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
         if (stretches == 0)
             continue;
         quint32* const columnBits = areaBits + firstColumn + column;
-        // Source-over of the pen's colour at each pixel's coverage, rounded as Qt rounds it.
-        int whole = 0;
-        const auto blendRows = [&](int from, int to) {
-            quint32* pixel = columnBits + from * stride;
-            for (int row = from; row < to; ++row, pixel += stride) {
-                const auto at = static_cast<std::size_t>(row);
-                whole += wholeSteps[at];
-                wholeSteps[at] = 0;
-                const float share = (partial[at] + static_cast<float>(whole)) * kShare;
-                partial[at] = 0.0f;
-                // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
-                const int level = std::clamp(thinCeil(share * 256.0f - 0.01f), 0, 255);
-                if (level == 0)
-                    continue;
-                const quint32 source = sources[static_cast<std::size_t>(level)];
-                *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
-            }
-        };
         const int solidFrom = lastEntered + 1;
         const int solidTo = firstLeft;
         if (stretches < kThinSamplesPerPixel || solidFrom >= solidTo) {
-            blendRows(firstRow, lastRow + 1);
+            thinBlendRows(columnBits, stride, partial.data(), wholeSteps.data(), firstRow, lastRow + 1, 0, blend);
             continue;
         }
-        blendRows(firstRow, solidFrom);
+        thinBlendRows(columnBits, stride, partial.data(), wholeSteps.data(), firstRow, solidFrom, 0, blend);
         // Only the entering steps of the last stretch to start can fall inside; no part does.
         wholeSteps[static_cast<std::size_t>(solidFrom)] = 0;
-        whole = kThinSamplesPerPixel;
         quint32* pixel = columnBits + solidFrom * stride;
-        if (qAlpha(colour) == 255) {
-            for (int row = solidFrom; row < solidTo; ++row, pixel += stride)
-                *pixel = colour;
-        } else {
-            for (int row = solidFrom; row < solidTo; ++row, pixel += stride)
-                *pixel = colour + thinByteMul(*pixel, 255 - qAlpha(colour));
-        }
-        blendRows(solidTo, lastRow + 1);
+        for (int row = solidFrom; row < solidTo; ++row, pixel += stride)
+            *pixel = blend.over(*pixel, 255);
+        thinBlendRows(columnBits, stride, partial.data(), wholeSteps.data(), solidTo, lastRow + 1,
+                      kThinSamplesPerPixel, blend);
     }
     return true;
 }
