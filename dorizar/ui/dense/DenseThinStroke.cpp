@@ -334,12 +334,14 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     top.resize(samples);
     bottom.resize(samples);
     // A pixel's eight sample lines at a time, which the compiler fills a block at once.
-    for (std::size_t column = 0; column < samples; column += kThinSamplesPerPixel) {
-        for (int j = 0; j < kThinSamplesPerPixel; ++j) {
-            top[column + static_cast<std::size_t>(j)] = std::numeric_limits<float>::max();
-            bottom[column + static_cast<std::size_t>(j)] = std::numeric_limits<float>::lowest();
+    const auto fill = [samples](float* values, float value) {
+        for (std::size_t column = 0; column < samples; column += kThinSamplesPerPixel) {
+            for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j)
+                values[column + j] = value;
         }
-    }
+    };
+    fill(top.data(), std::numeric_limits<float>::max());
+    fill(bottom.data(), std::numeric_limits<float>::lowest());
     thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
 
     ThinBlend blend(qPremultiply(pen.color().rgba()));
@@ -354,33 +356,44 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     partial.assign(static_cast<std::size_t>(area.height()), 0.0f);
     wholeSteps.assign(static_cast<std::size_t>(area.height()) + 1, 0);
     for (int column = 0; column < columns; ++column) {
+        // The eight stretches cut to the area, worked out side by side; then their rows.
+        std::array<float, kThinSamplesPerPixel> from;
+        std::array<float, kThinSamplesPerPixel> to;
+        std::array<int, kThinSamplesPerPixel> rowFrom;
+        std::array<int, kThinSamplesPerPixel> rowTo;
+        const std::size_t first = static_cast<std::size_t>(column) * kThinSamplesPerPixel;
+        for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j) {
+            from[j] = std::max(top[first + j], 0.0f);
+            to[j] = std::min(bottom[first + j], areaBottom);
+        }
+        for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j) {
+            rowFrom[j] = static_cast<int>(from[j]);
+            rowTo[j] = std::min(thinCeil(to[j]), area.height()) - 1;
+        }
         int firstRow = INT_MAX;
         int lastRow = INT_MIN;
         // Rows strictly inside every sample line's stretch are covered whole: the pen's colour.
         int lastEntered = INT_MIN;
         int firstLeft = INT_MAX;
         int stretches = 0;
-        for (int j = 0; j < kThinSamplesPerPixel; ++j) {
-            const auto index = static_cast<std::size_t>(column * kThinSamplesPerPixel + j);
-            const float from = std::max(top[index], 0.0f);
-            const float to = std::min(bottom[index], areaBottom);
-            if (from >= to)
+        for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j) {
+            if (from[j] >= to[j])
                 continue;
-            const int rowFrom = static_cast<int>(from);
-            const int rowTo = std::min(thinCeil(to), area.height()) - 1;
             ++stretches;
-            firstRow = std::min(firstRow, rowFrom);
-            lastRow = std::max(lastRow, rowTo);
-            lastEntered = std::max(lastEntered, rowFrom);
-            firstLeft = std::min(firstLeft, rowTo);
-            if (rowFrom == rowTo) {
-                partial[static_cast<std::size_t>(rowFrom)] += to - from;
+            firstRow = std::min(firstRow, rowFrom[j]);
+            lastRow = std::max(lastRow, rowTo[j]);
+            lastEntered = std::max(lastEntered, rowFrom[j]);
+            firstLeft = std::min(firstLeft, rowTo[j]);
+            const auto entered = static_cast<std::size_t>(rowFrom[j]);
+            const auto leaving = static_cast<std::size_t>(rowTo[j]);
+            if (entered == leaving) {
+                partial[entered] += to[j] - from[j];
                 continue;
             }
-            partial[static_cast<std::size_t>(rowFrom)] += static_cast<float>(rowFrom + 1) - from;
-            partial[static_cast<std::size_t>(rowTo)] += to - static_cast<float>(rowTo);
-            ++wholeSteps[static_cast<std::size_t>(rowFrom) + 1];
-            --wholeSteps[static_cast<std::size_t>(rowTo)];
+            partial[entered] += static_cast<float>(rowFrom[j] + 1) - from[j];
+            partial[leaving] += to[j] - static_cast<float>(rowTo[j]);
+            ++wholeSteps[entered + 1];
+            --wholeSteps[leaving];
         }
         if (stretches == 0)
             continue;
