@@ -281,6 +281,13 @@ void chartStrokePath(QPainter& painter, const QPainterPath& path, const QPen& pe
     painter.drawPath(path);
 }
 
+// The smoothed line through `points`, built as a path only where the fast stroke cannot take it.
+void chartStrokeSmoothLine(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen, const QRectF& clip)
+{
+    if (!detail::strokeThinSmoothLine(painter, points, pen, clip))
+        chartStrokePath(painter, smoothPath(points), pen, clip);
+}
+
 void chartFillPath(QPainter& painter, const QPainterPath& path, const QColor& color, const QRectF& clip)
 {
     const detail::PainterSave saved(painter);
@@ -737,9 +744,10 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
         }
 
         const std::vector<QPointF> points = geo.points(values, n);
-        const QPainterPath mainPath = smoothPath(points);
         const QRectF lineClip = plot.adjusted(-2, -2, 2, 2);
-        if (opts.fillArea && noOverlays) {
+        const bool filled = opts.fillArea && noOverlays;
+        const QPainterPath mainPath = filled ? smoothPath(points) : QPainterPath();
+        if (filled) {
             const double base = std::isfinite(opts.refValue) ? std::clamp(opts.refValue, lo, hi) : lo;
             QPainterPath area = mainPath;
             area.lineTo(points.back().x(), geo.y(base));
@@ -778,14 +786,17 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
         if (averageOn)
             chartStrokePath(painter, smoothPath(geo.points(rolling.mean, n)), chartPen(palette.textMuted, 1.3, {5, 3}),
                             lineClip);
-        chartStrokePath(painter, mainPath, chartPen(opts.lineColor, 2.0), lineClip);
+        if (filled)
+            chartStrokePath(painter, mainPath, chartPen(opts.lineColor, 2.0), lineClip);
+        else
+            chartStrokeSmoothLine(painter, points, chartPen(opts.lineColor, 2.0), lineClip);
 
         std::vector<std::vector<QPointF>> overlayPoints;
         overlayPoints.reserve(opts.overlays.size());
         for (const DenseChartSeries& overlay : opts.overlays) {
             overlayPoints.push_back(geo.points(overlay.values, n));
             if (overlayPoints.back().size() >= 2)
-                chartStrokePath(painter, smoothPath(overlayPoints.back()), chartPen(overlay.color, 1.8), lineClip);
+                chartStrokeSmoothLine(painter, overlayPoints.back(), chartPen(overlay.color, 1.8), lineClip);
         }
 
         if (subPanelsOn)

@@ -1,5 +1,7 @@
 #include "ui/dense/DenseThinStroke.h"
 
+#include "ui/dense/DensePaint.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,41 +40,80 @@ void thinFlattenCubic(std::vector<QPointF>& out, const QPointF& p0, const QPoint
     }
 }
 
-// The path as one device-space run of points with x never turning back (left to right);
-// false for anything else, which Qt strokes instead. Kept out of line, as the sweep is: folded
-// into the caller they leave its pixel loop short of registers.
-Q_NEVER_INLINE bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
-{
-    const int count = path.elementCount();
-    if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
-        return false;
-    line.reserve(static_cast<std::size_t>(count) * 4);
-    // Flattened in device pixels, where the tolerance is meant. The transform only scales and
-    // moves (the caller checks), which is all QTransform::map works out for it.
-    const double m11 = toDevice.m11();
-    const double m22 = toDevice.m22();
-    const double dx = toDevice.dx();
-    const double dy = toDevice.dy();
-    const auto at = [&](int i) {
-        const QPainterPath::Element& e = path.elementAt(i);
-        return QPointF(m11 * e.x + dx, m22 * e.y + dy);
-    };
-    line.push_back(at(0));
-    for (int i = 1; i < count;) {
-        const QPainterPath::Element e = path.elementAt(i);
-        if (e.type == QPainterPath::LineToElement) {
-            line.push_back(at(i));
-            ++i;
-        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
-            const QPointF from = line.back();  // copied: the run grows while flattening
-            thinFlattenCubic(line, from, at(i), at(i + 1), at(i + 2));
-            i += 3;
-        } else {
-            return false;
-        }
+// Maps a run's points to device pixels and flattens its curves there, where the tolerance is
+// meant. The transform only scales and moves (the caller checks), which is all
+// QTransform::map works out for it.
+class ThinDeviceRun {
+public:
+    ThinDeviceRun(const QTransform& toDevice, std::vector<QPointF>& line)
+        : m11_(toDevice.m11()), m22_(toDevice.m22()), dx_(toDevice.dx()), dy_(toDevice.dy()), line_(line)
+    {
     }
+
+    void moveTo(const QPointF& p) { line_.push_back(map(p)); }
+    void lineTo(const QPointF& p) { line_.push_back(map(p)); }
+    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& e)
+    {
+        const QPointF from = line_.back();  // copied: the run grows while flattening
+        thinFlattenCubic(line_, from, map(c1), map(c2), map(e));
+    }
+
+private:
+    QPointF map(const QPointF& p) const { return QPointF(m11_ * p.x() + dx_, m22_ * p.y() + dy_); }
+
+    double m11_, m22_, dx_, dy_;
+    std::vector<QPointF>& line_;
+};
+
+// Takes the calls that build a QPainterPath and keeps what the path would keep: a point on
+// the last one adds nothing, nor does a curve that never leaves it. Coordinates the path
+// would refuse fail the run, which Qt then strokes.
+class ThinPathRun {
+public:
+    explicit ThinPathRun(ThinDeviceRun& out) : out_(out) {}
+
+    bool failed() const { return failed_; }
+    void moveTo(const QPointF& p)
+    {
+        if (!usable(p))
+            return;
+        last_ = p;
+        out_.moveTo(p);
+    }
+    void lineTo(const QPointF& p)
+    {
+        if (!usable(p) || p == last_)
+            return;
+        last_ = p;
+        out_.lineTo(p);
+    }
+    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& e)
+    {
+        if (!usable(c1) || !usable(c2) || !usable(e) || (last_ == c1 && c1 == c2 && c2 == e))
+            return;
+        last_ = e;
+        out_.cubicTo(c1, c2, e);
+    }
+
+private:
+    bool usable(const QPointF& p)
+    {
+        constexpr double kThinLargest = 1e12;
+        failed_ = failed_ || !(std::abs(p.x()) < kThinLargest && std::abs(p.y()) < kThinLargest);
+        return !failed_;
+    }
+
+    ThinDeviceRun& out_;
+    QPointF last_;
+    bool failed_ = false;
+};
+
+// Ends a device-space run: a lone point still gets its round cap, and a run whose x turns
+// back is refused (Qt strokes it); one running right to left is turned round.
+bool thinFinishRun(std::vector<QPointF>& line)
+{
     if (line.size() == 1)
-        line.push_back(line.front());  // a lone point still gets its round cap
+        line.push_back(line.front());
     bool rising = true;
     bool falling = true;
     for (std::size_t k = 1; k < line.size(); ++k) {
@@ -84,6 +125,46 @@ Q_NEVER_INLINE bool thinPolyline(const QPainterPath& path, const QTransform& toD
     if (!rising)
         std::reverse(line.begin(), line.end());
     return true;
+}
+
+// The path as one device-space run of points with x never turning back (left to right);
+// false for anything else, which Qt strokes instead. Kept out of line, as the sweep is: folded
+// into the caller they leave its pixel loop short of registers.
+Q_NEVER_INLINE bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
+{
+    const int count = path.elementCount();
+    if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
+        return false;
+    line.reserve(static_cast<std::size_t>(count) * 4);
+    ThinDeviceRun run(toDevice, line);
+    const auto at = [&](int i) { return QPointF(path.elementAt(i)); };
+    run.moveTo(at(0));
+    for (int i = 1; i < count;) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (e.type == QPainterPath::LineToElement) {
+            run.lineTo(at(i));
+            ++i;
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            run.cubicTo(at(i), at(i + 1), at(i + 2));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return thinFinishRun(line);
+}
+
+// The run smoothPath(points) would give, without building the path.
+Q_NEVER_INLINE bool thinSmoothPolyline(const std::vector<QPointF>& points, const QTransform& toDevice,
+                                       std::vector<QPointF>& line)
+{
+    if (points.empty())
+        return false;
+    line.reserve(points.size() * 4);
+    ThinDeviceRun device(toDevice, line);
+    ThinPathRun run(device);
+    walkSmoothLine(points, run);
+    return !run.failed() && thinFinishRun(line);
 }
 
 // Sample line k sits at x = (k + 1/2) / kThinSamplesPerPixel from the origin column.
@@ -279,7 +360,10 @@ ThinScratch& thinScratch()
 
 } // namespace
 
-bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
+namespace {
+
+template <typename BuildRun>
+bool thinStroke(QPainter& painter, const QPen& pen, const QRectF& clip, const BuildRun& buildRun)
 {
     QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Image)
@@ -306,7 +390,7 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     ThinScratch& scratch = thinScratch();
     std::vector<QPointF>& line = scratch.line;
     line.clear();
-    if (!thinPolyline(path, toDevice, line))
+    if (!buildRun(toDevice, line))
         return false;
 
     QRect area = pixels.intersected(image->rect());
@@ -414,6 +498,22 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
                       kThinSamplesPerPixel, blend);
     }
     return true;
+}
+
+} // namespace
+
+bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
+{
+    return thinStroke(painter, pen, clip, [&](const QTransform& toDevice, std::vector<QPointF>& line) {
+        return thinPolyline(path, toDevice, line);
+    });
+}
+
+bool strokeThinSmoothLine(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen, const QRectF& clip)
+{
+    return thinStroke(painter, pen, clip, [&](const QTransform& toDevice, std::vector<QPointF>& line) {
+        return thinSmoothPolyline(points, toDevice, line);
+    });
 }
 
 } // namespace veltrane::dense::detail
