@@ -608,6 +608,9 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
               ProChartLayer layer)
 {
     const bool drawChart = layer != ProChartLayer::Readout;
+    // The readout is only the hovered point's: with none, it draws nothing.
+    if (!drawChart && (opts.hoverIndex < 0 || opts.hoverIndex >= static_cast<int>(rawValues.size())))
+        return;
     // Cleared first, so a panel shrunk to a sparkline never keeps an old shading note.
     if (drawChart)
         proChartShadedRecession = false;
