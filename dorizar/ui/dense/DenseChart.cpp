@@ -8,10 +8,12 @@
 #include "ui/dense/DenseShadeBands.h"
 #include "ui/dense/DenseThinStroke.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace veltrane::dense {
@@ -180,9 +182,43 @@ QPen chartPen(const QColor& color, double width, const QVector<qreal>& dashes = 
     return pen;
 }
 
+// Measuring shapes the text every time, and a chart measures the same few ticks and labels
+// on every paint: their advances are kept per font and device resolution.
 double chartAdvance(const QPainter& painter, const QFont& font, const QString& text)
 {
-    return detail::metricsOn(painter, font).horizontalAdvance(text);
+    struct KeptAdvances {
+        QFont font;
+        int dpiX = 0;
+        int dpiY = 0;
+        qreal dpr = 0;
+        QHash<QString, int> advances;
+    };
+    constexpr qsizetype kKeptAdvances = 512;
+    thread_local std::array<KeptAdvances, 4> kept;
+    thread_local std::size_t replaced = 0;
+    const QPaintDevice* device = painter.device();
+    const int dpiX = device->logicalDpiX();
+    const int dpiY = device->logicalDpiY();
+    const qreal dpr = device->devicePixelRatio();
+    KeptAdvances* slot = nullptr;
+    for (KeptAdvances& candidate : kept) {
+        if (candidate.dpiX == dpiX && candidate.dpiY == dpiY && candidate.dpr == dpr && candidate.font == font) {
+            slot = &candidate;
+            break;
+        }
+    }
+    if (!slot) {
+        slot = &kept[replaced++ % kept.size()];
+        *slot = KeptAdvances{font, dpiX, dpiY, dpr, {}};
+    }
+    const auto found = slot->advances.constFind(text);
+    if (found != slot->advances.constEnd())
+        return *found;
+    if (slot->advances.size() >= kKeptAdvances)
+        slot->advances.clear();
+    const int advance = detail::metricsOn(painter, font).horizontalAdvance(text);
+    slot->advances.insert(text, advance);
+    return advance;
 }
 
 constexpr int kChartStrokeBandPx = 48;
