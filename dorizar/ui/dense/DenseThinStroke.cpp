@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -229,14 +230,15 @@ Q_NEVER_INLINE void thinSweepLine(const std::vector<QPointF>& line, double r, co
     // A little past each range, as a disc may always be taken: no sample between a piece's
     // tangent range and its end's disc range is lost to rounding.
     constexpr float kThinOverlap = 1.0f / 16.0f;
-    const auto sweepDisc = [&](float px, float py, float from, float to, bool upper) {
+    // Upper and lower discs apart, each with its own loop, so neither tests which it is per sample.
+    const auto sweepDisc = [&](float px, float py, float from, float to, auto upper) {
         const int last = std::min(lastSample, thinLastSample(px + std::min(to + kThinOverlap, radius)));
         int k = std::max(0, thinFirstSample(px + std::max(from - kThinOverlap, -radius)));
         // Sample lines sit on sixteenths of a pixel, so stepping along them is exact.
         for (float x = thinSampleX(k); k <= last; ++k, x += kThinSampleStep) {
             const float u = px - x;
             const float h = std::sqrt(std::max(0.0f, radiusSquared - u * u));
-            if (upper)
+            if constexpr (decltype(upper)::value)
                 top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], py - h);
             else
                 bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], py + h);
@@ -252,9 +254,9 @@ Q_NEVER_INLINE void thinSweepLine(const std::vector<QPointF>& line, double r, co
         const float bottomFrom = hasBefore ? -offsets[i - 1] : -radius;
         const float bottomTo = hasAfter ? -offsets[i] : radius;
         if (topFrom <= topTo + kThinOverlap)
-            sweepDisc(px, py, topFrom, topTo, true);
+            sweepDisc(px, py, topFrom, topTo, std::true_type());
         if (bottomFrom <= bottomTo + kThinOverlap)
-            sweepDisc(px, py, bottomFrom, bottomTo, false);
+            sweepDisc(px, py, bottomFrom, bottomTo, std::false_type());
     }
     for (std::size_t i = 1; i < line.size(); ++i) {
         const auto [ax, ay] = relative(line[i - 1]);
