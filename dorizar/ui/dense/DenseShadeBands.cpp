@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <optional>
 
 namespace veltrane::dense::detail {
 
@@ -61,33 +62,40 @@ quint32 shadeBandsOver(quint32 source, quint32 under)
     return source + (x | t);
 }
 
-// Blends `pixel` down one column straight into the painter's image, as drawing a one-pixel
-// wide image of it there would; false, having drawn nothing, where the painter is clipped to
-// anything but one rectangle of whole pixels or the image is shared.
-bool shadeBandsBlendColumn(QPainter& painter, double column, double top, double bottom, QRgb pixel)
+// The device pixels the painter may still touch on its image, where edge columns can be
+// blended straight into it: none where the painter is clipped to anything but one rectangle
+// of whole pixels or the image is shared.
+std::optional<QRect> shadeBandsOpenPixels(QPainter& painter)
 {
     auto* image = static_cast<QImage*>(painter.device());
     if (!image->isDetached())
-        return false;
+        return std::nullopt;
+    if (!painter.hasClipping())
+        return image->rect();
+    const QRegion region = painter.clipRegion();
+    const QRectF clip = painter.deviceTransform().mapRect(QRectF(region.boundingRect()));
+    if (region.rectCount() != 1 || painter.clipPath().boundingRect() != QRectF(region.boundingRect()) ||
+        QRectF(clip.toRect()) != clip)
+        return std::nullopt;
+    return image->rect().intersected(clip.toRect());
+}
+
+// Blends `pixel` down one column straight into the painter's image within `open`, as drawing
+// a one-pixel wide image of it there would.
+void shadeBandsBlendColumn(QPainter& painter, const QRect& open, double column, double top, double bottom,
+                           QRgb pixel)
+{
+    auto* image = static_cast<QImage*>(painter.device());
     const QTransform transform = painter.deviceTransform();
-    QRect area(static_cast<int>(column + transform.dx()), static_cast<int>(top + transform.dy()), 1,
-               static_cast<int>(bottom - top));
-    area = area.intersected(image->rect());
-    if (painter.hasClipping()) {
-        const QRegion region = painter.clipRegion();
-        const QRectF clip = transform.mapRect(QRectF(region.boundingRect()));
-        if (region.rectCount() != 1 || painter.clipPath().boundingRect() != QRectF(region.boundingRect()) ||
-            QRectF(clip.toRect()) != clip)
-            return false;
-        area = area.intersected(clip.toRect());
-    }
+    const QRect area = QRect(static_cast<int>(column + transform.dx()), static_cast<int>(top + transform.dy()), 1,
+                             static_cast<int>(bottom - top))
+                           .intersected(open);
     if (area.isEmpty() || pixel == 0)
-        return true;
+        return;
     const qsizetype stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(quint32));
     quint32* at = reinterpret_cast<quint32*>(image->bits()) + area.top() * stride + area.left();
     for (int row = area.top(); row <= area.bottom(); ++row, at += stride)
         *at = qAlpha(pixel) == 255 ? pixel : shadeBandsOver(pixel, *at);
-    return true;
 }
 
 // Blocks and edges stand for one path only where no two bands touch the same column.
@@ -112,6 +120,7 @@ void fillShadeBands(QPainter& painter, const std::vector<std::pair<double, doubl
     if (bands.empty() || !(bottom > top))
         return;
     const bool blockable = shadeBandsBlockable(painter, top, bottom) && shadeBandsApartInOrder(bands);
+    const std::optional<QRect> open = blockable ? shadeBandsOpenPixels(painter) : std::nullopt;
     QPainterPath edges;
     for (const auto& [x1, x2] : bands) {
         if (!(x2 > x1))
@@ -126,8 +135,8 @@ void fillShadeBands(QPainter& painter, const std::vector<std::pair<double, doubl
         // Rows are whole, so an edge column has one coverage from top to bottom.
         const auto blendEdge = [&](double column, bool start, double fraction) {
             const QRgb pixel = shadeBandsEdgePixel(colour, start, fraction);
-            if (shadeBandsBlendColumn(painter, column, top, bottom, pixel))
-                return;
+            if (open)
+                return shadeBandsBlendColumn(painter, *open, column, top, bottom, pixel);
             QImage run(1, static_cast<int>(bottom - top), QImage::Format_ARGB32_Premultiplied);
             run.fill(pixel);
             painter.drawImage(QPointF(column, top), run);
