@@ -294,42 +294,37 @@ inline quint32 thinByteMul(quint32 x, quint32 a)
 }
 
 // Source-over of the pen's colour at a coverage level, rounded as Qt rounds it. Most pixels a
-// chart's line crosses show one background: its blends are worked out once, at the first.
+// chart's line crosses show one background, the one at the corner of its area: its blends
+// are worked out once.
 class ThinBlend {
 public:
-    explicit ThinBlend(quint32 colour)
+    ThinBlend(quint32 colour, quint32 common) : common_(common)
     {
         for (quint32 level = 0; level < 255; ++level)
             sources_[level] = thinByteMul(colour, level);
         sources_[255] = colour;
+        for (std::size_t k = 0; k < overCommon_.size(); ++k)
+            overCommon_[k] = sources_[k] + thinByteMul(common, 255 - qAlpha(sources_[k]));
     }
 
-    quint32 over(quint32 pixel, int level)
+    quint32 over(quint32 pixel, int level) const
     {
-        if (pixel == common_ && hasCommon_)
+        if (pixel == common_)
             return overCommon_[static_cast<std::size_t>(level)];
-        if (!hasCommon_) {
-            hasCommon_ = true;
-            common_ = pixel;
-            for (std::size_t k = 0; k < overCommon_.size(); ++k)
-                overCommon_[k] = sources_[k] + thinByteMul(pixel, 255 - qAlpha(sources_[k]));
-            return overCommon_[static_cast<std::size_t>(level)];
-        }
         const quint32 source = sources_[static_cast<std::size_t>(level)];
         return source + thinByteMul(pixel, 255 - qAlpha(source));
     }
 
 private:
     std::array<quint32, 256> sources_;
-    std::array<quint32, 256> overCommon_{};
-    quint32 common_ = 0;
-    bool hasCommon_ = false;
+    std::array<quint32, 256> overCommon_;
+    quint32 common_;
 };
 
 // Blends rows [from, to) of one column, adding up the whole stretches from `whole` on and
 // clearing what the column left in `partial` and `wholeSteps`.
 void thinBlendRows(quint32* column, qsizetype stride, float* partial, int* wholeSteps, int from, int to, int whole,
-                  ThinBlend& blend)
+                  const ThinBlend& blend)
 {
     constexpr float kShare = 1.0f / kThinSamplesPerPixel;
     quint32* pixel = column + from * stride;
@@ -430,9 +425,9 @@ bool thinStroke(QPainter& painter, const QPen& pen, const QRectF& clip, const Bu
     fill(bottom.data(), std::numeric_limits<float>::lowest());
     thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
 
-    ThinBlend blend(qPremultiply(pen.color().rgba()));
     const qsizetype stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(quint32));
     quint32* const areaBits = reinterpret_cast<quint32*>(image->bits()) + area.top() * stride;
+    const ThinBlend blend(qPremultiply(pen.color().rgba()), areaBits[area.left()]);
     const float areaBottom = static_cast<float>(area.height());
     // Per row of a column: the parts of rows the sample lines' stretches cut, and, as steps
     // to add up down the column, how many stretches cover rows whole. Each column leaves
