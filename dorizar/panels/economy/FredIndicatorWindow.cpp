@@ -470,6 +470,26 @@ std::optional<QImage> indicatorLayerImage(const QPainter& painter, const QSize& 
     return image;
 }
 
+// Draws with `draw` straight onto the painter's image and returns a copy of `pixels` as an
+// opaque picture; nothing (and nothing drawn) unless the image is a plain 32-bit one that
+// shows the opaque `beneath` there, as the panel's background does.
+template <typename Draw>
+std::optional<QImage> indicatorChartInPlace(QPainter& painter, const QRect& pixels, const QColor& beneath,
+                                            const Draw& draw)
+{
+    QPaintDevice* device = painter.device();
+    if (device->devType() != QInternal::Image || beneath.alpha() != 255)
+        return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
+        !image->rect().contains(pixels))
+        return std::nullopt;
+    draw();
+    QImage kept = image->copy(pixels);
+    kept.reinterpretAsFormat(QImage::Format_RGB32);
+    return kept;
+}
+
 } // namespace
 
 bool FredIndicatorWindow::drawKeptChart(QPainter& painter, const std::vector<double>& values,
@@ -482,6 +502,15 @@ bool FredIndicatorWindow::drawKeptChart(QPainter& painter, const std::vector<dou
                        painter.device()->devicePixelRatio(), painter.device()->logicalDpiY(), painter.font(),
                        uiPalette(), QString()};
     if (!chartLayer_ || !(chartLayer_->key == key)) {
+        // On an opaque image the chart is drawn in place and its pixels kept, which spares
+        // filling a picture and copying it back.
+        if (std::optional<QImage> drawn = indicatorChartInPlace(painter, *pixels, key.palette.appBackground, [&] {
+                dense::proChart(painter, chartRect_, values, opts, dense::ProChartLayer::Chart);
+            })) {
+            chartLayer_ = KeptLayer{key, std::move(*drawn), dense::proChartShadedRecession};
+            dense::proChart(painter, chartRect_, values, opts, dense::ProChartLayer::Readout);
+            return true;
+        }
         std::optional<QImage> image = indicatorLayerImage(painter, pixels->size(), key.palette.appBackground);
         if (!image)
             return false;
