@@ -298,48 +298,8 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
     }
 
     const int W = rect.width() - 20;
-    int y = hb + 6;
-    const QRect heroRect(10, y, W, 24);
-    painter.setFont(indicatorFont(painter, 12, 700));
-    painter.setPen(palette.textPrimary);
-    dense::drawShapedText(painter, heroRect, Qt::AlignLeft | Qt::AlignVCenter, formatIndicatorValue(model_.value));
-    if (model_.hasMom) {
-        painter.setFont(indicatorFont(painter, 10, 700));
-        painter.setPen(improvementColor(model_.mom));
-        const QString change =
-            model_.momText.isEmpty() ? indicatorSigned(model_.mom, model_.decimals, false) : model_.momText;
-        dense::drawShapedText(painter, heroRect, Qt::AlignRight | Qt::AlignVCenter, change);
-    }
-    y += 26;
+    const int y = drawKeptHeroBand(painter, rect, hb);
     const int reserve = rect.height() >= 168 ? 16 : 0;
-    int room = rect.height() - reserve - y;
-
-    if (!model_.subtitle.isEmpty() && room > 58) {
-        painter.setFont(indicatorFont(painter, 8, 400));
-        painter.setPen(palette.textDim);
-        dense::drawShapedText(painter, QRect(10, y, W, 12), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle);
-        y += 13;
-        room -= 13;
-    }
-    if (room > 80) {
-        QStringList pieces;
-        if (model_.hasAvg)
-            pieces << model_.avgLabel + u' ' + formatIndicatorValue(model_.avg);
-        if (model_.hasYoy)
-            pieces << QStringLiteral("YoY ") + QString::asprintf("%+.1f%%", model_.yoyPct);
-        if (model_.hasRange)
-            pieces << QString::number(model_.rangeLo, 'f', model_.decimals) + u'\u2013' +
-                          QString::number(model_.rangeHi, 'f', model_.decimals);
-        if (!pieces.isEmpty()) {
-            const QFont font = indicatorSpacedFont(painter, 7.5, 400, 102);
-            painter.setFont(font);
-            painter.setPen(palette.textMuted);
-            const QString line = pieces.join(QString::fromUtf8(kIndicatorStatsJoin));
-            dense::drawShapedText(painter, QRect(10, y, W, 15), Qt::AlignLeft | Qt::AlignVCenter, line, W);
-        }
-        y += 18;
-    }
-
     const int top = y + 2;
     const int h = rect.height() - reserve - y - 4;
     const std::size_t n = model_.spark.size();
@@ -414,6 +374,64 @@ void FredIndicatorWindow::paintContent(QPainter& painter, const QRect& rect)
     }
 }
 
+// The lines under the header, from `headerBottom` down; returns where the chart's row starts.
+// With `draw` false only the layout is worked out, leaving the painter as drawing leaves it.
+int FredIndicatorWindow::drawHeroBand(QPainter& painter, const QRect& rect, int headerBottom, bool draw)
+{
+    const UiPalette& palette = uiPalette();
+    const int W = rect.width() - 20;
+    int y = headerBottom + 6;
+    const QRect heroRect(10, y, W, 24);
+    painter.setFont(indicatorFont(painter, 12, 700));
+    painter.setPen(palette.textPrimary);
+    if (draw)
+        dense::drawShapedText(painter, heroRect, Qt::AlignLeft | Qt::AlignVCenter, formatIndicatorValue(model_.value));
+    if (model_.hasMom) {
+        painter.setFont(indicatorFont(painter, 10, 700));
+        painter.setPen(improvementColor(model_.mom));
+        const QString change =
+            model_.momText.isEmpty() ? indicatorSigned(model_.mom, model_.decimals, false) : model_.momText;
+        if (draw)
+            dense::drawShapedText(painter, heroRect, Qt::AlignRight | Qt::AlignVCenter, change);
+    }
+    y += 26;
+    const int reserve = rect.height() >= 168 ? 16 : 0;
+    int room = rect.height() - reserve - y;
+
+    if (!model_.subtitle.isEmpty() && room > 58) {
+        painter.setFont(indicatorFont(painter, 8, 400));
+        painter.setPen(palette.textDim);
+        if (draw)
+            dense::drawShapedText(painter, QRect(10, y, W, 12), Qt::AlignLeft | Qt::AlignVCenter, model_.subtitle);
+        y += 13;
+        room -= 13;
+    }
+    if (room > 80) {
+        if (model_.hasAvg || model_.hasYoy || model_.hasRange) {
+            const QFont font = indicatorSpacedFont(painter, 7.5, 400, 102);
+            painter.setFont(font);
+            painter.setPen(palette.textMuted);
+        }
+        if (draw) {
+            QStringList pieces;
+            if (model_.hasAvg)
+                pieces << model_.avgLabel + u' ' + formatIndicatorValue(model_.avg);
+            if (model_.hasYoy)
+                pieces << QStringLiteral("YoY ") + QString::asprintf("%+.1f%%", model_.yoyPct);
+            if (model_.hasRange)
+                pieces << QString::number(model_.rangeLo, 'f', model_.decimals) + u'\u2013' +
+                              QString::number(model_.rangeHi, 'f', model_.decimals);
+            if (!pieces.isEmpty()) {
+                const QString line = pieces.join(QString::fromUtf8(kIndicatorStatsJoin));
+                dense::drawShapedText(painter, QRect(10, y, W, 15), Qt::AlignLeft | Qt::AlignVCenter, line, W);
+            }
+        }
+        y += 18;
+    }
+
+    return y;
+}
+
 namespace {
 
 // The device pixels of `rect` when a raster painter can take a kept picture in place of
@@ -437,11 +455,12 @@ std::optional<QRect> indicatorLayerPixels(const QPainter& painter, const QRect& 
 }
 
 // An empty picture for `pixels`, measuring texts as the painter's device does, laid over
-// `beneath` as the panel is where the picture goes.
+// `beneath` as the panel is where the picture goes. Over an opaque background the picture is
+// opaque too, and an opaque picture is copied onto the panel rather than blended.
 std::optional<QImage> indicatorLayerImage(const QPainter& painter, const QSize& pixels, const QColor& beneath)
 {
     const QPaintDevice* device = painter.device();
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    QImage image(pixels, beneath.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     image.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
     image.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
     image.setDevicePixelRatio(device->devicePixelRatio());
@@ -449,6 +468,26 @@ std::optional<QImage> indicatorLayerImage(const QPainter& painter, const QSize& 
         return std::nullopt;
     image.fill(beneath);
     return image;
+}
+
+// Draws with `draw` straight onto the painter's image and returns a copy of `pixels` as an
+// opaque picture; nothing (and nothing drawn) unless the image is a plain 32-bit one that
+// shows the opaque `beneath` there, as the panel's background does.
+template <typename Draw>
+std::optional<QImage> indicatorChartInPlace(QPainter& painter, const QRect& pixels, const QColor& beneath,
+                                            const Draw& draw)
+{
+    QPaintDevice* device = painter.device();
+    if (device->devType() != QInternal::Image || beneath.alpha() != 255)
+        return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    if ((image->format() != QImage::Format_ARGB32_Premultiplied && image->format() != QImage::Format_RGB32) ||
+        !image->rect().contains(pixels))
+        return std::nullopt;
+    draw();
+    QImage kept = image->copy(pixels);
+    kept.reinterpretAsFormat(QImage::Format_RGB32);
+    return kept;
 }
 
 } // namespace
@@ -463,6 +502,15 @@ bool FredIndicatorWindow::drawKeptChart(QPainter& painter, const std::vector<dou
                        painter.device()->devicePixelRatio(), painter.device()->logicalDpiY(), painter.font(),
                        uiPalette(), QString()};
     if (!chartLayer_ || !(chartLayer_->key == key)) {
+        // On an opaque image the chart is drawn in place and its pixels kept, which spares
+        // filling a picture and copying it back.
+        if (std::optional<QImage> drawn = indicatorChartInPlace(painter, *pixels, key.palette.appBackground, [&] {
+                dense::proChart(painter, chartRect_, values, opts, dense::ProChartLayer::Chart);
+            })) {
+            chartLayer_ = KeptLayer{key, std::move(*drawn), dense::proChartShadedRecession};
+            dense::proChart(painter, chartRect_, values, opts, dense::ProChartLayer::Readout);
+            return true;
+        }
         std::optional<QImage> image = indicatorLayerImage(painter, pixels->size(), key.palette.appBackground);
         if (!image)
             return false;
@@ -478,6 +526,42 @@ bool FredIndicatorWindow::drawKeptChart(QPainter& painter, const std::vector<dou
     painter.drawImage(QPointF(chartRect_.topLeft()), chartLayer_->image);
     dense::proChart(painter, chartRect_, values, opts, dense::ProChartLayer::Readout);
     return true;
+}
+
+// The band is worked out on the panel's painter, which it leaves as drawing it would, and
+// drawn once into its picture.
+int FredIndicatorWindow::drawKeptHeroBand(QPainter& painter, const QRect& rect, int headerBottom)
+{
+    const QFont font = painter.font();
+    const QPen pen = painter.pen();
+    const int y = drawHeroBand(painter, rect, headerBottom, false);
+    const QRect band(rect.left(), headerBottom, rect.width(), y - headerBottom);
+    const std::optional<QRect> pixels = indicatorLayerPixels(painter, band);
+    const auto drawn = [&] {
+        painter.setFont(font);
+        painter.setPen(pen);
+        return drawHeroBand(painter, rect, headerBottom, true);
+    };
+    if (!pixels || band.isEmpty())
+        return drawn();
+    const LayerKey key{answerSerial_, 0, 0, band, painter.device()->devicePixelRatio(),
+                       painter.device()->logicalDpiY(), font, uiPalette(), QString()};
+    if (!heroLayer_ || !(heroLayer_->key == key)) {
+        std::optional<QImage> image = indicatorLayerImage(painter, pixels->size(), key.palette.appBackground);
+        if (!image)
+            return drawn();
+        {
+            QPainter layer(&*image);
+            layer.setRenderHints(painter.renderHints());
+            layer.setFont(font);
+            layer.setPen(pen);
+            layer.translate(-band.left(), -band.top());
+            drawHeroBand(layer, rect, headerBottom, true);
+        }
+        heroLayer_ = KeptLayer{key, std::move(*image), false};
+    }
+    painter.drawImage(QPointF(band.topLeft()), heroLayer_->image);
+    return y;
 }
 
 // The table's note under its last row may run below it: the picture reaches the panel's

@@ -117,6 +117,8 @@ private:
     bool drawKeptChart(QPainter& painter, const std::vector<double>& values, const dense::ProChartOpts& opts,
                        int windowStart);
     void drawKeptPrints(QPainter& painter, const QRect& rect, const QRect& panelRect);
+    int drawHeroBand(QPainter& painter, const QRect& rect, int headerBottom, bool draw);
+    int drawKeptHeroBand(QPainter& painter, const QRect& rect, int headerBottom);
 
     EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
@@ -166,6 +168,9 @@ private:
     std::optional<KeptLayer> chartLayer_;
     // The prints table, which neither the hover nor the wheel changes.
     std::optional<KeptLayer> printsLayer_;
+    // The value, its change, the subtitle and the statistics line under the header: only a
+    // new answer or another size changes them.
+    std::optional<KeptLayer> heroLayer_;
 };
 
 } // namespace veltrane

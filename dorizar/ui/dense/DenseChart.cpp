@@ -8,10 +8,12 @@
 #include "ui/dense/DenseShadeBands.h"
 #include "ui/dense/DenseThinStroke.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace veltrane::dense {
@@ -180,9 +182,43 @@ QPen chartPen(const QColor& color, double width, const QVector<qreal>& dashes = 
     return pen;
 }
 
+// Measuring shapes the text every time, and a chart measures the same few ticks and labels
+// on every paint: their advances are kept per font and device resolution.
 double chartAdvance(const QPainter& painter, const QFont& font, const QString& text)
 {
-    return detail::metricsOn(painter, font).horizontalAdvance(text);
+    struct KeptAdvances {
+        QFont font;
+        int dpiX = 0;
+        int dpiY = 0;
+        qreal dpr = 0;
+        QHash<QString, int> advances;
+    };
+    constexpr qsizetype kKeptAdvances = 512;
+    thread_local std::array<KeptAdvances, 4> kept;
+    thread_local std::size_t replaced = 0;
+    const QPaintDevice* device = painter.device();
+    const int dpiX = device->logicalDpiX();
+    const int dpiY = device->logicalDpiY();
+    const qreal dpr = device->devicePixelRatio();
+    KeptAdvances* slot = nullptr;
+    for (KeptAdvances& candidate : kept) {
+        if (candidate.dpiX == dpiX && candidate.dpiY == dpiY && candidate.dpr == dpr && candidate.font == font) {
+            slot = &candidate;
+            break;
+        }
+    }
+    if (!slot) {
+        slot = &kept[replaced++ % kept.size()];
+        *slot = KeptAdvances{font, dpiX, dpiY, dpr, {}};
+    }
+    const auto found = slot->advances.constFind(text);
+    if (found != slot->advances.constEnd())
+        return *found;
+    if (slot->advances.size() >= kKeptAdvances)
+        slot->advances.clear();
+    const int advance = detail::metricsOn(painter, font).horizontalAdvance(text);
+    slot->advances.insert(text, advance);
+    return advance;
 }
 
 constexpr int kChartStrokeBandPx = 48;
@@ -279,6 +315,13 @@ void chartStrokePath(QPainter& painter, const QPainterPath& path, const QPen& pe
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
+}
+
+// The smoothed line through `points`, built as a path only where the fast stroke cannot take it.
+void chartStrokeSmoothLine(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen, const QRectF& clip)
+{
+    if (!detail::strokeThinSmoothLine(painter, points, pen, clip))
+        chartStrokePath(painter, smoothPath(points), pen, clip);
 }
 
 void chartFillPath(QPainter& painter, const QPainterPath& path, const QColor& color, const QRectF& clip)
@@ -601,6 +644,9 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
               ProChartLayer layer)
 {
     const bool drawChart = layer != ProChartLayer::Readout;
+    // The readout is only the hovered point's: with none, it draws nothing.
+    if (!drawChart && (opts.hoverIndex < 0 || opts.hoverIndex >= static_cast<int>(rawValues.size())))
+        return;
     // Cleared first, so a panel shrunk to a sparkline never keeps an old shading note.
     if (drawChart)
         proChartShadedRecession = false;
@@ -737,9 +783,10 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
         }
 
         const std::vector<QPointF> points = geo.points(values, n);
-        const QPainterPath mainPath = smoothPath(points);
         const QRectF lineClip = plot.adjusted(-2, -2, 2, 2);
-        if (opts.fillArea && noOverlays) {
+        const bool filled = opts.fillArea && noOverlays;
+        const QPainterPath mainPath = filled ? smoothPath(points) : QPainterPath();
+        if (filled) {
             const double base = std::isfinite(opts.refValue) ? std::clamp(opts.refValue, lo, hi) : lo;
             QPainterPath area = mainPath;
             area.lineTo(points.back().x(), geo.y(base));
@@ -778,14 +825,17 @@ void proChart(QPainter& painter, const QRect& rect, const std::vector<double>& r
         if (averageOn)
             chartStrokePath(painter, smoothPath(geo.points(rolling.mean, n)), chartPen(palette.textMuted, 1.3, {5, 3}),
                             lineClip);
-        chartStrokePath(painter, mainPath, chartPen(opts.lineColor, 2.0), lineClip);
+        if (filled)
+            chartStrokePath(painter, mainPath, chartPen(opts.lineColor, 2.0), lineClip);
+        else
+            chartStrokeSmoothLine(painter, points, chartPen(opts.lineColor, 2.0), lineClip);
 
         std::vector<std::vector<QPointF>> overlayPoints;
         overlayPoints.reserve(opts.overlays.size());
         for (const DenseChartSeries& overlay : opts.overlays) {
             overlayPoints.push_back(geo.points(overlay.values, n));
             if (overlayPoints.back().size() >= 2)
-                chartStrokePath(painter, smoothPath(overlayPoints.back()), chartPen(overlay.color, 1.8), lineClip);
+                chartStrokeSmoothLine(painter, overlayPoints.back(), chartPen(overlay.color, 1.8), lineClip);
         }
 
         if (subPanelsOn)

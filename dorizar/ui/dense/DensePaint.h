@@ -6,8 +6,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPointF>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 namespace veltrane::dense::detail {
@@ -28,6 +30,36 @@ inline QFont denseFont(const QPainter& painter, double points, int weight, doubl
 inline QFontMetrics metricsOn(const QPainter& painter, const QFont& font)
 {
     return QFontMetrics(font, painter.device());
+}
+
+// Below this mean spacing a polyline looks jagged, so the curve is drawn instead.
+inline constexpr double kSmoothStraightSpacingPx = 2.0;
+
+// The smoothed line through `points` as moveTo, lineTo and cubicTo calls on `sink` (a
+// QPainterPath, or anything taking the same calls): straight pieces where the points are
+// far apart, else a uniform Catmull-Rom through every point written as cubic Beziers.
+template <typename Sink>
+void walkSmoothLine(const std::vector<QPointF>& points, Sink& sink)
+{
+    if (points.empty())
+        return;
+    sink.moveTo(points.front());
+    const std::size_t count = points.size();
+    if (count == 1)
+        return;
+    const double meanSpacing = (points.back().x() - points.front().x()) / static_cast<double>(count - 1);
+    if (count == 2 || meanSpacing >= kSmoothStraightSpacingPx) {
+        for (std::size_t k = 1; k < count; ++k)
+            sink.lineTo(points[k]);
+        return;
+    }
+    for (std::size_t k = 0; k + 1 < count; ++k) {
+        const QPointF& before = points[k == 0 ? 0 : k - 1];
+        const QPointF& from = points[k];
+        const QPointF& to = points[k + 1];
+        const QPointF& after = points[std::min(k + 2, count - 1)];
+        sink.cubicTo(from + (to - before) / 6.0, to - (after - from) / 6.0, to);
+    }
 }
 
 inline QColor withAlpha(QColor color, int alpha)

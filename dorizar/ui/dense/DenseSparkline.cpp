@@ -12,9 +12,6 @@
 namespace veltrane::dense {
 namespace {
 
-// Below this mean spacing a polyline looks jagged, so the curve is drawn instead.
-constexpr double kStraightSpacingPx = 2.0;
-
 struct ValueRange {
     double low;
     double span;
@@ -56,26 +53,7 @@ void fillUnderLine(QPainter& painter, const QRect& rect, QPainterPath area, cons
 QPainterPath smoothPath(const std::vector<QPointF>& points)
 {
     QPainterPath path;
-    if (points.empty())
-        return path;
-    path.moveTo(points.front());
-    const std::size_t count = points.size();
-    if (count == 1)
-        return path;
-    const double meanSpacing = (points.back().x() - points.front().x()) / static_cast<double>(count - 1);
-    if (count == 2 || meanSpacing >= kStraightSpacingPx) {
-        for (std::size_t k = 1; k < count; ++k)
-            path.lineTo(points[k]);
-        return path;
-    }
-    // Uniform Catmull-Rom through every point, written as cubic Beziers.
-    for (std::size_t k = 0; k + 1 < count; ++k) {
-        const QPointF& before = points[k == 0 ? 0 : k - 1];
-        const QPointF& from = points[k];
-        const QPointF& to = points[k + 1];
-        const QPointF& after = points[std::min(k + 2, count - 1)];
-        path.cubicTo(from + (to - before) / 6.0, to - (after - from) / 6.0, to);
-    }
+    detail::walkSmoothLine(points, path);
     return path;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/dense/DenseThinStroke.h"
 
+#include "ui/dense/DensePaint.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,32 +41,80 @@ void thinFlattenCubic(std::vector<QPointF>& out, const QPointF& p0, const QPoint
     }
 }
 
-// The path as one device-space run of points with x never turning back (left to right);
-// false for anything else, which Qt strokes instead.
-bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
-{
-    const int count = path.elementCount();
-    if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
-        return false;
-    line.reserve(static_cast<std::size_t>(count) * 4);
-    // Flattened in device pixels, where the tolerance is meant.
-    const auto at = [&](int i) { return toDevice.map(QPointF(path.elementAt(i))); };
-    line.push_back(at(0));
-    for (int i = 1; i < count;) {
-        const QPainterPath::Element e = path.elementAt(i);
-        if (e.type == QPainterPath::LineToElement) {
-            line.push_back(at(i));
-            ++i;
-        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
-            const QPointF from = line.back();  // copied: the run grows while flattening
-            thinFlattenCubic(line, from, at(i), at(i + 1), at(i + 2));
-            i += 3;
-        } else {
-            return false;
-        }
+// Maps a run's points to device pixels and flattens its curves there, where the tolerance is
+// meant. The transform only scales and moves (the caller checks), which is all
+// QTransform::map works out for it.
+class ThinDeviceRun {
+public:
+    ThinDeviceRun(const QTransform& toDevice, std::vector<QPointF>& line)
+        : m11_(toDevice.m11()), m22_(toDevice.m22()), dx_(toDevice.dx()), dy_(toDevice.dy()), line_(line)
+    {
     }
+
+    void moveTo(const QPointF& p) { line_.push_back(map(p)); }
+    void lineTo(const QPointF& p) { line_.push_back(map(p)); }
+    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& e)
+    {
+        const QPointF from = line_.back();  // copied: the run grows while flattening
+        thinFlattenCubic(line_, from, map(c1), map(c2), map(e));
+    }
+
+private:
+    QPointF map(const QPointF& p) const { return QPointF(m11_ * p.x() + dx_, m22_ * p.y() + dy_); }
+
+    double m11_, m22_, dx_, dy_;
+    std::vector<QPointF>& line_;
+};
+
+// Takes the calls that build a QPainterPath and keeps what the path would keep: a point on
+// the last one adds nothing, nor does a curve that never leaves it. Coordinates the path
+// would refuse fail the run, which Qt then strokes.
+class ThinPathRun {
+public:
+    explicit ThinPathRun(ThinDeviceRun& out) : out_(out) {}
+
+    bool failed() const { return failed_; }
+    void moveTo(const QPointF& p)
+    {
+        if (!usable(p))
+            return;
+        last_ = p;
+        out_.moveTo(p);
+    }
+    void lineTo(const QPointF& p)
+    {
+        if (!usable(p) || p == last_)
+            return;
+        last_ = p;
+        out_.lineTo(p);
+    }
+    void cubicTo(const QPointF& c1, const QPointF& c2, const QPointF& e)
+    {
+        if (!usable(c1) || !usable(c2) || !usable(e) || (last_ == c1 && c1 == c2 && c2 == e))
+            return;
+        last_ = e;
+        out_.cubicTo(c1, c2, e);
+    }
+
+private:
+    bool usable(const QPointF& p)
+    {
+        constexpr double kThinLargest = 1e12;
+        failed_ = failed_ || !(std::abs(p.x()) < kThinLargest && std::abs(p.y()) < kThinLargest);
+        return !failed_;
+    }
+
+    ThinDeviceRun& out_;
+    QPointF last_;
+    bool failed_ = false;
+};
+
+// Ends a device-space run: a lone point still gets its round cap, and a run whose x turns
+// back is refused (Qt strokes it); one running right to left is turned round.
+bool thinFinishRun(std::vector<QPointF>& line)
+{
     if (line.size() == 1)
-        line.push_back(line.front());  // a lone point still gets its round cap
+        line.push_back(line.front());
     bool rising = true;
     bool falling = true;
     for (std::size_t k = 1; k < line.size(); ++k) {
@@ -75,6 +126,46 @@ bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vec
     if (!rising)
         std::reverse(line.begin(), line.end());
     return true;
+}
+
+// The path as one device-space run of points with x never turning back (left to right);
+// false for anything else, which Qt strokes instead. Kept out of line, as the sweep is: folded
+// into the caller they leave its pixel loop short of registers.
+Q_NEVER_INLINE bool thinPolyline(const QPainterPath& path, const QTransform& toDevice, std::vector<QPointF>& line)
+{
+    const int count = path.elementCount();
+    if (count < 1 || path.elementAt(0).type != QPainterPath::MoveToElement)
+        return false;
+    line.reserve(static_cast<std::size_t>(count) * 4);
+    ThinDeviceRun run(toDevice, line);
+    const auto at = [&](int i) { return QPointF(path.elementAt(i)); };
+    run.moveTo(at(0));
+    for (int i = 1; i < count;) {
+        const QPainterPath::Element& e = path.elementAt(i);
+        if (e.type == QPainterPath::LineToElement) {
+            run.lineTo(at(i));
+            ++i;
+        } else if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            run.cubicTo(at(i), at(i + 1), at(i + 2));
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return thinFinishRun(line);
+}
+
+// The run smoothPath(points) would give, without building the path.
+Q_NEVER_INLINE bool thinSmoothPolyline(const std::vector<QPointF>& points, const QTransform& toDevice,
+                                       std::vector<QPointF>& line)
+{
+    if (points.empty())
+        return false;
+    line.reserve(points.size() * 4);
+    ThinDeviceRun device(toDevice, line);
+    ThinPathRun run(device);
+    walkSmoothLine(points, run);
+    return !run.failed() && thinFinishRun(line);
 }
 
 // Sample line k sits at x = (k + 1/2) / kThinSamplesPerPixel from the origin column.
@@ -107,11 +198,13 @@ inline float thinSampleX(int k)
     return (static_cast<float>(k) + 0.5f) * (1.0f / kThinSamplesPerPixel);
 }
 
+constexpr float kThinSampleStep = 1.0f / kThinSamplesPerPixel;
+
 // Widens each sample line's stretch [top, bottom] by where it meets the round pen swept along
 // the line. Along a segment the pen's top edge is convex and its bottom concave, so at any x
 // each extreme comes from a point of tangency inside the segment or from a disc at an end:
 // the discs are swept once per point, the tangencies (straight, no root) once per segment.
-void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& origin, std::vector<float>& top,
+Q_NEVER_INLINE void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& origin, std::vector<float>& top,
                    std::vector<float>& bottom)
 {
     const float radius = static_cast<float>(r);
@@ -137,12 +230,15 @@ void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& ori
     // A little past each range, as a disc may always be taken: no sample between a piece's
     // tangent range and its end's disc range is lost to rounding.
     constexpr float kThinOverlap = 1.0f / 16.0f;
-    const auto sweepDisc = [&](float px, float py, float from, float to, bool upper) {
+    // Upper and lower discs apart, each with its own loop, so neither tests which it is per sample.
+    const auto sweepDisc = [&](float px, float py, float from, float to, auto upper) {
         const int last = std::min(lastSample, thinLastSample(px + std::min(to + kThinOverlap, radius)));
-        for (int k = std::max(0, thinFirstSample(px + std::max(from - kThinOverlap, -radius))); k <= last; ++k) {
-            const float u = px - thinSampleX(k);
+        int k = std::max(0, thinFirstSample(px + std::max(from - kThinOverlap, -radius)));
+        // Sample lines sit on sixteenths of a pixel, so stepping along them is exact.
+        for (float x = thinSampleX(k); k <= last; ++k, x += kThinSampleStep) {
+            const float u = px - x;
             const float h = std::sqrt(std::max(0.0f, radiusSquared - u * u));
-            if (upper)
+            if constexpr (decltype(upper)::value)
                 top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], py - h);
             else
                 bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], py + h);
@@ -158,9 +254,9 @@ void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& ori
         const float bottomFrom = hasBefore ? -offsets[i - 1] : -radius;
         const float bottomTo = hasAfter ? -offsets[i] : radius;
         if (topFrom <= topTo + kThinOverlap)
-            sweepDisc(px, py, topFrom, topTo, true);
+            sweepDisc(px, py, topFrom, topTo, std::true_type());
         if (bottomFrom <= bottomTo + kThinOverlap)
-            sweepDisc(px, py, bottomFrom, bottomTo, false);
+            sweepDisc(px, py, bottomFrom, bottomTo, std::false_type());
     }
     for (std::size_t i = 1; i < line.size(); ++i) {
         const auto [ax, ay] = relative(line[i - 1]);
@@ -173,13 +269,15 @@ void thinSweepLine(const std::vector<QPointF>& line, double r, const QPoint& ori
         const float rise = radius * dx / length;     // the pen's edge above and below it
         const float slope = dy / dx;
         const int topTo = std::min(lastSample, thinLastSample(ax + dx + tangent));
-        for (int k = std::max(0, thinFirstSample(ax + tangent)); k <= topTo; ++k) {
-            const float y = ay + (thinSampleX(k) - tangent - ax) * slope - rise;
+        int k = std::max(0, thinFirstSample(ax + tangent));
+        for (float x = thinSampleX(k); k <= topTo; ++k, x += kThinSampleStep) {
+            const float y = ay + (x - tangent - ax) * slope - rise;
             top[static_cast<std::size_t>(k)] = std::min(top[static_cast<std::size_t>(k)], y);
         }
         const int bottomTo = std::min(lastSample, thinLastSample(ax + dx - tangent));
-        for (int k = std::max(0, thinFirstSample(ax - tangent)); k <= bottomTo; ++k) {
-            const float y = ay + (thinSampleX(k) + tangent - ax) * slope + rise;
+        k = std::max(0, thinFirstSample(ax - tangent));
+        for (float x = thinSampleX(k); k <= bottomTo; ++k, x += kThinSampleStep) {
+            const float y = ay + (x + tangent - ax) * slope + rise;
             bottom[static_cast<std::size_t>(k)] = std::max(bottom[static_cast<std::size_t>(k)], y);
         }
     }
@@ -195,9 +293,74 @@ inline quint32 thinByteMul(quint32 x, quint32 a)
     return x | t;
 }
 
+// Source-over of the pen's colour at a coverage level, rounded as Qt rounds it. Most pixels a
+// chart's line crosses show one background, the one at the corner of its area: its blends
+// are worked out once.
+class ThinBlend {
+public:
+    ThinBlend(quint32 colour, quint32 common) : common_(common)
+    {
+        for (quint32 level = 0; level < 255; ++level)
+            sources_[level] = thinByteMul(colour, level);
+        sources_[255] = colour;
+        for (std::size_t k = 0; k < overCommon_.size(); ++k)
+            overCommon_[k] = sources_[k] + thinByteMul(common, 255 - qAlpha(sources_[k]));
+    }
+
+    quint32 over(quint32 pixel, int level) const
+    {
+        if (pixel == common_)
+            return overCommon_[static_cast<std::size_t>(level)];
+        const quint32 source = sources_[static_cast<std::size_t>(level)];
+        return source + thinByteMul(pixel, 255 - qAlpha(source));
+    }
+
+private:
+    std::array<quint32, 256> sources_;
+    std::array<quint32, 256> overCommon_;
+    quint32 common_;
+};
+
+// Blends rows [from, to) of one column, adding up the whole stretches from `whole` on and
+// clearing what the column left in `partial` and `wholeSteps`.
+void thinBlendRows(quint32* column, qsizetype stride, float* partial, int* wholeSteps, int from, int to, int whole,
+                  const ThinBlend& blend)
+{
+    constexpr float kShare = 1.0f / kThinSamplesPerPixel;
+    quint32* pixel = column + from * stride;
+    for (int row = from; row < to; ++row, pixel += stride) {
+        whole += wholeSteps[row];
+        wholeSteps[row] = 0;
+        const float share = (partial[row] + static_cast<float>(whole)) * kShare;
+        partial[row] = 0.0f;
+        // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
+        const int level = std::clamp(thinCeil(share * 256.0f - 0.01f), 0, 255);
+        if (level != 0)
+            *pixel = blend.over(*pixel, level);
+    }
+}
+
+// Working space kept between strokes, so a paint of many lines allocates once.
+struct ThinScratch {
+    std::vector<QPointF> line;
+    std::vector<float> top;
+    std::vector<float> bottom;
+    std::vector<float> partial;
+    std::vector<int> wholeSteps;
+};
+
+ThinScratch& thinScratch()
+{
+    thread_local ThinScratch scratch;
+    return scratch;
+}
+
 } // namespace
 
-bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
+namespace {
+
+template <typename BuildRun>
+bool thinStroke(QPainter& painter, const QPen& pen, const QRectF& clip, const BuildRun& buildRun)
 {
     QPaintDevice* device = painter.device();
     if (!device || device->devType() != QInternal::Image)
@@ -221,8 +384,10 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
     const QRect pixels = deviceClip.toRect();
     if (QRectF(pixels) != deviceClip)
         return false;
-    std::vector<QPointF> line;
-    if (!thinPolyline(path, toDevice, line))
+    ThinScratch& scratch = thinScratch();
+    std::vector<QPointF>& line = scratch.line;
+    line.clear();
+    if (!buildRun(toDevice, line))
         return false;
 
     QRect area = pixels.intersected(image->rect());
@@ -244,66 +409,108 @@ bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen
         return true;
     const int firstColumn = static_cast<int>(left);
     const int columns = static_cast<int>(right) - firstColumn;
-    const int samples = columns * kThinSamplesPerPixel;
-    std::vector<float> top(static_cast<std::size_t>(samples), std::numeric_limits<float>::max());
-    std::vector<float> bottom(static_cast<std::size_t>(samples), std::numeric_limits<float>::lowest());
+    const auto samples = static_cast<std::size_t>(columns) * kThinSamplesPerPixel;
+    std::vector<float>& top = scratch.top;
+    std::vector<float>& bottom = scratch.bottom;
+    top.resize(samples);
+    bottom.resize(samples);
+    // A pixel's eight sample lines at a time, which the compiler fills a block at once.
+    const auto fill = [samples](float* values, float value) {
+        for (std::size_t column = 0; column < samples; column += kThinSamplesPerPixel) {
+            for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j)
+                values[column + j] = value;
+        }
+    };
+    fill(top.data(), std::numeric_limits<float>::max());
+    fill(bottom.data(), std::numeric_limits<float>::lowest());
     thinSweepLine(line, radius, QPoint(firstColumn, area.top()), top, bottom);
 
-    const quint32 colour = qPremultiply(pen.color().rgba());
-    // The pen's colour at each coverage level, worked out once rather than at every pixel.
-    std::array<quint32, 256> sources;
-    for (quint32 level = 0; level < 255; ++level)
-        sources[level] = thinByteMul(colour, level);
-    sources[255] = colour;
-    uchar* bits = image->bits();
-    const qsizetype stride = image->bytesPerLine();
+    const qsizetype stride = image->bytesPerLine() / static_cast<qsizetype>(sizeof(quint32));
+    quint32* const areaBits = reinterpret_cast<quint32*>(image->bits()) + area.top() * stride;
+    const ThinBlend blend(qPremultiply(pen.color().rgba()), areaBits[area.left()]);
     const float areaBottom = static_cast<float>(area.height());
     // Per row of a column: the parts of rows the sample lines' stretches cut, and, as steps
-    // to add up down the column, how many stretches cover rows whole.
-    std::vector<float> partial(static_cast<std::size_t>(area.height()), 0.0f);
-    std::vector<int> wholeSteps(static_cast<std::size_t>(area.height()) + 1, 0);
-    constexpr float kShare = 1.0f / kThinSamplesPerPixel;
+    // to add up down the column, how many stretches cover rows whole. Each column leaves
+    // both as it found them.
+    std::vector<float>& partial = scratch.partial;
+    std::vector<int>& wholeSteps = scratch.wholeSteps;
+    partial.assign(static_cast<std::size_t>(area.height()), 0.0f);
+    wholeSteps.assign(static_cast<std::size_t>(area.height()) + 1, 0);
     for (int column = 0; column < columns; ++column) {
+        // The eight stretches cut to the area, worked out side by side; then their rows.
+        std::array<float, kThinSamplesPerPixel> from;
+        std::array<float, kThinSamplesPerPixel> to;
+        std::array<int, kThinSamplesPerPixel> rowFrom;
+        std::array<int, kThinSamplesPerPixel> rowTo;
+        const std::size_t first = static_cast<std::size_t>(column) * kThinSamplesPerPixel;
+        for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j) {
+            from[j] = std::max(top[first + j], 0.0f);
+            to[j] = std::min(bottom[first + j], areaBottom);
+        }
+        for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j) {
+            rowFrom[j] = static_cast<int>(from[j]);
+            rowTo[j] = std::min(thinCeil(to[j]), area.height()) - 1;
+        }
         int firstRow = INT_MAX;
         int lastRow = INT_MIN;
-        for (int j = 0; j < kThinSamplesPerPixel; ++j) {
-            const auto index = static_cast<std::size_t>(column * kThinSamplesPerPixel + j);
-            const float from = std::max(top[index], 0.0f);
-            const float to = std::min(bottom[index], areaBottom);
-            if (from >= to)
+        // Rows strictly inside every sample line's stretch are covered whole: the pen's colour.
+        int lastEntered = INT_MIN;
+        int firstLeft = INT_MAX;
+        int stretches = 0;
+        for (std::size_t j = 0; j < kThinSamplesPerPixel; ++j) {
+            if (from[j] >= to[j])
                 continue;
-            const int rowFrom = static_cast<int>(from);
-            const int rowTo = std::min(thinCeil(to), area.height()) - 1;
-            firstRow = std::min(firstRow, rowFrom);
-            lastRow = std::max(lastRow, rowTo);
-            if (rowFrom == rowTo) {
-                partial[static_cast<std::size_t>(rowFrom)] += to - from;
+            ++stretches;
+            firstRow = std::min(firstRow, rowFrom[j]);
+            lastRow = std::max(lastRow, rowTo[j]);
+            lastEntered = std::max(lastEntered, rowFrom[j]);
+            firstLeft = std::min(firstLeft, rowTo[j]);
+            const auto entered = static_cast<std::size_t>(rowFrom[j]);
+            const auto leaving = static_cast<std::size_t>(rowTo[j]);
+            if (entered == leaving) {
+                partial[entered] += to[j] - from[j];
                 continue;
             }
-            partial[static_cast<std::size_t>(rowFrom)] += static_cast<float>(rowFrom + 1) - from;
-            partial[static_cast<std::size_t>(rowTo)] += to - static_cast<float>(rowTo);
-            ++wholeSteps[static_cast<std::size_t>(rowFrom) + 1];
-            --wholeSteps[static_cast<std::size_t>(rowTo)];
+            partial[entered] += static_cast<float>(rowFrom[j] + 1) - from[j];
+            partial[leaving] += to[j] - static_cast<float>(rowTo[j]);
+            ++wholeSteps[entered + 1];
+            --wholeSteps[leaving];
         }
-        const int x = firstColumn + column;
-        // Source-over of the pen's colour at each pixel's coverage, rounded as Qt rounds it.
-        int whole = 0;
-        for (int row = firstRow; row <= lastRow; ++row) {
-            const auto at = static_cast<std::size_t>(row);
-            whole += wholeSteps[at];
-            wholeSteps[at] = 0;
-            const float share = (partial[at] + static_cast<float>(whole)) * kShare;
-            partial[at] = 0.0f;
-            // Qt's rasteriser counts coverage in 256ths and leans up; so does this.
-            const int level = std::clamp(thinCeil(share * 256.0f - 0.01f), 0, 255);
-            if (level == 0)
-                continue;
-            auto* pixel = reinterpret_cast<quint32*>(bits + (area.top() + row) * stride) + x;
-            const quint32 source = sources[static_cast<std::size_t>(level)];
-            *pixel = source + thinByteMul(*pixel, 255 - qAlpha(source));
+        if (stretches == 0)
+            continue;
+        quint32* const columnBits = areaBits + firstColumn + column;
+        const int solidFrom = lastEntered + 1;
+        const int solidTo = firstLeft;
+        if (stretches < kThinSamplesPerPixel || solidFrom >= solidTo) {
+            thinBlendRows(columnBits, stride, partial.data(), wholeSteps.data(), firstRow, lastRow + 1, 0, blend);
+            continue;
         }
+        thinBlendRows(columnBits, stride, partial.data(), wholeSteps.data(), firstRow, solidFrom, 0, blend);
+        // Only the entering steps of the last stretch to start can fall inside; no part does.
+        wholeSteps[static_cast<std::size_t>(solidFrom)] = 0;
+        quint32* pixel = columnBits + solidFrom * stride;
+        for (int row = solidFrom; row < solidTo; ++row, pixel += stride)
+            *pixel = blend.over(*pixel, 255);
+        thinBlendRows(columnBits, stride, partial.data(), wholeSteps.data(), solidTo, lastRow + 1,
+                      kThinSamplesPerPixel, blend);
     }
     return true;
+}
+
+} // namespace
+
+bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip)
+{
+    return thinStroke(painter, pen, clip, [&](const QTransform& toDevice, std::vector<QPointF>& line) {
+        return thinPolyline(path, toDevice, line);
+    });
+}
+
+bool strokeThinSmoothLine(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen, const QRectF& clip)
+{
+    return thinStroke(painter, pen, clip, [&](const QTransform& toDevice, std::vector<QPointF>& line) {
+        return thinSmoothPolyline(points, toDevice, line);
+    });
 }
 
 } // namespace veltrane::dense::detail

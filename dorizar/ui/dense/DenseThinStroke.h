@@ -2,6 +2,10 @@
 // outside the kit.
 #pragma once
 
+#include <QPointF>
+
+#include <vector>
+
 class QPainter;
 class QPainterPath;
 class QPen;
@@ -17,5 +21,8 @@ namespace veltrane::dense::detail {
 // other painter (not a plain 32-bit image, a clip other than one rectangle of whole pixels,
 // a rotation or shear, other blending), pen or path.
 bool strokeThinLine(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRectF& clip);
+
+// The same for the line smoothPath(points) gives, with the same pixels, without building it.
+bool strokeThinSmoothLine(QPainter& painter, const std::vector<QPointF>& points, const QPen& pen, const QRectF& clip);
 
 } // namespace veltrane::dense::detail

@@ -285,5 +285,68 @@ TEST(DenseThinStrokeTest, RefusesWhatItCannotDrawAndLeavesTheImageAlone)
     }
 }
 
+// The chart strokes its smoothed lines from their points, never building the path: every
+// pixel, and every refusal, must be what stroking smoothPath(points) gives.
+TEST(DenseThinStrokeTest, SmoothLineFromPointsGivesTheSamePixelsAsItsPath)
+{
+    const QColor blue(59, 130, 246);
+    // A point on the last adds nothing to the path; on a curve it makes x turn back.
+    const auto repeatedIn = [](std::vector<QPointF> points) {
+        for (std::size_t k = 3; k < points.size(); k += 4)
+            points[k] = points[k - 1];
+        return points;
+    };
+    std::vector<QPointF> resting(40, QPointF(60.25, 40.5));  // every curve stays on the first point
+    resting.back() = QPointF(180, 70);
+    const struct {
+        const char* name;
+        std::vector<QPointF> points;
+        double width;
+        QColor color;
+        QPoint offset;
+        QRectF clip;
+        bool drawn;
+    } cases[] = {
+        {"dense wave, curves", thinWave(600, 4, 196, 50, kThinWave), 2.0, blue, {}, {0, 0, 200, 100}, true},
+        {"sparse points, straight", thinWave(20, 4, 196, 50, kThinZigzag), 1.8, QColor(239, 68, 68), {}, {0, 0, 200, 100}, true},
+        {"repeated points, straight", repeatedIn(thinWave(40, 4, 196, 50, kThinZigzag)), 1.3,
+         QColor(255, 107, 53, 150), {}, {0, 0, 200, 100}, true},
+        {"repeated points on a curve", repeatedIn(thinWave(120, 4, 196, 50, kThinWave)), 1.3, blue, {},
+         {0, 0, 200, 100}, false},
+        {"points resting on the first", resting, 2.0, Qt::white, {}, {0, 0, 200, 100}, true},
+        {"moved and clipped", thinWave(300, -20, 220, 40, kThinWave), 1.8, blue, {7, -5}, {20, 10, 150, 70}, true},
+        {"right to left", thinWave(80, 196, 4, 50, kThinWave), 2.0, blue, {}, {0, 0, 200, 100}, true},
+        {"one point", {QPointF(100.3, 50.6)}, 2.0, blue, {}, {0, 0, 200, 100}, true},
+        {"turns back", {{10, 10}, {150, 40}, {20, 80}}, 2.0, blue, {}, {0, 0, 200, 100}, false},
+        {"no points", {}, 2.0, blue, {}, {0, 0, 200, 100}, false},
+        {"too wide a pen", thinWave(60, 4, 196, 50, kThinWave), 6.0, blue, {}, {0, 0, 200, 100}, false},
+    };
+    for (const auto& c : cases) {
+        const QPen pen = thinRoundPen(c.color, c.width);
+        QImage fromPoints = thinCanvas({200, 100}, 1);
+        QImage fromPath = fromPoints;
+        bool strokedPoints = false;
+        bool strokedPath = false;
+        {
+            QPainter painter(&fromPoints);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(c.offset);
+            strokedPoints = dense::detail::strokeThinSmoothLine(painter, c.points, pen, c.clip);
+        }
+        {
+            QPainter painter(&fromPath);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(c.offset);
+            strokedPath = dense::detail::strokeThinLine(painter, dense::smoothPath(c.points), pen, c.clip);
+        }
+        EXPECT_EQ(strokedPoints, c.drawn) << c.name;
+        EXPECT_EQ(strokedPath, c.drawn) << c.name;
+        EXPECT_EQ(fromPoints, fromPath) << c.name;
+        if (c.drawn) {
+            EXPECT_NE(fromPoints, thinCanvas({200, 100}, 1)) << c.name << " drew nothing";
+        }
+    }
+}
+
 } // namespace
 } // namespace veltrane
