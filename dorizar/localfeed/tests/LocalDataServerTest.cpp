@@ -28,7 +28,7 @@ TEST_F(LocalDataServerTest, StartsOnItsPortLogsAndTellsWhoCanReadIt)
     QSignalSpy changed(&server, &LocalDataServer::statusChanged);
     EXPECT_EQ(server.statusText(), QStringLiteral("Off. Nothing is listening."));
     startServer();
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.count(), startAttempts) << "one change per start";
     EXPECT_EQ(server.port(), port);
     EXPECT_EQ(server.startedAtMs(), clockMs);
     EXPECT_TRUE(logged("LocalDataServer: read-only feed listening on 127.0.0.1:" + std::to_string(port)

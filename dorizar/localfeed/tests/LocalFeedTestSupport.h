@@ -154,13 +154,18 @@ protected:
         IsolatedHomeFixture::TearDown();
     }
 
+    int startAttempts = 0;
     void startServer()
     {
-        port = freeLoopbackPort();
         QSettings settings;
         settings.setValue(QLatin1String(kLocalFeedEnabledKey), true);
-        settings.setValue(QLatin1String(kLocalFeedPortKey), int(port));
-        server.applySettings();
+        // A free port can be taken by another test process before we bind it: pick again.
+        for (startAttempts = 0; startAttempts < 5 && !server.isListening();) {
+            ++startAttempts;
+            port = freeLoopbackPort();
+            settings.setValue(QLatin1String(kLocalFeedPortKey), int(port));
+            server.applySettings();
+        }
         ASSERT_TRUE(server.isListening()) << server.statusText().toStdString();
     }
 
