@@ -141,6 +141,8 @@ bool sampleTarget(pthread_t target, Sample& sample)
         // The handler is copying right now; it posts when done.
         waitTaken(shared, nullptr);
     }
+    // Pairs with the handler's release of Idle: its copy is visible before it is read.
+    (void)shared.state.load(std::memory_order_acquire);
     sample.pc = shared.pc;
     sample.stack.assign(shared.stack.begin(), shared.stack.begin() + static_cast<std::ptrdiff_t>(shared.stackBytes));
     return true;
