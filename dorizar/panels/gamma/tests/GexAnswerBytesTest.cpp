@@ -6,6 +6,7 @@
 #include "services/BackendAddress.h"
 
 #include "BackendStandin.h"
+#include "GammaTestApp.h"
 #include "LogTestSupport.h"
 
 #include <QCoreApplication>
@@ -20,17 +21,6 @@
 
 namespace veltrane {
 namespace {
-
-QCoreApplication& gexBytesTestApp()
-{
-    if (QCoreApplication* existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_gamma_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 // What the terminal read before the byte reader: QJsonDocument, then the object reader.
 std::optional<GexAnswer> gexBytesObjectReading(const QByteArray& body)
@@ -269,7 +259,7 @@ TEST(GexAnswerBytesTest, TheHandWrittenAnswerIsReadHereWithEverySection)
 // The stand-in's answers over a real socket, through the fetcher every panel uses.
 TEST(GexAnswerBytesStandinTest, TheBackendsAnswersReadHereAsThroughTheParsedObject)
 {
-    gexBytesTestApp();
+    testing_support::gammaTestApp();
     standin::BackendStandin standin;
     ASSERT_TRUE(standin.start());
     testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());

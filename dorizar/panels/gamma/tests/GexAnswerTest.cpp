@@ -4,6 +4,7 @@
 #include "services/BackendAddress.h"
 
 #include "BackendStandin.h"
+#include "GammaTestApp.h"
 #include "LogTestSupport.h"
 
 #include <QCoreApplication>
@@ -19,17 +20,6 @@
 
 namespace veltrane {
 namespace {
-
-QCoreApplication& gexAnswerTestApp()
-{
-    if (QCoreApplication* existing = QCoreApplication::instance())
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_gamma_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 QByteArray compactJson(const QJsonObject& object)
 {
@@ -328,7 +318,7 @@ TEST(GexAnswerTest, AnAnswerWithoutAUsableRootIsDroppedWhole)
 // The stand-in's ES answer over a real socket, through the fetcher every panel uses.
 TEST(GexAnswerStandinTest, TheBackendsEsAnswerReadsEverySection)
 {
-    gexAnswerTestApp();
+    testing_support::gammaTestApp();
     standin::BackendStandin standin;
     ASSERT_TRUE(standin.start());
     testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());

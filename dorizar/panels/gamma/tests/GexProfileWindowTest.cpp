@@ -4,6 +4,8 @@
 
 #include "marketdata/DepthBook.h"
 
+#include "GammaTestApp.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -18,12 +20,7 @@ class GexProfileWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "dorizar_panels_gamma_tests";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
+        testing_support::gammaTestApp();
         setDepthClockMs(kGammaWindowNowMs);
     }
     void TearDown() override { setDepthClockMs(0); }

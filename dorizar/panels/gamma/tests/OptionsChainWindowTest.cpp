@@ -12,6 +12,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
+#include "GammaTestApp.h"
 #include "IsolatedHomeFixture.h"
 
 #include <QApplication>
@@ -42,15 +43,7 @@ using testing_support::ScopedEnv;
 // Widgets need a QApplication before any test of this program creates a core one.
 class ChainWidgetAppEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        if (QCoreApplication::instance() != nullptr)
-            return;
-        static int argc = 1;
-        static char name[] = "dorizar_panels_gamma_tests";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-    }
+    void SetUp() override { testing_support::gammaTestApp(); }
 };
 [[maybe_unused]] ::testing::Environment* const kChainWidgetEnv =
     ::testing::AddGlobalTestEnvironment(new ChainWidgetAppEnvironment);
