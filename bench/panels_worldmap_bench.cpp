@@ -50,14 +50,21 @@ std::unique_ptr<veltrane::WorldMapWindow> benchWorldMap(bool globe)
     return map;
 }
 
-void BM_WorldMapFlatScene1080p(benchmark::State& state)
+// A 1080p target the scene has been drawn on once, so the kept images exist.
+QImage warmedSceneTarget(veltrane::WorldMapWindow& map)
 {
-    auto map = benchWorldMap(false);
     QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter warm(&target);
-        map->renderScene(warm);
+        map.renderScene(warm);
     }
+    return target;
+}
+
+void BM_WorldMapFlatScene1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    QImage target = warmedSceneTarget(*map);
     for (auto _ : state) {
         QPainter painter(&target);
         map->renderScene(painter);
@@ -80,11 +87,7 @@ BENCHMARK(BM_WorldMapGlobeScene1080p)->Unit(benchmark::kMillisecond);
 void BM_WorldMapBasePictureReplay(benchmark::State& state)
 {
     auto map = benchWorldMap(false);
-    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter warm(&target);
-        map->renderScene(warm);
-    }
+    QImage target = warmedSceneTarget(*map);
     const QColor background(0x02, 0x02, 0x02);
     for (auto _ : state) {
         QPainter painter(&target);
@@ -97,11 +100,7 @@ BENCHMARK(BM_WorldMapBasePictureReplay)->Unit(benchmark::kMillisecond);
 void BM_WorldMapBasePicturePlainReplay(benchmark::State& state)
 {
     auto map = benchWorldMap(false);
-    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter warm(&target);
-        map->renderScene(warm);
-    }
+    QImage target = warmedSceneTarget(*map);
     for (auto _ : state) {
         QPainter painter(&target);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -114,11 +113,7 @@ BENCHMARK(BM_WorldMapBasePicturePlainReplay)->Unit(benchmark::kMillisecond);
 void BM_WorldMapFlatSceneViewChanged1080p(benchmark::State& state)
 {
     auto map = benchWorldMap(false);
-    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter warm(&target);
-        map->renderScene(warm);
-    }
+    QImage target = warmedSceneTarget(*map);
     double nudge = 0.25;
     for (auto _ : state) {
         map->panX = -nudge;
