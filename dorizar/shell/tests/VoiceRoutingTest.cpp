@@ -18,6 +18,7 @@
 #include "voice/VoiceHud.h"
 #include "voice/WakeWord.h"
 
+#include "AsrTestModel.h"
 #include "ChildTestProcess.h"
 #include "LogTestSupport.h"
 #include "ScriptedCaptureBackend.h"
@@ -383,11 +384,7 @@ protected:
             GTEST_SKIP() << "runs only as the child of VoiceRoutingLocal";
         ShellFixture::SetUp();
         const QString modelDir = temp_.filePath(QStringLiteral("asr-model"));
-        ASSERT_TRUE(QDir().mkpath(modelDir));
-        for (const char* name : {"tokens.txt", "encoder.onnx", "decoder.onnx", "joiner.onnx"}) {
-            QFile file(modelDir + QLatin1Char('/') + QLatin1String(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
+        ASSERT_TRUE(testing_support::writeStandInAsrModel(modelDir));
         modelEnv.emplace("VELTRANE_ASR_MODEL_DIR", modelDir.toStdString());
         scriptPath = temp_.filePath(QStringLiteral("asr-script.json"));
         scriptEnv.emplace("VELTRANE_ASR_STANDIN_SCRIPT", scriptPath.toStdString());

@@ -5,6 +5,7 @@
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceEngine.h"
 
+#include "AsrTestModel.h"
 #include "ChildTestProcess.h"
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -169,11 +170,7 @@ TEST_F(VoiceSetupLocalChild, ErrorStateShowsTalkWhileTheLocalRecognizerCanRunAnd
     ASSERT_TRUE(folders.isValid());
     const QString model = folders.filePath(QStringLiteral("model"));
     const QString incomplete = folders.filePath(QStringLiteral("incomplete"));
-    ASSERT_TRUE(QDir().mkpath(model) && QDir().mkpath(incomplete));
-    for (const char* name : {"tokens.txt", "encoder.onnx", "decoder.onnx", "joiner.onnx"}) {
-        QFile file(model + QLatin1Char('/') + QLatin1String(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    ASSERT_TRUE(testing_support::writeStandInAsrModel(model) && QDir().mkpath(incomplete));
     QFile tokensOnly(incomplete + QStringLiteral("/tokens.txt"));
     ASSERT_TRUE(tokensOnly.open(QIODevice::WriteOnly));
 

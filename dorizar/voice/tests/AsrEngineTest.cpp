@@ -7,6 +7,7 @@
 #include "audio/SoundEngine.h"
 #include "voice/AsrModelSync.h"
 
+#include "AsrTestModel.h"
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
@@ -45,11 +46,7 @@ protected:
             GTEST_SKIP() << "runs only as the child of AsrEngineHelper";
         IsolatedHomeFixture::SetUp();
         modelDir = temp_.filePath(QStringLiteral("model"));
-        QDir().mkpath(modelDir);
-        for (const char* name : {"tokens.txt", "encoder.onnx", "decoder.onnx", "joiner.onnx"}) {
-            QFile file(modelDir + QLatin1Char('/') + QLatin1String(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
+        ASSERT_TRUE(testing_support::writeStandInAsrModel(modelDir));
         modelEnv.emplace("VELTRANE_ASR_MODEL_DIR", modelDir.toStdString());
         scriptPath = temp_.filePath(QStringLiteral("script.json"));
         scriptEnv.emplace("VELTRANE_ASR_STANDIN_SCRIPT", scriptPath.toStdString());

@@ -8,6 +8,7 @@
 #include "ui/UiPalette.h"
 #include "voice/WakeWordIndicator.h"
 
+#include "AsrTestModel.h"
 #include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "PaintedTextCheck.h"
@@ -252,11 +253,7 @@ protected:
             GTEST_SKIP() << "runs only as the child of WakeWordProbes";
         IsolatedHomeFixture::SetUp();
         const QString modelDir = temp_.filePath(QStringLiteral("model"));
-        QDir().mkpath(modelDir);
-        for (const char* name : {"tokens.txt", "encoder.onnx", "decoder.onnx", "joiner.onnx"}) {
-            QFile file(modelDir + QLatin1Char('/') + QLatin1String(name));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
+        ASSERT_TRUE(testing_support::writeStandInAsrModel(modelDir));
         modelEnv.emplace("VELTRANE_ASR_MODEL_DIR", modelDir.toStdString());
         scriptPath = temp_.filePath(QStringLiteral("script.json"));
         scriptEnv.emplace("VELTRANE_ASR_STANDIN_SCRIPT", scriptPath.toStdString());
