@@ -138,6 +138,13 @@ protected:
         shell->contextClock = [this] { return now; };
         // Signed out: a refresh asked for goes nowhere, but the feed's asking is seen.
         shell->authManager = new AuthManager(shell.get());
+        wireQuietContext();
+    }
+
+    // The context kicks wired but stopped, so each test refreshes when it says; the fetcher's
+    // retries run at once.
+    void wireQuietContext()
+    {
         shell->wireContextKicks();
         for (const char* kick : {"contextRefreshKick", "chartContextKick"})
             for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
@@ -579,14 +586,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     auth->setTiming(timing);
     auth->signInWithTokens(QStringLiteral("a.b.c"), QStringLiteral("refresh-1"), 0, QStringLiteral("pro"));
     shell->authManager = auth;
-    shell->wireContextKicks();
-    for (const char* kick : {"contextRefreshKick", "chartContextKick"})
-        for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
-            timer->stop();
-    shell->contextRefreshTimer->stop();
-    shell->chartFetcher->setBaseUrlProvider([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
-    shell->gammaLevelsFetcher->setRetryScheduler(
-        [](int /*delayMs*/, std::function<void()> action) { QTimer::singleShot(0, std::move(action)); });
+    wireQuietContext();
     ChartCanvasV3* chart = openMainChart("ES");
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(refreshAndSettle());
