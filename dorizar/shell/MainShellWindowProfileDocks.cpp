@@ -112,6 +112,22 @@ ChartTradeOverlay overlayOfTrade(const JournalTrade& trade, qint64 entryMs, qint
     return overlay;
 }
 
+// Every print in order: a profile's volume at price needs each one. The batches come from
+// the market stream, across threads.
+template <typename Window>
+void feedEveryPrint(TradeBus* tradeBus, Window* window)
+{
+    if (!tradeBus)
+        return;
+    QObject::connect(
+        tradeBus, &TradeBus::tradesReceived, window,
+        [window](const QList<TradeTick>& batch) {
+            for (const TradeTick& tick : batch)
+                window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
+        },
+        Qt::QueuedConnection);
+}
+
 QString filmContextLine(const JournalTrade& trade)
 {
     return QStringLiteral("%1 %2 · %3")
@@ -223,15 +239,7 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
         connect(timeframeBus, &TimeframeBus::timeframeChanged, window, &TpoV2Window::setTimeframe);
         window->setTimeframe(timeframeBus->timeframe());
     }
-    // Prints come from the market stream, whose batches cross threads.
-    if (tradeBus)
-        connect(
-            tradeBus, &TradeBus::tradesReceived, window,
-            [window](const QList<TradeTick>& batch) {
-                for (const TradeTick& tick : batch)
-                    window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
-            },
-            Qt::QueuedConnection);
+    feedEveryPrint(tradeBus, window);
     window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
     pushTpoGexLevels();
     return window;
@@ -256,15 +264,7 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
     footprintV2Window = window;
     wireProfileWindow(*this, dock, window, &MainShellWindow::footprintV2Window, &MainShellWindow::footprintTradeSymbol,
                       QString::fromUtf8(kFootprintTitle));
-    // Every print in order, as the TPO takes them: its volume at price needs each one.
-    if (tradeBus)
-        connect(
-            tradeBus, &TradeBus::tradesReceived, window,
-            [window](const QList<TradeTick>& batch) {
-                for (const TradeTick& tick : batch)
-                    window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
-            },
-            Qt::QueuedConnection);
+    feedEveryPrint(tradeBus, window);
     window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
     window->update();
     const QString root = canonicalMarketSymbol(window->symbol());
