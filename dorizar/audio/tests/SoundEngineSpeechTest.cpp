@@ -3,6 +3,7 @@
 #include "audio/SoundEngine.h"
 
 #include "AudioTestApp.h"
+#include "SilentWav.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -15,28 +16,12 @@
 namespace veltrane {
 namespace {
 
-bool writeSpeechTestWav(const QString& path, int samples, int rate)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const auto le32 = [](quint32 v) {
-        return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff) + char((v >> 16) & 0xff) + char(v >> 24);
-    };
-    const auto le16 = [](quint16 v) { return QByteArray(1, char(v & 0xff)) + char(v >> 8); };
-    const quint32 dataBytes = quint32(samples) * 2;
-    const QByteArray wav = "RIFF" + le32(36 + dataBytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate)
-                           + le32(quint32(rate) * 2) + le16(2) + le16(16) + "data" + le32(dataBytes)
-                           + QByteArray(int(dataBytes), '\0');
-    return file.write(wav) == wav.size();
-}
-
 TEST(SoundEngineSpeechTest, AudioFileDurationIsTheDecodedLengthOrZero)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString click = dir.filePath(QStringLiteral("click.wav"));
-    ASSERT_TRUE(writeSpeechTestWav(click, 2205, 44100));
+    ASSERT_TRUE(testing_support::writeSilentWav(click, 2205, 44100));
     EXPECT_NEAR(audioFileDurationSec(click), 0.05, 1e-6);
     const QString garbage = dir.filePath(QStringLiteral("garbage.wav"));
     QFile file(garbage);

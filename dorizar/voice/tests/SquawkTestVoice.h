@@ -7,6 +7,8 @@
 #include "voice/SquawkEngine.h"
 #include "voice/TtsVoice.h"
 
+#include "SilentWav.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -147,25 +149,5 @@ public:
     RecordingTtsVoice* voice = nullptr;
     qint64 start = 0;
 };
-
-} // namespace veltrane::testing_support
-
-namespace veltrane::testing_support {
-
-// A silent 16-bit mono WAV of `samples` samples at 22050 Hz.
-inline bool writeSilentWav(const QString& path, int samples)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const auto le32 = [](quint32 v) {
-        return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff) + char((v >> 16) & 0xff) + char(v >> 24);
-    };
-    const auto le16 = [](quint16 v) { return QByteArray(1, char(v & 0xff)) + char(v >> 8); };
-    const quint32 dataBytes = quint32(samples) * 2;
-    QByteArray wav = "RIFF" + le32(36 + dataBytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(22050)
-                     + le32(44100) + le16(2) + le16(16) + "data" + le32(dataBytes) + QByteArray(int(dataBytes), '\0');
-    return file.write(wav) == wav.size();
-}
 
 } // namespace veltrane::testing_support
