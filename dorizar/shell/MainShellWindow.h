@@ -1257,6 +1257,8 @@ public:
     // Start-up: the paper books that left a state file come back, and the journal's
     // restored paper trips that neither book holds any more are dropped.
     void restoreSavedPaperBooks();
+    // The Positions table takes the paper books' positions it has no row for.
+    void seedPaperPositions();
     // A refused state file reaches the user as a warning toast.
     void watchPaperStateRejections(class PaperZorevavEngine* engine);
     void setPaperHedging();

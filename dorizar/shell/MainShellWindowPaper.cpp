@@ -13,12 +13,16 @@
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSettings>
+
+#include <cstdlib>
 
 namespace veltrane {
 
@@ -133,6 +137,26 @@ void MainShellWindow::watchPaperStateRejections(PaperZorevavEngine* engine)
     });
 }
 
+void MainShellWindow::seedPaperPositions()
+{
+    PositionsModel* model = positionsWindow ? positionsWindow->model() : nullptr;
+    if (!model)
+        return;
+    // The table hears fills only: a position the books hold without a fill of this run
+    // enters it as the one fill that would have opened it.
+    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()}) {
+        if (!book)
+            continue;
+        for (const QString& symbol : book->activeSymbols()) {
+            const PaperPosition position = book->positionFor(symbol);
+            if (position.qty == 0 || model->rowForSymbol(symbol) >= 0)
+                continue;
+            const QString side = position.qty > 0 ? QStringLiteral("BUY") : QStringLiteral("SELL");
+            model->applyFill(symbol, side, std::abs(position.qty), position.avg, pointValueFor(symbol));
+        }
+    }
+}
+
 void MainShellWindow::restoreSavedPaperBooks()
 {
     // A book without a file stays unmade until first use; one with a file must rest its
@@ -148,6 +172,7 @@ void MainShellWindow::restoreSavedPaperBooks()
         for (const QString& symbol : book->activeSymbols())
             held[symbol] += book->positionFor(symbol).qty;
     }
+    seedPaperPositions();
     TradeStore::instance().dropRestoredTripsNotHeld(QLatin1String(kPaperJournalAccount), held);
 }
 
