@@ -1259,7 +1259,7 @@ public:
     void restoreSavedPaperBooks();
     // The Positions table takes the paper books' positions it has no row for.
     void seedPaperPositions();
-    // A refused state file reaches the user as a warning toast.
+    // A refused state file reaches the user as a warning toast, a failed save as an error toast.
     void watchPaperStateRejections(class PaperZorevavEngine* engine);
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.

@@ -30,6 +30,8 @@ namespace {
 
 constexpr int kHedgingMessageMs = 6000;
 constexpr char kPaperStateToastTitle[] = "Paper book";
+constexpr char kPaperBookNotSavedTitle[] = "Paper book not saved";
+constexpr char kPaperBookNotSavedBody[] = "%1: %2";
 constexpr char kPaperJournalAccount[] = "PAPER";
 constexpr char kHedgingOn[] = "Hedging ON — every entry stands alone with its own bracket (account-wide)";
 constexpr char kHedgingOff[] =
@@ -134,6 +136,11 @@ void MainShellWindow::watchPaperStateRejections(PaperZorevavEngine* engine)
     connect(engine, &PaperZorevavEngine::stateRejected, this, [](const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kPaperStateToastTitle)),
                                            reason);
+    });
+    // The book in memory is intact; the user learns that a restart would not bring it back.
+    connect(engine, &PaperZorevavEngine::stateSaveFailed, this, [](const QString& path, const QString& reason) {
+        ToastManager::instance().showToast(ToastManager::Error, translate(QString::fromLatin1(kPaperBookNotSavedTitle)),
+                                           QString::fromLatin1(kPaperBookNotSavedBody).arg(path, reason));
     });
 }
 

@@ -179,5 +179,28 @@ TEST_F(PaperJournalRestartShellTest, RestoredPaperPositionsFillThePositionsTable
     }
 }
 
+TEST_F(PaperJournalRestartShellTest, ABookThatCannotBeSavedTellsTheUserWhereAndWhy)
+{
+    // A file where the state folder should be.
+    const QString folder = QFileInfo(paperStatePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QStringList errors;
+    ToastManager::instance().setRecorder([&errors](int level, const QString& text) {
+        if (level == ToastManager::Error)
+            errors.append(text);
+    });
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    ASSERT_GT(book->placeOrder(QStringLiteral("ES"), true, 1, 4999.75, false, 0, 0, 0.25, 0), 0u);
+    ASSERT_TRUE(testing_support::waitFor([&errors] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Paper book not saved — %1: cannot create the folder %2")
+                                      .arg(paperStatePath(), folder)});
+    EXPECT_EQ(book->ordersFor(QStringLiteral("ES")).size(), 1) << "the book in memory is kept";
+    QFile::remove(folder);
+}
+
 } // namespace
 } // namespace veltrane
