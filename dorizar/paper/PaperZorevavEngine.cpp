@@ -4,7 +4,10 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
+#include "paper/PaperStateWriter.h"
 #include "services/Logger.h"
+
+#include <QCoreApplication>
 
 #include <QLatin1String>
 
@@ -47,7 +50,13 @@ double immediateFillPrice(double last, bool buy, double tick)
 
 } // namespace
 
-PaperZorevavEngine::PaperZorevavEngine(QObject* parent) : QObject(parent) {}
+PaperZorevavEngine::PaperZorevavEngine(QObject* parent) : QObject(parent)
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &PaperZorevavEngine::flushState);
+}
+
+PaperZorevavEngine::~PaperZorevavEngine() = default;
 
 uint64_t PaperZorevavEngine::placeOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market,
                                         int targetTicks, int stopTicks, double tick, int mode)
@@ -55,6 +64,7 @@ uint64_t PaperZorevavEngine::placeOrder(const QString& symbol, bool buy, int qty
     const QString key = bookKey(symbol);
     if (key.isEmpty() || qty < 1)
         return 0;
+    const SaveBatch batch(*this);
     const PaperPosition position = positionSlot(key);
 
     const PaperBracketSpec spec{targetTicks, stopTicks, tickOrDefault(tick), mode, 0.0, 0.0};
@@ -81,6 +91,7 @@ uint64_t PaperZorevavEngine::placeTicketOrder(const QString& symbol, bool buy, i
     const QString key = bookKey(symbol);
     if (key.isEmpty() || qty < 1)
         return 0;
+    const SaveBatch batch(*this);
     const PaperPosition position = positionSlot(key);
 
     const PaperBracketSpec spec{0, 0, tickOrDefault(tick), 0, isPrice(tpAbs) ? tpAbs : 0.0,
@@ -115,10 +126,9 @@ uint64_t PaperZorevavEngine::placeMarket(const QString& key, bool buy, int qty, 
             return 0;
         }
         const int opened = bookFill(key, buy, qty, price, kPaperMarketKind, false);
-        if (opened >= 1 && bracketWanted) {
+        if (opened >= 1 && bracketWanted)
             armBracket(key, buy, opened, price, spec);
-            saveState();
-        }
+        saveState();
         return 0;
     }
     const uint64_t id = rest(key, buy, qty, 0.0, kPaperMarketKind, 0.0);
@@ -146,6 +156,7 @@ bool PaperZorevavEngine::modifyOrder(uint64_t id, double price)
     }
     if (std::abs(price - order.price) < kSamePriceEpsilon)
         return false;
+    const SaveBatch batch(*this);
 
     const double oldPrice = order.price;
     order.price = price;
@@ -164,6 +175,7 @@ bool PaperZorevavEngine::cancelOrder(uint64_t id)
     QList<PaperOrder>* list = listHolding(id, &key);
     if (!list)
         return false;
+    const SaveBatch batch(*this);
     const auto it = std::find_if(list->begin(), list->end(), [id](const PaperOrder& o) { return o.id == id; });
     const uint64_t groupId = it->groupId;
     list->erase(it);
@@ -182,6 +194,7 @@ int PaperZorevavEngine::cancelAllFor(const QString& symbol)
     const auto it = orders_.find(key);
     if (it == orders_.end() || it->isEmpty())
         return 0;
+    const SaveBatch batch(*this);
     for (const PaperOrder& order : std::as_const(*it)) {
         pendingBrackets_.remove(order.id);
         if (order.groupId != 0)
@@ -198,6 +211,8 @@ int PaperZorevavEngine::cancelAllFor(const QString& symbol)
 void PaperZorevavEngine::flatten(const QString& symbol, double tick)
 {
     const QString key = bookKey(symbol);
+    // One save: a kill between the cancel and the close never finds the position bare.
+    const SaveBatch batch(*this);
     cancelAllFor(key);
     const auto it = positions_.constFind(key);
     if (it == positions_.constEnd() || it->qty == 0)
@@ -209,6 +224,8 @@ void PaperZorevavEngine::flatten(const QString& symbol, double tick)
 bool PaperZorevavEngine::flattenAtLast(const QString& symbol, double tick)
 {
     const QString key = bookKey(symbol);
+    // One save: a kill between the cancel and the close never finds the position bare.
+    const SaveBatch batch(*this);
     cancelAllFor(key);
     const auto it = positions_.constFind(key);
     if (it == positions_.constEnd() || it->qty == 0)
@@ -221,6 +238,7 @@ bool PaperZorevavEngine::flattenAtLast(const QString& symbol, double tick)
         // A close at or below 0 is no price; the market order then closes on the next print.
         if (price > 0.0) {
             bookFill(key, buy, std::abs(qty), price, kPaperMarketKind, false);
+            saveState();
             return true;
         }
     }
@@ -297,7 +315,7 @@ int PaperZorevavEngine::bookFill(const QString& symbol, bool buy, int qty, doubl
         protectionChanged = reduceProtection(symbol, before > 0, closed, flatOrFlipped);
     }
     restoredSymbols_.removeAll(symbol);
-    saveState();
+    // Saved by the caller once the fill's bracket is armed.
     if (protectionChanged)
         emit orderBookChanged(symbol);
     emit filled(symbol, buy, qty, price, kind, child);

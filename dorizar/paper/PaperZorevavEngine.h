@@ -15,8 +15,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 namespace veltrane {
+
+class PaperStateWriter;
 
 class PaperZorevavEngine : public QObject {
     Q_OBJECT
@@ -27,6 +30,8 @@ public:
     static constexpr int64_t kFreshLastMs = 3000;
 
     explicit PaperZorevavEngine(QObject* parent = nullptr);
+    // Waits for the state file's last write.
+    ~PaperZorevavEngine() override;
 
     // An order with a bracket in ticks from the entry's fill. Returns the resting order's
     // id; 0 when refused or when a market order filled at once.
@@ -70,6 +75,9 @@ public:
     // The symbols the last restore brought back, less those that filled since.
     const QStringList& restoredSymbols() const { return restoredSymbols_; }
     const QString& lastRejectReason() const { return lastRejectReason_; }
+    // The state file is written off the GUI thread; this waits until it holds the book as
+    // it is now and reports the failures at once. Runs at quit by itself.
+    void flushState();
 
     // True when a print of `printSymbol` belongs to the book or position kept under
     // `bookSymbol` (ES takes ESZ5 and ES5, not ESZ or ESZ5X; crypto by base asset).
@@ -86,6 +94,8 @@ signals:
     void bracketArmed(const QString& symbol, double stopPx, double targetPx);
     void stateRestored(const QStringList& symbols);
     void stateRejected(const QString& reason);
+    // The book could not be written to its state file; the previous file, if any, stays.
+    void stateSaveFailed(const QString& path, const QString& reason);
 
 public slots:
     void onLiveTrade(const QString& symbol, double price);
@@ -119,9 +129,29 @@ private:
     // Must run whenever the key sets change other than by additions (a restore).
     void invalidateSymbolMatches();
 
-    // Writes the book to its state file; nothing while no state path is set or while a
-    // document is being loaded. Failures are only logged.
+    // Hands the book to the state file's writer; nothing while no state path is set or
+    // while a document is being loaded. Inside a batch it only marks the book changed.
     void saveState();
+
+    // Every public change runs as one batch: the book is saved once, when the outermost
+    // batch ends, so the file never holds a fill without the bracket it armed, even when a
+    // handler of a signal calls back into the engine meanwhile.
+    class SaveBatch {
+    public:
+        explicit SaveBatch(PaperZorevavEngine& engine) : engine_(engine) { ++engine_.saveHold_; }
+        ~SaveBatch()
+        {
+            if (--engine_.saveHold_ == 0 && engine_.savePending_) {
+                engine_.savePending_ = false;
+                engine_.saveState();
+            }
+        }
+        SaveBatch(const SaveBatch&) = delete;
+        SaveBatch& operator=(const SaveBatch&) = delete;
+
+    private:
+        PaperZorevavEngine& engine_;
+    };
 
     QHash<QString, QList<PaperOrder>> orders_;
     QHash<QString, PaperPosition> positions_;
@@ -135,6 +165,9 @@ private:
     QStringList restoredSymbols_;
     QString lastRejectReason_;
     bool restoring_ = false;
+    int saveHold_ = 0;
+    bool savePending_ = false;
+    std::unique_ptr<PaperStateWriter> writer_;
     QHash<QString, SymbolMatches> symbolMatches_;
     qsizetype matchedBookKeys_ = -1;
     qsizetype matchedPositionKeys_ = -1;

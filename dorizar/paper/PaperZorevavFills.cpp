@@ -92,6 +92,8 @@ void PaperZorevavEngine::processPrint(const QString& symbol, double price, doubl
     // Ids only grow: an order placed by a handler during this print is at or above this.
     const uint64_t firstIdOfThisPrint = nextId_;
 
+    // One save for the whole print, after every fill has armed its bracket.
+    const SaveBatch batch(*this);
     // Taken before any signal: a handler may add a book or a position meanwhile.
     const SymbolMatches matches = symbolMatches(printSymbol);
 

@@ -1,18 +1,17 @@
 // The paper book's state file: one compact JSON document per book key, written whole
-// through a save file after every change that matters, read back strictly at start. A
-// file that fails any test is set aside under ".rejected" and the book starts empty.
+// through a save file, off the GUI thread, after every change that matters; read back
+// strictly at start. A file that fails any test is set aside under ".rejected" and the
+// book starts empty.
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
+#include "paper/PaperStateWriter.h"
 #include "services/Logger.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -296,24 +295,22 @@ void PaperZorevavEngine::saveState()
 {
     if (statePath_.isEmpty() || restoring_)
         return;
-    const QString folder = QFileInfo(statePath_).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        logFormat(LogLevel::Info, "paper: cannot create state dir {}", folder.toStdString());
+    if (saveHold_ > 0) {
+        savePending_ = true;
         return;
     }
-    QSaveFile file(statePath_);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logFormat(LogLevel::Info, "paper: cannot open state file for write");
-        return;
+    if (!writer_) {
+        writer_ = std::make_unique<PaperStateWriter>(this, [this](const PaperStateWriter::Failure& failure) {
+            emit stateSaveFailed(failure.path, failure.reason);
+        });
     }
-    const QByteArray document = stateToJson();
-    if (file.write(document) != document.size()) {
-        file.cancelWriting();
-        logFormat(LogLevel::Info, "paper: state write failed — previous file kept");
-        return;
-    }
-    if (!file.commit())
-        logFormat(LogLevel::Info, "paper: state commit failed — previous file kept");
+    writer_->write(statePath_, stateToJson());
+}
+
+void PaperZorevavEngine::flushState()
+{
+    if (writer_)
+        writer_->flush();
 }
 
 bool PaperZorevavEngine::restoreState(const QString& key)

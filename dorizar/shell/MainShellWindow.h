@@ -1257,7 +1257,9 @@ public:
     // Start-up: the paper books that left a state file come back, and the journal's
     // restored paper trips that neither book holds any more are dropped.
     void restoreSavedPaperBooks();
-    // A refused state file reaches the user as a warning toast.
+    // The Positions table takes the paper books' positions it has no row for.
+    void seedPaperPositions();
+    // A refused state file reaches the user as a warning toast, a failed save as an error toast.
     void watchPaperStateRejections(class PaperZorevavEngine* engine);
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.

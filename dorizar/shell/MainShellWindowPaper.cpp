@@ -13,6 +13,8 @@
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,12 +22,16 @@
 #include <QSet>
 #include <QSettings>
 
+#include <cstdlib>
+
 namespace veltrane {
 
 namespace {
 
 constexpr int kHedgingMessageMs = 6000;
 constexpr char kPaperStateToastTitle[] = "Paper book";
+constexpr char kPaperBookNotSavedTitle[] = "Paper book not saved";
+constexpr char kPaperBookNotSavedBody[] = "%1: %2";
 constexpr char kPaperJournalAccount[] = "PAPER";
 constexpr char kHedgingOn[] = "Hedging ON — every entry stands alone with its own bracket (account-wide)";
 constexpr char kHedgingOff[] =
@@ -131,6 +137,31 @@ void MainShellWindow::watchPaperStateRejections(PaperZorevavEngine* engine)
         ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kPaperStateToastTitle)),
                                            reason);
     });
+    // The book in memory is intact; the user learns that a restart would not bring it back.
+    connect(engine, &PaperZorevavEngine::stateSaveFailed, this, [](const QString& path, const QString& reason) {
+        ToastManager::instance().showToast(ToastManager::Error, translate(QString::fromLatin1(kPaperBookNotSavedTitle)),
+                                           QString::fromLatin1(kPaperBookNotSavedBody).arg(path, reason));
+    });
+}
+
+void MainShellWindow::seedPaperPositions()
+{
+    PositionsModel* model = positionsWindow ? positionsWindow->model() : nullptr;
+    if (!model)
+        return;
+    // The table hears fills only: a position the books hold without a fill of this run
+    // enters it as the one fill that would have opened it.
+    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()}) {
+        if (!book)
+            continue;
+        for (const QString& symbol : book->activeSymbols()) {
+            const PaperPosition position = book->positionFor(symbol);
+            if (position.qty == 0 || model->rowForSymbol(symbol) >= 0)
+                continue;
+            const QString side = position.qty > 0 ? QStringLiteral("BUY") : QStringLiteral("SELL");
+            model->applyFill(symbol, side, std::abs(position.qty), position.avg, pointValueFor(symbol));
+        }
+    }
 }
 
 void MainShellWindow::restoreSavedPaperBooks()
@@ -148,6 +179,7 @@ void MainShellWindow::restoreSavedPaperBooks()
         for (const QString& symbol : book->activeSymbols())
             held[symbol] += book->positionFor(symbol).qty;
     }
+    seedPaperPositions();
     TradeStore::instance().dropRestoredTripsNotHeld(QLatin1String(kPaperJournalAccount), held);
 }
 

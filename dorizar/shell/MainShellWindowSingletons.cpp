@@ -227,6 +227,7 @@ ads::CDockWidget* MainShellWindow::createPositionsDock()
         // Live positions kept from the last run show as soon as the table exists.
         for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
             reconcileLivePosition(it.key());
+        seedPaperPositions();
         return window;
     });
 }

@@ -2,14 +2,13 @@
 // seeds the default tags, and is killed at a random moment; a second, undisturbed run
 // then reports what the store holds. Seeded, so every run kills at the same offsets.
 
+#include "KillDriverRun.h"
 #include "TestPaths.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -28,6 +27,8 @@ constexpr int kHoldCount = 40;
 constexpr int kTrials = 12;
 constexpr int kParallel = 4;
 
+using testing_support::valuesOf;
+
 class JournalKillTest : public ::testing::Test {
 protected:
     // A home of its own: journal.db, the recovery file and the log land under it.
@@ -40,59 +41,17 @@ protected:
         QString heldFile() const { return dataDir() + QStringLiteral("/journal-held-closes.json"); }
     };
 
-    // What one run of the driver printed.
-    struct Run {
-        QList<QByteArray> lines;
-        bool killed = false;
-        qint64 afterReadyMs = 0;
-    };
+    using Run = testing_support::KillDriverRun;
 
     static Run runDriver(const Home& home, const QStringList& args, int killAfterMs = -1)
     {
-        QProcess driver;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.dir.path());
         env.insert(QStringLiteral("VELTRANE_LOG_LEVEL"), QStringLiteral("info"));
-        driver.setProcessEnvironment(env);
-        driver.start(testing_support::besideTestProgram(VELTRANE_JOURNAL_KILL_DRIVER), args);
-        Run run;
-        if (!driver.waitForStarted(10'000)) {
-            ADD_FAILURE() << "the driver did not start";
-            return run;
-        }
-        QByteArray out;
-        while (!out.contains("ready\n") && driver.waitForReadyRead(10'000))
-            out += driver.readAllStandardOutput();
-        QElapsedTimer sinceReady;
-        sinceReady.start();
-        if (killAfterMs >= 0 && !driver.waitForFinished(killAfterMs)) {
-            driver.kill();
-            run.killed = true;
-        }
-        // A finished process answers false: wait only for one still running.
-        if (driver.state() != QProcess::NotRunning) {
-            EXPECT_TRUE(driver.waitForFinished(30'000));
-        }
-        run.afterReadyMs = sinceReady.elapsed();
-        out += driver.readAllStandardOutput();
-        run.lines = out.split('\n');
-        if (!run.killed) {
-            EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
-        }
-        return run;
+        return testing_support::runKillDriver(testing_support::besideTestProgram(VELTRANE_JOURNAL_KILL_DRIVER), env,
+                                              args, killAfterMs);
     }
 
-    // The numbers after "<key> " in the lines that start so.
-    static QList<QByteArray> valuesOf(const Run& run, const QByteArray& key)
-    {
-        QList<QByteArray> values;
-        for (const QByteArray& line : run.lines) {
-            if (line.startsWith(key + ' '))
-                values << line.mid(key.size() + 1);
-        }
-        return values;
-    }
     static int valueOf(const Run& run, const QByteArray& key)
     {
         const QList<QByteArray> values = valuesOf(run, key);

@@ -151,6 +151,7 @@ TEST_F(PaperStateTest, ARestingMarketOrderAndItsBracketAreNotSaved)
     book.restoreState(QStringLiteral("paper"));
     ASSERT_GT(book.placeOrder(QStringLiteral("CL"), true, 1, 0.0, true, 4, 4, 0.01, 0), 0u);
     book.placeOrder(QStringLiteral("CL"), true, 1, 70.0, false, 0, 0, 0.01, 0);
+    book.flushState();
     const QJsonObject saved = savedDocument();
     const QJsonArray orders = saved.value(QStringLiteral("orders")).toArray();
     ASSERT_EQ(orders.size(), 1);
@@ -286,6 +287,7 @@ TEST_P(PaperStateRejectTest, ARefusedFileIsSetAsideAndTheBookStartsEmpty)
 
     // The next save writes a fresh file the reader takes.
     book.placeOrder(QStringLiteral("ES"), true, 1, 7500.0, false, 0, 0, 0.25, 0);
+    book.flushState();
     PaperZorevavEngine again;
     EXPECT_TRUE(again.restoreState(QStringLiteral("paper")));
 }
@@ -323,20 +325,42 @@ TEST_F(PaperStateTest, AnUnreadableFileIsLeftInPlaceAndOverwrittenByTheNextSave)
     EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".rejected")));
 }
 
-TEST_F(PaperStateTest, AFolderThatCannotBeMadeKeepsTheBookAndLogs)
+struct SaveFailureCase {
+    const char* name;
+    bool blockFolder; // a file where the folder should be; else a folder where the file should be
+    const char* errorLine;
+};
+
+class PaperStateSaveFailureTest : public PaperStateTest, public ::testing::WithParamInterface<SaveFailureCase> {};
+
+TEST_P(PaperStateSaveFailureTest, AFailedSaveKeepsTheBookLogsAnErrorAndSaysWhere)
 {
+    const SaveFailureCase& c = GetParam();
     const QString folder = QFileInfo(path()).absolutePath();
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
-    // A file where the folder should be.
-    QFile blocker(folder);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    if (c.blockFolder) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    } else {
+        ASSERT_TRUE(QDir().mkpath(path()));
+    }
     PaperZorevavEngine book;
+    QSignalSpy failed(&book, &PaperZorevavEngine::stateSaveFailed);
     book.restoreState(QStringLiteral("paper"));
     EXPECT_GT(book.placeOrder(QStringLiteral("ES"), true, 1, 7500.0, false, 0, 0, 0.25, 0), 0u);
     EXPECT_EQ(book.ordersFor(QStringLiteral("ES")).size(), 1);
-    EXPECT_TRUE(logged("paper: cannot create state dir "));
+    book.flushState();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), path());
+    EXPECT_FALSE(failed.at(0).at(1).toString().isEmpty());
+    EXPECT_TRUE(logged(c.errorLine)) << logText();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PaperStateSaveFailureTest,
+    ::testing::Values(SaveFailureCase{"FolderCannotBeMade", true, "ERROR paper: cannot create state dir "},
+                      SaveFailureCase{"FileIsAFolder", false, "ERROR paper: cannot open state file for write — "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace veltrane

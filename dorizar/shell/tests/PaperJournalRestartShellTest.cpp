@@ -7,6 +7,8 @@
 #include "marketdata/TradeBus.h"
 #include "paper/PaperZorevavEngine.h"
 #include "ui/ToastManager.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -18,6 +20,7 @@
 namespace veltrane {
 namespace {
 
+using testing_support::holdPaperPosition;
 using testing_support::print;
 
 constexpr int64_t kRestartNowMs = 1'790'000'100'000;
@@ -74,6 +77,7 @@ TEST_F(PaperJournalRestartShellTest, ARestingOrderOfTheLastRunRestsAgainAndFills
     PaperZorevavEngine* book = shell->ensurePaperEngine();
     const uint64_t id = book->placeOrder(QStringLiteral("ES"), true, 2, 4999.75, false, 0, 0, 0.25, 0);
     ASSERT_GT(id, 0u);
+    book->flushState();
     ASSERT_TRUE(QFile::exists(paperStatePath()));
 
     restartShell();
@@ -128,6 +132,74 @@ TEST_F(PaperJournalRestartShellTest, OpenTripsAreMarkedAtTheRangeOfEachBatchOfTh
     const TradeStore::OpenTrip* simulated = store->openTrip(QStringLiteral("SIM|NQ"));
     ASSERT_NE(simulated, nullptr);
     EXPECT_DOUBLE_EQ(simulated->trade.mfe, 0.0) << "the simulator's trips are marked by the replay window";
+}
+
+TEST_F(PaperJournalRestartShellTest, RestoredPaperPositionsFillThePositionsTableAndTheOpenPnl)
+{
+    // The table exists before the restore (a default dock) or is opened after it.
+    for (const bool tableFirst : {true, false}) {
+        SCOPED_TRACE(tableFirst ? "table before the restore" : "table after the restore");
+        shell.reset();
+        testing_support::forgetSavedPaperBooks();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        holdPaperPosition(*book, QStringLiteral("ES"), 2, 5000.0);
+        holdPaperPosition(*book, QStringLiteral("NQ"), -1, 18000.0);
+
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        if (tableFirst)
+            shell->createPositionsDock();
+        shell->wireJournalFollowUps();
+        if (!tableFirst)
+            shell->createPositionsDock();
+        ASSERT_NE(shell->positionsWindow, nullptr);
+        PositionsModel* model = shell->positionsWindow->model();
+        ASSERT_EQ(model->rowCount(), 2);
+        const int es = model->rowForSymbol(QStringLiteral("ES"));
+        const int nq = model->rowForSymbol(QStringLiteral("NQ"));
+        ASSERT_GE(es, 0);
+        ASSERT_GE(nq, 0);
+        EXPECT_EQ(model->row(es).quantity, 2);
+        EXPECT_DOUBLE_EQ(model->row(es).averagePrice, 5000.0);
+        EXPECT_EQ(model->row(nq).quantity, -1);
+        EXPECT_DOUBLE_EQ(model->row(nq).averagePrice, 18000.0);
+
+        // The lockout's open P&L counts them: ES 2 x 10 points x 50, NQ 1 x 10 points x 20.
+        model->markRow(es, 5010.0);
+        model->markRow(nq, 17990.0);
+        EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), 1000.0 + 200.0);
+
+        // A partial close leaves the rest of the long, not a short.
+        holdPaperPosition(*shell->paperEngine, QStringLiteral("ES"), -1, 5010.0);
+        ASSERT_EQ(shell->paperEngine->positionFor(QStringLiteral("ES")).qty, 1);
+        const int after = model->rowForSymbol(QStringLiteral("ES"));
+        ASSERT_GE(after, 0);
+        EXPECT_EQ(model->row(after).quantity, 1);
+    }
+}
+
+TEST_F(PaperJournalRestartShellTest, ABookThatCannotBeSavedTellsTheUserWhereAndWhy)
+{
+    // A file where the state folder should be.
+    const QString folder = QFileInfo(paperStatePath()).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    QStringList errors;
+    ToastManager::instance().setRecorder([&errors](int level, const QString& text) {
+        if (level == ToastManager::Error)
+            errors.append(text);
+    });
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    ASSERT_GT(book->placeOrder(QStringLiteral("ES"), true, 1, 4999.75, false, 0, 0, 0.25, 0), 0u);
+    ASSERT_TRUE(testing_support::waitFor([&errors] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Paper book not saved — %1: cannot create the folder %2")
+                                      .arg(paperStatePath(), folder)});
+    EXPECT_EQ(book->ordersFor(QStringLiteral("ES")).size(), 1) << "the book in memory is kept";
+    QFile::remove(folder);
 }
 
 } // namespace

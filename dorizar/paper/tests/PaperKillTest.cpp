@@ -1,0 +1,85 @@
+// The paper book under SIGKILL: a driver program trades entries with brackets and is
+// killed at a random moment; a second, undisturbed run restores the saved book and reports
+// every position with its protection. Seeded, so every run kills at the same offsets.
+
+#include "KillDriverRun.h"
+#include "TestPaths.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr int kEntries = 120;
+constexpr int kKills = 100;
+constexpr int kParallel = 4;
+
+using testing_support::KillDriverRun;
+using testing_support::valuesOf;
+
+// One run of the driver in `home`; killed `killAfterMs` after its "ready" unless negative.
+KillDriverRun runPaperDriver(const QString& home, const QStringList& args, int killAfterMs = -1)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    return testing_support::runKillDriver(testing_support::besideTestProgram(VELTRANE_PAPER_KILL_DRIVER), env, args,
+                                          killAfterMs);
+}
+
+TEST(PaperKillTest, EveryRestoredPositionCarriesItsStopAndTarget)
+{
+    const QStringList trade{QStringLiteral("trade"), QString::number(kEntries)};
+    QTemporaryDir calibration(QDir::tempPath() + QStringLiteral("/paper-kill-XXXXXX"));
+    const KillDriverRun undisturbed = runPaperDriver(calibration.path(), trade);
+    ASSERT_EQ(valuesOf(undisturbed, "entry").size(), kEntries);
+    // Two of every three entries stay open.
+    ASSERT_EQ(valuesOf(runPaperDriver(calibration.path(), {QStringLiteral("check")}), "book").size(),
+              kEntries * 2 / 3);
+
+    QRandomGenerator random(20261219);
+    std::vector<int> delays;
+    for (int i = 0; i < kKills; ++i)
+        delays.push_back(int(random.bounded(int(undisturbed.afterReadyMs * 5 / 4) + 2)));
+    std::atomic<int> restoredPositions{0};
+    std::vector<std::thread> workers;
+    for (int worker = 0; worker < kParallel; ++worker) {
+        workers.emplace_back([&, worker] {
+            for (int trial = worker; trial < kKills; trial += kParallel) {
+                QTemporaryDir home(QDir::tempPath() + QStringLiteral("/paper-kill-XXXXXX"));
+                runPaperDriver(home.path(), trade, delays[std::size_t(trial)]);
+                const KillDriverRun check = runPaperDriver(home.path(), {QStringLiteral("check")});
+                EXPECT_TRUE(valuesOf(check, "rejected").isEmpty()) << "trial " << trial;
+                for (const QByteArray& book : valuesOf(check, "book")) {
+                    const QList<QByteArray> fields = book.split(' ');
+                    ASSERT_EQ(fields.size(), 4) << book.toStdString();
+                    const int held = std::abs(fields.at(1).toInt());
+                    if (held == 0) {
+                        EXPECT_EQ(fields.at(2).toInt() + fields.at(3).toInt(), 0)
+                            << "trial " << trial << ": protection without a position, " << book.toStdString();
+                        continue;
+                    }
+                    ++restoredPositions;
+                    EXPECT_EQ(fields.at(2).toInt(), held) << "trial " << trial << ": stop, " << book.toStdString();
+                    EXPECT_EQ(fields.at(3).toInt(), held) << "trial " << trial << ": target, " << book.toStdString();
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_GT(restoredPositions.load(), kKills) << "most kills left positions to restore";
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,115 @@
+// A paper book for the crash tests: it trades while its parent kills it at a random
+// moment, then a second run reports what the saved book brought back.
+// The parent points HOME at a folder of its own; the state file lands under its test-mode paths.
+//
+//   trade <n>  n entries, each on a symbol of its own and each with a stop and a target:
+//              resting limits filled by a print, market orders filled at once against a
+//              fresh last, and entries whose target is hit at once; "entry <i>" after each
+//   check      restores the book, then per symbol "book <symbol> <qty> <stop qty> <target qty>"
+//              and "rejected <reason>" when the file was refused
+// "ready" marks where the part under test begins, so the parent's kills land inside it.
+#include "paper/PaperZorevavEngine.h"
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using veltrane::PaperOrder;
+using veltrane::PaperZorevavEngine;
+
+constexpr double kTick = 0.25;
+constexpr double kEntry = 100.0;
+constexpr int kTargetTicks = 8;
+constexpr int kStopTicks = 4;
+
+void say(const std::string& line)
+{
+    std::fputs((line + '\n').c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Same width for every entry, so no symbol is a contract of another.
+QString symbolOf(int entry)
+{
+    return QStringLiteral("KL%1").arg(entry, 4, 10, QLatin1Char('0'));
+}
+
+void trade(PaperZorevavEngine& book, int count)
+{
+    say("ready");
+    for (int i = 0; i < count; ++i) {
+        const QString symbol = symbolOf(i);
+        switch (i % 3) {
+        case 0:
+            book.placeOrder(symbol, true, 2, kEntry, false, kTargetTicks, kStopTicks, kTick, 0);
+            book.onLiveTrade(symbol, kEntry);
+            break;
+        case 1:
+            // A cancelled order makes the symbol known; the print then gives it a fresh last.
+            book.cancelOrder(book.placeOrder(symbol, true, 1, kEntry / 2, false, 0, 0, kTick, 0));
+            book.onLiveTrade(symbol, kEntry);
+            book.placeTicketOrder(symbol, false, 3, 0.0, true, false, kEntry - 2.0, kEntry + 1.0, kTick);
+            break;
+        default:
+            book.placeOrder(symbol, true, 1, kEntry, false, kTargetTicks, kStopTicks, kTick, 0);
+            book.onLiveTrade(symbol, kEntry);
+            book.onLiveTrade(symbol, kEntry + kTargetTicks * kTick);
+            break;
+        }
+        say("entry " + std::to_string(i));
+    }
+    book.flushState();
+}
+
+void check(PaperZorevavEngine& book)
+{
+    QObject::connect(&book, &PaperZorevavEngine::stateRejected,
+                     [](const QString& reason) { say("rejected " + reason.toStdString()); });
+    book.restoreState(QStringLiteral("paper"));
+    say("ready");
+    for (const QString& symbol : book.activeSymbols()) {
+        const int qty = book.positionFor(symbol).qty;
+        int stop = 0;
+        int target = 0;
+        for (const PaperOrder& order : book.ordersFor(symbol)) {
+            // Protection sits on the side that closes the position.
+            if (!order.child || order.buy == (qty > 0))
+                continue;
+            (order.kind == veltrane::kPaperStopKind ? stop : target) += order.qty;
+        }
+        say("book " + symbol.toStdString() + ' ' + std::to_string(qty) + ' ' + std::to_string(stop) + ' '
+            + std::to_string(target));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+    QStandardPaths::setTestModeEnabled(true);
+    veltrane::initLogging();
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+
+    PaperZorevavEngine book;
+    if (mode == QLatin1String("trade")) {
+        book.restoreState(QStringLiteral("paper"));
+        trade(book, args.value(2).toInt());
+    } else if (mode == QLatin1String("check")) {
+        check(book);
+    } else {
+        return 2;
+    }
+    say("done");
+    veltrane::shutdownLogging();
+    return 0;
+}
