@@ -17,12 +17,15 @@
 #include "zorevav/PositionsWindow.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QSettings>
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
 namespace veltrane {
 
@@ -31,6 +34,7 @@ namespace {
 constexpr int kHedgingMessageMs = 6000;
 constexpr char kPaperStateToastTitle[] = "Paper book";
 constexpr char kPaperBookNotSavedTitle[] = "Paper book not saved";
+constexpr qint64 kPaperNotSavedRepeatMs = 10 * 60 * 1000;
 constexpr char kPaperBookNotSavedBody[] = "%1: %2";
 constexpr char kPaperJournalAccount[] = "PAPER";
 constexpr char kHedgingOn[] = "Hedging ON — every entry stands alone with its own bracket (account-wide)";
@@ -138,10 +142,19 @@ void MainShellWindow::watchPaperStateRejections(PaperZorevavEngine* engine)
                                            reason);
     });
     // The book in memory is intact; the user learns that a restart would not bring it back.
-    connect(engine, &PaperZorevavEngine::stateSaveFailed, this, [](const QString& path, const QString& reason) {
-        ToastManager::instance().showToast(ToastManager::Error, translate(QString::fromLatin1(kPaperBookNotSavedTitle)),
-                                           QString::fromLatin1(kPaperBookNotSavedBody).arg(path, reason));
-    });
+    // Every change tries again, so one failure that keeps happening is told once a while.
+    auto lastTold = std::make_shared<std::pair<QString, QElapsedTimer>>();
+    connect(engine, &PaperZorevavEngine::stateSaveFailed, this,
+            [lastTold](const QString& path, const QString& reason) {
+                const QString body = QString::fromLatin1(kPaperBookNotSavedBody).arg(path, reason);
+                if (lastTold->first == body && lastTold->second.isValid()
+                    && lastTold->second.elapsed() < kPaperNotSavedRepeatMs)
+                    return;
+                lastTold->first = body;
+                lastTold->second.start();
+                ToastManager::instance().showToast(ToastManager::Error,
+                                                   translate(QString::fromLatin1(kPaperBookNotSavedTitle)), body);
+            });
 }
 
 void MainShellWindow::seedPaperPositions()

@@ -12,6 +12,7 @@
 
 #include "ShellTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -199,6 +200,12 @@ TEST_F(PaperJournalRestartShellTest, ABookThatCannotBeSavedTellsTheUserWhereAndW
     EXPECT_EQ(errors, QStringList{QStringLiteral("Paper book not saved — %1: cannot create the folder %2")
                                       .arg(paperStatePath(), folder)});
     EXPECT_EQ(book->ordersFor(QStringLiteral("ES")).size(), 1) << "the book in memory is kept";
+
+    // The next change fails the same way: the user was told already.
+    ASSERT_GT(book->placeOrder(QStringLiteral("ES"), true, 1, 4999.50, false, 0, 0, 0.25, 0), 0u);
+    book->flushState();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors.size(), 1) << "one toast for one lasting failure";
     QFile::remove(folder);
 }
 
