@@ -1,8 +1,8 @@
 #include "brokers/CryptoVenueJson.h"
 
-#include <QJsonDocument>
+#include "services/BoundedInflate.h"
 
-#include <zlib.h>
+#include <QJsonDocument>
 
 #include <charconv>
 #include <cmath>
@@ -11,11 +11,6 @@
 namespace veltrane {
 
 namespace {
-
-constexpr int kInflateWindowBits = 15 + 32;  // zlib or gzip header, detected by zlib
-constexpr qsizetype kInflateChunk = 16384;
-// A small frame may inflate to gigabytes; past this it is treated as corrupt.
-constexpr qsizetype kInflateCap = 16 * 1024 * 1024;
 
 // NaN for every non-finite value, so the book drops the price (or removes the size)
 // instead of storing a level at 0.
@@ -101,37 +96,10 @@ QString compactJson(const QJsonObject& object)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+// A small frame may inflate to gigabytes; past the bound it is treated as corrupt.
 QByteArray inflateFrame(const QByteArray& compressed)
 {
-    if (compressed.isEmpty())
-        return {};
-    z_stream stream{};
-    if (inflateInit2(&stream, kInflateWindowBits) != Z_OK)
-        return {};
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-    stream.avail_in = static_cast<uInt>(compressed.size());
-
-    QByteArray out;
-    int result = Z_OK;
-    while (result == Z_OK) {
-        if (out.size() > kInflateCap) {
-            result = Z_MEM_ERROR;
-            break;
-        }
-        const qsizetype written = out.size();
-        out.resize(written + kInflateChunk);
-        stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
-        stream.avail_out = static_cast<uInt>(kInflateChunk);
-        result = inflate(&stream, Z_NO_FLUSH);
-        out.resize(written + kInflateChunk - stream.avail_out);
-        // Input used up without the end of the stream: the frame was cut short.
-        if (result == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
-            result = Z_DATA_ERROR;
-    }
-    inflateEnd(&stream);
-    if (result != Z_STREAM_END || out.size() > kInflateCap)
-        return {};
-    return out;
+    return inflateBounded(compressed);
 }
 
 } // namespace veltrane

@@ -1,5 +1,8 @@
 #include "shell/DockStateRepair.h"
 
+#include "services/BoundedInflate.h"
+#include "services/Logger.h"
+
 #include <QtGlobal>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
@@ -13,23 +16,21 @@ namespace veltrane {
 namespace {
 
 constexpr int kCompressionLevel = 9;
-// Inflated payloads are bounded; a dock state is a few kilobytes.
-constexpr quint32 kMaxInflatedBytes = 16u * 1024u * 1024u;
+// qCompress's length header ahead of the zlib stream.
+constexpr qsizetype kCompressedHeaderBytes = 4;
 
 bool isPlainState(const QByteArray& state)
 {
     return state.startsWith("<?xml");
 }
 
-// qCompress leads with the inflated size (32-bit big-endian). qUncompress allocates
-// whatever that claims, up to 2 GiB for foreign bytes, so the claim is checked first.
+// qCompress leads with the inflated size (32-bit big-endian). A claim past the bound is
+// refused without inflating; one within it proves nothing, so the inflate counts as well.
 bool claimsBoundedSize(const QByteArray& state)
 {
-    if (state.size() < 4)
-        return false;
     const auto byte = [&state](int i) { return quint32(quint8(state[i])); };
     const quint32 claimed = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
-    return claimed <= kMaxInflatedBytes;
+    return claimed <= quint32(kMaxInflatedBytes);
 }
 
 // In the form the input had.
@@ -296,7 +297,16 @@ QByteArray inflateDockState(const QByteArray& state)
         return {};
     if (isPlainState(state))
         return state;
-    return claimsBoundedSize(state) ? qUncompress(state) : QByteArray();
+    if (state.size() <= kCompressedHeaderBytes)
+        return {};
+    InflateOutcome outcome = InflateOutcome::OverLimit;
+    QByteArray xml;
+    if (claimsBoundedSize(state))
+        xml = inflateBounded(QByteArrayView(state).sliced(kCompressedHeaderBytes), kMaxInflatedBytes, &outcome);
+    if (outcome == InflateOutcome::OverLimit)
+        logFormat(LogLevel::Warn, "dock state: refused, {} bytes that inflate past {} bytes", state.size(),
+                  kMaxInflatedBytes);
+    return xml;
 }
 
 QSet<QString> dockNamesInState(const QByteArray& state)

@@ -32,8 +32,9 @@ QByteArray repairDockState(const QByteArray& state, DockStateRepairReport* repor
 // states unrepaired.
 bool dockStateRepairDisabled();
 
-// The XML of a blob: plain bytes as they are; compressed bytes inflated only when their
-// length header claims at most 16 MiB. Empty for an empty, oversized or damaged blob.
+// The XML of a blob: plain bytes as they are; compressed bytes inflated up to 16 MiB of
+// output, whatever their length header claims. Empty for an empty, oversized (logged as a
+// WARN) or damaged blob.
 QByteArray inflateDockState(const QByteArray& state);
 
 // Every non-empty `Name` of a `Widget` element, closed and floating docks included;

@@ -409,11 +409,19 @@ QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
                 window->setSymbol(symbol);
         });
     }
+    // Closed, the tape neither takes prints nor keeps the minutes it had.
+    const QPointer<ads::CDockWidget> tapeDock(dock);
+    if (dock) {
+        connect(dock, &ads::CDockWidget::viewToggled, window, [window](bool open) {
+            if (!open)
+                window->clearTape();
+        });
+    }
     if (tradeBus) {
         connect(
             tradeBus, &TradeBus::tradesReceived, window,
-            [window](const QList<TradeTick>& batch) {
-                if (window->rootSymbol().isEmpty())
+            [window, tapeDock](const QList<TradeTick>& batch) {
+                if (window->rootSymbol().isEmpty() || (tapeDock && tapeDock->isClosed()))
                     return;
                 // One stamp for the batch: its prints arrived together.
                 const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();

@@ -516,6 +516,9 @@ void MainShellWindow::applyState()
         return;
     QSettings settings;
     QByteArray state = settings.value(QLatin1String(kDockStateKey)).toByteArray();
+    // An oversized or damaged state restores nothing: dropped here, it is inflated once.
+    if (!state.isEmpty() && inflateDockState(state).isEmpty())
+        state.clear();
     if (!dockStateRepairDisabled()) {
         DockStateRepairReport report;
         const QByteArray repaired = repairDockState(state, &report);

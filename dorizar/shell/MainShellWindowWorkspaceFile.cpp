@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QStatusBar>
 
+#include <algorithm>
+
 namespace veltrane {
 
 namespace {
@@ -34,8 +36,13 @@ constexpr char kWsFileNotWorkspace[] = "File is not a valid Veltrane workspace J
 constexpr char kWsFileTooLarge[] = "%1 is larger than 16 MiB and was not imported — nothing was changed.";
 constexpr char kWsFileNothingUsable[] = "%1 holds no workspace settings I can use — nothing was changed.";
 constexpr char kWsFileSkippedTitle[] = "Workspace import";
-constexpr char kWsFileSkippedBody[] =
-    "%1 setting(s) in the file belong to the machine it came from or could not be read, and were skipped.";
+constexpr char kWsFileRefusedBody[] =
+    "Only layout and panel settings are taken from a file; these keep their values here: %1";
+constexpr char kWsFileRefusedMore[] = "%1 and %2 more";
+constexpr char kWsFileUnreadableBody[] = "%1 setting(s) in the file could not be read and were skipped.";
+// Keys named in the toast and in the log line; a file can hold many.
+constexpr qsizetype kWsFileRefusedShown = 12;
+constexpr qsizetype kWsFileRefusedLogged = 500;
 constexpr char kWsFileExported[] = "Workspace exported to %1 (%2 settings)";
 constexpr char kWsFileImported[] = "Workspace imported from %1 (%2 settings)";
 constexpr char kWsFileSaveEntry[] = "&Save";
@@ -48,6 +55,25 @@ constexpr char kWsFileResetOk[] = "RESET";
 constexpr char kWsFileResetDone[] = "Workspace reset — restart app to see defaults";
 constexpr char kWsFileWallLayoutsEntry[] = "Wall La&youts";
 constexpr char kWsFileWallModeEntry[] = "Wall &Mode";
+
+// The first `limit` keys by name, then how many more there are.
+QString namedWorkspaceKeys(const QStringList& keys, qsizetype limit)
+{
+    const QString shown = keys.first(std::min(keys.size(), limit)).join(QStringLiteral(", "));
+    const qsizetype hidden = keys.size() - limit;
+    return hidden > 0 ? QString::fromLatin1(kWsFileRefusedMore).arg(shown, QString::number(hidden)) : shown;
+}
+
+// The refused keys by name and the count of unreadable ones; empty when there are none.
+QString workspaceImportSkippedText(const WorkspaceImportReport& report)
+{
+    QStringList parts;
+    if (!report.refused.isEmpty())
+        parts << QString::fromLatin1(kWsFileRefusedBody).arg(namedWorkspaceKeys(report.refused, kWsFileRefusedShown));
+    if (report.skippedUnreadable > 0)
+        parts << QString::fromLatin1(kWsFileUnreadableBody).arg(report.skippedUnreadable);
+    return parts.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -133,12 +159,11 @@ void MainShellWindow::onImportWorkspaceJson()
     QSettings settings;
     WorkspaceImportReport report;
     const int written = importWorkspaceJson(settings, parsed.object(), &report);
-    const int skipped = report.skippedNotPortable + report.skippedUnreadable;
-    if (skipped > 0) {
-        logFormat(LogLevel::Warn, "workspace: import of {} skipped {} machine-bound and {} unreadable setting(s)",
-                  path.toStdString(), report.skippedNotPortable, report.skippedUnreadable);
-        ToastManager::instance().showToast(kWorkspaceFileToastWarning, QLatin1String(kWsFileSkippedTitle),
-                                           QString::fromLatin1(kWsFileSkippedBody).arg(skipped));
+    if (const QString skipped = workspaceImportSkippedText(report); !skipped.isEmpty()) {
+        logFormat(LogLevel::Warn, "workspace: import of {} refused {} setting(s) [{}] and skipped {} unreadable",
+                  path.toStdString(), report.refused.size(), namedWorkspaceKeys(report.refused, kWsFileRefusedLogged).toStdString(),
+                  report.skippedUnreadable);
+        ToastManager::instance().showToast(kWorkspaceFileToastWarning, QLatin1String(kWsFileSkippedTitle), skipped);
     }
     if (written <= 0) {
         showInfoPrompt(caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));

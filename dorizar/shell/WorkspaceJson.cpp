@@ -28,6 +28,26 @@ constexpr std::array<const char*, 5> kMachineBoundKeys{
     "risk/lockout_trade_day", "risk/lockout_breached_at_ms", kWsWriteGenKey, kWsCommitGenKey, kWsCommittedSnapshotKey,
 };
 
+// What a file may change: where panels sit and how they look. Everything else (risk
+// limits, feeds, webhooks, addresses, voice and audio, file paths, credentials) keeps
+// this machine's values, so a foreign file cannot redirect data, orders or secrets.
+constexpr std::array<std::string_view, 20> kImportablePrefixes{
+    "workspace/", "layouts/", "desks/",  "wallLayouts/", "wallMode/", "presetWireframes/", "ui/",
+    "chart/",     "chartV3/", "overlays/", "studies/",   "drawings/", "dom/",              "footprint/",
+    "tpo/",       "watchlist/", "symbols/", "scanner/",  "gamefilm/", "poscalc/",
+};
+constexpr std::array<std::string_view, 15> kImportableKeys{
+    "shell/dockState",        "shell/mainGeometry",   "shell/mainState",      "shell/floatScreens",
+    "shell/opening_preset",   "shell/workspaceVersion", "gamma/zeroDteLens",  "prefs/language",
+    "prefs/display_tz_iana",  "prefs/display_tz_mode", "prefs/stock_style",   "prefs/marquee_symbols",
+    "prefs/board_region",     "prefs/board_watchlist", "prefs/auto_open_chart",
+};
+
+QLatin1String workspaceKeyText(std::string_view text)
+{
+    return QLatin1String(text.data(), qsizetype(text.size()));
+}
+
 // JSON numbers become whole numbers, cut toward zero and held inside the 64-bit range.
 qint64 workspaceTruncatedInteger(double number)
 {
@@ -65,7 +85,7 @@ QVariant workspaceFlatValue(const QJsonValue& value)
 bool isPortableWorkspaceKey(const QString& key)
 {
     for (const std::string_view prefix : kMachineBoundPrefixes) {
-        if (key.startsWith(QLatin1String(prefix.data(), qsizetype(prefix.size()))))
+        if (key.startsWith(workspaceKeyText(prefix)))
             return false;
     }
     for (const char* machineKey : kMachineBoundKeys) {
@@ -73,6 +93,21 @@ bool isPortableWorkspaceKey(const QString& key)
             return false;
     }
     return true;
+}
+
+bool isImportableWorkspaceKey(const QString& key)
+{
+    if (!isPortableWorkspaceKey(key))
+        return false;
+    for (const std::string_view exact : kImportableKeys) {
+        if (key == workspaceKeyText(exact))
+            return true;
+    }
+    for (const std::string_view prefix : kImportablePrefixes) {
+        if (key.startsWith(workspaceKeyText(prefix)))
+            return true;
+    }
+    return false;
 }
 
 QString encodeWorkspaceValue(const QVariant& value)
@@ -130,8 +165,8 @@ int importWorkspaceJson(QSettings& settings, const QJsonObject& document, Worksp
     const auto take = [&](const QString& key, const QVariant& value) {
         if (key.isEmpty())
             return;
-        if (!isPortableWorkspaceKey(key)) {
-            ++counts.skippedNotPortable;
+        if (!isImportableWorkspaceKey(key)) {
+            counts.refused.append(key);
             return;
         }
         if (!value.isValid()) {
@@ -157,7 +192,7 @@ int importWorkspaceJson(QSettings& settings, const QJsonObject& document, Worksp
         return 0;
 
     for (const QString& key : settings.allKeys()) {
-        if (isPortableWorkspaceKey(key))
+        if (isImportableWorkspaceKey(key))
             settings.remove(key);
     }
     for (const auto& [key, value] : incoming)

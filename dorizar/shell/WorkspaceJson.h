@@ -2,12 +2,14 @@
 
 // The workspace as a file that travels between machines: every portable key of the
 // settings store in one JSON document tagged "veltrane-workspace-v2", each value in the
-// store's own typed form so byte arrays, lists and numbers come back exactly.
+// store's own typed form so byte arrays, lists and numbers come back exactly. An import
+// takes only the layout and panel keys from it.
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace veltrane {
@@ -18,6 +20,10 @@ inline constexpr qint64 kWorkspaceFileMaxBytes = 16 * 1024 * 1024;
 
 // False for machine-bound, security and commit bookkeeping keys; they never leave or enter.
 bool isPortableWorkspaceKey(const QString& key);
+// True for the portable keys an import may write: the layout (dock states, panels,
+// layouts, desks, wall layouts) and the panels' own settings and look. The others travel
+// in an export, so a file keeps everything, but an import leaves them as they are.
+bool isImportableWorkspaceKey(const QString& key);
 // "qv:" and the Base64 of the value written with a data stream of Qt 6.0.
 QString encodeWorkspaceValue(const QVariant& value);
 // The value of a "qv:" text; invalid when the text is not one or does not decode.
@@ -27,13 +33,15 @@ QJsonObject exportWorkspaceJson(QSettings& settings, const QString& appVersion);
 
 struct WorkspaceImportReport {
     int written = 0;
-    // Members naming keys that are not portable, and members whose value did not decode.
-    int skippedNotPortable = 0;
+    // The members naming keys an import may not write, in the document's order.
+    QStringList refused;
+    // Members whose value did not decode.
     int skippedUnreadable = 0;
 };
 
-// Replaces the portable keys of the store with those of the document and returns how many
-// were written. A document with nothing usable changes nothing and returns 0.
+// Replaces the importable keys of the store with those of the document and returns how
+// many were written; every other key keeps its value. A document with nothing usable
+// changes nothing and returns 0.
 int importWorkspaceJson(QSettings& settings, const QJsonObject& document, WorkspaceImportReport* report = nullptr);
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 // The dealer hedge tape as the shell docks it: it follows one e-mini market, takes that
-// market's spot prints and asks its provider for the market's gamma projection every 15
-// seconds. The per-minute tape and its painting come with the options panels.
+// market's spot prints into one row a minute (the last 240 minutes) and asks its provider
+// for the market's gamma projection every 15 seconds. The hedge amounts of a row and the
+// painting come with the options panels.
 #pragma once
 
 #include "marketdata/Symbols.h"
@@ -8,7 +9,6 @@
 #include "ui/PendingPanel.h"
 
 #include <QList>
-#include <QPair>
 #include <QTimer>
 
 #include <cmath>
@@ -20,6 +20,15 @@ class HedgeTapeWindow : public PendingPanel {
     Q_OBJECT
 public:
     static constexpr int kProjectionPollMs = 15000;
+    static constexpr qint64 kMinuteMs = 60000;
+    static constexpr qsizetype kMaxMinuteRows = 240;
+
+    // One minute of the tape: its start (ms), the price it moved from and its last price.
+    struct MinuteRow {
+        qint64 minuteMs = 0;
+        double fromPrice = 0.0;
+        double lastPrice = 0.0;
+    };
 
     explicit HedgeTapeWindow(QWidget* parent = nullptr) : PendingPanel(QStringLiteral("Hedge Tape"), parent)
     {
@@ -34,8 +43,9 @@ public:
 
     const QString& symbol() const { return symbol_; }
     const QString& rootSymbol() const { return root_; }
-    // The spot prints taken: price and ms.
-    const QList<QPair<double, qint64>>& spotPrints() const { return spots_; }
+    // Oldest first, at most kMaxMinuteRows.
+    const QList<MinuteRow>& minuteRows() const { return rows_; }
+    int rowCount() const { return int(rows_.size()); }
     const GexProjection& projection() const { return projection_; }
 
     // "MES" and the contracts tape "ES", "MNQ" tapes "NQ"; other markets have no tape.
@@ -53,7 +63,7 @@ public slots:
         if (clean == symbol_ && root == root_)
             return;
         if (root != root_)
-            spots_.clear();
+            rows_.clear();
         symbol_ = clean;
         root_ = root;
     }
@@ -64,13 +74,24 @@ public slots:
         update();
     }
 
-    // A print at or below 0, or on a market without a tape, is ignored.
+    // A print at or below 0, or on a market without a tape, is ignored. A print of a new
+    // minute starts a row from the previous price; the oldest row goes past 240.
     void onSpotPrice(double price, qint64 ms)
     {
         if (!(price > 0.0) || !std::isfinite(price) || root_.isEmpty())
             return;
-        spots_.append({price, ms});
+        const qint64 minuteMs = ms - ((ms % kMinuteMs) + kMinuteMs) % kMinuteMs;
+        if (!rows_.isEmpty() && minuteMs <= rows_.last().minuteMs) {
+            rows_.last().lastPrice = price;
+            return;
+        }
+        rows_.append({minuteMs, rows_.isEmpty() ? price : rows_.last().lastPrice, price});
+        if (rows_.size() > kMaxMinuteRows)
+            rows_.removeFirst();
     }
+
+    // A closed tape keeps nothing; it starts again when it is opened.
+    void clearTape() { rows_.clear(); }
 
 private slots:
     void onProjectionPoll()
@@ -84,7 +105,7 @@ private:
     GexProjection projection_;
     QString symbol_;
     QString root_;
-    QList<QPair<double, qint64>> spots_;
+    QList<MinuteRow> rows_;
 };
 
 } // namespace veltrane

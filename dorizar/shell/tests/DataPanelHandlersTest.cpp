@@ -360,22 +360,49 @@ TEST_F(DataPanelHandlersTest, HedgeTapeTakesItsMarketsPositivePrintsWithOneStamp
     emit tradeBus->tradesReceived({print("ES", 6000.25), print("NQ", 21000.0), print("ES", 0.0), print("ES", -3.0),
                                    print("ES", std::numeric_limits<double>::quiet_NaN()),
                                    print("ES", std::numeric_limits<double>::infinity()), print("ES", 6000.5)});
-    EXPECT_TRUE(tape->spotPrints().isEmpty()) << "queued";
+    EXPECT_EQ(tape->rowCount(), 0) << "queued";
     deliverQueuedCalls();
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    ASSERT_EQ(tape->spotPrints().size(), 2);
-    EXPECT_EQ(tape->spotPrints()[0].first, 6000.25);
-    EXPECT_EQ(tape->spotPrints()[1].first, 6000.5);
-    EXPECT_EQ(tape->spotPrints()[0].second, tape->spotPrints()[1].second);
-    EXPECT_GE(tape->spotPrints()[0].second, before);
-    EXPECT_LE(tape->spotPrints()[0].second, after);
+    // One stamp for the batch: both prints fall in one minute's row, in their order.
+    ASSERT_EQ(tape->rowCount(), 1);
+    const HedgeTapeWindow::MinuteRow& row = tape->minuteRows()[0];
+    EXPECT_EQ(row.fromPrice, 6000.25);
+    EXPECT_EQ(row.lastPrice, 6000.5);
+    EXPECT_GE(row.minuteMs, before - before % HedgeTapeWindow::kMinuteMs);
+    EXPECT_LE(row.minuteMs, after);
 
     // A market without a tape takes nothing.
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     EXPECT_EQ(tape->symbol(), QStringLiteral("CL"));
     emit tradeBus->tradesReceived({print("CL", 70.5)});
     deliverQueuedCalls();
-    EXPECT_TRUE(tape->spotPrints().isEmpty());
+    EXPECT_EQ(tape->rowCount(), 0);
+}
+
+TEST_F(DataPanelHandlersTest, ClosedHedgeTapeTakesNoPrintsAndKeepsNone)
+{
+    giveShellItsSources();
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    auto* dock = new ads::CDockWidget(QStringLiteral("Hedge Tape"));
+    auto* tape = qobject_cast<HedgeTapeWindow*>(shell->makeHedgeTapePanel(dock));
+    ASSERT_NE(tape, nullptr);
+    dock->setWidget(tape);
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
+    emit tradeBus->tradesReceived({print("ES", 6000.25)});
+    deliverQueuedCalls();
+    ASSERT_EQ(tape->rowCount(), 1);
+
+    dock->toggleView(false);
+    EXPECT_EQ(tape->rowCount(), 0) << "closing forgets the tape";
+    emit tradeBus->tradesReceived({print("ES", 6001.0)});
+    deliverQueuedCalls();
+    EXPECT_EQ(tape->rowCount(), 0) << "a closed tape takes nothing";
+
+    dock->toggleView(true);
+    emit tradeBus->tradesReceived({print("ES", 6002.0)});
+    deliverQueuedCalls();
+    ASSERT_EQ(tape->rowCount(), 1);
+    EXPECT_EQ(tape->minuteRows()[0].fromPrice, 6002.0) << "opened again, it starts afresh";
 }
 
 TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)

@@ -15,6 +15,7 @@
 #include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
 #include "shell/WorkspaceCommit.h"
+#include "shell/WorkspaceJson.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PendingPanel.h"
 #include "zorevav/MarketClockWindow.h"
@@ -32,12 +33,14 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QTextBrowser>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
@@ -72,6 +75,14 @@ QByteArray stateNamingDiagnostics()
 {
     return dockStateXml({{{QLatin1String(kDiagnosticsName)}, QLatin1String(kDiagnosticsName)},
                          {{QStringLiteral("watchlist-panel")}, QStringLiteral("watchlist-panel")}});
+}
+
+// A few kilobytes that claim the size of the XML and inflate past 16 MiB: the XML, then
+// blanks, which leave it well-formed.
+QByteArray stateInflatingPastTheLimit()
+{
+    const QByteArray xml = stateNamingDiagnostics();
+    return compressedClaiming(xml + QByteArray(kInflateLimit, ' '), quint32(xml.size()));
 }
 
 template <typename Window>
@@ -605,6 +616,7 @@ TEST_F(DefaultDocksTest, WorkspaceRestoreShowsTheDiagnosticsDockWhereTheStatePut
         {"plain", xml, true},
         {"compressed", qCompress(xml), true},
         {"compressed, claims more than the limit", compressedClaiming(xml, kInflateLimit + 1), false},
+        {"compressed, inflates past the limit", stateInflatingPastTheLimit(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -641,6 +653,7 @@ TEST_F(DefaultDocksTest, InflaterRefusesWhatItCannotBoundOrRead)
         {"claims the limit", compressedClaiming(xml, kInflateLimit), xml},
         {"claims past the limit", compressedClaiming(xml, kInflateLimit + 1), {}},
         {"claims 4 GiB", compressedClaiming(xml, 0xFFFFFFFFu), {}},
+        {"claims little, inflates past the limit", stateInflatingPastTheLimit(), {}},
         {"shorter than a header", withLengthHeader(1, {}).left(2), {}},
         {"damaged stream", withLengthHeader(32, "garbage after a header"), {}},
         {"empty", {}, {}},
@@ -649,6 +662,36 @@ TEST_F(DefaultDocksTest, InflaterRefusesWhatItCannotBoundOrRead)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(inflateDockState(c.state), c.inflated);
     }
+}
+
+// A workspace file carries the forged state: the import opens the workspace without it.
+TEST_F(DefaultDocksTest, ImportedStateThatInflatesPastTheLimitIsDroppedAndTheRestRestored)
+{
+    const QJsonObject keys{
+        {QLatin1String(kDockStateKey), encodeWorkspaceValue(stateInflatingPastTheLimit())},
+        {QStringLiteral("shell/workspaceVersion"), encodeWorkspaceValue(MainShellWindow::kWorkspaceVersion)},
+        {QStringLiteral("workspace/open_panels"), encodeWorkspaceValue(QStringList{QStringLiteral("contractSpecs")})},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("forged.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("_format"), QLatin1String(kWorkspaceFormatTag)},
+                                         {QStringLiteral("keys"), keys}})
+                   .toJson());
+    file.close();
+    QStringList told;
+    shell->infoPrompt = [&told](const QString&, const QString& text) { told << text; };
+    shell->openFilePrompt = [&path](const QString&) { return path; };
+    const std::size_t logFrom = logText().size();
+
+    shell->onImportWorkspaceJson();
+
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(logged("dock state: refused", logFrom));
+    EXPECT_EQ(dock("kitchenSink"), nullptr) << "the state that names it is not restored";
+    ASSERT_NE(dock("contractSpecs"), nullptr) << "the file's panels are";
+    EXPECT_FALSE(dock("contractSpecs")->isClosed());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/Prompt.h"
+#include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
 
@@ -70,6 +71,66 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
               QStringList{QStringLiteral("timeSales")});
     EXPECT_EQ(QSettings().value(QStringLiteral("authfallback/token")).toString(), QStringLiteral("secret"));
     EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("Workspace imported from ")));
+}
+
+TEST_F(WorkspaceFileCommandsTest, ImportToastNamesEachRefusedKey)
+{
+    QStringList manyRefused;
+    for (int i = 0; i < 14; ++i)
+        manyRefused << QStringLiteral("voice/setting_%1").arg(i, 2, 10, QLatin1Char('0'));
+    struct Case {
+        const char* name;
+        QStringList refused;  // in key order
+        bool unreadable;
+        QString named;
+    };
+    const Case cases[] = {
+        {"two refused, one unreadable",
+         {QStringLiteral("localfeed/webhook_url"), QStringLiteral("risk/lockout_enabled")},
+         true,
+         QStringLiteral("localfeed/webhook_url, risk/lockout_enabled")},
+        {"more than the toast names", manyRefused, false,
+         QStringList(manyRefused.first(12)).join(QStringLiteral(", ")) + QStringLiteral(" and 2 more")},
+    };
+    QStringList toasts;
+    const auto unhook = qScopeGuard([] { ToastManager::instance().setRecorder({}); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        QSettings().setValue(QStringLiteral("risk/lockout_enabled"), true);
+        QJsonObject keys{{QStringLiteral("workspace/open_panels"),
+                          encodeWorkspaceValue(QStringList{QStringLiteral("timeSales")})}};
+        for (const QString& key : c.refused)
+            keys.insert(key, encodeWorkspaceValue(false));
+        if (c.unreadable)
+            keys.insert(QStringLiteral("chartV3/timeframe"), QStringLiteral("qv:%%%"));
+        const QString path = writeFile(
+            QStringLiteral("%1.json").arg(c.name),
+            QJsonDocument(QJsonObject{{QStringLiteral("_format"), QLatin1String(kWorkspaceFormatTag)},
+                                      {QStringLiteral("keys"), keys}})
+                .toJson());
+        const auto shell = makeShell();
+        shell->openFilePrompt = [&path](const QString&) { return path; };
+        // After the shell, which installs its own recorder.
+        ToastManager::instance().setRecorder([&toasts](int, const QString& text) {
+            if (text.startsWith(QLatin1String("Workspace import")))
+                toasts << text;
+        });
+
+        shell->onImportWorkspaceJson();
+
+        QString expected = QStringLiteral("Workspace import — Only layout and panel settings are taken from a file; "
+                                          "these keep their values here: ")
+                           + c.named;
+        if (c.unreadable)
+            expected += QStringLiteral("\n1 setting(s) in the file could not be read and were skipped.");
+        EXPECT_EQ(toasts, QStringList{expected});
+        QSettings settings;
+        EXPECT_TRUE(settings.value(QStringLiteral("risk/lockout_enabled")).toBool()) << "the lockout stays on";
+        EXPECT_FALSE(settings.contains(QStringLiteral("localfeed/webhook_url")));
+        EXPECT_EQ(settings.value(QStringLiteral("workspace/open_panels")).toStringList(),
+                  QStringList{QStringLiteral("timeSales")});
+    }
 }
 
 TEST_F(WorkspaceFileCommandsTest, UnwritableTargetIsReported)

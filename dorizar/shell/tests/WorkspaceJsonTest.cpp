@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <utility>
+
 namespace veltrane {
 namespace {
 
@@ -73,14 +76,15 @@ TEST_F(WorkspaceJsonTest, ImportReplacesPortableKeysAndSparesMachineBoundOnes)
         {QStringLiteral("authfallback/token"), encodeWorkspaceValue(QStringLiteral("stolen"))},
         {QStringLiteral("shell/wsCommitGen"), encodeWorkspaceValue(99)},
         {QStringLiteral("boot/sentinel"), encodeWorkspaceValue(0)},
-        {QStringLiteral("broken/value"), QStringLiteral("qv:%%%not-base64")},
-        {QStringLiteral("plain/text"), QStringLiteral("not qv")},
+        {QStringLiteral("chartV3/broken"), QStringLiteral("qv:%%%not-base64")},
+        {QStringLiteral("chartV3/plain"), QStringLiteral("not qv")},
     };
     const QJsonObject document{{QStringLiteral("_format"), QStringLiteral("veltrane-workspace-v2")},
                                {QStringLiteral("keys"), keys}};
     WorkspaceImportReport report;
     EXPECT_EQ(importWorkspaceJson(store(), document, &report), 1);
-    EXPECT_EQ(report.skippedNotPortable, 3);
+    EXPECT_EQ(report.refused, (QStringList{QStringLiteral("authfallback/token"), QStringLiteral("boot/sentinel"),
+                                           QStringLiteral("shell/wsCommitGen")}));
     EXPECT_EQ(report.skippedUnreadable, 2);
     EXPECT_TRUE(store().value(QStringLiteral("ui/minimal_mode")).toBool());
     // Portable keys the file does not hold are gone; machine-bound ones keep their values.
@@ -89,6 +93,79 @@ TEST_F(WorkspaceJsonTest, ImportReplacesPortableKeysAndSparesMachineBoundOnes)
     EXPECT_EQ(store().value(QStringLiteral("authfallback/token")).toString(), QStringLiteral("secret"));
     EXPECT_EQ(store().value(QStringLiteral("shell/wsCommitGen")).toInt(), 3);
     EXPECT_EQ(store().value(QStringLiteral("boot/sentinel")).toInt(), 2);
+}
+
+// A file from elsewhere moves panels; it never turns off a guard or redirects a feed,
+// order, webhook or file, whether it names the key or leaves it out.
+TEST_F(WorkspaceJsonTest, ImportTakesOnlyLayoutAndPanelKeys)
+{
+    struct Held {
+        const char* key;
+        QVariant here;  // invalid: this store does not hold the key
+        QVariant inFile;
+    };
+    const Held held[] = {
+        {"risk/lockout_enabled", true, false},
+        {"risk/daily_loss_limit", 500, 1000000},
+        {"risk/max_order_qty", 5, QVariant()},
+        {"voice/trade_verbs_enabled", false, true},
+        {"localfeed/enabled", false, true},
+        {"localfeed/webhook_enabled", QVariant(), true},
+        {"localfeed/webhook_url", QStringLiteral("https://hooks.example/mine"), QStringLiteral("https://evil.example/")},
+        {"brokerConnections/ibkr/host", QStringLiteral("127.0.0.1"), QStringLiteral("gateway.evil.example")},
+        {"marketdata/vix_chart_host", QVariant(), QStringLiteral("https://evil.example")},
+        {"autodesk/export_path", QVariant(), QStringLiteral("/tmp/elsewhere")},
+        {"squawk/model_dir", QVariant(), QStringLiteral("/tmp/models")},
+        {"workspacebak/blob", QByteArray("mine"), QByteArray("a whole foreign workspace")},
+        {"alerts/entries", QByteArray("[]"), QByteArray("[{\"symbol\":\"ES\"}]")},
+        {"hotkeys/trade.flatten", QVariant(), QStringLiteral("Space")},
+    };
+    const std::pair<const char*, QVariant> layout[] = {
+        {"shell/dockState", kDockBytes},
+        {"shell/workspaceVersion", 3},
+        {"workspace/open_panels", QStringList{QStringLiteral("domV2")}},
+        {"layouts/Scalp/dockState", QByteArray("scalp")},
+        {"desks/1", QByteArray("desk")},
+        {"wallLayouts/two/meta", QStringLiteral("{}")},
+        {"ui/theme", QStringLiteral("light")},
+        {"chartV3/timeframe", QStringLiteral("5m")},
+        {"dom/columns", QStringList{QStringLiteral("price")}},
+        {"footprint/numbersOnly", true},
+        {"watchlist/symbols", QStringList{QStringLiteral("NQ")}},
+        {"prefs/language", QStringLiteral("de")},
+    };
+    QJsonObject keys;
+    QStringList refusedKeys;
+    for (const Held& h : held) {
+        if (h.here.isValid())
+            store().setValue(QLatin1String(h.key), h.here);
+        if (h.inFile.isValid()) {
+            keys.insert(QLatin1String(h.key), encodeWorkspaceValue(h.inFile));
+            refusedKeys << QLatin1String(h.key);
+        }
+    }
+    for (const auto& [key, value] : layout)
+        keys.insert(QLatin1String(key), encodeWorkspaceValue(value));
+    store().setValue(QStringLiteral("layouts/Old/dockState"), QByteArray("old"));
+
+    WorkspaceImportReport report;
+    const int written = importWorkspaceJson(
+        store(), QJsonObject{{QStringLiteral("_format"), QStringLiteral("veltrane-workspace-v2")}, {QStringLiteral("keys"), keys}},
+        &report);
+
+    EXPECT_EQ(written, int(std::size(layout)));
+    refusedKeys.sort();
+    EXPECT_EQ(report.refused, refusedKeys) << "each refused key is named";
+    for (const Held& h : held) {
+        SCOPED_TRACE(h.key);
+        EXPECT_EQ(store().contains(QLatin1String(h.key)), h.here.isValid());
+        if (h.here.isValid()) {
+            EXPECT_EQ(store().value(QLatin1String(h.key)), h.here);
+        }
+    }
+    for (const auto& [key, value] : layout)
+        EXPECT_EQ(store().value(QLatin1String(key)), value) << key;
+    EXPECT_FALSE(store().contains(QStringLiteral("layouts/Old/dockState"))) << "layout keys are replaced";
 }
 
 TEST_F(WorkspaceJsonTest, DocumentWithNothingUsableChangesNothing)
@@ -112,26 +189,26 @@ TEST_F(WorkspaceJsonTest, DocumentWithNothingUsableChangesNothing)
 TEST_F(WorkspaceJsonTest, FlatFormReadsBytesNumbersAndTextAndSkipsUnderscores)
 {
     const QJsonObject flat{
-        {QStringLiteral("raw/bytes"), QStringLiteral("base64:AAE=")},
-        {QStringLiteral("raw/number"), 12.9},
-        {QStringLiteral("raw/negative"), -7.8},
-        {QStringLiteral("raw/text"), QStringLiteral("hello")},
-        {QStringLiteral("raw/flag"), true},
-        {QStringLiteral("raw/typed"), encodeWorkspaceValue(QStringList{QStringLiteral("x")})},
-        {QStringLiteral("raw/null"), QJsonValue()},
+        {QStringLiteral("chartV3/bytes"), QStringLiteral("base64:AAE=")},
+        {QStringLiteral("chartV3/number"), 12.9},
+        {QStringLiteral("chartV3/negative"), -7.8},
+        {QStringLiteral("chartV3/text"), QStringLiteral("hello")},
+        {QStringLiteral("chartV3/flag"), true},
+        {QStringLiteral("chartV3/typed"), encodeWorkspaceValue(QStringList{QStringLiteral("x")})},
+        {QStringLiteral("chartV3/null"), QJsonValue()},
         {QStringLiteral("_meta"), QStringLiteral("ignored")},
     };
     EXPECT_EQ(importWorkspaceJson(store(), flat), 6);
-    EXPECT_EQ(store().value(QStringLiteral("raw/bytes")).toByteArray(), QByteArray("\x00\x01", 2));
-    const QVariant number = store().value(QStringLiteral("raw/number"));
+    EXPECT_EQ(store().value(QStringLiteral("chartV3/bytes")).toByteArray(), QByteArray("\x00\x01", 2));
+    const QVariant number = store().value(QStringLiteral("chartV3/number"));
     EXPECT_EQ(number.typeId(), QMetaType::LongLong);
     EXPECT_EQ(number.toLongLong(), 12);
-    EXPECT_EQ(store().value(QStringLiteral("raw/negative")).toLongLong(), -7);
-    EXPECT_EQ(store().value(QStringLiteral("raw/text")).toString(), QStringLiteral("hello"));
-    EXPECT_TRUE(store().value(QStringLiteral("raw/flag")).toBool());
-    EXPECT_EQ(store().value(QStringLiteral("raw/typed")).toStringList(), QStringList{QStringLiteral("x")});
+    EXPECT_EQ(store().value(QStringLiteral("chartV3/negative")).toLongLong(), -7);
+    EXPECT_EQ(store().value(QStringLiteral("chartV3/text")).toString(), QStringLiteral("hello"));
+    EXPECT_TRUE(store().value(QStringLiteral("chartV3/flag")).toBool());
+    EXPECT_EQ(store().value(QStringLiteral("chartV3/typed")).toStringList(), QStringList{QStringLiteral("x")});
     EXPECT_FALSE(store().contains(QStringLiteral("_meta")));
-    EXPECT_FALSE(store().contains(QStringLiteral("raw/null")));
+    EXPECT_FALSE(store().contains(QStringLiteral("chartV3/null")));
 }
 
 } // namespace
