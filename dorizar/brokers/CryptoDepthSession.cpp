@@ -1,5 +1,8 @@
 #include "brokers/CryptoDepthSession.h"
 
+#include "marketdata/WebSocketLimits.h"
+#include "services/Logger.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMetaType>
@@ -220,6 +223,11 @@ void CryptoDepthSession::openSocket()
     dropSocket();
 
     socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    const QUrl url(venueUrl());
+    limitIncomingWebSocketSize(*socket, [host = url.host()] {
+        logFormat(LogLevel::Warn, "CryptoDepthSession: a message over {} MiB from {} closed the socket",
+                  kWebSocketMaxIncomingBytes / (1024 * 1024), host.toStdString());
+    });
     connect(socket, &QWebSocket::connected, this, &CryptoDepthSession::onConnected);
     connect(socket, &QWebSocket::textMessageReceived, this, &CryptoDepthSession::onTextMessage);
     connect(socket, &QWebSocket::binaryMessageReceived, this, &CryptoDepthSession::onBinaryMessage);
@@ -230,7 +238,7 @@ void CryptoDepthSession::openSocket()
             onSocketLost();
     });
     connectTimer->start(timing.connectTimeoutMs);
-    socket->open(QUrl(venueUrl()));
+    socket->open(url);
 }
 
 bool CryptoDepthSession::fromCurrentSocket() const

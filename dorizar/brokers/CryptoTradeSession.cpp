@@ -27,6 +27,7 @@ constexpr char16_t kTradeConnecting[] = u"Connecting\u2026";
 constexpr char kTradeUnreadableAnswer[] = "Unreadable answer (HTTP %1)";
 constexpr char kTradeRefusedTarget[] = "Request refused: the path or query is malformed";
 constexpr char kTradeRefusedCredentials[] = "Request refused: the API key or passphrase holds control characters";
+constexpr char kTradeRefusedRedirect[] = "Request refused: the exchange redirected a signed request (HTTP %1)";
 
 struct TradeRoute {
     QByteArray method;
@@ -201,6 +202,8 @@ void CryptoTradeSession::signedRequest(const QByteArray& method, const QString& 
 
     QNetworkRequest request(url);
     request.setTransferTimeout(kTradeTransferTimeoutMs);
+    // The key, signature and passphrase are never carried on to wherever a redirect points.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : parts.headers)
         request.setRawHeader(name, value);
     if (!parts.contentType.isEmpty())
@@ -223,6 +226,10 @@ void CryptoTradeSession::onSignedAnswer(QNetworkReply* reply, const AnswerCallba
 {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status <= 399) {
+        failRequest(QString::fromLatin1(kTradeRefusedRedirect).arg(status), {}, callback);
+        return;
+    }
     const TradeAnswer answer = readTradeAnswer(reply->readAll());
     // Qt also flags 4xx and 5xx answers as errors; those are reported by their status.
     const bool networkFailed = reply->error() != QNetworkReply::NoError && status < 400;

@@ -54,6 +54,25 @@ QByteArray localFeedTableAddress(const QHostAddress& address, bool six)
     return text;
 }
 
+// An end as the kernel table writes it: in the IPv4 table (empty for an IPv6 address that
+// maps none) and in the IPv6 table.
+struct TcpTableEnd {
+    QByteArray four;
+    QByteArray six;
+};
+
+TcpTableEnd tcpTableEnd(const QHostAddress& address, quint16 port)
+{
+    QHostAddress plain = address;
+    bool mappedOk = false;
+    const quint32 v4 = address.toIPv4Address(&mappedOk);
+    if (mappedOk)
+        plain = QHostAddress(v4);
+    const QByteArray portText = ':' + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+    return {mappedOk ? localFeedTableAddress(plain, false) + portText : QByteArray(),
+            localFeedTableAddress(plain, true) + portText};
+}
+
 } // namespace
 
 bool localFeedEnabled()
@@ -66,23 +85,26 @@ int localFeedPort()
     return QSettings().value(QLatin1String(kLocalFeedPortKey), kLocalFeedDefaultPort).toInt();
 }
 
-bool tcpTableOwnerUid(const QByteArray& table, const QHostAddress& address, quint16 port, uint* uid)
+bool tcpTableOwnerUid(const QByteArray& table, const QHostAddress& peer, quint16 peerPort, const QHostAddress& server,
+                      quint16 serverPort, uint* uid)
 {
-    QHostAddress plain = address;
-    bool mappedOk = false;
-    const quint32 v4 = address.toIPv4Address(&mappedOk);
-    if (mappedOk)
-        plain = QHostAddress(v4);
-    const QByteArray portText = QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
-    const QByteArray wanted4 = mappedOk ? localFeedTableAddress(plain, false) + ':' + portText : QByteArray();
-    const QByteArray wanted6 = localFeedTableAddress(plain, true) + ':' + portText;
+    const TcpTableEnd peerEnd = tcpTableEnd(peer, peerPort);
+    const TcpTableEnd serverEnd = tcpTableEnd(server, serverPort);
+    const bool fourMatches = !peerEnd.four.isEmpty() && !serverEnd.four.isEmpty();
     for (const QByteArray& line : table.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         // sl local rem st queues timer retransmits uid ...
         if (fields.size() < 8 || !fields.at(0).endsWith(':'))
             continue;
+        // Only the live connection to us: a closing or timed-wait socket on the same local end
+        // (owned by uid 0 once it waits) or one talking to another server says nothing.
+        if (fields.at(3) != "01")
+            continue;
         const QByteArray local = fields.at(1).toUpper();
-        if (local != wanted4 && local != wanted6)
+        const QByteArray remote = fields.at(2).toUpper();
+        const bool ours = (fourMatches && local == peerEnd.four && remote == serverEnd.four)
+                          || (local == peerEnd.six && remote == serverEnd.six);
+        if (!ours)
             continue;
         bool ok = false;
         const uint owner = fields.at(7).toUInt(&ok);
@@ -237,7 +259,8 @@ bool LocalDataServer::peerIsOurs(QTcpSocket* socket)
     bool found = false;
     for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
         QFile table(QString::fromLatin1(path));
-        if (table.open(QIODevice::ReadOnly) && tcpTableOwnerUid(table.readAll(), peer, peerPort, &owner)) {
+        if (table.open(QIODevice::ReadOnly)
+            && tcpTableOwnerUid(table.readAll(), peer, peerPort, socket->localAddress(), socket->localPort(), &owner)) {
             found = true;
             break;
         }

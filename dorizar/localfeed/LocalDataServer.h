@@ -41,9 +41,11 @@ LocalFeedResult buildQuotesFeed();
 bool localFeedEnabled();
 int localFeedPort();
 
-// The uid owning the TCP socket whose local end is `address`:`port`, read from a
-// /proc/net/tcp or tcp6 table; false when no row has that end.
-bool tcpTableOwnerUid(const QByteArray& table, const QHostAddress& address, quint16 port, uint* uid);
+// The uid owning the peer's end of its connection to the server, read from a /proc/net/tcp
+// or tcp6 table: the established row whose local end is `peer`:`peerPort` and whose remote
+// end is `server`:`serverPort`; false when no row is.
+bool tcpTableOwnerUid(const QByteArray& table, const QHostAddress& peer, quint16 peerPort, const QHostAddress& server,
+                      quint16 serverPort, uint* uid);
 
 class LocalDataServer : public QObject {
     Q_OBJECT

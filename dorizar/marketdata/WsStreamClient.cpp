@@ -9,6 +9,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TickEvent.h"
 #include "marketdata/TradeBus.h"
+#include "marketdata/WebSocketLimits.h"
 #include "services/Logger.h"
 
 #include <QByteArray>
@@ -148,6 +149,10 @@ void WsStreamClient::start() {
     if (socket_)
         return;
     socket_ = new QWebSocket(QString(), QWebSocketProtocol::Version13, this);
+    limitIncomingWebSocketSize(*socket_, [] {
+        logFormat(LogLevel::Warn, "WsStreamClient: a message over {} MiB closed the stream",
+                  kWebSocketMaxIncomingBytes / (1024 * 1024));
+    });
     connect(socket_, &QWebSocket::connected, this, &WsStreamClient::onConnected);
     connect(socket_, &QWebSocket::disconnected, this, &WsStreamClient::onDisconnected);
     connect(socket_, &QWebSocket::textMessageReceived, this, &WsStreamClient::onTextMessage);

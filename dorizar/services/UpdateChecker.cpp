@@ -276,7 +276,7 @@ void UpdateChecker::downloadAndApply(const UpdateInfo& info)
         emit applyFailed(updateText(kNoChecksumText));
         return;
     }
-    // Empty when the version could steer the path out of the temporary folder.
+    // Empty when the version could steer the path out of the folder, or there is no private folder.
     const QString path = updateInstallerPath(info.version);
     if (path.isEmpty()) {
         emit applyFailed(updateText(kNoDownloadFileText));

@@ -112,7 +112,7 @@ QString updateInstallerPath(const QString& version)
 {
     if (!versionPattern().match(version).hasMatch())
         return {};
-    return QDir::tempPath() + QLatin1Char('/') + kInstallerPrefix + version + kInstallerSuffix;
+    return runFilePath(kInstallerPrefix + version + kInstallerSuffix);
 }
 
 QString splashReadyFilePath(int64_t pid)

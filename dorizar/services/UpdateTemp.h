@@ -1,9 +1,9 @@
 #pragma once
 
 // Names of the self-update's downloads and of the splash ready marker, and the sweep that
-// removes the stale ones. Installers live in the temporary folder; the splash marker lives
-// in the per-user run folder (services/RunFiles.h), where no other user can plant or
-// block it.
+// removes the stale ones. Both live in the per-user run folder (services/RunFiles.h), where
+// no other user can plant or block them; the sweep also clears installers that earlier
+// builds left in the shared temporary folder.
 
 #include <QDateTime>
 #include <QString>
@@ -22,9 +22,10 @@ struct UpdateSweepResult {
     bool operator==(const UpdateSweepResult&) const = default;
 };
 
-// "<temp>/veltrane-update-<version>.exe". Empty when the version is empty or holds a
-// character other than ASCII letters, digits, '.', '+' and '-': the version comes from
-// the update manifest and must not steer the path out of the temporary folder.
+// "<run folder>/veltrane-update-<version>.exe". Empty when there is no safe run folder, or
+// when the version is empty or holds a character other than ASCII letters, digits, '.', '+'
+// and '-': the version comes from the update manifest and must not steer the path out of
+// the folder.
 QString updateInstallerPath(const QString& version);
 
 // "<run folder>/veltrane-splash-<pid>.ready"; empty when there is no safe run folder.

@@ -70,6 +70,8 @@ QByteArray reasonPhrase(int status)
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 400:
         return "Bad Request";
     case 401:
@@ -91,6 +93,7 @@ struct ExchangeAccountStandin::State {
     qint64 offsetMs = 0;
     QSet<qint64> krakenNonces;  // a nonce is taken once; answers may overtake each other
     QHash<QByteArray, AccountAnswer> answers;
+    QHash<QByteArray, QByteArray> redirects;  // path to the Location its answer names
     QList<Request> requests;
 
     qint64 serverNow() const { return QDateTime::currentMSecsSinceEpoch() + offsetMs; }
@@ -272,9 +275,11 @@ ExchangeAccountStandin::ExchangeAccountStandin(QObject* parent)
                     return;
                 buffer->clear();
                 const AccountAnswer answer = state_->route(request);
+                const QByteArray location = state_->redirects.value(request.path);
                 state_->requests.append(request);
                 QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
                                    reasonPhrase(answer.status) + "\r\nContent-Type: application/json\r\n" +
+                                   (location.isEmpty() ? QByteArray() : "Location: " + location + "\r\n") +
                                    "Content-Length: " + QByteArray::number(answer.body.size()) +
                                    "\r\nConnection: close\r\n\r\n" + answer.body;
                 socket->write(reply);
@@ -313,11 +318,19 @@ void ExchangeAccountStandin::setServerClockOffsetMs(qint64 offsetMs)
 void ExchangeAccountStandin::setAnswer(const QByteArray& path, int status, const QByteArray& body)
 {
     state_->answers.insert(path, {status, body});
+    state_->redirects.remove(path);
+}
+
+void ExchangeAccountStandin::setRedirect(const QByteArray& path, int status, const QByteArray& location)
+{
+    state_->answers.insert(path, {status, {}});
+    state_->redirects.insert(path, location);
 }
 
 void ExchangeAccountStandin::clearAnswers()
 {
     state_->answers.clear();
+    state_->redirects.clear();
 }
 
 QList<ExchangeAccountStandin::Request> ExchangeAccountStandin::requests() const

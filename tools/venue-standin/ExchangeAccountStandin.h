@@ -40,6 +40,8 @@ public:
     void setServerClockOffsetMs(qint64 offsetMs);
     // Plays `body` with `status` for `path` instead of the route, signed or not.
     void setAnswer(const QByteArray& path, int status, const QByteArray& body);
+    // Answers `path` with `status` (a 3xx) and a Location header naming `location`.
+    void setRedirect(const QByteArray& path, int status, const QByteArray& location);
     void clearAnswers();
 
     QList<Request> requests() const;

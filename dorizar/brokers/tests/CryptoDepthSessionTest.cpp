@@ -1,6 +1,7 @@
 #include "brokers/CryptoDepthSession.h"
 #include "BrokersTestApp.h"
 
+#include "IsolatedHomeFixture.h"
 #include "VenueStandin.h"
 
 #include <QApplication>
@@ -247,6 +248,48 @@ TEST_F(CryptoDepthSessionTest, ConnectDropsEveryBook)
     session.connectToVenue(0, {"BTCUSDT"});
     session.emitDepth("BTCUSDT");
     EXPECT_TRUE(depths.isEmpty()) << "each connection starts without books";
+}
+
+// With the logger open in a home of its own.
+class CryptoDepthSessionLoggedTest : public testing_support::IsolatedHomeFixture {
+protected:
+    CryptoDepthSessionLoggedTest()
+    {
+        ensureApp();
+        VenueStandin::trustTestCa();
+    }
+};
+
+TEST_F(CryptoDepthSessionLoggedTest, AMessageOverSixteenMebibytesClosesTheVenueSocketWithALogLine)
+{
+    constexpr qsizetype kOverBound = 17 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        int venue;
+        const char* symbol;
+        bool binary;
+    };
+    const Case cases[] = {{"text, Bybit", 1, "BTCUSDT", false}, {"binary, HTX", 17, "BTC-USDT", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VenueStandin venue;
+        CryptoDepthSession session;
+        session.setHostOverride(venue.authority());
+        session.setTiming({.keepAliveMs = 60000, .firstReconnectDelayMs = 60000, .maxReconnectDelayMs = 60000});
+        QSignalSpy statuses(&session, &CryptoDepthSession::statusChanged);
+        session.connectToVenue(c.venue, {c.symbol});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts(statuses).contains("Live"); }, kWaitMs));
+        const std::size_t logFrom = logText().size();
+
+        if (c.binary)
+            venue.sendBinary(QByteArray(kOverBound, 'x'));
+        else
+            venue.sendText(QString(kOverBound, QLatin1Char('x')));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts(statuses).contains("Offline"); }, kWaitMs))
+            << "the oversized message was taken";
+        EXPECT_TRUE(logged("CryptoDepthSession: a message over 16 MiB from 127.0.0.1 closed the socket", logFrom))
+            << logText().substr(logFrom);
+    }
 }
 
 } // namespace

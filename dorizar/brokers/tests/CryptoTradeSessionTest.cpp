@@ -247,6 +247,24 @@ TEST_F(CryptoTradeSessionTest, MalformedAnswersFailWithAClearReason)
     }
 }
 
+TEST_F(CryptoTradeSessionTest, ARedirectedSignedRequestIsRefusedAndTheOtherHostHearsNothing)
+{
+    // The stand-in at the other address holds the same account, so a followed redirect would be answered.
+    const QString refused = QStringLiteral("Request refused: the exchange redirected a signed request (HTTP %1)");
+    for (const int status : {302, 307}) {
+        SCOPED_TRACE(status);
+        errors.clear();
+        for (const QByteArray path : {"/api/v5/account/balance", "/api/v5/account/positions"})
+            production.setRedirect(path, status, testnet.baseUrl().toLatin1() + path);
+        connect(CryptoExchange::Okx);
+        ASSERT_TRUE(waitForErrors(2)) << "the redirects were followed";
+        EXPECT_EQ(texts(errors), (QStringList{refused.arg(status), refused.arg(status)}));
+        EXPECT_TRUE(testnet.requests().isEmpty()) << "key, signature and passphrase reached the other host";
+        EXPECT_TRUE(wallets.isEmpty());
+        EXPECT_FALSE(session.isLive());
+    }
+}
+
 TEST_F(CryptoTradeSessionTest, StatusFollowsConsecutiveBalanceFailures)
 {
     connect(CryptoExchange::Kraken);

@@ -8,7 +8,13 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 
+#include <QTcpServer>
+
+#include <sys/fsuid.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -235,42 +241,154 @@ TEST_F(LocalDataServerTest, APeerOfAnotherUserIsRefusedUnanswered)
     EXPECT_EQ(curl({url("/health")}).status, 200) << "our own user is still answered";
 }
 
-TEST(LocalFeedPeerTable, TheOwnerOfALocalEndIsReadFromTheKernelTable)
+TEST(LocalFeedPeerTable, OnlyThePeersLiveConnectionToTheServerNamesItsOwner)
 {
+    // The server listens at 127.0.0.1:B2D1; the peer at 127.0.0.1:C350 has other sockets on the
+    // same end: one timed-waiting (the kernel gives such rows uid 0) and one open to another server.
     const QByteArray v4 =
         "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
         "   0: 0100007F:B2D1 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1039 1\n"
-        "   1: 0100007F:C350 0100007F:B2D1 01 00000000:00000000 00:00000000 00000000  1000        0 2211 1\n"
-        "   2: 0500000A:C350 0100007F:B2D1 01 00000000:00000000 00:00000000 00000000    33        0 2212 1\n";
+        "   1: 0100007F:C350 0100007F:1F90 06 00000000:00000000 03:00000F9B 00000000     0        0 0 3\n"
+        "   2: 0100007F:C350 0100007F:0050 01 00000000:00000000 00:00000000 00000000    33        0 2210 1\n"
+        "   3: 0100007F:C350 0100007F:B2D1 01 00000000:00000000 00:00000000 00000000  1000        0 2211 1\n"
+        "   4: 0100007F:B2D1 0100007F:C350 01 00000000:00000000 00:00000000 00000000  1000        0 2213 1\n"
+        "   5: 0500000A:C350 0100007F:B2D1 01 00000000:00000000 00:00000000 00000000    33        0 2212 1\n"
+        "   6: 0100007F:C352 0100007F:B2D1 08 00000000:00000000 00:00000000 00000000  1002        0 2214 1\n";
     const QByteArray v6 =
         "  sl  local_address                         remote_address                        st tx_queue rx_queue tr "
         "tm->when retrnsmt   uid  timeout inode\n"
         "   0: 0000000000000000FFFF00000100007F:D431 0000000000000000FFFF00000100007F:B2D1 01 00000000:00000000 "
         "00:00000000 00000000  1001        0 77 1\n";
+    const QHostAddress loopback(QStringLiteral("127.0.0.1"));
     struct Case {
         const char* name;
         QByteArray table;
-        QHostAddress address;
-        quint16 port;
+        QHostAddress peer;
+        quint16 peerPort;
+        quint16 serverPort;
         bool found;
         uint uid;
     };
     const Case cases[] = {
-        {"loopback peer", v4, QHostAddress(QStringLiteral("127.0.0.1")), 0xC350, true, 1000},
-        {"listener row", v4, QHostAddress(QStringLiteral("127.0.0.1")), 0xB2D1, true, 0},
-        {"same port, other address", v4, QHostAddress(QStringLiteral("10.0.0.6")), 0xC350, false, 0},
-        {"no such port", v4, QHostAddress(QStringLiteral("127.0.0.1")), 1, false, 0},
-        {"v4-mapped row of tcp6", v6, QHostAddress(QStringLiteral("127.0.0.1")), 0xD431, true, 1001},
-        {"empty table", QByteArray(), QHostAddress(QStringLiteral("127.0.0.1")), 0xC350, false, 0},
+        {"the live row, past a timed-wait row and another connection of the same end", v4, loopback, 0xC350,
+         0xB2D1, true, 1000},
+        {"the row of the server asked for", v4, loopback, 0xC350, 0x0050, true, 33},
+        {"a timed-wait row alone is no connection", v4, loopback, 0xC350, 0x1F90, false, 0},
+        {"a closing socket is no connection", v4, loopback, 0xC352, 0xB2D1, false, 0},
+        {"the listening row is no peer", v4, loopback, 0xB2D1, 0, false, 0},
+        {"same port, other address", v4, QHostAddress(QStringLiteral("10.0.0.6")), 0xC350, 0xB2D1, false, 0},
+        {"no such port", v4, loopback, 1, 0xB2D1, false, 0},
+        {"v4-mapped row of tcp6", v6, loopback, 0xD431, 0xB2D1, true, 1001},
+        {"v4-mapped peer address", v6, QHostAddress(QStringLiteral("::ffff:127.0.0.1")), 0xD431, 0xB2D1, true, 1001},
+        {"empty table", QByteArray(), loopback, 0xC350, 0xB2D1, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QHostAddress server = c.serverPort ? loopback : QHostAddress(QStringLiteral("0.0.0.0"));
         uint uid = 12345;
-        EXPECT_EQ(tcpTableOwnerUid(c.table, c.address, c.port, &uid), c.found);
+        EXPECT_EQ(tcpTableOwnerUid(c.table, c.peer, c.peerPort, server, c.serverPort, &uid), c.found);
         if (c.found) {
             EXPECT_EQ(uid, c.uid);
         }
     }
+}
+
+// Sockets on one local end of 127.0.0.1 that are not its connection to the server: open ones
+// owned by another user where the test may make them (as root), else timed-waiting ones,
+// which the kernel lists as uid 0. Each goes to a listener of its own.
+class DecoyRows {
+public:
+    explicit DecoyRows(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto listener = std::make_unique<QTcpServer>();
+            EXPECT_TRUE(listener->listen(QHostAddress::LocalHost));
+            listeners_.push_back(std::move(listener));
+        }
+    }
+
+    // Fills the end `port` (0: a fresh one) and returns it.
+    quint16 fill(quint16 port)
+    {
+        sockets_.clear();
+        for (const auto& listener : listeners_) {
+            auto socket = std::make_unique<QTcpSocket>();
+            if (asRoot())
+                ::setfsuid(kOtherUid);
+            const bool bound = socket->bind(QHostAddress::LocalHost, port, kShared);
+            if (asRoot())
+                ::setfsuid(0);
+            EXPECT_TRUE(bound) << socket->errorString().toStdString();
+            port = socket->localPort();
+            socket->connectToHost(QHostAddress::LocalHost, listener->serverPort());
+            EXPECT_TRUE(testing_support::spinUntil([&] { return listener->hasPendingConnections(); }));
+            std::unique_ptr<QTcpSocket> accepted(listener->nextPendingConnection());
+            if (!asRoot()) {
+                // We close first, so the wait is on our side.
+                socket->disconnectFromHost();
+                EXPECT_TRUE(testing_support::spinUntil([&] { return accepted->state() != QAbstractSocket::ConnectedState; }));
+                accepted->close();
+                EXPECT_TRUE(testing_support::spinUntil([&] { return socket->state() == QAbstractSocket::UnconnectedState; }));
+            }
+            accepted_.push_back(std::move(accepted));
+            sockets_.push_back(std::move(socket));
+        }
+        return port;
+    }
+
+    static bool asRoot() { return ::geteuid() == 0; }
+    static constexpr QAbstractSocket::BindMode kShared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+
+private:
+    static constexpr uid_t kOtherUid = 65534;
+    std::vector<std::unique_ptr<QTcpServer>> listeners_;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets_;
+    std::vector<std::unique_ptr<QTcpSocket>> accepted_;
+};
+
+// True when /proc/net/tcp lists a socket on 127.0.0.1:`port` before its live row to `serverPort`.
+bool decoyListedFirst(quint16 port, quint16 serverPort)
+{
+    QFile file(QStringLiteral("/proc/net/tcp"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).rightJustified(4, '0').toUpper();
+    const QByteArray server = "0100007F:" + QByteArray::number(serverPort, 16).rightJustified(4, '0').toUpper();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 4 || fields.at(1) != local)
+            continue;
+        return fields.at(2) != server;
+    }
+    return false;
+}
+
+TEST_F(LocalDataServerTest, OurOwnClientIsServedWhateverElseSharesItsLocalEnd)
+{
+    startServer();
+    DecoyRows decoys(6);
+    // The kernel lists sockets in hash order: try fresh ends until a decoy is listed first.
+    bool decoyFirstSeen = false;
+    for (int attempt = 0; attempt < 10 && !decoyFirstSeen; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const quint16 end = decoys.fill(0);
+        QTcpSocket client;
+        ASSERT_TRUE(client.bind(QHostAddress::LocalHost, end, DecoyRows::kShared)) << client.errorString().toStdString();
+        QByteArray raw;
+        bool closed = false;
+        QObject::connect(&client, &QTcpSocket::connected, [&] {
+            client.write("GET /health HTTP/1.1\r\n" + hostHeader() + "\r\n");
+            decoyFirstSeen = decoyFirstSeen || decoyListedFirst(end, port);
+        });
+        QObject::connect(&client, &QTcpSocket::readyRead, [&] { raw += client.readAll(); });
+        QObject::connect(&client, &QTcpSocket::disconnected, [&] { closed = true; });
+        QObject::connect(&client, &QTcpSocket::errorOccurred, [&] { closed = true; });
+        client.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(testing_support::spinUntil([&] { return closed; }));
+        EXPECT_EQ(testing_support::parseHttpAnswer(raw).status, 200) << raw.left(80).toStdString();
+    }
+    ASSERT_TRUE(decoyFirstSeen) << "no attempt had another socket of the end listed first";
+    EXPECT_EQ(server.refused(), 0u);
 }
 
 // Feeds registered here stay for the process, so these run in a child of their own.

@@ -57,6 +57,12 @@ public:
             latest_->sendTextMessage(frame);
     }
 
+    // Later messages go out as frames of at most `bytes` (Qt splits at 512 KiB by default).
+    void setOutgoingFrameSize(quint64 bytes) {
+        if (latest_)
+            latest_->setOutgoingFrameSize(bytes);
+    }
+
     void dropAll() {
         for (const QPointer<QWebSocket>& socket : std::as_const(sockets_)) {
             if (socket)

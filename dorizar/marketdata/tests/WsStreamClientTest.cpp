@@ -292,6 +292,37 @@ TEST_F(WsStreamClientTest, SubscribesEverythingOnConnectAndAgainAfterADropWithou
     EXPECT_FALSE(logFileText().contains(payload));
 }
 
+TEST_F(WsStreamClientTest, AMessageOverSixteenMebibytesClosesTheStreamWithALogLine) {
+    constexpr qsizetype kOverBound = 17 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        quint64 frameBytes;  // 0: Qt's own split, so only the message is over the bound
+    };
+    const Case cases[] = {{"in one frame", kOverBound + 16}, {"in frames of 512 KiB", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::clearLogRing();
+        makeClient();
+        startAndWaitConnected();
+        QSignalSpy states(client_.get(), &WsStreamClient::connectionStateChanged);
+        QSignalSpy delivered(client_->findChild<QWebSocket*>(), &QWebSocket::textMessageReceived);
+        if (c.frameBytes)
+            server_.setOutgoingFrameSize(c.frameBytes);
+        server_.push(QString(kOverBound, QLatin1Char('x')));
+        ASSERT_TRUE(waitFor([&] { return !states.isEmpty(); })) << "the oversized message was taken";
+        EXPECT_FALSE(states.first().at(0).toBool());
+        EXPECT_TRUE(delivered.isEmpty()) << "the message reached the client";
+        EXPECT_EQ(logRingText().count(QStringLiteral("WsStreamClient: a message over 16 MiB closed the stream")), 1)
+            << logRingText().toStdString();
+
+        ASSERT_TRUE(waitFor([&] { return client_->isConnected(); })) << "the stream reconnects as after any drop";
+        server_.dropAll();
+        ASSERT_TRUE(waitFor([&] { return states.size() >= 3; }));
+        EXPECT_EQ(logRingText().count(QStringLiteral("a message over 16 MiB")), 1) << "a later drop is no such close";
+        client_.reset();
+    }
+}
+
 TEST_F(WsStreamClientTest, FailedAttemptsBackOffToThirtySecondsAndAConnectResetsTheWait) {
     makeClient();
     startAndWaitConnected();

@@ -344,6 +344,7 @@ protected:
     auth_test::HttpStandIn server_;
     QTemporaryDir downloads_{QDir::tempPath() + QStringLiteral("/downloads-XXXXXX")};
     ScopedEnv tmp_{"TMPDIR", downloads_.path().toStdString()};
+    ScopedEnv runtime_{"XDG_RUNTIME_DIR", std::nullopt}; // downloads go to a private folder under TMPDIR
     ThrowAwaySigner signer_;
     UpdateChecker checker_{QStringLiteral("1.10.241")};
     QStringList started_;
@@ -552,8 +553,22 @@ TEST_F(UpdateFlowTest, FailedDownloadLeavesNoFileBehind)
 
     ASSERT_EQ(failures_.size(), 1);
     EXPECT_TRUE(failures_[0].startsWith(QStringLiteral("Download failed: "))) << failures_[0].toStdString();
-    EXPECT_TRUE(QDir(downloads_.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(QFileInfo(installerPath()).path()).entryList(QDir::Files).isEmpty());
     expectNothingInstalled();
+}
+
+TEST_F(UpdateFlowTest, WhatAnotherUserLeftInTheSharedTempFolderBlocksNoUpdate)
+{
+    // Left under the shared folder's installer name, which nobody but its owner can remove;
+    // a folder stands in for it, since root may remove another user's file.
+    const QString planted = downloads_.filePath(QStringLiteral("veltrane-update-2.0.0.exe"));
+    ASSERT_TRUE(QDir().mkpath(planted + QStringLiteral("/held")));
+
+    ASSERT_TRUE(runDownload(offer("build 2")));
+
+    EXPECT_TRUE(failures_.isEmpty()) << failures_.join(';').toStdString();
+    EXPECT_EQ(contentOf(exe_), "build 2");
+    EXPECT_TRUE(QFileInfo(planted + QStringLiteral("/held")).isDir()) << "not ours to touch";
 }
 
 TEST_F(UpdateFlowTest, SecondDownloadDuringOneIsIgnored)

@@ -13,8 +13,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -222,15 +224,40 @@ TEST_F(UpdateTempTest, MissingFolderIsSkippedWithOneLine)
     }
 }
 
-TEST_F(UpdateTempTest, InstallerPathIsBuiltOnlyFromAUsableVersion)
+TEST_F(UpdateTempTest, InstallerPathIsBuiltOnlyInAPrivateFolderFromAUsableVersion)
 {
     const ScopedEnv tmp("TMPDIR", folder_.path().toStdString());
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const QString own = folder_.path() + QStringLiteral("/veltrane-%1").arg(::geteuid());
     EXPECT_EQ(updateInstallerPath(QStringLiteral("1.10.241-rc1+7")),
-              folder_.path() + QStringLiteral("/veltrane-update-1.10.241-rc1+7.exe"));
+              own + QStringLiteral("/veltrane-update-1.10.241-rc1+7.exe"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
 
     for (const char* version : {"", "../../etc/x", "1.0/..", "1 0", "1.0\n"}) {
         SCOPED_TRACE(version);
         EXPECT_TRUE(updateInstallerPath(QString::fromUtf8(version)).isEmpty());
+    }
+
+    struct Case {
+        const char* name;
+        std::function<bool()> spoil; // false: this user cannot make the case
+    };
+    const QByteArray native = QFile::encodeName(own);
+    const Case cases[] = {
+        {"others may enter it", [&] { return ::chmod(native.constData(), 0755) == 0; }},
+        {"another user owns it",
+         [&] {
+             return ::geteuid() == 0 && ::chmod(native.constData(), 0700) == 0
+                 && ::chown(native.constData(), 65534, 65534) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.spoil())
+            continue;
+        EXPECT_TRUE(updateInstallerPath(QStringLiteral("2.0.0")).isEmpty());
     }
 }
 
@@ -243,18 +270,21 @@ TEST_F(UpdateTempTest, StartUpSweepCoversTheFoldersOfBothNames)
     const qint64 ownPid = QCoreApplication::applicationPid();
 
     const QString installer = updateInstallerPath(QStringLiteral("1.10.241"));
+    const QString leftInTemp = pathOf(QStringLiteral("veltrane-update-1.10.200.exe")); // by an earlier build
     const QString otherMarker = splashReadyFilePath(ownPid + 1);
     const QString ownMarker = splashReadyFilePath(ownPid);
-    EXPECT_EQ(QFileInfo(installer).path(), folder_.path());
+    EXPECT_EQ(QFileInfo(installer).path(), run.path());
     EXPECT_EQ(QFileInfo(ownMarker).path(), run.path());
     EXPECT_EQ(QFileInfo(ownMarker).fileName(), QStringLiteral("veltrane-splash-%1.ready").arg(ownPid));
     writeFile(installer, 500);
+    writeFile(leftInTemp, 100);
     const QDateTime tenMinutesAgo = QDateTime::currentDateTimeUtc().addSecs(-600);
     writeFile(otherMarker, 1, tenMinutesAgo);
     writeFile(ownMarker, 1, tenMinutesAgo);
 
-    EXPECT_EQ(sweepUpdateTemp(), (UpdateSweepResult{2, 501, 0, 1}));
+    EXPECT_EQ(sweepUpdateTemp(), (UpdateSweepResult{3, 601, 0, 1}));
     EXPECT_FALSE(QFileInfo::exists(installer));
+    EXPECT_FALSE(QFileInfo::exists(leftInTemp));
     EXPECT_FALSE(QFileInfo::exists(otherMarker));
     EXPECT_TRUE(QFileInfo::exists(ownMarker));
 }
