@@ -9,15 +9,18 @@
 #include "voice/SpokenNumbers.h"
 
 #include <QJsonDocument>
+#include <QMetaObject>
 #include <QSettings>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 namespace {
 
-constexpr double kDuzaOrphanMatchTicks = 0.51;
+constexpr char kGatesRefusedWhy[] = "refused by the risk gates";
+constexpr char kCancelledOutsideWhy[] = "cancelled outside the duza";
 
 QString duzaPrice(double price)
 {
@@ -128,26 +131,22 @@ void AutoDuza::attachPaperEngine(PaperZorevavEngine* paper)
     if (!paper)
         return;
     connect(paper, &PaperZorevavEngine::filled, this, &AutoDuza::onPaperFill);
+    connect(paper, &PaperZorevavEngine::bracketArmed, this,
+            [this](const QString& symbol, double, double) { onPaperBracketArmed(symbol); });
+    connect(paper, &PaperZorevavEngine::orderBookChanged, this, [this] { queueForgetGoneOrders(); });
 
-    // Entries the book restored while the duza's levels came back without them.
+    // The entries the last run left resting, by their own ids: the user's orders at the
+    // same prices are not the duza's.
     if (model.armed) {
         int cancelled = 0;
-        for (const PaperOrder& order : paper->ordersFor(model.rules.symbol)) {
-            if (order.child)
-                continue;
-            for (const AutoDuzaDay& day : model.days) {
-                const bool atEntry = std::any_of(day.levelStates.cbegin(), day.levelStates.cend(), [&](const DuzaLevelState& s) {
-                    return s.level.buy == order.buy
-                           && std::abs(order.price - s.entryPx) < kDuzaOrphanMatchTicks * model.rules.tick;
-                });
-                if (atEntry && paper->cancelOrder(order.id))
-                    ++cancelled;
-            }
-        }
+        for (const uint64_t id : std::as_const(restoredEntryIds))
+            cancelled += paper->cancelOrder(id) ? 1 : 0;
         if (cancelled > 0)
             emit logLine(QStringLiteral("Restart: %1 resting order(s) at the duza's entries cancelled before re-arming.")
                              .arg(cancelled));
     }
+    restoredEntryIds.clear();
+    forgetOrdersGoneFromTheBook();
 
     const int i = model.openTradeIndex();
     if (i == -1 || paper->positionFor(model.rules.symbol.toUpper()).qty != 0)
@@ -333,9 +332,15 @@ void AutoDuza::executeActions(const QList<DuzaAction>& actions)
             engine->cancelOrder(static_cast<uint64_t>(a.orderId));
             break;
         case DuzaAction::Flatten:
-            engine->flatten(rules.symbol, rules.tick);
+            flattenOwnPosition();
             break;
         case DuzaAction::Place: {
+            if (entryGate && !entryGate(rules.symbol, a.buy, a.qty)) {
+                model.onOrderRefused(a.sessionIndex, a.stateIndex, QString::fromLatin1(kGatesRefusedWhy));
+                emit logLine(QStringLiteral("The risk gates refused a %1 at %2.")
+                                 .arg(a.buy ? QStringLiteral("buy") : QStringLiteral("sell"), duzaPrice(a.entryPx)));
+                break;
+            }
             const uint64_t id = engine->placeTicketOrder(rules.symbol, a.buy, a.qty, a.entryPx, false, false, a.targetPx,
                                                          a.stopPx, rules.tick);
             model.onOrderResult(a.sessionIndex, a.stateIndex, static_cast<int64_t>(id));
@@ -376,51 +381,163 @@ void AutoDuza::onPaperFill(const QString& symbol, bool buy, int qty, double pric
 {
     if (!engine || !symbolMatches(symbol))
         return;
-    const int position = engine->positionFor(symbol.toUpper()).qty;
+    // The bracket of an entry is armed right after the entry's fill, before any other.
+    bracketAwaitedFor = -1;
     const int64_t now = depthClockMs();
-    const int before = model.openTradeIndex();
-    if (!model.onFill(buy, qty, price, kind, wasBracketChild, position, now))
+    if (closingTrade >= 0 && !wasBracketChild && kind == kPaperMarketKind) {
+        closeOwnTrade(std::exchange(closingTrade, -1), price, now, QStringLiteral("flat"));
         return;
-    const int after = model.openTradeIndex();
-    const AutoDuzaRules& rules = model.rules;
-    if (after != -1 && before == -1) {
-        const DuzaTrade& t = model.trades.at(after);
-        const AutoDuzaDay* day = nullptr;
-        const DuzaLevelState* state = nullptr;
-        for (const AutoDuzaDay& d : model.days) {
-            for (const DuzaLevelState& s : d.levelStates) {
-                if (s.inTrade && s.tradeIndex == after) {
-                    day = &d;
-                    state = &s;
-                }
-            }
-        }
-        const AutoDuzaLeg leg = state ? model.legOf(*day, *state) : AutoDuzaLeg();
-        const double target = model.targetPriceOf(t, leg);
-        const double stop = state ? duzaStopPrice(state->level, leg, rules.tick, duzaRangeWidth(*day)) : 0.0;
-        emit logLine(QStringLiteral("Filled: %1 %2 %3 at %4, %5 · target %6 · stop %7.")
-                         .arg(t.isLong ? QStringLiteral("long") : QStringLiteral("short"), QString::number(t.qty),
-                              rules.symbol, duzaPrice(t.entryPx), t.label, duzaPrice(target), duzaPrice(stop)));
-        emit speak(QStringLiteral("Target — %1. Stop — %2.")
-                       .arg(spokenPrice(target, rules.tick), spokenPrice(stop, rules.tick)));
-    } else {
-        for (int i = model.trades.size() - 1; i >= 0; --i) {
-            const DuzaTrade t = model.trades.at(i);
-            if (t.exitAt != now)
-                continue;
-            int wins = 0;
-            int losses = 0;
-            dayWinsLosses(t.date, &wins, &losses);
-            const QString word = t.result == QLatin1String("target") ? QStringLiteral("Target")
-                                 : t.result == QLatin1String("stop") ? QStringLiteral("Stopped")
-                                                                     : QStringLiteral("Flat");
-            emit logLine(QStringLiteral("%1 at %2: %3 pts (%4) · today %5 pts, %6W %7L.")
-                             .arg(word, duzaPrice(t.exitPx), duzaPointsText(t.pts), duzaDollarsText(t.usd),
-                                  duzaPointsText(model.dayPoints(t.date)), QString::number(wins), QString::number(losses)));
-            emit tradeClosed(t);
+    }
+    // The book takes a filled order out before it tells of the fill.
+    const QList<PaperOrder> book = engine->ordersFor(symbol);
+    const auto gone = [&book](int64_t id) {
+        return std::none_of(book.cbegin(), book.cend(), [id](const PaperOrder& o) { return int64_t(o.id) == id; });
+    };
+    for (auto it = exitOrders.cbegin(); it != exitOrders.cend(); ++it) {
+        if (it->child != wasBracketChild || it->kind != kind || !gone(int64_t(it.key())))
+            continue;
+        const QString result = !it->child               ? QStringLiteral("flat")
+                               : kind == kPaperLimitKind ? QStringLiteral("target")
+                                                         : QStringLiteral("stop");
+        closeOwnTrade(it->tradeIndex, price, now, result);
+        return;
+    }
+    if (wasBracketChild || kind != kPaperLimitKind)
+        return;
+    int64_t entryId = 0;
+    for (const AutoDuzaDay& day : model.days) {
+        for (const DuzaLevelState& s : day.levelStates) {
+            if (s.resting && s.orderId != 0 && s.level.buy == buy && gone(s.orderId))
+                entryId = s.orderId;
         }
     }
+    const int trade = model.onEntryFilled(entryId, qty, price, now);
+    if (trade < 0)
+        return;
+    bracketAwaitedFor = trade;
+    announceEntry(trade);
     noteChange();
+}
+
+void AutoDuza::announceEntry(int tradeIndex)
+{
+    const DuzaTrade& t = model.trades.at(tradeIndex);
+    const AutoDuzaRules& rules = model.rules;
+    const AutoDuzaDay* day = nullptr;
+    const DuzaLevelState* state = nullptr;
+    for (const AutoDuzaDay& d : model.days) {
+        for (const DuzaLevelState& s : d.levelStates) {
+            if (s.inTrade && s.tradeIndex == tradeIndex) {
+                day = &d;
+                state = &s;
+            }
+        }
+    }
+    const AutoDuzaLeg leg = state ? model.legOf(*day, *state) : AutoDuzaLeg();
+    const double target = model.targetPriceOf(t, leg);
+    const double stop = state ? duzaStopPrice(state->level, leg, rules.tick, duzaRangeWidth(*day)) : 0.0;
+    emit logLine(QStringLiteral("Filled: %1 %2 %3 at %4, %5 · target %6 · stop %7.")
+                     .arg(t.isLong ? QStringLiteral("long") : QStringLiteral("short"), QString::number(t.qty),
+                          rules.symbol, duzaPrice(t.entryPx), t.label, duzaPrice(target), duzaPrice(stop)));
+    emit speak(QStringLiteral("Target — %1. Stop — %2.")
+                   .arg(spokenPrice(target, rules.tick), spokenPrice(stop, rules.tick)));
+}
+
+void AutoDuza::closeOwnTrade(int tradeIndex, double price, int64_t atMs, const QString& result)
+{
+    exitOrders.removeIf([tradeIndex](const auto& entry) { return entry.value().tradeIndex == tradeIndex; });
+    if (!model.onExitFilled(tradeIndex, price, atMs, result))
+        return;
+    const DuzaTrade t = model.trades.at(tradeIndex);
+    int wins = 0;
+    int losses = 0;
+    dayWinsLosses(t.date, &wins, &losses);
+    const QString word = t.result == QLatin1String("target") ? QStringLiteral("Target")
+                         : t.result == QLatin1String("stop") ? QStringLiteral("Stopped")
+                                                             : QStringLiteral("Flat");
+    emit logLine(QStringLiteral("%1 at %2: %3 pts (%4) · today %5 pts, %6W %7L.")
+                     .arg(word, duzaPrice(t.exitPx), duzaPointsText(t.pts), duzaDollarsText(t.usd),
+                          duzaPointsText(model.dayPoints(t.date)), QString::number(wins), QString::number(losses)));
+    emit tradeClosed(t);
+    noteChange();
+}
+
+void AutoDuza::onPaperBracketArmed(const QString& symbol)
+{
+    if (bracketAwaitedFor < 0 || !engine || !symbolMatches(symbol))
+        return;
+    const int trade = std::exchange(bracketAwaitedFor, -1);
+    // Group ids only grow: the bracket just armed is the book's newest.
+    const QList<PaperOrder> book = engine->ordersFor(symbol);
+    uint64_t newest = 0;
+    for (const PaperOrder& order : book)
+        newest = order.child ? std::max(newest, order.groupId) : newest;
+    for (const PaperOrder& order : book) {
+        if (order.child && order.groupId == newest)
+            exitOrders.insert(order.id, OwnExit{trade, true, order.kind});
+    }
+    saveState();
+}
+
+void AutoDuza::queueForgetGoneOrders()
+{
+    // After the whole change: a fill in it still finds its own order missing from the book.
+    if (std::exchange(forgetQueued, true))
+        return;
+    QMetaObject::invokeMethod(this, &AutoDuza::forgetOrdersGoneFromTheBook, Qt::QueuedConnection);
+}
+
+void AutoDuza::forgetOrdersGoneFromTheBook()
+{
+    forgetQueued = false;
+    bracketAwaitedFor = -1;
+    if (!engine)
+        return;
+    const QList<PaperOrder> book = engine->ordersFor(model.rules.symbol);
+    const auto gone = [&book](int64_t id) {
+        return std::none_of(book.cbegin(), book.cend(), [id](const PaperOrder& o) { return int64_t(o.id) == id; });
+    };
+    bool changedAny = exitOrders.removeIf([&gone](const auto& entry) { return gone(int64_t(entry.key())); }) > 0;
+    for (int d = 0; d < model.days.size(); ++d) {
+        for (int j = 0; j < model.days.at(d).levelStates.size(); ++j) {
+            const DuzaLevelState& s = model.days.at(d).levelStates.at(j);
+            if (!s.resting || s.orderId == 0 || !gone(s.orderId))
+                continue;
+            model.onOrderRefused(d, j, QString::fromLatin1(kCancelledOutsideWhy));
+            changedAny = true;
+        }
+    }
+    if (changedAny)
+        noteChange();
+}
+
+void AutoDuza::flattenOwnPosition()
+{
+    const int index = model.openTradeIndex();
+    if (!engine || index < 0)
+        return;
+    const AutoDuzaRules& rules = model.rules;
+    for (auto it = exitOrders.begin(); it != exitOrders.end();) {
+        if (it->tradeIndex != index) {
+            ++it;
+            continue;
+        }
+        engine->cancelOrder(it.key());
+        it = exitOrders.erase(it);
+    }
+    const DuzaTrade t = model.trades.at(index);
+    const PaperPosition position = engine->positionFor(rules.symbol.toUpper());
+    const int held = std::clamp(t.isLong ? position.qty : -position.qty, 0, t.qty);
+    if (held == 0) {
+        // The book no longer holds the trade on its side: it ended outside the duza.
+        closeOwnTrade(index, position.last > 0.0 ? position.last : t.entryPx, depthClockMs(), QStringLiteral("flat"));
+        return;
+    }
+    closingTrade = index;
+    const uint64_t id = engine->placeTicketOrder(rules.symbol, !t.isLong, held, 0.0, true, false, 0.0, 0.0, rules.tick);
+    closingTrade = -1;
+    if (id != 0)
+        exitOrders.insert(id, OwnExit{index, false, kPaperMarketKind});
 }
 
 QString AutoDuza::statusLine() const

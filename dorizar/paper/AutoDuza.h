@@ -9,7 +9,9 @@
 #include "paper/DuzaTrade.h"
 #include "paper/PaperZorevavEngine.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -50,6 +52,9 @@ public:
     // symbol, and the request for a trade date's session ranges.
     std::function<DaySnapshot(const QString& symbol)> levelsSource;
     std::function<void(const QString& symbol, const QString& date)> rangeRequest;
+    // Asked before every entry the duza places (symbol, buy, quantity); false refuses it.
+    // The shell puts the lockout and caps every other order passes here.
+    std::function<bool(const QString& symbol, bool buy, int qty)> entryGate;
 
     // Written by the creator when the session-range answer for `rangeAskedFor` arrives.
     QString rangeAskedFor;  // "yyyy-MM-dd:session"
@@ -84,8 +89,18 @@ public:
     DaySnapshot tapeRangeLevels(const AutoDuzaSession& session, const QString& date) const;
     DaySnapshot publishedLevelsFor(const AutoDuzaSession& session) const;
     void executeActions(const QList<DuzaAction>& actions);
+    // Only fills of the duza's own orders count: an order of its own that left the book
+    // with this fill, never one of the user's at the same side and price.
     void onPaperFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
                      bool wasBracketChild);
+    // The bracket armed right after its own entry filled becomes the trade's exit orders.
+    void onPaperBracketArmed(const QString& symbol);
+    // Own orders that left the book without a fill of theirs (cancelled by the user, the
+    // lockout or a netting close) are forgotten; run after the change that removed them.
+    void forgetOrdersGoneFromTheBook();
+    // Closes the open trade's own contracts only, never more than the book still holds on
+    // its side; the user's position stays.
+    void flattenOwnPosition();
     void saveState();
     QJsonObject exportJson() const;
     void writeExport();
@@ -105,6 +120,24 @@ private:
     // After a change: save the state, mark the export, optionally tell the window.
     void noteChange(bool tellWindow = true);
     void dayWinsLosses(const QString& date, int* wins, int* losses) const;
+    void closeOwnTrade(int tradeIndex, double price, int64_t atMs, const QString& result);
+    void announceEntry(int tradeIndex);
+    void queueForgetGoneOrders();
+
+    // An exit order of the duza's own: a bracket child or its closing market order.
+    struct OwnExit {
+        int tradeIndex = -1;
+        bool child = false;
+        QString kind;
+    };
+    QHash<uint64_t, OwnExit> exitOrders;
+    // The trade whose entry just filled; its bracket is armed before any other fill.
+    int bracketAwaitedFor = -1;
+    // The trade whose market close is being placed; a close that fills at once is its own.
+    int closingTrade = -1;
+    bool forgetQueued = false;
+    // Resting entries the last run left in the book, cancelled by id on an armed restart.
+    QList<uint64_t> restoredEntryIds;
 
     int tradesOnDisk = -1;
     bool allowEmptyRecordWrite = false;

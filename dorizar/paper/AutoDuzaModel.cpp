@@ -6,7 +6,6 @@
 namespace veltrane {
 namespace {
 
-constexpr double kDuzaFillMatchTicks = 0.51;
 constexpr char kTouchesUsedWhy[] = "touches used";
 
 QString duzaNoNewEntriesWhy(const AutoDuzaSession& session)
@@ -368,14 +367,22 @@ QList<DuzaAction> AutoDuzaModel::onPrice(double x, int t)
     return actions;
 }
 
-void AutoDuzaModel::onOrderResult(int sessionIndex, int stateIndex, int64_t orderId)
+DuzaLevelState* AutoDuzaModel::stateAt(int sessionIndex, int stateIndex)
 {
     if (sessionIndex < 0 || sessionIndex >= days.size())
-        return;
+        return nullptr;
     AutoDuzaDay& day = days[sessionIndex];
     if (stateIndex < 0 || stateIndex >= day.levelStates.size())
+        return nullptr;
+    return &day.levelStates[stateIndex];
+}
+
+void AutoDuzaModel::onOrderResult(int sessionIndex, int stateIndex, int64_t orderId)
+{
+    DuzaLevelState* state = stateAt(sessionIndex, stateIndex);
+    if (!state)
         return;
-    DuzaLevelState& s = day.levelStates[stateIndex];
+    DuzaLevelState& s = *state;
     if (orderId != 0) {
         s.orderId = orderId;
         return;
@@ -384,93 +391,70 @@ void AutoDuzaModel::onOrderResult(int sessionIndex, int stateIndex, int64_t orde
     s.why = QStringLiteral("the paper engine refused the order");
 }
 
-bool AutoDuzaModel::onFill(bool buy, int qty, double price, const QString& kind, bool wasBracketChild, int position,
-                           int64_t atMs)
+void AutoDuzaModel::onOrderRefused(int sessionIndex, int stateIndex, const QString& why)
 {
-    enum class Exit { None, Target, Stop, Flat } exit = Exit::None;
-    if (wasBracketChild) {
-        if (kind == QLatin1String("LMT"))
-            exit = Exit::Target;
-        else if (kind == QLatin1String("STP"))
-            exit = Exit::Stop;
-        else
-            return false;
-    } else if (position == 0) {
-        exit = Exit::Flat;
-    }
+    DuzaLevelState* state = stateAt(sessionIndex, stateIndex);
+    if (!state)
+        return;
+    DuzaLevelState& s = *state;
+    s.resting = false;
+    s.orderId = 0;
+    // Asked again only on a fresh approach, not on every print while the refusal stands.
+    s.awaitingFresh = true;
+    s.barMinute = -1;
+    s.why = why;
+}
 
-    if (exit == Exit::None) {
-        for (AutoDuzaDay& day : days) {
-            for (DuzaLevelState& s : day.levelStates) {
-                if (!s.resting || s.inTrade || s.level.buy != buy
-                    || std::abs(s.entryPx - price) > kDuzaFillMatchTicks * rules.tick)
-                    continue;
-                DuzaTrade t;
-                int64_t highest = 0;
-                for (const DuzaTrade& other : trades)
-                    highest = std::max(highest, other.seq);
-                t.seq = highest + 1;
-                t.date = day.date;
-                t.session = duzaSessionAt(rules.sessions, day.sessionIndex).id;
-                t.leg = legOf(day, s).id;
-                t.levelKey = s.level.key;
-                t.label = s.level.label;
-                t.levelPx = s.level.price;
-                t.isLong = buy;
-                t.qty = qty < 1 ? rules.qty : qty;
-                t.entryPx = price;
-                t.entryAt = atMs;
-                t.note = duzaTradeSentence(t, day.regime);
-                trades.append(t);
-                s.inTrade = true;
-                s.tradeIndex = trades.size() - 1;
-                s.resting = false;
-                s.orderId = 0;
-                ++s.touches;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    struct Candidate {
-        int day = 0;
-        int state = 0;
-        double stopPx = 0.0;
-        double distance = 0.0;
-    };
-    QList<Candidate> candidates;
-    for (int d = 0; d < days.size(); ++d) {
-        const AutoDuzaDay& day = days.at(d);
-        for (int j = 0; j < day.levelStates.size(); ++j) {
-            const DuzaLevelState& s = day.levelStates.at(j);
-            if (!s.inTrade || s.tradeIndex < 0 || s.tradeIndex >= trades.size())
+int AutoDuzaModel::onEntryFilled(int64_t orderId, int qty, double price, int64_t atMs)
+{
+    if (orderId == 0)
+        return -1;
+    for (AutoDuzaDay& day : days) {
+        for (DuzaLevelState& s : day.levelStates) {
+            if (!s.resting || s.inTrade || s.orderId != orderId)
                 continue;
-            const DuzaTrade& t = trades.at(s.tradeIndex);
-            if (t.isLong == buy)
-                continue;
-            const AutoDuzaLeg leg = legOf(day, s);
-            const double target = targetPriceOf(t, leg);
-            const double stop = duzaStopPrice(s.level, leg, rules.tick, duzaRangeWidth(day));
-            candidates.append({d, j, stop, std::min(std::abs(price - target), std::abs(price - stop))});
+            DuzaTrade t;
+            int64_t highest = 0;
+            for (const DuzaTrade& other : trades)
+                highest = std::max(highest, other.seq);
+            t.seq = highest + 1;
+            t.date = day.date;
+            t.session = duzaSessionAt(rules.sessions, day.sessionIndex).id;
+            t.leg = legOf(day, s).id;
+            t.levelKey = s.level.key;
+            t.label = s.level.label;
+            t.levelPx = s.level.price;
+            t.isLong = s.level.buy;
+            t.qty = qty < 1 ? rules.qty : qty;
+            t.entryPx = price;
+            t.entryAt = atMs;
+            t.note = duzaTradeSentence(t, day.regime);
+            trades.append(t);
+            s.inTrade = true;
+            s.tradeIndex = trades.size() - 1;
+            s.resting = false;
+            s.orderId = 0;
+            ++s.touches;
+            return s.tradeIndex;
         }
     }
-    if (candidates.isEmpty())
+    return -1;
+}
+
+bool AutoDuzaModel::onExitFilled(int tradeIndex, double price, int64_t atMs, const QString& result)
+{
+    if (tradeIndex < 0 || tradeIndex >= trades.size() || !trades.at(tradeIndex).isOpen())
         return false;
-    if (exit != Exit::Flat) {
-        const auto nearest = std::min_element(candidates.cbegin(), candidates.cend(),
-                                              [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
-        candidates = {*nearest};
+    for (const AutoDuzaDay& day : days) {
+        for (const DuzaLevelState& s : day.levelStates) {
+            if (!s.inTrade || s.tradeIndex != tradeIndex)
+                continue;
+            const double stop = duzaStopPrice(s.level, legOf(day, s), rules.tick, duzaRangeWidth(day));
+            closeTrade(tradeIndex, price, atMs, result, stop, day.regime);
+            return true;
+        }
     }
-    const QString result = exit == Exit::Target ? QStringLiteral("target")
-                           : exit == Exit::Stop ? QStringLiteral("stop")
-                                                : QStringLiteral("flat");
-    for (const Candidate& c : candidates) {
-        const int index = days.at(c.day).levelStates.at(c.state).tradeIndex;
-        if (index < 0)
-            continue;  // closed already through another state of the same trade
-        closeTrade(index, price, atMs, result, c.stopPx, days.at(c.day).regime);
-    }
+    closeTrade(tradeIndex, price, atMs, result, 0.0, QString());
     return true;
 }
 

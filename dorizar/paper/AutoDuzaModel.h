@@ -92,8 +92,14 @@ public:
     int openTradeIndex() const;
 
     void onOrderResult(int sessionIndex, int stateIndex, int64_t orderId);
-    // True when the fill was the duza's entry or exit.
-    bool onFill(bool buy, int qty, double price, const QString& kind, bool wasBracketChild, int position, int64_t atMs);
+    // An entry the risk gates refused: the level waits for a fresh approach, with the reason.
+    void onOrderRefused(int sessionIndex, int stateIndex, const QString& why);
+    // The duza's own resting entry `orderId` filled: opens its trade; the trade's index,
+    // -1 when no resting entry has that id.
+    int onEntryFilled(int64_t orderId, int qty, double price, int64_t atMs);
+    // One of the trade's own exit orders filled ("target", "stop" or "flat"); false when
+    // the trade is not open.
+    bool onExitFilled(int tradeIndex, double price, int64_t atMs, const QString& result);
     QList<DuzaAction> onMinute(int minute);
     // Closes every open day whose session lies before the trade date of this clock time:
     // the clock may have skipped its end (a sleeping machine), and its levels are stale.
@@ -104,6 +110,8 @@ public:
     double targetPriceOf(const DuzaTrade& trade, const AutoDuzaLeg& leg) const;
 
 private:
+    // The state of a session's level, or null outside the lists.
+    DuzaLevelState* stateAt(int sessionIndex, int stateIndex);
     void addStatesFor(AutoDuzaDay& day, const DuzaLevel& level);
     void closeTrade(int tradeIndex, double price, int64_t atMs, const QString& result, double stopPx,
                     const QString& regime);

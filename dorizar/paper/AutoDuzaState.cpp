@@ -28,6 +28,13 @@ int duzaStateInt(const QJsonValue& value, int fallback)
     return v == std::floor(v) && std::abs(v) < 2e9 ? static_cast<int>(v) : fallback;
 }
 
+// A paper order id (a positive whole number), or 0.
+int64_t duzaStateId(const QJsonValue& value)
+{
+    const double v = value.toDouble(0.0);
+    return v >= 1.0 && v == std::floor(v) && v < 9e15 ? static_cast<int64_t>(v) : 0;
+}
+
 bool duzaStateBool(const QJsonValue& value)
 {
     return value.isBool() && value.toBool();
@@ -66,7 +73,8 @@ void AutoDuza::saveState()
                                       {QStringLiteral("inTrade"), s.inTrade},
                                       {QStringLiteral("tradeIdx"), s.tradeIndex},
                                       {QStringLiteral("needAway"), s.awaitingFresh},
-                                      {QStringLiteral("done"), s.done}});
+                                      {QStringLiteral("done"), s.done},
+                                      {QStringLiteral("orderId"), s.resting ? double(s.orderId) : 0.0}});
         sessions.append(QJsonObject{{QStringLiteral("id"), duzaSessionAt(model.rules.sessions, day.sessionIndex).id},
                                     {QStringLiteral("date"), day.date},
                                     {QStringLiteral("regime"), day.regime},
@@ -77,10 +85,17 @@ void AutoDuza::saveState()
     QJsonArray trades;
     for (const DuzaTrade& t : model.trades)
         trades.append(t.toJson());
+    QJsonArray exits;
+    for (auto it = exitOrders.cbegin(); it != exitOrders.cend(); ++it)
+        exits.append(QJsonObject{{QStringLiteral("id"), double(it.key())},
+                                 {QStringLiteral("tradeIdx"), it->tradeIndex},
+                                 {QStringLiteral("child"), it->child},
+                                 {QStringLiteral("kind"), it->kind}});
     const QJsonObject root{{QStringLiteral("v"), 2},
                            {QStringLiteral("sessions"), sessions},
                            {QStringLiteral("rangeAskedFor"), rangeAskedFor},
-                           {QStringLiteral("trades"), trades}};
+                           {QStringLiteral("trades"), trades},
+                           {QStringLiteral("exitOrders"), exits}};
 
     const QString path = statePath();
     QSaveFile file(path);
@@ -182,6 +197,8 @@ void AutoDuza::loadState()
                 s.done = duzaStateBool(saved.value(QLatin1String("done")));
                 s.resting = false;
                 s.orderId = 0;
+                if (const int64_t id = duzaStateId(saved.value(QLatin1String("orderId"))); id > 0)
+                    restoredEntryIds.append(uint64_t(id));
                 // Only a trade still open in the restored ledger keeps its level.
                 if (s.inTrade
                     && (s.tradeIndex < 0 || s.tradeIndex >= model.trades.size()
@@ -191,6 +208,14 @@ void AutoDuza::loadState()
                 }
             }
         }
+    }
+    for (const QJsonValue& value : root.value(QLatin1String("exitOrders")).toArray()) {
+        const QJsonObject saved = value.toObject();
+        const int64_t id = duzaStateId(saved.value(QLatin1String("id")));
+        const int trade = duzaStateInt(saved.value(QLatin1String("tradeIdx")), -1);
+        if (id > 0 && trade >= 0 && trade < model.trades.size() && model.trades.at(trade).isOpen())
+            exitOrders.insert(uint64_t(id), OwnExit{trade, duzaStateBool(saved.value(QLatin1String("child"))),
+                                                    saved.value(QLatin1String("kind")).toString()});
     }
     rangeAskedFor.clear();
 }

@@ -1050,6 +1050,8 @@ public:
     // Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
     // and market orders by command. `subject` names the entry in the lockout's refusal.
     bool refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty);
+    // The unfilled working entry quantity of the instrument on that side, paper and broker.
+    qint64 workingEntryQty(const QString& symbol, bool isBuy) const;
     // Once a second from the status strip with the day's realized and open P&L.
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
@@ -1225,6 +1227,8 @@ public:
     void flipLadderSession(DomV2Window* ladder);
     // The main ladder's paper orders and position for the symbol the bus moved to.
     void applyLadderPaperState(const QString& symbol);
+    // The ladder's paper orders and position as the book holds them for that symbol's instrument.
+    void seedLadderPaperBook(DomV2Window* ladder, const QString& symbol);
     // -- depth-ladder order wiring --
     // The ladder's order, arm and quantity requests go to the paper route; its book and
     // hedging follow.

@@ -31,6 +31,7 @@ namespace {
 
 constexpr char kAutoDuzaLane[] = "duza";
 constexpr char kSessionRangePath[] = "/api/live/session-range?symbol=%1&date=%2";
+constexpr char kAutoDuzaEntrySubject[] = "Auto Duza entry";
 
 } // namespace
 
@@ -41,6 +42,10 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
     auto* duza = new AutoDuza(this);
     autoDuza = duza;
     duza->levelsSource = [this](const QString& symbol) { return daySnapshotFor(symbol); };
+    // The duza trades the user's paper book: its entries pass the user's own lockout and caps.
+    duza->entryGate = [this](const QString& symbol, bool buy, int qty) {
+        return !refuseEntry(QString::fromLatin1(kAutoDuzaEntrySubject), symbol, buy, qty);
+    };
 
     if (!autoDuzaFetcher) {
         autoDuzaFetcher = new PanelDataFetcher(this);

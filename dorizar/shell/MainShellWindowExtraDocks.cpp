@@ -310,6 +310,10 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     applyMenuLadderSwitches(ladder);
     wireLadderRequests(ladder);
     ladder->setSymbol(sym);
+    // It opens on what the book and the gamma feed already hold, as the main ladder does.
+    seedLadderPaperBook(ladder, sym);
+    ladder->setGexLevels(gexLevelCache.value(canonicalMarketSymbol(sym)));
+    ladder->setGexStatus(translate(gexStatusText));
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
 
@@ -361,10 +365,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
     invokeStreamSymbol("subscribeDepth", sym);
     const QString newKey = acquireRithmicTicker(sym);
     ladder->setSymbol(sym);
-    if (paperEngine) {
-        ladder->setWorkingOrders(paperEngine->ordersFor(sym));
-        ladder->setPaperPosition(paperEngine->positionFor(sym.toUpper()));
-    }
+    seedLadderPaperBook(ladder, sym);
     invokeStreamSymbol("unsubscribeDepth", old);
     bool registered = false;
     for (ExtraPanel& entry : extraPanels) {

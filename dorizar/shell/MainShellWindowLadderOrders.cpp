@@ -7,6 +7,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
+#include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -54,6 +55,14 @@ bool ladderShowsBookSymbol(const QString& ladderSymbol, const QString& bookSymbo
     return symbolsMatch(ladderSymbol, bookSymbol) || symbolsMatch(bookSymbol, ladderSymbol);
 }
 
+// What the ladder shows: every book symbol of its instrument at once, never whichever
+// of ES and ESZ5 moved last.
+PaperInstrumentBook ladderPaperBook(const PaperZorevavEngine& engine, const QString& ladderSymbol)
+{
+    return paperInstrumentBook(engine, ladderSymbol,
+                               [&ladderSymbol](const QString& book) { return ladderShowsBookSymbol(ladderSymbol, book); });
+}
+
 } // namespace
 
 void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
@@ -96,12 +105,12 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
 
     connect(engine, &PaperZorevavEngine::orderBookChanged, ladder, [engine, ladder](const QString& symbol) {
         if (ladderShowsBookSymbol(ladder->symbol(), symbol))
-            ladder->setWorkingOrders(engine->ordersFor(symbol));
+            ladder->setWorkingOrders(ladderPaperBook(*engine, ladder->symbol()).orders);
     });
     connect(engine, &PaperZorevavEngine::positionChanged, ladder, [engine, ladder](const QString& symbol) {
         if (!ladderShowsBookSymbol(ladder->symbol(), symbol))
             return;
-        ladder->setPaperPosition(engine->positionFor(symbol.toUpper()));
+        ladder->setPaperPosition(ladderPaperBook(*engine, ladder->symbol()).position);
         ladder->update();
     });
     connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) { onLadderArmedChanged(ladder, armed); });
@@ -110,6 +119,16 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
         if (trailStopWindow && trailStopWindow->matchesSymbol(ladder->symbol()))
             trailStopWindow->setZorevavArmed(armed);
     });
+}
+
+void MainShellWindow::seedLadderPaperBook(DomV2Window* ladder, const QString& symbol)
+{
+    if (!ladder || !paperEngine)
+        return;
+    const PaperInstrumentBook book = ladderPaperBook(*paperEngine, symbol);
+    ladder->setWorkingOrders(book.orders);
+    ladder->setPaperPosition(book.position);
+    ladder->update();
 }
 
 bool MainShellWindow::anyLadderArmed() const

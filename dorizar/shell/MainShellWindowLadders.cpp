@@ -174,11 +174,7 @@ void MainShellWindow::flipLadderSession(DomV2Window* ladder)
 
 void MainShellWindow::applyLadderPaperState(const QString& symbol)
 {
-    if (!paperEngine || !domV2Window)
-        return;
-    domV2Window->setWorkingOrders(paperEngine->ordersFor(symbol));
-    domV2Window->setPaperPosition(paperEngine->positionFor(symbol.toUpper()));
-    domV2Window->update();
+    seedLadderPaperBook(domV2Window, symbol);
 }
 
 void MainShellWindow::wireLadderRequests(DomV2Window* ladder)

@@ -384,10 +384,12 @@ void MainShellWindow::fanOutGexLevels()
         replaceProfileGexLevels(footprintV2Window.data(), levelsOf(footprintV2Window->symbol()));
     pushTpoGexLevels();
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
-        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != domV2Window)
+        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != domV2Window) {
             ladder->setGexLevels(levelsOf(ladder->symbol()));
-        else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != gexProfileWindow)
+            ladder->setGexStatus(status);
+        } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != gexProfileWindow) {
             pushGammaPicture(*gamma, status);
+        }
     }
     if (gexProfileWindow)
         pushGammaPicture(*gexProfileWindow, status);

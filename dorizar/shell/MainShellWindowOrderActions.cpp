@@ -17,6 +17,7 @@
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "shell/OrderRegistry.h"
+#include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
 #include "shell/SymbolClassification.h"
@@ -86,6 +87,7 @@ constexpr auto kMarketLiveRefused =
     "Live broker online — market %1 %2 %3 NOT sent: route it from Order Entry or the DOM ladder";
 constexpr auto kOptionLegNoFeed = "%1 is an option leg with no live chain feed — close it from Strategy Builder";
 constexpr auto kMarketOptionSubmitted = "Market %1 %2 %3 submitted — fills at the live chain mid";
+constexpr auto kMarketOptionRefused = "Paper order refused — market %1 %2 %3 was not taken by the options book";
 constexpr auto kMarketSubmitted = "Market %1 %2 %3 submitted — fills on the next tape print";
 
 constexpr auto kFlattenAll = "Flatten All — %1%2";
@@ -437,7 +439,14 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
             return false;
         }
         SoundEngine::instance().play(SoundEvent::order_submit);
-        optionsPaperEngine->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, kOptionTick, 0);
+        const int heldBefore = optionsPaperEngine->positionFor(symbol).qty;
+        const uint64_t restingId = optionsPaperEngine->placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, kOptionTick, 0);
+        if (!paperOrderTaken(restingId, heldBefore, optionsPaperEngine->positionFor(symbol).qty)) {
+            logFormat(LogLevel::Warn, "Market option order REFUSED by the options book: {} {} {}", side.toStdString(),
+                      qty, symbol.toStdString());
+            showStatus(*this, tr8(kMarketOptionRefused).arg(sideWord, QString::number(qty), symbol), kMarketRefusedMs);
+            return false;
+        }
         showStatus(*this, tr8(kMarketOptionSubmitted).arg(sideWord, QString::number(qty), symbol),
                    kMarketSubmittedMs);
         return true;
@@ -499,9 +508,7 @@ int MainShellWindow::cancelRiskIncreasingOrders()
     for (const OrderRow& row : std::as_const(rows)) {
         if (!OrdersModel::isCancellable(row.status))
             continue;
-        const int net = netPositionQty(row.symbol);
-        const bool buy = row.side == 0;
-        if ((net >= 0 && buy) || (net < 0 && !buy))
+        if (orderAddsToPosition(netPositionQty(row.symbol), row.side == 0))
             collected.append(row.orderId);
     }
     int sent = 0;

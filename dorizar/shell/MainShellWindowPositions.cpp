@@ -8,6 +8,7 @@
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
+#include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TradeStats.h"
 #include "ui/Translate.h"
@@ -93,12 +94,13 @@ void MainShellWindow::reconcileLivePosition(const QString& symbol)
 
 int MainShellWindow::netPositionQty(const QString& symbol) const
 {
-    const QString key = symbol.toUpper();
-    int total = liveFillBook.value(key).qty;
-    if (paperEngine)
-        total += paperEngine->positionFor(key).qty;
-    if (optionsPaperEngine)
-        total += optionsPaperEngine->positionFor(key).qty;
+    // ES and ESZ5 are one instrument to the caps and the lockout.
+    int total = 0;
+    for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
+        total += sameInstrument(it.key(), symbol) ? it->qty : 0;
+    const auto belongs = [&symbol](const QString& book) { return sameInstrument(book, symbol); };
+    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()})
+        total += book ? paperInstrumentBook(*book, symbol, belongs).position.qty : 0;
     return total;
 }
 

@@ -10,6 +10,8 @@
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
+#include "shell/OrderRegistry.h"
+#include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
 #include "ui/PanelFont.h"
@@ -26,8 +28,10 @@
 #include <QStatusBar>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -100,23 +104,33 @@ QPushButton* makeLockoutBadge(QStatusBar* bar)
     return badge;
 }
 
-// Resting paper orders that add to the position: buys while flat or long, sells while
-// short. Bracket children are protective and stay.
-int cancelRiskIncreasingPaperOrders(PaperZorevavEngine* book)
+// Resting paper orders that add to the instrument's net position: every entry while
+// flat, buys while long, sells while short. Bracket children are protective and stay.
+int cancelRiskIncreasingPaperOrders(PaperZorevavEngine* book, const std::function<int(const QString&)>& netOf)
 {
     if (!book)
         return 0;
     int cancelled = 0;
     for (const QString& symbol : book->activeSymbols()) {
-        const int pos = book->positionFor(symbol.toUpper()).qty;
+        const int net = netOf(symbol);
         for (const PaperOrder& order : book->ordersFor(symbol)) {
-            if (order.child)
-                continue;
-            if ((pos >= 0) == order.buy && book->cancelOrder(order.id))
+            if (!order.child && orderAddsToPosition(net, order.buy) && book->cancelOrder(order.id))
                 ++cancelled;
         }
     }
     return cancelled;
+}
+
+// The unfilled part of working paper entries of the instrument on that side.
+qint64 workingPaperEntryQty(const PaperZorevavEngine* book, const QString& symbol, bool isBuy)
+{
+    if (!book)
+        return 0;
+    qint64 total = 0;
+    const auto belongs = [&symbol](const QString& key) { return sameInstrument(key, symbol); };
+    for (const PaperOrder& order : paperInstrumentBook(*book, symbol, belongs).orders)
+        total += !order.child && order.buy == isBuy ? order.qty : 0;
+    return total;
 }
 
 } // namespace
@@ -147,14 +161,31 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     const int maxPos = storedCap(kMaxPositionQtyKey);
     if (maxPos <= 0)
         return false;
-    // 64-bit so a huge quantity cannot wrap into a small position.
-    const qint64 pos = netPositionQty(symbol);
+    // 64-bit so a huge quantity cannot wrap into a small position. Working entries on the
+    // side that adds count as filled: resting limits must not fill past the cap.
+    const qint64 net = netPositionQty(symbol);
+    const qint64 working = orderAddsToPosition(int(net), isBuy) ? workingEntryQty(symbol, isBuy) : 0;
+    const qint64 pos = isBuy ? net + working : net - working;
     const qint64 after = std::llabs(isBuy ? pos + qty : pos - qty);
     if (after <= std::llabs(pos) || after <= maxPos)
         return false;
     refuseEntryWithNotice(*this, kRiskCapTitle,
                           QString::fromUtf8(kMaxPositionBody).arg(after).arg(symbol).arg(maxPos));
     return true;
+}
+
+qint64 MainShellWindow::workingEntryQty(const QString& symbol, bool isBuy) const
+{
+    qint64 total = workingPaperEntryQty(paperEngine, symbol, isBuy) + workingPaperEntryQty(optionsPaperEngine, symbol, isBuy);
+    if (!orderRegistryObject)
+        return total;
+    for (const OrderRow& row : orderRegistryObject->rows()) {
+        // Side 0 buys; 1 sells and 2 sells short.
+        const bool sameSide = (row.side == 0) == isBuy;
+        if (sameSide && OrdersModel::isCancellable(row.status) && sameInstrument(row.symbol, symbol))
+            total += std::max<qint64>(0, std::llround(row.quantity - row.filled));
+    }
+    return total;
 }
 
 bool MainShellWindow::refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty)
@@ -190,8 +221,9 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     settings.setValue(QLatin1String(kBreachedAtKey), now.toMSecsSinceEpoch());
     applyRiskLockoutToPanels(true);
 
-    cancelRiskIncreasingPaperOrders(paperEngine);
-    cancelRiskIncreasingPaperOrders(optionsPaperEngine);
+    const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
+    cancelRiskIncreasingPaperOrders(paperEngine, netOf);
+    cancelRiskIncreasingPaperOrders(optionsPaperEngine, netOf);
     const int liveCancelled = cancelRiskIncreasingOrders();
     if (liveCancelled >= 1) {
         logFormat(LogLevel::Warn, "RISK LOCKOUT — cancelled {} live risk-increasing resting order(s)", liveCancelled);

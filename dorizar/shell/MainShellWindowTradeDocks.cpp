@@ -25,6 +25,7 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 #include "shell/PanelKeys.h"
+#include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -39,6 +40,7 @@
 #include <QStatusBar>
 
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -64,9 +66,38 @@ constexpr TradeDock kLatencyMonitorDock{"latencyMonitor", "latency-monitor-panel
 constexpr TradeDock kReconTapeDock{"reconTape", "recon-tape-panel", "Tape"};
 constexpr char kLadderDockKey[] = "domV2";
 
-void feedTrailStopPosition(TrailStopWindow& window, const PaperZorevavEngine& engine, const QString& symbol)
+// The panel reads every book symbol it accepts as its own: an ES panel over an ESM6
+// position sees that position.
+PaperInstrumentBook trailStopBook(const TrailStopWindow& window, const PaperZorevavEngine& engine)
 {
-    window.setPosition(symbol, engine.positionFor(symbol.toUpper()));
+    return paperInstrumentBook(engine, window.symbol(),
+                               [&window](const QString& book) { return window.matchesSymbol(book); });
+}
+
+void feedTrailStopOrders(TrailStopWindow& window, const PaperZorevavEngine& engine)
+{
+    window.setWorkingOrders(window.symbol(), trailStopBook(window, engine).orders);
+}
+
+void feedTrailStopPosition(TrailStopWindow& window, const PaperZorevavEngine& engine)
+{
+    window.setPosition(window.symbol(), trailStopBook(window, engine).position);
+}
+
+// A move that locks in more: a protective stop going up under a long, down under a short.
+bool tightensProtectiveStop(const PaperZorevavEngine& engine, quint64 orderId, double newPrice,
+                            const std::function<int(const QString&)>& netOf)
+{
+    for (const QString& symbol : engine.activeSymbols()) {
+        for (const PaperOrder& order : engine.ordersFor(symbol)) {
+            if (order.id != orderId)
+                continue;
+            if (order.kind != kPaperStopKind || orderAddsToPosition(netOf(symbol), order.buy))
+                return false;
+            return order.buy ? newPrice < order.price : newPrice > order.price;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -83,11 +114,11 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
     QObject::connect(window, &TrailStopWindow::bookRefreshRequested, &shell, &MainShellWindow::syncTrailStopWindow);
     QObject::connect(paper, &PaperZorevavEngine::orderBookChanged, window, [window, paper](const QString& symbol) {
         if (window->matchesSymbol(symbol))
-            window->setWorkingOrders(symbol, paper->ordersFor(symbol));
+            feedTrailStopOrders(*window, *paper);
     });
     QObject::connect(paper, &PaperZorevavEngine::positionChanged, window, [window, paper](const QString& symbol) {
         if (window->matchesSymbol(symbol))
-            feedTrailStopPosition(*window, *paper, symbol);
+            feedTrailStopPosition(*window, *paper);
     });
     QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
                      &MainShellWindow::onTrailStopModifyRequested);
@@ -301,16 +332,19 @@ void MainShellWindow::syncTrailStopWindow(const QString& symbol)
     trailStopWindow->setZorevavArmed(isLadderArmedFor(symbol));
     if (!paperEngine)
         return;
-    if (trailStopWindow->matchesSymbol(symbol))
-        trailStopWindow->setWorkingOrders(symbol, paperEngine->ordersFor(symbol));
-    feedTrailStopPosition(*trailStopWindow, *paperEngine, symbol);
+    if (!trailStopWindow->matchesSymbol(symbol))
+        return;
+    feedTrailStopOrders(*trailStopWindow, *paperEngine);
+    feedTrailStopPosition(*trailStopWindow, *paperEngine);
 }
 
 void MainShellWindow::onTrailStopModifyRequested(quint64 orderId, double newPrice)
 {
     if (!trailStopWindow)
         return;
-    if (riskLocked) {
+    // Exits stay available under the lockout: a move that tightens the stop reduces risk.
+    const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
+    if (riskLocked && !(paperEngine && tightensProtectiveStop(*paperEngine, orderId, newPrice, netOf))) {
         trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailRiskLockout));
         return;
     }

@@ -71,6 +71,13 @@ void answerPlaces(AutoDuzaModel& model, const QList<DuzaAction>& actions, int64_
     }
 }
 
+// The fill of the resting entry at that level, known by its own order id: the trade's index.
+int fillEntryAt(AutoDuzaModel& model, int session, const char* key, double price, int64_t atMs)
+{
+    const DuzaLevelState* s = stateOf(model, session, key);
+    return s ? model.onEntryFilled(s->orderId, 1, price, atMs) : -1;
+}
+
 DuzaAction place(int state, bool buy, double entry, double target, double stop)
 {
     DuzaAction a;
@@ -291,7 +298,7 @@ protected:
         answerPlaces(model, placed);
     }
     // The put-wall entry fills at 6501.
-    void fillPutWall() { ASSERT_TRUE(model.onFill(true, 1, 6501, QStringLiteral("LMT"), false, 1, kEntryMs)); }
+    void fillPutWall() { ASSERT_EQ(fillEntryAt(model, kCash, "put_wall", 6501, kEntryMs), 0); }
 
     static constexpr int64_t kEntryMs = 1'789'000'000'000;
     AutoDuzaRules rules;
@@ -321,16 +328,15 @@ TEST_F(AutoDuzaFillTest, TheEntryFillOpensATradeAndTheNextPrintPullsTheOthers)
     EXPECT_EQ(pulls.at(1).orderId, 102);
     EXPECT_EQ(stateOf(model, kCash, "on_low")->why, QStringLiteral("in a trade"));
 
-    EXPECT_FALSE(model.onFill(false, 1, 6515, QStringLiteral("MKT"), false, 2, kEntryMs + 1))
-        << "a fill that leaves a position is no exit";
+    EXPECT_EQ(model.onEntryFilled(999, 1, 6501, kEntryMs + 1), -1)
+        << "a fill of another order at the same side and price is not the duza's";
+    EXPECT_EQ(model.trades.size(), 1);
     EXPECT_TRUE(model.trades.first().isOpen());
 }
 
 struct ExitCase {
     const char* name;
     double costPts;
-    const char* kind;
-    bool child;
     double price;
     const char* result;
     double pts;
@@ -348,8 +354,8 @@ TEST_P(AutoDuzaExitTest, TheExitFillClosesTheTrade)
     AutoDuzaModel model = armedModel(rules);
     model.publishLevels(kCash, cashSet());
     answerPlaces(model, model.onPrice(6520, at(9, 41)));
-    ASSERT_TRUE(model.onFill(true, 1, 6501, QStringLiteral("LMT"), false, 1, 1000));
-    ASSERT_TRUE(model.onFill(false, 1, c.price, QString::fromLatin1(c.kind), c.child, 0, 61000));
+    ASSERT_EQ(fillEntryAt(model, kCash, "put_wall", 6501, 1000), 0);
+    ASSERT_TRUE(model.onExitFilled(0, c.price, 61000, QString::fromLatin1(c.result)));
     const DuzaTrade& t = model.trades.first();
     EXPECT_EQ(t.result, QString::fromLatin1(c.result));
     EXPECT_DOUBLE_EQ(t.pts, c.pts);
@@ -365,20 +371,39 @@ TEST_P(AutoDuzaExitTest, TheExitFillClosesTheTrade)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoDuzaExitTest,
-                         ::testing::Values(ExitCase{"target", 0, "LMT", true, 6505, "target", 4, 200, 0},
-                                           ExitCase{"target_after_costs", 0.5, "LMT", true, 6505, "target", 3.5, 175, 0},
-                                           ExitCase{"stop_with_slippage", 0, "STP", true, 6487, "stop", -14, -700, 1},
-                                           ExitCase{"flat", 0, "MKT", false, 6490, "flat", -11, -550, 0}),
+                         ::testing::Values(ExitCase{"target", 0, 6505, "target", 4, 200, 0},
+                                           ExitCase{"target_after_costs", 0.5, 6505, "target", 3.5, 175, 0},
+                                           ExitCase{"stop_with_slippage", 0, 6487, "stop", -14, -700, 1},
+                                           ExitCase{"flat", 0, 6490, "flat", -11, -550, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AutoDuzaModelTest, ABracketChildOfAnotherKindIsNotTheDuzas)
+TEST(AutoDuzaModelTest, AClosedTradeIsClosedOnce)
 {
     AutoDuzaModel model = armedModel();
     model.publishLevels(kCash, cashSet());
     answerPlaces(model, model.onPrice(6520, at(9, 41)));
-    ASSERT_TRUE(model.onFill(true, 1, 6501, QStringLiteral("LMT"), false, 1, 1000));
-    EXPECT_FALSE(model.onFill(false, 1, 6507, QStringLiteral("MKT"), true, 0, 2000));
-    EXPECT_TRUE(model.trades.first().isOpen());
+    ASSERT_EQ(fillEntryAt(model, kCash, "put_wall", 6501, 1000), 0);
+    ASSERT_TRUE(model.onExitFilled(0, 6507, 2000, QStringLiteral("target")));
+    EXPECT_FALSE(model.onExitFilled(0, 6490, 3000, QStringLiteral("stop")));
+    EXPECT_FALSE(model.onExitFilled(7, 6490, 3000, QStringLiteral("stop"))) << "no such trade";
+    EXPECT_EQ(model.trades.first().result, QStringLiteral("target"));
+    EXPECT_EQ(model.trades.first().exitPx, 6507.0);
+}
+
+TEST(AutoDuzaModelTest, AnEntryTheGatesRefuseWaitsForAFreshApproach)
+{
+    AutoDuzaModel model = armedModel();
+    model.publishLevels(kCash, cashSet());
+    const QList<DuzaAction> placed = model.onPrice(6520, at(9, 41));
+    ASSERT_FALSE(placed.isEmpty());
+    model.onOrderRefused(kCash, placed.first().stateIndex, QStringLiteral("refused by the risk gates"));
+    const DuzaLevelState* wall = stateOf(model, kCash, "put_wall");
+    EXPECT_FALSE(wall->resting);
+    EXPECT_TRUE(wall->awaitingFresh);
+    EXPECT_EQ(wall->why, QStringLiteral("refused by the risk gates"));
+    for (const DuzaAction& a : model.onPrice(6520, at(9, 42)))
+        EXPECT_FALSE(a.kind == DuzaAction::Place && a.stateIndex == placed.first().stateIndex)
+            << "not asked again on every print";
 }
 
 TEST(AutoDuzaModelTest, WithBothLondonSellsRestingTheFirstFillPullsTheOther)
@@ -392,11 +417,12 @@ TEST(AutoDuzaModelTest, WithBothLondonSellsRestingTheFirstFillPullsTheOther)
     const QList<DuzaAction> placed = model.onPrice(6500, at(4, 0));
     ASSERT_EQ(placed.size(), 3) << "asia high, asia low and the close sell; the close buy is through";
     answerPlaces(model, placed);
-    ASSERT_TRUE(model.onFill(false, 1, 6509, QStringLiteral("LMT"), false, -1, 1000)) << "the close sell";
+    const int64_t asiaHighId = stateOf(model, kLondon, "asia_high")->orderId;
+    ASSERT_EQ(fillEntryAt(model, kLondon, "prev_close_sell", 6509, 1000), 0) << "the close sell";
     EXPECT_EQ(model.trades.first().levelKey, QStringLiteral("prev_close_sell"));
     const QList<DuzaAction> pulls = model.onPrice(6505, at(4, 1));
     ASSERT_EQ(pulls.size(), 2);
-    EXPECT_FALSE(model.onFill(false, 1, 6519, QStringLiteral("LMT"), false, -2, 2000)) << "a late fill of a pulled entry";
+    EXPECT_EQ(model.onEntryFilled(asiaHighId, 1, 6519, 2000), -1) << "a late fill of a pulled entry";
     EXPECT_EQ(model.trades.size(), 1);
 }
 
@@ -407,7 +433,7 @@ TEST(AutoDuzaModelTest, ATouchWhileInATradeCountsAndUsesUpTheLevel)
     AutoDuzaModel model = armedModel(rules);
     model.publishLevels(kCash, cashSet());
     answerPlaces(model, model.onPrice(6520, at(9, 41)));
-    ASSERT_TRUE(model.onFill(true, 1, 6501, QStringLiteral("LMT"), false, 1, 1000));
+    ASSERT_EQ(fillEntryAt(model, kCash, "put_wall", 6501, 1000), 0);
     model.onPrice(6529.5, at(9, 45));
     const DuzaLevelState* high = stateOf(model, kCash, "on_high");
     EXPECT_EQ(high->touches, 1);
@@ -524,13 +550,13 @@ TEST(AutoDuzaModelTest, ClosingWithATradeOpenFlattensAndTheFlatFillClosesIt)
     AutoDuzaModel model = armedModel();
     model.publishLevels(kCash, cashSet());
     answerPlaces(model, model.onPrice(6520, at(9, 41)));
-    ASSERT_TRUE(model.onFill(true, 1, 6501, QStringLiteral("LMT"), false, 1, 1000));
+    ASSERT_EQ(fillEntryAt(model, kCash, "put_wall", 6501, 1000), 0);
     model.onPrice(6515, at(9, 42));  // pulls the overnight entries
     const QList<DuzaAction> actions = model.onMinute(at(15, 55));
     ASSERT_EQ(actions.size(), 1);
     EXPECT_EQ(actions.first().kind, DuzaAction::Flatten);
     EXPECT_EQ(actions.first().sessionIndex, kCash);
-    ASSERT_TRUE(model.onFill(false, 1, 6503, QStringLiteral("MKT"), false, 0, 5000));
+    ASSERT_TRUE(model.onExitFilled(0, 6503, 5000, QStringLiteral("flat")));
     EXPECT_EQ(model.trades.first().result, QStringLiteral("flat"));
     EXPECT_TRUE(model.trades.first().note.contains(QStringLiteral("Flat at the close at 6503.00: +2.00 pts")));
 }

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -306,16 +307,18 @@ TEST_F(AutoDuzaTest, AnOpenTradeThatCameBackFlatIsRecordedAsZero)
     EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"restart\""));
 }
 
-TEST_F(AutoDuzaTest, OnlyAnArmedRestartCancelsTheBooksOrdersAtTheDuzasEntries)
+TEST_F(AutoDuzaTest, OnlyAnArmedRestartCancelsItsOwnRestingEntriesByTheirIds)
 {
     for (const bool armed : {false, true}) {
         SCOPED_TRACE(armed);
-        writeFile(AutoDuza::statePath(), compact(stateFileWith({}, {cashDayWithPutWall()})));
-        QSettings().setValue(QStringLiteral("autodesk/armed"), armed);
         engine = std::make_unique<PaperZorevavEngine>();
-        const uint64_t at = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6501, false, false, 6507, 6488, 0.25);
-        const uint64_t off = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6501.25, false, false, 0, 0, 0.25);
-        ASSERT_TRUE(at && off);
+        const uint64_t own = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6501, false, false, 6507, 6488, 0.25);
+        const uint64_t user = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6501, false, false, 0, 0, 0.25);
+        ASSERT_TRUE(own && user);
+        const QJsonObject resting{{QStringLiteral("key"), QStringLiteral("put_wall")},
+                                  {QStringLiteral("orderId"), double(own)}};
+        writeFile(AutoDuza::statePath(), compact(stateFileWith({}, {cashDayWithPutWall({resting})})));
+        QSettings().setValue(QStringLiteral("autodesk/armed"), armed);
         lines.clear();
         duza = std::make_unique<AutoDuza>();
         QObject::connect(duza.get(), &AutoDuza::logLine, [this](const QString& line) { lines.append(line); });
@@ -323,7 +326,8 @@ TEST_F(AutoDuzaTest, OnlyAnArmedRestartCancelsTheBooksOrdersAtTheDuzasEntries)
         QList<uint64_t> left;
         for (const PaperOrder& o : engine->ordersFor(QStringLiteral("ES")))
             left.append(o.id);
-        EXPECT_EQ(left, armed ? (QList<uint64_t>{off}) : (QList<uint64_t>{at, off})) << "0.25 is not within 0.1275";
+        EXPECT_EQ(left, armed ? (QList<uint64_t>{user}) : (QList<uint64_t>{own, user}))
+            << "the user's order at the same side and price is not the duza's";
         EXPECT_EQ(said(QStringLiteral("Restart: 1 resting order(s) at the duza's entries cancelled before re-arming.")),
                   armed);
     }
@@ -405,6 +409,97 @@ TEST_F(AutoDuzaTest, TheSessionEndFlattensTheOpenTradeAndLogsFlat)
     ASSERT_EQ(closed.size(), 1);
     EXPECT_EQ(closed.first().result, QStringLiteral("flat"));
     EXPECT_TRUE(loggedStart(QStringLiteral("Flat at ")));
+}
+
+TEST_F(AutoDuzaTest, TheRiskGatesAreAskedBeforeEveryEntryAndARefusalPlacesNothing)
+{
+    make();
+    QStringList asked;
+    bool allow = false;
+    duza->entryGate = [&](const QString& symbol, bool buy, int qty) {
+        asked.append(QStringLiteral("%1 %2 %3").arg(symbol, buy ? QStringLiteral("buy") : QStringLiteral("sell")).arg(qty));
+        return allow;
+    };
+    published.levels = {{QStringLiteral("put_wall"), QStringLiteral("the put wall"), 6500, true}};
+    duza->setArmed(true);
+    duza->onClockTick();
+    print("ES", 6520);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("ES buy 1")});
+    EXPECT_TRUE(engine->ordersFor(QStringLiteral("ES")).isEmpty());
+    EXPECT_TRUE(said(QStringLiteral("The risk gates refused a buy at 6501.00.")));
+    print("ES", 6520);
+    EXPECT_EQ(asked.size(), 1) << "a refusal is not asked again on every print";
+
+    // A whole minute away from the level is a fresh approach: the gates are asked again.
+    allow = true;
+    setDepthClockMs(edtMs(8, 9, 42));
+    print("ES", 6520);
+    setDepthClockMs(edtMs(8, 9, 43));
+    print("ES", 6520);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(engine->ordersFor(QStringLiteral("ES")).size(), 1) << "the gates let it through";
+}
+
+TEST_F(AutoDuzaTest, TheUsersBracketFillAtTheSameSideIsNeverTheDuzasExit)
+{
+    armedWithPutWall();
+    // The user's own long with a target at 6530, in the book before the duza's orders.
+    ASSERT_NE(engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6520, false, false, 6530, 6480, 0.25), 0u);
+    trade(6520);
+    ASSERT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 1);
+    print("ES", 6520);
+    setDepthClockMs(edtMs(8, 9, 45));
+    trade(6501);
+    ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0);
+
+    // One print takes both targets: the user's is first in the book.
+    setDepthClockMs(edtMs(8, 9, 57));
+    trade(6530);
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed.first().result, QStringLiteral("target"));
+    EXPECT_EQ(closed.first().exitPx, 6507.0) << "its own target's price, not the user's 6530";
+    EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 0);
+}
+
+TEST_F(AutoDuzaTest, TheSessionEndClosesOnlyTheDuzasOwnContracts)
+{
+    armedWithPutWall();
+    // The user's long of 2 and a resting buy of theirs.
+    ASSERT_NE(engine->placeOrder(QStringLiteral("ES"), true, 2, 0.0, true, 0, 0, 0.25, 0), 0u) << "no last yet: it rests";
+    trade(6520);
+    const uint64_t userBuy = engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6400, false, false, 0, 0, 0.25);
+    ASSERT_NE(userBuy, 0u);
+    print("ES", 6520);
+    trade(6501);
+    ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0);
+    ASSERT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 3);
+
+    setDepthClockMs(edtMs(8, 15, 55));
+    trade(6503);  // a fresh last price, so the close fills at once
+    duza->onClockTick();
+
+    EXPECT_EQ(engine->positionFor(QStringLiteral("ES")).qty, 2) << "the user's long stays";
+    const QList<PaperOrder> left = engine->ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(left.size(), 1) << "the duza's bracket is gone, the user's buy stays";
+    EXPECT_EQ(left.first().id, userBuy);
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed.first().result, QStringLiteral("flat"));
+    EXPECT_EQ(closed.first().exitPx, 6502.875);
+}
+
+TEST_F(AutoDuzaTest, AnEntryTheUserCancelledIsForgottenSoNoOtherFillOpensATrade)
+{
+    armedWithPutWall();
+    print("ES", 6520);
+    const QList<PaperOrder> resting = engine->ordersFor(QStringLiteral("ES"));
+    ASSERT_EQ(resting.size(), 1);
+    ASSERT_TRUE(engine->cancelOrder(resting.first().id));
+    QCoreApplication::processEvents();
+    // The user's own buy at the same price fills later.
+    ASSERT_NE(engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 6501, false, false, 0, 0, 0.25), 0u);
+    trade(6501);
+    EXPECT_EQ(duza->tradingModel().openTradeIndex(), -1);
+    EXPECT_TRUE(duza->tradingModel().trades.isEmpty());
 }
 
 TEST_F(AutoDuzaTest, TheCutOffLineCountsThePulledEntries)

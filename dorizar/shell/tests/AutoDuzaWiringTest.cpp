@@ -12,6 +12,7 @@
 #include "panels/duzatools/AutoDuzaWindow.h"
 #include "paper/AutoDuza.h"
 #include "paper/PaperZorevavEngine.h"
+#include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 
@@ -156,6 +157,68 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
     EXPECT_EQ(status->text(), QStringLiteral("SIM · armed · cash · negative gamma · today +0.00 pts · 0W 0L · in a trade"));
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath())) << "the state file follows the fill";
 }
+
+struct DuzaGateCase {
+    const char* name;
+    bool locked;
+    int maxPosition;
+    int userLong;  // the user's own ES position
+    QList<double> resting;
+    int refusals;
+    const char* toast;  // the refusal's
+};
+
+class AutoDuzaGateWiringTest : public AutoDuzaWiringTest, public ::testing::WithParamInterface<DuzaGateCase> {
+protected:
+    void TearDown() override
+    {
+        ToastManager::instance().setRecorder({});
+        AutoDuzaWiringTest::TearDown();
+    }
+};
+
+TEST_P(AutoDuzaGateWiringTest, TheDuzasEntriesPassTheUsersLockoutAndCaps)
+{
+    const DuzaGateCase& c = GetParam();
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&toasts](int, const QString& text) { toasts.append(text); });
+    setDepthClockMs(kCashMorningMs);
+    shell->gexLevelCache.insert(QStringLiteral("ES"),
+                                {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
+                                 DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
+    QSettings().setValue(QStringLiteral("risk/max_position_qty"), c.maxPosition);
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    testing_support::holdPaperPosition(*book, QStringLiteral("ES"), c.userLong, 4950.0);
+    if (c.locked)
+        shell->engageRiskLockout(-600.0, 500.0, false);
+    toasts.clear();
+    AutoDuza* duza = shell->ensureAutoDuza();
+    duza->setArmed(true);
+    duza->onClockTick();
+
+    emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ESZ6"), 4950.0, 1, true, 0},
+                                   TradeTick{QStringLiteral("ESZ6"), 4950.25, 1, true, 0}});
+    testing_support::deliverQueuedCalls();
+
+    QList<double> resting;
+    for (const PaperOrder& order : book->ordersFor(QStringLiteral("ES")))
+        resting.append(order.price);
+    EXPECT_EQ(resting, c.resting);
+    EXPECT_EQ(toasts.size(), c.refusals) << "one refusal per entry, not one per print";
+    for (const QString& toast : std::as_const(toasts))
+        EXPECT_EQ(toast, QString::fromUtf8(c.toast));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoDuzaGateWiringTest,
+    ::testing::Values(
+        DuzaGateCase{"locked_out_nothing_rests", true, 0, 0, {}, 2,
+                     "RISK LOCKED — Auto Duza entry refused — daily loss limit hit. Exits, cancels and F2 flatten "
+                     "stay available; trading unlocks at the 18:00-ET session."},
+        DuzaGateCase{"at_the_cap_the_buy_is_refused_and_the_reducing_sell_rests", false, 1, 1, {5099.0}, 1,
+                     "RISK CAP — Position would reach 2 ES — max position is 1 (Settings → Risk)."},
+        DuzaGateCase{"no_gate_closed_both_walls_rest", false, 0, 0, {4901.0, 5099.0}, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AutoDuzaWiringTest, TheArmedDuzaFetchesItsSessionRangesFromTheBackend)
 {

@@ -2,8 +2,11 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/DorizarGexLevel.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "paper/PaperZorevavEngine.h"
 
 #include "ShellTestSupport.h"
 #include "StreamServerFixture.h"
@@ -265,6 +268,43 @@ TEST_F(ExtraDocksTest, LadderKeepsOneTickerReferenceAcrossOneContractAndReleases
 
     closeForGood(dock);
     EXPECT_FALSE(shell->rithmicTickerRefs.contains(QStringLiteral("ESZ6")));
+}
+
+TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndContract)
+{
+    testing_support::forgetSavedPaperBooks();
+    setDepthClockMs(testing_support::kPaperClockMs);
+    PaperZorevavEngine* book = shell->ensurePaperEngine();
+    testing_support::holdPaperPosition(*book, QStringLiteral("ES"), 2, 5000.0);
+    testing_support::holdPaperPosition(*book, QStringLiteral("ESZ5"), 1, 5003.0);
+    ASSERT_NE(book->placeOrder(QStringLiteral("ES"), true, 1, 4990.0, false, 0, 0, 0.25, 0), 0u);
+    ASSERT_NE(book->placeOrder(QStringLiteral("ESZ5"), false, 1, 5020.0, false, 0, 0, 0.25, 0), 0u);
+    ASSERT_NE(book->placeOrder(QStringLiteral("NQ"), true, 1, 18000.0, false, 0, 0, 0.25, 0), 0u);
+    DorizarGexLevel wall;
+    wall.price = 5050.0;
+    wall.label = QStringLiteral("Call wall");
+    shell->gexLevelCache.insert(QStringLiteral("ES"), {wall});
+    shell->gexStatusText = QStringLiteral("GEX offline");
+
+    auto* ladder = qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false)->widget());
+    ASSERT_NE(ladder, nullptr);
+    EXPECT_EQ(ladder->workingOrders().size(), 2) << "the root's and the contract's orders, not NQ's";
+    EXPECT_EQ(ladder->paperPosition().qty, 3);
+    EXPECT_DOUBLE_EQ(ladder->paperPosition().avg, (2 * 5000.0 + 5003.0) / 3) << "the sum's break-even";
+    EXPECT_EQ(ladder->gexStatus(), QStringLiteral("GEX offline"));
+    EXPECT_EQ(ladder->gexLevels(), QList<DorizarGexLevel>{wall});
+
+    // A print of the contract moves only its part; the ladder still shows the sum.
+    book->onLiveTrade(QStringLiteral("ESZ5"), 5004.0);
+    EXPECT_EQ(ladder->paperPosition().qty, 3);
+    EXPECT_DOUBLE_EQ(ladder->paperPosition().last, 5004.0);
+    book->cancelAllFor(QStringLiteral("ESZ5"));
+    EXPECT_EQ(ladder->workingOrders().size(), 1) << "the root's order stays on the ladder";
+
+    shell->gexStatusText = QStringLiteral("Sign in for GEX");
+    shell->fanOutGexLevels();
+    EXPECT_EQ(ladder->gexStatus(), QStringLiteral("Sign in for GEX")) << "every ladder hears the gamma status";
+    setDepthClockMs(0);
 }
 
 TEST_F(ExtraDocksTest, TradeSubscriptionToNothingOnlyUnsubscribesAndEmptiesTheSymbol)

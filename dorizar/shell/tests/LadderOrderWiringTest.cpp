@@ -245,7 +245,8 @@ TEST_F(LadderOrderWiringTest, BookChangesReachTheLaddersOfTheSameMarketBothWays)
 
     contract->setWorkingOrders({});
     book->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990.0, false, false, 0, 0, 0.25);
-    EXPECT_EQ(contract->workingOrders().size(), 1) << "a change of ES reaches the ESZ5 ladder";
+    EXPECT_EQ(contract->workingOrders().size(), 2) << "a change of ES reaches the ESZ5 ladder, which shows both";
+    EXPECT_EQ(root->workingOrders().size(), 2);
     EXPECT_TRUE(otherMarket->workingOrders().isEmpty());
 }
 

@@ -334,7 +334,10 @@ TEST_F(OrderActionsTest, LockoutCancelsOnlyWorkingBrokerOrdersThatAddRisk)
         {"net short: sell and short go, the buy stays", -2,
          {brokerRow("A", "ES", 0), brokerRow("B", "ES", 1), brokerRow("C", "ES", 2)},
          {QStringLiteral("B"), QStringLiteral("C")}},
-        {"flat counts as long", 0, {brokerRow("A", "ES", 0), brokerRow("B", "ES", 1)}, {QStringLiteral("A")}},
+        {"flat: every entry goes", 0, {brokerRow("A", "ES", 0), brokerRow("B", "ES", 1)},
+         {QStringLiteral("A"), QStringLiteral("B")}},
+        {"a contract's row goes by the root's position", -2,
+         {brokerRow("A", "ESZ5", 0), brokerRow("B", "ESZ5", 1)}, {QStringLiteral("B")}},
         {"pending new and partial count, pending cancel and modify do not", 0,
          {brokerRow("A", "ES", 0, OrdersModel::PendingNew), brokerRow("B", "ES", 0, OrdersModel::Partial),
           brokerRow("C", "ES", 0, OrdersModel::PendingCancel), brokerRow("D", "ES", 0, OrdersModel::PendingModify)},
@@ -534,6 +537,23 @@ TEST_F(OrderActionsTest, OptionLegByCommandNeedsTheOptionsBookYetIsRecorded)
     shell->ensureOptionsPaperEngine();
     EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("SELL"), 1, leg, false));
     EXPECT_EQ(statusLine(), QStringLiteral("Market SELL 1 SPY_PUT_480 submitted — fills at the live chain mid"));
+}
+
+TEST_F(OrderActionsTest, OptionLegMarketOrderTheBookRefusesIsNeverCalledSubmitted)
+{
+    // Half the 0.05 tick under a 0.02 mid is no price: the options book refuses the sell.
+    const QString leg = QStringLiteral("SPY_PUT_480");
+    PaperZorevavEngine* options = shell->ensureOptionsPaperEngine();
+    testing_support::givePaperLast(*options, leg, 0.02);
+
+    EXPECT_FALSE(shell->placeMarketOrder(QStringLiteral("SELL"), 1, leg, false));
+    EXPECT_EQ(statusLine(),
+              QStringLiteral("Paper order refused — market SELL 1 SPY_PUT_480 was not taken by the options book"));
+    EXPECT_EQ(options->positionFor(leg).qty, 0);
+
+    EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("BUY"), 1, leg, false)) << "a buy at the mid is taken";
+    EXPECT_EQ(options->positionFor(leg).qty, 1);
+    EXPECT_EQ(statusLine(), QStringLiteral("Market BUY 1 SPY_PUT_480 submitted — fills at the live chain mid"));
 }
 
 TEST_F(OrderActionsTest, FlattenAllClosesAndCancelsBothPaperBooks)

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "paper/PaperZorevavEngine.h"
+#include "shell/OrderRegistry.h"
 #include "ui/ToastManager.h"
 
 #include "ShellTestSupport.h"
@@ -27,6 +28,19 @@ protected:
     {
         ToastManager::instance().setRecorder({});
         SkippedStartupShellFixture::TearDown();
+    }
+
+    // One case of a table: a new shell over an empty settings store and empty paper books.
+    void freshShell()
+    {
+        shell.reset();
+        testing_support::forgetSavedPaperBooks();
+        QSettings().clear();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        ToastManager::instance().setRecorder([this](int level, const QString& text) {
+            if (level == ToastManager::Warning)
+                toasts.append(text);
+        });
     }
 
     // A paper position made the way a trader makes one: a market order filled by the next print.
@@ -68,14 +82,7 @@ TEST_F(RiskCapsTest, OrderAndPositionCapsRefuseWithTheirToasts)
          "RISK CAP — Order of 5 refused — max order size is 4 (Settings → Risk)."},
     };
     for (const Case& c : cases) {
-        shell.reset();
-        testing_support::forgetSavedPaperBooks();
-        QSettings().clear();
-        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        ToastManager::instance().setRecorder([this](int level, const QString& text) {
-            if (level == ToastManager::Warning)
-                toasts.append(text);
-        });
+        freshShell();
         toasts.clear();
         QSettings().setValue(QStringLiteral("risk/max_order_qty"), c.maxOrder);
         QSettings().setValue(QStringLiteral("risk/max_position_qty"), c.maxPosition);
@@ -83,6 +90,67 @@ TEST_F(RiskCapsTest, OrderAndPositionCapsRefuseWithTheirToasts)
             holdPaper("ES", c.held);
 
         const bool refused = shell->refuseIfOverRiskCaps(QStringLiteral("ES"), c.buy, c.qty);
+        EXPECT_EQ(refused, c.toast != nullptr) << c.name;
+        EXPECT_EQ(toasts, c.toast ? QStringList{QString::fromUtf8(c.toast)} : QStringList{}) << c.name;
+    }
+}
+
+TEST_F(RiskCapsTest, PositionCapCountsTheInstrumentAndItsWorkingEntries)
+{
+    struct Resting {
+        const char* symbol;
+        bool buy;
+        int qty;
+        double price;
+    };
+    struct Case {
+        const char* name;
+        const char* heldSymbol;
+        int held;
+        std::vector<Resting> paper;   // resting paper limits
+        std::vector<Resting> broker;  // working broker rows
+        const char* orderSymbol;
+        bool buy;
+        int qty;
+        const char* toast;  // null: passes
+    };
+    const std::vector<Case> cases = {
+        {"a resting buy fills past the cap", "ES", 2, {{"ES", true, 1, 4990.0}}, {}, "ES", true, 1,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"a resting buy of the contract counts for the root", "ES", 2, {{"ESZ5", true, 1, 4990.0}}, {}, "ES", true, 1,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"a working broker buy counts", "ES", 1, {}, {{"ES", true, 2, 4990.0}}, "ES", true, 1,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"the contract's position is the root's", "ESZ5", 2, {}, {}, "ES", true, 2,
+         "RISK CAP — Position would reach 4 ES — max position is 3 (Settings → Risk)."},
+        {"two contracts of one root are one instrument", "ESH6", -2, {}, {}, "ESZ5", false, 2,
+         "RISK CAP — Position would reach 4 ESZ5 — max position is 3 (Settings → Risk)."},
+        {"a resting sell is an exit and does not count for a buy", "ES", 2, {{"ES", false, 2, 5010.0}}, {}, "ES", true, 1,
+         nullptr},
+        {"a micro is another instrument", "MES", 2, {}, {}, "ES", true, 3, nullptr},
+        {"a bare prefix is another instrument", "ESTC", 2, {}, {}, "ES", true, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        freshShell();
+        QSettings().setValue(QStringLiteral("risk/max_position_qty"), 3);
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        testing_support::holdPaperPosition(*book, QString::fromLatin1(c.heldSymbol), c.held, 5000.0);
+        for (const Resting& r : c.paper)
+            ASSERT_NE(book->placeOrder(QString::fromLatin1(r.symbol), r.buy, r.qty, r.price, false, 0, 0, 0.25, 0), 0u)
+                << c.name;
+        int rowNumber = 0;
+        for (const Resting& r : c.broker) {
+            OrderRow row;
+            row.orderId = QStringLiteral("B-%1").arg(++rowNumber);
+            row.symbol = QString::fromLatin1(r.symbol);
+            row.side = r.buy ? 0 : 1;
+            row.quantity = r.qty;
+            row.limitPrice = r.price;
+            shell->orderRegistry().append(row);
+        }
+        toasts.clear();
+
+        const bool refused = shell->refuseIfOverRiskCaps(QString::fromLatin1(c.orderSymbol), c.buy, c.qty);
         EXPECT_EQ(refused, c.toast != nullptr) << c.name;
         EXPECT_EQ(toasts, c.toast ? QStringList{QString::fromUtf8(c.toast)} : QStringList{}) << c.name;
     }

@@ -2,6 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
+#include "marketdata/DepthBook.h"
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
@@ -254,6 +255,60 @@ TEST_F(RiskLockoutTest, AutoFlattenRunsOnABreachOnly)
     QSettings().setValue(QStringLiteral("risk/lockout_autoflatten"), true);
     shell->checkDailyLossLimit(-500.0, 0.0);
     EXPECT_EQ(flattens(), 1);
+}
+
+TEST_F(RiskLockoutTest, LockoutCancelsThePaperEntriesThatAddRiskAndKeepsProtection)
+{
+    struct Entry {
+        const char* symbol;
+        bool buy;
+        double price;
+        bool cancelled;
+    };
+    struct Case {
+        const char* name;
+        const char* heldSymbol;
+        int held;  // bought or sold at market with an 8-tick protective stop
+        std::vector<Entry> entries;
+    };
+    const std::vector<Case> cases = {
+        {"long: the buy goes, the sell exit stays", "ES", 2, {{"ES", true, 4990.0, true}, {"ES", false, 5010.0, false}}},
+        {"flat: a resting sell goes as the buy does", "ES", 0, {{"ES", true, 4990.0, true}, {"ES", false, 5010.0, true}}},
+        {"short on the contract: a root sell adds and goes", "ESZ5", -1,
+         {{"ES", false, 5010.0, true}, {"ES", true, 4990.0, false}}},
+        {"long on the contract: a root sell reduces and stays", "ESZ5", 1, {{"ES", false, 5010.0, false}}},
+    };
+    for (const Case& c : cases) {
+        freshShell();
+        testing_support::forgetSavedPaperBooks();
+        setDepthClockMs(testing_support::kPaperClockMs);
+        PaperZorevavEngine* book = shell->ensurePaperEngine();
+        const QString held = QString::fromLatin1(c.heldSymbol);
+        testing_support::givePaperLast(*book, held, 5000.0);
+        if (c.held != 0)
+            book->placeOrder(held, c.held > 0, std::abs(c.held), 0.0, true, 0, 8, 0.25, 0);
+        ASSERT_EQ(book->positionFor(held).qty, c.held) << c.name;
+        std::vector<uint64_t> ids;
+        for (const Entry& e : c.entries)
+            ids.push_back(book->placeOrder(QString::fromLatin1(e.symbol), e.buy, 1, e.price, false, 0, 0, 0.25, 0));
+
+        shell->engageRiskLockout(-600.0, 500.0, false);
+
+        QList<uint64_t> left;
+        for (const QString& symbol : {held, QStringLiteral("ES")}) {
+            for (const PaperOrder& order : book->ordersFor(symbol))
+                if (!left.contains(order.id))
+                    left.append(order.id);
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(!left.contains(ids[i]), c.entries[i].cancelled) << c.name << " entry " << i;
+        if (c.held != 0) {
+            const QList<PaperOrder> protection = book->ordersFor(held);
+            EXPECT_TRUE(std::any_of(protection.cbegin(), protection.cend(), [](const PaperOrder& o) { return o.child; }))
+                << c.name << ": the protective stop stays";
+        }
+    }
+    setDepthClockMs(0);
 }
 
 TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)

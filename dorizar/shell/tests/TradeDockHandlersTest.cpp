@@ -94,6 +94,15 @@ protected:
         shell->tradeBus = tradeBus;
     }
 
+    // A new shell whose Trail Stop panel opened on ES from the symbol bus.
+    TrailStopWindow* freshTrailPanelOnES()
+    {
+        freshShell();
+        shell->symbolBus->setSymbol(QStringLiteral("ES"));
+        shell->onAddTrailStopPanel();
+        return shell->trailStopWindow;
+    }
+
     // The batch as the bus hands it over; queued receivers run before this returns.
     void deliver(const QList<TradeTick>& batch)
     {
@@ -460,10 +469,7 @@ TEST_F(TradeDocksTest, TrailStopFollowsThePaperBookOfItsOwnSymbol)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freshShell();
-        shell->symbolBus->setSymbol(QStringLiteral("ES"));
-        shell->onAddTrailStopPanel();
-        TrailStopWindow* trail = shell->trailStopWindow;
+        TrailStopWindow* trail = freshTrailPanelOnES();
         ASSERT_NE(trail, nullptr);
         const QString symbol = QString::fromUtf8(c.bookSymbol);
 
@@ -841,10 +847,7 @@ TEST_F(TradeDocksTest, TrailStopMovesTheStopUnlessTheRiskLockoutIsOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        freshShell();
-        shell->symbolBus->setSymbol(QStringLiteral("ES"));
-        shell->onAddTrailStopPanel();
-        TrailStopWindow* trail = shell->trailStopWindow;
+        TrailStopWindow* trail = freshTrailPanelOnES();
         const uint64_t id =
             shell->paperEngine->placeTicketOrder(QStringLiteral("ES"), false, 1, 4990, false, true, 0, 0, 0.25);
         ASSERT_NE(id, 0u);
@@ -865,6 +868,60 @@ TEST_F(TradeDocksTest, TrailStopMovesTheStopUnlessTheRiskLockoutIsOn)
             EXPECT_EQ(events.last().symbol, QStringLiteral("ES"));
             EXPECT_EQ(events.last().detail, QStringLiteral("trail #%1 -> 4995.50").arg(id));
         }
+    }
+}
+
+TEST_F(TradeDocksTest, ArmingTheTrailReadsTheContractPositionUnderTheRoot)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddTrailStopPanel();
+    TrailStopWindow* trail = shell->trailStopWindow;
+    ASSERT_NE(trail, nullptr);
+    PaperZorevavEngine* book = shell->paperEngine;
+    testing_support::givePaperLast(*book, QStringLiteral("ESM6"), 5000.0);
+    book->placeOrder(QStringLiteral("ESM6"), false, 1, 0.0, true, 0, 8, 0.25, 0);
+    ASSERT_EQ(book->positionFor(QStringLiteral("ESM6")).qty, -1);
+
+    trail->onTrailArmToggled(true);
+
+    EXPECT_TRUE(trail->isArmed()) << trail->offReason().toStdString();
+    EXPECT_EQ(trail->position().qty, -1);
+    ASSERT_EQ(trail->orders().size(), 1);
+    EXPECT_EQ(trail->stopOrderId(), trail->orders().first().id) << "the contract's protective stop is the trail's";
+}
+
+TEST_F(TradeDocksTest, UnderTheLockoutTheTrailMayTightenAStopButNeverLoosenIt)
+{
+    struct Case {
+        const char* name;
+        int held;         // at market, with an 8-tick protective stop
+        double moveBy;    // from the stop's price
+        bool ok;
+    };
+    const Case cases[] = {
+        {"long: up tightens", 1, 1.0, true},
+        {"long: down loosens", 1, -1.0, false},
+        {"short: down tightens", -1, -1.0, true},
+        {"short: up loosens", -1, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrailStopWindow* trail = freshTrailPanelOnES();
+        PaperZorevavEngine* book = shell->paperEngine;
+        testing_support::givePaperLast(*book, QStringLiteral("ES"), 5000.0);
+        book->placeOrder(QStringLiteral("ES"), c.held > 0, 1, 0.0, true, 0, 8, 0.25, 0);
+        const QList<PaperOrder> protection = book->ordersFor(QStringLiteral("ES"));
+        ASSERT_EQ(protection.size(), 1);
+        const PaperOrder stop = protection.first();
+        shell->engageRiskLockout(-600.0, 500.0, false);
+
+        const double target = std::round((stop.price + c.moveBy) / 0.25) * 0.25;
+        emit trail->modifyOrderRequested(stop.id, target);
+
+        EXPECT_EQ(trail->lastModifyResult().ok, c.ok);
+        EXPECT_EQ(trail->lastModifyResult().reason,
+                  c.ok ? QString() : QStringLiteral("risk lockout - the terminal is not sending orders"));
+        EXPECT_DOUBLE_EQ(book->ordersFor(QStringLiteral("ES")).first().price, c.ok ? target : stop.price);
     }
 }
 
