@@ -136,9 +136,13 @@ TEST_F(IbkrSessionEngineTest, EachSessionTakesOnlyItsOwnClientsStatusAndDepth)
     ASSERT_TRUE(secondDepth.wait(5000));
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(secondStatus.size(), heard) << "the first client's \"disconnected\" reached the second session";
-    for (const QList<QVariant>& signal : secondStatus)
-        EXPECT_NE(signal.first().toString(), QStringLiteral("disconnected"));
+    // The second client's own depth socket may report "connecting" and "connected" meanwhile;
+    // nothing else it hears can be its own.
+    for (qsizetype i = heard; i < secondStatus.size(); ++i) {
+        const QString said = secondStatus.at(i).first().toString();
+        EXPECT_TRUE(said == QStringLiteral("connecting") || said == QStringLiteral("connected"))
+            << "the first client's \"" << said.toStdString() << "\" reached the second session";
+    }
     EXPECT_EQ(secondDepth.size(), 1);
     ASSERT_FALSE(firstStatus.isEmpty());
     EXPECT_EQ(firstStatus.last().first().toString(), QStringLiteral("disconnected"));
