@@ -258,6 +258,12 @@ void FixSession::connectToBroker()
         setState(OffLine);
         return;
     }
+    if (!config_.hasUsableHeartbeat()) {
+        logFormat(LogLevel::Error, "fix_session: heartBtIntSecs {} is outside {} to {} seconds — not connecting",
+                  config_.heartBtIntSecs, FixSessionConfig::kMinHeartBtIntSecs, FixSessionConfig::kMaxHeartBtIntSecs);
+        setState(OffLine);
+        return;
+    }
     if (refuseForBrokenStore())
         return;
     if (state_ == OffLine || state_ == CircuitOpen)
