@@ -221,6 +221,9 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     if (fixSession) {
         // A report from the session being dropped must not move the new route's flag.
         fixSession->disconnect(this);
+        // Its numbers are on disk before the new session reads them; only the deletion
+        // of the object waits for the event loop.
+        fixSession->shutDown();
         fixSession->deleteLater();
         fixSession.clear();
     }

@@ -465,6 +465,26 @@ TEST_F(FixSessionConnectTest, AHeartbeatOutsideOneSecondToAnHourNeverConnects)
     EXPECT_EQ(FixSessionConnectProbe::watchdog(session).interval(), 5'400'000);
 }
 
+TEST_F(FixSessionConnectTest, ASessionShutDownWritesNoStoreOnceItsSuccessorRuns)
+{
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    auto first = std::make_unique<FixSession>(configFor(acceptor));
+    first->connectToBroker();
+    QTRY_COMPARE(first->state(), FixSession::Online);
+    first->shutDown();
+    EXPECT_EQ(readStore(), "2\n");
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+
+    FixSession second(configFor(acceptor));
+    second.connectToBroker();
+    QTRY_COMPARE(second.state(), FixSession::Online);
+    EXPECT_EQ(acceptor.last("A")->seqNum, 2u);
+    first.reset();
+    EXPECT_EQ(readStore(), "3\n") << "the successor's number stays";
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FixSessionConnectTest, ConnectWhileOnlineChangesNothing)
 {
     FixAcceptor acceptor;

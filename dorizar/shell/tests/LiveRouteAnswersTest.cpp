@@ -1,0 +1,103 @@
+// The shell's live route against the scripted acceptor on 127.0.0.1: what the broker's
+// answers do to the order rows, the live book and the journal, what the logon check is
+// given as the terminal's own book, and a session replaced by new settings.
+
+#include "shell/MainShellWindow.h"
+
+#include "fix/FixSession.h"
+#include "fix/StoredNumberFile.h"
+#include "journal/TradeStore.h"
+#include "shell/OrderRegistry.h"
+
+#include "FixAcceptor.h"
+#include "ShellTestSupport.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace veltrane {
+namespace {
+
+class LiveRouteAnswersTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        TradeStore::instance().clearTradesForTests();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->inBackgroundProbe = [] { return false; };
+        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        shell->liveFillBookPath = dir.filePath(QStringLiteral("live_fills.json"));
+        shell->liveFillBook.clear();
+        ASSERT_TRUE(acceptor.listen());
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        ShellFixture::TearDown();
+    }
+
+    FixSessionConfig config() const
+    {
+        FixSessionConfig c;
+        c.port = acceptor.port();
+        c.sequenceFile = dir.filePath(QStringLiteral("broker_seq.dat"));
+        c.reconnectInitialBackoffSecs = 30; // no surprise reconnects inside a test
+        return c;
+    }
+
+    void goOnline(const FixSessionConfig& c)
+    {
+        shell->setupFixSession(c, true);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->fixSession && shell->fixSession->state() == FixSession::Online, 5000);
+    }
+
+    // Everything the acceptor sent before has been handled once the session answers this.
+    bool sessionCaughtUp(const QByteArray& testReqId)
+    {
+        acceptor.sendTestRequest(testReqId);
+        return QTest::qWaitFor(
+            [&] {
+                for (const testing::Inbound& heartbeat : acceptor.received("0"))
+                    if (heartbeat.value(112) == testReqId)
+                        return true;
+                return false;
+            },
+            5000);
+    }
+
+    QTemporaryDir dir;
+    testing::FixAcceptor acceptor;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+// New settings replace the session. The old one has handled messages whose place it had
+// not stored yet: the new one must start from there, not ask the broker for them again,
+// and the old one must not write over the stores once the new one uses them.
+TEST_F(LiveRouteAnswersTest, AReplacedSessionHandsItsPlaceInBothStreamsToTheNewOne)
+{
+    goOnline(config());
+    for (const QByteArray id : {"OTHER-1", "OTHER-2", "OTHER-3"})
+        acceptor.sendExecutionReport(id, '0', '0', 0, 0, 0, 0);
+    ASSERT_TRUE(sessionCaughtUp("before-replace"));
+    const FixSession* old = shell->fixSession;
+
+    goOnline(config());
+    ASSERT_NE(shell->fixSession, old);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(sessionCaughtUp("after-replace"));
+
+    EXPECT_EQ(acceptor.count("2"), 0) << "no ResendRequest for what the old session handled";
+    EXPECT_EQ(acceptor.connectionCount(), 2);
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
+    const StoredNumber outbound = readStoredNumber(config().sequenceFile);
+    ASSERT_EQ(outbound.status, StoredNumberStatus::Read);
+    EXPECT_EQ(outbound.value, acceptor.expectedInboundSeqNum()) << "the new session's next number stays stored";
+}
+
+} // namespace
+} // namespace veltrane
