@@ -461,7 +461,7 @@ TEST_F(FixSessionConnectTest, AHeartbeatOutsideOneSecondToAnHourNeverConnects)
     hour.heartBtIntSecs = 3600;
     FixSession session(hour);
     session.connectToBroker();
-    QTRY_COMPARE(session.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000));
     EXPECT_EQ(FixSessionConnectProbe::watchdog(session).interval(), 5'400'000);
 }
 
@@ -471,14 +471,14 @@ TEST_F(FixSessionConnectTest, ASessionShutDownWritesNoStoreOnceItsSuccessorRuns)
     ASSERT_TRUE(acceptor.listen());
     auto first = std::make_unique<FixSession>(configFor(acceptor));
     first->connectToBroker();
-    QTRY_COMPARE(first->state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->state() == FixSession::Online; }, 5000));
     first->shutDown();
     EXPECT_EQ(readStore(), "2\n");
     ASSERT_TRUE(acceptor.waitForDisconnect());
 
     FixSession second(configFor(acceptor));
     second.connectToBroker();
-    QTRY_COMPARE(second.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == FixSession::Online; }, 5000));
     EXPECT_EQ(acceptor.last("A")->seqNum, 2u);
     first.reset();
     EXPECT_EQ(readStore(), "3\n") << "the successor's number stays";

@@ -270,7 +270,7 @@ TEST_F(FixSessionLogonTest, APeerPastTheCapIsDroppedBeforeTheRestOfItsStreamIsRe
 {
     start();
     session->connectToBroker();
-    QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000));
     QSignalSpy reports(session.get(), &FixSession::executionReport);
     const QByteArray filler(FixSession::kMaxInboundBuffer - 10, 'x');
     const QByteArray report = acceptor->nextFrame("8", {{11, "LATE"}, {17, "X-LATE"}, {150, "0"}, {39, "0"}});

@@ -8,15 +8,20 @@
 #include "fix/StoredNumberFile.h"
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include "FixAcceptor.h"
 #include "ShellTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -50,24 +55,57 @@ protected:
         return c;
     }
 
-    void goOnline(const FixSessionConfig& c)
+    // Spins the event loop until `done` holds; false after five seconds.
+    template <typename Done>
+    static bool settles(Done done)
+    {
+        return QTest::qWaitFor(done, 5000);
+    }
+
+    bool goOnline(const FixSessionConfig& c)
     {
         shell->setupFixSession(c, true);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->fixSession && shell->fixSession->state() == FixSession::Online, 5000);
+        return settles([&] { return shell->fixSession && shell->fixSession->state() == FixSession::Online; });
     }
 
     // Everything the acceptor sent before has been handled once the session answers this.
     bool sessionCaughtUp(const QByteArray& testReqId)
     {
         acceptor.sendTestRequest(testReqId);
-        return QTest::qWaitFor(
-            [&] {
-                for (const testing::Inbound& heartbeat : acceptor.received("0"))
-                    if (heartbeat.value(112) == testReqId)
-                        return true;
-                return false;
-            },
-            5000);
+        return settles([&] {
+            for (const testing::Inbound& heartbeat : acceptor.received("0"))
+                if (heartbeat.value(112) == testReqId)
+                    return true;
+            return false;
+        });
+    }
+
+    // A broker order the shell sent before: BUY 3 ESZ5 at 5000.
+    void addBrokerRow(const QString& id, uint8_t status, uint8_t timeInForce = 0)
+    {
+        OrderRow row;
+        row.orderId = id;
+        row.symbol = QStringLiteral("ESZ5");
+        row.side = 0;
+        row.status = status;
+        row.timeInForce = timeInForce;
+        row.quantity = 3;
+        row.limitPrice = 5000;
+        shell->orderRegistry().append(row);
+    }
+
+    const OrderRow* row(const QString& id) const { return shell->orderRegistry().find(id); }
+    int liveQty() const { return shell->liveFillBook.value(QStringLiteral("ESZ5")).qty; }
+
+    static int journaledQty()
+    {
+        TradeFilter filter;
+        filter.includeOpen = true;
+        int total = 0;
+        for (const JournalTrade& trade : TradeStore::instance().trades(filter))
+            for (const JournalFill& fill : trade.entryFills)
+                total += fill.qty;
+        return total;
     }
 
     QTemporaryDir dir;
@@ -80,13 +118,13 @@ protected:
 // and the old one must not write over the stores once the new one uses them.
 TEST_F(LiveRouteAnswersTest, AReplacedSessionHandsItsPlaceInBothStreamsToTheNewOne)
 {
-    goOnline(config());
+    ASSERT_TRUE(goOnline(config()));
     for (const QByteArray id : {"OTHER-1", "OTHER-2", "OTHER-3"})
         acceptor.sendExecutionReport(id, '0', '0', 0, 0, 0, 0);
     ASSERT_TRUE(sessionCaughtUp("before-replace"));
     const FixSession* old = shell->fixSession;
 
-    goOnline(config());
+    ASSERT_TRUE(goOnline(config()));
     ASSERT_NE(shell->fixSession, old);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(sessionCaughtUp("after-replace"));
