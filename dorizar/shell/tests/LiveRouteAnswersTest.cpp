@@ -113,6 +113,28 @@ protected:
     std::unique_ptr<MainShellWindow> shell;
 };
 
+TEST_F(LiveRouteAnswersTest, FillsBelowHalfAUnitAddUpAndAreBookedOnceTheyMakeOne)
+{
+    struct Step {
+        double cumQty;
+        double lastQty;
+        int booked;  // in the live book and the journal after the report
+    };
+    const Step steps[] = {{0.4, 0.4, 0}, {0.8, 0.4, 1}, {1.2, 0.4, 1}, {2.0, 0.8, 2}};
+    ASSERT_TRUE(goOnline(config()));
+    addBrokerRow(QStringLiteral("FRAC-1"), OrdersModel::Working);
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.cumQty);
+        acceptor.sendExecutionReport("FRAC-1", 'F', '1', step.cumQty, 5000, step.lastQty, 5000);
+        ASSERT_TRUE(sessionCaughtUp("fill-" + QByteArray::number(++n)));
+        EXPECT_EQ(liveQty(), step.booked);
+        EXPECT_EQ(journaledQty(), step.booked);
+    }
+    ASSERT_NE(row(QStringLiteral("FRAC-1")), nullptr);
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("FRAC-1"))->filled, 2.0);
+}
+
 // New settings replace the session. The old one has handled messages whose place it had
 // not stored yet: the new one must start from there, not ask the broker for them again,
 // and the old one must not write over the stores once the new one uses them.
