@@ -150,7 +150,16 @@ std::optional<uint8_t> rowStatusOf(char ordStatus, const OrderRow* row)
     case '2': return OrdersModel::Filled;
     case '4': return OrdersModel::Cancelled;
     case '8': return OrdersModel::Rejected;
-        (void)row;
+    // An expired order is over like a cancelled one.
+    case 'C': return OrdersModel::Cancelled;
+    // Done for the day ends a day order; a good-till-cancel one works again next session.
+    case '3':
+        if (row && row->timeInForce == kGoodTillCancel)
+            return row->status;
+        return OrdersModel::Cancelled;
+    // The broker holds a cancel or a replace: the row waits as for the terminal's own request.
+    case '6': return OrdersModel::PendingCancel;
+    case 'E': return OrdersModel::PendingModify;
     default: return std::nullopt;
     }
 }

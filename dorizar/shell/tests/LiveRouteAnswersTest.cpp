@@ -113,6 +113,44 @@ protected:
     std::unique_ptr<MainShellWindow> shell;
 };
 
+TEST_F(LiveRouteAnswersTest, EveryFinalOrderStatusEndsItsRowAndThePendingOnesHoldIt)
+{
+    struct Case {
+        const char* name;
+        const char* id;
+        uint8_t timeInForce;
+        char status;                   // sent as both ExecType and OrdStatus
+        std::optional<uint8_t> after;  // nullopt: the row is gone
+    };
+    const Case cases[] = {
+        {"expired", "EXP-1", 0, 'C', std::nullopt},
+        {"done for the day, a day order", "DFD-1", 0, '3', std::nullopt},
+        {"done for the day, good till cancel: it works again next session", "DFD-2", 1, '3', OrdersModel::Working},
+        {"pending cancel", "PCX-1", 0, '6', OrdersModel::PendingCancel},
+        {"pending replace", "PRP-1", 0, 'E', OrdersModel::PendingModify},
+    };
+    ASSERT_TRUE(goOnline(config()));
+    for (const Case& c : cases) {
+        addBrokerRow(QString::fromLatin1(c.id), OrdersModel::Working, c.timeInForce);
+        acceptor.sendExecutionReport(c.id, c.status, c.status, 0, 0, 0, 0);
+    }
+    ASSERT_TRUE(sessionCaughtUp("statuses"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrderRow* found = row(QString::fromLatin1(c.id));
+        if (!c.after) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->status, *c.after);
+    }
+
+    // A pending cancel the broker then refuses goes back to working, as after the terminal's own.
+    acceptor.sendCancelReject("cxl-PCX-1-1", "PCX-1", "too late");
+    EXPECT_TRUE(settles([&] { return row(QStringLiteral("PCX-1"))->status == OrdersModel::Working; }));
+}
+
 TEST_F(LiveRouteAnswersTest, FillsBelowHalfAUnitAddUpAndAreBookedOnceTheyMakeOne)
 {
     struct Step {
