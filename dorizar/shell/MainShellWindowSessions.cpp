@@ -319,7 +319,6 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         if (row && !newId.isEmpty() && registry.indexOf(newId) < 0) {
             // Only what was booked: a fill the ack already counts still has its own report to come.
             fillClips.update(newId, row->filled, row->averageFillPrice);
-            fillClips.update(newId, cumQty, avgPx);
             fillClips.forget(id);
         }
         const QString key = pendingModifies.contains(id) ? id : newId;

@@ -173,6 +173,40 @@ TEST_F(LiveRouteAnswersTest, FillsBelowHalfAUnitAddUpAndAreBookedOnceTheyMakeOne
     EXPECT_DOUBLE_EQ(row(QStringLiteral("FRAC-1"))->filled, 2.0);
 }
 
+// The broker counts a fill in its replace ack before that fill's own report arrives.
+TEST_F(LiveRouteAnswersTest, AFillTheReplaceAckAlreadyCountsIsBookedWhenItsReportComes)
+{
+    ASSERT_TRUE(goOnline(config()));
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ESZ5"), QStringLiteral("BUY"), 3, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    const QByteArray orderId = acceptor.last("D")->value(11);
+    acceptor.sendExecutionReport(orderId, '0', '0', 0, 0, 0, 0);
+    ASSERT_TRUE(settles([&] { return row(QString::fromUtf8(orderId))->status == OrdersModel::Working; }));
+
+    shell->askModifyPrice = [](const QString&, double) { return std::optional<double>(4990); };
+    shell->onOrderModifyRequested(QString::fromUtf8(orderId));
+    ASSERT_TRUE(acceptor.waitFor("G"));
+    const QByteArray replaceId = acceptor.last("G")->value(11);
+
+    testing::ExecReport replaced;
+    replaced.clOrdId = replaceId;
+    replaced.origClOrdId = orderId;
+    replaced.execType = '5';
+    replaced.ordStatus = '1';
+    replaced.cumQty = 1;
+    replaced.avgPx = 5000;
+    acceptor.sendExecutionReport(replaced);
+    ASSERT_TRUE(settles([&] { return row(QString::fromUtf8(replaceId)) != nullptr; }));
+    EXPECT_EQ(liveQty(), 0) << "an ack is no fill";
+
+    acceptor.sendExecutionReport(replaceId, 'F', '1', 1, 5000, 1, 5000);
+    ASSERT_TRUE(sessionCaughtUp("after-fill"));
+    EXPECT_EQ(liveQty(), 1);
+    EXPECT_EQ(journaledQty(), 1);
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
+}
+
 // New settings replace the session. The old one has handled messages whose place it had
 // not stored yet: the new one must start from there, not ask the broker for them again,
 // and the old one must not write over the stores once the new one uses them.
