@@ -22,8 +22,6 @@
 #include "services/Logger.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
-#include "zorevav/PositionsModel.h"
-#include "zorevav/PositionsWindow.h"
 
 #include <QMessageBox>
 #include <QStatusBar>
@@ -219,15 +217,8 @@ QList<FixSession::LocalWorkingOrder> localWorkingOrdersForFix(MainShellWindow& s
 QList<FixSession::LocalPosition> localPositionsForFix(const MainShellWindow& shell)
 {
     QList<FixSession::LocalPosition> positions;
-    if (!shell.positionsWindow || !shell.positionsWindow->model())
-        return positions;
-    const QAbstractItemModel& model = *shell.positionsWindow->model();
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const QString symbol = model.data(model.index(row, 0)).toString();
-        if (symbol.isEmpty())
-            continue;
-        positions.append({symbol, model.data(model.index(row, 1), Qt::UserRole + 1).toDouble()});
-    }
+    for (auto it = shell.liveFillBook.cbegin(); it != shell.liveFillBook.cend(); ++it)
+        positions.append({it.key(), double(it->qty)});
     return positions;
 }
 

@@ -207,6 +207,38 @@ TEST_F(LiveRouteAnswersTest, AFillTheReplaceAckAlreadyCountsIsBookedWhenItsRepor
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
 }
 
+// The Positions table holds a paper position beside the live one; the broker knows only
+// the live one, and the logon check finds the books in agreement.
+TEST_F(LiveRouteAnswersTest, TheLogonCheckHoldsTheBrokersPositionsAgainstTheLiveBookOnly)
+{
+    shell->liveFillBook.insert(QStringLiteral("ESZ5"), LiveBookEntry{2, 5000.0});
+    shell->createPositionsDock();
+    shell->onPaperFilled(QStringLiteral("NQ"), true, 1, 18000.0, QStringLiteral("MKT"), false);
+    ASSERT_GE(shell->positionsWindow->model()->rowForSymbol(QStringLiteral("NQ")), 0);
+    int boxes = 0;
+    shell->runModalBox = [&boxes](QWidget* box) {
+        ++boxes;
+        box->deleteLater();
+    };
+    acceptor.setBrokerPositions({{"ESZ5", 2}});
+
+    FixSessionConfig c = config();
+    c.reconcileOnLogon = true;
+    c.brokerAccount = QStringLiteral("ACC-1");
+    c.positionsClearingDate = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd"));
+    shell->setupFixSession(c, true);
+    std::optional<FixSession::ReconcileReport> report;
+    QObject::connect(shell->fixSession, &FixSession::reconciliationCompleted,
+                     [&report](const FixSession::ReconcileReport& r) { report = r; });
+    ASSERT_TRUE(settles([&] { return report.has_value(); }));
+
+    EXPECT_EQ(report->verdict(), FixSession::VerifiedClean);
+    EXPECT_TRUE(report->posMismatch.isEmpty());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Broker book checked — it matches mine"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes, 0);
+}
+
 // New settings replace the session. The old one has handled messages whose place it had
 // not stored yet: the new one must start from there, not ask the broker for them again,
 // and the old one must not write over the stores once the new one uses them.
