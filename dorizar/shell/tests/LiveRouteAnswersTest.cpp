@@ -207,6 +207,24 @@ TEST_F(LiveRouteAnswersTest, AFillTheReplaceAckAlreadyCountsIsBookedWhenItsRepor
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
 }
 
+// The engine refuses a cancel of a finished order only when it is told the order's status.
+TEST_F(LiveRouteAnswersTest, ACancelIsCheckedAgainstEachRowsOwnStatus)
+{
+    ASSERT_TRUE(goOnline(config()));
+    addBrokerRow(QStringLiteral("DONE-1"), OrdersModel::Filled);
+    addBrokerRow(QStringLiteral("PART-1"), OrdersModel::Partial);
+
+    EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("DONE-1")));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Cancel rejected for DONE-1 — order already complete"));
+    EXPECT_EQ(row(QStringLiteral("DONE-1"))->status, OrdersModel::Filled);
+
+    EXPECT_TRUE(shell->onOrderCancelRequested(QStringLiteral("PART-1")));
+    ASSERT_TRUE(acceptor.waitFor("F"));
+    ASSERT_TRUE(sessionCaughtUp("after-cancels"));
+    EXPECT_EQ(acceptor.count("F"), 1);
+    EXPECT_EQ(acceptor.last("F")->value(41), QByteArray("PART-1"));
+}
+
 // The Positions table holds a paper position beside the live one; the broker knows only
 // the live one, and the logon check finds the books in agreement.
 TEST_F(LiveRouteAnswersTest, TheLogonCheckHoldsTheBrokersPositionsAgainstTheLiveBookOnly)
