@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
@@ -32,6 +33,9 @@ constexpr char kSecretNotKeptError[] = "the %1 password could not be stored in t
 constexpr char kFallbackNotice[] =
     "The password was saved to the protected fallback file rather than the keychain (%1).";
 constexpr char kBadCopyNotice[] = "The old broker.json could not be read; it was kept as %1 and replaced.";
+constexpr char kHeartBtIntKey[] = "heartBtIntSecs";
+constexpr char kBadHeartbeatLog[] =
+    "broker.json {}: field {}: invalid value {}, expected whole seconds from {} to {} — the FIX settings were not used";
 
 // Text keys other than host: the string, or empty when the value is not one.
 void readText(const QJsonObject& block, const char* key, QString& field)
@@ -68,6 +72,25 @@ void readBool(const QJsonObject& block, const char* key, bool& field)
     const QJsonValue value = block.value(QLatin1String(key));
     if (value.isBool())
         field = value.toBool();
+}
+
+// A number outside the heartbeat's range refuses the whole block: a guess would run the
+// session on an interval nobody chose. Other types keep the default, as for every key.
+bool readHeartbeat(const QJsonObject& block, const QString& path, int& field)
+{
+    const QJsonValue value = block.value(QLatin1String(kHeartBtIntKey));
+    if (!value.isDouble())
+        return true;
+    const double number = value.toDouble();
+    if (number == std::floor(number) && number >= FixSessionConfig::kMinHeartBtIntSecs
+        && number <= FixSessionConfig::kMaxHeartBtIntSecs) {
+        field = static_cast<int>(number);
+        return true;
+    }
+    logFormat(LogLevel::Error, kBadHeartbeatLog, path.toStdString(), kHeartBtIntKey,
+              QByteArray::number(number, 'g', QLocale::FloatingPointShortest).toStdString(),
+              FixSessionConfig::kMinHeartBtIntSecs, FixSessionConfig::kMaxHeartBtIntSecs);
+    return false;
 }
 
 } // namespace
@@ -188,7 +211,8 @@ std::optional<FixSessionConfig> loadFixConfig(const QString& path)
     readWhole(block, "port", config.port, 0, std::numeric_limits<uint16_t>::max());
     readBytes(block, "senderCompId", config.senderCompId);
     readBytes(block, "targetCompId", config.targetCompId);
-    readInt(block, "heartBtIntSecs", config.heartBtIntSecs);
+    if (!readHeartbeat(block, path, config.heartBtIntSecs))
+        return std::nullopt;
     readText(block, "username", config.username);
     readText(block, "sequenceFile", config.sequenceFile);
     readInt(block, "reconnectInitialBackoffSecs", config.reconnectInitialBackoffSecs);
@@ -220,7 +244,7 @@ bool saveFixConfig(const QString& path, const FixSessionConfig& config, QString*
             top.insert(QLatin1String("port"), config.port);
             top.insert(QLatin1String("senderCompId"), QString::fromUtf8(config.senderCompId));
             top.insert(QLatin1String("targetCompId"), QString::fromUtf8(config.targetCompId));
-            top.insert(QLatin1String("heartBtIntSecs"), config.heartBtIntSecs);
+            top.insert(QLatin1String(kHeartBtIntKey), config.heartBtIntSecs);
             top.insert(QLatin1String("username"), config.username);
             // Before the file is touched: a later failed write leaves the new password stored.
             if (!storeBrokerPassword(top, kFixKeychainEntry, config.password, error, notice))

@@ -90,12 +90,22 @@ FixSession::FixSession(FixSessionConfig config, QObject* parent) : QObject(paren
 
 FixSession::~FixSession()
 {
+    shutDown();
+}
+
+void FixSession::shutDown()
+{
+    if (isShutDown)
+        return;
+    isShutDown = true;
     if (socket) {
-        // The link ends with the object: no alarms or state signals from a dying session.
+        // The link ends with the session: no alarms or state signals from a dying one.
         socket->disconnect(this);
         if (socket->state() != QAbstractSocket::UnconnectedState)
             socket->abort();
     }
+    for (QTimer* timer : findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        timer->stop();
     persistSequence();
     persistInboundExpectation(); // where the next run resumes inbound
 }
@@ -255,6 +265,12 @@ void FixSession::connectToBroker()
     if (!socket) {
         raiseAlarm(TlsUnavailable, QString::fromUtf8(kTlsUnavailableText),
                    QStringLiteral("connect refused: useTls set, no usable socket"));
+        setState(OffLine);
+        return;
+    }
+    if (!config_.hasUsableHeartbeat()) {
+        logFormat(LogLevel::Error, "fix_session: heartBtIntSecs {} is outside {} to {} seconds — not connecting",
+                  config_.heartBtIntSecs, FixSessionConfig::kMinHeartBtIntSecs, FixSessionConfig::kMaxHeartBtIntSecs);
         setState(OffLine);
         return;
     }

@@ -151,6 +151,10 @@ public:
     explicit FixSession(FixSessionConfig config, QObject* parent = nullptr);
     // Aborts the link without a Logout and writes the sequence store.
     ~FixSession() override;
+    // What the destructor does, now: the link aborted without a Logout, every timer
+    // stopped and both sequence stores written. A session that is replaced is shut down
+    // before its successor reads the stores; it writes nothing after this.
+    void shutDown();
 
     // ==== connection, outbound messages, ledger, heartbeats, reconnection: public ====
     // One entry of the un-acked order ledger.
@@ -316,6 +320,7 @@ private:
     bool sequenceStoreWriteFailing = false;
     std::function<int64_t()> nowMsSource;
     int connectAttempts_ = 0;
+    bool isShutDown = false;
 
     int64_t nowMs() const;
     void restoreSequence();

@@ -80,7 +80,12 @@ void FixSession::onSocketReadyRead()
 {
     if (!socket)
         return;
-    receiveInboundBytes(socket->readAll());
+    // Never more than the buffer's room and one byte: a peer past the cap is dropped on
+    // that byte, before more of its stream is taken in. Qt signals once for what is
+    // waiting, so the rest is read here.
+    do {
+        receiveInboundBytes(socket->read(kMaxInboundBuffer - inboundBuffer.size() + 1));
+    } while (socket->bytesAvailable() > 0 && socket->state() != QAbstractSocket::UnconnectedState);
 }
 
 void FixSession::receiveInboundBytes(QByteArrayView bytes)

@@ -21,7 +21,9 @@ bool marginalFill(double previousQuantity, double previousAverage, double newQua
     if (!std::isfinite(clipPrice) || clipPrice <= 0)
         return false;
     constexpr double kMaxQuantity = std::numeric_limits<int>::max();
-    const double rounded = std::round(added);
+    // Whole units between the two totals, each rounded: rises below a unit add up, and
+    // the booked units follow the total rather than the rounding of every rise.
+    const double rounded = std::round(newQuantity) - std::round(previousQuantity);
     if (quantity)
         *quantity = rounded >= kMaxQuantity ? std::numeric_limits<int>::max() : int(rounded);
     if (price)

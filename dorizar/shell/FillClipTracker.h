@@ -12,15 +12,16 @@
 namespace veltrane {
 
 // The fill between two cumulative reports (filled quantity, average price) of one order:
-// true when there is one; `quantity` and `price`, where not null, receive it. A rise below
-// half a unit gives true with quantity 0. Non-finite figures never give a fill.
+// true when there is one; `quantity` and `price`, where not null, receive it. The quantity
+// is the whole units between the two totals, each rounded half away from zero: a rise that
+// adds no unit gives true with quantity 0. Non-finite figures never give a fill.
 bool marginalFill(double previousQuantity, double previousAverage, double newQuantity, double newAverage,
                   int* quantity, double* price);
 
 class FillClipTracker {
 public:
     // The new fill of the order's latest report; the report is kept only when it adds one,
-    // so rises below half a unit add up until they do. An empty id gives nothing.
+    // so rises below a unit add up until they do. An empty id gives nothing.
     FillClip update(const QString& orderId, double cumulativeQuantity, double averagePrice);
     // The owner drops an order once it is finished; an unknown id changes nothing.
     void forget(const QString& orderId);

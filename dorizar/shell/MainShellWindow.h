@@ -1078,8 +1078,9 @@ public:
     // The last cumulative fill of every broker order still in the registry, so that a
     // repeated or stale fill report books nothing and none books more than the order filled.
     FillClipTracker fillClips;
-    // The part of a fill report's quantity not booked before, by the report's cumulative figures.
-    int unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, int reportedQty);
+    // What a fill report adds to what was booked, by the order's cumulative figures and no
+    // more than the whole units its LastQty reaches; a report without them books LastQty.
+    int unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty);
     // Rithmic basket id to ClOrdID; nothing fills it yet, so modify and cancel go by FIX.
     QHash<QString, QString> rithmicBasketToClOrdId;
     // Hands an encoded cancel or modify to the FIX session; false when it was not sent.

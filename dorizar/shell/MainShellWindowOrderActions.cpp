@@ -172,9 +172,15 @@ QByteArray currentOrdersFor(MainShellWindow& shell, const ActionRow& found)
 {
     if (!found.inRegistry)
         return SnapshotStore::instance().ordersJson();
+    // Each row's own status, in the engine's words, so a finished order is refused there.
+    constexpr const char* kStatusWords[] = {"WORKING",  "PARTIALLY_FILLED", "FILLED",         "CANCELLED",
+                                            "REJECTED", "PENDING_NEW",      "PENDING_CANCEL", "PENDING_REPLACE"};
     QJsonArray orders;
-    for (const OrderRow& row : shell.orderRegistry().rows())
-        orders.append(QJsonObject{{QStringLiteral("id"), row.orderId}, {QStringLiteral("status"), QStringLiteral("WORKING")}});
+    for (const OrderRow& row : shell.orderRegistry().rows()) {
+        const QString status = row.status < std::size(kStatusWords) ? QString::fromLatin1(kStatusWords[row.status])
+                                                                     : QString();
+        orders.append(QJsonObject{{QStringLiteral("id"), row.orderId}, {QStringLiteral("status"), status}});
+    }
     return QJsonDocument(QJsonObject{{QStringLiteral("orders"), orders}}).toJson(QJsonDocument::Compact);
 }
 

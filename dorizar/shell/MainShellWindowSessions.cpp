@@ -22,8 +22,6 @@
 #include "services/Logger.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
-#include "zorevav/PositionsModel.h"
-#include "zorevav/PositionsWindow.h"
 
 #include <QMessageBox>
 #include <QStatusBar>
@@ -56,6 +54,7 @@ constexpr char kLiveBook[] = "LIVE";
 constexpr char kCancelStillWorking[] = "Cancel rejected for %1 — %2; the order is still working";
 constexpr char kModifyStillWorking[] = "Modify rejected for %1 — %2; the order keeps its old terms";
 constexpr char kBrokerRejectedRequest[] = "broker rejected request";
+constexpr uint8_t kGoodTillCancel = 1; // OrderRow::timeInForce
 
 void runBox(MainShellWindow& shell, QMessageBox* box)
 {
@@ -129,16 +128,19 @@ void onFixReconciliation(MainShellWindow& shell, const FixSession::ReconcileRepo
     QTimer::singleShot(0, &shell, [&shell, details = bookDifferenceLines(report)] { showBookCheckBox(shell, details); });
 }
 
-// Halves away from zero, saturating: a broker quantity never wraps into a negative count.
-int roundedQuantity(double qty)
+// Saturating: a broker quantity never wraps into a negative count.
+int saturatedCount(double whole)
 {
-    if (!std::isfinite(qty))
-        return 0;
-    const double rounded = std::round(qty);
-    return rounded >= 2147483647.0 ? 2147483647 : rounded <= -2147483647.0 ? -2147483647 : int(rounded);
+    return whole >= 2147483647.0 ? 2147483647 : whole <= -2147483647.0 ? -2147483647 : int(whole);
 }
 
-std::optional<uint8_t> rowStatusOf(char ordStatus)
+// Halves away from zero.
+int roundedQuantity(double qty)
+{
+    return std::isfinite(qty) ? saturatedCount(std::round(qty)) : 0;
+}
+
+std::optional<uint8_t> rowStatusOf(char ordStatus, const OrderRow* row)
 {
     switch (ordStatus) {
     case '0': return OrdersModel::Working;
@@ -146,6 +148,16 @@ std::optional<uint8_t> rowStatusOf(char ordStatus)
     case '2': return OrdersModel::Filled;
     case '4': return OrdersModel::Cancelled;
     case '8': return OrdersModel::Rejected;
+    // An expired order is over like a cancelled one.
+    case 'C': return OrdersModel::Cancelled;
+    // Done for the day ends a day order; a good-till-cancel one works again next session.
+    case '3':
+        if (row && row->timeInForce == kGoodTillCancel)
+            return row->status;
+        return OrdersModel::Cancelled;
+    // The broker holds a cancel or a replace: the row waits as for the terminal's own request.
+    case '6': return OrdersModel::PendingCancel;
+    case 'E': return OrdersModel::PendingModify;
     default: return std::nullopt;
     }
 }
@@ -199,18 +211,14 @@ QList<FixSession::LocalWorkingOrder> localWorkingOrdersForFix(MainShellWindow& s
     return orders;
 }
 
+// What the broker's positions are held against: the live fill book, which also holds a
+// live position the Positions table hides behind a paper row. Paper positions share that
+// table but were never at the broker.
 QList<FixSession::LocalPosition> localPositionsForFix(const MainShellWindow& shell)
 {
     QList<FixSession::LocalPosition> positions;
-    if (!shell.positionsWindow || !shell.positionsWindow->model())
-        return positions;
-    const QAbstractItemModel& model = *shell.positionsWindow->model();
-    for (int row = 0; row < model.rowCount(); ++row) {
-        const QString symbol = model.data(model.index(row, 0)).toString();
-        if (symbol.isEmpty())
-            continue;
-        positions.append({symbol, model.data(model.index(row, 1), Qt::UserRole + 1).toDouble()});
-    }
+    for (auto it = shell.liveFillBook.cbegin(); it != shell.liveFillBook.cend(); ++it)
+        positions.append({it.key(), double(it->qty)});
     return positions;
 }
 
@@ -221,6 +229,9 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     if (fixSession) {
         // A report from the session being dropped must not move the new route's flag.
         fixSession->disconnect(this);
+        // Its numbers are on disk before the new session reads them; only the deletion
+        // of the object waits for the event loop.
+        fixSession->shutDown();
         fixSession->deleteLater();
         fixSession.clear();
     }
@@ -269,7 +280,7 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
 {
     OrderRegistry& registry = orderRegistry();
     const QString id = registryIdForAnswer(clOrdId, origClOrdId);
-    std::optional<uint8_t> status = rowStatusOf(ordStatus);
+    std::optional<uint8_t> status = rowStatusOf(ordStatus, registry.find(id));
     if (!status)
         return;
     if (const std::optional<SoundEvent> cue = cueOf(execType, ordStatus, lastQty))
@@ -279,7 +290,7 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     if (row && isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0) {
         const OrderRow fill = *row;
         const bool buy = fill.side == 0;
-        const int quantity = unbookedFillQuantity(id, cumQty, avgPx, roundedQuantity(lastQty));
+        const int quantity = unbookedFillQuantity(id, cumQty, avgPx, lastQty);
         if (quantity > 0) {
             showFillToast(fill.symbol, buy, quantity, lastPx, commission, id, fill.limitPrice,
                           QString::fromUtf8(kLiveBook), hasCommission);
@@ -297,8 +308,8 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         const QString newId = QString::fromUtf8(clOrdId);
         // What filled before the replace stays booked under the id the order takes now.
         if (row && !newId.isEmpty() && registry.indexOf(newId) < 0) {
+            // Only what was booked: a fill the ack already counts still has its own report to come.
             fillClips.update(newId, row->filled, row->averageFillPrice);
-            fillClips.update(newId, cumQty, avgPx);
             fillClips.forget(id);
         }
         const QString key = pendingModifies.contains(id) ? id : newId;
@@ -317,12 +328,15 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         fillClips.forget(id);
 }
 
-int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, int reportedQty)
+int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty)
 {
     // A report without cumulative figures cannot be held against the earlier ones.
     if (!std::isfinite(cumQty) || !std::isfinite(avgPx) || cumQty <= 0 || avgPx <= 0)
-        return reportedQty;
-    return std::min(reportedQty, fillClips.update(orderId, cumQty, avgPx).quantity);
+        return roundedQuantity(lastQty);
+    // The cumulative figures decide, up to the whole units the report's own quantity
+    // reaches: a fill below half a unit is not rounded away, it counts toward the next unit.
+    const int reached = std::isfinite(lastQty) ? saturatedCount(std::ceil(lastQty)) : 0;
+    return std::min(reached, fillClips.update(orderId, cumQty, avgPx).quantity);
 }
 
 void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText)

@@ -90,6 +90,40 @@ TEST_F(FixConfigTest, FilesWithoutUsableSettingsGiveNothing)
     EXPECT_FALSE(loadFixConfig(temp_.filePath(QStringLiteral("missing.json"))).has_value());
 }
 
+TEST_F(FixConfigTest, AHeartbeatOutsideOneSecondToAnHourRefusesTheSettings)
+{
+    const struct {
+        const char* name;
+        const char* value;
+        int accepted;  // 0: the file is refused
+    } cases[] = {
+        {"zero", "0", 0},
+        {"negative", "-5", 0},
+        {"just over an hour", "3601", 0},
+        {"past the range of int", "1e12", 0},
+        {"a fraction", "1.5", 0},
+        {"one second", "1", 1},
+        {"one hour", "3600", 3600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logFrom = logText().size();
+        const QString path =
+            writeFile(QByteArray(R"({"host": "fix.example.net", "port": 9878, "heartBtIntSecs": )") + c.value + "}");
+        const std::optional<FixSessionConfig> config = loadFixConfig(path);
+        if (c.accepted) {
+            ASSERT_TRUE(config.has_value());
+            EXPECT_EQ(config->heartBtIntSecs, c.accepted);
+            EXPECT_FALSE(logged("heartBtIntSecs", logFrom));
+            continue;
+        }
+        EXPECT_FALSE(config.has_value());
+        EXPECT_TRUE(logged("ERROR", logFrom));
+        EXPECT_TRUE(logged("broker.json " + path.toStdString() + ": field heartBtIntSecs: invalid value ", logFrom));
+        EXPECT_TRUE(logged(", expected whole seconds from 1 to 3600 — the FIX settings were not used", logFrom));
+    }
+}
+
 TEST_F(FixConfigTest, KeysReplaceDefaultsOnlyWithValuesOfTheirType)
 {
     const std::optional<FixSessionConfig> config = loadFixConfig(writeFile(R"({

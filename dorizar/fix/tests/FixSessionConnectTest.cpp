@@ -439,6 +439,52 @@ TEST_F(FixSessionConnectTest, HeartbeatsGoOutOnlyWhileOnline)
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(FixSessionConnectTest, AHeartbeatOutsideOneSecondToAnHourNeverConnects)
+{
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    for (const int secs : {0, -30, 3601, 1'500'000}) {
+        SCOPED_TRACE(secs);
+        FixSessionConfig config = configFor(acceptor);
+        config.heartBtIntSecs = secs;
+        FixSession session(config);
+        const std::size_t logFrom = logText().size();
+        session.connectToBroker();
+        EXPECT_EQ(session.state(), FixSession::OffLine);
+        EXPECT_TRUE(logged("fix_session: heartBtIntSecs " + std::to_string(secs)
+                               + " is outside 1 to 3600 seconds — not connecting",
+                           logFrom));
+    }
+    EXPECT_EQ(acceptor.connectionCount(), 0);
+
+    FixSessionConfig hour = configFor(acceptor);
+    hour.heartBtIntSecs = 3600;
+    FixSession session(hour);
+    session.connectToBroker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000));
+    EXPECT_EQ(FixSessionConnectProbe::watchdog(session).interval(), 5'400'000);
+}
+
+TEST_F(FixSessionConnectTest, ASessionShutDownWritesNoStoreOnceItsSuccessorRuns)
+{
+    FixAcceptor acceptor;
+    ASSERT_TRUE(acceptor.listen());
+    auto first = std::make_unique<FixSession>(configFor(acceptor));
+    first->connectToBroker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->state() == FixSession::Online; }, 5000));
+    first->shutDown();
+    EXPECT_EQ(readStore(), "2\n");
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+
+    FixSession second(configFor(acceptor));
+    second.connectToBroker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == FixSession::Online; }, 5000));
+    EXPECT_EQ(acceptor.last("A")->seqNum, 2u);
+    first.reset();
+    EXPECT_EQ(readStore(), "3\n") << "the successor's number stays";
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(FixSessionConnectTest, ConnectWhileOnlineChangesNothing)
 {
     FixAcceptor acceptor;

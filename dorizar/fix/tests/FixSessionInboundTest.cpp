@@ -264,6 +264,24 @@ TEST_F(FixSessionLogonTest, ByteFaultsOnTheWireLoseNoGoodFrame)
     EXPECT_TRUE(logged("fix_session: garbled inbound frame"));
 }
 
+// However the socket delivers the stream, the session never holds more than the cap
+// without a frame end: a report whose end lies past it is not taken in.
+TEST_F(FixSessionLogonTest, APeerPastTheCapIsDroppedBeforeTheRestOfItsStreamIsRead)
+{
+    start();
+    session->connectToBroker();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000));
+    QSignalSpy reports(session.get(), &FixSession::executionReport);
+    const QByteArray filler(FixSession::kMaxInboundBuffer - 10, 'x');
+    const QByteArray report = acceptor->nextFrame("8", {{11, "LATE"}, {17, "X-LATE"}, {150, "0"}, {39, "0"}});
+    acceptor->sendRaw(filler + report);
+
+    ASSERT_TRUE(acceptor->waitForDisconnect(10000));
+    EXPECT_EQ(reports.count(), 0);
+    EXPECT_TRUE(logged("over the 1048576 byte limit — dropping the link"));
+    EXPECT_EQ(Probe::buffered(*session), 0);
+}
+
 TEST_F(FixSessionLogonTest, TestRequestIsAnsweredWithItsId)
 {
     start();

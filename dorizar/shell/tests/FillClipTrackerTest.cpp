@@ -110,6 +110,9 @@ TEST(FillClipTrackerTest, EachContractIsBookedOnceHoweverTheReportsArrive)
         {"the unreadable reports left the order at 0", "ORD-5", 2, 100, 2, 100},
         {"a rise below half a unit is kept back", "ORD-6", 0.3, 100, 0, 0},
         {"and counts once it reaches a unit", "ORD-6", 1, 100, 1, 100},
+        {"half a unit rounds up to one", "ORD-7", 0.5, 100, 1, 100},
+        {"the next half adds no unit to the total", "ORD-7", 1.0, 100, 0, 0},
+        {"the third half does", "ORD-7", 1.5, 100, 1, 100},
         {"an empty id", "", 3, 5000, 0, 0},
     };
     FillClipTracker tracker;
@@ -117,7 +120,8 @@ TEST(FillClipTrackerTest, EachContractIsBookedOnceHoweverTheReportsArrive)
     EXPECT_EQ(bookedFor(steps, "ORD-1"), 5) << "the clips sum to the final filled quantity";
     EXPECT_EQ(bookedFor(steps, "ORD-3"), 5);
     EXPECT_EQ(bookedFor(steps, "ORD-4"), 4);
-    EXPECT_EQ(tracker.size(), 6) << "an empty id is never held";
+    EXPECT_EQ(bookedFor(steps, "ORD-7"), 2) << "the booked units follow the rounded total";
+    EXPECT_EQ(tracker.size(), 7) << "an empty id is never held";
 }
 
 TEST(FillClipTrackerTest, ForgetDropsOnlyThatOrder)

@@ -135,8 +135,8 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
         {"fill report without a quantity", {kOrderId, {}, '2', '2', 3, 5000, 5000, 0}, SoundEvent::order_fill,
          std::nullopt, 0, 0, 0},
         {"cancelled", {kOrderId, {}, '4', '4'}, SoundEvent::order_cancel, std::nullopt, 0, 0, 0},
-        {"pending cancel status: nothing at all", {kOrderId, {}, '6', '6'}, std::nullopt, OrdersModel::PendingNew, 0, 0,
-         0},
+        {"pending cancel status: the row waits for the cancel", {kOrderId, {}, '6', '6'}, std::nullopt,
+         OrdersModel::PendingCancel, 0, 0, 0},
         {"pending new status: nothing at all", {kOrderId, {}, 'A', 'A'}, std::nullopt, OrdersModel::PendingNew, 0, 0,
          0},
     };

@@ -1,0 +1,285 @@
+// The shell's live route against the scripted acceptor on 127.0.0.1: what the broker's
+// answers do to the order rows, the live book and the journal, what the logon check is
+// given as the terminal's own book, and a session replaced by new settings.
+
+#include "shell/MainShellWindow.h"
+
+#include "fix/FixSession.h"
+#include "fix/StoredNumberFile.h"
+#include "journal/TradeStore.h"
+#include "shell/OrderRegistry.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "FixAcceptor.h"
+#include "ShellTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+class LiveRouteAnswersTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        TradeStore::instance().clearTradesForTests();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->inBackgroundProbe = [] { return false; };
+        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        shell->liveFillBookPath = dir.filePath(QStringLiteral("live_fills.json"));
+        shell->liveFillBook.clear();
+        ASSERT_TRUE(acceptor.listen());
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        ShellFixture::TearDown();
+    }
+
+    FixSessionConfig config() const
+    {
+        FixSessionConfig c;
+        c.port = acceptor.port();
+        c.sequenceFile = dir.filePath(QStringLiteral("broker_seq.dat"));
+        c.reconnectInitialBackoffSecs = 30; // no surprise reconnects inside a test
+        return c;
+    }
+
+    // Spins the event loop until `done` holds; false after five seconds.
+    template <typename Done>
+    static bool settles(Done done)
+    {
+        return QTest::qWaitFor(done, 5000);
+    }
+
+    bool goOnline(const FixSessionConfig& c)
+    {
+        shell->setupFixSession(c, true);
+        return settles([&] { return shell->fixSession && shell->fixSession->state() == FixSession::Online; });
+    }
+
+    // Everything the acceptor sent before has been handled once the session answers this.
+    bool sessionCaughtUp(const QByteArray& testReqId)
+    {
+        acceptor.sendTestRequest(testReqId);
+        return settles([&] {
+            for (const testing::Inbound& heartbeat : acceptor.received("0"))
+                if (heartbeat.value(112) == testReqId)
+                    return true;
+            return false;
+        });
+    }
+
+    // A broker order the shell sent before: BUY 3 ESZ5 at 5000.
+    void addBrokerRow(const QString& id, uint8_t status, uint8_t timeInForce = 0)
+    {
+        OrderRow row;
+        row.orderId = id;
+        row.symbol = QStringLiteral("ESZ5");
+        row.side = 0;
+        row.status = status;
+        row.timeInForce = timeInForce;
+        row.quantity = 3;
+        row.limitPrice = 5000;
+        shell->orderRegistry().append(row);
+    }
+
+    const OrderRow* row(const QString& id) const { return shell->orderRegistry().find(id); }
+    int liveQty() const { return shell->liveFillBook.value(QStringLiteral("ESZ5")).qty; }
+
+    static int journaledQty()
+    {
+        TradeFilter filter;
+        filter.includeOpen = true;
+        int total = 0;
+        for (const JournalTrade& trade : TradeStore::instance().trades(filter))
+            for (const JournalFill& fill : trade.entryFills)
+                total += fill.qty;
+        return total;
+    }
+
+    QTemporaryDir dir;
+    testing::FixAcceptor acceptor;
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(LiveRouteAnswersTest, EveryFinalOrderStatusEndsItsRowAndThePendingOnesHoldIt)
+{
+    struct Case {
+        const char* name;
+        const char* id;
+        uint8_t timeInForce;
+        char status;                   // sent as both ExecType and OrdStatus
+        std::optional<uint8_t> after;  // nullopt: the row is gone
+    };
+    const Case cases[] = {
+        {"expired", "EXP-1", 0, 'C', std::nullopt},
+        {"done for the day, a day order", "DFD-1", 0, '3', std::nullopt},
+        {"done for the day, good till cancel: it works again next session", "DFD-2", 1, '3', OrdersModel::Working},
+        {"pending cancel", "PCX-1", 0, '6', OrdersModel::PendingCancel},
+        {"pending replace", "PRP-1", 0, 'E', OrdersModel::PendingModify},
+    };
+    ASSERT_TRUE(goOnline(config()));
+    for (const Case& c : cases) {
+        addBrokerRow(QString::fromLatin1(c.id), OrdersModel::Working, c.timeInForce);
+        acceptor.sendExecutionReport(c.id, c.status, c.status, 0, 0, 0, 0);
+    }
+    ASSERT_TRUE(sessionCaughtUp("statuses"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrderRow* found = row(QString::fromLatin1(c.id));
+        if (!c.after) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->status, *c.after);
+    }
+
+    // A pending cancel the broker then refuses goes back to working, as after the terminal's own.
+    acceptor.sendCancelReject("cxl-PCX-1-1", "PCX-1", "too late");
+    EXPECT_TRUE(settles([&] { return row(QStringLiteral("PCX-1"))->status == OrdersModel::Working; }));
+}
+
+TEST_F(LiveRouteAnswersTest, FillsBelowHalfAUnitAddUpAndAreBookedOnceTheyMakeOne)
+{
+    struct Step {
+        double cumQty;
+        double lastQty;
+        int booked;  // in the live book and the journal after the report
+    };
+    const Step steps[] = {{0.4, 0.4, 0}, {0.8, 0.4, 1}, {1.2, 0.4, 1}, {2.0, 0.8, 2}};
+    ASSERT_TRUE(goOnline(config()));
+    addBrokerRow(QStringLiteral("FRAC-1"), OrdersModel::Working);
+    int n = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.cumQty);
+        acceptor.sendExecutionReport("FRAC-1", 'F', '1', step.cumQty, 5000, step.lastQty, 5000);
+        ASSERT_TRUE(sessionCaughtUp("fill-" + QByteArray::number(++n)));
+        EXPECT_EQ(liveQty(), step.booked);
+        EXPECT_EQ(journaledQty(), step.booked);
+    }
+    ASSERT_NE(row(QStringLiteral("FRAC-1")), nullptr);
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("FRAC-1"))->filled, 2.0);
+}
+
+// The broker counts a fill in its replace ack before that fill's own report arrives.
+TEST_F(LiveRouteAnswersTest, AFillTheReplaceAckAlreadyCountsIsBookedWhenItsReportComes)
+{
+    ASSERT_TRUE(goOnline(config()));
+    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ESZ5"), QStringLiteral("BUY"), 3, 5000, 0,
+                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    ASSERT_TRUE(acceptor.waitFor("D"));
+    const QByteArray orderId = acceptor.last("D")->value(11);
+    acceptor.sendExecutionReport(orderId, '0', '0', 0, 0, 0, 0);
+    ASSERT_TRUE(settles([&] { return row(QString::fromUtf8(orderId))->status == OrdersModel::Working; }));
+
+    shell->askModifyPrice = [](const QString&, double) { return std::optional<double>(4990); };
+    shell->onOrderModifyRequested(QString::fromUtf8(orderId));
+    ASSERT_TRUE(acceptor.waitFor("G"));
+    const QByteArray replaceId = acceptor.last("G")->value(11);
+
+    testing::ExecReport replaced;
+    replaced.clOrdId = replaceId;
+    replaced.origClOrdId = orderId;
+    replaced.execType = '5';
+    replaced.ordStatus = '1';
+    replaced.cumQty = 1;
+    replaced.avgPx = 5000;
+    acceptor.sendExecutionReport(replaced);
+    ASSERT_TRUE(settles([&] { return row(QString::fromUtf8(replaceId)) != nullptr; }));
+    EXPECT_EQ(liveQty(), 0) << "an ack is no fill";
+
+    acceptor.sendExecutionReport(replaceId, 'F', '1', 1, 5000, 1, 5000);
+    ASSERT_TRUE(sessionCaughtUp("after-fill"));
+    EXPECT_EQ(liveQty(), 1);
+    EXPECT_EQ(journaledQty(), 1);
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
+}
+
+// The engine refuses a cancel of a finished order only when it is told the order's status.
+TEST_F(LiveRouteAnswersTest, ACancelIsCheckedAgainstEachRowsOwnStatus)
+{
+    ASSERT_TRUE(goOnline(config()));
+    addBrokerRow(QStringLiteral("DONE-1"), OrdersModel::Filled);
+    addBrokerRow(QStringLiteral("PART-1"), OrdersModel::Partial);
+
+    EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("DONE-1")));
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Cancel rejected for DONE-1 — order already complete"));
+    EXPECT_EQ(row(QStringLiteral("DONE-1"))->status, OrdersModel::Filled);
+
+    EXPECT_TRUE(shell->onOrderCancelRequested(QStringLiteral("PART-1")));
+    ASSERT_TRUE(acceptor.waitFor("F"));
+    ASSERT_TRUE(sessionCaughtUp("after-cancels"));
+    EXPECT_EQ(acceptor.count("F"), 1);
+    EXPECT_EQ(acceptor.last("F")->value(41), QByteArray("PART-1"));
+}
+
+// The Positions table holds a paper position beside the live one; the broker knows only
+// the live one, and the logon check finds the books in agreement.
+TEST_F(LiveRouteAnswersTest, TheLogonCheckHoldsTheBrokersPositionsAgainstTheLiveBookOnly)
+{
+    shell->liveFillBook.insert(QStringLiteral("ESZ5"), LiveBookEntry{2, 5000.0});
+    shell->createPositionsDock();
+    shell->onPaperFilled(QStringLiteral("NQ"), true, 1, 18000.0, QStringLiteral("MKT"), false);
+    ASSERT_GE(shell->positionsWindow->model()->rowForSymbol(QStringLiteral("NQ")), 0);
+    int boxes = 0;
+    shell->runModalBox = [&boxes](QWidget* box) {
+        ++boxes;
+        box->deleteLater();
+    };
+    acceptor.setBrokerPositions({{"ESZ5", 2}});
+
+    FixSessionConfig c = config();
+    c.reconcileOnLogon = true;
+    c.brokerAccount = QStringLiteral("ACC-1");
+    c.positionsClearingDate = QDateTime::currentDateTimeUtc().date().toString(QStringLiteral("yyyyMMdd"));
+    shell->setupFixSession(c, true);
+    std::optional<FixSession::ReconcileReport> report;
+    QObject::connect(shell->fixSession, &FixSession::reconciliationCompleted,
+                     [&report](const FixSession::ReconcileReport& r) { report = r; });
+    ASSERT_TRUE(settles([&] { return report.has_value(); }));
+
+    EXPECT_EQ(report->verdict(), FixSession::VerifiedClean);
+    EXPECT_TRUE(report->posMismatch.isEmpty());
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Broker book checked — it matches mine"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes, 0);
+}
+
+// New settings replace the session. The old one has handled messages whose place it had
+// not stored yet: the new one must start from there, not ask the broker for them again,
+// and the old one must not write over the stores once the new one uses them.
+TEST_F(LiveRouteAnswersTest, AReplacedSessionHandsItsPlaceInBothStreamsToTheNewOne)
+{
+    ASSERT_TRUE(goOnline(config()));
+    for (const QByteArray id : {"OTHER-1", "OTHER-2", "OTHER-3"})
+        acceptor.sendExecutionReport(id, '0', '0', 0, 0, 0, 0);
+    ASSERT_TRUE(sessionCaughtUp("before-replace"));
+    const FixSession* old = shell->fixSession;
+
+    ASSERT_TRUE(goOnline(config()));
+    ASSERT_NE(shell->fixSession, old);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(sessionCaughtUp("after-replace"));
+
+    EXPECT_EQ(acceptor.count("2"), 0) << "no ResendRequest for what the old session handled";
+    EXPECT_EQ(acceptor.connectionCount(), 2);
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
+    const StoredNumber outbound = readStoredNumber(config().sequenceFile);
+    ASSERT_EQ(outbound.status, StoredNumberStatus::Read);
+    EXPECT_EQ(outbound.value, acceptor.expectedInboundSeqNum()) << "the new session's next number stays stored";
+}
+
+} // namespace
+} // namespace veltrane
