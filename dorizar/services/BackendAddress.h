@@ -40,6 +40,9 @@ bool isLoopbackHost(const QString& host);
 // header, a query or a stream message.
 bool hasControlChar(const QString& text);
 
+// The refusal of a request whose symbol holds such a character.
+inline constexpr char kControlCharInSymbol[] = "control character in symbol";
+
 // Adds "Authorization: Bearer <token>" when the token is not empty and `mayCarryToken`
 // allows it; such requests follow redirects only within the same origin.
 // Returns whether the header was added.
