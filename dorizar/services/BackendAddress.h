@@ -26,7 +26,8 @@ inline constexpr char kActivationPath[] = "/api/panels/activation";
 QString backendBaseUrl();
 
 // The backend base address followed by `path`, with every query value percent-encoded
-// ("+" included) so that no value can add query items, change the host or end the URL.
+// ("+" included) so that no value can add query items, change the host or end the URL;
+// "," alone stays literal, the separator of list values.
 // Invalid (empty URL) when `path` does not start with "/" or holds a control byte.
 QUrl backendUrl(const QString& base, const QString& path);
 
