@@ -95,6 +95,8 @@ void AlertsWindow::buildPanel()
     top->addWidget(clearAllButton_);
 
     fireLogLabel_ = new QLabel(this);
+    // The last fire's line carries scanner and study text.
+    fireLogLabel_->setTextFormat(Qt::PlainText);
     fireLogLabel_->setStyleSheet(QStringLiteral("color:%1;").arg(uiPalette().textMuted.name(QColor::HexRgb)));
     fireLogLabel_->setToolTip(
         QStringLiteral("The most recent alert fire. History is kept even after Clear Fired, and across restarts."));

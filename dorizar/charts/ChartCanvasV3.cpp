@@ -718,7 +718,7 @@ void ChartCanvasV3::fetchOptionsChain()
               symbol_.toStdString());
     // Encoded, a symbol cannot add query items; a control byte is refused outright.
     if (hasControlChar(underlying)) {
-        onChainFetchFailed(QStringLiteral("control character in symbol"));
+        onChainFetchFailed(QString::fromLatin1(kControlCharInSymbol));
         return;
     }
     chainFetcher_->fetch(QLatin1String(kChainPath) + QString::fromLatin1(QUrl::toPercentEncoding(underlying)),

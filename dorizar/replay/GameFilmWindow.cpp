@@ -14,7 +14,10 @@
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SimOrders.h"
+#include "marketdata/WorkspaceBuildService.h"
 #include "services/BackendAddress.h"
+#include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 #include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -128,6 +131,49 @@ qint64 filmBarTimeSec(const QJsonObject& bar)
     const double t = bar.value(QLatin1String("time")).toDouble();
     return std::isfinite(t) && std::abs(t) < 9e15 ? qint64(t) : 0;
 }
+
+// The bars of a chart answer whose minute lies in [fromSec, toSec].
+QList<QJsonObject> filmBarsInWindow(const QByteArray& body, qint64 fromSec, qint64 toSec)
+{
+    QList<QJsonObject> kept;
+    for (const QJsonValue& value : QJsonDocument::fromJson(body).object().value(QLatin1String("ohlc")).toArray()) {
+        const QJsonObject bar = value.toObject();
+        const qint64 t = filmBarTimeSec(bar);
+        if (t >= fromSec && t <= toSec)
+            kept.append(bar);
+    }
+    return kept;
+}
+
+// The episodes of an answer that overlap [from, to]; an answer with "error" keeps none,
+// and an episode whose times are not finite is dropped.
+QJsonArray filmEpisodesInWindow(const QByteArray& body, qint64 from, qint64 to)
+{
+    const QJsonObject root = QJsonDocument::fromJson(body).object();
+    QJsonArray kept;
+    if (root.contains(QLatin1String("error")))
+        return kept;
+    for (const QJsonValue& value : root.value(QLatin1String("episodes")).toArray()) {
+        const QJsonObject episode = value.toObject();
+        const double t0 = episode.value(QLatin1String("t0")).toDouble();
+        const double t1 = episode.value(QLatin1String("t1")).toDouble();
+        if (!std::isfinite(t0) || !std::isfinite(t1))
+            continue;
+        if (replayTruncatedInteger(t1) >= from && replayTruncatedInteger(t0) <= to)
+            kept.append(episode);
+    }
+    return kept;
+}
+
+// What a reply parse hands back, with the request it answers.
+struct FilmParsedBars {
+    quint64 serial = 0;
+    QList<QJsonObject> bars;
+};
+struct FilmParsedEpisodes {
+    quint64 serial = 0;
+    QJsonArray episodes;
+};
 
 int filmSliderValue(qint64 ms)
 {
@@ -320,6 +366,8 @@ GameFilmWindow::GameFilmWindow(EngineHandle* engine, bool drill, QWidget* parent
 {
     feed_ = new ReplayFeed(this);
     net_ = new QNetworkAccessManager(this);
+    connect(&WorkspaceBuildService::instance(), &WorkspaceBuildService::built, this,
+            [this](qulonglong token, std::shared_ptr<void> result) { onReplyParsed(token, result); });
     if (mode_ == 1) {
         paper_ = new PaperZorevavEngine(this);
         paper_->queueAwareLimits = true;
@@ -369,7 +417,9 @@ void GameFilmWindow::buildUi()
     noTapeBadge->setStyleSheet(badgeStyle(kFilmRed));
     noTapeBadge->setToolTip(translate(QStringLiteral("No ticks recorded for this window — nothing to replay.")));
     noTapeBadge->hide();
+    // Errors from the backend land here and in the overlay: never rendered as markup.
     stateLabel = new QLabel(QStringLiteral("IDLE"), top);
+    stateLabel->setTextFormat(Qt::PlainText);
     stateLabel->setStyleSheet(QStringLiteral("color:%1; font-size:9px;").arg(QLatin1String(kFilmGrey)));
     topLayout->addWidget(titleLabel);
     topLayout->addWidget(headerLabel, 1);
@@ -406,6 +456,7 @@ void GameFilmWindow::buildUi()
                                      .arg(QLatin1String(kFilmOrange)));
     ladder_ = new DomV2Window(engine_, right);
     noTapeOverlay = new QLabel(QString::fromUtf8(kFilmNoTapeOverlay), right);
+    noTapeOverlay->setTextFormat(Qt::PlainText);
     noTapeOverlay->setAlignment(Qt::AlignCenter);
     noTapeOverlay->setStyleSheet(QStringLiteral("QLabel { background:#0a0a0c; color:%1; font-size:10px; font-weight:600; }")
                                      .arg(QLatin1String(kFilmRed)));
@@ -1173,20 +1224,13 @@ void GameFilmWindow::requestBookEpisodes()
         seedBookEpisodes(buildBookEpisodes(bookPayload_));
         return;
     }
-    QUrl url = backendUrl(backendBaseUrl(), QString::fromLatin1(kFilmEpisodesPath));
-    if (!url.isValid())
-        return;
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol_)));
     query.addQueryItem(QStringLiteral("from"), QString::number(feed_->fromMs()));
     query.addQueryItem(QStringLiteral("to"), QString::number(feed_->toMs()));
-    url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kFilmUserAgent));
-    request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(kFilmEpisodesTimeoutMs);
-    attachBearerToken(request, currentSessionToken());
-    QNetworkReply* reply = net_->get(request);
+    QNetworkReply* reply = getFilmJson(kFilmEpisodesPath, query, kFilmEpisodesTimeoutMs);
+    if (!reply)
+        return;
     const quint64 serial = loadSerial_;
     const qint64 from = feed_->fromMs();
     const qint64 to = feed_->toMs();
@@ -1194,23 +1238,64 @@ void GameFilmWindow::requestBookEpisodes()
             [this, reply, serial, from, to] { onBookEpisodesReply(reply, serial, from, to); });
 }
 
+QNetworkReply* GameFilmWindow::getFilmJson(const char* path, const QUrlQuery& query, int timeoutMs)
+{
+    // Encoded, a symbol cannot add query items; a control byte is refused outright.
+    if (hasControlChar(symbol_)) {
+        logFormat(LogLevel::Warn, "GameFilmWindow: {} not asked: {}", path, kControlCharInSymbol);
+        return nullptr;
+    }
+    QUrl url = backendUrl(backendBaseUrl(), QString::fromLatin1(path));
+    if (!url.isValid())
+        return nullptr;
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kFilmUserAgent));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(timeoutMs);
+    attachBearerToken(request, currentSessionToken());
+    QNetworkReply* reply = net_->get(request);
+    capReplyBody(reply);
+    return reply;
+}
+
+QByteArray GameFilmWindow::filmReplyBody(QNetworkReply* reply, const char* what) const
+{
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (problem == QLatin1String(kReplyTooLarge))
+        logFormat(LogLevel::Warn, "GameFilmWindow: {} of {} refused: {}", what, symbol_.toStdString(), kReplyTooLarge);
+    return body;
+}
+
 void GameFilmWindow::onBookEpisodesReply(QNetworkReply* reply, quint64 serial, qint64 from, qint64 to)
 {
     reply->deleteLater();
-    if (serial != loadSerial_ || !bookLoaded_ || reply->error() != QNetworkReply::NoError)
+    if (serial != loadSerial_ || !bookLoaded_)
         return;
-    const QJsonObject root = QJsonDocument::fromJson(reply->readAll()).object();
-    if (root.contains(QLatin1String("error")))
+    const QByteArray body = filmReplyBody(reply, "book episodes");
+    if (body.isEmpty())
         return;
-    QJsonArray kept;
-    for (const QJsonValue& value : root.value(QLatin1String("episodes")).toArray()) {
-        const QJsonObject episode = value.toObject();
-        const qint64 t0 = qint64(episode.value(QLatin1String("t0")).toDouble());
-        const qint64 t1 = qint64(episode.value(QLatin1String("t1")).toDouble());
-        if (t1 >= from && t0 <= to)
-            kept.append(episode);
+    episodesParseToken_ = WorkspaceBuildService::instance().submit([body, serial, from, to]() -> std::shared_ptr<void> {
+        return std::make_shared<FilmParsedEpisodes>(FilmParsedEpisodes{serial, filmEpisodesInWindow(body, from, to)});
+    });
+}
+
+void GameFilmWindow::onReplyParsed(qulonglong token, const std::shared_ptr<void>& result)
+{
+    if (token == 0 || !result)
+        return;
+    if (token == episodesParseToken_) {
+        episodesParseToken_ = 0;
+        const auto& parsed = *static_cast<const FilmParsedEpisodes*>(result.get());
+        if (parsed.serial == loadSerial_ && bookLoaded_)
+            seedBookEpisodes(parsed.episodes);
+    } else if (token == barsParseToken_) {
+        barsParseToken_ = 0;
+        auto& parsed = *static_cast<FilmParsedBars*>(result.get());
+        if (parsed.serial == barsRequestSerial_)
+            applyBars(std::move(parsed.bars));
     }
-    seedBookEpisodes(kept);
 }
 
 void GameFilmWindow::seedBookEpisodes(const QJsonArray& episodes)
@@ -1225,9 +1310,6 @@ void GameFilmWindow::seedBookEpisodes(const QJsonArray& episodes)
 
 void GameFilmWindow::fetchBars(qint64 fromMs, qint64 toMs)
 {
-    QUrl url = backendUrl(backendBaseUrl(), QString::fromLatin1(kFilmChartPath));
-    if (!url.isValid())
-        return;
     // Padded by three minutes before and two after, in whole seconds.
     const qint64 fromSec = fromMs / 1000 - 180;
     const qint64 toSec = toMs / 1000 + 120;
@@ -1236,13 +1318,9 @@ void GameFilmWindow::fetchBars(qint64 fromMs, qint64 toMs)
     query.addQueryItem(QStringLiteral("resolution"), QStringLiteral("1m"));
     query.addQueryItem(QStringLiteral("from"), QString::number(fromSec));
     query.addQueryItem(QStringLiteral("to"), QString::number(toSec));
-    url.setQuery(query);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kFilmUserAgent));
-    request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(kFilmBarsTimeoutMs);
-    attachBearerToken(request, currentSessionToken());
-    QNetworkReply* reply = net_->get(request);
+    QNetworkReply* reply = getFilmJson(kFilmChartPath, query, kFilmBarsTimeoutMs);
+    if (!reply)
+        return;
     const quint64 serial = ++barsRequestSerial_;
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, fromSec, toSec, serial] { onBarsReply(reply, fromSec, toSec, serial); });
@@ -1251,18 +1329,19 @@ void GameFilmWindow::fetchBars(qint64 fromMs, qint64 toMs)
 void GameFilmWindow::onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial)
 {
     reply->deleteLater();
-    if (serial != barsRequestSerial_ || reply->error() != QNetworkReply::NoError)
+    if (serial != barsRequestSerial_)
         return;
-    const QByteArray body = reply->readAll();
+    const QByteArray body = filmReplyBody(reply, "bars");
     if (body.isEmpty())
         return;
-    bars_.clear();
-    for (const QJsonValue& value : QJsonDocument::fromJson(body).object().value(QLatin1String("ohlc")).toArray()) {
-        const QJsonObject bar = value.toObject();
-        const qint64 t = filmBarTimeSec(bar);
-        if (t >= fromSec && t <= toSec)
-            bars_.append(bar);
-    }
+    barsParseToken_ = WorkspaceBuildService::instance().submit([body, fromSec, toSec, serial]() -> std::shared_ptr<void> {
+        return std::make_shared<FilmParsedBars>(FilmParsedBars{serial, filmBarsInWindow(body, fromSec, toSec)});
+    });
+}
+
+void GameFilmWindow::applyBars(QList<QJsonObject> bars)
+{
+    bars_ = std::move(bars);
     if (bars_.isEmpty())
         return;
     barCursor_ = -1;

@@ -33,6 +33,7 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTimer;
+class QUrlQuery;
 class QVBoxLayout;
 
 namespace veltrane {
@@ -299,6 +300,13 @@ private:
     void scheduleEvalCheck();
     void onPlayClicked();
     void onBarsReply(QNetworkReply* reply, qint64 fromSec, qint64 toSec, quint64 serial);
+    void applyBars(QList<QJsonObject> bars);
+    // A capped GET of a backend path for the window's symbol; null when nothing was sent.
+    QNetworkReply* getFilmJson(const char* path, const QUrlQuery& query, int timeoutMs);
+    // The body of a finished film reply; empty when it failed or was refused.
+    QByteArray filmReplyBody(QNetworkReply* reply, const char* what) const;
+    // Bars and episodes are parsed on a worker; their results come back here.
+    void onReplyParsed(qulonglong token, const std::shared_ptr<void>& result);
     void onBarStep();
     void refreshClockLabel(qint64 t);
     void revealMarksTo(qint64 t);
@@ -347,6 +355,8 @@ private:
     int bookEpisodeCount_ = 0;
     int revealedMarks_ = 0;
     quint64 barsRequestSerial_ = 0;
+    qulonglong barsParseToken_ = 0;
+    qulonglong episodesParseToken_ = 0;
     QList<QJsonObject> bars_;
     bool barMode_ = false;
     bool barFallbackPending_ = false;

@@ -2,6 +2,8 @@
 
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/BackendAddress.h"
+#include "services/Logger.h"
+#include "services/ReplyBodyCap.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -49,19 +51,6 @@ constexpr double kReplayMinSpeed = 0.25;
 constexpr double kReplayMaxSpeed = 16.0;
 
 constexpr qint64 kReplayInt64Max = std::numeric_limits<qint64>::max();
-
-// Numbers of the documents are read as doubles and truncated toward zero, saturating at
-// the 64-bit range; a non-finite value reads as 0 (unreadable).
-qint64 replayTruncatedInteger(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    if (value >= 9.2e18)
-        return kReplayInt64Max;
-    if (value <= -9.2e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(value));
-}
 
 // ms to µs without wrapping past the 64-bit range.
 qint64 replayMsToUs(qint64 ms)
@@ -421,6 +410,17 @@ QJsonArray replayBookSideArray(const QByteArray& document, qsizetype at, qsizety
 
 } // namespace
 
+qint64 replayTruncatedInteger(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= 9.2e18)
+        return kReplayInt64Max;
+    if (value <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return qint64(std::trunc(value));
+}
+
 ReplayFeed::ParsedTape ReplayFeed::parseTicks(const QString& /*symbol*/, const QByteArray& body)
 {
     ReplayJsonScan scan(body);
@@ -646,6 +646,7 @@ void ReplayFeed::cancelFetch()
     dropReply(chunkReply_);
     tapeParseToken_ = 0;
     chunkParseToken_ = 0;
+    bookParseToken_ = 0;
 }
 
 QNetworkReply* ReplayFeed::sendRequest(const QString& path, qint64 fromMs, qint64 toMs, const QString& token)
@@ -665,7 +666,9 @@ QNetworkReply* ReplayFeed::sendRequest(const QString& path, qint64 fromMs, qint6
     request.setTransferTimeout(kReplayTransferTimeoutMs);
     // Only over https or to a loopback address.
     attachBearerToken(request, token);
-    return network_->get(request);
+    QNetworkReply* reply = network_->get(request);
+    capReplyBody(reply);
+    return reply;
 }
 
 qulonglong ReplayFeed::submitParse(const QByteArray& body)
@@ -676,13 +679,27 @@ qulonglong ReplayFeed::submitParse(const QByteArray& body)
     });
 }
 
+// A book of up to 16 MiB takes longer to scan than the GUI thread can give it.
+void ReplayFeed::submitBookParse(const QByteArray& body)
+{
+    const QString symbol = symbol_;
+    bookParseToken_ = WorkspaceBuildService::instance().submit([symbol, body]() -> std::shared_ptr<void> {
+        std::optional<ParsedBook> book = parseBookDocument(symbol, body);
+        return book ? std::make_shared<ParsedBook>(std::move(*book)) : nullptr;
+    });
+}
+
 void ReplayFeed::load(const QString& symbol, qint64 fromMs, qint64 toMs)
 {
     reset(symbol);
     fromMs_ = fromMs;
     toMs_ = toMs;
     clockUs_ = replayMsToUs(fromMs);
-    if (symbol_.isEmpty() || hasControlChar(symbol_) || fromMs < 1 || toMs <= fromMs) {
+    if (hasControlChar(symbol_)) {
+        fail(QString::fromLatin1(kControlCharInSymbol));
+        return;
+    }
+    if (symbol_.isEmpty() || fromMs < 1 || toMs <= fromMs) {
         fail(QString::fromLatin1(kReplayInvalidWindow));
         return;
     }
@@ -708,11 +725,12 @@ void ReplayFeed::onFetchFinished()
     reply->deleteLater();
     QByteArray depthBody;
     depthBody.swap(pendingDepthBody_);
-    if (reply->error() != QNetworkReply::NoError) {
-        fail(QString::fromLatin1(kReplayFetchFailed).arg(reply->errorString()));
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (!problem.isEmpty()) {
+        fail(QString::fromLatin1(kReplayFetchFailed).arg(problem));
         return;
     }
-    const QByteArray body = reply->readAll();
     if (body.isEmpty()) {
         fail(QString::fromLatin1(kReplayFetchEmptyBody));
         return;
@@ -729,7 +747,10 @@ void ReplayFeed::onDepthFetchFinished()
         return;
     depthReply_ = nullptr;
     reply->deleteLater();
-    const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    if (problem == QLatin1String(kReplyTooLarge))
+        logFormat(LogLevel::Warn, "ReplayFeed: book of {} refused: {}", symbol_.toStdString(), kReplyTooLarge);
     if (body.isEmpty()) {
         emit depthLoaded(0, false);
         return;
@@ -737,13 +758,19 @@ void ReplayFeed::onDepthFetchFinished()
     if (state_ == State::Loading)
         pendingDepthBody_ = body;
     else
-        parseDepth(symbol_, body);
+        submitBookParse(body);
 }
 
 void ReplayFeed::onParseBuilt(qulonglong token, const std::shared_ptr<void>& result)
 {
     if (token == 0)
         return;
+    if (token == bookParseToken_) {
+        bookParseToken_ = 0;
+        auto* book = static_cast<ParsedBook*>(result.get());
+        applyBook(book ? std::optional<ParsedBook>(std::move(*book)) : std::nullopt);
+        return;
+    }
     auto* parsed = static_cast<ParsedTape*>(result.get());
     if (token == tapeParseToken_) {
         tapeParseToken_ = 0;
@@ -754,7 +781,7 @@ void ReplayFeed::onParseBuilt(qulonglong token, const std::shared_ptr<void>& res
             if (!pendingDepthBody_.isEmpty()) {
                 QByteArray body;
                 body.swap(pendingDepthBody_);
-                parseDepth(symbol_, body);
+                submitBookParse(body);
             }
             return;
         }
@@ -798,18 +825,23 @@ void ReplayFeed::applyTape(ParsedTape& parsed)
     emit progress(fromMs_, fromMs_, toMs_);
 }
 
+bool ReplayFeed::depthPlayable() const
+{
+    return state_ != State::Idle && state_ != State::Loading && state_ != State::Error;
+}
+
 bool ReplayFeed::parseDepth(const QString& symbol, const QByteArray& body)
+{
+    return applyBook(depthPlayable() ? parseBookDocument(symbol, body) : std::nullopt);
+}
+
+bool ReplayFeed::applyBook(std::optional<ParsedBook> book)
 {
     ++generation_;
     snapshots_.clear();
     depthCursor_ = 0;
     depthTruncated_ = false;
-    if (state_ == State::Idle || state_ == State::Loading || state_ == State::Error) {
-        emit depthLoaded(0, false);
-        return false;
-    }
-    std::optional<ParsedBook> book = parseBookDocument(symbol, body);
-    if (!book) {
+    if (!book || !depthPlayable()) {
         emit depthLoaded(0, false);
         return false;
     }
@@ -1036,9 +1068,10 @@ void ReplayFeed::loadSession(const QString& symbol, qint64 fromMs, qint64 toMs)
     sessionToMs_ = toMs_ = toMs;
     clockUs_ = replayMsToUs(fromMs);
     loadedToMs_ = fromMs;
-    if (symbol_.isEmpty() || hasControlChar(symbol_) || fromMs < 1 || toMs <= fromMs) {
+    const bool controlChar = hasControlChar(symbol_);
+    if (controlChar || symbol_.isEmpty() || fromMs < 1 || toMs <= fromMs) {
         sessionLoad_ = false;
-        fail(QString::fromLatin1(kReplayInvalidSessionWindow));
+        fail(QString::fromLatin1(controlChar ? kControlCharInSymbol : kReplayInvalidSessionWindow));
         return;
     }
     setState(State::Loading);
@@ -1067,18 +1100,14 @@ void ReplayFeed::onChunkFetchFinished()
     chunkReply_ = nullptr;
     reply->deleteLater();
     const bool first = state_ == State::Loading;
-    if (reply->error() != QNetworkReply::NoError) {
+    QString problem;
+    const QByteArray body = cappedReplyBody(reply, &problem);
+    // With nothing else in flight a first chunk would wait forever: say so instead.
+    if (problem.isEmpty() && body.isEmpty())
+        problem = QStringLiteral("empty body");
+    if (!problem.isEmpty()) {
         if (first)
-            fail(QString::fromLatin1(kReplayChunkFetchFailed).arg(reply->errorString()));
-        else
-            chunkFailed();
-        return;
-    }
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty()) {
-        // With nothing else in flight a first chunk would wait forever: say so instead.
-        if (first)
-            fail(QString::fromLatin1(kReplayChunkFetchFailed).arg(QStringLiteral("empty body")));
+            fail(QString::fromLatin1(kReplayChunkFetchFailed).arg(problem));
         else
             chunkFailed();
         return;

@@ -20,6 +20,10 @@ class QTimer;
 
 namespace veltrane {
 
+// A number of a replay document as an integer: truncated toward zero and saturated at
+// the 64-bit range; a non-finite value reads as 0.
+qint64 replayTruncatedInteger(double value);
+
 class ReplayFeed : public QObject {
     Q_OBJECT
 public:
@@ -133,6 +137,9 @@ private:
     void reset(const QString& symbol);
     void setState(State s);
     void applyTape(ParsedTape& parsed);
+    // Takes a scanned book (nothing: refused) while a tape is in hand; false otherwise.
+    bool applyBook(std::optional<ParsedBook> book);
+    bool depthPlayable() const;
     void onParseBuilt(qulonglong token, const std::shared_ptr<void>& result);
     // Whether a loaded print is left to play; otherwise it waits for the next chunk or finishes.
     bool hasNextPrint();
@@ -142,6 +149,7 @@ private:
     void fail(const QString& message);
     QNetworkReply* sendRequest(const QString& path, qint64 fromMs, qint64 toMs, const QString& token);
     qulonglong submitParse(const QByteArray& body);
+    void submitBookParse(const QByteArray& body);
     // Chunked loading of long windows.
     void fetchChunk(qint64 startMs);
     void onChunkFetchFinished();
@@ -172,6 +180,7 @@ private:
     QNetworkReply* chunkReply_ = nullptr;
     qulonglong tapeParseToken_ = 0;
     qulonglong chunkParseToken_ = 0;
+    qulonglong bookParseToken_ = 0;
     quint64 parseGeneration_ = 0;
     quint64 generation_ = 0;
     QNetworkAccessManager* network_ = nullptr;

@@ -43,9 +43,11 @@ SessionTokenSource& tokenSource()
 }
 
 // Values are decoded first so that a caller who already encoded them is not encoded twice.
+// A comma stays literal: lists travel as items joined by ",", and their callers keep ","
+// out of the items.
 QByteArray encodeQueryPart(const QString& part)
 {
-    return QUrl::toPercentEncoding(QUrl::fromPercentEncoding(part.toUtf8()));
+    return QUrl::toPercentEncoding(QUrl::fromPercentEncoding(part.toUtf8()), ",");
 }
 
 QString encodeQuery(const QString& query)

@@ -26,7 +26,8 @@ inline constexpr char kActivationPath[] = "/api/panels/activation";
 QString backendBaseUrl();
 
 // The backend base address followed by `path`, with every query value percent-encoded
-// ("+" included) so that no value can add query items, change the host or end the URL.
+// ("+" included) so that no value can add query items, change the host or end the URL;
+// "," alone stays literal, the separator of list values.
 // Invalid (empty URL) when `path` does not start with "/" or holds a control byte.
 QUrl backendUrl(const QString& base, const QString& path);
 
@@ -39,6 +40,9 @@ bool isLoopbackHost(const QString& host);
 // True when any character is below 0x20 or is DEL: such text would split a
 // header, a query or a stream message.
 bool hasControlChar(const QString& text);
+
+// The refusal of a request whose symbol holds such a character.
+inline constexpr char kControlCharInSymbol[] = "control character in symbol";
 
 // Adds "Authorization: Bearer <token>" when the token is not empty and `mayCarryToken`
 // allows it; such requests follow redirects only within the same origin.

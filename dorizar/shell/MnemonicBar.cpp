@@ -3,6 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
+#include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MainShellWindow.h"
@@ -90,11 +91,6 @@ bool mnemonicAllLettersOrDigits(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.isLetterOrNumber(); });
 }
 
-bool mnemonicHasControlCharacter(const QString& text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x20; });
-}
-
 } // namespace
 
 MnemonicBar::MnemonicBar(MainShellWindow* shellWindow, QWidget* parent) : QLineEdit(parent), shell(shellWindow)
@@ -155,8 +151,14 @@ bool MnemonicBar::interpret(const QString& line)
         const int quantity = tokens.at(1).toInt(&ok, 10);
         if (!ok || quantity <= 0 || !shell)
             return false;
+        const QString symbol = tokens.at(2).toUpper();
+        // The symbol goes on into the order, its journal and its requests.
+        if (hasControlChar(symbol)) {
+            shell->statusBar()->showMessage(translate(QString::fromLatin1(kControlCharInSymbol)), kMnemonicEchoMs);
+            return false;
+        }
         // The shell's entry checks (lockout, caps, live route) tell the trader why they refuse.
-        return shell->placeMarketOrder(verb, quantity, tokens.at(2).toUpper(), false);
+        return shell->placeMarketOrder(verb, quantity, symbol, false);
     }
     if (mnemonicVerbIs(verb, "ALERT") && tokens.size() >= 3) {
         bool ok = false;
@@ -288,7 +290,7 @@ void MnemonicBar::sendSearch()
     const QString query = pendingQuery.trimmed();
     if (query.size() < kMnemonicMinQuery)
         return;
-    if (mnemonicHasControlCharacter(query)) {
+    if (hasControlChar(query)) {
         logMessage(LogLevel::Warn, "MnemonicBar: symbol search with control characters not sent");
         return;
     }
@@ -317,7 +319,7 @@ void MnemonicBar::onSearchAnswer(const QByteArray& body)
         const QJsonObject row = value.toObject();
         const QString ticker = row.value(QStringLiteral("ticker")).toString();
         // A picked ticker goes on to the bus and into request paths: control characters never do.
-        if (ticker.isEmpty() || mnemonicHasControlCharacter(ticker))
+        if (ticker.isEmpty() || hasControlChar(ticker))
             continue;
         const QString name = row.value(QStringLiteral("name")).toString();
         rows.append(name.isEmpty() ? ticker : QString::fromUtf8(kMnemonicSuggestionRow).arg(ticker, name));

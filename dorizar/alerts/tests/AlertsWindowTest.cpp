@@ -189,6 +189,15 @@ TEST_F(AlertsWindowTest, ClearFiredDeletesFiredRowsAndKeepsTheLastFireShown)
     EXPECT_EQ(window_->fireLogLabel()->text(), shown);
 }
 
+TEST_F(AlertsWindowTest, TheFireLineShowsScannerTextAsPlainText)
+{
+    addRows({"ES"});
+    model().markFired(0, 101, QStringLiteral("<b>gap</b> up"));
+    window_->refreshFireLogLabel();
+    EXPECT_TRUE(window_->fireLogLabel()->text().contains(QStringLiteral("<b>gap</b> up")));
+    EXPECT_EQ(window_->fireLogLabel()->textFormat(), Qt::PlainText);
+}
+
 TEST_F(AlertsWindowTest, FilterMatchesSymbolOrNoteInAnyCase)
 {
     AlertEntry noted = alertOn("CL", 0, 70);

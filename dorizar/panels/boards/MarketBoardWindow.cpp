@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <cmath>
 #include <limits>
@@ -24,6 +25,7 @@ constexpr int kBoardTimeoutMs = 9000;
 constexpr int kBoardMinPollMs = 500;
 constexpr int kBoardMaxPollMs = 60000;
 constexpr double kBoardPriceEpsilon = 1e-9;
+constexpr char kBoardCommaRefused[] = "A MY LIST code cannot hold \",\"";
 
 bool boardHasControlBytes(const QString& text)
 {
@@ -141,7 +143,8 @@ void MarketBoardWindow::fetchBoard()
         onFetchFailed(QStringLiteral("invalid preset id"));
         return;
     }
-    QString path = QStringLiteral("%1?preset=%2").arg(QLatin1String(kBoardPath), boardEncoded(presetId_));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("preset"), boardEncoded(presetId_));
     if (isMyList()) {
         QStringList codes;
         for (const QString& code : boardWatchlist()) {
@@ -151,10 +154,11 @@ void MarketBoardWindow::fetchBoard()
             }
             codes << boardEncoded(code);
         }
+        // Each code encoded on its own, the "," between them literal (no code holds one).
         if (!codes.isEmpty())
-            path += QStringLiteral("&codes=") + codes.join(u',');
+            query.addQueryItem(QStringLiteral("codes"), codes.join(u','));
     }
-    fetcher_->fetch(path, kBoardTimeoutMs);
+    fetcher_->fetch(QLatin1String(kBoardPath) + u'?' + query.query(QUrl::FullyEncoded), kBoardTimeoutMs);
 }
 
 std::vector<BoardPreset> MarketBoardWindow::presetsInRegion() const
@@ -359,12 +363,18 @@ void MarketBoardWindow::onFlashTick()
         flashTimer_->stop();
 }
 
-void MarketBoardWindow::addToWatchlist(const QString& code)
+bool MarketBoardWindow::addToWatchlist(const QString& code)
 {
+    // The list is stored and sent joined by ",": such a code would come back as two.
+    if (code.contains(u',')) {
+        status_ = translate(QString::fromLatin1(kBoardCommaRefused));
+        return false;
+    }
     QStringList codes = boardWatchlist();
     codes.removeAll(code);
     codes.prepend(code);
     saveBoardWatchlist(codes);
+    return true;
 }
 
 bool MarketBoardWindow::removeFromWatchlist(const QString& code)

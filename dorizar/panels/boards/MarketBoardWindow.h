@@ -144,7 +144,8 @@ private:
     void applyPreset(const BoardPreset& preset);
     bool flashRunning(std::int64_t now) const;
     std::int64_t now() const;
-    void addToWatchlist(const QString& code);
+    // False, with the reason in the status, for a code holding ",".
+    bool addToWatchlist(const QString& code);
     bool removeFromWatchlist(const QString& code);
     void setFeedback(const QString& text);
     bool matchesFilter(const BoardRow& row) const;

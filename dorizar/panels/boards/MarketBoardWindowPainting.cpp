@@ -642,10 +642,12 @@ void MarketBoardWindow::contextMenuEvent(QContextMenuEvent* event)
     if (chosen == follow) {
         emit symbolActivated(ticker);
     } else if (chosen == edit) {
-        if (listed)
+        if (listed) {
             removeFromWatchlist(ticker);
-        else
-            addToWatchlist(ticker);
+        } else if (!addToWatchlist(ticker)) {
+            markContentDirty();
+            return;
+        }
         status_ = translate(listed ? QStringLiteral("Removed from MY LIST") : QStringLiteral("Added to MY LIST"));
         if (isMyList())
             fetchBoard();
@@ -665,7 +667,10 @@ void MarketBoardWindow::keyPressEvent(QKeyEvent* event)
             QWidget::keyPressEvent(event);
             return;
         }
-        addToWatchlist(code);
+        if (!addToWatchlist(code)) {
+            markContentDirty();
+            return;
+        }
         filter_.clear();
         status_ = QStringLiteral("Added to MY LIST");
         if (isMyList())

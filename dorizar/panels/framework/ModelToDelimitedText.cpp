@@ -15,16 +15,26 @@ namespace veltrane {
 
 namespace {
 
+// A number, a percentage among them ("-1.25%"), is shown as it is.
+bool csvIsNumber(const QString& field)
+{
+    bool numeric = false;
+    (field.endsWith(u'%') ? field.chopped(1) : field).toDouble(&numeric);
+    return numeric;
+}
+
+// A spreadsheet runs a field starting with one of these; a tab or carriage return may
+// stand before the formula.
 bool csvLooksLikeFormula(const QString& field)
 {
     if (field.isEmpty())
         return false;
     const QChar first = field.front();
+    if (first == u'\t' || first == u'\r')
+        return true;
     if (first != u'=' && first != u'+' && first != u'-' && first != u'@')
         return false;
-    bool numeric = false;
-    field.toDouble(&numeric);
-    return !numeric;
+    return !csvIsNumber(field);
 }
 
 class ModelDelimitedWriter {

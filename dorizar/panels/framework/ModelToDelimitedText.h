@@ -17,15 +17,16 @@ using ColumnHiddenPredicate = std::function<bool(int column)>;
 
 // One field for a line joined by `separator`. With a comma, a field holding a comma, a
 // quote or a line break (line feed or carriage return) is quoted with its quotes doubled,
-// and a non-numeric field starting with "=", "+", "-" or "@" gets a leading single quote so
-// a spreadsheet shows it instead of running it. Any other separator leaves the text as is.
+// and a field starting with a tab or carriage return, or a field that is not a number
+// (percentages count as numbers) starting with "=", "+", "-" or "@", gets a leading single
+// quote so a spreadsheet shows it instead of running it. Any other separator leaves the
+// text as is.
 QString csvEscape(const QString& text, QChar separator);
 
 // The header row first when asked, fields joined by `separator`, rows by line breaks;
 // tree children follow their parent. With a comma, a field holding a comma, a quote or
-// a line break is quoted, and a non-numeric field starting with "=", "+", "-" or "@" gets
-// a leading single quote so a spreadsheet shows it instead of running it. Empty when
-// there is no visible column or no row.
+// a line break is quoted and a field a spreadsheet would run is guarded as `csvEscape`
+// says. Empty when there is no visible column or no row.
 QString modelToDelimitedText(const QAbstractItemModel* model, QChar separator, bool withHeader,
                              const ColumnHiddenPredicate& columnHidden);
 

@@ -1,5 +1,7 @@
 #include "panels/gamma/OptionsChainSnapshot.h"
 
+#include "services/BackendAddress.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
@@ -71,6 +73,9 @@ OptionsChainExpiries readOptionsChainExpiries(const QByteArray& body)
 
 QString optionsChainPath(const QString& symbol, const QString& expiry)
 {
+    // Encoded, a value cannot add query items; a control byte is refused outright.
+    if (hasControlChar(symbol) || hasControlChar(expiry))
+        return {};
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), chainSnapshotEncoded(symbol.toUpper()));
     if (!expiry.isEmpty())

@@ -25,7 +25,8 @@ QString optionsChainAnswerSymbol(const QByteArray& body, const QString& fallback
 OptionsChainExpiries readOptionsChainExpiries(const QByteArray& body);
 
 // GET path for the upper-cased symbol, with `&expiry=` when one is asked for; both values
-// percent-encoded.
+// percent-encoded. Empty when either holds a control character: nothing is asked for
+// (`kControlCharInSymbol`).
 QString optionsChainPath(const QString& symbol, const QString& expiry = {});
 
 // UTC midnight of an ISO date in epoch seconds, 0 when it does not parse.

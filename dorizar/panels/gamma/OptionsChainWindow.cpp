@@ -6,6 +6,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "panels/gamma/OptionsChainSnapshot.h"
+#include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -207,7 +208,12 @@ void OptionsChainWindow::fetchChain()
         return;
     fetchedSymbol_ = symbol_.toUpper();
     requestedExpiry_ = pinnedExpiries_.value(fetchedSymbol_);
-    fetcher_->fetch(optionsChainPath(fetchedSymbol_, requestedExpiry_), kOptionsChainTimeoutMs);
+    const QString path = optionsChainPath(fetchedSymbol_, requestedExpiry_);
+    if (path.isEmpty()) {
+        handleFetchFailure(QString::fromLatin1(kControlCharInSymbol));
+        return;
+    }
+    fetcher_->fetch(path, kOptionsChainTimeoutMs);
 }
 
 void OptionsChainWindow::setSymbol(const QString& symbol)

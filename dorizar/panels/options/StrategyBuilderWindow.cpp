@@ -8,6 +8,8 @@
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/gamma/OptionsChainSnapshot.h"
+#include "services/BackendAddress.h"
+#include "services/Logger.h"
 #include "panels/options/PnlCurveWidget.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
@@ -417,7 +419,13 @@ void StrategyBuilderWindow::fetchChain()
     if (symbol_.isEmpty() || (!isVisible() && chain_.legTable().isEmpty()))
         return;
     chain_.setOptionsUnderlying(optionsUnderlyingFor(symbol_));
-    fetcher_->fetch(optionsChainPath(chain_.optionsUnderlying()), kChainTimeoutMs);
+    const QString path = optionsChainPath(chain_.optionsUnderlying());
+    if (path.isEmpty()) {
+        logFormat(LogLevel::Warn, "StrategyBuilderWindow: chain not asked for: {}", kControlCharInSymbol);
+        onChainFetchFailed(QString::fromLatin1(kControlCharInSymbol));
+        return;
+    }
+    fetcher_->fetch(path, kChainTimeoutMs);
 }
 
 void StrategyBuilderWindow::showEvent(QShowEvent* event)

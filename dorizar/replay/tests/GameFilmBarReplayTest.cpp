@@ -6,6 +6,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/SnapshotStore.h"
+#include "services/LogRing.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -236,19 +237,33 @@ TEST_F(GameFilmBarReplayTest, TapePrintsFormTheMinuteInPlayOverTheClosedBars)
 class GameFilmBarsBackendTest : public testing_support::ReplayStandinTest {
 protected:
     GameFilmBarsBackendTest() { SnapshotStore::instance().clear(); }
+
+    // The stand-in answers the window with no tape.
+    void queueEmptyTape()
+    {
+        standin().queueReply(QStringLiteral("/replay/ticks"),
+                             standin::HttpReply::json(200, QJsonDocument::fromJson(replayTapeDocument(from, to, {})).object()));
+    }
+    // Bars closing at 5000, one a minute from `firstMinute` up to `endMinute` (not included).
+    QJsonArray closingBars(int firstMinute, int endMinute) const
+    {
+        QJsonArray bars;
+        for (int minute = firstMinute; minute < endMinute; ++minute)
+            bars.append(QJsonObject{{QStringLiteral("time"), double(from / 1000 + 60 * minute)},
+                                    {QStringLiteral("close"), 5000.0}});
+        return bars;
+    }
+
+    // A round minute; the window runs ten minutes.
+    const qint64 from = (kStandinStartMs + 20 * 60'000) / 60'000 * 60'000;
+    const qint64 to = from + 10 * 60'000;
 };
 
 TEST_F(GameFilmBarsBackendTest, AWindowWithoutTapeAsksChartHistoryAndReplaysItsBars)
 {
-    const qint64 from = (kStandinStartMs + 20 * 60'000) / 60'000 * 60'000;
-    const qint64 to = from + 10 * 60'000;
-    standin().queueReply(QStringLiteral("/replay/ticks"),
-                         standin::HttpReply::json(200, QJsonDocument::fromJson(replayTapeDocument(from, to, {})).object()));
-    QJsonArray bars;
+    queueEmptyTape();
     // One bar in the padding before, eight inside, one beyond the padding after.
-    for (int minute = -2; minute < 8; ++minute)
-        bars.append(QJsonObject{{QStringLiteral("time"), double(from / 1000 + 60 * minute)},
-                                {QStringLiteral("close"), 5000.0}});
+    QJsonArray bars = closingBars(-2, 8);
     bars.append(QJsonObject{{QStringLiteral("time"), double(to / 1000 + 600)}, {QStringLiteral("close"), 5000.0}});
     standin().queueReply(QStringLiteral("/api/chart"),
                          standin::HttpReply::json(200, QJsonObject{{QStringLiteral("ohlc"), bars}}));
@@ -268,6 +283,22 @@ TEST_F(GameFilmBarsBackendTest, AWindowWithoutTapeAsksChartHistoryAndReplaysItsB
     EXPECT_EQ(film.revealedBarCount(), 0);
     EXPECT_EQ(film.stateLabel->text(), QStringLiteral("BAR REPLAY — NO TAPE"));
     EXPECT_EQ(film.partialBadge->text(), QStringLiteral("PARTIAL BARS"));
+}
+
+TEST_F(GameFilmBarsBackendTest, BarsPast16MiBAreRefusedWithALogLine)
+{
+    queueEmptyTape();
+    standin().queueReply(QStringLiteral("/api/chart"),
+                         testing_support::replayOversizedReply(QJsonObject{{QStringLiteral("ohlc"), closingBars(0, 8)}}));
+    GameFilmWindow film(nullptr, false);
+    film.loadWindow(QStringLiteral("ES"), from, to, QString());
+    ASSERT_TRUE(replayWaitFor([] {
+        return renderLogRing().text.find("GameFilmWindow: bars of ES refused: reply larger than 16 MiB") !=
+               std::string::npos;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(film.barCount(), 0);
+    EXPECT_FALSE(film.barMode());
 }
 
 } // namespace

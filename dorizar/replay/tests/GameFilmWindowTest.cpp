@@ -244,7 +244,7 @@ TEST_F(GameFilmBackendTest, OnlyEpisodesOverlappingTheWindowSeedTheHeatmap)
 {
     const qint64 from = kStandinStartMs + 20 * 60'000;
     const qint64 to = from + 5 * 60'000;
-    auto episode = [](qint64 t0, qint64 t1) {
+    auto episode = [](double t0, double t1) {
         return QJsonObject{{QStringLiteral("p"), 5000.25}, {QStringLiteral("s"), 40}, {QStringLiteral("t0"), t0},
                            {QStringLiteral("t1"), t1}, {QStringLiteral("extra"), 1}};
     };
@@ -252,14 +252,47 @@ TEST_F(GameFilmBackendTest, OnlyEpisodesOverlappingTheWindowSeedTheHeatmap)
                               episode(from - 9000, from),      // touches its start
                               episode(from + 1000, from + 2000),
                               episode(to, to + 5000),          // starts at its end
-                              episode(to + 1, to + 5000)};     // starts after it
+                              episode(to + 1, to + 5000),      // starts after it
+                              episode(from + 1000, 1e300)};    // ends past the 64-bit range
     standin().queueReply(QStringLiteral("/replay/depth/episodes"),
                          standin::HttpReply::json(200, {{QStringLiteral("episodes"), episodes}}));
     GameFilmWindow film(nullptr, false);
     film.loadWindow(QStringLiteral("ES"), from, to, QString());
     ASSERT_TRUE(replayWaitFor([&] { return film.bookEpisodeCount() > 0; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(film.bookEpisodeCount(), 3);
+    EXPECT_EQ(film.bookEpisodeCount(), 4);
+}
+
+TEST_F(GameFilmBackendTest, ABackendRefusalShowsAsPlainText)
+{
+    standin().queueReply(QStringLiteral("/replay/ticks"),
+                         standin::HttpReply::json(200, {{QStringLiteral("error"), QStringLiteral("<b>no</b> tape")}}));
+    GameFilmWindow film(nullptr, false);
+    const qint64 from = kStandinStartMs + 20 * 60'000;
+    film.loadWindow(QStringLiteral("ES"), from, from + 60'000, QString());
+    ASSERT_TRUE(replayWaitFor([&] { return film.feed()->state() == ReplayFeed::State::Error; }));
+    EXPECT_EQ(film.stateLabel->text(), QStringLiteral("REPLAY: <B>NO</B> TAPE"));
+    EXPECT_EQ(film.stateLabel->textFormat(), Qt::PlainText);
+    EXPECT_EQ(film.noTapeOverlay->text(), QStringLiteral("TAPE LOAD FAILED\nreplay: <b>no</b> tape"));
+    EXPECT_EQ(film.noTapeOverlay->textFormat(), Qt::PlainText);
+}
+
+TEST_F(GameFilmBackendTest, ASymbolWithAControlByteAsksForNothing)
+{
+    const qint64 from = (kStandinStartMs + 20 * 60'000) / 60'000 * 60'000;
+    const qint64 to = from + 10 * 60'000;
+    GameFilmWindow film(nullptr, false);
+    film.loadWindow(QStringLiteral("E\x01S"), from, to, QString());
+    EXPECT_EQ(film.stateLabel->text(), QStringLiteral("CONTROL CHARACTER IN SYMBOL"));
+    // A window that does ask goes out after it; by its bars, anything sent before has arrived.
+    film.fetchBars(from, to);
+    film.resetForWindow(QStringLiteral("ES"), from, to, QString());
+    film.fetchBars(from, to);
+    ASSERT_TRUE(replayWaitFor([&] { return film.barCount() > 0; }));
+    const QList<standin::HttpRequest> asked = requests("/api/chart");
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first().queryItem(QStringLiteral("symbol")), QStringLiteral("ES"));
+    EXPECT_TRUE(requests("/replay/ticks").isEmpty());
 }
 
 } // namespace

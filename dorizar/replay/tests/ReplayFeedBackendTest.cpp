@@ -73,16 +73,19 @@ TEST_F(ReplayFeedBackendTest, InvalidWindowsSendNothing)
         QString symbol;
         qint64 from;
         qint64 to;
+        const char* message;
     };
-    const Case cases[] = {{"empty symbol", QString(), 1000, 2000},
-                          {"from 0", QStringLiteral("ES"), 0, 2000},
-                          {"to equal to from", QStringLiteral("ES"), 2000, 2000}};
+    const Case cases[] = {{"empty symbol", QString(), 1000, 2000, "replay: invalid window"},
+                          {"from 0", QStringLiteral("ES"), 0, 2000, "replay: invalid window"},
+                          {"to equal to from", QStringLiteral("ES"), 2000, 2000, "replay: invalid window"},
+                          {"control byte in the symbol", QStringLiteral("E\x01S"), 1000, 2000,
+                           "control character in symbol"}};
     for (const Case& c : cases) {
         ReplayFeed feed;
         ReplayFeedLog log(feed);
         feed.load(c.symbol, c.from, c.to);
         EXPECT_EQ(feed.state(), ReplayFeed::State::Error) << c.name;
-        EXPECT_EQ(log.errors, QStringList{QStringLiteral("replay: invalid window")}) << c.name;
+        EXPECT_EQ(log.errors, QStringList{QString::fromLatin1(c.message)}) << c.name;
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(standin().recorder().requests().isEmpty());
@@ -97,11 +100,18 @@ TEST_F(ReplayFeedBackendTest, FailedTapesReportTheirMessageAndDropTheBook)
     };
     standin::HttpReply empty;
     empty.status = 200;
+    const qint64 from = windowFromMs();
+    const QJsonObject playable = QJsonDocument::fromJson(testing_support::replayTapeDocument(
+                                                             from, from + 60'000, testing_support::replayEvenPrints(
+                                                                                      from * 1000 + 500, 20, 100'000)))
+                                     .object();
     const Case cases[] = {
         {"server error", standin::HttpReply::error(500, QStringLiteral("down")), QStringLiteral("replay fetch failed: ")},
         {"empty body", empty, QStringLiteral("replay fetch failed: empty body")},
         {"refusal", standin::HttpReply::json(200, {{QStringLiteral("error"), QStringLiteral("no tape")}}),
          QStringLiteral("replay: no tape")},
+        {"a playable tape past 16 MiB", testing_support::replayOversizedReply(playable),
+         QStringLiteral("replay fetch failed: reply larger than 16 MiB")},
     };
     for (const Case& c : cases) {
         standin::HttpReply late = c.reply;
@@ -135,6 +145,26 @@ TEST_F(ReplayFeedBackendTest, ABookThatArrivesFirstIsInstalledRightAfterTheTape)
     EXPECT_GT(log.depthLoadedCounts.last(), 0);
     // The book in force at the window start is the first snapshot at or before it.
     EXPECT_EQ(feed.depthSnapshots().first().tUs % 1'000'000, 0);
+}
+
+TEST_F(ReplayFeedBackendTest, ABookPast16MiBIsRefusedAndTheTapeStillPlays)
+{
+    const qint64 from = windowFromMs();
+    const QJsonObject book{{QStringLiteral("snapshots"),
+                            QJsonArray{QJsonObject{{QStringLiteral("t"), double(from + 100)},
+                                                   {QStringLiteral("bids"), QJsonArray{QJsonObject{
+                                                                                {QStringLiteral("price"), 5000.0},
+                                                                                {QStringLiteral("size"), 3.0}}}},
+                                                   {QStringLiteral("asks"), QJsonArray{}}}}}};
+    standin().queueReply(QStringLiteral("/replay/depth"), testing_support::replayOversizedReply(book));
+    ReplayFeed feed;
+    ReplayFeedLog log(feed);
+    feed.load(QStringLiteral("ES"), from, from + 60'000);
+    ASSERT_TRUE(replayWaitFor([&] { return !log.depthLoadedCounts.isEmpty() && !log.loadedCounts.isEmpty(); }));
+    EXPECT_EQ(log.depthLoadedCounts, QList<int>{0});
+    EXPECT_TRUE(feed.depthSnapshots().isEmpty());
+    EXPECT_EQ(feed.state(), ReplayFeed::State::Ready);
+    EXPECT_GT(feed.tickCount(), 0);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "replay/ReplayFeed.h"
 
+#include "IsolatedHomeFixture.h"
 #include "LogTestSupport.h"
 #include "services/BackendAddress.h"
+#include "services/ReplyBodyCap.h"
 
 #include "BackendStandin.h"
 
@@ -69,6 +71,15 @@ inline QByteArray replayTapeDocument(qint64 fromMs, qint64 toMs, const QList<Rep
         .toJson(QJsonDocument::Compact);
 }
 
+// A JSON answer that reads the same as `object` but runs past the reply cap: white space
+// follows the document.
+inline standin::HttpReply replayOversizedReply(const QJsonObject& object)
+{
+    standin::HttpReply reply = standin::HttpReply::json(200, object);
+    reply.body.append(QByteArray(kReplyBodyCapBytes + 1 - reply.body.size(), ' '));
+    return reply;
+}
+
 // `count` prints `stepUs` apart from `startUs`, prices walking by a quarter.
 inline QList<ReplayTapePrint> replayEvenPrints(qint64 startUs, int count, qint64 stepUs)
 {
@@ -112,8 +123,8 @@ struct ReplayFeedLog {
 };
 
 // The stand-in with a pinned clock two hours after `kStandinStartMs`, so that every
-// window asked for lies in its past.
-class ReplayStandinTest : public ::testing::Test {
+// window asked for lies in its past; a home of the test's own with the logger open.
+class ReplayStandinTest : public IsolatedHomeFixture {
 protected:
     static constexpr qint64 kStandinStartMs = 1'719'754'200'000;
 
@@ -127,11 +138,16 @@ protected:
     }
     void SetUp() override
     {
+        IsolatedHomeFixture::SetUp();
         ASSERT_TRUE(standin_->start()) << qPrintable(standin_->errorString());
         backendUrl_.emplace("VELTRANE_BACKEND_URL", standin_->httpUrl().toString().toStdString());
         setSessionTokenSource([] { return QString(); });
     }
-    void TearDown() override { setSessionTokenSource({}); }
+    void TearDown() override
+    {
+        setSessionTokenSource({});
+        IsolatedHomeFixture::TearDown();
+    }
 
     standin::BackendStandin& standin() { return *standin_; }
     QList<standin::HttpRequest> requests(const char* path) { return standin_->recorder().requests(QLatin1String(path)); }

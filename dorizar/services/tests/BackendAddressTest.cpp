@@ -73,6 +73,8 @@ TEST(BackendUrlTest, PathGoesAfterTheBaseAndQueryValuesAreEncoded)
          QStringLiteral("http://127.0.0.1:5/api/x?q=a%40b%20c")},
         {"already encoded value not encoded twice", local, QStringLiteral("/api/x?q=a%2Bb"),
          QStringLiteral("http://127.0.0.1:5/api/x?q=a%2Bb")},
+        {"comma between list items stays literal", local, QStringLiteral("/api/x?codes=M%26M,AAPL&n=1"),
+         QStringLiteral("http://127.0.0.1:5/api/x?codes=M%26M,AAPL&n=1")},
         {"at sign cannot change the host", QStringLiteral("https://h.example"), QStringLiteral("/@evil.example/x"),
          QStringLiteral("https://h.example/@evil.example/x")},
         {"double slash cannot change the host", QStringLiteral("https://h.example"), QStringLiteral("//evil.example/x"),

@@ -186,6 +186,19 @@ TEST_F(MnemonicBarTest, OrdersGoThroughThePaperRouteAndItsChecks)
     EXPECT_EQ(statusLine(), QStringLiteral("Market SELL 1 ES submitted — fills on the next tape print"));
 }
 
+TEST_F(MnemonicBarTest, AnOrderForASymbolWithAControlByteIsRefusedBeforeTheShell)
+{
+    givePaperLast("ES");
+    shell->statusBar()->showMessage(QStringLiteral("before"));
+    const QString line = QStringLiteral("BUY 1 E\x01S");
+    run(line);
+    EXPECT_EQ(bar->text(), line);
+    EXPECT_TRUE(bar->styleSheet().startsWith(QLatin1String(kMnemonicErrorStyleStart)));
+    EXPECT_EQ(statusLine(), QStringLiteral("control character in symbol"));
+    EXPECT_EQ(paperPosition("E\x01S"), 0);
+    EXPECT_TRUE(bar->history.isEmpty());
+}
+
 TEST_F(MnemonicBarTest, RefusedOrdersStayInTheFieldWithTheShellsReason)
 {
     struct Case {

@@ -146,17 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyArrayRow", R"({"rows":[[]]})",
                     "invalid length 0, expected struct TestRow with 9 elements at line 1 column 11"},
         FailureCase{"LineFeedInString", "{\"rows\":[{\"name\":\"ab\ncd\"}]}",
-                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 20"},
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         FailureCase{"LineFeedInEscapedString", "{\"rows\":[{\"name\":\"a\\tb\ncd\"}]}",
-                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 22"},
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         FailureCase{"LineFeedInKey", "{\n\"ro\nws\":[]}",
-                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 3"},
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
         FailureCase{"LineFeedInSkippedValue", "{\"x\":\"a\nb\",\"rows\":[]}",
-                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 7"},
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         FailureCase{"TabInString", "{\"rows\":[{\"name\":\"ab\tcd\"}]}",
                     "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 21"},
         FailureCase{"LineFeedFirstInString", "{\"rows\":[{\"name\":\"\n\"}]}",
-                    "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 18"}),
+                    "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(JsonReaderTest, ShortArrayFailsAtTheFirstPositionItNeeds) {

@@ -79,7 +79,7 @@ TEST(BrokerConfigRecordsTest, ConfigsThatAreNotTheRecordFailWithTheReadersText) 
         {"ibkr array form short", ibkr, "[null]",
          "invalid length 1, expected struct IbkrConfigJson with 2 elements at line 1 column 6"},
         {"ibkr array form long", ibkr, R"([null,"DU1",1])", "trailing characters at line 1 column 13"},
-        {"ibkr a list of nothing", ibkr, "[]", "invalid length 1, expected struct IbkrConfigJson with 2 elements at line 1 column 2"},
+        {"ibkr a list of nothing", ibkr, "[]", "invalid length 0, expected struct IbkrConfigJson with 2 elements at line 1 column 2"},
         {"ibkr a number", ibkr, "7", "invalid type: integer `7`, expected struct IbkrConfigJson at line 1 column 1"},
         {"ibkr account on line two", ibkr, "{\n\"account_id\":1}",
          "invalid type: integer `1`, expected a string at line 2 column 14"},
@@ -90,6 +90,7 @@ TEST(BrokerConfigRecordsTest, ConfigsThatAreNotTheRecordFailWithTheReadersText) 
          "invalid type: integer `1`, expected a string at line 1 column 13"},
         {"tt array form short", tt, R"([null,"a"])",
          "invalid length 2, expected struct TtConfigJson with 3 elements at line 1 column 10"},
+        {"tt a list of nothing", tt, "[]", "invalid length 0, expected struct TtConfigJson with 3 elements at line 1 column 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,12 +72,16 @@ TEST_F(BoardTest, APresetsRowsCarryPricesChangesAndBreadth)
 
 TEST_F(BoardTest, MyListAnswersEachEncodedCodeAndNamesTheUnreadable)
 {
-    const QJsonObject board = get(QStringLiteral("/api/panels/board?preset=my-list&codes=M%26M%2CAAPL%2C%3Cb%3E"));
-    const QJsonArray rows = board.value("rows").toArray();
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows.at(0).toObject().value("ticker").toString(), QStringLiteral("M&M"));
-    EXPECT_EQ(rows.at(1).toObject().value("ticker").toString(), QStringLiteral("AAPL"));
-    EXPECT_EQ(board.value("missing").toArray(), QJsonArray{QStringLiteral("<b>")});
+    // The terminal sends the "," between codes literal; an encoded one reads the same.
+    for (const char* codes : {"M%26M,AAPL,%3Cb%3E", "M%26M%2CAAPL%2C%3Cb%3E"}) {
+        SCOPED_TRACE(codes);
+        const QJsonObject board = get(QStringLiteral("/api/panels/board?preset=my-list&codes=") + QLatin1String(codes));
+        const QJsonArray rows = board.value("rows").toArray();
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(rows.at(0).toObject().value("ticker").toString(), QStringLiteral("M&M"));
+        EXPECT_EQ(rows.at(1).toObject().value("ticker").toString(), QStringLiteral("AAPL"));
+        EXPECT_EQ(board.value("missing").toArray(), QJsonArray{QStringLiteral("<b>")});
+    }
 
     const QJsonObject empty = get(QStringLiteral("/api/panels/board?preset=my-list"));
     EXPECT_TRUE(empty.value("rows").toArray().isEmpty());

@@ -122,8 +122,8 @@ TEST_F(MarketBoardWindowTest, PresetChoiceBySettingsPendingIdAndEnvironment)
         int regionIndex;
     } cases[] = {
         {"empty list skips my-list", "", "", "", "", "/api/panels/board?preset=us-live", 1},
-        {"stored list starts on it", "AAPL,MSFT", "", "", "", "/api/panels/board?preset=my-list&codes=AAPL%2CMSFT", 0},
-        {"empty parts dropped", ",AAPL,,MSFT,", "", "", "", "/api/panels/board?preset=my-list&codes=AAPL%2CMSFT", 0},
+        {"stored list starts on it", "AAPL,MSFT", "", "", "", "/api/panels/board?preset=my-list&codes=AAPL,MSFT", 0},
+        {"empty parts dropped", ",AAPL,,MSFT,", "", "", "", "/api/panels/board?preset=my-list&codes=AAPL,MSFT", 0},
         {"region in any case", "", "europe", "", "", "/api/panels/board?preset=eu-ams", 2},
         {"stored list ignores the region", "AAPL", "europe", "", "", "/api/panels/board?preset=my-list&codes=AAPL", 0},
         {"pending id in capitals", "", "", "EU-AMS", "", "/api/panels/board?preset=eu-ams", 2},
@@ -176,7 +176,7 @@ TEST_F(MarketBoardWindowTest, AnEmptyCatalogueIsOfflineAndAskedForAgainAtTheNext
     EXPECT_EQ(waitForRequests(2).value(1), QStringLiteral("/api/panels/board?list=1"));
 }
 
-// The list's separator travels encoded like the rest of the query; the backend reads
+// Each code travels encoded on its own, the "," between them literal; the backend reads
 // "codes" back as the codes joined by ",".
 TEST_F(MarketBoardWindowTest, OutsideTextsAreEncodedOnTheirOwnAndControlBytesRefused)
 {
@@ -186,7 +186,7 @@ TEST_F(MarketBoardWindowTest, OutsideTextsAreEncodedOnTheirOwnAndControlBytesRef
     EXPECT_EQ(waitForRequests(1).value(0), QStringLiteral("/api/panels/board?list=1&profile=retail%26x%3D1"));
     window->onFetched(R"({"presets":[{"id":"my-list","label":"MY LIST"}]})");
     const QStringList sent = waitForRequests(2);
-    EXPECT_EQ(sent.value(1), QStringLiteral("/api/panels/board?preset=my-list&codes=M%26M%2CAAPL"));
+    EXPECT_EQ(sent.value(1), QStringLiteral("/api/panels/board?preset=my-list&codes=M%26M,AAPL"));
     const standin::HttpRequest request = backend->recorder().requests(kBoardPath).value(1);
     EXPECT_EQ(request.queryItem(QStringLiteral("codes")), QStringLiteral("M&M,AAPL"));
 
@@ -482,7 +482,7 @@ TEST_F(MarketBoardWindowTest, OnMyListAnEditFetchesTheBoardAgain)
     for (const auto key : {Qt::Key_M, Qt::Key_M})
         QTest::keyClick(window.get(), key);
     QTest::keyClick(window.get(), Qt::Key_Insert);
-    EXPECT_EQ(waitForRequests(before + 1).value(before), QStringLiteral("/api/panels/board?preset=my-list&codes=MM%2CMSFT"));
+    EXPECT_EQ(waitForRequests(before + 1).value(before), QStringLiteral("/api/panels/board?preset=my-list&codes=MM,MSFT"));
 }
 
 TEST_F(MarketBoardWindowTest, ALeftClickOnATileFollowsItsTicker)
@@ -568,6 +568,21 @@ TEST_F(MarketBoardWindowTest, TheMenuFollowsCopiesAndEditsMyList)
     EXPECT_EQ(openMenuAndChoose(*window, QStringLiteral("Follow AAPL")).value(2),
               QStringLiteral("Remove AAPL from MY LIST"));
     EXPECT_EQ(follows.size(), 1);
+}
+
+// The list is stored and sent joined by ",": a ticker holding one would come back as two.
+TEST_F(MarketBoardWindowTest, ATickerHoldingACommaStaysOffMyList)
+{
+    QSettings().setValue(QLatin1String(kBoardWatchlistKey), QStringLiteral("MSFT"));
+    make();
+    window->onFetched(kCatalogue);
+    window->onFetched(R"({"rows":[{"ticker":"A,B","name":"Odd","last":10,"chg_pct":1.5}]})");
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->repaint();
+    openMenuAndChoose(*window, QStringLiteral("Add A,B to MY LIST"));
+    EXPECT_EQ(boardWatchlist(), QStringList{QStringLiteral("MSFT")});
+    EXPECT_EQ(window->status(), QStringLiteral("A MY LIST code cannot hold \",\""));
 }
 
 } // namespace

@@ -253,6 +253,9 @@ TEST(OptionsChainSnapshotTest, RequestPathsExpiriesAndLabels)
     EXPECT_EQ(optionsChainPath(QStringLiteral("es")), QStringLiteral("/api/panels/options-chain?symbol=ES"));
     EXPECT_EQ(optionsChainPath(QStringLiteral("A&B+C"), QStringLiteral("2027-01-15 x=1")),
               QStringLiteral("/api/panels/options-chain?symbol=A%26B%2BC&expiry=2027-01-15%20x%3D1"));
+    // A control byte is refused, not encoded.
+    EXPECT_TRUE(optionsChainPath(QStringLiteral("E\nS")).isEmpty());
+    EXPECT_TRUE(optionsChainPath(QStringLiteral("ES"), QStringLiteral("2027-01-15\r")).isEmpty());
 
     struct ExpiryCase {
         const char* name;

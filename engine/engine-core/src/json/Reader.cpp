@@ -392,8 +392,8 @@ std::string_view Reader::parseKey(std::string& scratch) {
         }
         if (c == '\\') break;
         if (c < 0x20) {
-            // A line feed is reported before it, on the string's own line.
-            if (c != '\n') ++pos_;
+            // The byte counts as read: after a line feed that is the next line, column 0.
+            ++pos_;
             errorHere(kControlInString);
         }
         ++pos_;
@@ -415,10 +415,7 @@ std::string_view Reader::parseKey(std::string& scratch) {
         if (pos_ >= n) errorHere(kEofString);
         const unsigned char c = static_cast<unsigned char>(p[pos_++]);
         if (c == '"') return scratch;
-        if (c < 0x20) {
-            if (c == '\n') --pos_;
-            errorHere(kControlInString);
-        }
+        if (c < 0x20) errorHere(kControlInString);
         if (c != '\\') {
             scratch.push_back(static_cast<char>(c));
             continue;

@@ -19,8 +19,9 @@ struct IbkrConfigJson {
     std::string account_id;
 
     static constexpr std::string_view kJsonName = "IbkrConfigJson";
+    // The array form holds the gateway's place (null for the default), so "[]" is short by both.
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("gateway_url", &IbkrConfigJson::gateway_url),
+        return std::tuple{json::nullable("gateway_url", &IbkrConfigJson::gateway_url),
                           json::required("account_id", &IbkrConfigJson::account_id)};
     }
 };

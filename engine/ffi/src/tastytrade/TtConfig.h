@@ -22,10 +22,11 @@ struct TtConfigJson {
     TtConfigJson& operator=(const TtConfigJson&) = default;
     ~TtConfigJson() { tastytrade::wipe_secret(password); }
 
-    // Declaration order is also the order of the array form.
+    // Declaration order is also the order of the array form, which holds the base's place
+    // (null for the default).
     static constexpr std::string_view kJsonName = "TtConfigJson";
     static constexpr auto jsonFields() {
-        return std::tuple{json::field("base_url", &TtConfigJson::base_url),
+        return std::tuple{json::nullable("base_url", &TtConfigJson::base_url),
                           json::required("login", &TtConfigJson::login),
                           json::required("password", &TtConfigJson::password)};
     }
