@@ -255,24 +255,25 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
         rememberImportKeys(trade);
     }
     insertClosed(trade);
-
-    if (!importing_) {
-        logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
-                  trade.symbol.toStdString(), directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
-        lastClosedId_ = trade.id;
-        lastClosedEntryJson_ = trip.entryJson;
-        lastClosedEntryMissing_ = trip.entryContextMissing;
-        if (trade.id != provisionalId)
-            emit tradeIdChanged(provisionalId, trade.id);
-        emit tradeClosed(trade.id);
+    // Held before anyone hears of the close: a receiver that quits or crashes the run
+    // still finds it in the recovery file.
+    if (rowId <= 0) {
+        // No retry could store it: the journal holds those fills already.
+        if (importKeyClash)
+            logUnstorableClose(trade);
+        else
+            holdFailedClose(trade, key);
     }
-    if (rowId > 0)
+    if (importing_)
         return;
-    // No retry could store it: the journal holds those fills already.
-    if (importKeyClash)
-        logUnstorableClose(trade);
-    else
-        holdFailedClose(trade, key);
+    logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})", trade.symbol.toStdString(),
+              directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
+    lastClosedId_ = trade.id;
+    lastClosedEntryJson_ = trip.entryJson;
+    lastClosedEntryMissing_ = trip.entryContextMissing;
+    if (trade.id != provisionalId)
+        emit tradeIdChanged(provisionalId, trade.id);
+    emit tradeClosed(trade.id);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,

@@ -790,6 +790,8 @@ void TradeStore::saveHeldCloses()
 
 void TradeStore::quitFlush()
 {
+    // The undo window ends with the run: a delete left waiting would come back at the next start.
+    commitPendingDelete();
     for (const OpenTrip& trip : std::as_const(openTrips_))
         checkpoint(trip);
     retryPendingCloses();

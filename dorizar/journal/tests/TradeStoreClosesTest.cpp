@@ -412,6 +412,24 @@ TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
+{
+    const QString path = TradeStore::heldClosesPath();
+    int pendingAtSignal = -1;
+    QStringList onDiskAtSignal;
+    const QMetaObject::Connection closed = QObject::connect(store, &TradeStore::tradeClosed, store, [&] {
+        pendingAtSignal = store->pendingCloseCount();
+        onDiskAtSignal = heldFileSymbols(path);
+    });
+    store->setFailCloseWrites(true);
+    closeLong(*store, QStringLiteral("FIRST"));
+    store->setFailCloseWrites(false);
+    QObject::disconnect(closed);
+
+    EXPECT_EQ(pendingAtSignal, 1);
+    EXPECT_EQ(onDiskAtSignal, QStringList({QStringLiteral("FIRST")}));
+}
+
 // The journal holds the fill under its import key already: a retry could never succeed.
 TEST_F(TradeStoreClosesTest, ALiveCloseWhoseImportKeyIsStoredIsNotHeld)
 {
