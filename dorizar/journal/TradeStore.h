@@ -248,6 +248,9 @@ signals:
     void tagsChanged();
     void storeReset();
     void journalPersistBacklogChanged(int pending);
+    // Closes of the recovery file that could not be read were set aside (the readable ones
+    // replay). Queued, so a receiver connected while the store was made hears it too.
+    void heldClosesUnreadable(int count);
 
 private slots:
     // Each tick of the retry timer, and once at quit.
@@ -290,6 +293,9 @@ private:
     // The recovery file of held closes: every held close is appended as it is held, the
     // file is rewritten whole once closes are written, and replayed at the next start.
     void appendHeldClose(const JournalTrade& trade);
+    // Reads the recovery file, setting aside a file it cannot read and the lines of closes
+    // it cannot read; false when there is nothing to replay.
+    bool readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTag>& tags);
     void saveHeldCloses();
     void replayHeldCloses();
     // A trade, the delete of its trip's checkpoint and the mark of a held close in one
