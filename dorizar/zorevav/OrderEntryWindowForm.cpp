@@ -48,6 +48,7 @@ const char* const kLiveLockTooltip = "A live account is attached — Order Entry
 const char* const kLogPlaceholder = "Each placed order is logged here: its details as JSON and its FIX preview. "
                                     "Placed orders go to the attached route.";
 const char* const kResetLine = "[reset] form cleared";
+const char* const kSizedNotApplied = "[SIZED] %1 sent %2 — not applied";
 
 const QStringList& symbolChoices()
 {
@@ -420,7 +421,8 @@ void OrderEntryWindow::applySizedQuantity(int qty, const QString& source)
     if (!quantityBox_)
         return;
     if (qty <= 0) {
-        appendLog(QStringLiteral("[SIZED] %1 sent 0 — not applied").arg(source));
+        // The count as the tool sent it: a negative size points at the tool, not at 0.
+        appendLog(QString::fromUtf8(kSizedNotApplied).arg(source, QString::number(qty)));
         return;
     }
     const int applied = std::min(qty, quantityBox_->maximum());

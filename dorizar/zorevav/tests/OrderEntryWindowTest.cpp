@@ -746,7 +746,7 @@ TEST_F(OrderEntryWindowTest, SizedQuantitiesAreCappedByTheBoxAndZeroIsNotApplied
     for (const int qty : {0, -4}) {
         ticket->applySizedQuantity(qty, QStringLiteral("Position Calc"));
         EXPECT_EQ(ticket->quantityBox()->value(), 7);
-        EXPECT_EQ(lastLog(), QStringLiteral("[SIZED] Position Calc sent 0 — not applied"));
+        EXPECT_EQ(lastLog(), QStringLiteral("[SIZED] Position Calc sent %1 — not applied").arg(qty));
     }
 }
 
