@@ -45,8 +45,8 @@ const char* const kTitle = "Order Entry";
 const char* const kNoBracketText = "(none)";
 const char* const kLiveLockText = "LIVE ROUTING UNAVAILABLE";
 const char* const kLiveLockTooltip = "A live account is attached — Order Entry does not route live entries.";
-const char* const kLogPlaceholder = "Each placed order is logged here: its details as JSON and its FIX preview. "
-                                    "Placed orders go to the attached route.";
+const char* const kLogPlaceholder = "Each placed order is logged here: its details as JSON, and the FIX message "
+                                    "the broker route sent for it. Placed orders go to the attached route.";
 const char* const kResetLine = "[reset] form cleared";
 const char* const kSizedNotApplied = "[SIZED] %1 sent %2 — not applied";
 
