@@ -359,6 +359,8 @@ private:
 
     // One branch of onSave each; a refused page leaves its reason on statusLine.
     void refuse(const QString& message);
+    // The shown page's branch.
+    void savePage();
     void saveIbkr();
     void saveIronbeam();
     void saveCryptoData();

@@ -84,6 +84,17 @@ bool ConnectionsWindow::storeSecret(const QString& entry, const QString& value)
 
 void ConnectionsWindow::onSave()
 {
+    // Storing a secret may wait on the keychain in a nested event loop: a second press
+    // meanwhile would send the same connect again.
+    primaryButton->setEnabled(false);
+    savePage();
+    // A connect that is still pending keeps Save off until it ends.
+    if (pendingConnect_ < 0)
+        primaryButton->setEnabled(!brokerCombo || brokerCombo->currentIndex() != RithmicIndex);
+}
+
+void ConnectionsWindow::savePage()
+{
     switch (brokerCombo ? brokerCombo->currentIndex() : IbkrIndex) {
     case IbkrIndex:
         return saveIbkr();

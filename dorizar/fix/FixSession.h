@@ -249,6 +249,8 @@ public:
     // watches it for an answer. False when it was refused or did not reach the
     // socket; nothing is ever queued for later.
     bool sendOrderFrame(const QByteArray& frame, const QByteArray& clOrdId);
+    // The order frame sendOrderFrame last wrote, as it went out; empty before the first.
+    const QByteArray& lastOrderFrame() const { return lastOrderFrame_; }
 
     // The clock of the ledger, the ack watchdog and the circuit breaker, in ms since
     // the epoch; tests pin it.
@@ -301,6 +303,7 @@ private:
     int resendAttempts = 0;
     uint64_t resumeMark = 0;
     QList<UnackedOrder> unackedOrders;
+    QByteArray lastOrderFrame_;
     int reconnectBackoffSecs = 1;
     std::vector<int64_t> connectFailureTimesMs;
     QByteArray outstandingTestReqId;

@@ -167,6 +167,7 @@ bool FixSession::sendOrderFrame(const QByteArray& frame, const QByteArray& clOrd
             return false;
         }
         recordUnackedOrder(clOrdId, seq);
+        lastOrderFrame_ = stamped;
         logFormat(LogLevel::Info, "fix_session: sent order clOrdId={} size={} seq={}", stdView(clOrdId), frame.size(),
                   seq);
         return true;

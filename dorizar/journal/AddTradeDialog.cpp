@@ -33,6 +33,7 @@ constexpr int kManualMaxQty = 1'000'000;
 constexpr double kManualMinRiskDistance = 1e-9;
 constexpr auto kManualTimeFormat = "yyyy-MM-dd HH:mm:ss";
 constexpr auto kManualSpanJoin = " &nbsp;·&nbsp; ";
+constexpr auto kManualJournalRefused = "The journal refused this trade — nothing was saved";
 
 const QHash<QString, double>& manualPriceSteps()
 {
@@ -301,14 +302,24 @@ void AddTradeDialog::onSubmit()
             "account IMPORT is reserved for the CSV importer — pick another label (e.g. MANUAL)"));
 
     TradeStore& store = TradeStore::instance();
-    const double stop = stopSpin->value();
-    const double target = targetSpin->value();
-    if (stop > 0.0 || target > 0.0)
-        store.setPlannedStopTarget(symbol, stop, target, account, QString());
     const bool isLong = sideCombo->currentIndex() == 0;
     const QString entrySide = isLong ? QStringLiteral("BUY") : QStringLiteral("SELL");
     const QString exitSide = isLong ? QStringLiteral("SELL") : QStringLiteral("BUY");
     const int qty = qtySpin->value();
+    const auto accepts = [&](const QString& side, double price, double fee) {
+        return store.acceptsFill(symbol, side, qty, price, fee, 0.0, QString(), QString());
+    };
+    // Asked before the plan or a fill is written, with the checks the bookings make: a
+    // refused trade leaves no plan waiting for the next fill of the key, and no entry
+    // without its exit.
+    if (!accepts(entrySide, entryPriceSpin->value(), feesSpin->value())
+        || (!stillOpen && !accepts(exitSide, exitPriceSpin->value(), 0.0)))
+        return refuse(QString::fromUtf8(kManualJournalRefused));
+
+    const double stop = stopSpin->value();
+    const double target = targetSpin->value();
+    if (stop > 0.0 || target > 0.0)
+        store.setPlannedStopTarget(symbol, stop, target, account, QString());
     store.recordFill(symbol, entrySide, qty, entryPriceSpin->value(), feesSpin->value(), QString(), 0.0, account,
                      entryTimeEdit->dateTime().toMSecsSinceEpoch(), QString(), QString(), 0, QString());
     if (!stillOpen) {

@@ -34,6 +34,13 @@ int64_t wallClockNow()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// A symbol of blanks would key a trip that no symbol ever matches again.
+bool fillValuesReadable(const QString& symbol, int32_t qty, double price, double fee, double intentPrice)
+{
+    return qty >= 1 && std::isfinite(price) && price > 0.0 && std::isfinite(fee) && std::isfinite(intentPrice)
+           && !symbol.trimmed().isEmpty();
+}
+
 } // namespace
 
 TradeStore& TradeStore::instance()
@@ -92,9 +99,7 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
                             const QString& source, const QString& importKey, int32_t feeSource,
                             const QString& book)
 {
-    // A symbol of blanks would key a trip that no symbol ever matches again.
-    if (qty < 1 || !std::isfinite(price) || price <= 0.0 || !std::isfinite(fee) || !std::isfinite(intentPrice)
-        || symbol.trimmed().isEmpty())
+    if (refuseFills_ || !fillValuesReadable(symbol, qty, price, fee, intentPrice))
         return false;
     const std::optional<bool> isBuy = sideTextIsBuy(side);
     if (!isBuy) {
@@ -104,10 +109,9 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
     }
     // Only a fill that will be booked may claim its key.
     if (!importKey.isEmpty()) {
-        const QString dedupKey = importDedupKey(source, importKey);
-        if (knownImportKeys_.contains(dedupKey) || sessionImportKeys_.contains(dedupKey))
+        if (importKeyTaken(source, importKey))
             return false;
-        sessionImportKeys_.insert(dedupKey);
+        sessionImportKeys_.insert(importDedupKey(source, importKey));
     }
 
     int32_t q = *isBuy ? qty : -qty;
@@ -147,6 +151,19 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
         q -= c;
     }
     return true;
+}
+
+bool TradeStore::acceptsFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
+                             double intentPrice, const QString& source, const QString& importKey) const
+{
+    return !refuseFills_ && fillValuesReadable(symbol, qty, price, fee, intentPrice) && sideTextIsBuy(side)
+           && (importKey.isEmpty() || !importKeyTaken(source, importKey));
+}
+
+bool TradeStore::importKeyTaken(const QString& source, const QString& importKey) const
+{
+    const QString dedupKey = importDedupKey(source, importKey);
+    return knownImportKeys_.contains(dedupKey) || sessionImportKeys_.contains(dedupKey);
 }
 
 void TradeStore::recordFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
@@ -255,24 +272,25 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
         rememberImportKeys(trade);
     }
     insertClosed(trade);
-
-    if (!importing_) {
-        logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
-                  trade.symbol.toStdString(), directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
-        lastClosedId_ = trade.id;
-        lastClosedEntryJson_ = trip.entryJson;
-        lastClosedEntryMissing_ = trip.entryContextMissing;
-        if (trade.id != provisionalId)
-            emit tradeIdChanged(provisionalId, trade.id);
-        emit tradeClosed(trade.id);
+    // Held before anyone hears of the close: a receiver that quits or crashes the run
+    // still finds it in the recovery file.
+    if (rowId <= 0) {
+        // No retry could store it: the journal holds those fills already.
+        if (importKeyClash)
+            logUnstorableClose(trade);
+        else
+            holdFailedClose(trade, key);
     }
-    if (rowId > 0)
+    if (importing_)
         return;
-    // No retry could store it: the journal holds those fills already.
-    if (importKeyClash)
-        logUnstorableClose(trade);
-    else
-        holdFailedClose(trade, key);
+    logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})", trade.symbol.toStdString(),
+              directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
+    lastClosedId_ = trade.id;
+    lastClosedEntryJson_ = trip.entryJson;
+    lastClosedEntryMissing_ = trip.entryContextMissing;
+    if (trade.id != provisionalId)
+        emit tradeIdChanged(provisionalId, trade.id);
+    emit tradeClosed(trade.id);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,

@@ -80,6 +80,9 @@ public:
     bool recordFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
                     const QString& orderId, double intentPrice, const QString& account, int64_t timeMs,
                     const QString& source, const QString& importKey, int32_t feeSource, const QString& book);
+    // Whether recordFill would book that fill, asked before anything is written.
+    bool acceptsFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
+                     double intentPrice, const QString& source, const QString& importKey) const;
     // The terminal's own fills: no source or import key, the time from the depth clock.
     void recordFill(const QString& symbol, const QString& side, int32_t qty, double price, double fee,
                     const QString& orderId, double intentPrice, const QString& account, int32_t feeSource,
@@ -162,6 +165,8 @@ public:
 
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
     void setFailCloseWrites(bool fail) { failCloseWrites_ = fail; }
+    // Tests: the store refuses every fill, as a journal that takes no trade would.
+    void setRefuseFillsForTests(bool refuse) { refuseFills_ = refuse; }
     void dropPendingCloses()
     {
         heldCloses_.clear();
@@ -248,6 +253,9 @@ signals:
     void tagsChanged();
     void storeReset();
     void journalPersistBacklogChanged(int pending);
+    // Closes of the recovery file that could not be read were set aside (the readable ones
+    // replay). Queued, so a receiver connected while the store was made hears it too.
+    void heldClosesUnreadable(int count);
 
 private slots:
     // Each tick of the retry timer, and once at quit.
@@ -273,6 +281,8 @@ private:
     void insertClosed(const JournalTrade& trade);
     // A written trade's import keys move from this session's set to the known set.
     void rememberImportKeys(const JournalTrade& trade);
+    // The journal or this session holds a fill of that source and import key.
+    bool importKeyTaken(const QString& source, const QString& importKey) const;
     // Holds the close for the retry, on disk before this returns.
     void holdFailedClose(const JournalTrade& trade, const QString& tripKey);
     // A close the journal refuses for good: its fills are stored already.
@@ -290,6 +300,9 @@ private:
     // The recovery file of held closes: every held close is appended as it is held, the
     // file is rewritten whole once closes are written, and replayed at the next start.
     void appendHeldClose(const JournalTrade& trade);
+    // Reads the recovery file, setting aside a file it cannot read and the lines of closes
+    // it cannot read; false when there is nothing to replay.
+    bool readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTag>& tags);
     void saveHeldCloses();
     void replayHeldCloses();
     // A trade, the delete of its trip's checkpoint and the mark of a held close in one
@@ -328,6 +341,7 @@ private:
     QList<JournalTrade> heldCloses_;
     QTimer retryTimer_;
     bool failCloseWrites_ = false;
+    bool refuseFills_ = false;
     QHash<int64_t, HeldCloseTag> heldCloseTags_;
     QList<JournalTrade> earlierHeld_;
     QList<HeldCloseTag> earlierHeldTags_;

@@ -261,8 +261,14 @@ void warnTornLine(const QString& path)
               QDir::toNativeSeparators(path).toStdString());
 }
 
+// The lines of a recovery file that hold no close this build can read.
+struct UnreadableHeldLines {
+    QStringList numbers; // the header is line 1
+    QByteArray bytes;    // the lines as they were, each ending in a line feed
+};
+
 HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QList<TradeStore::HeldCloseTag>& tags,
-                      QString& why)
+                      QString& why, UnreadableHeldLines& unreadable)
 {
     QFile file(path);
     if (!file.exists())
@@ -302,21 +308,27 @@ HeldFile readHeldFile(const QString& path, QList<JournalTrade>& trades, QList<Tr
             warnTornLine(path);
             break;
         }
-        why = QStringLiteral("an unreadable close on line %1").arg(lineNumber);
-        trades.clear();
-        tags.clear();
-        return HeldFile::Damaged;
+        // One damaged close must not keep the others from the journal.
+        unreadable.numbers.append(QString::number(lineNumber));
+        unreadable.bytes += line + '\n';
     }
     return HeldFile::Read;
 }
 
-// A recovery file this build cannot read may still hold a trader's closes: it is moved
-// aside, never deleted nor replayed, under a name no earlier damaged file has taken.
-void setAsideDamaged(const QString& path, const QString& why)
+// A name beside the recovery file that no earlier set-aside file has taken.
+QString unusedAsidePath(const QString& path)
 {
     QString target = path + QStringLiteral(".bad");
     for (int n = 1; QFile::exists(target); ++n)
         target = path + QStringLiteral(".bad.%1").arg(n);
+    return target;
+}
+
+// A recovery file this build cannot read may still hold a trader's closes: it is moved
+// aside, never deleted nor replayed.
+void setAsideDamaged(const QString& path, const QString& why)
+{
+    const QString target = unusedAsidePath(path);
     if (QFile::rename(path, target)) {
         logFormat(LogLevel::Error, "Journal held closes file unreadable ({}) — kept as {}", why.toStdString(),
                   QDir::toNativeSeparators(target).toStdString());
@@ -350,6 +362,28 @@ void writeHeldFile(const QString& path, const QList<JournalTrade>& trades,
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return;
     logUnsaved(path, file.errorString(), trades.size());
+}
+
+// The unreadable lines go to a file of their own under the recovery file's header; the
+// recovery file keeps the readable closes only, so no later read meets those lines again.
+void setAsideUnreadableLines(const QString& path, const UnreadableHeldLines& unreadable,
+                             const QList<JournalTrade>& trades, const QList<TradeStore::HeldCloseTag>& tags)
+{
+    const QString target = unusedAsidePath(path);
+    const QByteArray bytes = heldHeaderLine() + unreadable.bytes;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        // Without that copy the lines would go with the next rewrite: the whole file is kept instead.
+        setAsideDamaged(path, QStringLiteral("unreadable closes on lines %1; their copy could not be written: %2")
+                                  .arg(unreadable.numbers.join(QStringLiteral(", ")), file.errorString()));
+        return;
+    }
+    logFormat(LogLevel::Error, "Journal held closes file {}: {} close(s) unreadable (lines {}) — kept as {}; the "
+                               "readable ones go on",
+              QDir::toNativeSeparators(path).toStdString(), unreadable.numbers.size(),
+              unreadable.numbers.join(QStringLiteral(", ")).toStdString(),
+              QDir::toNativeSeparators(target).toStdString());
+    writeHeldFile(path, trades, tags);
 }
 
 // A file this build wrote whole lines to: its header, and a line feed at its end.
@@ -570,10 +604,31 @@ void TradeStore::appendHeldClose(const JournalTrade& trade)
     // what this run holds, which includes what it read of an earlier run's file.
     QList<JournalTrade> unused;
     QList<HeldCloseTag> unusedTags;
-    QString why;
-    if (readHeldFile(path, unused, unusedTags, why) == HeldFile::Damaged)
-        setAsideDamaged(path, why);
+    readRecoveryFile(unused, unusedTags);
     saveHeldCloses();
+}
+
+bool TradeStore::readRecoveryFile(QList<JournalTrade>& trades, QList<HeldCloseTag>& tags)
+{
+    const QString path = heldClosesPath();
+    QString why;
+    UnreadableHeldLines unreadable;
+    switch (readHeldFile(path, trades, tags, why, unreadable)) {
+    case HeldFile::Missing:
+        return false;
+    case HeldFile::Damaged:
+        setAsideDamaged(path, why);
+        return false;
+    case HeldFile::Read:
+        break;
+    }
+    if (unreadable.numbers.isEmpty())
+        return true;
+    setAsideUnreadableLines(path, unreadable, trades, tags);
+    // Queued: the first read runs while the store is made, before anyone could listen.
+    const int count = int(unreadable.numbers.size());
+    QMetaObject::invokeMethod(this, [this, count] { emit heldClosesUnreadable(count); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TradeStore::retryPendingCloses()
@@ -672,10 +727,7 @@ const QList<JournalTrade>& TradeStore::earlierHeldCloses()
 {
     if (!earlierHeldRead_) {
         earlierHeldRead_ = true;
-        const QString path = heldClosesPath();
-        QString why;
-        if (readHeldFile(path, earlierHeld_, earlierHeldTags_, why) == HeldFile::Damaged)
-            setAsideDamaged(path, why);
+        readRecoveryFile(earlierHeld_, earlierHeldTags_);
     }
     return earlierHeld_;
 }
@@ -688,18 +740,8 @@ void TradeStore::replayHeldCloses()
         // Already read while the database was closed; the file may hold this run's closes too.
         trades = std::exchange(earlierHeld_, {});
         tags = std::exchange(earlierHeldTags_, {});
-    } else {
-        const QString path = heldClosesPath();
-        QString why;
-        switch (readHeldFile(path, trades, tags, why)) {
-        case HeldFile::Missing:
-            return;
-        case HeldFile::Damaged:
-            setAsideDamaged(path, why);
-            return;
-        case HeldFile::Read:
-            break;
-        }
+    } else if (!readRecoveryFile(trades, tags)) {
+        return;
     }
     earlierHeldRead_ = true;
 
@@ -790,6 +832,8 @@ void TradeStore::saveHeldCloses()
 
 void TradeStore::quitFlush()
 {
+    // The undo window ends with the run: a delete left waiting would come back at the next start.
+    commitPendingDelete();
     for (const OpenTrip& trip : std::as_const(openTrips_))
         checkpoint(trip);
     retryPendingCloses();

@@ -85,6 +85,10 @@ public:
     // 0 bid × ask, 1 delta, 2 total.
     int cellView() const { return cellView_; }
     void setCellView(int view);
+    // The imbalance thresholds' ranges, as the menu asks for them; a stored or given value
+    // above is cut to the top, one below or not finite falls back to the default.
+    static constexpr int kMaxImbalanceRatio = 100;
+    static constexpr int kMaxImbalanceMinVolume = 100'000'000;
     double imbalanceRatio() const { return imbalanceRatio_; }
     double imbalanceMinVolume() const { return imbalanceMinVolume_; }
     void setImbalanceSettings(double ratio, double minVolume);

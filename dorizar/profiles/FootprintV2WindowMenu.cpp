@@ -109,13 +109,13 @@ void FootprintV2Window::askImbalanceSettings()
     bool ok = false;
     const int ratio = prompt::getInt(
         this, title, QStringLiteral("Light a cell when one side is at least N times the opposite diagonal (N:1):"),
-        int(imbalanceRatio_ + 0.5), 1, 100, 1, &ok);
+        int(imbalanceRatio_ + 0.5), 1, kMaxImbalanceRatio, 1, &ok);
     if (!ok)
         return;
     const int minVolume =
         prompt::getInt(this, title,
                        QStringLiteral("...and only when that side traded at least this many contracts (0 = no size floor):"),
-                       int(imbalanceMinVolume_ + 0.5), 0, 100000000, 10, &ok);
+                       int(imbalanceMinVolume_ + 0.5), 0, kMaxImbalanceMinVolume, 10, &ok);
     if (ok)
         setImbalanceSettings(ratio, minVolume);
 }

@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 
@@ -17,15 +18,19 @@ const QString kImbalanceMinVolumeKey = QStringLiteral("footprint/imb_min_vol/%1"
 constexpr double kDefaultImbalanceRatio = 3;
 constexpr double kDefaultImbalanceMinVolume = 50;
 
-// Written as !(x >= floor) so that a NaN falls back as well.
+// NaN and infinities fall back too: the menu rounds the value to an int.
 double boundedRatio(double ratio)
 {
-    return ratio >= 1 ? ratio : kDefaultImbalanceRatio;
+    if (!std::isfinite(ratio) || ratio < 1)
+        return kDefaultImbalanceRatio;
+    return std::min(ratio, double(FootprintV2Window::kMaxImbalanceRatio));
 }
 
 double boundedMinVolume(double minVolume)
 {
-    return minVolume >= 0 ? minVolume : kDefaultImbalanceMinVolume;
+    if (!std::isfinite(minVolume) || minVolume < 0)
+        return kDefaultImbalanceMinVolume;
+    return std::min(minVolume, double(FootprintV2Window::kMaxImbalanceMinVolume));
 }
 
 int knownCellView(int view)

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace veltrane {
@@ -149,7 +150,8 @@ void TimeSalesWindow::buildTable(QVBoxLayout* outer)
 
 void TimeSalesWindow::setMinSize(int minSize)
 {
-    const int bounded = minSize > 0 ? minSize : 0;
+    // The spin box's own range: a larger value would come back from it cut to the top.
+    const int bounded = std::clamp(minSize, 0, kMaxMinSize);
     if (bounded == minSize_)
         return;
     minSize_ = bounded;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -163,7 +164,7 @@ QString LoginGate::tr_(const char* text) const
 void LoginGate::setWaiting(bool waiting)
 {
     waiting_ = waiting;
-    signInButton_->setEnabled(!waiting);
+    signInButton_->setEnabled(!waiting && !busy_);
     signInButton_->setText(QString::fromUtf8(waiting ? kWaitingCaption : kSignInCaption));
     if (waiting)
         statusLabel_->setText(tr_(kWaitingStatus));
@@ -173,6 +174,14 @@ void LoginGate::showError(const QString& message)
 {
     setWaiting(false);
     statusLabel_->setText(message);
+}
+
+void LoginGate::setBusy(bool busy)
+{
+    busy_ = busy;
+    signInButton_->setEnabled(!waiting_ && !busy);
+    useCodeButton_->setEnabled(!busy);
+    codeEdit_->setEnabled(!busy);
 }
 
 void LoginGate::toggleCodePanel()
@@ -193,7 +202,12 @@ void LoginGate::submitCode()
         showError(QString::fromUtf8(kEmptySignInCodeText));
         return;
     }
+    // Its owner signs in while the signal is handled; a second code must wait for that.
+    const QPointer<LoginGate> self(this);
+    setBusy(true);
     emit manualCodeSubmitted(code);
+    if (self)
+        setBusy(false);
 }
 
 void LoginGate::keyPressEvent(QKeyEvent* event)

@@ -27,6 +27,10 @@ public:
     bool isWaiting() const { return waiting_; }
     // Back to idle, with `message` in the status line.
     void showError(const QString& message);
+    // True while a sign-in is being stored, which may wait on the keychain: every button
+    // that signs in, and the code field, stay disabled until it ends.
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
 
     QLabel* statusLabel() const { return statusLabel_; }
     QPushButton* signInButton() const { return signInButton_; }
@@ -60,6 +64,7 @@ private:
     QPushButton* useCodeButton_ = nullptr;
     GateTranslator translator_ = nullptr;
     bool waiting_ = false;
+    bool busy_ = false;
 };
 
 } // namespace veltrane

@@ -68,6 +68,8 @@ namespace veltrane {
 namespace {
 
 constexpr char kImportToastTitle[] = "Journal auto-import";
+constexpr char kJournalToastTitle[] = "Journal";
+constexpr char kUnreadableHeldClosesText[] = "%1 held closes could not be read";
 constexpr char kWatchedFolderKey[] = "journal/watchedImportFolder";
 
 // The chart's once-per-bucket guards of its context requests.
@@ -211,6 +213,11 @@ void MainShellWindow::wireJournalStore()
         // Without a target there is nothing to follow; a re-keyed id 0 must not become one.
         if (dictationTargetTradeId != 0 && dictationTargetTradeId == oldId)
             dictationTargetTradeId = newId;
+    });
+
+    connect(store, &TradeStore::heldClosesUnreadable, this, [](int count) {
+        ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kJournalToastTitle)),
+                                           translate(QString::fromLatin1(kUnreadableHeldClosesText)).arg(count));
     });
 
     WatchedFolderImport* importer = &WatchedFolderImport::instance();

@@ -416,6 +416,10 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
         showStatus(*this, translate(utf8(kSessionOfflineRefusal)), kRefusedMs);
         return true;
     }
+    // The ticket logs the frame as it went out: the stored counter's ClOrdID, the session's
+    // comp ids and MsgSeqNum.
+    if (!viaRithmic && orderEntryWindow)
+        orderEntryWindow->noteOrderSent(fixSession->lastOrderFrame());
     OrderRow row;
     row.orderId = clOrdId;
     row.symbol = symbol.toUpper();

@@ -8,6 +8,7 @@
 #include "ui/Translate.h"
 
 #include <QLabel>
+#include <QPointer>
 
 namespace veltrane {
 
@@ -40,8 +41,14 @@ void MainShellWindow::onSignInToVeltrane()
 void MainShellWindow::onBrowserSignedIn(DorizarSignIn* attempt, const QString& access, const QString& refresh,
                                         int accessTtlSecs, const QString& role)
 {
+    // Storing the tokens may wait on the keychain: the gate takes no other sign-in meanwhile.
+    const QPointer<LoginGate> gate = qobject_cast<LoginGate*>(loginGate.data());
+    if (gate)
+        gate->setBusy(true);
     if (authManager)
         authManager->signInWithTokens(access, refresh, accessTtlSecs, role);
+    if (gate)
+        gate->setBusy(false);
     const QString shownRole = role.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(role.toUpper());
     showStatus(*this, translate(QString::fromUtf8(kSignedInText)).arg(shownRole), kSignInMessageMs);
     attempt->deleteLater();

@@ -1,6 +1,7 @@
 // The dockable order ticket: one hand-written order in a form, checked against the last
 // trade and the trader's usual size, then handed to the shell's routing by signal. The
-// ticket itself sends nothing; it logs what it built and a FIX preview of it.
+// ticket itself sends nothing; it logs what it built, and the FIX message the route sent
+// when the route tells it.
 #pragma once
 
 #include <QByteArray>
@@ -68,6 +69,9 @@ public:
 
     // A quantity from a sizing tool, capped by the quantity box; 0 or less is noted, not applied.
     void applySizedQuantity(int qty, const QString& source);
+    // The route sent this FIX message for the ticket's order: logged as sent, with its own
+    // order id and comp ids. A route that sends nothing says nothing, and nothing is logged.
+    void noteOrderSent(const QByteArray& fixMessage);
 
     // The order as compact JSON with sorted keys, read from the form.
     QByteArray buildOrderSpec() const;
@@ -139,7 +143,6 @@ private:
     bool refuseUnpricedOrder(const OrderFields& order);
     bool holdFarPrice(const OrderFields& order);
     bool holdOutsizedClip(const OrderFields& order);
-    void logFixPreview();
 
     EngineHandle* engine_ = nullptr;
 
@@ -170,6 +173,9 @@ private:
     double edgePrice_ = 0;
     bool edgeFollowsMarket_ = false;
     int orderSeq_ = 0;
+    // What the route sent while orderSubmitted was being handled, logged after the order's line.
+    bool placing_ = false;
+    QStringList sentWhilePlacing_;
 
     int edgeRefreshes_ = 0;
 };

@@ -45,9 +45,10 @@ const char* const kTitle = "Order Entry";
 const char* const kNoBracketText = "(none)";
 const char* const kLiveLockText = "LIVE ROUTING UNAVAILABLE";
 const char* const kLiveLockTooltip = "A live account is attached — Order Entry does not route live entries.";
-const char* const kLogPlaceholder = "Each placed order is logged here: its details as JSON and its FIX preview. "
-                                    "Placed orders go to the attached route.";
+const char* const kLogPlaceholder = "Each placed order is logged here: its details as JSON, and the FIX message "
+                                    "the broker route sent for it. Placed orders go to the attached route.";
 const char* const kResetLine = "[reset] form cleared";
+const char* const kSizedNotApplied = "[SIZED] %1 sent %2 — not applied";
 
 const QStringList& symbolChoices()
 {
@@ -420,7 +421,8 @@ void OrderEntryWindow::applySizedQuantity(int qty, const QString& source)
     if (!quantityBox_)
         return;
     if (qty <= 0) {
-        appendLog(QStringLiteral("[SIZED] %1 sent 0 — not applied").arg(source));
+        // The count as the tool sent it: a negative size points at the tool, not at 0.
+        appendLog(QString::fromUtf8(kSizedNotApplied).arg(source, QString::number(qty)));
         return;
     }
     const int applied = std::min(qty, quantityBox_->maximum());

@@ -1,8 +1,6 @@
 // Placing an order: check it, number it, ask when it looks wrong, emit it, log it.
 #include "zorevav/OrderEntryWindow.h"
 
-#include "engine/EngineError.h"
-#include "engine/EngineHandle.h"
 #include "journal/TradeStore.h"
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
@@ -12,7 +10,6 @@
 #include <veltrane/boundary.h>
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDoubleSpinBox>
 #include <QHash>
 #include <QJsonDocument>
@@ -27,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace veltrane {
 
@@ -36,9 +34,6 @@ constexpr double kFarPricePercent = 5.0;
 constexpr double kOutsizedClipMultiple = 5.0;
 constexpr int kMinClipsForVerdict = 5;
 
-const char* const kSenderCompId = "VELTRANE";
-const char* const kTargetCompId = "BROKER";
-const char* const kFixTimeFormat = "yyyyMMdd-HH:mm:ss.zzz";
 // The drill account of the practice tools and the synthetic option-leg fills say
 // nothing about the trader's own size.
 const char* const kDrillAccount = "SIM";
@@ -54,7 +49,6 @@ const char* const kClipText = "%1 %2 for %3 is %4x your median entry clip on thi
 const char* const kClipHeld = "[HELD] %1 %2 — qty %3 is %4x the median clip (%5); not sent.";
 const char* const kSentLine = "[%1] #%2 SENT TO ROUTING: %3";
 const char* const kFixLine = "    FIX 4.4 (%1 bytes): %2";
-const char* const kFixErrorLine = "    FIX encode error: %1";
 
 enum OrderTypeIndex : int { Market = 0, Limit = 1, Stop = 2, StopLimit = 3 };
 
@@ -74,22 +68,6 @@ QString typeText(const QString& boxText)
     return boxText.toUpper().replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-char fixOrderType(int typeIndex)
-{
-    return char('1' + std::clamp(typeIndex, 0, 3));
-}
-
-char fixTimeInForce(const QString& tif)
-{
-    if (tif == QLatin1String("DAY"))
-        return '0';
-    if (tif == QLatin1String("GTC"))
-        return '1';
-    if (tif == QLatin1String("IOC"))
-        return '3';
-    return '4';
-}
-
 QString fixedPriceText(double price, int decimals)
 {
     return QString::number(price, 'f', decimals);
@@ -100,12 +78,12 @@ QString percentAway(double price, double reference)
     return QString::number(std::abs(price - reference) / reference * 100.0, 'f', 1);
 }
 
-// Each SOH field separator shown as "|".
-QString fixPreviewText(const QByteArray& message)
+// Each SOH field separator shown as "|"; the fields are UTF-8, as the route encodes them.
+QString fixMessageText(const QByteArray& message)
 {
     QByteArray shown = message;
     shown.replace('\x01', '|');
-    return QString::fromLatin1(shown);
+    return QString::fromUtf8(shown);
 }
 
 } // namespace
@@ -204,14 +182,18 @@ void OrderEntryWindow::onPlaceOrder()
     if (holdFarPrice(order) || holdOutsizedClip(order))
         return;
 
+    // The route may say what it sent while it handles the signal: that line follows this order's.
+    placing_ = true;
     emit orderSubmitted(order.symbol, order.buy ? QStringLiteral("BUY") : QStringLiteral("SELL"), order.quantity,
                         order.limitPrice, order.stopPrice, typeText(orderTypeBox_->itemText(order.typeIndex)),
                         order.tif, takeProfitBox_->value(), stopLossBox_->value());
+    placing_ = false;
     appendLog(QString::fromLatin1(kSentLine)
                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")))
                   .arg(orderSeq_)
                   .arg(QString::fromUtf8(spec)));
-    logFixPreview();
+    for (const QString& line : std::exchange(sentWhilePlacing_, {}))
+        appendLog(line);
 
     log_->moveCursor(QTextCursor::End);
     restartEdgeTimer();
@@ -265,23 +247,15 @@ bool OrderEntryWindow::holdOutsizedClip(const OrderFields& order)
     return true;
 }
 
-void OrderEntryWindow::logFixPreview()
+void OrderEntryWindow::noteOrderSent(const QByteArray& fixMessage)
 {
-    // Read again: the dialogs ran a nested event loop.
-    const OrderFields order = readOrderFields();
-    const QString utcNow = QDateTime::currentDateTimeUtc().toString(QString::fromLatin1(kFixTimeFormat));
-    const QString clOrdId = QStringLiteral("veltrane-%1").arg(orderSeq_, 6, 10, QLatin1Char('0'));
-    try {
-        // The encoder needs no engine state, so any handle serves.
-        const EngineHandle encoder;
-        const QByteArray message = encoder.fixEncodeNewOrderSingle(
-            QString::fromLatin1(kSenderCompId), QString::fromLatin1(kTargetCompId), uint64_t(orderSeq_), utcNow,
-            clOrdId, order.symbol, order.buy ? '1' : '2', order.quantity, fixOrderType(order.typeIndex),
-            order.limitPrice, order.stopPrice, fixTimeInForce(order.tif), utcNow);
-        appendLog(QString::fromLatin1(kFixLine).arg(message.size()).arg(fixPreviewText(message)));
-    } catch (const EngineError& error) {
-        appendLog(QString::fromLatin1(kFixErrorLine).arg(error.toString()));
+    const QString line = QString::fromLatin1(kFixLine).arg(QString::number(fixMessage.size()), fixMessageText(fixMessage));
+    if (placing_) {
+        sentWhilePlacing_.append(line);
+        return;
     }
+    appendLog(line);
+    log_->moveCursor(QTextCursor::End);
 }
 
 } // namespace veltrane

@@ -59,11 +59,6 @@ bool isReadablePrice(double price)
     return std::isfinite(price) && price > 0.0;
 }
 
-double finiteOr(double value, double fallback)
-{
-    return std::isfinite(value) ? value : fallback;
-}
-
 // Workspace quantities are doubles; an unreadable or huge one must not wrap.
 int32_t saturatedQuantity(double quantity)
 {
@@ -153,7 +148,8 @@ int PositionsModel::liveQty(const QString& symbol) const
 
 int PositionsModel::applyFill(const QString& symbol, const QString& side, int qty, double price, double pointValue)
 {
-    if (qty < 1 || !isReadablePrice(price) || symbol.isEmpty() || !std::isfinite(pointValue))
+    // A point value of 0 or less would turn every move into no money or the wrong sign.
+    if (qty < 1 || !isReadablePrice(price) || symbol.isEmpty() || !isReadablePrice(pointValue))
         return -1;
     const std::optional<int> direction = fillDirection(side);
     if (!direction) {
@@ -228,13 +224,22 @@ int PositionsModel::applyBrokerPosition(const QString& symbol, int32_t qty, doub
     const bool pnlValid = brokerPnlValid && std::isfinite(brokerPnl);
     const double pnl = pnlValid ? brokerPnl : 0.0;
     if (i < 0) {
+        // A row without a readable average or point value would mark every print into a
+        // P&L of the whole price.
+        if (!isReadablePrice(averagePrice) || !isReadablePrice(pointValue)) {
+            logFormat(LogLevel::Warn,
+                      "PositionsModel::applyBrokerPosition — unreadable average {} or point value {} for {}; "
+                      "push not applied",
+                      averagePrice, pointValue, symbol.toStdString());
+            return -1;
+        }
         PositionRow row;
         row.symbol = symbol;
         row.quantity = qty;
-        row.averagePrice = finiteOr(averagePrice, 0.0);
+        row.averagePrice = averagePrice;
         row.mark = row.averagePrice;
         row.underlyingPrice = row.averagePrice;
-        row.pointValue = finiteOr(pointValue, row.pointValue);
+        row.pointValue = pointValue;
         row.brokerFed = true;
         row.brokerPnlValid = pnlValid;
         row.brokerPnl = pnl;

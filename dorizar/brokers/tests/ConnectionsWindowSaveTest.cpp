@@ -403,6 +403,28 @@ TEST_F(ConnectionsWindowSaveTest, IronbeamAndCryptoDataPassTheirCredentialsAndLi
     EXPECT_EQ(QSettings().value(ConnectionsWindow::connectionKey("cryptoMkt", "venue")).toInt(), 2);
 }
 
+// The keychain may take seconds, while its wait turns the event loop: Save must not send
+// the connect a second time meanwhile.
+TEST_F(ConnectionsWindowSaveTest, SaveIsOffWhileTheKeychainStoresTheSecret)
+{
+    auth_test::PendingKeychain slow;
+    setKeychainBackend(&slow);
+    show(ConnectionsWindow::OandaIndex);
+    dialog->oandaTokenEdit->setText(QStringLiteral("pat"));
+    QSignalSpy oanda(dialog.get(), &ConnectionsWindow::oandaConnectRequested);
+    bool enabledWhilePending = true;
+    slow.whilePending = [&] {
+        enabledWhilePending = dialog->primaryButton->isEnabled();
+        save();
+    };
+    save();
+    EXPECT_FALSE(enabledWhilePending);
+    EXPECT_EQ(oanda.size(), 1);
+    EXPECT_EQ(slow.jobs, 1);
+    EXPECT_TRUE(accepted());
+    EXPECT_TRUE(dialog->primaryButton->isEnabled()) << "the dialog may be shown again";
+}
+
 // A secret that neither the keychain nor its fallback file took must not pass as saved.
 TEST_F(ConnectionsWindowSaveTest, SecretKeptNowhereStopsTheSave)
 {
@@ -417,6 +439,7 @@ TEST_F(ConnectionsWindowSaveTest, SecretKeptNowhereStopsTheSave)
     EXPECT_EQ(status(), QStringLiteral("Cannot save: oanda-practice-token could not be stored in the keychain or its "
                                        "fallback file"));
     EXPECT_TRUE(statusIsError());
+    EXPECT_TRUE(dialog->primaryButton->isEnabled()) << "a refused save can be tried again";
 }
 
 TEST_F(ConnectionsWindowSaveTest, FixSaveWritesBrokerJsonAndHandsTheSettingsOn)

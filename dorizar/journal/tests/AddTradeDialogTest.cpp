@@ -227,6 +227,33 @@ TEST_F(AddTradeDialogChild, EachRefusalShowsItsTextAndWritesNothing)
     }
 }
 
+TEST_F(AddTradeDialogChild, ATradeTheJournalRefusesLeavesNoPlanAndKeepsTheDialogOpen)
+{
+    fillEsTrade();
+    dialog->stopSpin->setValue(4995);
+    dialog->targetSpin->setValue(5020);
+    store->setRefuseFillsForTests(true);
+    pressOk();
+    store->setRefuseFillsForTests(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog->errorLabel->isVisible());
+    EXPECT_EQ(dialog->errorLabel->text(), QString::fromUtf8("The journal refused this trade — nothing was saved"));
+    EXPECT_TRUE(store->closedTrades().isEmpty());
+    EXPECT_TRUE(store->openTrips().isEmpty());
+
+    // The next fill of the key opens a trip of its own: no plan of the refused trade waits for it.
+    ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5001.0, 0.0, QString(), 0.0,
+                                  QStringLiteral("MANUAL"), 1'781'101'000'000, QString(), QString(), 0, QString()));
+    const TradeStore::OpenTrip* trip = store->openTrip(TradeStore::tripKey(QStringLiteral("MANUAL"),
+                                                                           QStringLiteral("ES"), QString()));
+    ASSERT_NE(trip, nullptr);
+    EXPECT_TRUE(std::isnan(trip->trade.plannedStop));
+    EXPECT_TRUE(std::isnan(trip->trade.plannedTarget));
+}
+
 TEST_F(AddTradeDialogChild, StillOpenWritesThePlanAndTheEntryWithTheWholeFee)
 {
     fillEsTrade();
@@ -279,6 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddTradeDialogTest,
                                            "TypedTextsReachThePreviewEscaped", "OkWritesOneClosedManualTradeWithItsPlan",
                                            "EqualEntryAndExitTimesAreAccepted",
                                            "EachRefusalShowsItsTextAndWritesNothing",
+                                           "ATradeTheJournalRefusesLeavesNoPlanAndKeepsTheDialogOpen",
                                            "StillOpenWritesThePlanAndTheEntryWithTheWholeFee",
                                            "AnOpenTradeOnTheKeyIsAnnouncedAndTakesTheFills"),
                          [](const auto& info) { return std::string(info.param); });

@@ -412,6 +412,24 @@ TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
+{
+    const QString path = TradeStore::heldClosesPath();
+    int pendingAtSignal = -1;
+    QStringList onDiskAtSignal;
+    const QMetaObject::Connection closed = QObject::connect(store, &TradeStore::tradeClosed, store, [&] {
+        pendingAtSignal = store->pendingCloseCount();
+        onDiskAtSignal = heldFileSymbols(path);
+    });
+    store->setFailCloseWrites(true);
+    closeLong(*store, QStringLiteral("FIRST"));
+    store->setFailCloseWrites(false);
+    QObject::disconnect(closed);
+
+    EXPECT_EQ(pendingAtSignal, 1);
+    EXPECT_EQ(onDiskAtSignal, QStringList({QStringLiteral("FIRST")}));
+}
+
 // The journal holds the fill under its import key already: a retry could never succeed.
 TEST_F(TradeStoreClosesTest, ALiveCloseWhoseImportKeyIsStoredIsNotHeld)
 {
@@ -544,12 +562,26 @@ TEST_F(TradeStoreClosesRestartTest, RunsThatNeverOpenTheDatabaseKeepEveryHeldClo
     EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
 }
 
+TEST_F(TradeStoreClosesRestartTest, AnUnreadableCloseReadWhileTheDatabaseIsLockedIsSetAsideOnce)
+{
+    runChild("TradeStoreClosesChild.ALockedStartSetsAsideAnUnreadableClose");
+    const QStringList files = filesNamed(QStringLiteral("journal-held-closes.json"));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(heldFileSymbols(files.first()), QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
+    EXPECT_EQ(filesNamed(QStringLiteral("journal-held-closes.json.bad")).size(), 1);
+
+    runChild("TradeStoreClosesChild.StartWritesEverySavedClose");
+    EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json")).isEmpty());
+    EXPECT_TRUE(filesNamed(QStringLiteral("journal-held-closes.json.bad.1")).isEmpty()) << "set aside once";
+}
+
 const char* const kReplayCases[] = {"V1FileReplays",
                                     "TornLastLineIsSkipped",
                                     "StoredCloseIsSkipped",
                                     "TwinClosesLandOncePerStoredCopy",
                                     "ImportKeyClashIsSkipped",
                                     "ForeignFileIsSetAside",
+                                    "UnreadableMiddleLineIsSetAsideAndTheRestReplays",
                                     "KeyedCloseWhoseMarkIsStoredIsSkipped",
                                     "KeyedCloseLandsBesideAnIdenticalEarlierTrade"};
 
@@ -799,7 +831,7 @@ QJsonObject recoveryJson(const JournalTrade& trade, const QString& closeKey = QS
                        {QStringLiteral("closeKey"), closeKey}};
 }
 
-enum class RecoveryForm { Document, Lines, LinesTornAtTheEnd, Foreign };
+enum class RecoveryForm { Document, Lines, LinesTornAtTheEnd, LinesWithAnUnreadableMiddle, Foreign };
 
 struct ReplayChildCase {
     const char* name;
@@ -828,6 +860,9 @@ const ReplayChildCase kReplayChildCases[] = {
      "journal"},
     {"ForeignFileIsSetAside", RecoveryForm::Foreign, {"RA"}, {}, false, {{"RA", 0}}, "ERROR",
      "Journal held closes file unreadable"},
+    {"UnreadableMiddleLineIsSetAsideAndTheRestReplays", RecoveryForm::LinesWithAnUnreadableMiddle,
+     {"RA", "RB", "RC"}, {}, false, {{"RA", 1}, {"RB", 0}, {"RC", 1}}, "ERROR",
+     "close(s) unreadable (lines 3) — kept as "},
     {"KeyedCloseWhoseMarkIsStoredIsSkipped", RecoveryForm::Lines, {"RA", "RB"}, {"RA"}, false,
      {{"RA", 1}, {"RB", 1}}, "INFO", "Journal held close already stored — RA LONG closed ", true, true},
     // An earlier trade that looks the same is another trade: only the mark tells.
@@ -863,13 +898,16 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
             ASSERT_TRUE(db.markHeldCloseStored(closeKeyOf(symbol), 1));
     }
 
+    // A close cut short in the middle of the file, as a damaged disk or a hand edit leaves it.
+    const QByteArray unreadableLine("{\"id\":-2,\"symbol\":\"RB\",\"entryFills\":[{");
     QByteArray bytes;
     QJsonArray document;
     for (qsizetype i = 0; i < c.inFile.size(); ++i) {
         const QJsonObject close =
             recoveryJson(closeOf(c.inFile.at(i), i == 0 && c.firstCloseClashes), closeKeyOf(c.inFile.at(i)));
         document.append(close);
-        bytes += QJsonDocument(close).toJson(QJsonDocument::Compact) + '\n';
+        const bool unreadable = c.form == RecoveryForm::LinesWithAnUnreadableMiddle && i == 1;
+        bytes += (unreadable ? unreadableLine : QJsonDocument(close).toJson(QJsonDocument::Compact)) + '\n';
     }
     switch (c.form) {
     case RecoveryForm::Document:
@@ -882,6 +920,7 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
         bytes.chop(40);
         [[fallthrough]];
     case RecoveryForm::Lines:
+    case RecoveryForm::LinesWithAnUnreadableMiddle:
         bytes.prepend("{\"format\":\"veltrane.journal.heldCloses\",\"version\":2}\n");
         break;
     case RecoveryForm::Foreign:
@@ -896,6 +935,7 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
     }
 
     TradeStore& store = TradeStore::instance();
+    QSignalSpy unreadableSignal(&store, &TradeStore::heldClosesUnreadable);
     for (const auto& [symbol, rows] : c.rowsAfter)
         EXPECT_EQ(storedRowsOf(symbol), rows) << symbol.toStdString();
     EXPECT_EQ(store.pendingCloseCount(), 0);
@@ -910,6 +950,45 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
         ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
         EXPECT_EQ(aside.readAll(), bytes);
     }
+    if (c.form == RecoveryForm::LinesWithAnUnreadableMiddle) {
+        QFile aside(path + QStringLiteral(".bad"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), "{\"format\":\"veltrane.journal.heldCloses\",\"version\":2}\n" + unreadableLine + '\n');
+        ASSERT_TRUE(unreadableSignal.wait(2000)) << "the shell hears of it once the start-up's event loop runs";
+        ASSERT_EQ(unreadableSignal.size(), 1);
+        EXPECT_EQ(unreadableSignal.at(0).at(0).toInt(), 1);
+    }
+}
+
+TEST_F(TradeStoreClosesChild, ALockedStartSetsAsideAnUnreadableClose)
+{
+    const QString path = TradeStore::heldClosesPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const auto line = [](const char* symbol, int64_t closeMs) {
+        return QJsonDocument(recoveryJson(closedRoundTrip(QString::fromLatin1(symbol), closeMs)))
+                   .toJson(QJsonDocument::Compact)
+               + '\n';
+    };
+    const QByteArray bytes = "{\"format\":\"veltrane.journal.heldCloses\",\"version\":2}\n" + line("LKA", 10'000)
+                             + "{\"symbol\":\"LOST\",\n" + line("LKB", 11'000);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    lockDatabase();
+    TradeStore& store = TradeStore::instance();
+    ASSERT_FALSE(JournalDb::instance().isOpen());
+    QSignalSpy unreadable(&store, &TradeStore::heldClosesUnreadable);
+    ASSERT_TRUE(unreadable.wait(2000));
+    EXPECT_EQ(unreadable.at(0).at(0).toInt(), 1);
+    // The recovery file keeps what it can replay; the next start meets no unreadable line.
+    EXPECT_EQ(heldFileSymbols(path), QStringList({QStringLiteral("LKA"), QStringLiteral("LKB")}));
+    QFile aside(path + QStringLiteral(".bad"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(aside.readAll().endsWith("{\"symbol\":\"LOST\",\n"));
+    EXPECT_TRUE(logged("close(s) unreadable (lines 3)"));
+    releaseDatabase();
 }
 
 } // namespace

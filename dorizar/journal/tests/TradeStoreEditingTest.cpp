@@ -330,6 +330,17 @@ TEST_F(TradeStoreEditingTest, UndoAfterTheWindowReinsertsUnderANewId)
     EXPECT_TRUE(store->tradeById(restored));
 }
 
+TEST_F(TradeStoreEditingTest, QuitCommitsADeleteStillInItsUndoWindow)
+{
+    const int64_t id = closedTrade(1000);
+    ASSERT_TRUE(store->deleteTrade(id));
+    ASSERT_TRUE(storedTrade(id).has_value());
+    ASSERT_TRUE(QMetaObject::invokeMethod(store, "quitFlush"));
+    EXPECT_FALSE(storedTrade(id).has_value()) << "the next start would bring the deleted trade back";
+    EXPECT_FALSE(store->undoTimerRunning());
+    EXPECT_EQ(store->pendingDeleteId(), 0);
+}
+
 TEST_F(TradeStoreEditingTest, ASecondDeleteCommitsTheFirst)
 {
     const int64_t first = closedTrade(1000);

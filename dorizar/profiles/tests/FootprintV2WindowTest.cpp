@@ -4,6 +4,7 @@
 #include "marketdata/WorkspaceBuildService.h"
 
 #include "FootprintTestSupport.h"
+#include "TestNumbers.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -266,6 +267,8 @@ TEST_F(FootprintV2WindowTest, StoredViewSettingsAreReadWithFallbacks)
         {"ratio NaN", {}, nan, 0.0, 0, 3, 0},
         {"ratio exactly 1", {}, 1.0, 75.0, 0, 1, 75},
         {"stored ratio 2.5", {}, 2.5, 10.0, 0, 2.5, 10},
+        {"infinite ratio and minimum", {}, kInf, kInf, 0, 3, 50},
+        {"above the menu's ranges", {}, 250.0, 2e8, 0, 100, 1e8},
     };
     for (const Case& c : cases) {
         QSettings settings;

@@ -194,7 +194,7 @@ TEST_F(TimeSalesWindowTest, LivePrintsOfTheSymbolInAnyCaseArriveAtTheNextFlush)
 
 TEST_F(TimeSalesWindowTest, MinimumSizeStaysAtZeroOrAboveAndMarksTheHeader)
 {
-    for (const double size : {2.0, 50.0, 1.0, 120.0})
+    for (const double size : {2.0, 50.0, 1.0, 120.0, 150'000.0})
         window->addPrint(5000, size, TapeAggressor::Buy, kTapeNowMs);
     const struct {
         const char* name;
@@ -203,9 +203,10 @@ TEST_F(TimeSalesWindowTest, MinimumSizeStaysAtZeroOrAboveAndMarksTheHeader)
         int shown;
         const char* mark;
     } steps[] = {
-        {"large prints only", 25, 25, 2, "<span style='color:#f8c850'>  |  >=25</span>"},
-        {"negative is zero", -3, 0, 4, ""},
-        {"one", 1, 1, 4, "<span style='color:#f8c850'>  |  >=1</span>"},
+        {"large prints only", 25, 25, 3, "<span style='color:#f8c850'>  |  >=25</span>"},
+        {"negative is zero", -3, 0, 5, ""},
+        {"one", 1, 1, 5, "<span style='color:#f8c850'>  |  >=1</span>"},
+        {"past the spin box's range", 250'000, 100'000, 1, "<span style='color:#f8c850'>  |  >=100000</span>"},
     };
     for (const auto& s : steps) {
         window->setMinSize(s.set);

@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace veltrane::auth_test {
@@ -99,6 +100,24 @@ private:
         }
         return {};
     }
+};
+
+// The fake keychain's answers, with a step of the test run first while the first job
+// waits: what a user could do while the real keychain takes its time.
+class PendingKeychain final : public KeychainBackend {
+public:
+    void start(KeychainOperation operation, const QString& service, const QString& key, const QString& value,
+               Done done) override
+    {
+        ++jobs;
+        if (auto step = std::exchange(whilePending, {}))
+            QTimer::singleShot(0, std::move(step));
+        answers.start(operation, service, key, value, std::move(done));
+    }
+
+    std::function<void()> whilePending; // run once, inside the first job's wait
+    FakeKeychain answers;
+    int jobs = 0;
 };
 
 // A home of its own (settings, data folder, open logger) with the fake keychain and an

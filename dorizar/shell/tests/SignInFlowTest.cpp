@@ -169,6 +169,46 @@ TEST_F(SignInFlowTest, APastedCodeLiftsTheGateAndARefusedOneKeepsItWithTheReason
     }
 }
 
+// Storing a sign-in waits on the keychain, whose wait turns the event loop: nothing on the
+// gate may start another sign-in meanwhile.
+TEST_F(SignInFlowTest, NoSecondSignInStartsWhileTheFirstIsBeingStored)
+{
+    struct Case {
+        const char* name;
+        bool byBrowser;
+    };
+    for (const Case c : {Case{"pasted code", false}, Case{"browser", true}}) {
+        SCOPED_TRACE(c.name);
+        shell->authManager->clearToken();
+        auth_test::PendingKeychain slow;
+        setKeychainBackend(&slow);
+        QSignalSpy signedIn(shell->authManager, &AuthManager::signedInChanged);
+        bool signInLive = true;
+        bool useCodeLive = true;
+        slow.whilePending = [&] {
+            signInLive = gate->signInButton()->isEnabled();
+            useCodeLive = gate->useCodeButton()->isEnabled();
+            gate->codeEdit()->setText(access);
+            gate->useCodeButton()->click();
+        };
+        if (c.byBrowser) {
+            gate->signInButton()->click();
+            returnFromBrowser({access});
+        } else {
+            gate->codeToggleButton()->click();
+            gate->codeEdit()->setText(access);
+            gate->useCodeButton()->click();
+        }
+        setKeychainBackend(&keychain);
+        EXPECT_FALSE(signInLive);
+        EXPECT_FALSE(useCodeLive);
+        EXPECT_EQ(signedIn.count(), 1);
+        EXPECT_EQ(shell->authManager->token(), access);
+        EXPECT_FALSE(gate->isBusy());
+        releaseAttempts();
+    }
+}
+
 TEST_F(SignInFlowTest, AFailedBrowserSignInKeepsTheGateReadyWithTheReasonAndStoresNothing)
 {
     struct Case {

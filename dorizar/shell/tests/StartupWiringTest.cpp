@@ -319,6 +319,18 @@ TEST_F(StartupHandlersTest, ImportedFilesRaiseOneFillToastThatLeavesDuplicatesOu
     ToastManager::instance().setRecorder({});
 }
 
+TEST_F(StartupHandlersTest, HeldClosesTheJournalCouldNotReadRaiseAWarningToast)
+{
+    shell->wireJournalStore();
+    QList<QPair<int, QString>> toasts;
+    ToastManager::instance().setRecorder([&](int level, const QString& text) { toasts.append({level, text}); });
+    emit TradeStore::instance().heldClosesUnreadable(3);
+    ToastManager::instance().setRecorder({});
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first().first, int(ToastManager::Warning));
+    EXPECT_EQ(toasts.first().second, QStringLiteral("Journal — 3 held closes could not be read"));
+}
+
 TEST_F(StartupHandlersTest, TheWatchedFolderIsArmedAndScannedOnlyWhenTheSettingNamesOne)
 {
     struct Case {

@@ -286,7 +286,7 @@ TEST_F(TradeDocksTest, SizingToolsHandTheirCountToTheTicket)
     }
 }
 
-TEST_F(TradeDocksTest, TicketNotesAQuantityOfZeroOrLessWithoutApplyingIt)
+TEST_F(TradeDocksTest, TicketNotesAQuantityOfZeroOrLessAsSentWithoutApplyingIt)
 {
     struct Case {
         int qty;
@@ -294,7 +294,7 @@ TEST_F(TradeDocksTest, TicketNotesAQuantityOfZeroOrLessWithoutApplyingIt)
     };
     const Case cases[] = {
         {0, "[SIZED] Position Calc sent 0 — not applied"},
-        {-3, "[SIZED] Position Calc sent 0 — not applied"},
+        {-3, "[SIZED] Position Calc sent -3 — not applied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qty);

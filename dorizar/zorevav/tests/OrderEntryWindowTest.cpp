@@ -402,7 +402,7 @@ TEST_F(OrderEntryWindowTest, EntryClipsLeaveOutDrillAndSyntheticTradesAndSumPart
     EXPECT_EQ(clips, (QList<int>{3, 4, 5, 6}));
 }
 
-TEST_F(OrderEntryWindowTest, AConfirmedFirstAttemptIsEmittedOnceThenLoggedWithItsFixPreview)
+TEST_F(OrderEntryWindowTest, AConfirmedFirstAttemptIsEmittedOnceThenLogged)
 {
     ticket->noteLastTrade(5000);
     setOrder(Limit, 5251);
@@ -421,22 +421,33 @@ TEST_F(OrderEntryWindowTest, AConfirmedFirstAttemptIsEmittedOnceThenLoggedWithIt
     EXPECT_DOUBLE_EQ(args[7].toDouble(), 0);
     EXPECT_DOUBLE_EQ(args[8].toDouble(), 0);
 
+    // No route said it sent anything: no FIX line is made up for it.
     const QStringList lines = ticket->logLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 1);
     static const QRegularExpression sent(QStringLiteral(
         R"(^\[\d\d:\d\d:\d\d\.\d{3}\] #1 SENT TO ROUTING: \{"clientTimestampMs":\d{13},"limitPrice":5251,)"
         R"("orderType":"LIMIT","quantity":1,"side":"BUY","symbol":"ES","timeInForce":"DAY"\}$)"));
     EXPECT_TRUE(sent.match(lines[0]).hasMatch()) << lines[0].toStdString();
+}
 
-    static const QRegularExpression fix(QStringLiteral(R"(^    FIX 4\.4 \((\d+) bytes\): (8=FIX\.4\.4\|.*)$)"));
-    const QRegularExpressionMatch preview = fix.match(lines[1]);
-    ASSERT_TRUE(preview.hasMatch()) << lines[1].toStdString();
-    const QString message = preview.captured(2);
-    EXPECT_EQ(preview.captured(1).toInt(), message.size()) << "each SOH shows as one '|'";
-    for (const char* field : {"|35=D|", "|49=VELTRANE|", "|56=BROKER|", "|34=1|", "|11=veltrane-000001|", "|55=ES|",
-                              "|54=1|", "|38=1|", "|40=2|", "|44=5251", "|59=0|"})
-        EXPECT_TRUE(message.contains(QLatin1String(field))) << field;
-    EXPECT_FALSE(message.contains(QLatin1String("|99="))) << "a limit order carries no stop price";
+TEST_F(OrderEntryWindowTest, TheMessageTheRouteSentIsLoggedAfterItsOrderAsUtf8)
+{
+    // As the route's own encoder wrote it: its order id and comp ids, a symbol in UTF-8.
+    const QByteArray sent = QByteArrayLiteral("8=FIX.4.4\x01" "35=D\x01" "49=DESK-7\x01" "56=PRIME\x01"
+                                              "11=veltrane-000042\x01" "55=") + QStringLiteral("ÉS").toUtf8() + '\x01';
+    QObject::connect(ticket.get(), &OrderEntryWindow::orderSubmitted, ticket.get(), [&] { ticket->noteOrderSent(sent); });
+    ticket->onPlaceOrder();
+
+    const QStringList lines = ticket->logLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QLatin1String("] #1 SENT TO ROUTING: "))) << "the order's line comes first";
+    EXPECT_EQ(lines[1], QStringLiteral("    FIX 4.4 (%1 bytes): 8=FIX.4.4|35=D|49=DESK-7|56=PRIME|"
+                                       "11=veltrane-000042|55=ÉS|")
+                            .arg(sent.size()));
+
+    // A report that comes later is logged when it comes.
+    ticket->noteOrderSent(QByteArrayLiteral("8=FIX.4.4\x01" "11=veltrane-000043\x01"));
+    EXPECT_EQ(lastLog(), QStringLiteral("    FIX 4.4 (29 bytes): 8=FIX.4.4|11=veltrane-000043|"));
 }
 
 TEST_F(OrderEntryWindowTest, AHeldOrderUsesUpItsNumber)
@@ -451,10 +462,8 @@ TEST_F(OrderEntryWindowTest, AHeldOrderUsesUpItsNumber)
     EXPECT_EQ(ticket->orderSeq(), 2);
     ASSERT_EQ(spy->count(), 1);
     const QStringList lines = ticket->logLines();
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].contains(QLatin1String("] #2 SENT TO ROUTING: "))) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].contains(QLatin1String("|11=veltrane-000002|")));
-    EXPECT_TRUE(lines[2].contains(QLatin1String("|34=2|")));
 }
 
 TEST_F(OrderEntryWindowTest, RefusedAttemptsEmitNothingAndTakeNoNumber)
@@ -506,8 +515,9 @@ TEST_F(OrderEntryWindowTest, StopLimitAndBracketsReachSignalSpecAndPreviewAlike)
     EXPECT_EQ(spy->at(0)[5].toString(), QStringLiteral("STOP_LIMIT"));
     EXPECT_DOUBLE_EQ(spy->at(0)[7].toDouble(), 17900);
     EXPECT_DOUBLE_EQ(spy->at(0)[8].toDouble(), 18050);
-    for (const char* field : {"|40=4|", "|54=2|", "|44=18000", "|99=18010", "|59=1|"})
-        EXPECT_TRUE(lastLog().contains(QLatin1String(field))) << field;
+    EXPECT_DOUBLE_EQ(spy->at(0)[3].toDouble(), 18000);
+    EXPECT_DOUBLE_EQ(spy->at(0)[4].toDouble(), 18010);
+    EXPECT_EQ(spy->at(0)[6].toString(), QStringLiteral("GTC"));
 
     // A route without brackets zeroes them: neither the signal nor the order spec carries one.
     ticket->setRoute(false, QStringLiteral("no brackets"));
@@ -518,21 +528,6 @@ TEST_F(OrderEntryWindowTest, StopLimitAndBracketsReachSignalSpecAndPreviewAlike)
     const QString spec = QString::fromUtf8(ticket->buildOrderSpec());
     EXPECT_FALSE(spec.contains(QLatin1String("takeProfit")));
     EXPECT_FALSE(spec.contains(QLatin1String("stopLoss")));
-}
-
-TEST_F(OrderEntryWindowTest, AnEncoderRefusalIsLoggedWhileTheEmittedOrderStands)
-{
-    // A control byte in the symbol is refused by the FIX encoder.
-    ticket->symbolBox()->setEditText(QStringLiteral("E\x01S"));
-    ticket->onPlaceOrder();
-    EXPECT_EQ(spy->count(), 1);
-    const QStringList lines = ticket->logLines();
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains(QLatin1String("#1 SENT TO ROUTING")));
-    EXPECT_TRUE(lines[1].startsWith(QLatin1String("    FIX encode error: EngineError(InvalidArgument): "
-                                                  "fixEncodeNewOrderSingle: ")))
-        << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].contains(QLatin1String("symbol contains a control byte")));
 }
 
 TEST_F(OrderEntryWindowTest, RouteWithoutBracketsZeroesAndLocksThemOnceAndGivesThemBack)
@@ -619,7 +614,7 @@ TEST_F(OrderEntryWindowTest, CancelRestoresTheFormAndLogsOnceKeepingLogAndNumber
     EXPECT_EQ(ticket->timeInForceBox()->currentText(), QStringLiteral("DAY"));
     const QStringList lines = ticket->logLines();
     EXPECT_EQ(lines.count(QStringLiteral("[reset] form cleared")), 1);
-    EXPECT_EQ(lines.size(), 3) << "the earlier order's lines stay";
+    EXPECT_EQ(lines.size(), 2) << "the earlier order's line stays";
     EXPECT_EQ(ticket->orderSeq(), 1);
     EXPECT_DOUBLE_EQ(ticket->lastTradePrice(), 5000);
 }
@@ -746,7 +741,7 @@ TEST_F(OrderEntryWindowTest, SizedQuantitiesAreCappedByTheBoxAndZeroIsNotApplied
     for (const int qty : {0, -4}) {
         ticket->applySizedQuantity(qty, QStringLiteral("Position Calc"));
         EXPECT_EQ(ticket->quantityBox()->value(), 7);
-        EXPECT_EQ(lastLog(), QStringLiteral("[SIZED] Position Calc sent 0 — not applied"));
+        EXPECT_EQ(lastLog(), QStringLiteral("[SIZED] Position Calc sent %1 — not applied").arg(qty));
     }
 }
 

@@ -114,6 +114,7 @@ TEST_F(PositionsModelTest, BadFillsChangeNothing)
         const char* symbol;
         int qty;
         double price;
+        double pointValue = 50;
     };
     const Case cases[] = {
         {"zero quantity", "ES", 0, 101},
@@ -123,12 +124,17 @@ TEST_F(PositionsModelTest, BadFillsChangeNothing)
         {"NaN price", "ES", 1, kNaN},
         {"infinite price", "ES", 1, std::numeric_limits<double>::infinity()},
         {"empty symbol", "", 1, 101},
+        {"zero point value", "ES", 1, 101, 0},
+        {"negative point value", "ES", 1, 101, -50},
+        {"infinite point value", "ES", 1, 101, kInf},
+        {"zero point value of a new row", "NQ", 1, 101, 0},
     };
     ASSERT_EQ(model.applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 100, 50), 0);
     QSignalSpy changes(&model, &PositionsModel::dataChanged);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(model.applyFill(QString::fromLatin1(c.symbol), QStringLiteral("BUY"), c.qty, c.price, 50), -1);
+        EXPECT_EQ(model.applyFill(QString::fromLatin1(c.symbol), QStringLiteral("BUY"), c.qty, c.price, c.pointValue),
+                  -1);
         ASSERT_EQ(model.rowCount(), 1);
         EXPECT_EQ(model.row(0).quantity, 2);
         EXPECT_EQ(model.row(0).averagePrice, 100);
@@ -237,6 +243,39 @@ TEST_F(PositionsModelTest, BrokerPushesKeepOffPaperRowsAndRemoveOnZero)
         EXPECT_EQ(fresh.liveQty(QStringLiteral("ES")), 1);
         EXPECT_FALSE(fresh.row(0).brokerFed);
     }
+}
+
+TEST_F(PositionsModelTest, ABrokerPushWithoutAReadableAverageOrPointValueMakesNoRow)
+{
+    struct Case {
+        const char* name;
+        double average;
+        double pointValue;
+    };
+    const Case cases[] = {
+        {"zero average", 0, 20},
+        {"negative average", -18000, 20},
+        {"NaN average", kNaN, 20},
+        {"infinite average", kInf, 20},
+        {"zero point value", 18000, 0},
+        {"negative point value", 18000, -20},
+        {"NaN point value", 18000, kNaN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionsModel fresh;
+        EXPECT_EQ(fresh.applyBrokerPosition(QStringLiteral("NQ"), 2, c.average, c.pointValue, false, 0), -1);
+        EXPECT_EQ(fresh.rowCount(), 0);
+    }
+
+    // An existing row keeps what it had: the next print marks it from a real average.
+    ASSERT_EQ(model.applyBrokerPosition(QStringLiteral("NQ"), 2, 18000, 20, false, 0), 0);
+    ASSERT_EQ(model.applyBrokerPosition(QStringLiteral("NQ"), 3, -1, -20, false, 0), 0);
+    EXPECT_EQ(model.row(0).quantity, 3);
+    EXPECT_EQ(model.row(0).averagePrice, 18000);
+    EXPECT_EQ(model.row(0).pointValue, 20);
+    model.markRow(0, 18010);
+    EXPECT_DOUBLE_EQ(model.row(0).openPnl, 600);
 }
 
 TEST_F(PositionsModelTest, FlashStampsMarkMovesAndDecaysAfter320ms)
