@@ -23,6 +23,15 @@ class QTimer;
 
 namespace veltrane {
 
+// What an execution report says beyond the order's figures: the broker's id of the
+// report, by which a booked fill is known again when it is sent a second time, and the
+// instrument, by which a fill of an order no longer held in memory is booked.
+struct FixExecutionFacts {
+    QByteArray execId; // 17; empty when the broker left it out
+    QString symbol;    // 55
+    char side = 0;     // 54; 0 when absent or not one character
+};
+
 // The terminal's FIX 4.4 initiator: one connection over TCP or verified TLS, the
 // outbound MsgSeqNum kept in a file across restarts, heartbeats, the un-acked order
 // ledger, reconnects behind a circuit breaker, and the broker-book check after logon.
@@ -272,7 +281,7 @@ signals:
     void stateChanged(veltrane::FixSession::State state);
     void executionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
                          double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
-                         double commission);
+                         double commission, const veltrane::FixExecutionFacts& facts);
     void brokerRejected(const QByteArray& clOrdId, const QString& reasonText);
     void sessionAlarm(veltrane::FixSession::Alarm kind, const QString& customerText);
     void reconciliationCompleted(const veltrane::FixSession::ReconcileReport& report);
@@ -487,3 +496,4 @@ private:
 
 // Travels by value through queued connections.
 Q_DECLARE_METATYPE(veltrane::FixSession::ReconcileReport)
+Q_DECLARE_METATYPE(veltrane::FixExecutionFacts)

@@ -29,6 +29,17 @@ bool isFill(char execType, double lastQty)
     return execType == '1' || execType == '2' || (execType == 'F' && lastQty > 0);
 }
 
+FixExecutionFacts factsOf(const FixFields& message, const QByteArray& execId)
+{
+    FixExecutionFacts facts;
+    facts.execId = execId;
+    facts.symbol = QString::fromUtf8(message.view(55));
+    const QByteArrayView side = message.view(54);
+    if (isCode(side))
+        facts.side = side.front();
+    return facts;
+}
+
 bool isReconcileRequest(QByteArrayView refMsgType)
 {
     return refMsgType == "AF" || refMsgType == "AN";
@@ -67,13 +78,13 @@ void FixSession::handleExecutionReport(const FixFields& message)
     double commission = 0.0;
     const bool hasCommission = fixFieldDouble(message, 12, &commission);
     const double lastQty = numberOrZero(message, 32);
-    // A kill while the fill is booked asks for it again; once booked it is never asked for.
+    // A kill while the fill is booked asks for it again; the booking knows it by its ExecID.
     const bool fill = isFill(execType.front(), lastQty);
     if (fill)
         markBeforeFill(message);
     emit executionReport(clOrdId, origClOrdId, execType.front(), ordStatus.front(), numberOrZero(message, 14),
                          numberOrZero(message, 6), numberOrZero(message, 31), lastQty, hasCommission,
-                         hasCommission ? commission : 0.0);
+                         hasCommission ? commission : 0.0, factsOf(message, execId));
     if (fill)
         markAfterFill();
 }

@@ -377,6 +377,41 @@ const TradeStore::OpenTrip* TradeStore::openTrip(const QString& key) const
     return it == openTrips_.cend() ? nullptr : &*it;
 }
 
+std::optional<TradeStore::OrderFillFacts> TradeStore::fillFactsOfOrder(const QString& orderId,
+                                                                       const QString& exceptImportKey) const
+{
+    if (orderId.isEmpty())
+        return std::nullopt;
+    OrderFillFacts facts;
+    int64_t latestMs = INT64_MIN;
+    double notional = 0.0;
+    const auto take = [&](const JournalTrade& trade) {
+        for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+            for (const JournalFill& fill : *fills) {
+                if (fill.orderId != orderId)
+                    continue;
+                if (fill.unixMs >= latestMs) {
+                    latestMs = fill.unixMs;
+                    facts.symbol = trade.symbol;
+                    facts.buy = fill.qty > 0;
+                }
+                if (!exceptImportKey.isEmpty() && fill.source.isEmpty() && fill.importKey == exceptImportKey)
+                    continue;
+                facts.bookedQty += std::abs(fill.qty);
+                notional += std::abs(fill.qty) * fill.price;
+            }
+        }
+    };
+    for (const OpenTrip& trip : openTrips_)
+        take(trip.trade);
+    for (const JournalTrade& trade : closedList_)
+        take(trade);
+    if (latestMs == INT64_MIN)
+        return std::nullopt;
+    facts.averagePrice = facts.bookedQty > 0 ? notional / facts.bookedQty : 0.0;
+    return facts;
+}
+
 bool TradeStore::tradeById(int64_t id, JournalTrade& out) const
 {
     for (const OpenTrip& trip : openTrips_) {

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ranges>
 #include <utility>
 
@@ -72,8 +73,28 @@ public:
     {
         return knownImportKeys_.contains(importDedupKey(source, importKey));
     }
+    // Whether the journal holds a fill of that source and key, stored before or booked this run.
+    bool holdsFillKey(const QString& source, const QString& importKey) const
+    {
+        const QString key = importDedupKey(source, importKey);
+        return knownImportKeys_.contains(key) || sessionImportKeys_.contains(key);
+    }
     // Where held closes wait across a restart: beside journal.db.
     static QString heldClosesPath();
+
+    // What the journal holds of one order: the symbol and side of its latest fill, and the
+    // quantity and average price of its fills.
+    struct OrderFillFacts {
+        QString symbol;
+        bool buy = true;
+        double bookedQty = 0.0;
+        double averagePrice = 0.0;
+    };
+    // Every fill of that order id in open and closed trips; the fill booked under
+    // `exceptImportKey` (no source) is left out of the booked quantity. Nothing when the
+    // journal holds no fill of it.
+    std::optional<OrderFillFacts> fillFactsOfOrder(const QString& orderId,
+                                                   const QString& exceptImportKey = QString()) const;
 
     // Applies one fill to the open trip of its account, symbol and book; false when it was
     // refused (bad values, unknown side text, a repeated import key).

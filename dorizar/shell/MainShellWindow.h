@@ -59,7 +59,9 @@ class CDockWidget;
 
 namespace veltrane {
 
+struct FixExecutionFacts;
 struct JournalTrade;
+struct OrderRow;
 class AliveLayerWidget;
 class AlertsWindow;
 class AuthManager;
@@ -1029,7 +1031,17 @@ public:
     // FIX session handlers (the state, alarm and book-check handlers live beside them).
     void onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
                               double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
-                              double commission);
+                              double commission, const FixExecutionFacts& facts);
+    // The order a fill report concerns when the registry no longer holds it (placed before
+    // a restart, or finished): by the report's symbol and side, else by what the journal
+    // knows of the order id; nothing (after an ERROR line and a status message) when neither
+    // says. What the journal booked of the order, bar the fill of `fillKey`, seeds the fill
+    // tracker, so a late or repeated report books only what is new.
+    std::optional<OrderRow> orderOfUnheldFill(const QString& orderId, const FixExecutionFacts& facts,
+                                              const QString& fillKey);
+    // True when the journal and the live fill book both hold the fill of that key already:
+    // the broker sent it again.
+    bool liveFillBookedBefore(const QString& fillKey) const;
     // The broker refused a cancel or a modify (OrderCancelReject): the order still works.
     void onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
     // The registry id an answer concerns: the ClOrdID when it is a row, else the
@@ -1095,6 +1107,8 @@ public:
     // Live positions built from live fills, keyed by the upper-cased symbol. Saved whole
     // after every change and read back at start, so a restart keeps the live net position.
     LiveFillBook liveFillBook;
+    // The keys (liveFillKey) of the last live fills the book took, saved with it.
+    QStringList liveFillKeys;
     // Where the live fill book is kept; empty: the default file in the data folder.
     QString liveFillBookPath;
     // Reads the saved book (at start) and mirrors it into the positions table.
@@ -1126,8 +1140,10 @@ public:
     static double paperTickSize(const QString& symbol);
     // One fill of any book: session event, journal, background notification and, for a
     // live book, the live fill book and the positions table.
+    // A live fill's key (liveFillKey) books it once in the journal and once in the live fill book.
     void showFillToast(const QString& symbol, bool buy, int qty, double price, double commissionOverride,
-                       const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn);
+                       const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn,
+                       const QString& fillKey = QString());
     // The system notification failed once this run: fills use the tray balloon from then on.
     bool fillNotificationFailed = false;
     // Whether the main window counts as in the background; unset asks the desktop shell.

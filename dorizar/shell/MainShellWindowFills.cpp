@@ -13,6 +13,7 @@
 #include "panels/options/StrategyBuilderWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/SessionRecorder.h"
+#include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
 #include "shell/SymbolClassification.h"
@@ -86,7 +87,7 @@ void showFillStatus(MainShellWindow& shell, const char* pattern, const QString& 
 
 void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, double price,
                                     double commissionOverride, const QString& orderId, double intentPrice,
-                                    const QString& bookName, bool overrideOn)
+                                    const QString& bookName, bool overrideOn, const QString& fillKey)
 {
     if (qty < 1 || !std::isfinite(price) || price <= 0 || symbol.isEmpty())
         return;
@@ -101,9 +102,9 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
             lastQuote(symbol));
 
     const FillCommission fee = fillCommissionFromSettings(symbol, qty, overrideOn, commissionOverride);
-    // The fill time comes from the depth clock, which tests pin.
+    // The fill time comes from the depth clock, which tests pin. The journal refuses a key it holds.
     TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName,
-                                      int(fee.source), QString());
+                                      depthClockMs(), QString(), fillKey, int(fee.source), QString());
 
     const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (background) {
@@ -124,7 +125,14 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
 
     if (paperBook)
         return;
+    // The book and the keys of what it took are written together, so a resend finds either both or neither.
+    if (!fillKey.isEmpty() && liveFillKeys.contains(fillKey)) {
+        logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
+                  fillKey.toStdString());
+        return;
+    }
     applyFillToBook(&liveFillBook, symbol, buy, qty, price);
+    rememberLiveFillKey(&liveFillKeys, fillKey);
     saveLiveFillBook();
     reconcileLivePosition(symbol);
 }

@@ -52,7 +52,7 @@ void MainShellWindow::restoreLiveFillBook()
 {
     const QString path = resolvedLiveFillBookPath(liveFillBookPath);
     QString error;
-    liveFillBook = readLiveFillBook(path, &error);
+    liveFillBook = readLiveFillBook(path, &error, &liveFillKeys);
     if (!error.isEmpty()) {
         logFormat(LogLevel::Error, "live fill book: cannot read {}: {}", path.toStdString(), error.toStdString());
         showStatus(*this, translate(QString::fromUtf8(kLiveBookUnreadable)).arg(path, error), 8000);
@@ -69,7 +69,7 @@ bool MainShellWindow::saveLiveFillBook()
 {
     const QString path = resolvedLiveFillBookPath(liveFillBookPath);
     QString error;
-    if (writeLiveFillBook(path, liveFillBook, &error))
+    if (writeLiveFillBook(path, liveFillBook, &error, liveFillKeys))
         return true;
     logFormat(LogLevel::Error, "live fill book: cannot write {}: {}", path.toStdString(), error.toStdString());
     showStatus(*this, translate(QString::fromUtf8(kLiveBookUnsaved)).arg(path, error), 8000);

@@ -276,7 +276,7 @@ QString MainShellWindow::registryIdForAnswer(const QByteArray& clOrdId, const QB
 
 void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType,
                                            char ordStatus, double cumQty, double avgPx, double lastPx, double lastQty,
-                                           bool hasCommission, double commission)
+                                           bool hasCommission, double commission, const FixExecutionFacts& facts)
 {
     OrderRegistry& registry = orderRegistry();
     const QString id = registryIdForAnswer(clOrdId, origClOrdId);
@@ -286,14 +286,18 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     if (const std::optional<SoundEvent> cue = cueOf(execType, ordStatus, lastQty))
         SoundEngine::instance().play(*cue);
 
-    const OrderRow* row = registry.find(id);
-    if (row && isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0) {
+    const bool fillReport = isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0;
+    const QString fillKey = liveFillKey(clOrdId, facts.execId);
+    const std::optional<OrderRow> unheld =
+        fillReport && !registry.find(id) ? orderOfUnheldFill(id, facts, fillKey) : std::nullopt;
+    const OrderRow* row = unheld ? &*unheld : registry.find(id);
+    if (row && fillReport) {
         const OrderRow fill = *row;
         const bool buy = fill.side == 0;
         const int quantity = unbookedFillQuantity(id, cumQty, avgPx, lastQty);
-        if (quantity > 0) {
+        if (quantity > 0 && !liveFillBookedBefore(fillKey)) {
             showFillToast(fill.symbol, buy, quantity, lastPx, commission, id, fill.limitPrice,
-                          QString::fromUtf8(kLiveBook), hasCommission);
+                          QString::fromUtf8(kLiveBook), hasCommission, fillKey);
             if (isFullFill(execType, ordStatus)) {
                 const double qty = cumQty > 0 ? cumQty : lastQty;
                 const double price = avgPx > 0 ? avgPx : lastPx;
@@ -301,8 +305,8 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
                                                       futuresTickSize(fill.symbol));
             }
         } else {
-            logFormat(LogLevel::Info, "fill report for {} adds nothing to cumulative {} — not booked again",
-                      id.toStdString(), cumQty);
+            logFormat(LogLevel::Info, "fill report for {} (cumulative {}, fill {}) adds nothing to what is booked — "
+                      "not booked again", id.toStdString(), cumQty, fillKey.toStdString());
         }
     } else if (execType == '5') {
         const QString newId = QString::fromUtf8(clOrdId);

@@ -38,6 +38,22 @@ QTimeZone newYorkZone()
 
 } // namespace
 
+QString liveFillKey(const QByteArray& clOrdId, const QByteArray& execId)
+{
+    if (execId.isEmpty())
+        return {};
+    return QString::fromUtf8(clOrdId) + QLatin1Char('|') + QString::fromUtf8(execId);
+}
+
+void rememberLiveFillKey(QStringList* keys, const QString& key)
+{
+    if (!keys || key.isEmpty())
+        return;
+    keys->append(key);
+    if (keys->size() > kLiveFillKeysKept)
+        keys->remove(0, keys->size() - kLiveFillKeysKept);
+}
+
 void applyFillToBook(LiveFillBook* book, const QString& symbol, bool isBuy, int qty, double price)
 {
     if (!book || symbol.isEmpty() || qty < 1 || !std::isfinite(price) || price <= 0)
@@ -67,7 +83,7 @@ bool isOptionLegSymbol(const QString& symbol)
     return symbol.contains(QLatin1String("_CALL_")) || symbol.contains(QLatin1String("_PUT_"));
 }
 
-QByteArray liveFillBookJson(const LiveFillBook& book)
+QByteArray liveFillBookJson(const LiveFillBook& book, const QStringList& fillKeys)
 {
     QJsonArray entries;
     for (auto it = book.cbegin(); it != book.cend(); ++it) {
@@ -78,13 +94,17 @@ QByteArray liveFillBookJson(const LiveFillBook& book)
                                    {QStringLiteral("hasBrokerPnl"), it->hasBrokerPnl},
                                    {QStringLiteral("brokerOwned"), it->brokerOwned}});
     }
-    const QJsonObject root{{QStringLiteral("version"), kFormatVersion}, {QStringLiteral("positions"), entries}};
+    const QJsonObject root{{QStringLiteral("version"), kFormatVersion},
+                           {QStringLiteral("positions"), entries},
+                           {QStringLiteral("fillKeys"), QJsonArray::fromStringList(fillKeys)}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok)
+LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok, QStringList* fillKeys)
 {
     LiveFillBook book;
+    if (fillKeys)
+        fillKeys->clear();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     const bool readable = error.error == QJsonParseError::NoError && document.isObject()
@@ -93,6 +113,10 @@ LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok)
         *ok = readable;
     if (!readable)
         return book;
+    if (fillKeys) {
+        for (const QJsonValue& key : document.object().value(QStringLiteral("fillKeys")).toArray())
+            rememberLiveFillKey(fillKeys, key.toString());
+    }
     for (const QJsonValue& value : document.object().value(QStringLiteral("positions")).toArray()) {
         const QJsonObject entry = value.toObject();
         const QString key = entry.value(QStringLiteral("symbol")).toString().trimmed().toUpper();
@@ -110,7 +134,7 @@ LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok)
     return book;
 }
 
-bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error)
+bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error, const QStringList& fillKeys)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
@@ -119,7 +143,7 @@ bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* e
             *error = file.errorString();
         return false;
     }
-    file.write(liveFillBookJson(book));
+    file.write(liveFillBookJson(book, fillKeys));
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
@@ -128,8 +152,10 @@ bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* e
     return true;
 }
 
-LiveFillBook readLiveFillBook(const QString& path, QString* error)
+LiveFillBook readLiveFillBook(const QString& path, QString* error, QStringList* fillKeys)
 {
+    if (fillKeys)
+        fillKeys->clear();
     QFile file(path);
     if (!file.exists())
         return {};
@@ -139,7 +165,7 @@ LiveFillBook readLiveFillBook(const QString& path, QString* error)
         return {};
     }
     bool ok = false;
-    LiveFillBook book = liveFillBookFromJson(file.readAll(), &ok);
+    LiveFillBook book = liveFillBookFromJson(file.readAll(), &ok, fillKeys);
     if (!ok && error)
         *error = QStringLiteral("the file is not a live position book");
     return book;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,15 @@ struct LiveBookEntry {
 };
 using LiveFillBook = QHash<QString, LiveBookEntry>;
 
+// A live fill is known by its order's ClOrdID and the broker's ExecID: a fill the broker
+// sends again after a restart carries the same pair. Empty without an ExecID.
+QString liveFillKey(const QByteArray& clOrdId, const QByteArray& execId);
+// The book keeps the keys of the last fills it took, enough for any resend the FIX
+// session asks for after a restart (it asks from the last fill it had in hand).
+inline constexpr qsizetype kLiveFillKeysKept = 512;
+// Appends the key, forgetting the oldest beyond kLiveFillKeysKept; an empty key is ignored.
+void rememberLiveFillKey(QStringList* keys, const QString& key);
+
 // Applies one live fill to the book, keyed by the upper-cased symbol. Nothing happens for a
 // missing book, an empty symbol, a quantity below 1 or an unreadable price not above 0.
 void applyFillToBook(LiveFillBook* book, const QString& symbol, bool isBuy, int qty, double price);
@@ -34,14 +44,16 @@ void applyFillToBook(LiveFillBook* book, const QString& symbol, bool isBuy, int 
 // "ES_CALL_5000", "SPY_PUT_450"; letter case is kept.
 bool isOptionLegSymbol(const QString& symbol);
 
-// The book as a JSON document and back. Entries that do not read cleanly are dropped.
-QByteArray liveFillBookJson(const LiveFillBook& book);
-LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok = nullptr);
+// The book and the keys of the fills it took as a JSON document and back. Entries that
+// do not read cleanly are dropped.
+QByteArray liveFillBookJson(const LiveFillBook& book, const QStringList& fillKeys = {});
+LiveFillBook liveFillBookFromJson(const QByteArray& json, bool* ok = nullptr, QStringList* fillKeys = nullptr);
 // Writes the whole book (temp file, flush, rename); false when the old file stayed.
-bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error = nullptr);
+bool writeLiveFillBook(const QString& path, const LiveFillBook& book, QString* error = nullptr,
+                       const QStringList& fillKeys = {});
 // The saved book of the last run; empty when there is none. `error` is set when a file
 // exists but cannot be read back.
-LiveFillBook readLiveFillBook(const QString& path, QString* error = nullptr);
+LiveFillBook readLiveFillBook(const QString& path, QString* error = nullptr, QStringList* fillKeys = nullptr);
 // "live_fill_book.json" in the application's data folder.
 QString defaultLiveFillBookPath();
 

@@ -66,7 +66,7 @@ TEST_F(FixSessionExecutionTest, FillPassesEveryFieldThroughWithOrigClOrdId)
 {
     Probe::executionReport(*session, fields({{11, "rep-3"}, {41, "veltrane-000003"}, {17, "X1"}, {150, "F"},
                                              {39, "1"}, {14, "2"}, {6, "5000.25"}, {31, "5000.5"}, {32, "1"},
-                                             {12, "1.25"}}));
+                                             {12, "1.25"}, {55, "ESZ5"}, {54, "2"}}));
     ASSERT_EQ(reports->count(), 1);
     const QList<QVariant> call = reports->front();
     EXPECT_EQ(call.at(0).toByteArray(), QByteArray("rep-3"));
@@ -79,6 +79,10 @@ TEST_F(FixSessionExecutionTest, FillPassesEveryFieldThroughWithOrigClOrdId)
     EXPECT_DOUBLE_EQ(call.at(7).toDouble(), 1.0);
     EXPECT_TRUE(call.at(8).toBool());
     EXPECT_DOUBLE_EQ(call.at(9).toDouble(), 1.25);
+    const auto facts = call.at(10).value<FixExecutionFacts>();
+    EXPECT_EQ(facts.execId, QByteArray("X1"));
+    EXPECT_EQ(facts.symbol, QStringLiteral("ESZ5"));
+    EXPECT_EQ(facts.side, '2');
 }
 
 TEST_F(FixSessionExecutionTest, UnreadableNumbersReadAsZero)

@@ -80,10 +80,10 @@ protected:
         shell->orderRegistry().append(row);
     }
 
-    void emitReport(const Report& r)
+    void emitReport(const Report& r, const FixExecutionFacts& facts = {})
     {
         emit session->executionReport(r.clOrdId, r.origClOrdId, r.execType, r.ordStatus, r.cumQty, r.avgPx, r.lastPx,
-                                      r.lastQty, false, 0.0);
+                                      r.lastQty, false, 0.0, facts);
     }
 
     const OrderRow* row(const QString& id = QString::fromUtf8(kOrderId)) const

@@ -1,16 +1,21 @@
 // A ticket order on the live route over a real socket: the shell's FIX session logs on
-// to the scripted acceptor on 127.0.0.1, the ticket's order goes out as one
+// to the scripted acceptor on 127.0.0.1, the ticket's submit goes out as one
 // NewOrderSingle, and the acceptor's execution reports move the row, reach the journal
-// under "LIVE" and end with the spoken fill.
+// under "LIVE" and the positions table, and end with the spoken fill.
 
 #include "shell/MainShellWindow.h"
 
 #include "audio/SoundEngine.h"
 #include "fix/FixSession.h"
 #include "journal/TradeStore.h"
+#include "paper/PaperZorevavEngine.h"
 #include "shell/OrderRegistry.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
+#include "zorevav/OrderEntryWindow.h"
+#include "zorevav/OrdersWindow.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
 
 #include "FixAcceptor.h"
 #include "ShellTestSupport.h"
@@ -63,9 +68,14 @@ protected:
 
 TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
 {
+    shell->createOrderEntryDock();
+    shell->createOrdersDock();
+    shell->createPositionsDock();
+    ASSERT_TRUE(shell->orderEntryWindow && shell->ordersWindow && shell->positionsWindow);
     goOnline();
-    ASSERT_TRUE(shell->routeTicketToBroker(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
-                                           QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0));
+    // As the ticket's Buy button sends it; both of its receivers hear it.
+    emit shell->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
+                                                 QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0);
     ASSERT_TRUE(acceptor.waitFor("D"));
     const testing::Inbound order = *acceptor.last("D");
     EXPECT_EQ(order.value(11), QByteArray("veltrane-000001")) << "the first number of a fresh counter";
@@ -73,9 +83,18 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     EXPECT_EQ(order.value(56), QByteArray("BROKER"));
     EXPECT_EQ(order.seqNum, acceptor.last("A")->seqNum + 1) << "the session's own MsgSeqNum";
     EXPECT_EQ(acceptor.count("D"), 1);
+    EXPECT_EQ(order.value(55), QByteArray("ES"));
+    EXPECT_EQ(order.value(54), QByteArray("1"));
+    EXPECT_EQ(order.value(38), QByteArray("2"));
+    EXPECT_EQ(order.value(40), QByteArray("2")) << "a limit order";
     ASSERT_NE(row(), nullptr);
     EXPECT_EQ(row()->status, OrdersModel::PendingNew);
     EXPECT_EQ(row()->symbol, QStringLiteral("ES"));
+    const OrdersModel& orders = *shell->ordersWindow->model();
+    ASSERT_EQ(orders.rowCount(), 1) << "the orders panel shows the routed order";
+    EXPECT_EQ(orders.row(0).orderId, QStringLiteral("veltrane-000001"));
+    EXPECT_FALSE(shell->paperEngine && !shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty())
+        << "the paper receiver never takes a ticket of the live route";
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Order submitted: veltrane-000001"));
 
     acceptor.sendExecutionReport("veltrane-000001", '0', '0', 0, 0, 0, 0);
@@ -90,6 +109,9 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     ASSERT_EQ(trades.size(), 1);
     EXPECT_EQ(trades[0].account, QStringLiteral("LIVE"));
     EXPECT_EQ(row()->status, OrdersModel::Partial);
+    const PositionsModel& positions = *shell->positionsWindow->model();
+    ASSERT_GE(positions.rowForSymbol(QStringLiteral("ES")), 0) << "the positions table shows the live position";
+    EXPECT_EQ(positions.row(positions.rowForSymbol(QStringLiteral("ES"))).quantity, 1);
 
     testing_support::SquawkTestRig squawk;
     acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000.5, 1, 5001);

@@ -1,0 +1,206 @@
+// Broker fills the shell's order registry does not hold (orders placed before a restart)
+// and fills the broker sends again: each is booked once, in the journal and in the live
+// fill book, by its ClOrdID and ExecID, and none is dropped without a word.
+
+#include "shell/MainShellWindow.h"
+
+#include "fix/FixSession.h"
+#include "journal/TradeStore.h"
+#include "shell/OrderRegistry.h"
+
+#include "ShellTestSupport.h"
+
+#include <QStatusBar>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+constexpr char kEarlierOrder[] = "veltrane-000007";
+
+class BrokerFillsAfterRestartTest : public testing_support::ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        TradeStore::instance().clearTradesForTests();
+        restartShell();
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        ShellFixture::TearDown();
+    }
+
+    // A new window reads the live fill book the last one saved, as a restart does.
+    void restartShell()
+    {
+        shell.reset();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        shell->inBackgroundProbe = [] { return false; };
+        shell->setupFixSession(FixSessionConfig{}, false);
+    }
+
+    // One fill of one lot at 5000 as the broker reports it.
+    void emitFill(const QByteArray& clOrdId, double cumQty, const FixExecutionFacts& facts)
+    {
+        emit shell->fixSession->executionReport(clOrdId, {}, 'F', '1', cumQty, 5000, 5000, 1, false, 0.0, facts);
+    }
+
+    static QList<JournalFill> journalFills()
+    {
+        TradeFilter filter;
+        filter.includeOpen = true;
+        QList<JournalFill> fills;
+        for (const JournalTrade& trade : TradeStore::instance().trades(filter))
+            fills << trade.entryFills << trade.exitFills;
+        return fills;
+    }
+
+    // The fill of an earlier run, booked in the journal before the restart.
+    static void journalEarlierFill(const QString& importKey)
+    {
+        ASSERT_TRUE(TradeStore::instance().recordFill(QStringLiteral("ESZ5"), QStringLiteral("BUY"), 1, 5000, 0,
+                                                      QString::fromLatin1(kEarlierOrder), 0, QStringLiteral("LIVE"),
+                                                      1'790'000'000'000, QString(), importKey, 0, QString()));
+    }
+
+    int liveQty(const QString& symbol) const { return shell->liveFillBook.value(symbol).qty; }
+
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+TEST_F(BrokerFillsAfterRestartTest, AFillOfAnOrderNotHeldIsBookedByTheReportOrWhatTheJournalKnows)
+{
+    struct Case {
+        std::string name;
+        FixExecutionFacts facts;
+        bool journalKnowsTheOrder;
+        QString bookedSymbol; // empty: nothing can be booked
+        int liveQty;
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {"the report names symbol and side", {"X-1", QStringLiteral("NQZ5"), '2'}, false, QStringLiteral("NQZ5"), -1,
+         "WARN  fill for veltrane-000007, an order not held this run (placed before a restart, or finished): SELL "
+         "NQZ5 as the report says"},
+        {"a sell short is a sell", {"X-1", QStringLiteral("NQZ5"), '5'}, false, QStringLiteral("NQZ5"), -1,
+         "SELL NQZ5 as the report says"},
+        {"the report names neither, the journal holds the order", {"X-2", QString(), 0}, true, QStringLiteral("ESZ5"),
+         1, "BUY ESZ5 as the journal says; the journal holds 1 of it"},
+        {"an unknown side code is no side", {"X-2", QStringLiteral("ESZ5"), '9'}, true, QStringLiteral("ESZ5"), 1,
+         "BUY ESZ5 as the journal says"},
+        {"nothing names the order", {"X-3", QString(), 0}, false, QString(), 0, "ERROR fill for veltrane-000007 NOT BOOKED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TradeStore::instance().clearTradesForTests();
+        shell->liveFillBook.clear();
+        shell->liveFillKeys.clear();
+        if (c.journalKnowsTheOrder) {
+            ASSERT_NO_FATAL_FAILURE(journalEarlierFill(QStringLiteral("veltrane-000007|X-0")));
+        }
+        const qsizetype fillsBefore = journalFills().size();
+        const std::size_t logFrom = logText().size();
+
+        emitFill(kEarlierOrder, c.journalKnowsTheOrder ? 2 : 1, c.facts);
+
+        EXPECT_TRUE(logged(c.logLine, logFrom)) << logText().substr(logFrom);
+        if (c.bookedSymbol.isEmpty()) {
+            EXPECT_EQ(journalFills().size(), fillsBefore);
+            EXPECT_TRUE(shell->liveFillBook.isEmpty());
+            EXPECT_EQ(shell->statusBar()->currentMessage(),
+                      QStringLiteral("A fill for order veltrane-000007 could not be booked: the broker did not say "
+                                     "what it was — check the broker's own screen"));
+            continue;
+        }
+        const QList<JournalFill> fills = journalFills();
+        ASSERT_EQ(fills.size(), fillsBefore + 1);
+        EXPECT_EQ(fills.last().importKey, QStringLiteral("veltrane-000007|") + QString::fromUtf8(c.facts.execId));
+        EXPECT_EQ(fills.last().qty, c.liveQty);
+        EXPECT_EQ(liveQty(c.bookedSymbol), c.liveQty);
+    }
+}
+
+// A report the broker sends again after the order ended is held against what the journal
+// booked of the order, even under a new ExecID.
+TEST_F(BrokerFillsAfterRestartTest, AReportOfAFinishedOrderSentAgainUnderANewExecIdBooksNothing)
+{
+    const FixExecutionFacts first{"X-1", QStringLiteral("ESZ5"), '1'};
+    emitFill(kEarlierOrder, 1, first);
+    ASSERT_EQ(liveQty(QStringLiteral("ESZ5")), 1);
+    restartShell();
+    emitFill(kEarlierOrder, 1, {"X-1-again", QStringLiteral("ESZ5"), '1'});
+    EXPECT_EQ(liveQty(QStringLiteral("ESZ5")), 1);
+    EXPECT_EQ(journalFills().size(), 1);
+    emitFill(kEarlierOrder, 2, {"X-2", QStringLiteral("ESZ5"), '1'});
+    EXPECT_EQ(liveQty(QStringLiteral("ESZ5")), 2) << "the next lot of the order is new";
+}
+
+// After a kill the fill in hand may be in either store, both or neither; the broker's
+// resend books it where it is missing and nowhere twice.
+TEST_F(BrokerFillsAfterRestartTest, AFillSentAgainIsBookedOnlyWhereItIsMissing)
+{
+    struct Case {
+        std::string name;
+        bool inJournal;
+        bool inLiveBook;
+    };
+    const std::vector<Case> cases = {
+        {"in neither", false, false},
+        {"in the journal only", true, false},
+        {"in the live book only", false, true},
+        {"in both", true, true},
+    };
+    const QString key = QStringLiteral("veltrane-000007|X-9");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TradeStore::instance().clearTradesForTests();
+        shell->liveFillBook.clear();
+        shell->liveFillKeys.clear();
+        if (c.inJournal) {
+            ASSERT_NO_FATAL_FAILURE(journalEarlierFill(key));
+        }
+        if (c.inLiveBook) {
+            applyFillToBook(&shell->liveFillBook, QStringLiteral("ESZ5"), true, 1, 5000);
+            rememberLiveFillKey(&shell->liveFillKeys, key);
+        }
+        ASSERT_TRUE(shell->saveLiveFillBook());
+        restartShell();
+
+        emitFill(kEarlierOrder, 1, {"X-9", QStringLiteral("ESZ5"), '1'});
+
+        const QList<JournalFill> fills = journalFills();
+        ASSERT_EQ(fills.size(), 1);
+        EXPECT_EQ(fills[0].importKey, key);
+        EXPECT_EQ(liveQty(QStringLiteral("ESZ5")), 1);
+        EXPECT_TRUE(shell->liveFillKeys.contains(key));
+    }
+}
+
+TEST(LiveFillKeysTest, TheBookKeepsTheLastKeysWithItsPositions)
+{
+    QStringList keys;
+    for (int i = 0; i < kLiveFillKeysKept + 3; ++i)
+        rememberLiveFillKey(&keys, QStringLiteral("o|e%1").arg(i));
+    rememberLiveFillKey(&keys, QString());
+    ASSERT_EQ(keys.size(), kLiveFillKeysKept);
+    EXPECT_EQ(keys.first(), QStringLiteral("o|e3"));
+
+    const LiveFillBook book{{QStringLiteral("ES"), LiveBookEntry{2, 5000.0, 0.0, false, false}}};
+    bool ok = false;
+    QStringList read{QStringLiteral("stale")};
+    EXPECT_EQ(liveFillBookFromJson(liveFillBookJson(book, keys), &ok, &read), book);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read, keys);
+    EXPECT_EQ(liveFillKey("veltrane-000001", "E7"), QStringLiteral("veltrane-000001|E7"));
+    EXPECT_TRUE(liveFillKey("veltrane-000001", "").isEmpty()) << "a report without an ExecID has no key";
+}
+
+} // namespace
+} // namespace veltrane

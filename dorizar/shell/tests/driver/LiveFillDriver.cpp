@@ -1,0 +1,162 @@
+// The terminal's live fill road as a process of its own, for the restart tests that kill
+// it: the real shell (built without its start-up) with its ticket, orders and positions
+// panels, its FIX session to an acceptor on 127.0.0.1, the journal and the live fill book
+// under the HOME its parent gives it.
+//
+//   live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>]
+//        logs on; each ticket (ES, one lot) is submitted through the ticket's own signal,
+//        the first once online, each next one after a fill. With --die-after-fill the
+//        process kills itself with SIGKILL right after the n-th fill was booked, before
+//        the session stores its inbound mark past it.
+//        Prints "online", "report <ClOrdID> <ExecID> <ExecType>" after the shell handled
+//        each execution report and "position <symbol> <qty>" per positions row after a fill.
+//   report
+//        starts the journal and the shell as a restart does and prints what they hold:
+//        "fill <key> <signed qty>" per journal fill, "trips <closed> <open>", "journal 1"
+//        when journal.db opened,
+//        "live <symbol> <qty>" per live position, "position <symbol> <qty>" per positions
+//        row, then "done".
+
+#include "fix/FixSession.h"
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "services/Logger.h"
+#include "shell/MainShellWindow.h"
+#include "zorevav/OrderEntryWindow.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace veltrane;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+std::unique_ptr<MainShellWindow> makeShell()
+{
+    auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+    shell->inBackgroundProbe = [] { return false; };
+    // Nothing modal may hold up the road: an alarm box is logged and closed.
+    shell->runModalBox = [](QWidget* box) { box->deleteLater(); };
+    shell->createOrderEntryDock();
+    shell->createOrdersDock();
+    shell->createPositionsDock();
+    return shell;
+}
+
+void sayPositions(MainShellWindow& shell)
+{
+    const PositionsModel& model = *shell.positionsWindow->model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        say(QStringLiteral("position %1 %2").arg(model.row(row).symbol).arg(model.row(row).quantity));
+}
+
+int report()
+{
+    const std::unique_ptr<MainShellWindow> shell = makeShell();
+    TradeFilter filter;
+    filter.includeOpen = true;
+    int open = 0;
+    int closed = 0;
+    for (const JournalTrade& trade : TradeStore::instance().trades(filter)) {
+        ++(trade.closeMs > 0 ? closed : open);
+        for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
+            for (const JournalFill& fill : *fills)
+                say(QStringLiteral("fill %1 %2").arg(fill.importKey).arg(fill.qty));
+        }
+    }
+    say(QStringLiteral("trips %1 %2").arg(closed).arg(open));
+    say(QStringLiteral("journal %1").arg(JournalDb::instance().isOpen() ? 1 : 0));
+    for (auto it = shell->liveFillBook.cbegin(); it != shell->liveFillBook.cend(); ++it)
+        say(QStringLiteral("live %1 %2").arg(it.key()).arg(it->qty));
+    sayPositions(*shell);
+    say(QStringLiteral("done"));
+    return 0;
+}
+
+int live(const QStringList& args)
+{
+    const QString folder = args.value(2);
+    QDir().mkpath(folder);
+    QStringList tickets;
+    int dieAfterFill = 0;
+    for (int i = 4; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--die-after-fill"))
+            dieAfterFill = args.value(++i).toInt();
+        else
+            tickets.append(args.at(i));
+    }
+
+    const std::unique_ptr<MainShellWindow> shell = makeShell();
+    shell->clOrdNumberFile = folder + QStringLiteral("/clordid_seq.dat");
+    const auto submitNext = [&shell, &tickets] {
+        if (tickets.isEmpty())
+            return;
+        const QStringList ticket = tickets.takeFirst().split(QLatin1Char(':'));
+        emit shell->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), ticket.value(0), 1,
+                                                     ticket.value(1).toDouble(), 0, QStringLiteral("LIMIT"),
+                                                     QStringLiteral("DAY"), 0, 0);
+    };
+
+    FixSessionConfig config;
+    config.port = args.value(3).toUShort();
+    config.sequenceFile = folder + QStringLiteral("/broker_seq.dat");
+    shell->setupFixSession(config, false);
+    FixSession* session = shell->fixSession;
+    QObject::connect(session, &FixSession::stateChanged, session, [&submitNext](FixSession::State state) {
+        if (state != FixSession::Online)
+            return;
+        say(QStringLiteral("online"));
+        submitNext();
+    });
+    // After the shell's own handler: what is said here has been booked.
+    int fills = 0;
+    QObject::connect(session, &FixSession::executionReport, session,
+                     [&](const QByteArray& clOrdId, const QByteArray&, char execType, char, double, double, double,
+                         double lastQty, bool, double, const FixExecutionFacts& facts) {
+                         say(QStringLiteral("report %1 %2 %3")
+                                 .arg(QString::fromUtf8(clOrdId), QString::fromUtf8(facts.execId))
+                                 .arg(QLatin1Char(execType)));
+                         if (execType != 'F' || lastQty <= 0)
+                             return;
+                         sayPositions(*shell);
+                         if (++fills == dieAfterFill)
+                             std::raise(SIGKILL);
+                         submitNext();
+                     });
+    session->connectToBroker();
+    return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
+    initLogging();
+    const QStringList args = QCoreApplication::arguments();
+    const QString mode = args.value(1);
+    int code = 2;
+    if (mode == QLatin1String("live") && args.size() >= 4)
+        code = live(args);
+    else if (mode == QLatin1String("report"))
+        code = report();
+    else
+        std::fputs("usage: live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] | report\n", stderr);
+    shutdownLogging();
+    return code;
+}

@@ -1,0 +1,331 @@
+// The terminal killed on its live fill road and started again on the same journal.db,
+// live fill book and FIX stores: the scripted FIX 4.4 acceptor on 127.0.0.1 resends what
+// the killed run had not finished, and every fill is booked exactly once. The terminal is
+// the fill driver, a process of its own that builds the real shell.
+
+#include "FixAcceptor.h"
+#include "TestPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace veltrane {
+namespace {
+
+using testing::ExecReport;
+using testing::FixAcceptor;
+using testing::FixAcceptorOptions;
+
+QCoreApplication& restartTestApp()
+{
+    static int argc = 1;
+    static char name[] = "dorizar_shell_restart_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// What the report run printed: every journal fill by its key, the trips, the live book
+// and the positions table.
+struct StoredBook {
+    std::map<QString, int> fillsByKey; // how often each key is in the journal
+    std::map<QString, int> fillQty;    // the signed quantity journaled under each key
+    int closedTrips = 0;
+    int openTrips = 0;
+    std::map<QString, int> live;
+    std::map<QString, int> positions;
+};
+
+class LiveFillRestartTest : public ::testing::Test {
+protected:
+    LiveFillRestartTest() { restartTestApp(); }
+
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    void TearDown() override
+    {
+        if (driver.state() != QProcess::NotRunning) {
+            driver.kill();
+            driver.waitForFinished(5000);
+        }
+        // The stores and the driver's log stay for a look at what went wrong.
+        if (HasFailure()) {
+            home.setAutoRemove(false);
+            ADD_FAILURE() << "the driver's HOME is kept at " << home.path().toStdString();
+        }
+    }
+
+    QString fixFolder() const { return home.filePath(QStringLiteral("fix")); }
+
+    // The driver's world: this test's HOME, offscreen, every outside service refused at once.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), QStringLiteral("http://127.0.0.1:9"));
+        env.insert(QStringLiteral("VELTRANE_UPDATE_URL"), QStringLiteral("http://127.0.0.1:9"));
+        return env;
+    }
+
+    QString runtimeFolder() const
+    {
+        const QString folder = home.filePath(QStringLiteral("run"));
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return folder;
+    }
+
+    void startDriver(const QStringList& args)
+    {
+        output.clear();
+        driver.setProcessEnvironment(environment());
+        driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        driver.start(testing_support::besideTestProgram(VELTRANE_FILL_DRIVER), args);
+        ASSERT_TRUE(driver.waitForStarted(5000)) << driver.errorString().toStdString();
+    }
+
+    void startLive(quint16 port, const QStringList& extra = {})
+    {
+        startDriver(QStringList{QStringLiteral("live"), fixFolder(), QString::number(port)} + extra);
+    }
+
+    // Runs this process's event loop (the acceptor lives on it) until `done` or the time runs out.
+    bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            output += driver.readAllStandardOutput();
+            if (done())
+                return true;
+            QThread::usleep(500);
+        }
+        output += driver.readAllStandardOutput();
+        return done();
+    }
+
+    bool said(const QByteArray& line) const { return output.contains(line + '\n'); }
+    bool waitForLine(const QByteArray& line, int timeoutMs = 10000)
+    {
+        return spinUntil([&] { return said(line) || driver.state() == QProcess::NotRunning; }, timeoutMs) && said(line);
+    }
+
+    void killDriver()
+    {
+        ::kill(static_cast<pid_t>(driver.processId()), SIGKILL);
+        ASSERT_TRUE(driver.waitForFinished(5000));
+    }
+
+    StoredBook readBack()
+    {
+        startDriver({QStringLiteral("report")});
+        EXPECT_TRUE(spinUntil([&] { return driver.state() == QProcess::NotRunning; }, 20000)) << "the report hangs";
+        output += driver.readAllStandardOutput();
+        EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(driver.exitCode(), 0);
+        EXPECT_TRUE(said("done")) << output.right(2000).toStdString();
+        EXPECT_TRUE(said("journal 1")) << "journal.db did not open: " << output.right(2000).toStdString();
+        StoredBook book;
+        for (const QByteArray& line : output.split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            const QString name = QString::fromUtf8(parts.value(1));
+            const int number = parts.value(2).toInt();
+            if (parts.value(0) == "fill") {
+                ++book.fillsByKey[name];
+                book.fillQty[name] = number;
+            } else if (parts.value(0) == "trips") {
+                book.closedTrips = parts.value(1).toInt();
+                book.openTrips = number;
+            } else if (parts.value(0) == "live") {
+                book.live[name] = number;
+            } else if (parts.value(0) == "position") {
+                book.positions[name] = number;
+            }
+        }
+        return book;
+    }
+
+    QTemporaryDir home{QDir::tempPath() + QStringLiteral("/live-restart-XXXXXX")};
+    QProcess driver;
+    QByteArray output;
+};
+
+// ---- the ticket's round trip, killed inside the booking of its closing fill ----
+
+TEST_F(LiveFillRestartTest, ATicketTripKilledWhileItsClosingFillIsBookedIsBookedOnceWhenTheBrokerResendsIt)
+{
+    FixAcceptorOptions options;
+    options.acceptOrders = true;
+    options.answerResendRequests = true;
+    FixAcceptor acceptor(options);
+    ASSERT_TRUE(acceptor.listen());
+
+    startLive(acceptor.port(), {QStringLiteral("BUY:5000"), QStringLiteral("SELL:5004"), QStringLiteral("--die-after-fill"),
+                                QStringLiteral("2")});
+    ASSERT_TRUE(spinUntil([&] { return driver.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(driver.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    ASSERT_EQ(acceptor.count("D"), 2) << output.toStdString();
+    EXPECT_EQ(acceptor.received("D").at(0).value(54), QByteArray("1"));
+    EXPECT_EQ(acceptor.received("D").at(1).value(54), QByteArray("2"));
+    EXPECT_TRUE(said("position ES 1")) << "the positions table showed the open trip: " << output.toStdString();
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+
+    // The closing fill's report is the last one the killed run handled.
+    const QList<QByteArray> reports = [&] {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("report ") && line.endsWith(" F"))
+                lines.append(line);
+        return lines;
+    }();
+    ASSERT_EQ(reports.size(), 2) << output.toStdString();
+    const QList<QByteArray> closing = reports.at(1).split(' ');
+    const QString closingKey = QString::fromUtf8(closing.at(1) + '|' + closing.at(2));
+
+    acceptor.clearReceived();
+    startLive(acceptor.port());
+    ASSERT_TRUE(waitForLine("online"));
+    ASSERT_TRUE(acceptor.waitFor("2")) << "the restart asks for the fill it had in hand";
+    ASSERT_TRUE(waitForLine(reports.at(1))) << "the acceptor resent the closing fill: " << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(killDriver());
+
+    StoredBook book = readBack();
+    EXPECT_EQ(book.closedTrips, 1);
+    EXPECT_EQ(book.openTrips, 0) << "a closing sell booked twice opens a short";
+    EXPECT_TRUE(book.live.empty()) << "the live book is flat";
+    EXPECT_TRUE(book.positions.empty()) << "the positions table shows no position";
+    EXPECT_EQ(book.fillsByKey.size(), 2u);
+    EXPECT_EQ(book.fillsByKey[closingKey], 1) << "the journal keeps the closing fill under its ExecID";
+    EXPECT_EQ(book.fillQty[closingKey], -1);
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join('\n').toStdString();
+}
+
+// ---- killed at random moments while fills of earlier orders stream in ----
+
+// Fill i belongs to the order of pair i / 2: pairs alternate buy and sell, so the position
+// runs 1, 2, 1, 0 and a round trip closes every four fills.
+struct StreamFill {
+    QByteArray clOrdId;
+    QByteArray execId;
+    bool buy = true;
+    int cumQty = 1;
+};
+
+StreamFill streamFill(int i)
+{
+    const int pair = i / 2;
+    return {"before-" + QByteArray::number(pair), "x-" + QByteArray::number(i), pair % 2 == 0, i % 2 + 1};
+}
+
+QString keyOf(const StreamFill& fill)
+{
+    return QString::fromUtf8(fill.clOrdId + '|' + fill.execId);
+}
+
+int netAfter(int fills)
+{
+    int net = 0;
+    for (int i = 0; i < fills; ++i)
+        net += streamFill(i).buy ? 1 : -1;
+    return net;
+}
+
+void sendStreamFill(FixAcceptor& acceptor, int i)
+{
+    const StreamFill fill = streamFill(i);
+    ExecReport report;
+    report.clOrdId = fill.clOrdId;
+    report.execId = fill.execId;
+    report.execType = 'F';
+    report.ordStatus = fill.cumQty == 2 ? '2' : '1';
+    report.cumQty = fill.cumQty;
+    report.lastQty = 1;
+    report.avgPx = report.lastPx = 5000 + i / 2 % 5;
+    report.symbol = "ES";
+    report.side = fill.buy ? '1' : '2';
+    acceptor.sendExecutionReport(report);
+}
+
+TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFillExactlyOnce)
+{
+    FixAcceptorOptions options;
+    options.answerResendRequests = true;
+    FixAcceptor acceptor(options);
+    ASSERT_TRUE(acceptor.listen());
+    constexpr int kKills = 100;
+    QRandomGenerator random(20261228);
+    int sent = 0;
+
+    // The first logon of a new install stores where the broker's stream starts; a kill
+    // before that leaves nothing to ask a resend from, which is not what this test is about.
+    startLive(acceptor.port());
+    ASSERT_TRUE(waitForLine("online"));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(fixFolder() + QStringLiteral("/broker_seq_inbound.dat")); }));
+    ASSERT_NO_FATAL_FAILURE(killDriver());
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        startLive(acceptor.port());
+        ASSERT_TRUE(waitForLine("online")) << output.toStdString();
+        const int burst = random.bounded(4, 16);
+        for (int i = 0; i < burst; ++i)
+            sendStreamFill(acceptor, sent++);
+        // The kill lands anywhere from before the first fill is taken in to after the last.
+        const int pauseMs = random.bounded(0, 40);
+        spinUntil([] { return false; }, pauseMs);
+        ASSERT_NO_FATAL_FAILURE(killDriver());
+        ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit);
+        ASSERT_TRUE(acceptor.waitForDisconnect());
+    }
+
+    // An undisturbed run takes in whatever the broker resends, then one last fill.
+    startLive(acceptor.port());
+    ASSERT_TRUE(waitForLine("online"));
+    const StreamFill last = streamFill(sent);
+    sendStreamFill(acceptor, sent++);
+    ASSERT_TRUE(waitForLine("report " + last.clOrdId + ' ' + last.execId + " F")) << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(killDriver());
+
+    StoredBook book = readBack();
+    const int net = netAfter(sent);
+    EXPECT_EQ(book.closedTrips, sent / 4);
+    EXPECT_EQ(book.live[QStringLiteral("ES")], net) << "the live fill book";
+    EXPECT_EQ(book.positions[QStringLiteral("ES")], net) << "the positions table";
+    int lost = 0;
+    int duplicated = 0;
+    QStringList offenders;
+    for (int i = 0; i < sent; ++i) {
+        const auto it = book.fillsByKey.find(keyOf(streamFill(i)));
+        const int count = it == book.fillsByKey.end() ? 0 : it->second;
+        lost += count == 0 ? 1 : 0;
+        duplicated += count > 1 ? count - 1 : 0;
+        if (count != 1 && offenders.size() < 10)
+            offenders << QStringLiteral("fill %1 journaled %2 times").arg(i).arg(count);
+    }
+    EXPECT_EQ(lost, 0) << offenders.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(duplicated, 0) << offenders.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(book.fillsByKey.size(), std::size_t(sent)) << "the journal holds only the broker's fills";
+}
+
+} // namespace
+} // namespace veltrane
