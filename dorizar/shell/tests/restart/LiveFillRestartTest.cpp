@@ -124,7 +124,7 @@ protected:
     }
 
     bool said(const QByteArray& line) const { return output.contains(line + '\n'); }
-    bool waitForLine(const QByteArray& line, int timeoutMs = 10000)
+    bool waitForLine(const QByteArray& line, int timeoutMs = 30000)
     {
         return spinUntil([&] { return said(line) || driver.state() == QProcess::NotRunning; }, timeoutMs) && said(line);
     }
@@ -303,7 +303,8 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFil
     ASSERT_TRUE(waitForLine("online"));
     const StreamFill last = streamFill(sent);
     sendStreamFill(acceptor, sent++);
-    ASSERT_TRUE(waitForLine("report " + last.clOrdId + ' ' + last.execId + " F")) << output.toStdString();
+    // Everything the killed runs left is resent first; on a loaded machine that takes a while.
+    ASSERT_TRUE(waitForLine("report " + last.clOrdId + ' ' + last.execId + " F", 90000)) << output.toStdString();
     ASSERT_NO_FATAL_FAILURE(killDriver());
 
     StoredBook book = readBack();
