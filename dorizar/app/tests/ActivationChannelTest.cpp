@@ -215,7 +215,8 @@ TEST_F(ActivationChannelTest, ServerSocketIsUserOnlyAndReachableByALaunch)
     EXPECT_EQ(info.st_mode & 077, 0);
 
     EXPECT_TRUE(signalRunningInstance(path, activationMessage({QStringLiteral("--panel=dom")})));
-    QTRY_COMPARE_WITH_TIMEOUT(openPanels(), QStringList{QStringLiteral("domV2")}, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openPanels() == QStringList{QStringLiteral("domV2")}; }, 2000))
+        << "openPanels() never became QStringList{QStringLiteral(\"domV2\")}";
 }
 
 TEST(ActivationMessageTest, FirstPanelArgumentWins)

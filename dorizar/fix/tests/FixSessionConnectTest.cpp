@@ -115,7 +115,8 @@ TEST_F(FixSessionConnectTest, FirstLogonWithoutStoreCarriesSeqOneAndGoesOnline)
     EXPECT_EQ(logon.value(108), "30");
     EXPECT_EQ(readStore(), "2\n");
 
-    QTRY_COMPARE(session.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+        << "session.state() never became FixSession::Online";
     EXPECT_EQ(states, (std::vector<FixSession::State>{FixSession::Connecting, FixSession::LoggingIn, FixSession::Online}));
     EXPECT_EQ(FixSession::stateText(session.state()), QStringLiteral("Broker session online"));
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
@@ -252,11 +253,14 @@ TEST_F(FixSessionConnectTest, VerifiedTlsLogsOnAndBadCertificatesSendNothing)
 
         session.connectToBroker();
         if (c.online) {
-            QTRY_COMPARE(session.state(), FixSession::Online);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+                << "session.state() never became FixSession::Online";
             EXPECT_EQ(FixSessionConnectProbe::watchdog(session).isActive(), true);
         } else {
-            QTRY_COMPARE(alarms.count(FixSession::TlsRefused), 1);
-            QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return alarms.count(FixSession::TlsRefused) == 1; }, 5000))
+                << "alarms.count(FixSession::TlsRefused) never became 1";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+                << "session.state() never became FixSession::Reconnecting";
             EXPECT_TRUE(acceptor.received().isEmpty());
             EXPECT_TRUE(logged("fix_session: ALARM[9] TLS verification failed: "));
         }
@@ -275,12 +279,14 @@ TEST_F(FixSessionConnectTest, HungHandshakeTimesOutIntoTheDropPath)
     config.useTls = true;
     FixSession session(config);
     session.connectToBroker();
-    QTRY_VERIFY(FixSessionConnectProbe::linkUp(session));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FixSessionConnectProbe::linkUp(session); }, 5000))
+        << "never held: FixSessionConnectProbe::linkUp(session)";
     EXPECT_EQ(session.state(), FixSession::Connecting);
     EXPECT_EQ(FixSessionConnectProbe::nextOutbound(session), 1u); // no Logon built
 
     FixSessionConnectProbe::fireConnectTimeout(session);
-    QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+        << "session.state() never became FixSession::Reconnecting";
     EXPECT_TRUE(logged("fix_session: connect to 127.0.0.1:" + std::to_string(config.port) + " timed out after 10000 ms"));
 }
 
@@ -294,7 +300,8 @@ TEST_F(FixSessionConnectTest, CredentialsOverPlaintextAreWarnedOncePerSession)
     AlarmLog alarms(session);
 
     session.connectToBroker();
-    QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+        << "session.state() never became FixSession::Reconnecting";
     session.connectToBroker();
     EXPECT_EQ(alarms.count(FixSession::CredentialsOverPlaintext), 1);
     EXPECT_TRUE(logged("fix_session: alarm[10] plaintext transport with credentials configured"));
@@ -310,19 +317,23 @@ TEST_F(FixSessionConnectTest, RefusedConnectsBackOffThenOpenTheCircuitThatRetrie
     FixSession session(config);
 
     session.connectToBroker();
-    QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+        << "session.state() never became FixSession::Reconnecting";
     EXPECT_EQ(FixSessionConnectProbe::reconnectTimer(session).interval(), 1000);
     FixSessionConnectProbe::fireReconnect(session);
-    QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+        << "session.state() never became FixSession::Reconnecting";
     EXPECT_EQ(FixSessionConnectProbe::reconnectTimer(session).interval(), 2000);
     FixSessionConnectProbe::fireReconnect(session);
-    QTRY_COMPARE(session.state(), FixSession::CircuitOpen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::CircuitOpen; }, 5000))
+        << "session.state() never became FixSession::CircuitOpen";
     EXPECT_TRUE(FixSessionConnectProbe::reconnectTimer(session).isActive());
     EXPECT_EQ(FixSessionConnectProbe::reconnectTimer(session).interval(), 300 * 1000);
 
     FixSessionConnectProbe::fireReconnect(session);
     EXPECT_EQ(session.state(), FixSession::Connecting);
-    QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+        << "session.state() never became FixSession::Reconnecting";
     EXPECT_EQ(FixSessionConnectProbe::reconnectTimer(session).interval(), 1000);
 }
 
@@ -344,7 +355,8 @@ TEST_F(FixSessionConnectTest, ThirdDropWithoutLogonAnswerOpensTheCircuit)
             FixSessionConnectProbe::fireReconnect(session);
         ASSERT_TRUE(acceptor.waitFor("A", static_cast<int>(drop) + 1));
         acceptor.dropConnection();
-        QTRY_COMPARE(session.state(), expected[drop].first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == expected[drop].first; }, 5000))
+            << "session.state() never became expected[drop].first";
         EXPECT_EQ(FixSessionConnectProbe::reconnectTimer(session).interval(), expected[drop].second);
     }
     // Each Logon took the next number: the store is the session's, not the connection's.
@@ -401,7 +413,8 @@ TEST_F(FixSessionConnectTest, SilenceBringsTestRequestThenTeardown)
     ASSERT_TRUE(acceptor.listen());
     FixSession session(configFor(acceptor));
     session.connectToBroker();
-    QTRY_COMPARE(session.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+        << "session.state() never became FixSession::Online";
     // 1.5 x the default 30 s interval, then 30 s more.
     EXPECT_EQ(FixSessionConnectProbe::watchdog(session).interval(), 45000);
 
@@ -412,7 +425,8 @@ TEST_F(FixSessionConnectTest, SilenceBringsTestRequestThenTeardown)
 
     FixSessionConnectProbe::fireWatchdog(session);
     EXPECT_TRUE(logged("fix_session: heartbeat watchdog tripped, tearing down"));
-    QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+        << "session.state() never became FixSession::Reconnecting";
     EXPECT_TRUE(acceptor.waitForDisconnect());
 }
 
@@ -427,13 +441,15 @@ TEST_F(FixSessionConnectTest, HeartbeatsGoOutOnlyWhileOnline)
     FixSession session(config);
     session.connectToBroker();
     ASSERT_TRUE(acceptor.waitFor("A"));
-    QTRY_COMPARE(session.state(), FixSession::LoggingIn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::LoggingIn; }, 5000))
+        << "session.state() never became FixSession::LoggingIn";
     const uint64_t before = FixSessionConnectProbe::nextOutbound(session);
     FixSessionConnectProbe::fireHeartbeat(session);
     EXPECT_EQ(FixSessionConnectProbe::nextOutbound(session), before);
 
     acceptor.send("A", {{98, "0"}, {108, "1"}});
-    QTRY_COMPARE(session.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+        << "session.state() never became FixSession::Online";
     // The heartbeat timer's own rhythm, at heartBtIntSecs 1.
     EXPECT_TRUE(acceptor.waitFor("0", 1, 5000));
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join(QLatin1Char('\n')).toStdString();
@@ -491,7 +507,8 @@ TEST_F(FixSessionConnectTest, ConnectWhileOnlineChangesNothing)
     ASSERT_TRUE(acceptor.listen());
     FixSession session(configFor(acceptor));
     session.connectToBroker();
-    QTRY_COMPARE(session.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+        << "session.state() never became FixSession::Online";
     int changes = 0;
     QObject::connect(&session, &FixSession::stateChanged, [&] { ++changes; });
     session.connectToBroker();

@@ -278,7 +278,8 @@ TEST_F(FixSessionExecutionTest, AnswersFromTheAcceptorReachTheSignals)
     QSignalSpy liveReports(&live, &FixSession::executionReport);
     QSignalSpy liveCancelRejects(&live, &FixSession::cancelRejected);
     live.connectToBroker();
-    QTRY_COMPARE_WITH_TIMEOUT(live.state(), FixSession::Online, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.state() == FixSession::Online; }, 5000))
+        << "live.state() never became FixSession::Online";
 
     testing::ExecReport fill;
     fill.clOrdId = "veltrane-000001";
@@ -293,7 +294,8 @@ TEST_F(FixSessionExecutionTest, AnswersFromTheAcceptorReachTheSignals)
     acceptor.sendExecutionReport(fill); // same ExecID again
     acceptor.sendCancelReject("cxl-2", "veltrane-000002", "order not found");
 
-    QTRY_COMPARE_WITH_TIMEOUT(liveCancelRejects.count(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return liveCancelRejects.count() == 1; }, 5000))
+        << "liveCancelRejects.count() never became 1";
     ASSERT_EQ(liveReports.count(), 1);
     EXPECT_EQ(liveReports.front().at(2).value<char>(), 'F');
     EXPECT_DOUBLE_EQ(liveReports.front().at(7).toDouble(), 2.0);

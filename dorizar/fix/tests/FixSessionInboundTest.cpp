@@ -216,7 +216,8 @@ TEST_F(FixSessionLogonTest, LogonAnswerBringsTheSessionOnline)
     start(options);
     QSignalSpy states(session.get(), &FixSession::stateChanged);
     session->connectToBroker();
-    QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000))
+        << "session->state() never became FixSession::Online";
     EXPECT_EQ(FixSession::stateText(session->state()), QStringLiteral("Broker session online"));
     EXPECT_EQ(Probe::expected(*session), 101u);
     EXPECT_TRUE(logged("fix_session: logon ack received (their seq 100, next expected 101)"));
@@ -231,7 +232,8 @@ TEST_F(FixSessionLogonTest, LogonAnswerFromTheWrongCounterpartyGivesUpTheConnect
     session->connectToBroker();
     ASSERT_TRUE(acceptor->waitFor("A"));
     ASSERT_TRUE(acceptor->waitForDisconnect());
-    QTRY_VERIFY_WITH_TIMEOUT(session->state() != FixSession::LoggingIn, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() != FixSession::LoggingIn; }, 5000))
+        << "never held: session->state() != FixSession::LoggingIn";
     EXPECT_NE(session->state(), FixSession::Online);
     EXPECT_TRUE(logged("ERROR"));
     EXPECT_TRUE(logged("SenderCompID=IMPOSTOR"));
@@ -242,7 +244,8 @@ TEST_F(FixSessionLogonTest, ByteFaultsOnTheWireLoseNoGoodFrame)
 {
     start();
     session->connectToBroker();
-    QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000))
+        << "session->state() never became FixSession::Online";
     QSignalSpy reports(session.get(), &FixSession::executionReport);
     const auto body = [](const QByteArray& id) {
         return testing::FieldList{{11, id}, {17, "X-" + id}, {150, "0"}, {39, "0"}};
@@ -256,7 +259,7 @@ TEST_F(FixSessionLogonTest, ByteFaultsOnTheWireLoseNoGoodFrame)
     const QByteArray bytes = "junk" + garbled + first + second;
     acceptor->sendRawSplit(bytes, bytes.size() - 20); // the last frame arrives in two reads
 
-    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 2, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() == 2; }, 5000)) << "reports.count() never became 2";
     EXPECT_EQ(reports.at(0).at(0).toByteArray(), QByteArray("ONE"));
     EXPECT_EQ(reports.at(1).at(0).toByteArray(), QByteArray("TWO"));
     EXPECT_FALSE(Probe::gapOpen(*session));
@@ -286,16 +289,16 @@ TEST_F(FixSessionLogonTest, TestRequestIsAnsweredWithItsId)
 {
     start();
     session->connectToBroker();
-    QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000))
+        << "session->state() never became FixSession::Online";
     acceptor->sendTestRequest("ping-7");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const auto& heartbeat : acceptor->received("0"))
-                if (heartbeat.value(112) == "ping-7")
-                    return true;
-            return false;
-        }(),
-        5000);
+    const auto answeredPing = [&] {
+        for (const auto& heartbeat : acceptor->received("0"))
+            if (heartbeat.value(112) == "ping-7")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(answeredPing, 5000)) << "no Heartbeat answered TestReqID ping-7";
     EXPECT_TRUE(acceptor->violations().isEmpty()) << acceptor->violations().join('\n').toStdString();
 }
 
@@ -303,10 +306,13 @@ TEST_F(FixSessionLogonTest, PeerLogoutIsNotAnsweredAndLeavesTheSessionOffline)
 {
     start();
     session->connectToBroker();
-    QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000))
+        << "session->state() never became FixSession::Online";
     QSignalSpy states(session.get(), &FixSession::stateChanged);
     acceptor->sendLogout("end of day");
-    QTRY_VERIFY_WITH_TIMEOUT(states.contains(QVariantList{QVariant::fromValue(FixSession::OffLine)}), 5000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return states.contains(QVariantList{QVariant::fromValue(FixSession::OffLine)}); }, 5000))
+        << "never held: states.contains(QVariantList{QVariant::fromValue(FixSession::OffLine)})";
     ASSERT_TRUE(acceptor->waitForDisconnect());
     EXPECT_EQ(acceptor->count("5"), 0);
     EXPECT_TRUE(logged("fix_session: peer-initiated logout received"));

@@ -86,7 +86,8 @@ TEST_F(FixSessionOutboundTest, OrdersGoOutUnderConsecutiveSessionNumbers)
     ASSERT_TRUE(acceptor.listen());
     FixSession session(config(acceptor.port()));
     session.connectToBroker();
-    QTRY_COMPARE(session.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+        << "session.state() never became FixSession::Online";
 
     const uint64_t first = FixSessionOutboundProbe::nextOutbound(session);
     for (int i = 1; i <= 3; ++i) {
@@ -163,7 +164,8 @@ TEST_F(FixSessionOutboundTest, OrderRefusedWhileReconnectingIsNeverSentLater)
     EXPECT_FALSE(session.sendOrderFrame(newOrderFrame("ORD-1"), "ORD-1"));
 
     session.connectToBroker();
-    QTRY_COMPARE(session.state(), FixSession::Online);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+        << "session.state() never became FixSession::Online";
     ASSERT_TRUE(session.sendOrderFrame(newOrderFrame("ORD-2"), "ORD-2"));
     ASSERT_TRUE(acceptor.waitFor("D"));
     EXPECT_EQ(acceptor.count("D"), 1);
@@ -264,7 +266,8 @@ TEST_F(FixSessionOutboundTest, DropWithTenUnansweredOrdersNamesEightAndCountsThe
         std::vector<Alarm> alarms;
         collectAlarms(session, alarms);
         session.connectToBroker();
-        QTRY_COMPARE(session.state(), FixSession::Online);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Online; }, 5000))
+            << "session.state() never became FixSession::Online";
         QStringList ids;
         for (int i = 1; i <= 10; ++i) {
             ids << QStringLiteral("O%1").arg(i);
@@ -273,7 +276,8 @@ TEST_F(FixSessionOutboundTest, DropWithTenUnansweredOrdersNamesEightAndCountsThe
         ASSERT_TRUE(acceptor.waitFor("D", 10));
         alarms.clear();
         acceptor.dropConnection();
-        QTRY_COMPARE(session.state(), FixSession::Reconnecting);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == FixSession::Reconnecting; }, 5000))
+            << "session.state() never became FixSession::Reconnecting";
 
         const auto inFlight = std::find_if(alarms.begin(), alarms.end(), [](const Alarm& a) {
             return a.kind == FixSession::OrderInFlightAtDisconnect;

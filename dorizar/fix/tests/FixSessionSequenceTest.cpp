@@ -309,7 +309,8 @@ protected:
         ASSERT_TRUE(acceptor->listen());
         session = std::make_unique<FixSession>(config(acceptor->port()));
         session->connectToBroker();
-        QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000))
+            << "session->state() never became FixSession::Online";
     }
     void TearDown() override
     {
@@ -336,11 +337,12 @@ TEST_F(FixSessionGapTest, SkippedNumbersAreAskedForAndTheReplayDeliversTheReport
     EXPECT_EQ(request->value(7), "102");
     EXPECT_EQ(request->value(16), "0");
     EXPECT_EQ(reports.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(alarmTexts(alarms, FixSession::InboundGapDetected).size(), 1, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alarmTexts(alarms, FixSession::InboundGapDetected).size() == 1; }, 2000))
+        << "alarmTexts(alarms, FixSession::InboundGapDetected).size() never became 1";
     EXPECT_TRUE(alarmTexts(alarms, FixSession::InboundGapDetected).front().startsWith(QStringLiteral("I'm missing 3")));
 
     acceptor->replay(102, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(reports.count(), 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() == 1; }, 5000)) << "reports.count() never became 1";
     EXPECT_EQ(reports.front().at(0).toByteArray(), QByteArray("ORD-105"));
     EXPECT_FALSE(Probe::gapOpen(*session));
     EXPECT_EQ(Probe::expected(*session), acceptor->nextSeqNum());
@@ -362,7 +364,8 @@ TEST_F(FixSessionGapTest, ThreeUnansweredRequestsLogOutWithUnrecoveredResend)
     ASSERT_TRUE(acceptor->waitFor("5"));
     EXPECT_EQ(acceptor->last("5")->value(58), "unrecovered resend");
     EXPECT_TRUE(acceptor->waitForDisconnect());
-    QTRY_COMPARE_WITH_TIMEOUT(alarmTexts(alarms, FixSession::InboundGapUnrecovered).size(), 1, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alarmTexts(alarms, FixSession::InboundGapUnrecovered).size() == 1; }, 2000))
+        << "alarmTexts(alarms, FixSession::InboundGapUnrecovered).size() never became 1";
     EXPECT_TRUE(FixSession::isCriticalAlarm(FixSession::InboundGapUnrecovered));
 }
 
@@ -392,9 +395,9 @@ TEST_F(FixSessionGapTest, PeerResendRequestIsAnsweredWithOneGapFill)
     EXPECT_EQ(Probe::nextOutbound(*session), next);
 
     acceptor->sendResendRequest(next);
-    QTRY_VERIFY_WITH_TIMEOUT(logged("fix_session: peer asked for a replay from seq " + std::to_string(next)
-                                    + " but our next outbound is " + std::to_string(next)),
-                             2000);
+    const std::string replayLine = "fix_session: peer asked for a replay from seq " + std::to_string(next)
+                                   + " but our next outbound is " + std::to_string(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged(replayLine); }, 2000)) << "never logged: " << replayLine;
     EXPECT_EQ(acceptor->count("4"), 1);
 }
 
@@ -402,9 +405,11 @@ TEST_F(FixSessionGapTest, NumbersSentWhileTheLinkWasDownAreAskedForAfterTheNextL
 {
     ASSERT_NO_FATAL_FAILURE(startOnline(200));
     acceptor->sendHeartbeat(); // 201
-    QTRY_COMPARE_WITH_TIMEOUT(Probe::expected(*session), 202u, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Probe::expected(*session) == 202u; }, 2000))
+        << "Probe::expected(*session) never became 202u";
     acceptor->dropConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(Probe::resumeMark(*session), 202u, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Probe::resumeMark(*session) == 202u; }, 2000))
+        << "Probe::resumeMark(*session) never became 202u";
     const QString storePath = Probe::inboundFile(*session);
     {
         QFile stored(storePath);
@@ -415,7 +420,8 @@ TEST_F(FixSessionGapTest, NumbersSentWhileTheLinkWasDownAreAskedForAfterTheNextL
     acceptor->skipSeqNums(3); // the next Logon answer carries 205
     acceptor->clearReceived();
     session->connectToBroker();
-    QTRY_COMPARE_WITH_TIMEOUT(session->state(), FixSession::Online, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->state() == FixSession::Online; }, 5000))
+        << "session->state() never became FixSession::Online";
     ASSERT_TRUE(acceptor->waitFor("2"));
     EXPECT_EQ(acceptor->last("2")->value(7), "202");
     // Until the replay arrives the stored mark still asks for it.

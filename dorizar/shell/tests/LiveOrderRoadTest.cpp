@@ -55,7 +55,7 @@ protected:
         config.sequenceFile = dir.filePath(QStringLiteral("broker_seq.dat"));
         config.heartBtIntSecs = 30;
         shell->setupFixSession(config, true);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->fixOnline, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never held: shell->fixOnline";
     }
 
     const OrderRow* row() const { return shell->orderRegistry().find(QStringLiteral("veltrane-000001")); }
@@ -98,11 +98,13 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Order submitted: veltrane-000001"));
 
     acceptor.sendExecutionReport("veltrane-000001", '0', '0', 0, 0, 0, 0);
-    QTRY_VERIFY(row() && row()->status == OrdersModel::Working);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() && row()->status == OrdersModel::Working; }, 5000))
+        << "never held: row() && row()->status == OrdersModel::Working";
     EXPECT_TRUE(played(SoundEvent::order_working));
 
     acceptor.sendExecutionReport("veltrane-000001", 'F', '1', 1, 5000, 1, 5000);
-    QTRY_COMPARE(shell->liveFillBook.value(QStringLiteral("ES")).qty, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->liveFillBook.value(QStringLiteral("ES")).qty == 1; }, 5000))
+        << "shell->liveFillBook.value(QStringLiteral(\"ES\")).qty never became 1";
     TradeFilter filter;
     filter.includeOpen = true;
     const QList<JournalTrade> trades = TradeStore::instance().trades(filter);
@@ -115,7 +117,7 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
 
     testing_support::SquawkTestRig squawk;
     acceptor.sendExecutionReport("veltrane-000001", 'F', '2', 2, 5000.5, 1, 5001);
-    QTRY_COMPARE(row(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 5000)) << "row() never became nullptr";
     EXPECT_EQ(shell->liveFillBook.value(QStringLiteral("ES")).qty, 2);
     const QStringList spoken = squawk.drain();
     ASSERT_EQ(spoken.size(), 1);
@@ -138,7 +140,7 @@ TEST_F(LiveOrderRoadTest, RejectedOrderLeavesThePendingStateWithTheBrokersText)
     reject.text = "price out of band";
     testing_support::SquawkTestRig squawk;
     acceptor.sendExecutionReport(reject);
-    QTRY_COMPARE(row(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 5000)) << "row() never became nullptr";
     EXPECT_EQ(shell->statusBar()->currentMessage(),
               QStringLiteral("Order rejected for veltrane-000001 — price out of band"));
     EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Rejected — the S and P.")});

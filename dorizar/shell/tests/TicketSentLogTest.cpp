@@ -44,7 +44,7 @@ protected:
         config.sequenceFile = dir.filePath(QStringLiteral("broker_seq.dat"));
         config.heartBtIntSecs = 30;
         shell->setupFixSession(config, true);
-        QTRY_VERIFY_WITH_TIMEOUT(shell->fixOnline, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never held: shell->fixOnline";
         shell->createOrderEntryDock();
         ASSERT_TRUE(shell->orderEntryWindow);
         ticket = shell->orderEntryWindow;
