@@ -2379,7 +2379,6 @@ public:
     // A click on chart-type chip i: the type, or on CANDLE of a candle chart the next style.
     void clickChartTypeChip(int chip);
     // The modal symbol search; an accepted pick becomes the chart's symbol.
-    void openSymbolSearch();
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);

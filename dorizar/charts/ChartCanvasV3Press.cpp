@@ -4,7 +4,6 @@
 // scroll and zoom the time axis.
 #include "charts/ChartCanvasV3.h"
 
-#include "marketdata/SymbolSearchDialog.h"
 #include "services/Logger.h"
 
 #include <QKeyEvent>
@@ -129,17 +128,6 @@ void ChartCanvasV3::clickChartTypeChip(int chip)
         invalidateLayers();
     }
     update();
-}
-
-void ChartCanvasV3::openSymbolSearch()
-{
-    SymbolSearchDialog dialog(nullptr, this);
-    dialog.pickOnly = true;
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString symbol = dialog.pickedSymbol.trimmed().toUpper();
-    if (!symbol.isEmpty())
-        setSymbol(symbol);
 }
 
 // ---- Zone and Measure gestures -----------------------------------------------------
