@@ -79,7 +79,7 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
             return true;
         }
     }
-    if (!chromeLocked_) {
+    if (!filmMode_) {
         for (int i = 0; i < kTimeframeChips; ++i) {
             if (pressInRange(timeframeChips_[std::size_t(i)], x)) {
                 setTimeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(i)]));

@@ -418,6 +418,8 @@ QString ChartCanvasV3::askSymbol()
 
 void ChartCanvasV3::pickSymbol()
 {
+    if (filmMode_)
+        return;
     if (const QString symbol = askSymbol(); !symbol.isEmpty())
         setSymbol(symbol);
 }
