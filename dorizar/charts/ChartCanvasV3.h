@@ -472,7 +472,8 @@ public slots:
     void setCrosshairFraction(double frac);
     void setExternalCrosshairTime(qint64 ms);
     void clearExternalCrosshair() { setExternalCrosshairTime(kNoCrosshair); }
-    // Asks for a symbol in the symbol search dialog and shows the chosen one.
+    // Asks for a symbol in the symbol search dialog and shows the chosen one; a film chart
+    // keeps the film's symbol and asks nothing.
     void pickSymbol();
     // The symbol picked in the search dialog, trimmed and upper-cased; empty when cancelled.
     QString askSymbol();
@@ -2260,9 +2261,10 @@ public:
     void drawBandButton(QPainter& painter, const QString& label, bool active, BandRange& out);
     // The next frame paints the chrome anew, as after a drag that skipped overlays.
     void clearChromeKey() { chromeKeySeen_ = 0; }
-    // A chart in the replay film window: no timeframe chips, studies button or tools.
-    void setChromeLocked(bool locked);
-    bool isChromeLocked() const { return chromeLocked_; }
+    // The chart the replay film window embeds: no timeframe chips, studies button or tools,
+    // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
+    void setFilmMode(bool on);
+    bool isFilmMode() const { return filmMode_; }
     // The grid's active cell wears an accent frame.
     void setGridActive(bool active);
     bool isGridActive() const { return gridActive_; }
@@ -2360,7 +2362,7 @@ private:
     std::array<BandRange, kTimeframeChips> timeframeChips_{};
     BandRange studiesButton_;
     std::array<BandRange, kToolChips> toolChips_{};
-    bool chromeLocked_ = false;
+    bool filmMode_ = false;
     bool gridActive_ = false;
     uint64_t panesKey_ = uint64_t(-1);
     std::shared_ptr<QPicture> panesPicture_;
@@ -2378,8 +2380,6 @@ public:
     bool pressToolbarBand(const QPointF& pos);
     // A click on chart-type chip i: the type, or on CANDLE of a candle chart the next style.
     void clickChartTypeChip(int chip);
-    // The modal symbol search; an accepted pick becomes the chart's symbol.
-    void openSymbolSearch();
     // Moves and the release of a Zone or Measure gesture; false for any other mode.
     bool movePlacementGesture(const QPointF& pos);
     bool releasePlacementGesture(const QPointF& pos);
@@ -2476,10 +2476,6 @@ private:
 public:
     // The chart menu for a pointer at pos (widget pixels), top to bottom.
     void buildContextMenu(QMenu& menu, const QPoint& pos);
-    // The chart the replay window embeds: no symbol, timeframe, link, compare, drawing,
-    // order or replay entries.
-    bool isFilmMode() const { return filmMode_; }
-    void setFilmMode(bool on) { filmMode_ = on; }
     // Asks the owner to delete every drawing on the chart (the list changes when the store
     // answers); the number of ids asked for, 0 in film mode or without drawings.
     int clearAllDrawings();
@@ -2517,8 +2513,6 @@ private:
     void requestPatternMemoryForBar(int64_t bar);
     // The bar's start in ms (stored seconds are scaled).
     int64_t menuBarTimeMs(int64_t bar) const;
-
-    bool filmMode_ = false;
     // (end of context menu)
 };
 

@@ -7,6 +7,7 @@
 #include "marketdata/PriceFormat.h"
 #include "settings/DisplayZone.h"
 #include "ui/Fnv1a64.h"
+#include "ui/ParentedModal.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -277,7 +278,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildCandleAutopsy(int64_t ba
 void ChartCanvasV3::openCandleAutopsy(int64_t barIndex)
 {
     if (std::unique_ptr<ChartReadoutDialog> dialog = buildCandleAutopsy(barIndex))
-        dialog->exec();
+        execParentedDialog(dialog.release());
 }
 
 } // namespace veltrane

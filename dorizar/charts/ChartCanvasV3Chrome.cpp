@@ -162,11 +162,11 @@ void ChartCanvasV3::setSessionServices(HolidayTest holiday, SessionPhaseNamer na
     chromePhaseNamer = namer;
 }
 
-void ChartCanvasV3::setChromeLocked(bool locked)
+void ChartCanvasV3::setFilmMode(bool on)
 {
-    if (locked == chromeLocked_)
+    if (on == filmMode_)
         return;
-    chromeLocked_ = locked;
+    filmMode_ = on;
     markFrameDirty();
 }
 
@@ -356,7 +356,7 @@ void ChartCanvasV3::drawToolbarBand(QPainter& painter)
     const QString types[kChartTypeChips] = {translate(QStringLiteral("CANDLE")), translate(QStringLiteral("LINE")),
                                             translate(QStringLiteral("AREA")), translate(QStringLiteral("BASE"))};
     drawBandSegments(painter, types, kChartTypeChips, chartType_, chartTypeChips_.data());
-    if (chromeLocked_)
+    if (filmMode_)
         return;
 
     QString timeframes[kTimeframeChips];

@@ -7,6 +7,7 @@
 #include "marketdata/Symbols.h"
 #include "marketdata/TimeframeIds.h"
 #include "settings/DisplayZone.h"
+#include "ui/ParentedModal.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -81,9 +82,9 @@ void ChartCanvasV3::contextMenuEvent(QContextMenuEvent* event)
     endGesturesForMenu();
     if (openDrawingMenuAt(event->pos(), event->globalPos()))
         return;
-    QMenu menu(this);
-    buildContextMenu(menu, event->pos());
-    menu.exec(event->globalPos());
+    auto* menu = new QMenu(this);
+    buildContextMenu(*menu, event->pos());
+    execParentedMenu(menu, event->globalPos());
 }
 
 void ChartCanvasV3::endGesturesForMenu()

@@ -7,6 +7,7 @@
 
 #include "marketdata/PriceFormat.h"
 #include "marketdata/Symbols.h"
+#include "ui/ParentedModal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -487,7 +488,7 @@ std::unique_ptr<ChartReadoutDialog> ChartCanvasV3::buildPriceDossier(double pric
 void ChartCanvasV3::openPriceDossier(double price)
 {
     if (std::unique_ptr<ChartReadoutDialog> dialog = buildPriceDossier(price))
-        dialog->exec();
+        execParentedDialog(dialog.release());
 }
 
 } // namespace veltrane

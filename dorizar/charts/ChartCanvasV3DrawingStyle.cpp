@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "journal/DrawingStylePreset.h"
+#include "ui/ParentedModal.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 
@@ -121,9 +122,9 @@ double ChartCanvasV3::promptNumber(const QString& title, const QString& label, d
 
 void ChartCanvasV3::showDrawingStyleMenu(const LevelObject& drawing, const QPoint& globalPos)
 {
-    QMenu menu(this);
-    fillDrawingStyleMenu(menu, drawing);
-    if (const QAction* chosen = menu.exec(globalPos))
+    auto* menu = new QMenu(this);
+    fillDrawingStyleMenu(*menu, drawing);
+    if (const QAction* chosen = execParentedMenu(menu, globalPos))
         runDrawingStyleEntry(drawing, chosen);
 }
 

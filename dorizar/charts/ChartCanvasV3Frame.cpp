@@ -296,7 +296,7 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldKey(key, flag(gridActive_));
     key = foldKey(key, uint64_t(linkTag_));
     key = foldKey(key, fnv1a64(displayLabel_.isEmpty() ? symbol_ : displayLabel_));
-    key = foldKey(key, flag(chromeLocked_));
+    key = foldKey(key, flag(filmMode_));
     key = foldKey(key, uint64_t(loadedBars()));
     key = foldScaled(key, displayLow_, 1000);
     key = foldScaled(key, displayHigh_, 1000);

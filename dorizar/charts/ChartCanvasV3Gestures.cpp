@@ -534,7 +534,7 @@ void ChartCanvasV3::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (symbolChipRect.width() > 0 && symbolChipRect.height() > 0 && symbolChipRect.contains(pos)) {
-        openSymbolSearch();
+        pickSymbol();
         event->accept();
         return;
     }

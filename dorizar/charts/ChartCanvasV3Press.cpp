@@ -4,7 +4,6 @@
 // scroll and zoom the time axis.
 #include "charts/ChartCanvasV3.h"
 
-#include "marketdata/SymbolSearchDialog.h"
 #include "services/Logger.h"
 
 #include <QKeyEvent>
@@ -80,7 +79,7 @@ bool ChartCanvasV3::pressToolbarBand(const QPointF& pos)
             return true;
         }
     }
-    if (!chromeLocked_) {
+    if (!filmMode_) {
         for (int i = 0; i < kTimeframeChips; ++i) {
             if (pressInRange(timeframeChips_[std::size_t(i)], x)) {
                 setTimeframe(QString::fromLatin1(timeframeChipIds()[std::size_t(i)]));
@@ -129,17 +128,6 @@ void ChartCanvasV3::clickChartTypeChip(int chip)
         invalidateLayers();
     }
     update();
-}
-
-void ChartCanvasV3::openSymbolSearch()
-{
-    SymbolSearchDialog dialog(nullptr, this);
-    dialog.pickOnly = true;
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString symbol = dialog.pickedSymbol.trimmed().toUpper();
-    if (!symbol.isEmpty())
-        setSymbol(symbol);
 }
 
 // ---- Zone and Measure gestures -----------------------------------------------------

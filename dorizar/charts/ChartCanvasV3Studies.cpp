@@ -10,6 +10,7 @@
 #include "services/Logger.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
+#include "ui/ParentedModal.h"
 
 #include <QHash>
 #include <QSettings>
@@ -408,15 +409,17 @@ void ChartCanvasV3::ensureStudiesCurrent()
 
 QString ChartCanvasV3::askSymbol()
 {
-    SymbolSearchDialog dialog(nullptr, this);
-    dialog.pickOnly = true;
-    if (dialog.exec() != QDialog::Accepted)
+    auto* dialog = new SymbolSearchDialog(nullptr, this);
+    dialog->pickOnly = true;
+    if (!execParentedDialog(dialog))
         return {};
-    return dialog.pickedSymbol.trimmed().toUpper();
+    return dialog->pickedSymbol.trimmed().toUpper();
 }
 
 void ChartCanvasV3::pickSymbol()
 {
+    if (filmMode_)
+        return;
     if (const QString symbol = askSymbol(); !symbol.isEmpty())
         setSymbol(symbol);
 }

@@ -1,5 +1,6 @@
 #include "dom/DomV2Window.h"
 
+#include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
 #include <QCheckBox>
@@ -213,16 +214,16 @@ void DomV2Window::openFlowSettingsDialog()
 {
     const DomFlowConfig current = flowDetector_.config();
 
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("flowSettingsDialog"));
-    dialog.setModal(true);
-    dialog.setWindowTitle(translate(QString::fromLatin1(kDialogTitle)));
-    auto* layout = new QVBoxLayout(&dialog);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("flowSettingsDialog"));
+    dialog->setModal(true);
+    dialog->setWindowTitle(translate(QString::fromLatin1(kDialogTitle)));
+    auto* layout = new QVBoxLayout(dialog);
 
     auto* help = new QLabel(helpText(current));
     help->setObjectName(QStringLiteral("flowHelp"));
     help->setWordWrap(false);
-    auto* scroll = new QScrollArea(&dialog);
+    auto* scroll = new QScrollArea(dialog);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(help);
@@ -230,19 +231,19 @@ void DomV2Window::openFlowSettingsDialog()
     scroll->setMaximumHeight(24 * help->fontMetrics().lineSpacing() + 8);
     layout->addWidget(scroll);
 
-    auto* enabled = new QCheckBox(QString::fromLatin1(kEnabledText), &dialog);
+    auto* enabled = new QCheckBox(QString::fromLatin1(kEnabledText), dialog);
     enabled->setObjectName(QStringLiteral("flowEnabled"));
     enabled->setChecked(current.enabled);
     layout->addWidget(enabled);
 
     auto* form = new QFormLayout;
-    auto* minRefills = intSpin(&dialog, "ibMinRefills", 2, 20, QString(), current.ibMinRefills);
-    auto* consumed = decimalSpin(&dialog, "ibConsumedMult", 1.5, 20, 0.5, current.ibConsumedMult);
-    auto* window = intSpin(&dialog, "ibWindow", 2, 300, QStringLiteral(" s"), current.ibWindowMs / 1000);
-    auto* minShow = decimalSpin(&dialog, "ibMinShow", 1, 100000, 1, current.ibMinShow);
-    auto* srLevels = intSpin(&dialog, "srMinLevels", 2, 100, QStringLiteral(" levels"), current.srMinLevels);
-    auto* srWindow = intSpin(&dialog, "srWindowMs", 100, 30000, QStringLiteral(" ms"), current.srWindowMs);
-    auto* srPulled = intSpin(&dialog, "srPulledPct", 10, 100, QStringLiteral(" %"), current.srPulledPct);
+    auto* minRefills = intSpin(dialog, "ibMinRefills", 2, 20, QString(), current.ibMinRefills);
+    auto* consumed = decimalSpin(dialog, "ibConsumedMult", 1.5, 20, 0.5, current.ibConsumedMult);
+    auto* window = intSpin(dialog, "ibWindow", 2, 300, QStringLiteral(" s"), current.ibWindowMs / 1000);
+    auto* minShow = decimalSpin(dialog, "ibMinShow", 1, 100000, 1, current.ibMinShow);
+    auto* srLevels = intSpin(dialog, "srMinLevels", 2, 100, QStringLiteral(" levels"), current.srMinLevels);
+    auto* srWindow = intSpin(dialog, "srWindowMs", 100, 30000, QStringLiteral(" ms"), current.srWindowMs);
+    auto* srPulled = intSpin(dialog, "srPulledPct", 10, 100, QStringLiteral(" %"), current.srPulledPct);
     form->addRow(QString::fromUtf8("Iceberg · refills to confirm"), minRefills);
     form->addRow(QString::fromUtf8("Iceberg · printed ÷ largest size shown"), consumed);
     form->addRow(QString::fromUtf8("Iceberg · window"), window);
@@ -252,22 +253,22 @@ void DomV2Window::openFlowSettingsDialog()
     form->addRow(QString::fromUtf8("Stop run · share that emptied without a print"), srPulled);
     layout->addLayout(form);
 
-    auto* rules = new QLabel(rulesText(current), &dialog);
+    auto* rules = new QLabel(rulesText(current), dialog);
     rules->setObjectName(QStringLiteral("flowRules"));
     layout->addWidget(rules);
 
     auto* buttons = new QDialogButtonBox(
-        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, &dialog);
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, dialog);
     bool restore = false;
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, &dialog, [&] {
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, dialog, [&] {
         restore = true;
-        dialog.accept();
+        dialog->accept();
     });
     layout->addWidget(buttons);
 
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (!execParentedDialog(dialog)) return;
 
     DomFlowConfig next = current;
     if (restore) {

@@ -4,6 +4,7 @@
 
 #include "marketdata/PriceFormat.h"
 #include "ui/GpuProbe.h"
+#include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
 #include <QActionGroup>
@@ -85,8 +86,7 @@ void DomV2Window::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
     if (placeArmedStopAt(event->pos()))
         return;
-    std::unique_ptr<QMenu> menu = buildContextMenu(event->pos());
-    menu->exec(event->globalPos());
+    execParentedMenu(buildContextMenu(event->pos()).release(), event->globalPos());
 }
 
 std::unique_ptr<QMenu> DomV2Window::buildContextMenu(const QPointF& pos)
@@ -312,8 +312,8 @@ void DomV2Window::applyColumnsDialog(const QDialog& dialog)
 
 void DomV2Window::openColumnsDialog()
 {
-    std::unique_ptr<QDialog> dialog = makeColumnsDialog();
-    if (dialog->exec() == QDialog::Accepted)
+    QDialog* dialog = makeColumnsDialog().release();
+    if (execParentedDialog(dialog))
         applyColumnsDialog(*dialog);
 }
 

@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 
 #include "dom/DomFrameLayout.h"
+#include "ui/ParentedModal.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -144,14 +145,14 @@ void DomV2Window::setTradeQtyCapped(int qty)
 
 void DomV2Window::openBracketPresetMenu(const QPoint& globalPos)
 {
-    QMenu menu(this);
+    auto* menu = new QMenu(this);
     for (int i = 0; i < kBracketPresetCount; ++i) {
-        QAction* action = menu.addAction(bracketPresetLabel(i));
+        QAction* action = menu->addAction(bracketPresetLabel(i));
         action->setCheckable(true);
         action->setChecked(i == bracketPresetIndex_);
         action->setData(i);
     }
-    const QAction* chosen = menu.exec(globalPos);
+    const QAction* chosen = execParentedMenu(menu, globalPos);
     if (!chosen)
         return;
     const int index = chosen->data().toInt();

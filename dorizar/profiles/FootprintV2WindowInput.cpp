@@ -2,6 +2,7 @@
 #include "profiles/FootprintV2Window.h"
 
 #include "marketdata/SymbolSearchDialog.h"
+#include "ui/ParentedModal.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -71,11 +72,11 @@ void FootprintV2Window::mousePressEvent(QMouseEvent* event)
 
 void FootprintV2Window::openSymbolSearch()
 {
-    SymbolSearchDialog dialog(nullptr, this);
-    dialog.pickOnly = true;
-    if (dialog.exec() != QDialog::Accepted)
+    auto* dialog = new SymbolSearchDialog(nullptr, this);
+    dialog->pickOnly = true;
+    if (!execParentedDialog(dialog))
         return;
-    const QString picked = dialog.pickedSymbol.trimmed().toUpper();
+    const QString picked = dialog->pickedSymbol.trimmed().toUpper();
     if (picked.isEmpty())
         return;
     setSymbol(picked);

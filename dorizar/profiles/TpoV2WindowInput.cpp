@@ -4,6 +4,7 @@
 #include "marketdata/PriceFormat.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "services/Logger.h"
+#include "ui/ParentedModal.h"
 #include "ui/Translate.h"
 
 #include <QContextMenuEvent>
@@ -147,11 +148,11 @@ void TpoV2Window::keyPressEvent(QKeyEvent* event)
 
 void TpoV2Window::openSymbolSearch()
 {
-    SymbolSearchDialog dialog(nullptr, this);
-    dialog.pickOnly = true;
-    if (dialog.exec() != QDialog::Accepted)
+    auto* dialog = new SymbolSearchDialog(nullptr, this);
+    dialog->pickOnly = true;
+    if (!execParentedDialog(dialog))
         return;
-    const QString picked = dialog.pickedSymbol.trimmed().toUpper();
+    const QString picked = dialog->pickedSymbol.trimmed().toUpper();
     if (picked.isEmpty())
         return;
     setSymbol(picked);

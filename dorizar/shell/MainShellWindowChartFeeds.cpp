@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/CrosshairBus.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/TradeBus.h"
@@ -74,6 +75,10 @@ void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
     // A new chart starts with the overlays the others already show.
     pushMarketOverlays(*chart);
     connectChartTrading(chart);
+    // The hover of any chart is the shared crosshair the quad chart follows; leaving
+    // the plot sends -1, the bus's "no crosshair".
+    if (crosshairBus)
+        connect(chart, &ChartCanvasV3::crosshairFractionChanged, crosshairBus, &CrosshairBus::setPosition);
     // The legend's gear opens the settings of that chart's study.
     const QPointer<ChartCanvasV3> guard = chart;
     connect(chart, &ChartCanvasV3::studyConfigRequested, this, [this, guard](quint64 id, const QPoint&) {

@@ -2,6 +2,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "alerts/AlertPrefs.h"
+#include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/VixFetcher.h"
@@ -95,6 +96,11 @@ void MainShellWindow::buildIndexMarqueeToolbar()
     // The VIX comes from public services, not the backend, and lands in the engine's bars.
     if (engine_) {
         vixFetcher = new VixFetcher(engine_, this);
+        // Session Stats read the VIX from the engine as a chart paints: a new value needs a frame.
+        connect(vixFetcher, &VixFetcher::updated, this, [this] {
+            for (ChartCanvasV3* chart : tradingCharts())
+                chart->markFrameDirty();
+        });
         vixFetcher->fetch();
         vixFetcher->refreshTimer()->start();
     }

@@ -711,5 +711,20 @@ TEST_F(ChartPickSymbolTest, AnAcceptedPickIsTrimmedUpperCasedAndShown)
     }
 }
 
+TEST_F(ChartPickSymbolTest, AChartDestroyedWhileItsPickerRunsIsLeftAlone)
+{
+    makeChart().setSymbol(QStringLiteral("ES"));
+    SymbolSearchDialog::setExecHookForTests([this](SymbolSearchDialog& dialog) {
+        dialog.pickedSymbol = QStringLiteral("NQ");
+        // A preset closing the chart's dock while the picker is up.
+        owner.reset();
+        chart.reset();
+        return int(QDialog::Accepted);
+    });
+    QPointer<ChartCanvasV3> watched = chart.get();
+    watched->pickSymbol();
+    EXPECT_TRUE(watched.isNull());
+}
+
 } // namespace
 } // namespace veltrane

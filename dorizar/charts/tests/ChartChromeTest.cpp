@@ -334,7 +334,7 @@ TEST_F(ChartChromeTest, StudiesButtonCountsEveryStudyVisibleOrNot)
 TEST_F(ChartChromeTest, AFilmChartShowsOnlyTheChartTypes)
 {
     ChartCanvasV3& c = chartWith(QSize(1400, 600));
-    c.setChromeLocked(true);
+    c.setFilmMode(true);
     chromeShot(c);
     EXPECT_EQ(c.chartTypeChips()[0].x0, 8);
     EXPECT_EQ(c.timeframeChips()[0].x0, -1);

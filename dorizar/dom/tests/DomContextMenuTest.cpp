@@ -3,11 +3,15 @@
 #include "DomTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace veltrane {
 namespace {
@@ -140,6 +144,24 @@ TEST_F(DomContextMenuTest, TheColumnsDialogReordersAndSavesEveryKey)
     EXPECT_EQ(stored(QStringLiteral("dom/columns")).toString(),
               QStringLiteral("gexLevels:0|depthProfile:0|volumeBuckets:0|tapeStrip:0|reconTape:0|cumDepth:0"));
     EXPECT_FALSE(window->isGexEnabled());
+}
+
+TEST_F(DomContextMenuTest, ALadderDestroyedWhileItsMenuIsOpenIsLeftAlone)
+{
+    std::unique_ptr<DomV2Window> window = armedLadder();
+    const QPointF at = inColumn(*window, window->bidColumnRect(), 4500.00);
+    ASSERT_FALSE(window->placeArmedStopAt(at));
+    bool menuWasOpen = false;
+    // A preset closing the ladder's dock while the menu is up.
+    QTimer::singleShot(0, [&] {
+        menuWasOpen = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+        window.reset();
+    });
+    QPointer<DomV2Window> watched = window.get();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at.toPoint(), watched->mapToGlobal(at.toPoint()));
+    QApplication::sendEvent(watched, &event);
+    EXPECT_TRUE(menuWasOpen);
+    EXPECT_TRUE(watched.isNull());
 }
 
 } // namespace

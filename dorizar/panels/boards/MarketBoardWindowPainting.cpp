@@ -2,6 +2,7 @@
 #include "panels/boards/MarketBoardWindow.h"
 
 #include "panels/boards/BoardTextCache.h"
+#include "ui/ParentedModal.h"
 
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
@@ -632,13 +633,15 @@ void MarketBoardWindow::contextMenuEvent(QContextMenuEvent* event)
     }
     const QString ticker = area->ticker;
     const bool listed = boardWatchlist().contains(ticker);
-    QMenu menu(this);
-    QAction* follow = menu.addAction(translate(QStringLiteral("Follow %1")).arg(ticker));
-    menu.addSeparator();
-    QAction* edit = menu.addAction(
+    auto* menu = new QMenu(this);
+    QAction* follow = menu->addAction(translate(QStringLiteral("Follow %1")).arg(ticker));
+    menu->addSeparator();
+    QAction* edit = menu->addAction(
         translate(listed ? QStringLiteral("Remove %1 from MY LIST") : QStringLiteral("Add %1 to MY LIST")).arg(ticker));
-    QAction* copy = menu.addAction(translate(QStringLiteral("Copy ticker")));
-    QAction* chosen = menu.exec(event->globalPos());
+    QAction* copy = menu->addAction(translate(QStringLiteral("Copy ticker")));
+    QAction* chosen = execParentedMenu(menu, event->globalPos());
+    if (!chosen)
+        return;
     if (chosen == follow) {
         emit symbolActivated(ticker);
     } else if (chosen == edit) {

@@ -1,34 +1,24 @@
-// The position sizer as the shell reaches it: the share count it sends to the ticket.
+// The position sizer as the shell reaches it: the share count it sends to the ticket. Its
+// inputs are not built yet, so it sends nothing and its dock says so.
 #pragma once
 
 #include "marketdata/SymbolBus.h"
+#include "ui/PendingPanel.h"
 
-#include <QLabel>
 #include <QString>
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace veltrane {
 
-class PositionSizingWindow : public QWidget {
+class PositionSizingWindow : public PendingSymbolPanel {
     Q_OBJECT
 public:
     explicit PositionSizingWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr)
-        : QWidget(parent), symbolBus_(symbolBus)
+        : PendingSymbolPanel(QStringLiteral("Sizing"), symbolBus, parent)
     {
-        auto* layout = new QVBoxLayout(this);
-        auto* placeholder = new QLabel(QStringLiteral("SIZING"), this);
-        placeholder->setAlignment(Qt::AlignCenter);
-        layout->addWidget(placeholder);
     }
-
-    SymbolBus* symbolBus() const { return symbolBus_; }
 
 signals:
     void sendToOrderEntry(const QString& symbol, int shares, double entry, double stop);
-
-private:
-    SymbolBus* symbolBus_ = nullptr;
 };
 
 } // namespace veltrane

@@ -1,23 +1,17 @@
-// The bracket-template panel as the shell reaches it: the template the user applies.
+// The bracket-template panel as the shell reaches it: the template the user applies. Its
+// template list is not built yet, so it applies nothing and its dock says so.
 #pragma once
 
-#include <QLabel>
+#include "ui/PendingPanel.h"
+
 #include <QString>
-#include <QVBoxLayout>
-#include <QWidget>
 
 namespace veltrane {
 
-class BracketTemplateWindow : public QWidget {
+class BracketTemplateWindow : public PendingPanel {
     Q_OBJECT
 public:
-    explicit BracketTemplateWindow(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        auto* layout = new QVBoxLayout(this);
-        auto* placeholder = new QLabel(QStringLiteral("BRACKETS"), this);
-        placeholder->setAlignment(Qt::AlignCenter);
-        layout->addWidget(placeholder);
-    }
+    explicit BracketTemplateWindow(QWidget* parent = nullptr) : PendingPanel(QStringLiteral("Brackets"), parent) {}
 
 signals:
     // Offset in percent of the entry; take-profit and stop-loss as multiples of the risk.

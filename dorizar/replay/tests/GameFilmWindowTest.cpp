@@ -3,10 +3,14 @@
 #include "ReplayTestSupport.h"
 
 #include "IsolatedHomeFixture.h"
+#include "charts/ChartCanvasV3.h"
 #include "marketdata/DepthBook.h"
+#include "marketdata/SymbolSearchDialog.h"
 #include "paper/PaperZorevavEngine.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -71,6 +75,34 @@ TEST_F(GameFilmWindowTest, AGameFilmHasNoSimControls)
     // Each Vir Ado window journals into a book of its own.
     EXPECT_TRUE(drill.simBook().startsWith(QStringLiteral("GF")));
     EXPECT_EQ(second.simBook().mid(2).toInt(), drill.simBook().mid(2).toInt() + 1);
+}
+
+TEST_F(GameFilmWindowTest, TheFilmChartOffersNoOtherSymbol)
+{
+    int asked = 0;
+    SymbolSearchDialog::setExecHookForTests([&asked](SymbolSearchDialog& dialog) {
+        ++asked;
+        dialog.pickedSymbol = QStringLiteral("NQ");
+        return int(QDialog::Accepted);
+    });
+    for (const bool drill : {false, true}) {
+        SCOPED_TRACE(drill ? "vir ado" : "game film");
+        QWidget dock;
+        auto* film = new GameFilmWindow(nullptr, drill, &dock);
+        film->resetForWindow(QStringLiteral("ES"), kFilmMarch5Ms, kFilmMarch5Ms + 60'000, QString());
+        ChartCanvasV3& chart = *film->chart();
+        EXPECT_TRUE(chart.isFilmMode());
+        QMenu menu;
+        chart.buildContextMenu(menu, QPoint(100, 100));
+        QStringList entries;
+        for (const QAction* action : menu.actions())
+            entries << action->text();
+        EXPECT_FALSE(entries.contains(QString::fromUtf8("Set Symbol…"))) << entries.join(QLatin1Char('|')).toStdString();
+        chart.pickSymbol();
+        EXPECT_EQ(chart.symbol(), film->chartSymbolKey());
+    }
+    EXPECT_EQ(asked, 0);
+    SymbolSearchDialog::setExecHookForTests({});
 }
 
 TEST(GameFilmHelpers, BookStepEstimate)

@@ -3,11 +3,13 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/CrosshairBus.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/gamma/OptionsChainWindow.h"
+#include "panels/quant/MultiChartWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TpoV2Window.h"
 #include "zorevav/WatchlistWindow.h"
@@ -109,6 +111,34 @@ protected:
         shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
         return {dock, qobject_cast<ChartCanvasV3*>(dock->widget())};
     }
+
+    // 200 one-minute NQ bars on the chart, the shell shown and the chart painted once.
+    void showWithNqBars(ChartCanvasV3& chart)
+    {
+        QJsonArray bars;
+        for (int i = 0; i < 200; ++i) {
+            const double close = 18000.0 + 0.25 * i;
+            bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
+                                    {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
+        }
+        SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(chart.timeframe()),
+                                                QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
+        QCoreApplication::sendPostedEvents();
+        showShell(*shell);
+        ASSERT_TRUE(chart.isVisible());
+        chart.grab();
+        ASSERT_GT(chart.visibleBarCount(), 0);
+    }
+
+    // The pointer at x, halfway down the plot.
+    static void movePointer(ChartCanvasV3& chart, int x)
+    {
+        const ChartPlotGeometry plot = chart.plotGeometry();
+        const QPoint at(x, int(plot.top + plot.height / 2));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(chart.mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        QCoreApplication::sendEvent(&chart, &move);
+    }
 };
 
 // -- following the group --
@@ -199,27 +229,12 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     ASSERT_TRUE(mainChart && extra);
     for (const ads::CDockWidget* dock : {mainDock, extraDock})
         pickFromLinkMenu(dock, "Blue");
-    QJsonArray bars;
-    for (int i = 0; i < 200; ++i) {
-        const double close = 18000.0 + 0.25 * i;
-        bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
-                                {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
-    }
-    SnapshotStore::instance().ingestHistory(QStringLiteral("NQ"), storeTimeframeKey(extra->timeframe()),
-                                            QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact));
-    QCoreApplication::sendPostedEvents();
-    showShell(*shell);
-    ASSERT_TRUE(extra->isVisible());
-    extra->grab();
-    ASSERT_GT(extra->visibleBarCount(), 0);
+    showWithNqBars(*extra);
+    if (HasFatalFailure())
+        return;
 
     const ChartPlotGeometry plot = extra->plotGeometry();
-    const auto moveTo = [&](int x) {
-        const QPoint at(x, int(plot.top + plot.height / 2));
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(extra->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier, QPointingDevice::primaryPointingDevice());
-        QCoreApplication::sendEvent(extra, &move);
-    };
+    const auto moveTo = [&](int x) { movePointer(*extra, x); };
     // The pointer over the middle of a visible bar; the bar's time in seconds goes out in ms.
     const auto moveOverBar = [&](int64_t bar) {
         const float spacing = barWidthOf(extra->viewState(), float(extra->inputPlotWidth()));
@@ -235,6 +250,26 @@ TEST_F(LinkGroupsShellTest, PointerMovesOverAShownChartGiveItsGroupTheTimeOfTheB
     EXPECT_EQ(mainChart->externalCrosshairTime(), later);
     moveTo(int(plot.left + plot.width) + 20);
     EXPECT_EQ(mainChart->externalCrosshairTime(), ChartCanvasV3::kNoCrosshair) << "over the price axis: none";
+}
+
+TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrosshair)
+{
+    shell->onAddMultiChartPanel();
+    auto [extraDock, extra] = openExtraChart("NQ");
+    ASSERT_TRUE(extra && shell->multiChartWindow);
+    showWithNqBars(*extra);
+    if (HasFatalFailure())
+        return;
+    const ChartPlotGeometry plot = extra->plotGeometry();
+    const int width = extra->inputPlotWidth();
+    ASSERT_GT(width, 100);
+
+    movePointer(*extra, kChartPlotLeft + width / 4);
+    EXPECT_NEAR(shell->multiChartWindow->crosshairFraction, 0.25, 0.01);
+    movePointer(*extra, kChartPlotLeft + width / 2);
+    EXPECT_NEAR(shell->multiChartWindow->crosshairFraction, 0.5, 0.01);
+    movePointer(*extra, int(plot.left + plot.width) + 20);
+    EXPECT_EQ(shell->multiChartWindow->crosshairFraction, CrosshairBus::kNoCrosshair) << "over the price axis: none";
 }
 
 TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)

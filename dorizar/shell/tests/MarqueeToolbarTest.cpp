@@ -7,6 +7,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TradeBus.h"
+#include "marketdata/VixFetcher.h"
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "services/WinShell.h"
 #include "shell/CommandRegistry.h"
@@ -98,6 +99,25 @@ TEST_F(MarqueeToolbarTest, ToolbarCarriesCommandLineTickerAndPickerAtTheTop)
     EXPECT_EQ(entries, QStringList({"1m", "5m", "15m", "30m", "1h", "4h", "1D", "1W"}));
     EXPECT_EQ(picker()->currentText(), shell->timeframeBus->timeframe());
     ASSERT_NE(shell->vixFetcher, nullptr) << "the toolbar's build step drives the VIX";
+}
+
+TEST_F(MarqueeToolbarTest, ANewVixValueGivesEveryChartAFrameForItsSessionStats)
+{
+    shell->onAddChartCanvasV3Panel();
+    ads::CDockWidget* extraDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+    shell->dockManager->addDockWidget(ads::RightDockWidgetArea, extraDock);
+    const QList<ChartCanvasV3*> charts{shell->chartCanvas.data(), qobject_cast<ChartCanvasV3*>(extraDock->widget())};
+    shell->resize(1200, 800);
+    shell->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    for (ChartCanvasV3* chart : charts) {
+        ASSERT_NE(chart, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([chart] { return !chart->isFrameDirty(); }, 5000));
+    }
+    ASSERT_NE(shell->vixFetcher, nullptr);
+    emit shell->vixFetcher->updated(18.25, 17.5);
+    for (ChartCanvasV3* chart : charts)
+        EXPECT_TRUE(chart->isFrameDirty()) << chart->symbol().toStdString();
 }
 
 TEST_F(MarqueeToolbarTest, PickerPublishesToTheBusAndTheChartFollowsButNotBack)

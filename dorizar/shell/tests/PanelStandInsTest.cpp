@@ -14,6 +14,7 @@
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
+#include "panels/duzatools/PositionSizingWindow.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
@@ -60,6 +61,7 @@
 #include "panels/ownership/AnalystRatingsWindow.h"
 #include "panels/ownership/FundBrowserWindow.h"
 #include "panels/planning/BetaDeltaWindow.h"
+#include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/ConcentrationRiskWindow.h"
 #include "panels/planning/GreeksSlideWindow.h"
 #include "panels/planning/NewsAlerterWindow.h"
@@ -76,6 +78,7 @@
 #include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
 #include "panels/quant/PairSpreadWindow.h"
+#include "panels/quant/StatArbScannerWindow.h"
 #include "panels/quant/SymbolCompareWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/BankCreditWindow.h"
@@ -334,6 +337,9 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SectorTreemapWindow, S>("SectorTreemapWindow", "Sectors"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
         standIn<PreMarketScannerWindow, S>("PreMarketScannerWindow", "Premarket"),
+        standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
+        standIn<BracketTemplateWindow>("BracketTemplateWindow", "Brackets"),
+        standIn<StatArbScannerWindow, E>("StatArbScannerWindow", "Stat-Arb"),
     };
     return rows;
 }
@@ -363,7 +369,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 123);
+    EXPECT_EQ(panelKindStandIns().size(), 126);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
