@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -205,31 +206,25 @@ int cryptoOpenPositions(CryptoExchange exchange, const QJsonObject& answer)
 }
 
 // Quotes priced in US dollars; a perpetual or a bare base counts as one of them.
-bool isDollarQuoted(const QString& symbol)
+bool isDollarQuoted(const QString& pair)
 {
-    static const std::array<QLatin1String, 6> dollarQuotes = {QLatin1String("USD"),  QLatin1String("USDT"),
+    static const std::array<QLatin1String, 5> dollarQuotes = {QLatin1String("USD"), QLatin1String("USDT"),
                                                               QLatin1String("USDC"), QLatin1String("BUSD"),
-                                                              QLatin1String("PERP"), QLatin1String("PERPETUAL")};
-    const QString upper = symbol.trimmed().toUpper();
-    QStringView rest = QStringView(upper).mid(cryptoBaseAsset(upper).size());
-    if (!rest.isEmpty() && (rest.front() == u'-' || rest.front() == u'/' || rest.front() == u'_' || rest.front() == u':'))
-        rest = rest.mid(1);
-    if (rest.isEmpty())
-        return true;
-    for (const QLatin1String quote : dollarQuotes) {
-        if (rest == quote)
-            return true;
-    }
-    return false;
+                                                              QLatin1String("PERP")};
+    const QString quote = cryptoQuote(pair);
+    return std::find(dollarQuotes.begin(), dollarQuotes.end(), quote) != dollarQuotes.end();
 }
 
-// The ladder's own spelling of the same asset; a book quoted in another currency keeps
-// its symbol, since its prices do not belong on a dollar ladder.
+// The ladder's own spelling of the same asset, whatever the venue calls it ("XBTUSDTM"
+// on a BTC-PERP ladder); a book quoted in another currency keeps its symbol, since its
+// prices do not belong on a dollar ladder.
 QString ladderSymbolForCryptoBook(const QString& ladderSymbol, const QString& bookSymbol)
 {
-    if (ladderSymbol.isEmpty() || cryptoBaseAsset(ladderSymbol) != cryptoBaseAsset(bookSymbol))
+    if (ladderSymbol.isEmpty())
         return bookSymbol;
-    if (isDollarQuoted(ladderSymbol) != isDollarQuoted(bookSymbol))
+    const QString ladderPair = cryptoPairSymbol(ladderSymbol);
+    const QString bookPair = cryptoPairSymbol(bookSymbol);
+    if (cryptoBaseAsset(ladderPair) != cryptoBaseAsset(bookPair) || isDollarQuoted(ladderPair) != isDollarQuoted(bookPair))
         return bookSymbol;
     return ladderSymbol;
 }
