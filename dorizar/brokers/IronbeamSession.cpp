@@ -1,6 +1,7 @@
 #include "brokers/IronbeamSession.h"
 
 #include "brokers/RequestTextChecks.h"
+#include "marketdata/Symbols.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -234,7 +235,7 @@ void IronbeamSession::handleDepthEntries(const QJsonArray& entries)
             continue;
         const QJsonObject depth{{QStringLiteral("bids"), convertDepthLevels(entry.value(QStringLiteral("b")).toArray())},
                                 {QStringLiteral("asks"), convertDepthLevels(entry.value(QStringLiteral("a")).toArray())}};
-        emit marketDepthReceived(ironbeamRootSymbol(brokerSymbol), depth);
+        emit marketDepthReceived(ironbeamTerminalSymbol(brokerSymbol), depth);
     }
 }
 
@@ -353,16 +354,21 @@ QJsonArray convertDepthLevels(const QJsonArray& levels)
     return converted;
 }
 
-QString ironbeamRootSymbol(const QString& brokerSymbol)
+QString ironbeamTerminalSymbol(const QString& brokerSymbol)
 {
     QString symbol = brokerSymbol;
     const qsizetype colon = symbol.indexOf(QLatin1Char(':'));
     if (colon >= 0)
         symbol = symbol.mid(colon + 1);
     const qsizetype dot = symbol.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        symbol = symbol.left(dot);
-    return symbol;
+    if (dot < 0)
+        return symbol;
+    const QStringView contract = QStringView(symbol).mid(dot + 1);
+    // The exchange's own ticker keeps the month and the year's last digit, so each month
+    // reaches its own ladder.
+    if (isDatedContractSuffix(contract))
+        return symbol.left(dot) + contract.front() + contract.back();
+    return symbol.left(dot);
 }
 
 } // namespace veltrane

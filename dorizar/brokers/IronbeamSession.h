@@ -112,7 +112,8 @@ private:
 // One side of an Ironbeam book as {"price", "size"} levels, in the broker's order.
 QJsonArray convertDepthLevels(const QJsonArray& levels);
 
-// The terminal's symbol for the broker's: "XCME:ES.Z25" gives "ES".
-QString ironbeamRootSymbol(const QString& brokerSymbol);
+// The terminal's symbol for the broker's: "XCME:ES.Z25" gives "ESZ5"; a symbol
+// without a contract month gives its root.
+QString ironbeamTerminalSymbol(const QString& brokerSymbol);
 
 } // namespace veltrane

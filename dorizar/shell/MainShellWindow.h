@@ -800,7 +800,7 @@ public:
     void onCryptoTradePositions(const QJsonObject& positions);
     QString cryptoTradeBalanceText;
     int cryptoTradeOpenPositions = -1;  // -1 until the first positions answer
-    // A broker's or venue's book to the main ladder; dropped without one.
+    // A broker's book to every ladder of its symbol.
     void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
     // A venue's spelling of the ladder's own asset lands under the ladder's symbol.
     void onCryptoDepth(const QString& symbol, const QJsonObject& depth);
@@ -1382,6 +1382,9 @@ public:
     void connectDomFeeds();
     void onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onLadderTrades(const QList<TradeTick>& batch);
+    // The main ladder and every extra one, each once, newest extra first; each ladder
+    // takes only what matches its own symbol.
+    void forEachLadder(const std::function<void(DomV2Window&)>& visit);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.

@@ -646,28 +646,18 @@ void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
 {
     onDepthSnapshotForCharts(symbol, depth);
-    if (!domV2Window)
-        return;
-    domV2Window->ingestDepthSnapshot(symbol, depth, true);
+    const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
+    forEachLadder([&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
 }
 
 void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
 {
     // The charts match crypto pairs themselves; only the ladders need their own spelling.
     onDepthSnapshotForCharts(symbol, depth);
-    // The main ladder and every extra one, each once; each takes the book under its own symbol.
-    QList<DomV2Window*> ladders;
-    if (domV2Window)
-        ladders.append(domV2Window.data());
-    for (const QPointer<DomV2Window>& ladder : std::as_const(domWindows)) {
-        if (ladder && !ladders.contains(ladder.data()))
-            ladders.append(ladder.data());
-    }
-    if (ladders.isEmpty())
-        return;
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    for (DomV2Window* ladder : std::as_const(ladders))
-        ladder->ingestDepthBook(ladderSymbolForCryptoBook(ladder->symbol(), symbol), book, true);
+    forEachLadder([&](DomV2Window& ladder) {
+        ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
+    });
 }
 
 void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)
