@@ -113,6 +113,14 @@ void IronbeamSession::onAuthReply()
     QNetworkReply* reply = takeReply(authReply);
     if (!reply)
         return;
+    // Wrong credentials stay wrong: asking again would only resend them. The reason comes
+    // last, so it is what the owner's status line keeps.
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (httpStatus == 401 || httpStatus == 403) {
+        emit statusChanged(QString::fromUtf8(kIronbeamOffline));
+        emit errorOccurred(QString::fromUtf8(kLoginRefusedText));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         failAndReconnect(ironbeamReplyError(*reply, endpoint_.requestTimeoutMs));
         return;

@@ -152,6 +152,31 @@ TEST_F(IronbeamSessionTest, ARefusedSignInReportsTheBrokersReasonAndDoesNotRetry
     EXPECT_EQ(standin.streamCreations(), 0);
 }
 
+TEST_F(IronbeamSessionTest, ASignInAnsweredUnauthorizedOrForbiddenStopsWithoutResendingTheCredentials)
+{
+    for (const unsigned status : {401u, 403u}) {
+        SCOPED_TRACE(status);
+        IronbeamStandin refusing;
+        refusing.failSignIn(status);
+        IronbeamSession::Endpoint endpoint;
+        endpoint.host = QString::fromStdString(refusing.host());
+        std::vector<int> scheduled;
+        endpoint.scheduleReconnect = [&scheduled](int delayMs, std::function<void()>) { scheduled.push_back(delayMs); };
+        IronbeamSession refused;
+        refused.setEndpointForTesting(endpoint);
+        QSignalSpy refusedStatuses(&refused, &IronbeamSession::statusChanged);
+        QSignalSpy refusedErrors(&refused, &IronbeamSession::errorOccurred);
+        refused.connectToBroker("trader", "wrong", "key-1", false);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts(refusedStatuses).contains(kIbOffline); }, kWaitMs));
+        EXPECT_EQ(texts(refusedErrors),
+                  QStringList{QStringLiteral("Ironbeam refused the login \u2014 check user and password")});
+        EXPECT_EQ(texts(refusedStatuses), (QStringList{kIbConnecting, kIbOffline}));
+        EXPECT_TRUE(scheduled.empty()) << "no reconnect sends the same credentials again";
+        EXPECT_EQ(refusing.signIns(), 1);
+    }
+}
+
 TEST_F(IronbeamSessionTest, ASignInAnswerWithoutTokenOrMessageSaysAuthFailed)
 {
     standin.failSignIn(200);

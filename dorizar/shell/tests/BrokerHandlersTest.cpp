@@ -445,6 +445,27 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSe
     EXPECT_EQ(ironbeam.signIns(), 2);
 }
 
+TEST_F(BrokerHandlersTest, AnIronbeamLoginRefusedByTheBrokerIsShownAndNotSentAgain)
+{
+    testing::IronbeamStandin ironbeam;
+    testing::IronbeamStandin::trustTestCaInQt();
+    ironbeam.failSignIn(401);
+    IronbeamSession::Endpoint endpoint;
+    endpoint.host = QString::fromStdString(ironbeam.host());
+    int reconnects = 0;
+    endpoint.scheduleReconnect = [&reconnects](int, std::function<void()>) { ++reconnects; };
+    shell->ensureIronbeamSession()->setEndpointForTesting(endpoint);
+
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->ironbeamConnectRequested("trader", "wrong", "key-1", true, {"XCME:ES.Z25"});
+    });
+    const QString refused = QStringLiteral("Futures data error — Ironbeam refused the login — check user and password");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusLine() == refused; }, 5000)) << statusLine().toStdString();
+    EXPECT_EQ(chipText("IRONBEAM"), QStringLiteral("IRONBEAM — Offline"));
+    EXPECT_EQ(reconnects, 0);
+    EXPECT_EQ(ironbeam.signIns(), 1);
+}
+
 TEST_F(BrokerHandlersTest, AlpacaRequestsPollTheAccountWithTheKeysOfTheirModeAndShowItsEquity)
 {
     keychain.entries[QStringLiteral("alpaca-paper-api-key")] = QStringLiteral("PKPAPER");
