@@ -74,7 +74,6 @@ constexpr SessionFace kMtBridgeFace{"mt", "MT", "MetaTrader: %1", "MetaTrader br
 constexpr SessionFace kOandaFace{"oanda", "OANDA", "OANDA: %1", "OANDA error — %1"};
 constexpr SessionFace kAlpacaFace{"alpaca", "ALPACA", "Alpaca: %1", "Alpaca error — %1"};
 
-constexpr char kDefaultIbkrExchange[] = "NASDAQ";
 constexpr int kSaveNoticeMs = 8000;
 
 // Every chip change is also a feed report for the spoken call-outs.
@@ -285,8 +284,10 @@ CryptoDepthSession* MainShellWindow::onCryptoConnectRequested(int exchange, cons
 void MainShellWindow::onIbkrConnectRequested(const QString& account, const QString& gatewayUrl, const QString& symbol,
                                              qint64 conid, const QString& exchange)
 {
-    IbkrSession* session = ensureIbkrSession(gatewayUrl.isEmpty() ? defaultIbkrGatewayUrl() : gatewayUrl, account,
-                                             exchange.isEmpty() ? utf8(kDefaultIbkrExchange) : exchange);
+    // Each subscription carries the page's exchange, and a blank one asks for the
+    // aggregated book: the session keeps no venue of its own to fall back on.
+    IbkrSession* session =
+        ensureIbkrSession(gatewayUrl.isEmpty() ? defaultIbkrGatewayUrl() : gatewayUrl, account, QString());
     if (connectionsWindow) {
         connectionsWindow->setIbkrSession(session);
         connectionsWindow->refreshIbkrStatus();

@@ -760,7 +760,7 @@ TEST_F(BrokerHandlersTest, FailedConnectsAreReportedAsFailures)
     });
     ASSERT_TRUE(shell->ibkrSession);
     EXPECT_EQ(shell->ibkrSession->config().gatewayUrl, QStringLiteral("https://127.0.0.1:5000/v1/api"));
-    EXPECT_EQ(shell->ibkrSession->config().exchange, QStringLiteral("NASDAQ"));
+    EXPECT_TRUE(shell->ibkrSession->config().exchange.isEmpty()) << "no venue of the session's own";
     EXPECT_EQ(statusLine(), QStringLiteral("Market depth connect failed — ") + shell->ibkrSession->lastError());
     EXPECT_TRUE(shell->ibkrSession->lastError().startsWith(
         QStringLiteral("veltrane_ibkr_client_new: IBKR gateway not reachable or not logged in")))
@@ -809,7 +809,7 @@ TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
     });
     ASSERT_TRUE(shell->ibkrSession);
     EXPECT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
-    EXPECT_TRUE(standin->waitForText("sbd+DU123+265598+NASDAQ", 5s)) << "a blank exchange takes the session's default";
+    EXPECT_TRUE(standin->waitForText("sbd+DU123+265598", 5s)) << "a blank exchange asks for the aggregated book";
     EXPECT_TRUE(standin->waitForRequests("/v1/api/trsrv/stocks", 1, 5s)) << "options follow the requested symbol";
 
     shell->onIbkrDisconnectRequested();
