@@ -1285,6 +1285,8 @@ public:
     // The trade-tape subscription of each profile window (canonical symbol, empty: none).
     QString tpoTradeSymbol;
     QString footprintTradeSymbol;
+    // The quote tile's depth subscription (canonical symbol, empty: none).
+    QString quoteDepthSymbol;
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;
     // Runs of the handlers whose work comes with later panels (market context, chart
@@ -2217,6 +2219,10 @@ public:
     // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
     // unsubscribe the stored one; `storedSymbol` takes the new symbol in every case.
     void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
+    // The same for a panel's depth subscription.
+    void retargetDepthSubscription(QString& storedSymbol, const QString& symbol);
+    void retargetStreamSubscription(QString& storedSymbol, const QString& symbol, const char* subscribe,
+                                    const char* unsubscribe);
     // Rithmic ticker references by contract key; no session gives "" and holds nothing.
     std::function<QString(const QString& symbol)> rithmicContractFor;
     QHash<QString, int> rithmicTickerRefs;
