@@ -1,6 +1,7 @@
 #include "brokers/IronbeamSession.h"
 
 #include "brokers/RequestTextChecks.h"
+#include "marketdata/Symbols.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -112,6 +113,14 @@ void IronbeamSession::onAuthReply()
     QNetworkReply* reply = takeReply(authReply);
     if (!reply)
         return;
+    // Wrong credentials stay wrong: asking again would only resend them. The reason comes
+    // last, so it is what the owner's status line keeps.
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (httpStatus == 401 || httpStatus == 403) {
+        emit statusChanged(QString::fromUtf8(kIronbeamOffline));
+        emit errorOccurred(QString::fromUtf8(kLoginRefusedText));
+        return;
+    }
     if (reply->error() != QNetworkReply::NoError) {
         failAndReconnect(ironbeamReplyError(*reply, endpoint_.requestTimeoutMs));
         return;
@@ -234,7 +243,7 @@ void IronbeamSession::handleDepthEntries(const QJsonArray& entries)
             continue;
         const QJsonObject depth{{QStringLiteral("bids"), convertDepthLevels(entry.value(QStringLiteral("b")).toArray())},
                                 {QStringLiteral("asks"), convertDepthLevels(entry.value(QStringLiteral("a")).toArray())}};
-        emit marketDepthReceived(ironbeamRootSymbol(brokerSymbol), depth);
+        emit marketDepthReceived(ironbeamTerminalSymbol(brokerSymbol), depth);
     }
 }
 
@@ -353,16 +362,21 @@ QJsonArray convertDepthLevels(const QJsonArray& levels)
     return converted;
 }
 
-QString ironbeamRootSymbol(const QString& brokerSymbol)
+QString ironbeamTerminalSymbol(const QString& brokerSymbol)
 {
     QString symbol = brokerSymbol;
     const qsizetype colon = symbol.indexOf(QLatin1Char(':'));
     if (colon >= 0)
         symbol = symbol.mid(colon + 1);
     const qsizetype dot = symbol.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        symbol = symbol.left(dot);
-    return symbol;
+    if (dot < 0)
+        return symbol;
+    const QStringView contract = QStringView(symbol).mid(dot + 1);
+    // The exchange's own ticker keeps the month and the year's last digit, so each month
+    // reaches its own ladder.
+    if (isDatedContractSuffix(contract))
+        return symbol.left(dot) + contract.front() + contract.back();
+    return symbol.left(dot);
 }
 
 } // namespace veltrane

@@ -34,6 +34,8 @@ public:
     static constexpr int kMaxSubscribedSymbols = 10;
     static constexpr int kRequestTimeoutMs = 30000;
     static constexpr int kSocketConnectTimeoutMs = 10000;
+    // The broker answered the sign-in with 401 or 403; no reconnect follows.
+    static constexpr char kLoginRefusedText[] = "Ironbeam refused the login \u2014 check user and password";
 
     // Starts `reconnect` after `delayMs`; the default is a single-shot timer bound to the session.
     using ReconnectScheduler = std::function<void(int delayMs, std::function<void()> reconnect)>;
@@ -112,7 +114,8 @@ private:
 // One side of an Ironbeam book as {"price", "size"} levels, in the broker's order.
 QJsonArray convertDepthLevels(const QJsonArray& levels);
 
-// The terminal's symbol for the broker's: "XCME:ES.Z25" gives "ES".
-QString ironbeamRootSymbol(const QString& brokerSymbol);
+// The terminal's symbol for the broker's: "XCME:ES.Z25" gives "ESZ5"; a symbol
+// without a contract month gives its root.
+QString ironbeamTerminalSymbol(const QString& brokerSymbol);
 
 } // namespace veltrane

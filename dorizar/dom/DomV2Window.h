@@ -300,6 +300,9 @@ public:
 
     void loadSymbolSettings();
     void backfillRecentTicks();
+    // What the symbol's history fetches could not ask for without a session token (the
+    // recent-ticks backfill, the session VWAP seed); each runs once per symbol.
+    void fetchOwedHistory();
     static void mergeFootprintBar(FootprintBar& destination, const FootprintBar& source);
     std::vector<FootprintBar> aggregateFootprintBars(int minutes) const;
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;

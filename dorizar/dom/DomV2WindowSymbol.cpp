@@ -127,15 +127,21 @@ void DomV2Window::applySymbolConstants()
 void DomV2Window::setSymbol(const QString& symbol)
 {
     if (symbol == symbol_) {
-        if (!screenshotMode_ && backfilledSymbol_ != symbol_)
-            backfillRecentTicks();
-    } else {
-        symbol_ = symbol;
-        symbolHash_ = fnv1a64(symbol_);
-        loadSymbolSettings();
-        if (!screenshotMode_)
-            backfillRecentTicks();
+        fetchOwedHistory();
+        return;
     }
+    symbol_ = symbol;
+    symbolHash_ = fnv1a64(symbol_);
+    loadSymbolSettings();
+    if (!screenshotMode_)
+        backfillRecentTicks();
+    startSessionVwapSeed();
+}
+
+void DomV2Window::fetchOwedHistory()
+{
+    if (!screenshotMode_ && backfilledSymbol_ != symbol_)
+        backfillRecentTicks();
     startSessionVwapSeed();
 }
 

@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QLatin1String>
+#include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -16,6 +18,20 @@ constexpr std::array<QLatin1String, 7> kCryptoQuoteSuffixes = {
     QLatin1String("PERPETUAL"), QLatin1String("USDT"), QLatin1String("USDC"), QLatin1String("BUSD"),
     QLatin1String("PERP"),      QLatin1String("USD"),  QLatin1String("EUR")};
 constexpr QLatin1String kPerpQuote("PERP");
+
+// How venues write a pair beyond BASE-QUOTE. Parts that name the contract kind, not the
+// pair: OKX's "SWAP", WOO X's leading "PERP", Deribit's "PERPETUAL".
+constexpr std::array<QLatin1String, 3> kContractKindParts = {QLatin1String("SWAP"), QLatin1String("PERP"),
+                                                              QLatin1String("PERPETUAL")};
+// Kraken Futures' product prefixes (perpetual linear, perpetual inverse).
+constexpr std::array<QLatin1String, 2> kVenueProductPrefixes = {QLatin1String("PF"), QLatin1String("PI")};
+// Quotes a glued pair may end in, longest first; KuCoin writes tether-margined
+// contracts with a trailing "M".
+constexpr std::array<QLatin1String, 6> kGluedQuotes = {QLatin1String("USDTM"), QLatin1String("USDT"),
+                                                       QLatin1String("USDC"),  QLatin1String("BUSD"),
+                                                       QLatin1String("USD"),   QLatin1String("EUR")};
+// Bitfinex's perpetual marker on both halves ("BTCF0:USTF0").
+constexpr QLatin1String kBitfinexPerpetualMark("F0");
 
 using PriceTable = QHash<QString, double>;
 
@@ -100,7 +116,70 @@ const double* findContractValue(const PriceTable& table, const QString& upper) {
     return nullptr;
 }
 
+// The venue's other names of an asset: bitcoin as XBT, tether as UST or KuCoin's USDTM.
+QString commonAssetName(const QString& name) {
+    if (name == QLatin1String("XBT"))
+        return QStringLiteral("BTC");
+    if (name == QLatin1String("UST") || name == QLatin1String("USDTM"))
+        return QStringLiteral("USDT");
+    return name;
+}
+
+QStringList pairParts(const QString& upper) {
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= upper.size(); ++i) {
+        if (i < upper.size() && !isCryptoSeparator(upper.at(i)))
+            continue;
+        if (i > start)
+            parts.append(upper.mid(start, i - start));
+        start = i + 1;
+    }
+    return parts;
+}
+
 }  // namespace
+
+QString cryptoPairSymbol(const QString& symbol) {
+    const QString trimmed = symbol.trimmed();
+    // Bitfinex marks its trading pairs with a lower-case "t" ("tBTCUSD").
+    const bool bitfinexPair = trimmed.size() > 1 && trimmed.front() == u't' && trimmed.at(1).isUpper();
+    const QString upper = (bitfinexPair ? trimmed.mid(1) : trimmed).toUpper();
+
+    QStringList parts = pairParts(upper);
+    bool perpetual = false;
+    parts.removeIf([&perpetual](const QString& part) {
+        const bool kind = std::find(kContractKindParts.begin(), kContractKindParts.end(), part) != kContractKindParts.end();
+        perpetual = perpetual || kind;
+        return kind;
+    });
+    if (parts.size() > 1
+        && std::find(kVenueProductPrefixes.begin(), kVenueProductPrefixes.end(), parts.front())
+               != kVenueProductPrefixes.end())
+        parts.removeFirst();
+    if (parts.isEmpty())
+        return upper;
+    for (QString& part : parts) {
+        if (part.size() > kBitfinexPerpetualMark.size() && part.endsWith(kBitfinexPerpetualMark))
+            part.chop(kBitfinexPerpetualMark.size());
+    }
+
+    QString base = parts.front();
+    QString quote = parts.size() > 1 ? parts.at(1) : QString();
+    if (quote.isEmpty()) {
+        for (const QLatin1String glued : kGluedQuotes) {
+            if (base.size() > glued.size() && base.endsWith(glued)) {
+                quote = glued;
+                base.chop(glued.size());
+                break;
+            }
+        }
+    }
+    base = commonAssetName(base);
+    if (quote.isEmpty())
+        return perpetual ? base + u'-' + kPerpQuote : base;
+    return base + u'-' + commonAssetName(quote);
+}
 
 // Quote of a crypto pair: what follows its base, without the separator. A bare
 // base is the perpetual, as the canonical form writes it.
@@ -209,11 +288,13 @@ bool symbolsMatch(const QString& reference, const QString& candidate) {
         return false;
     if (reference.compare(candidate, Qt::CaseInsensitive) == 0)
         return true;
-    // A longer candidate is the reference's own contract or nothing: a bare
-    // prefix ("ES" and "ESTC") never matches.
-    if (candidate.size() > reference.size() && candidate.startsWith(reference, Qt::CaseInsensitive))
-        return isMonthCodeRest(QStringView(candidate).mid(reference.size()));
-    // Different quote currencies price differently, so the quote must agree too.
+    // A longer candidate may be the reference's own contract; a bare prefix ("ES" and
+    // "ESTC") never matches.
+    if (candidate.size() > reference.size() && candidate.startsWith(reference, Qt::CaseInsensitive)
+        && isMonthCodeRest(QStringView(candidate).mid(reference.size())))
+        return true;
+    // Either way round alike. Different quote currencies price differently, so the quote
+    // must agree too.
     return isCryptoSymbol(reference) && isCryptoSymbol(candidate)
            && cryptoBaseAsset(reference) == cryptoBaseAsset(candidate)
            && cryptoQuote(reference) == cryptoQuote(candidate);

@@ -22,6 +22,10 @@ QString cryptoBaseAsset(const QString& symbol);
 // What follows a crypto pair's base, without its separator; "PERP" for a bare base or
 // "PERPETUAL".
 QString cryptoQuote(const QString& symbol);
+// A venue's spelling of a crypto pair as BASE-QUOTE, upper case: "XBTUSDTM", "PERP_BTC_USDT"
+// and "tBTCF0:USTF0" all give "BTC-USDT", "BTC-PERPETUAL" gives "BTC-PERP"; a bare base
+// stays bare. Meant for crypto pairs only: any text gives some reading.
+QString cryptoPairSymbol(const QString& symbol);
 bool isCryptoSymbol(const QString& symbol);
 const QSet<QString>& knownCryptoAssets();
 QString stripFuturesMonthCode(const QString& symbol);

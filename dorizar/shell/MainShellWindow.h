@@ -802,7 +802,7 @@ public:
     void onCryptoTradePositions(const QJsonObject& positions);
     QString cryptoTradeBalanceText;
     int cryptoTradeOpenPositions = -1;  // -1 until the first positions answer
-    // A broker's or venue's book to the main ladder; dropped without one.
+    // A broker's book to every ladder of its symbol.
     void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
     // A venue's spelling of the ladder's own asset lands under the ladder's symbol.
     void onCryptoDepth(const QString& symbol, const QJsonObject& depth);
@@ -1301,6 +1301,8 @@ public:
     // The trade-tape subscription of each profile window (canonical symbol, empty: none).
     QString tpoTradeSymbol;
     QString footprintTradeSymbol;
+    // The quote tile's depth subscription (canonical symbol, empty: none).
+    QString quoteDepthSymbol;
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;
     // Runs of the handlers whose work comes with later panels (market context, chart
@@ -1398,6 +1400,9 @@ public:
     void connectDomFeeds();
     void onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onLadderTrades(const QList<TradeTick>& batch);
+    // The main ladder and every extra one, each once, newest extra first; each ladder
+    // takes only what matches its own symbol.
+    void forEachLadder(const std::function<void(DomV2Window&)>& visit);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
@@ -2230,6 +2235,10 @@ public:
     // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
     // unsubscribe the stored one; `storedSymbol` takes the new symbol in every case.
     void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
+    // The same for a panel's depth subscription.
+    void retargetDepthSubscription(QString& storedSymbol, const QString& symbol);
+    void retargetStreamSubscription(QString& storedSymbol, const QString& symbol, const char* subscribe,
+                                    const char* unsubscribe);
     // Rithmic ticker references by contract key; no session gives "" and holds nothing.
     std::function<QString(const QString& symbol)> rithmicContractFor;
     QHash<QString, int> rithmicTickerRefs;

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -73,7 +74,6 @@ constexpr SessionFace kMtBridgeFace{"mt", "MT", "MetaTrader: %1", "MetaTrader br
 constexpr SessionFace kOandaFace{"oanda", "OANDA", "OANDA: %1", "OANDA error — %1"};
 constexpr SessionFace kAlpacaFace{"alpaca", "ALPACA", "Alpaca: %1", "Alpaca error — %1"};
 
-constexpr char kDefaultIbkrExchange[] = "NASDAQ";
 constexpr int kSaveNoticeMs = 8000;
 
 // Every chip change is also a feed report for the spoken call-outs.
@@ -205,31 +205,25 @@ int cryptoOpenPositions(CryptoExchange exchange, const QJsonObject& answer)
 }
 
 // Quotes priced in US dollars; a perpetual or a bare base counts as one of them.
-bool isDollarQuoted(const QString& symbol)
+bool isDollarQuoted(const QString& pair)
 {
-    static const std::array<QLatin1String, 6> dollarQuotes = {QLatin1String("USD"),  QLatin1String("USDT"),
+    static const std::array<QLatin1String, 5> dollarQuotes = {QLatin1String("USD"), QLatin1String("USDT"),
                                                               QLatin1String("USDC"), QLatin1String("BUSD"),
-                                                              QLatin1String("PERP"), QLatin1String("PERPETUAL")};
-    const QString upper = symbol.trimmed().toUpper();
-    QStringView rest = QStringView(upper).mid(cryptoBaseAsset(upper).size());
-    if (!rest.isEmpty() && (rest.front() == u'-' || rest.front() == u'/' || rest.front() == u'_' || rest.front() == u':'))
-        rest = rest.mid(1);
-    if (rest.isEmpty())
-        return true;
-    for (const QLatin1String quote : dollarQuotes) {
-        if (rest == quote)
-            return true;
-    }
-    return false;
+                                                              QLatin1String("PERP")};
+    const QString quote = cryptoQuote(pair);
+    return std::find(dollarQuotes.begin(), dollarQuotes.end(), quote) != dollarQuotes.end();
 }
 
-// The ladder's own spelling of the same asset; a book quoted in another currency keeps
-// its symbol, since its prices do not belong on a dollar ladder.
+// The ladder's own spelling of the same asset, whatever the venue calls it ("XBTUSDTM"
+// on a BTC-PERP ladder); a book quoted in another currency keeps its symbol, since its
+// prices do not belong on a dollar ladder.
 QString ladderSymbolForCryptoBook(const QString& ladderSymbol, const QString& bookSymbol)
 {
-    if (ladderSymbol.isEmpty() || cryptoBaseAsset(ladderSymbol) != cryptoBaseAsset(bookSymbol))
+    if (ladderSymbol.isEmpty())
         return bookSymbol;
-    if (isDollarQuoted(ladderSymbol) != isDollarQuoted(bookSymbol))
+    const QString ladderPair = cryptoPairSymbol(ladderSymbol);
+    const QString bookPair = cryptoPairSymbol(bookSymbol);
+    if (cryptoBaseAsset(ladderPair) != cryptoBaseAsset(bookPair) || isDollarQuoted(ladderPair) != isDollarQuoted(bookPair))
         return bookSymbol;
     return ladderSymbol;
 }
@@ -290,8 +284,10 @@ CryptoDepthSession* MainShellWindow::onCryptoConnectRequested(int exchange, cons
 void MainShellWindow::onIbkrConnectRequested(const QString& account, const QString& gatewayUrl, const QString& symbol,
                                              qint64 conid, const QString& exchange)
 {
-    IbkrSession* session = ensureIbkrSession(gatewayUrl.isEmpty() ? defaultIbkrGatewayUrl() : gatewayUrl, account,
-                                             exchange.isEmpty() ? utf8(kDefaultIbkrExchange) : exchange);
+    // Each subscription carries the page's exchange, and a blank one asks for the
+    // aggregated book: the session keeps no venue of its own to fall back on.
+    IbkrSession* session =
+        ensureIbkrSession(gatewayUrl.isEmpty() ? defaultIbkrGatewayUrl() : gatewayUrl, account, QString());
     if (connectionsWindow) {
         connectionsWindow->setIbkrSession(session);
         connectionsWindow->refreshIbkrStatus();
@@ -651,28 +647,18 @@ void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
 {
     onDepthSnapshotForCharts(symbol, depth);
-    if (!domV2Window)
-        return;
-    domV2Window->ingestDepthSnapshot(symbol, depth, true);
+    const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
+    forEachLadder([&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
 }
 
 void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
 {
     // The charts match crypto pairs themselves; only the ladders need their own spelling.
     onDepthSnapshotForCharts(symbol, depth);
-    // The main ladder and every extra one, each once; each takes the book under its own symbol.
-    QList<DomV2Window*> ladders;
-    if (domV2Window)
-        ladders.append(domV2Window.data());
-    for (const QPointer<DomV2Window>& ladder : std::as_const(domWindows)) {
-        if (ladder && !ladders.contains(ladder.data()))
-            ladders.append(ladder.data());
-    }
-    if (ladders.isEmpty())
-        return;
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    for (DomV2Window* ladder : std::as_const(ladders))
-        ladder->ingestDepthBook(ladderSymbolForCryptoBook(ladder->symbol(), symbol), book, true);
+    forEachLadder([&](DomV2Window& ladder) {
+        ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
+    });
 }
 
 void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "dom/DomV2Window.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
@@ -633,6 +634,8 @@ void MainShellWindow::refetchSymbolSurfaces()
 {
     ++surfaceRefetches;
     refetchOwed = false;
+    // Ladders made before the sign-in could fetch nothing of their session.
+    forEachLadder([](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
     prefetchFdaxTicks();
     startBasketBackfill();
 }

@@ -482,15 +482,26 @@ void MainShellWindow::openGammaStream()
 
 // -- trade subscriptions of singleton panels --
 
-void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
+void MainShellWindow::retargetStreamSubscription(QString& storedSymbol, const QString& symbol, const char* subscribe,
+                                                 const char* unsubscribe)
 {
     const QString sym = streamableSymbol(symbol);
     if (sym == storedSymbol)
         return;
-    // Subscribing first keeps the tape gap-free when both symbols share a feed.
-    invokeStreamSymbol("subscribeTrades", sym);
-    invokeStreamSymbol("unsubscribeTrades", storedSymbol);
+    // Subscribing first keeps the feed gap-free when both symbols share it.
+    invokeStreamSymbol(subscribe, sym);
+    invokeStreamSymbol(unsubscribe, storedSymbol);
     storedSymbol = sym;
+}
+
+void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
+{
+    retargetStreamSubscription(storedSymbol, symbol, "subscribeTrades", "unsubscribeTrades");
+}
+
+void MainShellWindow::retargetDepthSubscription(QString& storedSymbol, const QString& symbol)
+{
+    retargetStreamSubscription(storedSymbol, symbol, "subscribeDepth", "unsubscribeDepth");
 }
 
 // -- saving and restoring the extras --

@@ -99,20 +99,6 @@ void markPositionsRow(PositionsWindow* window, const QString& symbol, double pri
         notice->hide();
 }
 
-// Newest ladders first, so removing a closed one keeps the indices still to visit.
-template <typename Visit>
-void forEachLiveLadder(QList<QPointer<DomV2Window>>& ladders, Visit visit)
-{
-    for (qsizetype i = ladders.size() - 1; i >= 0; --i) {
-        DomV2Window* ladder = ladders.at(i).data();
-        if (!ladder) {
-            ladders.removeAt(i);
-            continue;
-        }
-        visit(*ladder);
-    }
-}
-
 } // namespace
 
 void MainShellWindow::connectDomFeeds()
@@ -128,15 +114,33 @@ void MainShellWindow::connectDomFeeds()
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onLadderTrades, Qt::QueuedConnection);
 }
 
+void MainShellWindow::forEachLadder(const std::function<void(DomV2Window&)>& visit)
+{
+    // Newest first, so removing a closed one keeps the indices still to visit. The main
+    // ladder joins the list only with a stream, so it may be missing from it.
+    bool mainVisited = false;
+    for (qsizetype i = domWindows.size() - 1; i >= 0; --i) {
+        DomV2Window* ladder = domWindows.at(i).data();
+        if (!ladder) {
+            domWindows.removeAt(i);
+            continue;
+        }
+        mainVisited = mainVisited || ladder == domV2Window;
+        visit(*ladder);
+    }
+    if (domV2Window && !mainVisited)
+        visit(*domV2Window);
+}
+
 void MainShellWindow::onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    forEachLiveLadder(domWindows, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
+    forEachLadder([&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
 }
 
 void MainShellWindow::onLadderTrades(const QList<TradeTick>& batch)
 {
     constexpr int64_t kNoPrintTime = -1;
-    forEachLiveLadder(domWindows, [&](DomV2Window& ladder) {
+    forEachLadder([&](DomV2Window& ladder) {
         for (const TradeTick& print : batch)
             ladder.ingestTradeAtTime(print.symbol, print.price, print.size, print.isBuy, kNoPrintTime, false);
     });

@@ -123,9 +123,12 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
         return window = new SymbolQuoteWindow(engine_, parent);
     });
     symbolQuoteWindow = window;
+    // The bus's depth follows only group 1; the tile holds the book of its own symbol.
+    retargetDepthSubscription(quoteDepthSymbol, window->symbol);
     joinLinkGroup(dock, [this](const QString& symbol) {
         if (!symbolQuoteWindow || symbol == symbolQuoteWindow->symbol)
             return;
+        retargetDepthSubscription(quoteDepthSymbol, symbol);
         symbolQuoteWindow->setSymbol(symbol);
     });
     installLinkGroupMenu(linkGroupManager, dock);

@@ -1,5 +1,6 @@
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthVenueSelfTest.h"
+#include "marketdata/Symbols.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,6 +44,17 @@ TEST(CryptoDepthAggregator, VenueSymbolsOfOneCoin)
     for (int venue = 0; venue <= kCryptoDepthVenueCount; ++venue) {
         EXPECT_TRUE(Agg::venueSymbol(CryptoDepthVenue(venue), QString()).isEmpty());
         EXPECT_TRUE(Agg::venueSymbol(CryptoDepthVenue(venue), QStringLiteral("   ")).isEmpty());
+    }
+}
+
+TEST(CryptoDepthAggregator, EveryVenueSpellingOfACoinReadsBackAsThatCoin)
+{
+    for (int venue = 0; venue < kCryptoDepthVenueCount; ++venue) {
+        for (const char* coin : {"BTC", "ETH", "SOL"}) {
+            const QString spelling = Agg::venueSymbol(CryptoDepthVenue(venue), QLatin1String(coin));
+            EXPECT_EQ(cryptoBaseAsset(cryptoPairSymbol(spelling)), QLatin1String(coin))
+                << "venue " << venue << ": " << spelling.toStdString();
+        }
     }
 }
 

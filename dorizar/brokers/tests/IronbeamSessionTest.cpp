@@ -120,12 +120,12 @@ TEST_F(IronbeamSessionTest, EachDepthEntryOfAStreamMessageBecomesOneBookInMessag
     ASSERT_TRUE(sendStream(message));
     ASSERT_TRUE(QTest::qWaitFor([&] { return depths.count() == 2; }, kWaitMs));
 
-    EXPECT_EQ(depths.at(0).at(0).toString(), QStringLiteral("ES"));
+    EXPECT_EQ(depths.at(0).at(0).toString(), QStringLiteral("ESZ5"));
     // Zero sizes stay, a price sent as text reads as 0, and the record holds nothing else.
     EXPECT_EQ(depths.at(0).at(1).toJsonObject(),
               (QJsonObject{{"bids", QJsonArray{ironbeamLevel(5000.25, 3), ironbeamLevel(5000.0, 0)}},
                            {"asks", QJsonArray{ironbeamLevel(0, 7)}}}));
-    EXPECT_EQ(depths.at(1).at(0).toString(), QStringLiteral("NQ"));
+    EXPECT_EQ(depths.at(1).at(0).toString(), QStringLiteral("NQH6"));
     EXPECT_EQ(depths.at(1).at(1).toJsonObject(),
               (QJsonObject{{"bids", QJsonArray{}}, {"asks", QJsonArray{ironbeamLevel(18000, 2)}}}));
 }
@@ -150,6 +150,31 @@ TEST_F(IronbeamSessionTest, ARefusedSignInReportsTheBrokersReasonAndDoesNotRetry
     EXPECT_EQ(texts(statuses), (QStringList{kIbConnecting, kIbOffline}));
     EXPECT_TRUE(delays.empty());
     EXPECT_EQ(standin.streamCreations(), 0);
+}
+
+TEST_F(IronbeamSessionTest, ASignInAnsweredUnauthorizedOrForbiddenStopsWithoutResendingTheCredentials)
+{
+    for (const unsigned status : {401u, 403u}) {
+        SCOPED_TRACE(status);
+        IronbeamStandin refusing;
+        refusing.failSignIn(status);
+        IronbeamSession::Endpoint endpoint;
+        endpoint.host = QString::fromStdString(refusing.host());
+        std::vector<int> scheduled;
+        endpoint.scheduleReconnect = [&scheduled](int delayMs, std::function<void()>) { scheduled.push_back(delayMs); };
+        IronbeamSession refused;
+        refused.setEndpointForTesting(endpoint);
+        QSignalSpy refusedStatuses(&refused, &IronbeamSession::statusChanged);
+        QSignalSpy refusedErrors(&refused, &IronbeamSession::errorOccurred);
+        refused.connectToBroker("trader", "wrong", "key-1", false);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts(refusedStatuses).contains(kIbOffline); }, kWaitMs));
+        EXPECT_EQ(texts(refusedErrors),
+                  QStringList{QStringLiteral("Ironbeam refused the login \u2014 check user and password")});
+        EXPECT_EQ(texts(refusedStatuses), (QStringList{kIbConnecting, kIbOffline}));
+        EXPECT_TRUE(scheduled.empty()) << "no reconnect sends the same credentials again";
+        EXPECT_EQ(refusing.signIns(), 1);
+    }
 }
 
 TEST_F(IronbeamSessionTest, ASignInAnswerWithoutTokenOrMessageSaysAuthFailed)
@@ -288,16 +313,18 @@ TEST_F(IronbeamSessionTest, ANewRequestWhileLiveReplacesTheSocketWithoutCounting
     ASSERT_TRUE(QTest::qWaitFor([&] { return depths.count() == 1; }, kWaitMs)) << "the new socket is read";
 }
 
-TEST(IronbeamSymbolsTest, TheRootSymbolDropsTheExchangeAndTheContractMonth)
+TEST(IronbeamSymbolsTest, TheTerminalSymbolDropsTheExchangeAndKeepsTheContractMonth)
 {
     const struct {
         const char* broker;
-        const char* root;
+        const char* terminal;
     } cases[] = {
-        {"XCME:ES.Z25", "ES"}, {"ES.Z25", "ES"}, {"ES", "ES"}, {"A:B:C.D", "B:C"}, {"", ""},
+        {"XCME:ES.Z25", "ESZ5"}, {"ES.Z25", "ESZ5"}, {"XCME:ES.H26", "ESH6"}, {"XCME:NQ.Z5", "NQZ5"},
+        {"ES", "ES"},            {"XCME:ES", "ES"},  {"ES.SPREAD", "ES"},     {"A:B:C.D", "B:C"},
+        {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ironbeamRootSymbol(QString::fromLatin1(c.broker)), QString::fromLatin1(c.root)) << c.broker;
+        EXPECT_EQ(ironbeamTerminalSymbol(QString::fromLatin1(c.broker)), QString::fromLatin1(c.terminal)) << c.broker;
 }
 
 TEST(IronbeamSymbolsTest, LevelsKeepTheirOrderAndDropOnlyNegativeSizes)

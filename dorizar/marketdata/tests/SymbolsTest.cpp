@@ -171,19 +171,57 @@ TEST(SymbolsTest, SymbolsMatchAcceptsOwnContractsAndSameCryptoPairButNeverABareP
         {"perpetual and its bare base", QStringLiteral("BTC-PERP"), QStringLiteral("BTC"), true},
         {"perpetual written without separator", QStringLiteral("BTC-PERP"), QStringLiteral("btcperp"), true},
         {"perpetual spelled out", QStringLiteral("ETH-PERPETUAL"), QStringLiteral("ETH-PERP"), true},
-        {"longer perpetual spelling: the contract rule decides", QStringLiteral("ETH-PERP"),
-         QStringLiteral("ETH-PERPETUAL"), false},
+        {"longer perpetual spelling", QStringLiteral("ETH-PERP"), QStringLiteral("ETH-PERPETUAL"), true},
         {"same pair, other separator", QStringLiteral("BTC-USD"), QStringLiteral("BTC/USD"), true},
         {"same pair glued", QStringLiteral("BTC-USD"), QStringLiteral("btcusd"), true},
-        {"bare base against a longer perpetual: the contract rule decides", QStringLiteral("BTC"),
-         QStringLiteral("BTC-PERP"), false},
+        {"bare base against its longer perpetual", QStringLiteral("BTC"), QStringLiteral("BTC-PERP"), true},
+        {"glued pair against its longer dashed form", QStringLiteral("BTC"), QStringLiteral("BTCUSDT"), false},
+        {"dollar pair against a longer tether pair", QStringLiteral("BTC-USD"), QStringLiteral("BTC-USDT"), false},
         {"perpetual against a tether pair", QStringLiteral("BTC-PERP"), QStringLiteral("BTCUSDT"), false},
         {"dollar against euro quote", QStringLiteral("BTC-USD"), QStringLiteral("BTC-EUR"), false},
         {"different coins", QStringLiteral("ETH-PERP"), QStringLiteral("BTC-PERP"), false},
         {"unknown coin pair", QStringLiteral("DOGE-USD"), QStringLiteral("DOGE/USD"), false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(symbolsMatch(c.reference, c.candidate), c.match) << c.name;
+        // Crypto pairs match alike either way round.
+        if (isCryptoSymbol(c.reference) && isCryptoSymbol(c.candidate)) {
+            EXPECT_EQ(symbolsMatch(c.candidate, c.reference), c.match) << c.name << ", reversed";
+        }
+    }
+}
+
+TEST(SymbolsTest, CryptoPairSymbolReadsEveryVenueSpellingAsBaseDashQuote) {
+    expectTextCases(
+        {
+            {"Binance, Bybit, Bitget", QStringLiteral("BTCUSDT"), QStringLiteral("BTC-USDT")},
+            {"OKX swap", QStringLiteral("BTC-USDT-SWAP"), QStringLiteral("BTC-USDT")},
+            {"Kraken", QStringLiteral("ETH/USD"), QStringLiteral("ETH-USD")},
+            {"Hyperliquid bare base", QStringLiteral("BTC"), QStringLiteral("BTC")},
+            {"Deribit perpetual", QStringLiteral("BTC-PERPETUAL"), QStringLiteral("BTC-PERP")},
+            {"dated-perp exchange", QStringLiteral("BTCUSD-PERP"), QStringLiteral("BTC-USD")},
+            {"Bitstamp, lower case", QStringLiteral("btcusd"), QStringLiteral("BTC-USD")},
+            {"Gemini", QStringLiteral("ETHUSD"), QStringLiteral("ETH-USD")},
+            {"Coinbase, dYdX", QStringLiteral("BTC-USD"), QStringLiteral("BTC-USD")},
+            {"Kraken Futures, XBT", QStringLiteral("PF_XBTUSD"), QStringLiteral("BTC-USD")},
+            {"Kraken Futures, ether", QStringLiteral("PF_ETHUSD"), QStringLiteral("ETH-USD")},
+            {"Bitfinex perpetual", QStringLiteral("tBTCF0:USTF0"), QStringLiteral("BTC-USDT")},
+            {"Bitfinex spot", QStringLiteral("tETHUSD"), QStringLiteral("ETH-USD")},
+            {"Gate, MEXC", QStringLiteral("BTC_USDT"), QStringLiteral("BTC-USDT")},
+            {"KuCoin, XBT and USDTM", QStringLiteral("XBTUSDTM"), QStringLiteral("BTC-USDT")},
+            {"KuCoin, ether", QStringLiteral("ETHUSDTM"), QStringLiteral("ETH-USDT")},
+            {"HTX", QStringLiteral("BTC-USDT"), QStringLiteral("BTC-USDT")},
+            {"Backpack", QStringLiteral("BTC_USDC_PERP"), QStringLiteral("BTC-USDC")},
+            {"WOO X", QStringLiteral("PERP_BTC_USDT"), QStringLiteral("BTC-USDT")},
+            {"WOO X, lower case", QStringLiteral("perp_eth_usdt"), QStringLiteral("ETH-USDT")},
+            {"BitMEX, XBT", QStringLiteral("XBTUSDT"), QStringLiteral("BTC-USDT")},
+            {"the terminal's perpetual", QStringLiteral(" BTC-PERP "), QStringLiteral("BTC-PERP")},
+            {"euro quote kept", QStringLiteral("BTC-EUR"), QStringLiteral("BTC-EUR")},
+            {"a T-coin is no Bitfinex pair", QStringLiteral("TRXUSDT"), QStringLiteral("TRX-USDT")},
+            {"a quote alone stays", QStringLiteral("USDT"), QStringLiteral("USDT")},
+            {"empty", QString(), QString()},
+        },
+        cryptoPairSymbol);
 }
 
 TEST(SymbolsTest, MiniRootForNamesTheFourEquityIndexFamilies) {

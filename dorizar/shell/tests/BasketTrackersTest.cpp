@@ -16,7 +16,10 @@
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include <DockWidget.h>
+
 #include <QDateTime>
+#include <QTest>
 #include <QTimer>
 
 namespace veltrane {
@@ -190,6 +193,34 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheMegaCapCandlesFromSevenWindows
     EXPECT_EQ(asked, legs);
     EXPECT_FALSE(shell->mag7Tracker->candles().isEmpty());
     EXPECT_TRUE(shell->mag7Tracker->basketTickSet());
+}
+
+// Ladders opened signed out could ask for nothing; the sign-in's refetch seeds them.
+TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddDomV2Panel();
+    DomV2Window* main = shell->domV2Window;
+    ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false);
+    auto* extra = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
+    ASSERT_TRUE(main && extra);
+    ASSERT_EQ(main->symbol(), QStringLiteral("ES"));
+    const auto askedFor = [&](const char* symbol) {
+        for (const standin::HttpRequest& request : tickRequests()) {
+            if (request.queryItem(QStringLiteral("symbol")) == QLatin1String(symbol))
+                return true;
+        }
+        return false;
+    };
+    EXPECT_FALSE(askedFor("ES") || askedFor("NQ")) << "signed out: nothing is asked";
+
+    signIn();
+    shell->refetchSymbolSurfaces();
+    // One ladder seeds at a time: the second waits for the first.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->sessionVwap() > 0 && extra->sessionVwap() > 0; }, 20000))
+        << main->sessionVwap() << " " << extra->sessionVwap();
+    EXPECT_TRUE(askedFor("ES"));
+    EXPECT_TRUE(askedFor("NQ"));
 }
 
 TEST_F(BasketBackfillTest, SwitchingToAEurexSymbolFetchesFdaxOnlyWhenSignedIn)

@@ -14,6 +14,7 @@
 #include "dom/DomV2Window.h"
 #include "fix/FixSession.h"
 #include "marketdata/SnapshotStore.h"
+#include "marketdata/SymbolBus.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
@@ -26,6 +27,8 @@
 #include "IronbeamStandin.h"
 #include "ShellTestSupport.h"
 #include "VenueStandin.h"
+
+#include <DockWidget.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -90,6 +93,13 @@ protected:
         ladder->setSymbol(symbol);
         shell->domV2Window = ladder;
         return ladder;
+    }
+
+    // An extra ladder as the shell makes one.
+    DomV2Window* extraLadder(const QString& symbol)
+    {
+        ads::CDockWidget* dock = shell->createExtraDomV2Dock(symbol, QString(), false);
+        return dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
     }
 
     // Opens the connections dialog and has it raise `requests` while it runs.
@@ -291,7 +301,49 @@ TEST_F(BrokerHandlersTest, CryptoBooksLandUnderTheLaddersSpellingOfTheSameAsset)
     }
 }
 
-TEST_F(BrokerHandlersTest, BrokerBooksReachTheMainLadderAndAreDroppedWithoutOne)
+// The venue table's own spellings, each on a ladder the shell made for that coin.
+TEST_F(BrokerHandlersTest, EveryVenuesSpellingOfACoinReachesTheLadderOfThatCoin)
+{
+    struct Case {
+        const char* venue;
+        const char* bookSymbol;
+        const char* coin;
+        const char* otherCoin;
+    };
+    const std::vector<Case> cases = {
+        {"Binance, Bybit, Bitget", "BTCUSDT", "BTC", "ETH"},
+        {"OKX", "BTC-USDT-SWAP", "BTC", "ETH"},
+        {"Kraken", "BTC/USD", "BTC", "ETH"},
+        {"Hyperliquid", "ETH", "ETH", "BTC"},
+        {"Deribit", "BTC-PERPETUAL", "BTC", "ETH"},
+        {"dated-perp exchange", "BTCUSD-PERP", "BTC", "ETH"},
+        {"Bitstamp", "ethusd", "ETH", "BTC"},
+        {"Gemini", "BTCUSD", "BTC", "ETH"},
+        {"Coinbase, dYdX", "BTC-USD", "BTC", "ETH"},
+        {"Kraken Futures", "PF_XBTUSD", "BTC", "ETH"},
+        {"Bitfinex", "tBTCF0:USTF0", "BTC", "ETH"},
+        {"Gate, MEXC", "ETH_USDT", "ETH", "BTC"},
+        {"KuCoin", "XBTUSDTM", "BTC", "ETH"},
+        {"HTX", "BTC-USDT", "BTC", "ETH"},
+        {"Backpack", "BTC_USDC_PERP", "BTC", "ETH"},
+        {"WOO X", "PERP_BTC_USDT", "BTC", "ETH"},
+        {"BitMEX", "XBTUSDT", "BTC", "ETH"},
+    };
+    CryptoDepthSession* session = shell->ensureCryptoDepthSession();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.venue);
+        DomV2Window* coin = extraLadder(QLatin1String(c.coin));
+        DomV2Window* other = extraLadder(QLatin1String(c.otherCoin));
+        ASSERT_TRUE(coin && other);
+        ASSERT_EQ(coin->symbol(), QLatin1String(c.coin) + QLatin1String("-PERP"));
+        emit session->marketDepthReceived(QLatin1String(c.bookSymbol), depthRecord(100.0, 100.5));
+        ASSERT_TRUE(coin->hasBook());
+        EXPECT_DOUBLE_EQ(coin->bestBid(), 100.0);
+        EXPECT_FALSE(other->hasBook());
+    }
+}
+
+TEST_F(BrokerHandlersTest, BrokerBooksReachEveryLadderOfTheirContract)
 {
     struct Case {
         const char* name;
@@ -308,16 +360,25 @@ TEST_F(BrokerHandlersTest, BrokerBooksReachTheMainLadderAndAreDroppedWithoutOne)
              emit s.ensureMtBridgeSession()->marketDepthReceived("ESZ5", d);
          }},
     };
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    shell->onAddDomV2Panel();
+    const QPointer<DomV2Window> root = shell->domV2Window;
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->symbol(), QStringLiteral("ES"));
+    double ask = 5000.5;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QPointer<DomV2Window> ladder = giveShellALadder("ESZ5");
-        c.send(*shell, depthRecord(5000.25, 5000.5));
-        ASSERT_TRUE(ladder->hasBook());
-        EXPECT_DOUBLE_EQ(ladder->bestAsk(), 5000.5);
-
-        delete ladder.data();
-        ASSERT_TRUE(shell->domV2Window.isNull());
-        c.send(*shell, depthRecord(5000.25, 5000.5));  // no ladder: dropped, nothing breaks
+        DomV2Window* month = extraLadder(QStringLiteral("ESZ5"));
+        DomV2Window* otherMonth = extraLadder(QStringLiteral("ESH6"));
+        DomV2Window* otherRoot = extraLadder(QStringLiteral("NQ"));
+        ASSERT_TRUE(month && otherMonth && otherRoot);
+        ask += 0.25;
+        c.send(*shell, depthRecord(5000.25, ask));
+        EXPECT_DOUBLE_EQ(root->bestAsk(), ask) << "the root's ladder takes its contracts";
+        ASSERT_TRUE(month->hasBook());
+        EXPECT_DOUBLE_EQ(month->bestAsk(), ask);
+        EXPECT_FALSE(otherMonth->hasBook());
+        EXPECT_FALSE(otherRoot->hasBook());
     }
 }
 
@@ -348,11 +409,14 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSe
     shell->ensureIronbeamSession()->setEndpointForTesting(endpoint);
     QPointer<IronbeamSession> session = shell->ironbeamSession;
     QPointer<DomV2Window> ladder = giveShellALadder("ES");
+    DomV2Window* december = extraLadder(QStringLiteral("ESZ5"));
+    DomV2Window* march = extraLadder(QStringLiteral("ESH6"));
+    ASSERT_TRUE(december && march);
 
     runDialog([](ConnectionsWindow* dialog) {
-        emit dialog->ironbeamConnectRequested("trader", "pa55word", "key-1", true, {"XCME:ES.Z25"});
+        emit dialog->ironbeamConnectRequested("trader", "pa55word", "key-1", true, {"XCME:ES.Z25", "XCME:ES.H26"});
     });
-    EXPECT_EQ(session->symbols, QStringList{"XCME:ES.Z25"});
+    EXPECT_EQ(session->symbols, (QStringList{"XCME:ES.Z25", "XCME:ES.H26"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return chipText("IRONBEAM") == QStringLiteral("IRONBEAM — Live"); }, 5000));
     ASSERT_TRUE(ironbeam.waitForSubscriptions(1, 5000ms));
     ASSERT_TRUE(ironbeam.sendStreamText(
@@ -360,6 +424,16 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSe
     ASSERT_TRUE(QTest::qWaitFor([&] { return ladder->hasBook(); }, 5000));
     EXPECT_DOUBLE_EQ(ladder->bestBid(), 5000.25);
     EXPECT_DOUBLE_EQ(ladder->bestAsk(), 5000.5);
+    ASSERT_TRUE(december->hasBook()) << "the month's own ladder";
+    EXPECT_DOUBLE_EQ(december->bestBid(), 5000.25);
+    EXPECT_FALSE(march->hasBook());
+
+    // Another month is another book: it leaves December's ladder as it was.
+    ASSERT_TRUE(ironbeam.sendStreamText(
+        R"({"d":[{"s":"XCME:ES.H26","b":[{"p":5060.25,"sz":1}],"a":[{"p":5060.5,"sz":2}]}]})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return march->hasBook(); }, 5000));
+    EXPECT_DOUBLE_EQ(march->bestBid(), 5060.25);
+    EXPECT_DOUBLE_EQ(december->bestBid(), 5000.25);
 
     // An open stream takes the new list at once, and the request still signs in again.
     runDialog([](ConnectionsWindow* dialog) {
@@ -369,6 +443,27 @@ TEST_F(BrokerHandlersTest, IronbeamRequestsStreamDepthIntoTheLadderAndReuseTheSe
     ASSERT_TRUE(ironbeam.waitForSubscriptions(3, 5000ms));
     EXPECT_EQ(ironbeam.subscriptions().at(1), "XCME:NQ.H26");
     EXPECT_EQ(ironbeam.signIns(), 2);
+}
+
+TEST_F(BrokerHandlersTest, AnIronbeamLoginRefusedByTheBrokerIsShownAndNotSentAgain)
+{
+    testing::IronbeamStandin ironbeam;
+    testing::IronbeamStandin::trustTestCaInQt();
+    ironbeam.failSignIn(401);
+    IronbeamSession::Endpoint endpoint;
+    endpoint.host = QString::fromStdString(ironbeam.host());
+    int reconnects = 0;
+    endpoint.scheduleReconnect = [&reconnects](int, std::function<void()>) { ++reconnects; };
+    shell->ensureIronbeamSession()->setEndpointForTesting(endpoint);
+
+    runDialog([](ConnectionsWindow* dialog) {
+        emit dialog->ironbeamConnectRequested("trader", "wrong", "key-1", true, {"XCME:ES.Z25"});
+    });
+    const QString refused = QStringLiteral("Futures data error — Ironbeam refused the login — check user and password");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return statusLine() == refused; }, 5000)) << statusLine().toStdString();
+    EXPECT_EQ(chipText("IRONBEAM"), QStringLiteral("IRONBEAM — Offline"));
+    EXPECT_EQ(reconnects, 0);
+    EXPECT_EQ(ironbeam.signIns(), 1);
 }
 
 TEST_F(BrokerHandlersTest, AlpacaRequestsPollTheAccountWithTheKeysOfTheirModeAndShowItsEquity)
@@ -449,6 +544,21 @@ TEST_F(CryptoLadderRoadTest, ChosenVenueStreamsItsBooksIntoTheLaddersOfTheirSymb
     ASSERT_TRUE(QTest::qWaitFor([&] { return eth->hasBook(); }, 5000));
     EXPECT_DOUBLE_EQ(eth->bestBid(), 2000.5);
     EXPECT_DOUBLE_EQ(btc->bestBid(), 37000.1);
+}
+
+TEST_F(CryptoLadderRoadTest, AVenueThatCallsBitcoinXbtFeedsTheBitcoinLadder)
+{
+    DomV2Window* btc = extraLadder(QStringLiteral("BTC"));
+    DomV2Window* eth = extraLadder(QStringLiteral("ETH"));
+    ASSERT_TRUE(btc && eth);
+    runDialog([](ConnectionsWindow* dialog) { emit dialog->cryptoConnectRequested(11, {"PF_XBTUSD", "PF_ETHUSD"}); });
+    ASSERT_TRUE(waitForLive()) << chipText("CRYPTO").toStdString();
+
+    venue->sendText(R"({"feed":"book_snapshot","product_id":"PF_XBTUSD","bids":[{"price":34892.5,"qty":2}],"asks":[{"price":34911.5,"qty":3}]})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return btc->hasBook(); }, 5000));
+    EXPECT_DOUBLE_EQ(btc->bestBid(), 34892.5);
+    EXPECT_DOUBLE_EQ(btc->bestAsk(), 34911.5);
+    EXPECT_FALSE(eth->hasBook());
 }
 
 TEST_F(CryptoLadderRoadTest, ContractVenueBookLandsInCoinsOnTheLadderOfThatCoin)
@@ -650,7 +760,7 @@ TEST_F(BrokerHandlersTest, FailedConnectsAreReportedAsFailures)
     });
     ASSERT_TRUE(shell->ibkrSession);
     EXPECT_EQ(shell->ibkrSession->config().gatewayUrl, QStringLiteral("https://127.0.0.1:5000/v1/api"));
-    EXPECT_EQ(shell->ibkrSession->config().exchange, QStringLiteral("NASDAQ"));
+    EXPECT_TRUE(shell->ibkrSession->config().exchange.isEmpty()) << "no venue of the session's own";
     EXPECT_EQ(statusLine(), QStringLiteral("Market depth connect failed — ") + shell->ibkrSession->lastError());
     EXPECT_TRUE(shell->ibkrSession->lastError().startsWith(
         QStringLiteral("veltrane_ibkr_client_new: IBKR gateway not reachable or not logged in")))
@@ -699,7 +809,7 @@ TEST_F(BrokerHandlersTest, IbkrConnectSubscribesAndDisconnectUnsubscribesFirst)
     });
     ASSERT_TRUE(shell->ibkrSession);
     EXPECT_EQ(shell->ibkrSession->connectionState(), 2) << shell->ibkrSession->lastError().toStdString();
-    EXPECT_TRUE(standin->waitForText("sbd+DU123+265598+NASDAQ", 5s)) << "a blank exchange takes the session's default";
+    EXPECT_TRUE(standin->waitForText("sbd+DU123+265598", 5s)) << "a blank exchange asks for the aggregated book";
     EXPECT_TRUE(standin->waitForRequests("/v1/api/trsrv/stocks", 1, 5s)) << "options follow the requested symbol";
 
     shell->onIbkrDisconnectRequested();

@@ -51,6 +51,22 @@ constexpr int64_t kNowMs = 1'790'000'000'000;
 
 using testing_support::print;
 
+// The frames the stand-in received for channels beginning with `prefix`, in order.
+QStringList framesOfChannel(const test::StreamServer& server, const char* prefix)
+{
+    QStringList frames;
+    for (const QString& frame : std::as_const(server.frames)) {
+        if (frame.contains(QLatin1String(prefix)))
+            frames.append(frame);
+    }
+    return frames;
+}
+
+QString streamFrame(const char* type, const char* channel)
+{
+    return QStringLiteral(R"({"type":"%1","channel":"%2"})").arg(QLatin1String(type), QLatin1String(channel));
+}
+
 class MarketDockHandlersTest : public testing_support::StreamSourcesShellFixture {
 protected:
     void SetUp() override
@@ -310,25 +326,15 @@ TEST_F(MarketDockHandlersTest, TradeSubscriptionMovesSubscribingBeforeUnsubscrib
     ASSERT_NE(client, nullptr);
     shell->streamClient = client.get();
 
-    const auto tradeFrames = [&server] {
-        QStringList frames;
-        for (const QString& frame : std::as_const(server.frames)) {
-            if (frame.contains(QLatin1String("trades:")))
-                frames.append(frame);
-        }
-        return frames;
-    };
-    const auto frame = [](const char* type, const char* channel) {
-        return QStringLiteral(R"({"type":"%1","channel":"%2"})").arg(QLatin1String(type), QLatin1String(channel));
-    };
+    const auto tradeFrames = [&server] { return framesOfChannel(server, "trades:"); };
 
     QString stored;
     shell->retargetTradeSubscription(stored, QStringLiteral("es"));
     shell->retargetTradeSubscription(stored, QStringLiteral("ES"));
     shell->retargetTradeSubscription(stored, QStringLiteral("NQ"));
     EXPECT_EQ(stored, QStringLiteral("NQ"));
-    const QStringList expected = {frame("subscribe", "trades:ES"), frame("subscribe", "trades:NQ"),
-                                  frame("unsubscribe", "trades:ES")};
+    const QStringList expected = {streamFrame("subscribe", "trades:ES"), streamFrame("subscribe", "trades:NQ"),
+                                  streamFrame("unsubscribe", "trades:ES")};
     ASSERT_TRUE(waitFor([&] { return tradeFrames().size() >= expected.size(); }));
     QTest::qWait(50);
     EXPECT_EQ(tradeFrames(), expected);
@@ -436,6 +442,41 @@ TEST_F(MarketDockHandlersTest, QuoteTileTakesTopOfBookOfItsInstrumentOnly)
     EXPECT_EQ(window->seriesId, fnv1a64(QStringLiteral("NQ")));
     EXPECT_EQ(window->bid, 0.0);
     EXPECT_EQ(window->quoteMs, 0);
+}
+
+// The tile outside group 1 asks the stream for its own book; only the bus's symbol has one otherwise.
+TEST_F(MarketDockHandlersTest, QuoteTileInAnotherLinkGroupSubscribesItsBookAndShowsItsBidAndAsk)
+{
+    test::StreamServer server;
+    client = testing_support::connectedStreamClient(server.baseUrl());
+    ASSERT_NE(client, nullptr);
+    shell->streamClient = client.get();
+    const auto depthFrames = [&server] { return framesOfChannel(server, "depth:"); };
+
+    shell->onAddSymbolQuotePanel();
+    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    ASSERT_NE(tile, nullptr);
+    shell->linkGroupManager->assign(dock("symbolQuote")->objectName(), 2);
+    shell->linkGroupManager->publish(2, QStringLiteral("NQ"));
+    ASSERT_EQ(tile->symbol, QStringLiteral("NQ"));
+    ASSERT_TRUE(waitFor([&] { return depthFrames().contains(streamFrame("subscribe", "depth:NQ")); }))
+        << depthFrames().join(u'\n').toStdString();
+
+    server.push(QStringLiteral(
+        R"({"channel":"depth:NQ","data":{"symbol":"NQ","bids":[{"price":18000,"size":3}],"asks":[{"price":18000.25,"size":2}]}})"));
+    ASSERT_TRUE(waitFor([&] { return tile->bid > 0; }));
+    EXPECT_EQ(tile->bid, 18000.0);
+    EXPECT_EQ(tile->ask, 18000.25);
+
+    // The group moves on: the tile takes the new book first, then lets the old one go.
+    shell->linkGroupManager->publish(2, QStringLiteral("CL"));
+    const QStringList expected = {streamFrame("subscribe", "depth:ES"), streamFrame("subscribe", "depth:NQ"),
+                                  streamFrame("unsubscribe", "depth:ES"), streamFrame("subscribe", "depth:CL"),
+                                  streamFrame("unsubscribe", "depth:NQ")};
+    ASSERT_TRUE(waitFor([&] { return depthFrames().size() >= expected.size(); }));
+    EXPECT_EQ(depthFrames(), expected);
+    qunsetenv("VELTRANE_WS_URL");
+    client->stop();
 }
 
 // -- alerts, scanner and calendar --

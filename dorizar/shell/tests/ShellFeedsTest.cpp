@@ -271,7 +271,8 @@ TEST_F(ShellFeedsTest, TickerCountsOnlyPrintsOfTheActiveInstrument)
         {"same crypto pair", "BTC-PERP", "btc-perp", true},
         {"bare crypto base", "BTC-PERP", "BTC", true},
         {"other quote currency", "BTC-PERP", "BTCUSDT", false},
-        {"longer text after the pair", "BTC-PERP", "BTC-PERPETUAL", false},
+        {"the perpetual spelled out", "BTC-PERP", "BTC-PERPETUAL", true},
+        {"longer text after the pair", "BTC-PERP", "BTC-PERPX", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
