@@ -2269,7 +2269,7 @@ public:
     Q_INVOKABLE void applyTheme(bool light, bool persist);
     // The menu bar's theme caption names the look in force.
     void updateThemeToggleCaption();
-    // The theme caption in the menu bar's corner and the window's Ctrl+Shift+L.
+    // The theme caption in the menu bar's corner and the window's theme key.
     void installThemeToggle();
     // -- interface language --
     // The menu bar's right-hand corner row that holds the language and theme captions;
