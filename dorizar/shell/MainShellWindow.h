@@ -617,8 +617,9 @@ public:
     // The market board a board wall retargets; null while its dock is not made.
     QPointer<MarketBoardWindow> marketBoardWindow;
     // Closes every dock and lays out the preset (an unknown id gets the chart alone); the
-    // status line names what the preset could not open.
-    Q_INVOKABLE void applyPreset(const QString& id);
+    // status line names what the preset could not open. True when a dock is open after it;
+    // a preset that opens nothing gives the docks that were open back.
+    Q_INVOKABLE bool applyPreset(const QString& id);
     // Hides every dock the manager knows, floating ones included; none is deleted.
     void closeAllDocks();
     void syncPresetMenuChecks();
