@@ -405,8 +405,7 @@ QString AlertsModel::lastFireSummary() const
         last.price > 0 ? QStringLiteral(" @ %1").arg(formatPriceForSymbol(last.price, last.symbol)) : QString();
     const QString detail = last.detail.isEmpty() ? QString() : QStringLiteral(" — %1").arg(last.detail);
     return QStringLiteral("Last fire: %1%2%3 at %4  ·  %5 logged")
-        .arg(last.what, price, detail, alertsModelClockText(last.whenMs))
-        .arg(fireLog_.size());
+        .arg(last.what, price, detail, alertsModelClockText(last.whenMs), QString::number(fireLog_.size()));
 }
 
 QString AlertsModel::statusText(const AlertEntry& entry, int64_t nowMs) const

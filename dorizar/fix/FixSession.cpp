@@ -40,7 +40,8 @@ constexpr char kTlsRefusedText[] =
 constexpr char kStoreDamagedText[] =
     "I did not connect to your broker. The file that keeps my outbound message numbers (%1) is damaged, and "
     "starting again from 1 would make the broker refuse or misread the session. Put the right number in that file "
-    "(or remove it only if your broker resets the session numbers too), then connect again.";
+    "(the message number your broker expects from me next, or 1 if your broker reset the session numbers too), "
+    "then connect again.";
 constexpr char kStoreMissingText[] =
     "I did not connect to your broker. The file that keeps my outbound message numbers (%1) is missing, although "
     "this session has run before, and starting again from 1 would make the broker refuse or misread the session. "

@@ -54,6 +54,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kJournalWindowColumnWidths[] = {110, 64, 58, 40, 70, 70, 64, 80, 34, 56, 44};
+constexpr int kRollingPeriodRefilterMs = 60'000;
 
 struct JournalWindowTabSpec {
     const char* text;
@@ -725,6 +726,11 @@ void JournalWindow::armDayChangeTimer()
 {
     if (periodCombo->currentIndex() == 3) {
         dayChangeTimer->stop();
+        return;
+    }
+    // A rolling period's start moves with the clock, not with the date.
+    if (periodCombo->currentIndex() != 0) {
+        dayChangeTimer->start(kRollingPeriodRefilterMs);
         return;
     }
     const QDateTime now = localNow();

@@ -113,8 +113,8 @@ public:
     QDate noteDay;
     bool loadingEditors = false;
 
-    // Re-runs the filter after local midnight, so "TODAY", "7D" and "30D" move on with the
-    // date; idle under "ALL".
+    // Re-runs the filter so the period moves on: "TODAY" after local midnight, "7D" and
+    // "30D" (which start at the same clock time days before) every minute; idle under "ALL".
     QTimer* dayChangeTimer = nullptr;
 
     void refreshSourceBanner();

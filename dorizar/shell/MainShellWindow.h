@@ -619,8 +619,9 @@ public:
     // The market board a board wall retargets; null while its dock is not made.
     QPointer<MarketBoardWindow> marketBoardWindow;
     // Closes every dock and lays out the preset (an unknown id gets the chart alone); the
-    // status line names what the preset could not open.
-    Q_INVOKABLE void applyPreset(const QString& id);
+    // status line names what the preset could not open. True when a dock is open after it;
+    // a preset that opens nothing gives the docks that were open back.
+    Q_INVOKABLE bool applyPreset(const QString& id);
     // Hides every dock the manager knows, floating ones included; none is deleted.
     void closeAllDocks();
     void syncPresetMenuChecks();
@@ -2294,7 +2295,7 @@ public:
     Q_INVOKABLE void applyTheme(bool light, bool persist);
     // The menu bar's theme caption names the look in force.
     void updateThemeToggleCaption();
-    // The theme caption in the menu bar's corner and the window's Ctrl+Shift+L.
+    // The theme caption in the menu bar's corner and the window's theme key.
     void installThemeToggle();
     // -- interface language --
     // The menu bar's right-hand corner row that holds the language and theme captions;

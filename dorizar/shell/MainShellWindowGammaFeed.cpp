@@ -125,6 +125,8 @@ void MainShellWindow::startGexCycle(const QStringList& roots)
         feed->strikes.clear();
         feed->summary = GexSummary{};
     }
+    // The hedge tape would go on projecting a market nobody asks about.
+    gexProjections.removeIf([&roots](const auto& entry) { return !roots.contains(entry.key()); });
     if (!gexFetchInFlight)
         fetchNextGexRoot();
 }

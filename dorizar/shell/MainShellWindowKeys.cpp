@@ -213,8 +213,8 @@ void MainShellWindow::applyHotkeys()
         if (!shortcut.isEmpty() && boundKeys.contains(shortcut.toString(QKeySequence::PortableText)))
             action->setShortcutContext(Qt::WidgetShortcut);
     }
-    // A window-wide shortcut object (the theme's Ctrl+Shift+L) would take the key before
-    // the filter sees it: the command bound to the key wins.
+    // A window-wide shortcut object (the theme's key, if a user binds it to a command)
+    // would take the key before the filter sees it: the command bound to the key wins.
     const QList<QShortcut*> shortcuts = findChildren<QShortcut*>();
     for (QShortcut* shortcut : shortcuts) {
         const bool wide = shortcut->context() == Qt::WindowShortcut || shortcut->context() == Qt::ApplicationShortcut;

@@ -97,6 +97,24 @@ bool anyDockOpen(const ads::CDockManager& manager)
                        [](const ads::CDockWidget* dock) { return dock && !dock->isClosed(); });
 }
 
+QList<QPointer<ads::CDockWidget>> openDocksOf(const ads::CDockManager& manager)
+{
+    QList<QPointer<ads::CDockWidget>> open;
+    for (ads::CDockWidget* dock : manager.dockWidgetsMap()) {
+        if (dock && !dock->isClosed())
+            open.append(dock);
+    }
+    return open;
+}
+
+void reopenDocks(const QList<QPointer<ads::CDockWidget>>& docks)
+{
+    for (const QPointer<ads::CDockWidget>& dock : docks) {
+        if (dock)
+            dock->toggleView(true);
+    }
+}
+
 // The steps a preset is written in; every step skips a null dock. A dock the preset asked
 // for but that could not be made is remembered, so the status line can name it.
 class PresetSteps {
@@ -708,16 +726,18 @@ private:
 
 } // namespace
 
-void MainShellWindow::applyPreset(const QString& id)
+bool MainShellWindow::applyPreset(const QString& id)
 {
     // The cue answers the request itself, so an unknown id hears it too.
     if (workspaceReady)
         SoundEngine::instance().play(SoundEvent::preset_applied);
     if (!dockManager)
-        return;
+        return false;
     // Declared in this order so restoringWorkspace is put back first, on leaving.
     const FlagRestorer quietCues(layoutChangeInProgress, true);
     const FlagRestorer centreNewDocks(restoringWorkspace, !isVisible());
+    // None is deleted on close: a preset that opens nothing shows them again.
+    const QList<QPointer<ads::CDockWidget>> wereOpen = openDocksOf(*dockManager);
     closeAllDocks();
     PresetSteps steps(*this);
 
@@ -725,11 +745,14 @@ void MainShellWindow::applyPreset(const QString& id)
     if (!preset) {
         logFormat(LogLevel::Warn, "preset: unknown id '{}' — falling back to the chart", id.toStdString());
         minimal(steps);
+        const bool opened = anyDockOpen(*dockManager);
+        if (!opened)
+            reopenDocks(wereOpen);
         const QString message = steps.missing().isEmpty()
                                     ? QStringLiteral("Unknown workspace preset \"%1\" — opened the chart instead")
                                     : QStringLiteral("Unknown workspace preset \"%1\" — the chart could not be opened");
         statusBar()->showMessage(translate(message).arg(id), kProblemMessageMs);
-        return;
+        return opened;
     }
     if (preset->layout)
         preset->layout(steps);
@@ -742,17 +765,18 @@ void MainShellWindow::applyPreset(const QString& id)
     const QString title = presetTitle(id);
     const QString missing = steps.missing().join(QStringLiteral(", "));
     if (!anyDockOpen(*dockManager)) {
-        // Nothing to show: the preset is not reported as applied, and the menu keeps the
-        // mark of the layout that was.
+        // Nothing to show: the preset is not reported as applied, and the layout that was
+        // comes back with the menu's mark.
         logFormat(LogLevel::Warn, "preset: '{}' laid out nothing (could not open: {})", id.toStdString(),
                   missing.toStdString());
+        reopenDocks(wereOpen);
         syncPresetMenuChecks();
         const QString message =
             missing.isEmpty()
                 ? translate(QStringLiteral("Workspace \"%1\" laid out nothing")).arg(title)
                 : translate(QStringLiteral("Workspace \"%1\" laid out nothing — could not open: %2")).arg(title, missing);
         statusBar()->showMessage(message, kProblemMessageMs);
-        return;
+        return false;
     }
 
     currentPresetId = id;
@@ -763,12 +787,13 @@ void MainShellWindow::applyPreset(const QString& id)
     QTimer::singleShot(kThumbnailDelayMs, this, [this, id] { capturePresetThumbnail(id); });
     if (missing.isEmpty()) {
         statusBar()->showMessage(translate(QStringLiteral("Applied \"%1\" workspace")).arg(title), kAppliedMessageMs);
-        return;
+        return true;
     }
     logFormat(LogLevel::Warn, "preset: '{}' could not open: {}", id.toStdString(), missing.toStdString());
     statusBar()->showMessage(
         translate(QStringLiteral("Applied \"%1\" workspace — could not open: %2")).arg(title, missing),
         kProblemMessageMs);
+    return true;
 }
 
 void MainShellWindow::closeAllDocks()

@@ -105,11 +105,13 @@ void enableRestorePrevious(MainShellWindow& shell)
         shell.restorePreviousAction->setEnabled(true);
 }
 
-// The preset replaces the saved panels only when it was laid out.
-void applyPresetByName(MainShellWindow& shell, const QString& id)
+// The preset replaces the saved panels only when it was laid out: it ran and opened a dock.
+bool applyPresetByName(MainShellWindow& shell, const QString& id)
 {
-    if (invokeShellStage(&shell, kApplyPresetStage, Q_ARG(QString, id)))
+    bool laidOut = false;
+    if (invokeShellStage(&shell, kApplyPresetStage, Q_RETURN_ARG(bool, laidOut), Q_ARG(QString, id)) && laidOut)
         shell.presetApplied = true;
+    return shell.presetApplied;
 }
 
 struct ClassicDrawingsMigration {
@@ -472,9 +474,16 @@ void MainShellWindow::restoreWorkspaceState()
         }
         logFormat(LogLevel::Info, "workspace: opening layout '{}' (saved layout {})", opening.toStdString(),
                   saved != 0 ? "kept, not restored" : "absent — first launch");
+        RestoreDockStaging* const staging = restoreStaging;
         restoreStaging = nullptr;
-        applyPresetByName(*this, opening);
-        return;
+        if (applyPresetByName(*this, opening))
+            return;
+        // An opening desk that opened nothing: the start goes on as without one.
+        logFormat(LogLevel::Warn, "workspace: opening layout '{}' opened nothing — restoring as without it",
+                  opening.toStdString());
+        restoreStaging = staging;
+        openingLayoutActive = false;
+        savedLayoutKept = false;
     }
 
     if (saved == kWorkspaceVersion) {

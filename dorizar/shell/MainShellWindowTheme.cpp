@@ -47,9 +47,10 @@ constexpr char kThemeLightValue[] = "light";
 constexpr char kThemeDarkValue[] = "dark";
 constexpr char kThemeToggleLightCaption[] = "◑ LIGHT";
 constexpr char kThemeToggleDarkCaption[] = "◐ DARK";
+// Ctrl+Shift+L belongs to the Alerts panel; this key is bound to nothing else.
 constexpr char kThemeToggleTip[] =
-    "Switch between dark and light chrome (Ctrl+Shift+L). Dark is the default; your choice is remembered.";
-constexpr char kThemeShortcutKeys[] = "Ctrl+Shift+L";
+    "Switch between dark and light chrome (Ctrl+Alt+Shift+L). Dark is the default; your choice is remembered.";
+constexpr char kThemeShortcutKeys[] = "Ctrl+Alt+Shift+L";
 
 // The shell's panels of a kind, each once: in the window's tree, or in a dock that is
 // closed and so out of it but kept for reopening.

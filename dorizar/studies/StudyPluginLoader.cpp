@@ -330,6 +330,11 @@ LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool 
     return loadLibraryBytes(registry, path, library.bytes, replace);
 }
 
+LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path)
+{
+    return loadFolderLibrary(registry, path, true);
+}
+
 QList<LoadedPlugin> loadStudyPlugins(StudyRegistry& registry, const QString& folder, bool requireTrust)
 {
     const QDir dir(folder);

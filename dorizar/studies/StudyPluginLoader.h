@@ -17,6 +17,10 @@ class StudyRegistry;
 // trust check: callers that load a user's library ask the trust store first.
 LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool replace);
 
+// Loads one library only if the SHA-256 of the bytes it reads is in the trust store;
+// those same bytes are the ones loaded. Other libraries of its folder are left alone.
+LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path);
+
 // Loads every "*.so" of `folder`, in name order, into the registry; one result per file.
 // A library passes the trust check only when the SHA-256 of its bytes is in the trust
 // store. The check applies with `requireTrust` and, whatever it says, to every library

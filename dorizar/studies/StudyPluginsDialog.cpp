@@ -64,26 +64,20 @@ bool StudyPluginsDialog::trustAndLoad(int row)
     if (path.isEmpty())
         return false;
     studies::pluginTrustStore().trust(path);
-    // The loader checks the bytes it loads against the store, so a file swapped after the
-    // trust is still refused.
-    const QList<studies::LoadedPlugin> results =
-        studies::loadStudyPlugins(registry_, QFileInfo(path).absolutePath(), true);
+    // Only this library: the folder's others are loaded already. The loader checks the
+    // bytes it loads against the store, so a file swapped after the trust is still refused.
+    const studies::LoadedPlugin result = studies::loadTrustedStudyDll(registry_, path);
     const QString name = QFileInfo(path).fileName();
-    for (const studies::LoadedPlugin& result : results) {
-        if (result.path != path)
-            continue;
-        if (!result.registered) {
-            item->setText(QString::fromUtf8(kLoadFailedLine).arg(name, result.error));
-            return false;
-        }
-        item->setText(QString::fromUtf8(kLoadedPluginLine).arg(result.displayName.isEmpty() ? name : result.displayName));
-        item->setData(kBlockedPathRole, QVariant());
-        trustButton_->setEnabled(false);
-        loadedPaths_.append(path);
-        emit pluginsChanged();
-        return true;
+    if (!result.registered) {
+        item->setText(QString::fromUtf8(kLoadFailedLine).arg(name, result.error));
+        return false;
     }
-    return false;
+    item->setText(QString::fromUtf8(kLoadedPluginLine).arg(result.displayName.isEmpty() ? name : result.displayName));
+    item->setData(kBlockedPathRole, QVariant());
+    trustButton_->setEnabled(false);
+    loadedPaths_.append(path);
+    emit pluginsChanged();
+    return true;
 }
 
 void StudyPluginsDialog::onTrustAndLoadClicked()

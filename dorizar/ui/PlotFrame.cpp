@@ -88,8 +88,8 @@ QFont plotFont(int pointSize)
 QList<double> drawPlotGrid(QPainter& painter, const PlotFrame& frame, double minimumStep)
 {
     const QRectF& rect = frame.rect;
-    // An infinite bound would never end the walk below.
-    if (rect.height() <= 0 || !(frame.min < frame.max) || !std::isfinite(frame.min) || !std::isfinite(frame.max))
+    // An infinite bound, or a span too wide for a double, would never end the walk below.
+    if (rect.height() <= 0 || !(frame.min < frame.max) || !std::isfinite(frame.max - frame.min))
         return {};
     const int lines = std::clamp(int(std::lround(rect.height() / kPlotGridPxPerLine)), kPlotGridMinLines,
                                  kPlotGridMaxLines);
@@ -101,7 +101,8 @@ QList<double> drawPlotGrid(QPainter& painter, const PlotFrame& frame, double min
     QList<double> ticks;
     const double first = std::ceil(frame.min / step) * step;
     const double last = frame.max + step * 0.001;
-    for (int i = 0;; ++i) {
+    // A nice step yields at most about twice the lines asked for; the bound is a backstop.
+    for (int i = 0; i <= 4 * kPlotGridMaxLines; ++i) {
         const double value = first + i * step;
         if (!(value <= last))
             break;

@@ -66,15 +66,15 @@ constexpr SpokenDuzaName kSpokenDuzaNames[] = {
     {"AMD", "A M D"},          {"COIN", "Coinbase"},         {"NFLX", "Netflix"},
 };
 
-struct SpokenTickPrefix {
-    const char* prefix;
+struct SpokenTickRoot {
+    const char* root;
     double tick;
 };
 // Tried in this order: the micros before the roots they begin with.
-constexpr SpokenTickPrefix kSpokenTickPrefixes[] = {
+constexpr SpokenTickRoot kSpokenTickRootes[] = {
     {"MES", 0.25},   {"MNQ", 0.25},     {"ES", 0.25},        {"NQ", 0.25},       {"YM", 1.0},
     {"RTY", 0.1},    {"GC", 0.1},       {"CL", 0.01},        {"NG", 0.001},      {"SI", 0.005},
-    {"HG", 0.0005},  {"ZB", 0.03125},   {"ZN", 0.015625},    {"ZF", 0.0078125},  {"ZT", 0.00390625},
+    {"SIL", 0.005},  {"HG", 0.0005},  {"ZB", 0.03125},   {"ZN", 0.015625},    {"ZF", 0.0078125},  {"ZT", 0.00390625},
     {"6E", 0.00005}, {"6B", 0.0001},    {"6J", 0.0000005},
 };
 
@@ -240,9 +240,10 @@ QString spokenSymbolName(const QString& symbol)
 
 double futuresTickSize(const QString& symbol)
 {
-    const QString upper = symbol.toUpper();
-    for (const SpokenTickPrefix& row : kSpokenTickPrefixes) {
-        if (upper.startsWith(QLatin1String(row.prefix)))
+    // The whole root, not a prefix: ESTC is a share, not an ES contract.
+    const QByteArray root = spokenContractRoot(symbol.toUpper().trimmed()).toLatin1();
+    for (const SpokenTickRoot& row : kSpokenTickRootes) {
+        if (root == row.root)
             return row.tick;
     }
     return 0.01;

@@ -21,7 +21,7 @@ QString spokenTicks(double ticks);
 // The duza name of an instrument ("the S and P" for ES and its contracts); any other
 // symbol comes back exactly as given.
 QString spokenSymbolName(const QString& symbol);
-// The tick of the first matching root prefix (ES 0.25, CL 0.01 ...); 0.01 for anything else.
+// The tick of the symbol's root (ES and ESZ5 0.25, CL 0.01 ...); 0.01 for anything else.
 double futuresTickSize(const QString& symbol);
 
 // The trade call-out frames. A tick at or below 0 is the symbol's futuresTickSize.

@@ -310,6 +310,14 @@ TEST_F(AlertsModelTest, ExternalFiresJoinTheLog)
     EXPECT_EQ(AlertsModel().fireLog().size(), 1) << "saved at once";
 }
 
+// A "%N" in a fire's own text is kept as written, not filled with the count.
+TEST_F(AlertsModelTest, SummaryKeepsPercentSignsOfTheFireText)
+{
+    AlertsModel model;
+    model.noteExternalFire(QStringLiteral("TSLA"), QStringLiteral("RVOL %1 of %2"));
+    EXPECT_EQ(model.lastFireSummary(), QStringLiteral("Last fire: RVOL %1 of %2 at 10:00:00  ·  1 logged"));
+}
+
 TEST_F(AlertsModelTest, UpdateReplacesByIdAndClearsACooldownEntry)
 {
     AlertEntry entry = esAlert();

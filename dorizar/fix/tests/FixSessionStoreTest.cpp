@@ -199,6 +199,9 @@ TEST_F(FixSessionStoreTest, TruncatedGarbledOrLostStoreRefusesToConnect)
         const QString text = alarms.front().at(1).toString();
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.alarmStart))) << text.toStdString();
         EXPECT_TRUE(text.contains(broken)) << text.toStdString();
+        // Removing the file would not help: a session that has run before refuses a missing store too.
+        EXPECT_TRUE(text.contains(QStringLiteral("Put the right number in that file"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("remove"))) << text.toStdString();
         if (!c.content) {
             EXPECT_TRUE(text.contains(QStringLiteral("is missing, although this session has run before")));
             EXPECT_TRUE(text.contains(QStringLiteral("write 1 in it")) || text.contains(QStringLiteral("or 1 if")));

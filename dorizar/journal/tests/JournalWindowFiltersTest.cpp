@@ -232,6 +232,34 @@ TEST_F(JournalWindowFiltersTest, TheFilterIsRunAgainAfterMidnightUnlessThePeriod
     EXPECT_TRUE(window->dayChangeTimer->isActive()) << "armed again for the next midnight";
 }
 
+// 7D and 30D start at the same clock time days before: a trade leaves them within a
+// minute of turning too old, not at the next midnight.
+TEST_F(JournalWindowFiltersTest, TheRollingPeriodsAreRunAgainAsTheClockMoves)
+{
+    const int64_t day = 24 * 3'600'000LL;
+    QDateTime now = kFiltersNow;
+    auto window = std::make_unique<JournalWindow>();
+    window->setClock([&now] { return now; });
+    for (const auto& [period, days] : {std::pair{1, 7}, std::pair{2, 30}}) {
+        SCOPED_TRACE(days);
+        now = kFiltersNow;
+        const int64_t leaving = putTrade(QStringLiteral("PAPER"), before(now, days * day - 20'000));
+        window->selectAllRange();
+        window->periodCombo->setCurrentIndex(period);
+        ASSERT_TRUE(shownIds(*window).contains(leaving));
+        ASSERT_TRUE(window->dayChangeTimer->isActive());
+        EXPECT_LE(window->dayChangeTimer->interval(), 60'000);
+
+        now = now.addMSecs(window->dayChangeTimer->interval());
+        QSignalSpy fired(window->dayChangeTimer, &QTimer::timeout);
+        window->dayChangeTimer->start(0);
+        ASSERT_TRUE(fired.wait(2000));
+        EXPECT_FALSE(shownIds(*window).contains(leaving));
+        EXPECT_EQ(window->blotterModel->filter.from, now.addDays(-days));
+        EXPECT_TRUE(window->dayChangeTimer->isActive()) << "armed again";
+    }
+}
+
 TEST_F(JournalWindowFiltersTest, FilterTagsToggleAndATradeWithEitherTagPasses)
 {
     const int first = store->createTag(QStringLiteral("Breakout"), 0, 0, 0);

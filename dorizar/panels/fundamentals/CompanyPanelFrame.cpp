@@ -2,10 +2,13 @@
 
 #include "charts/SessionTemplates.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "marketdata/SymbolBus.h"
 #include "services/BackendAddress.h"
 #include "ui/dense/DenseKit.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -56,7 +59,104 @@ CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle*
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engineHandle, SymbolBus* symbolBus,
+                                     QWidget* parent)
+    : CompanyPanelFrame(spec, engineHandle, parent)
+{
+    bus = symbolBus;
+    followsBus_ = true;
+    status.clear();
+    connect(fetcher, &PanelDataFetcher::fetched, this, &CompanyPanelFrame::onBusFetched);
+    connect(fetcher, &PanelDataFetcher::failed, this, &CompanyPanelFrame::onBusFetchFailed);
+    if (spec.refreshMs > 0) {
+        refreshTimer = new QTimer(this);
+        refreshTimer->setInterval(spec.refreshMs);
+        connect(refreshTimer, &QTimer::timeout, this, &CompanyPanelFrame::fetchForBus);
+        refreshTimer->start();
+    }
+    symbol = bus && !bus->symbol().isEmpty() ? bus->symbol() : QString::fromUtf8(spec.defaultSymbol);
+    if (bus)
+        connect(bus, &SymbolBus::symbolChanged, this, &CompanyPanelFrame::onSymbolChanged);
+    fetchForBus();
+}
+
 CompanyPanelFrame::~CompanyPanelFrame() = default;
+
+void CompanyPanelFrame::onSymbolChanged(const QString& text)
+{
+    if (text.isEmpty() || text == symbol)
+        return;
+    symbol = text;
+    requestedSymbol.clear();
+    dropBusData();
+    fetchForBus();
+    changed();
+}
+
+void CompanyPanelFrame::showEvent(QShowEvent* event)
+{
+    PerfPanel::showEvent(event);
+    // A hidden panel asked for nothing: it catches up now.
+    if (followsBus_)
+        fetchForBus();
+}
+
+void CompanyPanelFrame::fetchForBus()
+{
+    if (!spec_.fetchWhileHidden && !isVisible())
+        return;
+    const QString asked = busRequestSymbol(symbol);
+    if (asked.isEmpty())
+        return;
+    // Control bytes would split the query or a header; nothing is sent for them.
+    if (hasControlChar(asked)) {
+        errorText = QString::fromLatin1(kCompanyInvalidSymbol);
+        changed();
+        return;
+    }
+    requestedSymbol = asked;
+    fetcher->fetch(companySymbolPath(QString::fromLatin1(spec_.route), asked), spec_.timeoutMs);
+}
+
+void CompanyPanelFrame::takeBusAnswer(const QJsonObject& /*answer*/) {}
+
+void CompanyPanelFrame::dropBusData() {}
+
+// No answer yet shows the waiting word, not LIVE.
+dense::ColoredText CompanyPanelFrame::busStatusPill(qint64 nowMs) const
+{
+    return panelStatusPill(lastOkMs, lastOkMs > 0, errorText, nowMs);
+}
+
+// A hidden panel that changed symbol sent nothing, so a reply or retry of the previous
+// company may still come.
+bool CompanyPanelFrame::busReplyIsCurrent() const
+{
+    return !requestedSymbol.isEmpty() && requestedSymbol == busRequestSymbol(symbol);
+}
+
+void CompanyPanelFrame::onBusFetched(const QByteArray& body)
+{
+    if (!busReplyIsCurrent())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) {
+        onBusFetchFailed(QString::fromLatin1(kCompanyBadJson));
+        return;
+    }
+    takeBusAnswer(document.object());
+    lastOkMs = QDateTime::currentMSecsSinceEpoch();
+    errorText.clear();
+    changed();
+}
+
+void CompanyPanelFrame::onBusFetchFailed(const QString& reason)
+{
+    if (!busReplyIsCurrent())
+        return;
+    errorText = reason;
+    changed();
+}
 
 bool CompanyPanelFrame::takeSymbol(const QString& text)
 {

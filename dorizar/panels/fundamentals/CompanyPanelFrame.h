@@ -1,18 +1,23 @@
-// What the shell-fed company panels share: taking the symbol their link group hands them,
-// refusing futures and unsafe text before any request, the request path, the failure
-// rules of an answer and the status words. GUI thread only.
+// What the company panels share: taking the symbol their link group hands them (shell-fed)
+// or following the symbol bus (bus-following), refusing futures and unsafe text before any
+// request, the request path, the failure rules of an answer and the status words. GUI
+// thread only.
 #pragma once
 
 #include "panels/framework/PerfPanel.h"
+#include "ui/dense/DenseFormats.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
+class QTimer;
+
 namespace veltrane {
 
 class EngineHandle;
 class PanelDataFetcher;
+class SymbolBus;
 
 inline constexpr char kCompanyNoSymbolNotice[] = "Select a symbol (links to the active chart group)";
 inline constexpr char kCompanyEquityRequired[] = "Equity symbol required \u2014 %1 is a future";
@@ -53,6 +58,11 @@ struct CompanyPanelSpec {
     const char* loadingFormat;
     // " - " or " \u2014 " between the failure word and its reason.
     const char* failureDash;
+    // Bus-following panels only: the refresh timer's interval (0: none), the symbol taken
+    // while the bus has none, and whether the panel asks while hidden.
+    int refreshMs = 0;
+    const char* defaultSymbol = "";
+    bool fetchWhileHidden = false;
 };
 
 class CompanyPanelFrame : public PerfPanel {
@@ -68,9 +78,35 @@ public:
     // The symbol of the last request sent; empty while none may answer (no symbol, a
     // future, a refused symbol). Replies meant for any other symbol are dropped.
     QString requestedSymbol;
+    // Bus-following panels: the bus (may be null), the timer that asks again, the reason
+    // of the last failure (cleared by the next good answer) and the time of that answer.
+    SymbolBus* bus = nullptr;
+    QTimer* refreshTimer = nullptr;
+    QString errorText;
+    qint64 lastOkMs = 0;
+
+public slots:
+    // A bus-following panel's symbol intake: a new symbol drops the old company's data
+    // and is asked for.
+    void onSymbolChanged(const QString& text);
 
 protected:
+    // Shell-fed: sends nothing until the creator calls setSymbol.
     CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engine, QWidget* parent);
+    // Bus-following: takes the bus's symbol (else the spec's default), follows the bus,
+    // starts the refresh timer and asks once, which waits for the first show unless the
+    // spec asks while hidden.
+    CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engine, SymbolBus* bus, QWidget* parent);
+
+    void showEvent(QShowEvent* event) override;
+    // The request of a bus-following panel: the share-class root of the symbol.
+    void fetchForBus();
+    // A good answer of a bus-following panel; the frame then stamps it and clears the error.
+    virtual void takeBusAnswer(const QJsonObject& answer);
+    // Forgets the old company's parsed data when a bus-following panel takes a new symbol.
+    virtual void dropBusData();
+    // The header pill of a bus-following panel, from its last good answer and last error.
+    dense::ColoredText busStatusPill(qint64 nowMs) const;
 
     // Trimmed and upper-cased; true when it is a new symbol, now loading.
     bool takeSymbol(const QString& text);
@@ -85,7 +121,12 @@ protected:
     void changed();
 
 private:
+    void onBusFetched(const QByteArray& body);
+    void onBusFetchFailed(const QString& reason);
+    bool busReplyIsCurrent() const;
+
     const CompanyPanelSpec& spec_;
+    bool followsBus_ = false;
 };
 
 } // namespace veltrane

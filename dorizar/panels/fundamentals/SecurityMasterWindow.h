@@ -29,7 +29,6 @@ public:
     QString incorporated;
     QString hq;
     QStringList formerNames;
-    qint64 lastOkMs = 0;
     QString lastError;
 
 public slots:

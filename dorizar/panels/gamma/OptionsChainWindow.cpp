@@ -27,6 +27,10 @@ namespace veltrane {
 
 namespace {
 
+constexpr char kSwitchFailedTitle[] = "Chain not loaded";
+constexpr char kSwitchFailedBody[] = "Could not load %1 for the %2 expiration: %3.";
+constexpr char kOtherExpiryAnswered[] = "the server answered with the %1 expiration";
+
 QString chainWindowColour(const QColor& colour)
 {
     return colour.name();
@@ -192,6 +196,12 @@ void OptionsChainWindow::setOverlay(Overlay state)
         overlayBody_->setText(translate(QStringLiteral(
             "Connect an options broker — IBKR or Tastytrade — to stream live options chains, greeks and IV.")));
         overlayButton_->show();
+    } else if (state == Overlay::Failed) {
+        overlayTitle_->setText(translate(QString::fromLatin1(kSwitchFailedTitle)));
+        overlayBody_->setText(translate(QString::fromLatin1(kSwitchFailedBody))
+                                  .arg(symbol_, requestedExpiry_.isEmpty() ? currentExpiry_ : requestedExpiry_,
+                                       switchError_));
+        overlayButton_->hide();
     } else {
         overlayTitle_->setText(translate(QStringLiteral("Loading chain...")));
         overlayBody_->setText(translate(QStringLiteral("Fetching %1 for the %2 expiration."))
@@ -222,6 +232,7 @@ void OptionsChainWindow::setSymbol(const QString& symbol)
         return;
     symbol_ = symbol;
     computeSlot_.forget();
+    switchError_.clear();
     expiries_.clear();
     currentExpiry_.clear();
     ownAnswer_.clear();
@@ -272,8 +283,13 @@ bool OptionsChainWindow::acceptChainAnswer(const QString& answerSymbol, const QB
                   read.skipped, upper.toStdString());
     const QString pin = pinnedExpiries_.value(upper);
     if (!pin.isEmpty() && !read.selected.isEmpty() && read.selected != pin) {
-        if (read.expiries.contains(pin))
+        // Answers to earlier requests never arrive: while a switch waits, this is the
+        // server not giving the expiry asked for.
+        if (read.expiries.contains(pin)) {
+            if (switchPending_)
+                failSwitch(translate(QString::fromLatin1(kOtherExpiryAnswered)).arg(read.selected));
             return false;
+        }
         pinnedExpiries_.remove(upper);
         logFormat(LogLevel::Info,
                   "OptionsChainWindow: expiry {} no longer offered for {} — falling back to the server's selected "
@@ -288,13 +304,16 @@ bool OptionsChainWindow::acceptChainAnswer(const QString& answerSymbol, const QB
         ownAnswerSymbol_.clear();
     }
     switchPending_ = false;
+    switchError_.clear();
     return true;
 }
 
 void OptionsChainWindow::onChainIngested(const QString& symbol)
 {
     const QString upper = symbol_.toUpper();
-    if (symbol.toUpper() != upper || (!ownAnswer_.isEmpty() && ownAnswerSymbol_ == upper) || switchPending_)
+    // After a failed switch the pin still stands: another expiry's chain is not shown for it.
+    if (symbol.toUpper() != upper || (!ownAnswer_.isEmpty() && ownAnswerSymbol_ == upper) || switchPending_
+        || !switchError_.isEmpty())
         return;
     rebuildWorkspace();
 }
@@ -389,6 +408,11 @@ void OptionsChainWindow::updateHeader()
         atmIvValue_->setText(QStringLiteral("--"));
         expiryValue_->setText(expiryLabelText(requestedExpiry_));
         setOverlay(Overlay::Loading);
+    } else if (!switchError_.isEmpty()) {
+        spotValue_->setText(QStringLiteral("--"));
+        atmIvValue_->setText(QStringLiteral("--"));
+        expiryValue_->setText(expiryLabelText(requestedExpiry_));
+        setOverlay(Overlay::Failed);
     } else if (const OptionsChainV2Workspace* workspace = model_.workspace()) {
         setOverlay(Overlay::Hidden);
         spotValue_->setText(QString::number(workspace->spot(), 'f', 2));
@@ -405,11 +429,12 @@ void OptionsChainWindow::updateHeader()
 
 void OptionsChainWindow::chooseExpiry(const QString& expiry)
 {
-    if (expiry.isEmpty() || (expiry == currentExpiry_ && !switchPending_))
+    if (expiry.isEmpty() || (expiry == currentExpiry_ && !switchPending_ && switchError_.isEmpty()))
         return;
     pinnedExpiries_.insert(symbol_.toUpper(), expiry);
     computeSlot_.forget();
     switchPending_ = true;
+    switchError_.clear();
     requestedExpiry_ = expiry;
     ownAnswer_.clear();
     ownAnswerSymbol_.clear();
@@ -472,10 +497,15 @@ void OptionsChainWindow::handleFetchFailure(const QString& reason)
 {
     logFormat(LogLevel::Warn, "OptionsChainWindow: chain fetch failed for {}: {}", symbol_.toStdString(),
               reason.toStdString());
-    if (switchPending_) {
-        switchPending_ = false;
-        updateHeader();
-    }
+    if (switchPending_)
+        failSwitch(reason);
+}
+
+void OptionsChainWindow::failSwitch(const QString& reason)
+{
+    switchPending_ = false;
+    switchError_ = reason;
+    updateHeader();
 }
 
 } // namespace veltrane

@@ -39,7 +39,8 @@ public:
         QString error;
     };
 
-    enum class Overlay { Hidden, NoFeed, Loading };
+    // Failed: the expiry switch ended without its chain (a refused answer or a failed fetch).
+    enum class Overlay { Hidden, NoFeed, Loading, Failed };
 
     static constexpr int kRefreshIntervalMs = 30000;
 
@@ -90,6 +91,8 @@ private:
     void handleChainAnswer(const QByteArray& body);
     bool acceptChainAnswer(const QString& answerSymbol, const QByteArray& body);
     void handleFetchFailure(const QString& reason);
+    // Ends a pending expiry switch with the reason its chain did not come.
+    void failSwitch(const QString& reason);
     void onBuilt(qulonglong token, const std::shared_ptr<void>& result);
     void applyBuild(ChainBuild& build);
 
@@ -107,6 +110,8 @@ private:
     QByteArray ownAnswer_;
     QString ownAnswerSymbol_;
     bool switchPending_ = false;
+    // Why the last expiry switch ended without its chain; empty once a chain is taken.
+    QString switchError_;
     PanelComputeSlot<ChainBuild> computeSlot_;
     bool rebuildDeferred_ = false;
     QString shownSymbol_;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QSet>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -101,6 +102,20 @@ TEST_F(BuiltinCommandsTest, SharedKeysGoFirstToTheSortedOwner)
                 owners << command.id;
         }
         EXPECT_EQ(owners, c.owners);
+    }
+}
+
+// A window-wide key of the shell (the theme's) that a command also held would go to the command.
+TEST_F(BuiltinCommandsTest, NoCommandHoldsAWindowShortcutsKey)
+{
+    registerFresh(true);
+    const QList<QShortcut*> shortcuts = shell->findChildren<QShortcut*>();
+    ASSERT_FALSE(shortcuts.isEmpty());
+    for (const QShortcut* shortcut : shortcuts) {
+        const std::string key = shortcut->key().toString(QKeySequence::PortableText).toStdString();
+        for (const Command& command : registry()->commands())
+            EXPECT_NE(QKeySequence(command.shortcut).toString(QKeySequence::PortableText).toStdString(), key)
+                << command.id.toStdString();
     }
 }
 

@@ -73,6 +73,13 @@ QByteArray esGammaReply(double callWall = 5050.0)
          {"totalGex", 1.0e9}});
 }
 
+// A projection of two spots over one horizon.
+QJsonObject twoSpotProjection()
+{
+    return {{"spot_axis", QJsonArray{4990.0, 5010.0}}, {"horizons_min", QJsonArray{0}},
+            {"net_gex", QJsonArray{QJsonArray{1.0, 2.0}}}};
+}
+
 // What the shell keeps of one root's answer, counted.
 struct GexFeedStateProbe {
     qsizetype strikes = 0;
@@ -362,11 +369,16 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("gex ES: fetch recovered after 4 failure(s)")));
 }
 
-TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsAndStrikesButKeepsItsPriors)
+TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesAndProjectionButKeepsItsPriors)
 {
     test::TestHttpServer backend;
     ChartCanvasV3* chart = nullptr;
     ASSERT_NO_FATAL_FAILURE(openEsChartWithItsGamma(backend, chart));
+    QJsonObject withProjection = QJsonDocument::fromJson(esGammaReply()).object();
+    withProjection.insert("projection", twoSpotProjection());
+    backend.script(kGammaPath, {test::replyWithBody(gammaFeedJson(withProjection))});
+    ASSERT_TRUE(refreshAndSettle());
+    ASSERT_TRUE(GexFeedStateProbe::of(*shell, "ES").projectionPresent);
 
     backend.script(kGammaPath, {test::replyWithBody(R"({"symbol":"NQ","callWall":18500})")});
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
@@ -376,6 +388,7 @@ TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsAndStrikesButKeep
     EXPECT_TRUE(shell->gexFeedByRoot.value(QStringLiteral("ES")).strikes.isEmpty());
     EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).priors.size(), 1);
     EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
+    EXPECT_FALSE(shell->gexProjections.contains(QStringLiteral("ES")));
     ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 1; }));
     EXPECT_EQ(chart->gexLevels().first().price, 18500.0);
 }
@@ -394,8 +407,7 @@ TEST_F(GammaFeedTest, AnAnswerReplacesEveryRecordOfItsRootWhole)
          {"positioning", QJsonObject{{"delayedMin", 7.5}, {"source", "SPX"},
                                      {"strikes", QJsonArray{QJsonObject{{"strike", 5000.0}, {"netSigned", 3.0}}}}}},
          {"wallTrail", QJsonArray{QJsonObject{{"t", 1.0e12}, {"callWall", 5050.0}}}},
-         {"projection", QJsonObject{{"spot_axis", QJsonArray{4990.0, 5010.0}}, {"horizons_min", QJsonArray{0}},
-                                    {"net_gex", QJsonArray{QJsonArray{1.0, 2.0}}}}}});
+         {"projection", twoSpotProjection()}});
     backend.script(kGammaPath, {test::replyWithBody(full)});
     ASSERT_TRUE(refreshAndSettle());
     const GexFeedStateProbe es = GexFeedStateProbe::of(*shell, "ES");

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
@@ -364,7 +365,7 @@ TEST_F(KeyboardShortcutsTest, FilmNoteKeyFallsThroughToItsCommandWhenNoNoteStart
     EXPECT_FALSE(shell->filmNoteHeld);
 }
 
-// The theme shortcut of the window and the Alerts toggle share Ctrl+Shift+L; the command wins.
+// A window-wide shortcut object on a key a command holds: the command wins.
 TEST_F(KeyboardShortcutsTest, CommandKeyWinsOverAWindowWideShortcutObject)
 {
     auto* theme = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")), shell.get());
@@ -576,6 +577,27 @@ TEST_F(KeyboardShortcutsTest, ThemeCaptionClickSwitchesToTheOtherTheme)
 
     EXPECT_NE(lightAfterFirst, lightBefore);
     EXPECT_EQ(isLightTheme(), lightBefore);
+}
+
+// The key the caption's tool tip promises reaches the theme switch through real key
+// delivery, not a panel command.
+TEST_F(KeyboardShortcutsTest, TheKeyTheThemeTipNamesSwitchesTheTheme)
+{
+    ASSERT_TRUE(shell->themeLabel);
+    const QRegularExpressionMatch named =
+        QRegularExpression(QStringLiteral("\\(([^)]+)\\)")).match(shell->themeLabel->toolTip());
+    ASSERT_TRUE(named.hasMatch()) << shell->themeLabel->toolTip().toStdString();
+    const QKeyCombination key = QKeySequence(named.captured(1))[0];
+    shell->applyHotkeys();
+    const bool lightBefore = isLightTheme();
+
+    clickKey(chart, key.key(), key.keyboardModifiers());
+    const bool lightAfterFirst = isLightTheme();
+    clickKey(chart, key.key(), key.keyboardModifiers());
+
+    EXPECT_NE(lightAfterFirst, lightBefore);
+    EXPECT_EQ(isLightTheme(), lightBefore);
+    EXPECT_EQ(totalRuns(), 0);
 }
 
 } // namespace

@@ -550,7 +550,7 @@ TEST_F(MenuBarTest, TheCornerHoldsTheLanguageThenTheThemeCaptionWithTheirTips)
          "Language. Panels, menus and the chrome are translated; tickers, exchange codes and column headings stay as "
          "they are — nobody translates 'bid'."},
         {shell->themeLabel, "◐ DARK", QMargins(10, 0, 10, 0),
-         "Switch between dark and light chrome (Ctrl+Shift+L). Dark is the default; your choice is remembered."},
+         "Switch between dark and light chrome (Ctrl+Alt+Shift+L). Dark is the default; your choice is remembered."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.label->text(), QString::fromUtf8(c.text));

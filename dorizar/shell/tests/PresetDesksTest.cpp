@@ -197,20 +197,21 @@ TEST_F(PresetDesksTest, WithoutItsBoardsADeskSaysWhatItCouldNotOpen)
     struct Case {
         const char* preset;
         QString status;
-        int open;
+        bool laidOut;
+        int open;  // a desk that lays out nothing leaves the chart of "minimal"
         const char* current;  // the preset in force afterwards
     };
     const Case cases[] = {
-        {"rates-board", QStringLiteral("Workspace \"Rates & Curve\" laid out nothing — could not open: ratesBoard"), 0,
-         "minimal"},
+        {"rates-board", QStringLiteral("Workspace \"Rates & Curve\" laid out nothing — could not open: ratesBoard"),
+         false, 1, "minimal"},
         {"labor-duza",
-         QStringLiteral("Applied \"Labor Duza\" workspace — could not open: laborTable, inflationTable, jolts"), 1,
-         "labor-duza"},
-        {"opening", QStringLiteral("Applied \"Opening\" workspace"), 8, "opening"},
+         QStringLiteral("Applied \"Labor Duza\" workspace — could not open: laborTable, inflationTable, jolts"), true,
+         1, "labor-duza"},
+        {"opening", QStringLiteral("Applied \"Opening\" workspace"), true, 8, "opening"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
-        shell->applyPreset(QLatin1String(c.preset));
+        EXPECT_EQ(shell->applyPreset(QLatin1String(c.preset)), c.laidOut);
         EXPECT_EQ(statusText(), c.status);
         EXPECT_EQ(openDockCount(), c.open);
         EXPECT_EQ(shell->currentPresetId, QLatin1String(c.current));

@@ -107,7 +107,7 @@ TEST_F(ThemeSwitchTest, CaptionClickSwitchesStoresAndNamesTheLookInForce)
     startShell();
     ASSERT_TRUE(shell->themeLabel) << "the caption sits in the menu bar's corner";
     EXPECT_EQ(shell->themeLabel->text(), QStringLiteral("◐ DARK"));
-    EXPECT_TRUE(shell->themeLabel->toolTip().contains(QStringLiteral("Ctrl+Shift+L")));
+    EXPECT_TRUE(shell->themeLabel->toolTip().contains(QStringLiteral("Ctrl+Alt+Shift+L")));
 
     clickThemeCaption();
     EXPECT_TRUE(isLightTheme());
@@ -131,7 +131,7 @@ TEST_F(ThemeSwitchTest, StartUpReapplicationAndShortcutFollowTheStoredChoiceRule
 
     QShortcut* themeShortcut = nullptr;
     for (QShortcut* shortcut : shell->findChildren<QShortcut*>()) {
-        if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+Shift+L")))
+        if (shortcut->key() == QKeySequence(QStringLiteral("Ctrl+Alt+Shift+L")))
             themeShortcut = shortcut;
     }
     ASSERT_NE(themeShortcut, nullptr);

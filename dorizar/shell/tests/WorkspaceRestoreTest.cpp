@@ -45,8 +45,13 @@ public:
     RecordingShell() : MainShellWindow(nullptr, nullptr, nullptr, true) {}
 
     QStringList calls;
+    bool presetsLayOut = true;
 
-    Q_INVOKABLE void applyPreset(const QString& id) { calls << QStringLiteral("applyPreset:") + id; }
+    Q_INVOKABLE bool applyPreset(const QString& id)
+    {
+        calls << QStringLiteral("applyPreset:") + id;
+        return presetsLayOut;
+    }
     Q_INVOKABLE void deferStartupKicks() { calls << QStringLiteral("deferStartupKicks"); }
     Q_INVOKABLE void onAddTpoV2Panel() { calls << QStringLiteral("onAddTpoV2Panel"); }
     Q_INVOKABLE void onAddMorningPacketPanel() { calls << QStringLiteral("onAddMorningPacketPanel"); }
@@ -284,6 +289,25 @@ TEST_F(WorkspaceRestoreTest, PipelineReopensSavedPanelsInOrderThenFinishes)
     EXPECT_FALSE(shell->calls.contains("deferStartupKicks"));
     QCoreApplication::processEvents();
     EXPECT_EQ(shell->calls.count("deferStartupKicks"), 1);
+}
+
+// An opening desk that opened nothing is no reason to skip the saved panels or the chart.
+TEST_F(WorkspaceRestoreTest, AnOpeningDeskThatOpensNothingLeavesTheStartToTheSavedPanels)
+{
+    seedSavedWorkspace(3);
+    QSettings().setValue("workspace/open_panels", QStringList{"journal"});
+    ScopedEnv opening("VELTRANE_OPENING_LAYOUT", "1");
+    const auto shell = makeShell();
+    shell->presetsLayOut = false;
+
+    shell->restoreWorkspace();
+
+    EXPECT_EQ(shell->presetsApplied(), QStringList{QStringLiteral("applyPreset:opening")});
+    EXPECT_FALSE(shell->presetApplied);
+    EXPECT_FALSE(shell->openingLayoutActive);
+    EXPECT_TRUE(shell->singletonDocks.contains(QStringLiteral("journal")));
+    EXPECT_TRUE(logged("applyState: restoreState done"));
+    EXPECT_TRUE(logged("finalize: TPO done, force-creating Chart V3"));
 }
 
 TEST_F(WorkspaceRestoreTest, AppliedPresetSkipsPanelsDockStateAndFinalSteps)

@@ -49,6 +49,28 @@ TEST_F(StudyPluginsDialogTest, TrustAndLoadBringsABlockedPluginIntoTheRegistryOn
     EXPECT_EQ(changed.count(), 1);
 }
 
+// The folder's libraries that are in already are not mapped again.
+TEST_F(StudyPluginsDialogTest, TrustAndLoadLoadsOnlyTheChosenLibrary)
+{
+    const QString marker = work_.filePath(QStringLiteral("constructor-ran"));
+    testing_support::ScopedEnv markerEnv("VELTRANE_TEST_PLUGIN_MARKER", marker.toStdString());
+    const QString user = folder(QStringLiteral("user"));
+    trust(placePlugin(testing_support::kMarkerPlugin, user, QStringLiteral("a-marker.so")));
+    placePlugin(testing_support::kFlowPlugin, user, QStringLiteral("b-flow.so"));
+    QList<studies::LoadedPlugin> results = studies::loadStudyPlugins(registry, user, true);
+    ASSERT_EQ(results.size(), 2);
+    ASSERT_TRUE(results[0].registered);
+    ASSERT_TRUE(QFile::remove(marker));
+    results.removeFirst();
+
+    StudyPluginsDialog dialog(registry, results);
+    const int blockedRow = dialog.pluginList()->count() - 1;
+    EXPECT_TRUE(dialog.trustAndLoad(blockedRow));
+    EXPECT_EQ(dialog.pluginList()->item(blockedRow)->text(), QStringLiteral("Flow Study — loaded"));
+    EXPECT_FALSE(QFile::exists(marker)) << "the trusted neighbour was loaded again";
+    EXPECT_EQ(registry.entries().size(), 2u);
+}
+
 TEST_F(StudyPluginsDialogTest, ALibraryThatIsNoPluginStaysOutAndSaysWhy)
 {
     const QString user = folder(QStringLiteral("user"));

@@ -73,6 +73,7 @@ TEST_F(PlotFrameTest, GridStepsAndTicks)
         {"no height draws nothing", 0, 0, 100, 0, {}},
         {"an infinite bound draws nothing", 400, 0, std::numeric_limits<double>::infinity(), 0, {}},
         {"a NaN bound draws nothing", 400, std::nan(""), 100, 0, {}},
+        {"a span wider than a double draws nothing", 400, -1e308, 1e308, 0, {}},
     };
     for (const Case& c : cases) {
         QImage image = plotCanvas(50, 2010);

@@ -114,7 +114,10 @@ HttpReply optionsChainReply(Market& market, const HttpRequest& request)
     const double spot = instrument.priceOfRow(tape->lastPrint().row);
     const qint64 nowMs = market.nowMs();
     const QStringList expiries = weeklyExpiries(nowMs);
-    const qint64 expiryS = QDate::fromString(expiries.first(), Qt::ISODate).startOfDay(Qt::UTC).toSecsSinceEpoch();
+    // The asked expiry when it is listed; the nearest otherwise, as a real feed falls back.
+    const qsizetype selected = std::max<qsizetype>(0, expiries.indexOf(request.queryItem(QStringLiteral("expiry"))));
+    const qint64 expiryS =
+        QDate::fromString(expiries.at(selected), Qt::ISODate).startOfDay(Qt::UTC).toSecsSinceEpoch();
     const double years = std::max(kMinYears, double(expiryS + kChainExpiryCloseS - nowMs / 1000) / kYearS);
 
     // The smile and the sizes change once a day, the prices with every print.
@@ -138,7 +141,7 @@ HttpReply optionsChainReply(Market& market, const HttpRequest& request)
     return HttpReply::json(200, {{QStringLiteral("underlying"), symbol},
                                  {QStringLiteral("underlying_price"), spot},
                                  {QStringLiteral("expiries"), QJsonArray::fromStringList(expiries)},
-                                 {QStringLiteral("selected_expiry"), 0},
+                                 {QStringLiteral("selected_expiry"), selected},
                                  {QStringLiteral("last_updated_ms"), nowMs},
                                  {QStringLiteral("data_state"), QStringLiteral("live")},
                                  {QStringLiteral("entries"), entries}});

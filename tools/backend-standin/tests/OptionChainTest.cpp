@@ -76,6 +76,34 @@ TEST_F(OptionChainTest, TheChainSurroundsTheTapesLastPrintWithPricedStrikes)
     }
 }
 
+// A listed expiry is the one answered and priced; an unlisted one falls back to the nearest.
+TEST_F(OptionChainTest, TheAskedExpiryIsSelectedWhenListed)
+{
+    const std::unique_ptr<BackendStandin> standin = pinnedStandin();
+    const QJsonObject nearest = chainOf(*standin, QStringLiteral("?symbol=SPY")).json();
+    const struct {
+        const char* expiry;
+        int selected;
+    } cases[] = {{"2024-07-05", 0}, {"2024-07-12", 1}, {"2024-07-19", 2}, {"2024-07-06", 0}, {"", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expiry);
+        const testing::Response response =
+            chainOf(*standin, QStringLiteral("?symbol=SPY&expiry=") + QString::fromLatin1(c.expiry));
+        ASSERT_EQ(response.status, 200);
+        const QJsonObject chain = response.json();
+        EXPECT_EQ(chain.value(QStringLiteral("selected_expiry")).toInt(-1), c.selected);
+        const double nearestVega =
+            nearest.value(QStringLiteral("entries")).toArray()[kChainStrikesEachSide].toObject().value(
+                QStringLiteral("call_vega")).toDouble();
+        const double vega = chain.value(QStringLiteral("entries")).toArray()[kChainStrikesEachSide].toObject().value(
+            QStringLiteral("call_vega")).toDouble();
+        if (c.selected > 0)
+            EXPECT_GT(vega, 1.2 * nearestVega) << "priced to the later expiry";
+        else
+            EXPECT_NEAR(vega, nearestVega, 0.1 * nearestVega);
+    }
+}
+
 TEST_F(OptionChainTest, TheSameSeedAndClockGiveTheSameBytes)
 {
     const std::unique_ptr<BackendStandin> first = pinnedStandin();

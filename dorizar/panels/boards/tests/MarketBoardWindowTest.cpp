@@ -389,6 +389,24 @@ TEST_F(MarketBoardWindowTest, RowsViewFooterFilterAndCjkNames)
     EXPECT_TRUE(footer);
 }
 
+// A "%N" in the board's label or sort name from the backend stays as it came.
+TEST_F(MarketBoardWindowTest, FootersKeepPercentSignsOfOutsideTexts)
+{
+    make();
+    window->onFetched(kCatalogue);
+    window->onFetched(rowsBody(3, QStringLiteral(R"(,"label":"US %1%2","sorted_by":"gain %1")")));
+    // The footer may be painted in more than one run.
+    const auto painted = [](const PaintRecord& record) {
+        QString all;
+        for (const auto& text : record.texts)
+            all += text.text;
+        return all;
+    };
+    EXPECT_TRUE(painted(paint()).contains(QStringLiteral("US %1%2 · 3 of 3 shown · click a name")));
+    QTest::keyClick(window.get(), Qt::Key_V);
+    EXPECT_TRUE(painted(paint({1000, 600})).contains(QStringLiteral("US %1%2 · sorted by gain %1 · 3 shown of 3 · click")));
+}
+
 // Cell texts are kept shaped between repaints: after a reply changes names, prices and
 // changes, an on-screen render must match a fresh board given only the new reply, in both
 // views and with a long name elided.

@@ -335,7 +335,7 @@ TEST_F(OptionsChainWindowTest, EmptyEntriesAreNotFiledAndTheOverlayOffersTheBrok
     menu->close();
 }
 
-TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndRefusesAnswersForTheOldOne)
+TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndAnAnswerForTheOldOneEndsTheSwitch)
 {
     showOnEs();
     const QByteArray shared = SnapshotStore::instance().optionsChainJson(QStringLiteral("ES"));
@@ -350,7 +350,8 @@ TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndRefusesAnswersF
     EXPECT_TRUE(menu->actions().at(0)->isChecked());
     EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("2027-01-15 (31d)"));
 
-    // A reply that ignores the expiry names the other listed one: refused.
+    // A reply that ignores the expiry names the other listed one: refused, and the switch
+    // ends saying so.
     QJsonObject ignoresExpiry = esAnswer(0);
     ignoresExpiry.insert("last_updated_ms", 1'781'000'005'000LL);
     backend->queueReply(QLatin1String(kChainPath), okReply(ignoresExpiry));
@@ -368,9 +369,14 @@ TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndRefusesAnswersF
                                 kChainWaitMs))
         << "the refused answer still reaches the store for the other panels";
     QTest::qWait(0);
-    EXPECT_TRUE(window->switchPending());
-    EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::Loading);
-    EXPECT_EQ(window->model()->rowCount(), 0);
+    EXPECT_FALSE(window->switchPending());
+    EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::Failed);
+    EXPECT_EQ(text("optionsChainOverlayTitle"), QStringLiteral("Chain not loaded"));
+    EXPECT_EQ(text("optionsChainOverlayBody"), QStringLiteral("Could not load ES for the 2027-01-15 expiration: the "
+                                                              "server answered with the 2026-12-18 expiration."));
+    EXPECT_EQ(text("optionsChainExpiry"), QStringLiteral("2027-01-15 (31d)  \u25BE"));
+    EXPECT_EQ(window->model()->rowCount(), 0) << "the other expiry's chain is not shown for the pin";
+    EXPECT_EQ(window->pendingToken(), 0u);
 
     // The pinned expiry's own answer is shown and kept from the store.
     const QByteArray beforePinned = SnapshotStore::instance().optionsChainJson("ES");
@@ -379,6 +385,7 @@ TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndRefusesAnswersF
     window->fetchChain();
     ASSERT_TRUE(waitForRows(2));
     EXPECT_FALSE(window->switchPending());
+    EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::Hidden);
     EXPECT_EQ(window->currentExpiry(), QStringLiteral("2027-01-15"));
     EXPECT_EQ(text("optionsChainExpiry"), QStringLiteral("2027-01-15 (31d)  \u25BE"));
     EXPECT_EQ(text("optionsChainAtmIv"), QStringLiteral("21.5%"));
@@ -390,6 +397,31 @@ TEST_F(OptionsChainWindowTest, PickingAnExpiryLoadsItPrivatelyAndRefusesAnswersF
     EXPECT_FALSE(window->switchPending());
     EXPECT_EQ(window->model()->rowCount(), 2);
     EXPECT_EQ(chainRequests().size(), asked);
+}
+
+// The stand-in's own chain, as scripts/run serves it: every expiry it lists loads.
+TEST_F(OptionsChainWindowTest, EveryExpiryOfTheStandinsChainLoadsWhenPicked)
+{
+    makeWindow().setSymbol(QStringLiteral("SPY"));
+    window->show();
+    const auto settled = [this] {
+        return QTest::qWaitFor([&] { return !window->switchPending() && window->pendingToken() == 0
+                                            && window->model()->rowCount() > 0; },
+                               kChainWaitMs);
+    };
+    ASSERT_TRUE(settled());
+    const QStringList expiries = window->expiries();
+    ASSERT_GE(expiries.size(), 2);
+    for (const QString& expiry : expiries.mid(1)) {
+        SCOPED_TRACE(expiry.toStdString());
+        window->chooseExpiry(expiry);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(window->currentExpiry(), expiry);
+        EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::Hidden);
+    }
+    window->chooseExpiry(expiries.first());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(window->currentExpiry(), expiries.first());
 }
 
 TEST_F(OptionsChainWindowTest, APinTheServerNoLongerListsFallsBackToItsChoice)
@@ -503,7 +535,9 @@ TEST_F(OptionsChainWindowTest, AFailedFetchEndsThePendingSwitchAndKeepsTheRows)
     ASSERT_TRUE(window->switchPending());
     ASSERT_TRUE(waitForLog("OptionsChainWindow: chain fetch failed for ES: "));
     EXPECT_FALSE(window->switchPending());
-    EXPECT_NE(window->overlay(), OptionsChainWindow::Overlay::Loading);
+    EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::Failed);
+    EXPECT_TRUE(text("optionsChainOverlayBody").startsWith(QStringLiteral("Could not load ES for the 2027-01-15 "
+                                                                          "expiration: ")));
 
     // Rows already shown stay through a failure.
     backend->queueReply(QLatin1String(kChainPath), okReply(esAnswer(1)));
@@ -515,6 +549,25 @@ TEST_F(OptionsChainWindowTest, AFailedFetchEndsThePendingSwitchAndKeepsTheRows)
     window->fetchChain();
     ASSERT_TRUE(QTest::qWaitFor([&] { return logged("chain fetch failed for ES", from); }, kChainWaitMs));
     EXPECT_EQ(window->model()->rowCount(), 3);
+}
+
+// The expiry still current is the way back from a failed switch.
+TEST_F(OptionsChainWindowTest, AfterAFailedSwitchTheCurrentExpiryCanBePickedAgain)
+{
+    showOnEs();
+    backend->queueReply(QLatin1String(kChainPath), standin::HttpReply::error(404, QStringLiteral("gone")));
+    window->chooseExpiry(QStringLiteral("2027-01-15"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->overlay() == OptionsChainWindow::Overlay::Failed; },
+                                kChainWaitMs));
+    ASSERT_EQ(window->currentExpiry(), QStringLiteral("2026-12-18"));
+
+    backend->queueReply(QLatin1String(kChainPath), okReply(esAnswer(0)));
+    const qsizetype asked = chainRequests().size();
+    window->chooseExpiry(QStringLiteral("2026-12-18"));
+    ASSERT_TRUE(waitForRequests(asked + 1));
+    EXPECT_EQ(chainRequests().last().target, QByteArray("/api/panels/options-chain?symbol=ES&expiry=2026-12-18"));
+    ASSERT_TRUE(waitForRows(3));
+    EXPECT_EQ(window->overlay(), OptionsChainWindow::Overlay::Hidden);
 }
 
 TEST_F(OptionsChainWindowTest, ASymbolChangeWhileHiddenWaitsForTheNextShow)
