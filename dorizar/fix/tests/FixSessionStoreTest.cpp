@@ -359,6 +359,9 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     ASSERT_TRUE(QFileInfo::exists(killDriverPath())) << killDriverPath().toStdString();
     constexpr uint64_t kSeed = 20261218;
     constexpr int kTrials = 24;
+    // A loaded machine gets through less of the stream per run: it runs more of them.
+    constexpr int kMaxTrials = 120;
+    constexpr uint64_t kEnoughOfTheStream = 100;
     QRandomGenerator pause(kSeed);
     uint64_t lastMark = 0;
     uint64_t lastOutbound = 0;
@@ -366,7 +369,7 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     const QString inbound = folder() + QStringLiteral("/broker_seq_inbound.dat");
     const QString outbound = folder() + QStringLiteral("/broker_seq.dat");
 
-    for (int trial = 0; trial < kTrials; ++trial) {
+    for (int trial = 0; trial < kMaxTrials && (trial < kTrials || lastMark <= kEnoughOfTheStream); ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         ASSERT_TRUE(startDriver({QStringLiteral("feed"), folder(), journal(), QString::number(kSeed)}, "ready"));
         QThread::msleep(pause.bounded(1, 40));
@@ -409,7 +412,7 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     for (const auto& [clOrdId, count] : bookedCounts(journal()))
         extraBookings += count - 1;
     EXPECT_LE(extraBookings, killsInsideABooking);
-    EXPECT_GT(lastMark, 100u) << "the runs got through too little of the stream to prove anything";
+    EXPECT_GT(lastMark, kEnoughOfTheStream) << "the runs got through too little of the stream to prove anything";
 }
 
 // Killed while online, with fills sent while it was down: the next logon asks for them
