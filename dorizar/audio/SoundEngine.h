@@ -81,7 +81,12 @@ public:
     float bedGainFactor() const { return speechDucked_ ? kSpeechDuckGain : 1.0f; }
 
     void setMuted(bool muted);
-    bool isMuted() const { return muted_; }
+    // Reads the settings first: before they are loaded a muted user would read as unmuted.
+    bool isMuted()
+    {
+        loadSettingsIfNeeded();
+        return muted_;
+    }
     // A mute for a while (filming) that stores nothing: a crash meanwhile leaves the
     // user's audio setting as it was.
     void setTransientMute(bool muted);

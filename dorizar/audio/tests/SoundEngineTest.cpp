@@ -519,5 +519,44 @@ TEST(SoundDevice, SilentVariableKeepsTheDeviceClosed)
                                          audibleChildEnv(QStringLiteral("1")));
 }
 
+
+// -- a process whose engine has not read its settings yet --
+
+constexpr const char* kFreshEngineChildVar = "VELTRANE_TEST_FRESH_SOUND_ENGINE_CHILD";
+
+class FreshEngineChild : public testing_support::IsolatedHomeFixture {
+protected:
+    FreshEngineChild() { audioTestApp(); }
+
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kFreshEngineChildVar))
+            GTEST_SKIP() << "runs only as the child of SoundEngineFirstRead";
+        IsolatedHomeFixture::SetUp();
+    }
+};
+
+// A clip filmed before anything else asked the engine: the user's mute reads as it is
+// stored, and the clip's mute gives it back unchanged.
+TEST_F(FreshEngineChild, MutedUserStaysMutedThroughTheFirstClip)
+{
+    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(sound.settingsLoaded());
+    const bool wasMuted = sound.isMuted();
+    EXPECT_TRUE(wasMuted);
+    sound.setTransientMute(true);
+    sound.setTransientMute(wasMuted);
+    EXPECT_TRUE(sound.isMuted());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+}
+
+TEST(SoundEngineFirstRead, MuteIsReadFromTheSettings)
+{
+    audioTestApp();
+    testing_support::expectPassesInChild("FreshEngineChild.MutedUserStaysMutedThroughTheFirstClip",
+                                         {{QString::fromLatin1(kFreshEngineChildVar), QStringLiteral("1")}});
+}
+
 } // namespace
 } // namespace veltrane
