@@ -34,6 +34,16 @@ constexpr char kSquawkTestButtonText[] = "Test voice";
 constexpr char kSquawkTestLine[] = "Squawk check. Fills, stops and alert breaks are spoken.";
 constexpr char kSquawkTestSpeakingText[] = "Speaking…";
 constexpr char kSquawkTestFailedText[] = "No voice: %1";
+constexpr char kSpeechEngineLabel[] = "Speech engine:";
+struct SpeechEngineItem {
+    const char* data;
+    const char* text;
+};
+constexpr SpeechEngineItem kSpeechEngineItems[] = {
+    {"auto", "Auto (neural when installed, else Windows SAPI)"},
+    {"neural", "Neural — local model (helper process)"},
+    {"sapi", "Windows SAPI"},
+};
 constexpr char kVoiceTab[] = "Voice";
 constexpr char kMicrophoneLabel[] = "Microphone";
 constexpr char kDefaultMicSuffix[] = " (default)";
@@ -80,6 +90,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::applyAndAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(this, &QDialog::rejected, this, &SettingsDialog::revertSquawkVoice);
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &SettingsDialog::onApplyClicked);
     layout->addWidget(buttons);
 }
@@ -247,6 +258,9 @@ void SettingsDialog::onApplyClicked()
     saveDisplayZone();
     savePresence();
     saveMicrophone();
+    saveSquawkVoice();
+    // What a test stored is the choice now.
+    squawkVoiceBeforeTest_.reset();
     saveChartTheme();
     emit preferencesApplied();
 }
@@ -262,6 +276,13 @@ void SettingsDialog::applyAndAccept()
 void SettingsDialog::addSquawkVoiceTest(QWidget* page)
 {
     auto* form = new QFormLayout(page);
+    speechEngine_ = new QComboBox(page);
+    speechEngine_->setObjectName(QStringLiteral("squawkSpeechEngine"));
+    for (const SpeechEngineItem& item : kSpeechEngineItems)
+        speechEngine_->addItem(translateUtf8(item.text), QString::fromLatin1(item.data));
+    const QString stored = QSettings().value(QLatin1String(SquawkEngine::kVoiceKey), QStringLiteral("auto")).toString();
+    speechEngine_->setCurrentIndex(std::max(0, speechEngine_->findData(stored)));
+    form->addRow(translateUtf8(kSpeechEngineLabel), speechEngine_);
     auto* status = new QLabel(SquawkEngine::instance().voiceStatus(), page);
     status->setObjectName(QStringLiteral("squawkVoiceStatus"));
     status->setWordWrap(true);
@@ -271,14 +292,37 @@ void SettingsDialog::addSquawkVoiceTest(QWidget* page)
     auto* result = new QLabel(page);
     result->setObjectName(QStringLiteral("squawkVoiceTestResult"));
     form->addRow(test, result);
-    connect(test, &QPushButton::clicked, this, [status, result] {
+    connect(test, &QPushButton::clicked, this, [this, status, result] {
+        // The test speaks through the pick as it stands; Cancel takes the stored pick back.
+        if (!squawkVoiceBeforeTest_)
+            squawkVoiceBeforeTest_ = QSettings().value(QLatin1String(SquawkEngine::kVoiceKey));
+        saveSquawkVoice();
         SquawkEngine& squawk = SquawkEngine::instance();
+        squawk.reloadSettings();
         QString reason;
         const bool speaking = squawk.testSpeak(translate(QString::fromUtf8(kSquawkTestLine)), &reason);
         result->setText(speaking ? translate(QString::fromUtf8(kSquawkTestSpeakingText))
                                  : translate(QString::fromUtf8(kSquawkTestFailedText)).arg(reason));
         status->setText(squawk.voiceStatus());
     });
+}
+
+void SettingsDialog::saveSquawkVoice() const
+{
+    QSettings().setValue(QLatin1String(SquawkEngine::kVoiceKey), speechEngine_->currentData().toString());
+}
+
+void SettingsDialog::revertSquawkVoice()
+{
+    if (!squawkVoiceBeforeTest_)
+        return;
+    QSettings settings;
+    if (squawkVoiceBeforeTest_->isValid())
+        settings.setValue(QLatin1String(SquawkEngine::kVoiceKey), *squawkVoiceBeforeTest_);
+    else
+        settings.remove(QLatin1String(SquawkEngine::kVoiceKey));
+    squawkVoiceBeforeTest_.reset();
+    SquawkEngine::instance().reloadSettings();
 }
 
 } // namespace veltrane

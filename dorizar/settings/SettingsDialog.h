@@ -6,6 +6,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -56,8 +59,11 @@ private slots:
 
 private:
     void addPresenceOptions(QWidget* page);
-    // The squawk's voice, named, with a button that says a line through it now.
+    // The squawk's speech engine and voice, named, with a button that says a line through it now.
     void addSquawkVoiceTest(QWidget* page);
+    void saveSquawkVoice() const;
+    // After a test stored a pick, a cancelled dialog puts the stored one back.
+    void revertSquawkVoice();
     void addDisplayZoneChoice(QFormLayout* form, QWidget* page);
     // False (with the message shown on General) while the custom zone is unknown.
     bool checkDisplayZone();
@@ -78,6 +84,9 @@ private:
     QLineEdit* zoneIana_ = nullptr;
     QLabel* zoneMessage_ = nullptr;
     QComboBox* microphone_ = nullptr;
+    QComboBox* speechEngine_ = nullptr;
+    // The stored speech engine before the first test (invalid: none stored); empty when no test ran.
+    std::optional<QVariant> squawkVoiceBeforeTest_;
 };
 
 } // namespace veltrane
