@@ -442,6 +442,19 @@ testing_support::ChildEnv audibleChildEnv(std::optional<QString> silent = std::n
     return env;
 }
 
+// The device opens on the null backend: cues play into nothing, as on a machine without a card.
+void openOnTheNullBackend(SoundEngine& sound)
+{
+    static ma_context context;
+    ma_backend backends[] = {ma_backend_null};
+    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
+    sound.setEngineInitHook([](ma_engine* engine) {
+        ma_engine_config config = ma_engine_config_init();
+        config.pContext = &context;
+        return ma_engine_init(&config, engine) == MA_SUCCESS;
+    });
+}
+
 class SoundDeviceChild : public SoundEngineTest {
 protected:
     void SetUp() override
@@ -513,14 +526,7 @@ TEST_F(SoundDeviceChild, NullBackendPlaysTheCueInItsCategory)
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(isHeadlessAudioRun());
     writeCueFile(path("folder/order_fill.wav"));
-    static ma_context context;
-    ma_backend backends[] = {ma_backend_null};
-    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
-    sound.setEngineInitHook([](ma_engine* engine) {
-        ma_engine_config config = ma_engine_config_init();
-        config.pContext = &context;
-        return ma_engine_init(&config, engine) == MA_SUCCESS;
-    });
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
 
     EXPECT_TRUE(sound.play(SoundEvent::order_fill));
     EXPECT_TRUE(sound.isEngineOpen());
@@ -544,14 +550,7 @@ TEST_F(SoundDeviceChild, DefaultInstallPlaysTheBuiltInTone)
 {
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(isHeadlessAudioRun());
-    static ma_context context;
-    ma_backend backends[] = {ma_backend_null};
-    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
-    sound.setEngineInitHook([](ma_engine* engine) {
-        ma_engine_config config = ma_engine_config_init();
-        config.pContext = &context;
-        return ma_engine_init(&config, engine) == MA_SUCCESS;
-    });
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
     SoundSource source = SoundSource::Silent;
     EXPECT_TRUE(sound.cuePathFor(SoundEvent::order_reject, &source).endsWith(QLatin1String("sfx-factory/order_reject.wav")));
     EXPECT_EQ(source, SoundSource::BuiltIn);
