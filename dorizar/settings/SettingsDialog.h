@@ -62,8 +62,12 @@ private:
     // The squawk's speech engine and voice, named, with a button that says a line through it now.
     void addSquawkVoiceTest(QWidget* page);
     void saveSquawkVoice() const;
-    // After a test stored a pick, a cancelled dialog puts the stored one back.
-    void revertSquawkVoice();
+    // A cancelled dialog puts back what a voice test or a cue preview stored ahead of OK.
+    void revertTriedSettings();
+    // Audio page: the sound folder and a preview button per cue.
+    void addSoundFolderAndPreviews(QWidget* page);
+    void saveSoundFolder() const;
+    void previewSoundEvent(int event);
     void addDisplayZoneChoice(QFormLayout* form, QWidget* page);
     // False (with the message shown on General) while the custom zone is unknown.
     bool checkDisplayZone();
@@ -87,6 +91,8 @@ private:
     QComboBox* speechEngine_ = nullptr;
     // The stored speech engine before the first test (invalid: none stored); empty when no test ran.
     std::optional<QVariant> squawkVoiceBeforeTest_;
+    QLineEdit* soundFolder_ = nullptr;
+    std::optional<QVariant> soundFolderBeforePreview_;
 };
 
 } // namespace veltrane
