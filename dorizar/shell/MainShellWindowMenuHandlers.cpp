@@ -215,7 +215,11 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
         sonarGroup->addAction(action);
         const int value = mode.value;
         connect(action, &QAction::triggered, this,
-                [value] { QSettings().setValue(QLatin1String(kNarrationSonarModeKey), value); });
+                [this, value] {
+                    QSettings().setValue(QLatin1String(kNarrationSonarModeKey), value);
+                    if (shipWatch)
+                        shipWatch->reloadSettings();
+                });
     }
     for (const MenuNarrationSwitch& narration : kMenuNarrationSwitches) {
         QAction* action = menu->addAction(QString::fromLatin1(narration.text));
