@@ -215,11 +215,7 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
         sonarGroup->addAction(action);
         const int value = mode.value;
         connect(action, &QAction::triggered, this,
-                [this, value] {
-                    QSettings().setValue(QLatin1String(kNarrationSonarModeKey), value);
-                    if (shipWatch)
-                        shipWatch->reloadSettings();
-                });
+                [value] { QSettings().setValue(QLatin1String(kNarrationSonarModeKey), value); });
     }
     for (const MenuNarrationSwitch& narration : kMenuNarrationSwitches) {
         QAction* action = menu->addAction(QString::fromLatin1(narration.text));
