@@ -5,8 +5,11 @@
 #include "audio/TonePlayer.h"
 #include "services/Logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
@@ -21,6 +24,8 @@ namespace {
 constexpr int kMaxCueVoices = 32;
 constexpr int kMaxDeviceAttempts = 6;
 constexpr int64_t kVariationWindowMs = 30000;
+constexpr int kFactoryPackVersion = 3;
+constexpr char kFactoryPackFolder[] = "/sfx-factory";
 // The raised-cue and clip records keep only the latest entries, so a long run does not grow them.
 constexpr qsizetype kMaxRecordedRequests = 512;
 
@@ -100,6 +105,21 @@ const QByteArray* fallbackToneFor(int event)
         return &tones.toneC();
     default:
         return nullptr;
+    }
+}
+
+void writeFactoryPack(const QString& folder)
+{
+    for (int event = 0; event < kSoundEventCount; ++event) {
+        const SoundEventRow* row = soundEventRow(event);
+        if (row->toneMs <= 0)
+            continue;
+        QSaveFile file(folder + QLatin1Char('/') + QLatin1String(row->key) + QStringLiteral(".wav"));
+        // A tone that cannot be written stays missing; its cue then falls back to the tones in memory.
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(synthesizeToneWav(*row));
+            file.commit();
+        }
     }
 }
 
@@ -456,6 +476,22 @@ QString SoundEngine::resolveCuePath(int event, SoundSource* source) const
     return found(SoundSource::BuiltIn, factoryPackDir_ + QLatin1Char('/') + key + QStringLiteral(".wav"));
 }
 
+void SoundEngine::ensureFactoryPack()
+{
+    if (!factoryPackDir_.isEmpty())
+        return;
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String(kFactoryPackFolder);
+    QDir().mkpath(folder);
+    QFile marker(folder + QStringLiteral("/.v%1").arg(kFactoryPackVersion));
+    if (!marker.exists()) {
+        writeFactoryPack(folder);
+        marker.open(QIODevice::WriteOnly);
+        marker.close();
+    }
+    factoryPackDir_ = folder;
+}
+
 QString SoundEngine::cuePathFor(int event, SoundSource* source)
 {
     if (!soundEventRow(event)) {
@@ -683,6 +719,24 @@ bool SoundEngine::uiClicksEnabled()
 {
     loadSettingsIfNeeded();
     return eventEnabled(soundEventIndex(SoundEvent::ui_click));
+}
+
+bool bootTheaterEnabled()
+{
+    return !minimalModeEnabled() && QSettings().value(QLatin1String(SoundEngine::kBootTheaterKey), true).toBool();
+}
+
+bool bootTheaterFullEnabled()
+{
+    return !minimalModeEnabled() && QSettings().value(QLatin1String(SoundEngine::kBootTheaterFullKey), false).toBool();
+}
+
+void playBootStageCue(int stage)
+{
+    if (stage < 1 || stage > 4 || !bootTheaterEnabled() || (stage > 1 && !bootTheaterFullEnabled()))
+        return;
+    if (SoundEngine::instance().play(soundEventIndex(SoundEvent::boot_stage1) + stage - 1))
+        logFormat(LogLevel::Info, "BootSequence: stage {} cue played", stage);
 }
 
 } // namespace veltrane

@@ -81,7 +81,12 @@ public:
     float bedGainFactor() const { return speechDucked_ ? kSpeechDuckGain : 1.0f; }
 
     void setMuted(bool muted);
-    bool isMuted() const { return muted_; }
+    // Reads the settings first: before they are loaded a muted user would read as unmuted.
+    bool isMuted()
+    {
+        loadSettingsIfNeeded();
+        return muted_;
+    }
     // A mute for a while (filming) that stores nothing: a crash meanwhile leaves the
     // user's audio setting as it was.
     void setTransientMute(bool muted);
@@ -103,8 +108,12 @@ public:
     void reloadSettings();
     int settingsReloads() const { return settingsReloads_; }
     bool settingsLoaded() const { return settingsReloads_ > 0; }
-    // Where the synthesized cues would be written; no pack is made yet, so built-in cues are silent.
-    void ensureFactoryPack() {}
+    // Writes the synthesized built-in cues once per pack version into the data folder's
+    // "sfx-factory" and points the built-in cues there; nothing once done in this process.
+    void ensureFactoryPack();
+    QString factoryPackDir() const { return factoryPackDir_; }
+    // Test seam: the next cue ensures the pack again, in the data folder as it is then.
+    void forgetFactoryPack() { factoryPackDir_.clear(); }
     // Whether the audio device is open for cues, and the audio system it opened on.
     bool isEngineOpen() const;
     QString deviceBackendName() const;
@@ -269,8 +278,11 @@ private:
     bool marketTickerRunning_ = false;
 };
 
-// The boot theatre's cue of a stage (1 to 4). The theatre has no cues yet, so nothing
-// plays and nothing is logged.
-inline void playBootStageCue(int /*stage*/) {}
+// The launch sound and its full theatre: off in minimal mode, else the stored switches.
+bool bootTheaterEnabled();
+bool bootTheaterFullEnabled();
+// The boot theatre's cue of a stage (1 to 4): stage 1 with the launch sound, the later
+// stages only with the full theatre, through every gate of SoundEngine::play.
+void playBootStageCue(int stage);
 
 } // namespace veltrane

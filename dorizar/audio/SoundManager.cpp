@@ -28,11 +28,9 @@ void appendToneLe16(QByteArray& out, quint16 value)
     out.append(bytes, 2);
 }
 
-} // namespace
-
-QByteArray makeToneWav(double f1, double f2, int ms)
+// The 44-byte header of a mono 44,100 Hz 16-bit file of n samples.
+QByteArray monoToneWavHeader(int n)
 {
-    const int n = std::max(0, int(double(ms) * kToneSampleRate / 1000.0));
     const quint32 dataBytes = quint32(2 * n);
     QByteArray wav;
     wav.reserve(44 + int(dataBytes));
@@ -48,12 +46,40 @@ QByteArray makeToneWav(double f1, double f2, int ms)
     appendToneLe16(wav, 16);
     wav.append("data");
     appendToneLe32(wav, dataBytes);
+    return wav;
+}
+
+} // namespace
+
+QByteArray makeToneWav(double f1, double f2, int ms)
+{
+    const int n = std::max(0, int(double(ms) * kToneSampleRate / 1000.0));
+    QByteArray wav = monoToneWavHeader(n);
     for (int i = 0; i < n; ++i) {
         const double f = (f2 <= 0 || i < n / 2) ? f1 : f2;
         // The phase follows absolute time, so the switch to f2 is abrupt by design.
         const double s = std::sin(2.0 * std::numbers::pi * f * i / kToneSampleRate);
         const double edge = std::min({double(i) / 200.0, double(n - i) / 200.0, 1.0});
         const double value = std::clamp(std::trunc(s * edge * 0.55 * 28000.0), -32760.0, 32760.0);
+        appendToneLe16(wav, quint16(int16_t(value)));
+    }
+    return wav;
+}
+
+QByteArray synthesizeToneWav(const SoundEventRow& row)
+{
+    const int n = std::max(0, int(qint64(row.toneMs) * kToneSampleRate / 1000));
+    const double f1 = row.toneHz1;
+    const double f2 = row.toneHz2 > 0 ? row.toneHz2 : f1;
+    QByteArray wav = monoToneWavHeader(n);
+    double phase = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / double(n);
+        // A linear glide from f1 to f2 under a falling envelope, with an 8 ms attack.
+        phase += (f1 + (f2 - f1) * t) * 2.0 * std::numbers::pi / kToneSampleRate;
+        const double envelope = std::exp(-2.2 * t);
+        const double attack = std::min(double(i) / 352.8, 1.0);
+        const double value = std::trunc(envelope * std::sin(phase) * attack * 0.55 * 32767.0);
         appendToneLe16(wav, quint16(int16_t(value)));
     }
     return wav;

@@ -17,6 +17,7 @@ public:
     bool finish();
 
     bool isOpen() const { return file_.isOpen(); }
+    QString fileName() const { return file_.fileName(); }
     qint64 dataBytes() const { return dataBytes_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "settings/SettingsDialog.h"
 
+#include "audio/SoundEngine.h"
+#include "audio/SoundSettingsKeys.h"
 #include "services/DiscordPresence.h"
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
@@ -11,6 +13,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,11 +35,29 @@ namespace {
 constexpr const char* kTabNames[] = {"General", "Appearance", "Risk", "Audio", "Squawk callouts", "Voice", "Hotkeys"};
 constexpr char kAppearanceTab[] = "Appearance";
 constexpr char kGeneralTab[] = "General";
+constexpr char kAudioTab[] = "Audio";
+constexpr char kSoundFolderLabel[] = "Sound folder:";
+constexpr char kSoundFolderPlaceholder[] = "optional — folder with <event>.wav files";
+constexpr char kSoundFolderBrowseText[] = "Browse…";
+constexpr char kSoundFolderClearText[] = "Clear";
+constexpr char kSoundFolderDialogTitle[] = "Sound folder";
+constexpr char kSoundEventHeader[] = "Event";
+constexpr char kSoundPreviewText[] = "›";
 constexpr char kSquawkTab[] = "Squawk callouts";
 constexpr char kSquawkTestButtonText[] = "Test voice";
 constexpr char kSquawkTestLine[] = "Squawk check. Fills, stops and alert breaks are spoken.";
 constexpr char kSquawkTestSpeakingText[] = "Speaking…";
 constexpr char kSquawkTestFailedText[] = "No voice: %1";
+constexpr char kSpeechEngineLabel[] = "Speech engine:";
+struct SpeechEngineItem {
+    const char* data;
+    const char* text;
+};
+constexpr SpeechEngineItem kSpeechEngineItems[] = {
+    {"auto", "Auto (neural when installed, else Windows SAPI)"},
+    {"neural", "Neural — local model (helper process)"},
+    {"sapi", "Windows SAPI"},
+};
 constexpr char kVoiceTab[] = "Voice";
 constexpr char kMicrophoneLabel[] = "Microphone";
 constexpr char kDefaultMicSuffix[] = " (default)";
@@ -49,6 +73,27 @@ constexpr char kDisplayZoneCustomText[] = "Custom IANA zone…";
 constexpr char kDisplayZonePlaceholder[] = "IANA name, e.g. Europe/Brussels";
 constexpr char kInvalidZoneText[] = "Invalid timezone \"%1\" - use an IANA name like Europe/Brussels";
 constexpr char kZoneMessageStyle[] = "color:#ef4444;";
+
+// Keeps the stored value of a key (invalid: none stored) before a test first writes it.
+void rememberBeforeTry(std::optional<QVariant>& before, const char* key)
+{
+    if (!before)
+        before = QSettings().value(QLatin1String(key));
+}
+
+// Puts back what rememberBeforeTry kept; false when nothing was tried.
+bool restoreBeforeTry(std::optional<QVariant>& before, const char* key)
+{
+    if (!before)
+        return false;
+    QSettings settings;
+    if (before->isValid())
+        settings.setValue(QLatin1String(key), *before);
+    else
+        settings.remove(QLatin1String(key));
+    before.reset();
+    return true;
+}
 
 } // namespace
 
@@ -71,6 +116,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
             addPresenceOptions(page);
         if (qstrcmp(name, kSquawkTab) == 0)
             addSquawkVoiceTest(page);
+        if (qstrcmp(name, kAudioTab) == 0)
+            addSoundFolderAndPreviews(page);
         if (qstrcmp(name, kVoiceTab) == 0)
             addMicrophoneChoice(page);
         tabs_->addTab(page, QString::fromLatin1(name));
@@ -80,6 +127,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &SettingsDialog::applyAndAccept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(this, &QDialog::rejected, this, &SettingsDialog::revertTriedSettings);
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &SettingsDialog::onApplyClicked);
     layout->addWidget(buttons);
 }
@@ -247,6 +295,11 @@ void SettingsDialog::onApplyClicked()
     saveDisplayZone();
     savePresence();
     saveMicrophone();
+    saveSquawkVoice();
+    saveSoundFolder();
+    // What a test or a preview stored is the choice now.
+    squawkVoiceBeforeTest_.reset();
+    soundFolderBeforePreview_.reset();
     saveChartTheme();
     emit preferencesApplied();
 }
@@ -262,6 +315,13 @@ void SettingsDialog::applyAndAccept()
 void SettingsDialog::addSquawkVoiceTest(QWidget* page)
 {
     auto* form = new QFormLayout(page);
+    speechEngine_ = new QComboBox(page);
+    speechEngine_->setObjectName(QStringLiteral("squawkSpeechEngine"));
+    for (const SpeechEngineItem& item : kSpeechEngineItems)
+        speechEngine_->addItem(translateUtf8(item.text), QString::fromLatin1(item.data));
+    const QString stored = QSettings().value(QLatin1String(SquawkEngine::kVoiceKey), QStringLiteral("auto")).toString();
+    speechEngine_->setCurrentIndex(std::max(0, speechEngine_->findData(stored)));
+    form->addRow(translateUtf8(kSpeechEngineLabel), speechEngine_);
     auto* status = new QLabel(SquawkEngine::instance().voiceStatus(), page);
     status->setObjectName(QStringLiteral("squawkVoiceStatus"));
     status->setWordWrap(true);
@@ -271,14 +331,94 @@ void SettingsDialog::addSquawkVoiceTest(QWidget* page)
     auto* result = new QLabel(page);
     result->setObjectName(QStringLiteral("squawkVoiceTestResult"));
     form->addRow(test, result);
-    connect(test, &QPushButton::clicked, this, [status, result] {
+    connect(test, &QPushButton::clicked, this, [this, status, result] {
+        // The test speaks through the pick as it stands; Cancel takes the stored pick back.
+        rememberBeforeTry(squawkVoiceBeforeTest_, SquawkEngine::kVoiceKey);
+        saveSquawkVoice();
         SquawkEngine& squawk = SquawkEngine::instance();
+        squawk.reloadSettings();
         QString reason;
         const bool speaking = squawk.testSpeak(translate(QString::fromUtf8(kSquawkTestLine)), &reason);
         result->setText(speaking ? translate(QString::fromUtf8(kSquawkTestSpeakingText))
                                  : translate(QString::fromUtf8(kSquawkTestFailedText)).arg(reason));
         status->setText(squawk.voiceStatus());
     });
+}
+
+void SettingsDialog::saveSquawkVoice() const
+{
+    QSettings().setValue(QLatin1String(SquawkEngine::kVoiceKey), speechEngine_->currentData().toString());
+}
+
+void SettingsDialog::revertTriedSettings()
+{
+    if (restoreBeforeTry(squawkVoiceBeforeTest_, SquawkEngine::kVoiceKey))
+        SquawkEngine::instance().reloadSettings();
+    if (restoreBeforeTry(soundFolderBeforePreview_, kAudioFolderKey))
+        SoundEngine::instance().reloadSettings();
+}
+
+void SettingsDialog::addSoundFolderAndPreviews(QWidget* page)
+{
+    auto* layout = new QVBoxLayout(page);
+    auto* form = new QFormLayout;
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    soundFolder_ = new QLineEdit(QSettings().value(QLatin1String(kAudioFolderKey)).toString(), page);
+    soundFolder_->setObjectName(QStringLiteral("soundFolder"));
+    soundFolder_->setReadOnly(true);
+    soundFolder_->setPlaceholderText(translateUtf8(kSoundFolderPlaceholder));
+    auto* browse = new QPushButton(translateUtf8(kSoundFolderBrowseText), page);
+    auto* clear = new QPushButton(translateUtf8(kSoundFolderClearText), page);
+    row->addWidget(soundFolder_, 1);
+    row->addWidget(browse);
+    row->addWidget(clear);
+    form->addRow(translateUtf8(kSoundFolderLabel), row);
+    layout->addLayout(form);
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, translateUtf8(kSoundFolderDialogTitle),
+                                                                 soundFolder_->text(), QFileDialog::ShowDirsOnly);
+        if (!folder.isEmpty())
+            soundFolder_->setText(folder);
+    });
+    connect(clear, &QPushButton::clicked, soundFolder_, &QLineEdit::clear);
+
+    auto* table = new QTableWidget(0, 2, page);
+    table->setObjectName(QStringLiteral("soundTable"));
+    table->setHorizontalHeaderLabels({translateUtf8(kSoundEventHeader), QString()});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->setColumnWidth(1, 36);
+    for (int event = 0; event < kSoundEventCount; ++event) {
+        if (!isWiredSoundEvent(event))
+            continue;
+        const int r = table->rowCount();
+        table->insertRow(r);
+        auto* label = new QTableWidgetItem(QString::fromUtf8(soundEventLabel(event)));
+        label->setData(Qt::UserRole, event);
+        table->setItem(r, 0, label);
+        auto* preview = new QPushButton(QString::fromUtf8(kSoundPreviewText), table);
+        preview->setFixedWidth(30);
+        table->setCellWidget(r, 1, preview);
+        connect(preview, &QPushButton::clicked, this, [this, event] { previewSoundEvent(event); });
+    }
+    layout->addWidget(table, 1);
+}
+
+void SettingsDialog::saveSoundFolder() const
+{
+    QSettings().setValue(QLatin1String(kAudioFolderKey), soundFolder_->text());
+    SoundEngine::instance().reloadSettings();
+}
+
+void SettingsDialog::previewSoundEvent(int event)
+{
+    // The audition plays what the tab shows; Cancel takes the stored folder back.
+    rememberBeforeTry(soundFolderBeforePreview_, kAudioFolderKey);
+    saveSoundFolder();
+    SoundEngine::instance().previewEvent(event);
 }
 
 } // namespace veltrane

@@ -6,6 +6,9 @@
 
 #include <QDialog>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -56,8 +59,15 @@ private slots:
 
 private:
     void addPresenceOptions(QWidget* page);
-    // The squawk's voice, named, with a button that says a line through it now.
+    // The squawk's speech engine and voice, named, with a button that says a line through it now.
     void addSquawkVoiceTest(QWidget* page);
+    void saveSquawkVoice() const;
+    // A cancelled dialog puts back what a voice test or a cue preview stored ahead of OK.
+    void revertTriedSettings();
+    // Audio page: the sound folder and a preview button per cue.
+    void addSoundFolderAndPreviews(QWidget* page);
+    void saveSoundFolder() const;
+    void previewSoundEvent(int event);
     void addDisplayZoneChoice(QFormLayout* form, QWidget* page);
     // False (with the message shown on General) while the custom zone is unknown.
     bool checkDisplayZone();
@@ -78,6 +88,11 @@ private:
     QLineEdit* zoneIana_ = nullptr;
     QLabel* zoneMessage_ = nullptr;
     QComboBox* microphone_ = nullptr;
+    QComboBox* speechEngine_ = nullptr;
+    // The stored speech engine before the first test (invalid: none stored); empty when no test ran.
+    std::optional<QVariant> squawkVoiceBeforeTest_;
+    QLineEdit* soundFolder_ = nullptr;
+    std::optional<QVariant> soundFolderBeforePreview_;
 };
 
 } // namespace veltrane

@@ -113,6 +113,8 @@ public:
             reader_.join();
     }
 
+    bool inputLost() const override { return lost_; }
+
     void reset() override
     {
         if (input_)
@@ -124,6 +126,7 @@ public:
         stop();
         if (!input_)
             return;
+        lost_ = false;
         snd_seq_disconnect_from(input_, inputPort_, sourceClient_, sourcePort_);
         snd_seq_close(input_);
         input_ = nullptr;
@@ -186,8 +189,11 @@ private:
             const bool broken = std::any_of(descriptors.cbegin(), descriptors.cend(), [](const pollfd& fd) {
                 return (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
             });
-            if (broken)
+            // The deck's watchdog sees the loss and reopens the input.
+            if (broken) {
+                lost_ = true;
                 break;
+            }
             snd_seq_event_t* event = nullptr;
             while (running_ && snd_seq_event_input(input_, &event) >= 0 && event) {
                 const long length = snd_midi_event_decode(encoder, bytes, sizeof bytes, event);
@@ -207,6 +213,7 @@ private:
     Sink sink_;
     std::thread reader_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> lost_{false};
 };
 
 } // namespace

@@ -18,7 +18,7 @@ enum class TapeAudioState : int { Off = 0, On = 1, Armed = 2 };
 bool tapeAudible(const SoundEngine& sound);
 TapeAudioState tapeAudioState(const SoundEngine& sound);
 // Why an armed tape is silent, in English: the first of mute, minimal mode, the rest.
-QString tapeArmedReason(const SoundEngine& sound);
+QString tapeArmedReason(SoundEngine& sound);
 // Squawk is on when minimal mode is off and the squawk engine is switched on.
 bool squawkCalloutsOn();
 

@@ -15,6 +15,7 @@
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
+#include "replay/VoiceNoteWriter.h"
 #include "studies/LoadedPlugin.h"
 #include "ui/ChartTheme.h"
 #include "voice/OrderMoveVitals.h"
@@ -2176,9 +2177,15 @@ public:
     // Set only when voice is set up (not owned); without it the talk key is a command key.
     class VoiceEngine* voiceEngine = nullptr;
     void loadVoicePreferences();
-    // No recorder and no microphone yet: nothing starts.
+    // A film note records the microphone into a WAV file beside the session's log while
+    // its key is held; without a recorded session or a microphone nothing starts.
     bool startFilmNote();
     void stopFilmNote();
+    // Queued by stopFilmNote, after the capture's last chunks: keeps the note and logs it.
+    void saveFilmNote();
+    qint64 filmNoteStartMs = 0;
+    QString filmNoteSymbol;
+    VoiceNoteWriter filmNoteWriter;
     bool pushToTalkDown();
     void pushToTalkUp();
     // The filter's reactions by event type; true when the event is taken.

@@ -190,7 +190,7 @@ TapeAudioState tapeAudioState(const SoundEngine& sound)
     return tapeAudible(sound) ? TapeAudioState::On : TapeAudioState::Armed;
 }
 
-QString tapeArmedReason(const SoundEngine& sound)
+QString tapeArmedReason(SoundEngine& sound)
 {
     if (sound.isMuted())
         return QString::fromLatin1(kTapeArmedMuted);
@@ -337,7 +337,7 @@ void MainShellWindow::refreshTapeAudioToggle()
 {
     if (!tapeAudioButton)
         return;
-    const SoundEngine& sound = loadedSoundEngine();
+    SoundEngine& sound = loadedSoundEngine();
     const TapeAudioState state = tapeAudioState(sound);
     const int code = int(state);
     // An armed tape is repainted every time: the reason it is silent may have changed.

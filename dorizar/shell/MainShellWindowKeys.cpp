@@ -242,13 +242,6 @@ void MainShellWindow::loadVoicePreferences()
     applyVoiceEnginePreferences();
 }
 
-bool MainShellWindow::startFilmNote()
-{
-    return false;
-}
-
-void MainShellWindow::stopFilmNote() {}
-
 bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {

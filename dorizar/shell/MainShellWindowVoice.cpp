@@ -311,6 +311,11 @@ void MainShellWindow::setupVoiceEngine()
     if (voiceLevelBars)
         connect(voiceCapture, &VoiceCapture::level, voiceLevelBars.data(), &VoiceWaveformWidget::pushLevel);
     connect(voiceCapture, &VoiceCapture::pcmChunk, asrEngine, &AsrEngine::pushPcm);
+    // A film note being held takes the same chunks into its file.
+    connect(voiceCapture, &VoiceCapture::pcmChunk, this, [this](const QByteArray& samples) {
+        if (filmNoteWriter.isOpen())
+            filmNoteWriter.appendSamples(samples);
+    });
     connect(voiceCapture, &VoiceCapture::level, this, [this](float level) {
         talkLevel = std::isfinite(level) ? std::clamp(level, 0.0f, 1.0f) : 0.0f;
     });

@@ -41,6 +41,7 @@ constexpr char kMidiDeckReloaded[] = "deck reloaded";
 constexpr char kMidiReloadingReason[] = "reloading the deck's settings";
 constexpr char kMidiShutdownReason[] = "terminal shutting down";
 constexpr char kMidiDisconnectedReason[] = "device disconnected — deck disarmed";
+constexpr char kMidiInputLostReason[] = "MIDI input lost";
 constexpr char kMidiOverflowReason[] = "input overflow — press the pad again";
 constexpr char kMidiLostFocusReason[] = "the terminal lost focus — press the pad again";
 constexpr char kMidiStatusOff[] = "MIDI input is off";
@@ -750,6 +751,14 @@ void MidiDeck::pollDevices()
     if (!open && !awaitingDevice_)
         return;
     MidiInputDevice& input = inputDevice();
+    if (open && input.inputLost()) {
+        // The reader has stopped: fail safe, then reopen through the rescans below.
+        logFormat(LogLevel::Warn, "midi: input from \"{}\" lost — failing safe (disarmed), retrying",
+                  openDeviceName_.toStdString());
+        closeDevice(QString::fromUtf8(kMidiInputLostReason), true);
+        statusText_ = QString::fromUtf8(kMidiInputLostReason);
+        return;
+    }
     const int count = input.deviceCount();
     ++watchdogTicks_;
     if (count == lastDeviceCount_ && watchdogTicks_ % kMidiWatchdogRescanEvery != 0)

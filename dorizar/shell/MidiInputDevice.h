@@ -30,6 +30,9 @@ public:
     virtual void stop() = 0;
     virtual void reset() = 0;
     virtual void close() = 0;
+    // True once the open input stopped reading on an error (any thread may set it); close
+    // clears it.
+    virtual bool inputLost() const { return false; }
 };
 
 // The names of the inputs in id order, trimmed; unreadable or blank ones are left out.

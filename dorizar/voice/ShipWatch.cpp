@@ -1,8 +1,14 @@
 #include "voice/ShipWatch.h"
 
+#include "audio/SoundEngine.h"
 #include "services/Logger.h"
+#include "ui/Translate.h"
+#include "voice/SpokenNumbers.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 
@@ -10,6 +16,37 @@ namespace {
 
 constexpr int kShipWatchTapeTickMs = 250;
 constexpr int kShipWatchTapeEventsReserved = 64;
+constexpr int kShipWatchLargePrintWarmup = 20;
+constexpr qint64 kShipWatchLargePrintGapMs = 15000;
+constexpr int kShipWatchRestingMinLevels = 6;
+constexpr qint64 kShipWatchGovernorWindowMs = 3600000;
+
+struct ShipWatchLanePolicy {
+    const char* lane;
+    qint64 minGapMs;
+    qint64 keyCooldownMs;
+    int hourlyCap;
+};
+
+constexpr ShipWatchLanePolicy kShipWatchLanePolicies[] = {
+    {"level", 12000, 30000, 20},       {"extreme", 25000, 120000, 10},   {"move", 20000, 300000, 12},
+    {"flow", 45000, 180000, 8},        {"vol", 30000, 600000, 8},        {"range", 30000, 600000, 8},
+    {"narrate", 20000, 60000, 40},     {"dom", 20000, 60000, 10},        {"drag", 30000, 300000, 8},
+    {"cross", 30000, 300000, 8},       {"imbalance", 25000, 120000, 10}, {"quiet", 600000, 600000, 6},
+    {"leadership", 30000, 240000, 8},  {"news", 25000, 0, 10},           {"divergence", 30000, 300000, 6},
+    {"corvane", 15000, 0, 20},         {"absorption", 20000, 90000, 12}, {"econ", 0, 0, 6},
+    {"session", 5000, 0, 8},
+};
+constexpr ShipWatchLanePolicy kShipWatchOtherLanePolicy{"", 15000, 60000, 10};
+
+const ShipWatchLanePolicy& shipWatchLanePolicy(const QString& lane)
+{
+    for (const ShipWatchLanePolicy& policy : kShipWatchLanePolicies) {
+        if (lane == QLatin1String(policy.lane))
+            return policy;
+    }
+    return kShipWatchOtherLanePolicy;
+}
 
 } // namespace
 
@@ -71,11 +108,112 @@ void ShipWatch::onTradeEx(const QString& symbol, double price, double size, bool
 {
     ++prints_;
     const QString followed = levelsSymbol_.trimmed();
-    if (followed.isEmpty() || !tapeListening() || symbol.compare(followed, Qt::CaseInsensitive) != 0)
+    if (followed.isEmpty() || symbol.compare(followed, Qt::CaseInsensitive) != 0
+        || (sonarMode_ == 0 && !narrationEnabled_))
         return;
     const qint64 now = nowMs();
-    tapeLane_.onPrint(price, size, isBuy, timeUs, &tapeEvents_, now);
-    lastTapePrintMs_ = now;
+    if (tapeListening()) {
+        tapeLane_.onPrint(price, size, isBuy, timeUs, &tapeEvents_, now);
+        lastTapePrintMs_ = now;
+    }
+    if (!largePrintLine(followed, price, size, isBuy, now).isEmpty() && sonarMode_ > 0)
+        SoundEngine::instance().play(SoundEvent::dom_large_print);
+}
+
+void ShipWatch::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    ++books_;
+    const QString followed = levelsSymbol_.trimmed().toUpper();
+    if (sonarMode_ == 0 || !book || followed.isEmpty() || symbol.toUpper() != followed)
+        return;
+    if (!restingSizeLine(followed, *book).isEmpty() && laneReady(QStringLiteral("dom"), followed, nowMs()))
+        SoundEngine::instance().play(SoundEvent::dom_wall_build);
+}
+
+QString ShipWatch::largePrintLine(const QString& symbol, double price, double size, bool isBuy, qint64 nowMs)
+{
+    if (!std::isfinite(price) || !std::isfinite(size))
+        return QString();
+    const QString upper = symbol.toUpper();
+    PrintStats& stats = printStats_[upper];
+    const int before = stats.prints++;
+    if (before == 0) {
+        stats.averageSize = size;
+        return QString();
+    }
+    const double average = stats.averageSize;
+    stats.averageSize = 0.9 * average + 0.1 * size;
+    if (before < kShipWatchLargePrintWarmup || average < 5.0 || size < 5.0 || size < 6.0 * average)
+        return QString();
+    if (stats.lastSpokenMs != 0 && nowMs - stats.lastSpokenMs < kShipWatchLargePrintGapMs)
+        return QString();
+    stats.lastSpokenMs = nowMs;
+    return translate(QStringLiteral("%1 - %2 %3 at %4."))
+        .arg(translate(spokenSymbolName(upper)),
+             translate(isBuy ? QStringLiteral("heavy buy print,") : QStringLiteral("heavy sell print,")),
+             QString::number(size, 'f', 0), QString::number(price, 'g', 6));
+}
+
+QString ShipWatch::restingSizeLine(const QString& symbol, const DepthBook& book)
+{
+    if (book.bids.size() + book.asks.size() < std::size_t(kShipWatchRestingMinLevels))
+        return QString();
+    const double tick = book.tickSize > 0.0 ? book.tickSize : 1.0;
+    std::vector<int32_t> sizes;
+    sizes.reserve(book.bids.size() + book.asks.size());
+    for (const std::vector<DepthLevel>* side : {&book.bids, &book.asks}) {
+        for (const DepthLevel& level : *side)
+            sizes.push_back(level.size);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    const double threshold = std::max(5.0 * sizes[sizes.size() / 2], 50.0);
+    const QString upper = symbol.toUpper();
+    const QSet<qint64> previous = restingLevels_.value(upper);
+    QSet<qint64> current;
+    const DepthLevel* largest = nullptr;
+    bool largestIsBid = false;
+    for (const std::vector<DepthLevel>* side : {&book.bids, &book.asks}) {
+        for (const DepthLevel& level : *side) {
+            if (level.price <= 0.0 || level.size < threshold)
+                continue;
+            const auto index = qint64(std::round(level.price / tick));
+            current.insert(index);
+            if (!previous.contains(index) && (!largest || level.size > largest->size)) {
+                largest = &level;
+                largestIsBid = side == &book.bids;
+            }
+        }
+    }
+    restingLevels_.insert(upper, current);
+    if (!largest)
+        return QString();
+    return translate(QStringLiteral("%1 - %2 %3 %4."))
+        .arg(translate(spokenSymbolName(upper)), translate(QStringLiteral("large")),
+             translate(largestIsBid ? QStringLiteral("bid resting at") : QStringLiteral("offer resting at")),
+             spokenPrice(largest->price, tick));
+}
+
+bool ShipWatch::laneReady(const QString& lane, const QString& key, qint64 nowMs)
+{
+    const ShipWatchLanePolicy& policy = shipWatchLanePolicy(lane);
+    LaneState& state = lanes_[lane];
+    if (state.windowStartMs == 0 || nowMs - state.windowStartMs >= kShipWatchGovernorWindowMs) {
+        state.windowStartMs = nowMs;
+        state.spokenInWindow = 0;
+    }
+    if (state.spokenInWindow >= policy.hourlyCap)
+        return false;
+    if (state.lastSpokenMs != 0 && nowMs - state.lastSpokenMs < policy.minGapMs)
+        return false;
+    if (policy.keyCooldownMs >= 1) {
+        const qint64 last = state.lastByKey.value(key, 0);
+        if (last != 0 && nowMs - last < policy.keyCooldownMs)
+            return false;
+    }
+    state.lastSpokenMs = nowMs;
+    state.lastByKey.insert(key, nowMs);
+    ++state.spokenInWindow;
+    return true;
 }
 
 void ShipWatch::onTapeTimer()

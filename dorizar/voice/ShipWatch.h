@@ -8,9 +8,11 @@
 #include "voice/TapeLane.h"
 #include "voice/VoiceAssistant.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QString>
 #include <QTimer>
@@ -87,13 +89,35 @@ public slots:
         onTradeEx(symbol, price, size, isBuy, 0);
     }
     void onTradeEx(const QString& symbol, double price, double size, bool isBuy, qint64 timeUs);
-    void onDepthBook(const QString& /*symbol*/, std::shared_ptr<const veltrane::DepthBook> /*book*/) { ++books_; }
+    // Books of the followed symbol: a newly resting large order sounds the wall cue in sonar mode.
+    void onDepthBook(const QString& symbol, std::shared_ptr<const veltrane::DepthBook> book);
     // A background answer of the assistant to one of the narration's own requests.
     void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
     // Every 250 ms: the lane's clock runs on between prints.
     void onTapeTimer();
 
+public:
+    // The large-print line of a print of the followed symbol (its averages move on every
+    // call); empty when the print is not heavy or one was said under 15 s ago.
+    QString largePrintLine(const QString& symbol, double price, double size, bool isBuy, qint64 nowMs);
+    // The line of the largest level newly resting in the book; empty when none is new.
+    QString restingSizeLine(const QString& symbol, const DepthBook& book);
+    // The lane governor: a line of the lane about the key may be said now (and is counted).
+    bool laneReady(const QString& lane, const QString& key, qint64 nowMs);
+
 private:
+    struct PrintStats {
+        double averageSize = 0.0;
+        int prints = 0;
+        qint64 lastSpokenMs = 0;
+    };
+    struct LaneState {
+        qint64 lastSpokenMs = 0;
+        QHash<QString, qint64> lastByKey;
+        int spokenInWindow = 0;
+        qint64 windowStartMs = 0;
+    };
+
     qint64 nowMs() const;
     bool tapeListening() const { return tapeActive_ && narrationEnabled_ && tapeCallouts_; }
     void reloadTapeLane();
@@ -120,6 +144,10 @@ private:
     int tapeEventsSeen_ = 0;
     QTimer tapeTimer_;
     std::function<qint64()> clock_;
+
+    QHash<QString, PrintStats> printStats_;
+    QHash<QString, QSet<qint64>> restingLevels_;
+    QHash<QString, LaneState> lanes_;
 };
 
 } // namespace veltrane

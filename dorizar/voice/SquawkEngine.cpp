@@ -14,7 +14,6 @@
 #include "voice/VoiceModelSync.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
@@ -504,21 +503,45 @@ void SquawkEngine::pumpMarketQueue()
         schedulePump(rateCapMs_);
 }
 
-TtsVoice* SquawkEngine::availableVoiceOrFallback()
+TtsVoice* SquawkEngine::installSystemVoice()
+{
+    setVoice(makeSystemVoice_ ? makeSystemVoice_() : new SapiTtsVoice);
+    voiceAutoCreated_ = true;
+    return voice_;
+}
+
+bool SquawkEngine::mayFallBackFromBranded(TtsVoice* voice) const
+{
+    return voice && voice == voice_ && voiceAutoCreated_ && voiceMode_ == QLatin1String("auto")
+           && qobject_cast<ConcatTtsVoice*>(voice);
+}
+
+TtsVoice* SquawkEngine::availableVoiceOrFallback(QString* reason)
 {
     TtsVoice* voice = activeVoice();
     if (!voice)
         return nullptr;
-    if (voice->isAvailable(nullptr))
+    QString why;
+    if (voice->isAvailable(&why))
         return voice;
-    auto* neural = qobject_cast<NeuralTtsVoice*>(voice);
-    if (!neural || !voiceAutoCreated_ || !neural->failed)
-        return nullptr;
-    logFormat(LogLevel::Warn, "SquawkEngine: neural voice failed ({}) — falling back to SAPI",
-              neural->failReason.toStdString());
-    setVoice(new SapiTtsVoice);
-    voiceAutoCreated_ = true;
-    return voice_->isAvailable(nullptr) ? voice_ : nullptr;
+    if (mayFallBackFromBranded(voice)) {
+        // Until clips or the neural helper can speak, "auto" means the system voice.
+        logFormat(LogLevel::Info, "SquawkEngine: branded voice cannot speak ({}) — callouts use the system voice",
+                  why.toStdString());
+    } else {
+        auto* neural = qobject_cast<NeuralTtsVoice*>(voice);
+        if (!neural || !voiceAutoCreated_ || !neural->failed) {
+            if (reason)
+                *reason = why;
+            return nullptr;
+        }
+        logFormat(LogLevel::Warn, "SquawkEngine: neural voice failed ({}) — falling back to SAPI",
+                  neural->failReason.toStdString());
+    }
+    voice = installSystemVoice();
+    if (voice && voice->isAvailable(reason))
+        return voice;
+    return nullptr;
 }
 
 void SquawkEngine::speakNow(int tier, Composer composer, int kind)
@@ -533,8 +556,13 @@ void SquawkEngine::speakNow(int tier, Composer composer, int kind)
     SoundEngine::instance().setSpeechDucking(true);
     if (tier != P0)
         playKeyupClick();
-    const QPointer<TtsVoice> guard(voice);
-    const bool accepted = voice->speak(translateCalloutLine(line), tier);
+    const QString spoken = translateCalloutLine(line);
+    bool accepted = voice->speak(spoken, tier);
+    if (!accepted && mayFallBackFromBranded(voice)) {
+        logFormat(LogLevel::Info, "SquawkEngine: branded voice refused a line — callouts use the system voice");
+        voice = installSystemVoice();
+        accepted = voice && voice->isAvailable(nullptr) && voice->speak(spoken, tier);
+    }
     if (!accepted) {
         SoundEngine::instance().setSpeechDucking(false);
         pendingHandle_.valid = false;
@@ -790,9 +818,8 @@ void SquawkEngine::announceShipWatch(const QString& lane, const QString& symbol,
 
 bool SquawkEngine::testSpeak(const QString& line, QString* reason)
 {
-    TtsVoice* voice = activeVoice();
     QString voiceReason;
-    const bool available = voice && voice->isAvailable(&voiceReason);
+    const bool available = availableVoiceOrFallback(&voiceReason) != nullptr;
     if (available && !SoundEngine::instance().isMuted()) {
         speakNow(P2, [line] { return line; }, SessionMark);
         return true;

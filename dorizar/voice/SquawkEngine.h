@@ -125,6 +125,9 @@ public:
     double cooldownScale() const { return cooldownScale_; }
     int voiceRate() const { return voiceRate_; }
     int voiceVolume() const { return voiceVolume_; }
+    // Test seam: what the engine makes when it falls back to the system voice (espeak-ng);
+    // an empty function restores that.
+    void setSystemVoiceFactory(std::function<TtsVoice*()> make) { makeSystemVoice_ = std::move(make); }
 
     // The least time between two market call-outs of a kind, before scaling.
     static int kindCooldownMs(int kind);
@@ -184,12 +187,16 @@ private:
     void speakNow(int tier, Composer composer, int kind);
     void playKeyupClick();
     void refreshKeyupCue();
-    TtsVoice* availableVoiceOrFallback();
+    TtsVoice* availableVoiceOrFallback(QString* reason = nullptr);
+    // An engine-made branded voice that cannot speak gives way to the system voice.
+    bool mayFallBackFromBranded(TtsVoice* voice) const;
+    TtsVoice* installSystemVoice();
     void onSpeechFinished();
     QString tickedSymbol(const QString& upper, double tickSize) const;
 
     TtsVoice* voice_ = nullptr;
     bool voiceAutoCreated_ = false;
+    std::function<TtsVoice*()> makeSystemVoice_;
     VoiceModelSync* modelSync_ = nullptr;
 
     QList<TradeCallout> tradeQueue_;

@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <miniaudio.h>
 
@@ -51,6 +52,7 @@ protected:
         sound.setMuted(false);
         sound.setAudioDir(dir.filePath(QStringLiteral("audio")));
         sound.setHostedPackDir(QString());
+        sound.forgetFactoryPack();
         sound.reloadSettings();
         sound.clearRaisedEvents();
     }
@@ -110,7 +112,7 @@ TEST_F(SoundEngineTest, CueResolutionTakesTheFirstSourceThatHasTheFile)
         {"then the sound folder", false, true, true, true, SoundSource::SoundFolder, "folder/order_target_hit.wav"},
         {"then the palette", false, false, true, true, SoundSource::ShipPalette, "sfx/trade-target-chime.wav"},
         {"then the hosted pack", false, false, false, true, SoundSource::HostedPack, "hosted/order_target_hit.wav"},
-        {"no pack written: silent", false, false, false, false, SoundSource::Silent, ""},
+        {"then the built-in tone", false, false, false, false, SoundSource::BuiltIn, "sfx-factory/order_target_hit.wav"},
     };
     SoundEngine& sound = SoundEngine::instance();
     for (const Case& c : cases) {
@@ -142,6 +144,91 @@ TEST_F(SoundEngineTest, CueResolutionTakesTheFirstSourceThatHasTheFile)
     }
 }
 
+int16_t wavSample(const QByteArray& wav, int index)
+{
+    return qFromLittleEndian<qint16>(wav.constData() + 44 + 2 * index);
+}
+
+TEST_F(SoundEngineTest, FactoryPackWritesEachToneOncePerVersion)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    sound.ensureFactoryPack();
+    const QDir pack(sound.factoryPackDir());
+    ASSERT_TRUE(pack.path().endsWith(QLatin1String("/sfx-factory")));
+    QStringList expected;
+    for (int event = 0; event < kSoundEventCount; ++event) {
+        if (soundEventHasTone(event))
+            expected.append(QLatin1String(soundEventKey(event)) + QStringLiteral(".wav"));
+    }
+    expected.sort();
+    EXPECT_EQ(expected.size(), 18);
+    EXPECT_EQ(pack.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name), expected);
+    EXPECT_TRUE(pack.exists(QStringLiteral(".v3")));
+
+    struct Case {
+        const char* key;
+        int samples;
+    };
+    const Case cases[] = {{"alert", 12348}, {"price_cross", 3969}, {"ui_tab", 705}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QFile file(pack.filePath(QLatin1String(c.key) + QStringLiteral(".wav")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray wav = file.readAll();
+        ASSERT_EQ(wav.size(), 44 + 2 * c.samples);
+        EXPECT_EQ(qFromLittleEndian<quint32>(wav.constData() + 4), quint32(36 + 2 * c.samples));
+        EXPECT_EQ(wavSample(wav, 0), 0) << "the attack starts from silence";
+        int loudest = 0;
+        for (int i = 0; i < c.samples; ++i)
+            loudest = std::max(loudest, std::abs(int(wavSample(wav, i))));
+        EXPECT_GT(loudest, 1000);
+        EXPECT_LE(loudest, int(0.55 * 32767));
+        EXPECT_NEAR(audioFileDurationSec(file.fileName()), c.samples / 44100.0, 1e-3) << "the file decodes";
+    }
+
+    // With the marker in place a missing tone stays missing; without it the pack is rewritten.
+    ASSERT_TRUE(QFile::remove(pack.filePath(QStringLiteral("alert.wav"))));
+    sound.forgetFactoryPack();
+    sound.ensureFactoryPack();
+    EXPECT_FALSE(pack.exists(QStringLiteral("alert.wav")));
+    ASSERT_TRUE(QFile::remove(pack.filePath(QStringLiteral(".v3"))));
+    sound.forgetFactoryPack();
+    sound.ensureFactoryPack();
+    EXPECT_TRUE(pack.exists(QStringLiteral("alert.wav")));
+    EXPECT_TRUE(pack.exists(QStringLiteral(".v3")));
+}
+
+TEST_F(SoundEngineTest, BootStageCuesFollowTheLaunchSoundSwitches)
+{
+    struct Case {
+        const char* name;
+        bool full;
+        bool minimal;
+        QList<SoundEvent> raised;
+    };
+    const Case cases[] = {
+        {"launch sound: stage 1 only", false, false, {SoundEvent::boot_stage1}},
+        {"full theatre: every stage", true, false,
+         {SoundEvent::boot_stage1, SoundEvent::boot_stage2, SoundEvent::boot_stage3, SoundEvent::boot_stage4}},
+        {"minimal mode: none", true, true, {}},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().setValue(QLatin1String(SoundEngine::kBootTheaterFullKey), c.full);
+        QSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimal);
+        sound.clearRaisedEvents();
+        for (int stage = 0; stage <= 5; ++stage)
+            playBootStageCue(stage);
+        EXPECT_EQ(sound.raisedEvents(), c.raised);
+    }
+    QSettings().remove(QStringLiteral("ui/minimal_mode"));
+    QSettings().setValue(QLatin1String(SoundEngine::kBootTheaterKey), false);
+    sound.clearRaisedEvents();
+    playBootStageCue(1);
+    EXPECT_TRUE(sound.raisedEvents().isEmpty()) << "launch sound off";
+}
+
 TEST_F(SoundEngineTest, PaletteCuesResolveOnlyForEventsThatHaveOne)
 {
     SoundEngine& sound = SoundEngine::instance();
@@ -159,7 +246,7 @@ TEST_F(SoundEngineTest, PaletteCuesResolveOnlyForEventsThatHaveOne)
         {SoundEvent::order_stop_hit, SoundSource::ShipPalette, "trade-stop-anime.wav"},
         {SoundEvent::flatten, SoundSource::ShipPalette, "trade-flatten-anime.wav"},
         {SoundEvent::order_cancel, SoundSource::ShipPalette, "trade-cancel-anime.wav"},
-        {SoundEvent::price_cross, SoundSource::Silent, ""},
+        {SoundEvent::price_cross, SoundSource::BuiltIn, "sfx-factory/price_cross.wav"},
         {SoundEvent::boot_stage1, SoundSource::Silent, ""},
     };
     for (const Case& c : cases) {
@@ -355,6 +442,19 @@ testing_support::ChildEnv audibleChildEnv(std::optional<QString> silent = std::n
     return env;
 }
 
+// The device opens on the null backend: cues play into nothing, as on a machine without a card.
+void openOnTheNullBackend(SoundEngine& sound)
+{
+    static ma_context context;
+    ma_backend backends[] = {ma_backend_null};
+    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
+    sound.setEngineInitHook([](ma_engine* engine) {
+        ma_engine_config config = ma_engine_config_init();
+        config.pContext = &context;
+        return ma_engine_init(&config, engine) == MA_SUCCESS;
+    });
+}
+
 class SoundDeviceChild : public SoundEngineTest {
 protected:
     void SetUp() override
@@ -426,14 +526,7 @@ TEST_F(SoundDeviceChild, NullBackendPlaysTheCueInItsCategory)
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(isHeadlessAudioRun());
     writeCueFile(path("folder/order_fill.wav"));
-    static ma_context context;
-    ma_backend backends[] = {ma_backend_null};
-    ASSERT_EQ(ma_context_init(backends, 1, nullptr, &context), MA_SUCCESS);
-    sound.setEngineInitHook([](ma_engine* engine) {
-        ma_engine_config config = ma_engine_config_init();
-        config.pContext = &context;
-        return ma_engine_init(&config, engine) == MA_SUCCESS;
-    });
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
 
     EXPECT_TRUE(sound.play(SoundEvent::order_fill));
     EXPECT_TRUE(sound.isEngineOpen());
@@ -450,6 +543,22 @@ TEST_F(SoundDeviceChild, NullBackendPlaysTheCueInItsCategory)
     broken.close();
     EXPECT_FALSE(sound.playFile(path("folder/broken.wav"), 1.0f, QStringLiteral("ui")));
     sound.stopAll();
+}
+
+// No palette, no folder, no pick: the cue is the built-in tone, and it plays.
+TEST_F(SoundDeviceChild, DefaultInstallPlaysTheBuiltInTone)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
+    SoundSource source = SoundSource::Silent;
+    EXPECT_TRUE(sound.cuePathFor(SoundEvent::order_reject, &source).endsWith(QLatin1String("sfx-factory/order_reject.wav")));
+    EXPECT_EQ(source, SoundSource::BuiltIn);
+    EXPECT_TRUE(sound.play(SoundEvent::order_reject));
+    EXPECT_TRUE(logged("sound: playing order_reject.wav (cat 1)"));
+    EXPECT_TRUE(tones.played.isEmpty()) << "the file played, not the fallback tone";
+    sound.stopAll();
+    sound.setEngineInitHook({});
 }
 
 // Without a device the open fails and is retried; it never "succeeds" on the null backend.
@@ -506,6 +615,12 @@ TEST(SoundDevice, NullBackendPlaysTheCue)
     testing_support::expectPassesInChild("SoundDeviceChild.NullBackendPlaysTheCueInItsCategory", audibleChildEnv());
 }
 
+TEST(SoundDevice, DefaultInstallPlaysTheBuiltInTone)
+{
+    audioTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.DefaultInstallPlaysTheBuiltInTone", audibleChildEnv());
+}
+
 TEST(SoundDevice, DefaultOpenNeverLandsOnTheNullBackend)
 {
     audioTestApp();
@@ -517,6 +632,45 @@ TEST(SoundDevice, SilentVariableKeepsTheDeviceClosed)
     audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.SilentRunOpensNoDevice",
                                          audibleChildEnv(QStringLiteral("1")));
+}
+
+
+// -- a process whose engine has not read its settings yet --
+
+constexpr const char* kFreshEngineChildVar = "VELTRANE_TEST_FRESH_SOUND_ENGINE_CHILD";
+
+class FreshEngineChild : public testing_support::IsolatedHomeFixture {
+protected:
+    FreshEngineChild() { audioTestApp(); }
+
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kFreshEngineChildVar))
+            GTEST_SKIP() << "runs only as the child of SoundEngineFirstRead";
+        IsolatedHomeFixture::SetUp();
+    }
+};
+
+// A clip filmed before anything else asked the engine: the user's mute reads as it is
+// stored, and the clip's mute gives it back unchanged.
+TEST_F(FreshEngineChild, MutedUserStaysMutedThroughTheFirstClip)
+{
+    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(sound.settingsLoaded());
+    const bool wasMuted = sound.isMuted();
+    EXPECT_TRUE(wasMuted);
+    sound.setTransientMute(true);
+    sound.setTransientMute(wasMuted);
+    EXPECT_TRUE(sound.isMuted());
+    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
+}
+
+TEST(SoundEngineFirstRead, MuteIsReadFromTheSettings)
+{
+    audioTestApp();
+    testing_support::expectPassesInChild("FreshEngineChild.MutedUserStaysMutedThroughTheFirstClip",
+                                         {{QString::fromLatin1(kFreshEngineChildVar), QStringLiteral("1")}});
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include "SettingsTestApp.h"
 #include "voice/tests/SquawkTestVoice.h"
 
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,43 @@ TEST_F(SettingsDialogSquawkTest, VoiceTestSpeaksNowOrShowsTheReason)
     test->click();
     EXPECT_EQ(result->text(), QStringLiteral("No voice: device gone"));
     EXPECT_EQ(squawk.voice->lines.size(), 1);
+}
+
+QString storedSpeechEngine()
+{
+    return QSettings().value(QStringLiteral("squawk/voice")).toString();
+}
+
+TEST_F(SettingsDialogSquawkTest, SpeechEngineIsChosenHereAndACancelledTestTakesItBack)
+{
+    testing_support::SquawkTestRig squawk;
+    QSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("neural"));
+    {
+        SettingsDialog dialog;
+        auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("squawkSpeechEngine"));
+        ASSERT_NE(engine, nullptr);
+        ASSERT_EQ(engine->count(), 3);
+        EXPECT_EQ(engine->itemText(0), QStringLiteral("Auto (neural when installed, else Windows SAPI)"));
+        EXPECT_EQ(engine->currentData().toString(), QStringLiteral("neural"));
+
+        engine->setCurrentIndex(engine->findData(QStringLiteral("sapi")));
+        dialog.findChild<QPushButton*>(QStringLiteral("squawkVoiceTest"))->click();
+        EXPECT_EQ(storedSpeechEngine(), QStringLiteral("sapi")) << "the test speaks through the unsaved pick";
+        EXPECT_EQ(SquawkEngine::instance().voiceMode(), QStringLiteral("sapi"));
+        squawk.voice->finish();
+        dialog.reject();
+        EXPECT_EQ(storedSpeechEngine(), QStringLiteral("neural"));
+        EXPECT_EQ(SquawkEngine::instance().voiceMode(), QStringLiteral("neural"));
+    }
+    QSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("bogus"));
+    SettingsDialog dialog;
+    auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("squawkSpeechEngine"));
+    EXPECT_EQ(engine->currentData().toString(), QStringLiteral("auto")) << "an unknown value shows Auto";
+    engine->setCurrentIndex(engine->findData(QStringLiteral("sapi")));
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    EXPECT_EQ(storedSpeechEngine(), QStringLiteral("sapi"));
+    dialog.reject();
+    EXPECT_EQ(storedSpeechEngine(), QStringLiteral("sapi")) << "applied without a test: nothing to take back";
 }
 
 } // namespace

@@ -618,12 +618,14 @@ TEST_F(AlertsDockTest, ScannerHitIsSpokenShownAndNotifiedOnlyInTheBackground)
     bringShellToFront();
 
     testing_support::SquawkTestRig squawk;
+    SoundEngine::instance().clearRaisedEvents();  // the launch cue of the shell's start
     model->noteExternalFire(QStringLiteral("TSLA"), QStringLiteral("TSLA RVOL spike"));
     EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("TSLA — TSLA RVOL spike.")});
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("TSLA RVOL spike"));
     EXPECT_TRUE(desktopToasts.empty());
     EXPECT_TRUE(toasts.isEmpty()) << "no in-app toast for a hit";
-    EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty()) << "no sound for a hit";
+    // The spoken line's key-up click is the squawk's; the hit itself sounds no cue.
+    EXPECT_EQ(SoundEngine::instance().raisedEvents(), QList<SoundEvent>{SoundEvent::ui_click}) << "no cue for a hit";
 
     sendShellToBackground();
     model->noteExternalFire(QStringLiteral("NFLX"), QStringLiteral("Gap up > 4%"));

@@ -30,6 +30,7 @@ struct FakeMidiInputState {
     int openResult = 0;
     int startResult = 0;
     int openedId = -1;
+    bool lost = false;  // the reader stopped on an error
     QStringList calls;
     MidiInputDevice::Sink sink;
 };
@@ -67,7 +68,9 @@ public:
         state_->calls << QStringLiteral("close");
         state_->sink = {};
         state_->openedId = -1;
+        state_->lost = false;
     }
+    bool inputLost() const override { return state_->lost; }
 
 private:
     std::shared_ptr<FakeMidiInputState> state_;

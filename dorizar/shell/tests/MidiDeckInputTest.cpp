@@ -240,6 +240,38 @@ TEST_F(MidiDeckInputTest, TheNamedDeviceOpensIsWatchedAndReopensStillDisarmedAft
     EXPECT_EQ(closed.size(), closes) << "nothing open, nothing to say";
 }
 
+// The device is still listed but its reader died on an error: the deck must not count
+// itself open.
+TEST_F(MidiDeckInputTest, ALostInputDisarmsTheDeckAndIsReopenedAtTheNextTick)
+{
+    QSignalSpy closed(deck(), &MidiDeck::deviceClosed);
+    QSignalSpy opened(deck(), &MidiDeck::deviceOpened);
+    openOn({QStringLiteral("nanoPAD2")});
+    ASSERT_TRUE(deck()->isOpen());
+    ASSERT_TRUE(deck()->bindDeadMan(note(0, 36)));
+    send(0x90, 36, 100);
+    deck()->drainNow();
+    ASSERT_TRUE(deck()->deadManHeld());
+
+    input->lost = true;
+    input->calls.clear();
+    deck()->pollDevices();
+    EXPECT_FALSE(deck()->isOpen());
+    EXPECT_FALSE(deck()->deadManHeld());
+    EXPECT_EQ(input->calls, (QStringList{"stop", "reset", "close"}));
+    ASSERT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0][1].toString(), QStringLiteral("MIDI input lost"));
+    EXPECT_EQ(deck()->statusText(), QStringLiteral("MIDI input lost"));
+    EXPECT_TRUE(deck()->awaitingDevice());
+    EXPECT_TRUE(logged("midi: input from \"nanoPAD2\" lost — failing safe (disarmed), retrying"));
+
+    deck()->pollDevices();
+    EXPECT_TRUE(deck()->isOpen()) << "still listed: the first tick after the loss reopens it";
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_FALSE(deck()->deadManHeld());
+    EXPECT_TRUE(deck()->statusText().isEmpty());
+}
+
 TEST_F(MidiDeckInputTest, AReopenThatFailsKeepsTheDeckWaitingAndIsTriedAgainAtEachRescan)
 {
     openOn({QStringLiteral("nanoPAD2")});

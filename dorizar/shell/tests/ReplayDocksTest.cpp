@@ -18,12 +18,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QTimeZone>
 
@@ -175,6 +179,59 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
             EXPECT_EQ(lastFilm()->toMs(), 5000);
         }
     }
+}
+
+// The dialogs as a user fills them: the form's symbol, date and window reach the replay dock.
+TEST_F(ReplayDocksTest, SimGymFormPickedAndStartedOpensThatWindow)
+{
+    const QDate day = QDate::currentDate().addDays(-3);
+    shell->runSimGymDialog = [&](SimGymDialog& dialog) {
+        auto* symbol = dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        if (!symbol || !buttons)
+            return false;
+        symbol->setText(QStringLiteral("   "));
+        buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << "a blank symbol keeps the dialog open";
+        symbol->setText(QStringLiteral("nq"));
+        dialog.findChild<QDateEdit*>(QStringLiteral("simDate"))->setDate(day);
+        dialog.findChild<QTimeEdit*>(QStringLiteral("simStart"))->setTime(QTime(9, 30));
+        dialog.findChild<QSpinBox*>(QStringLiteral("simDuration"))->setValue(45);
+        EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Start Drill"));
+        buttons->button(QDialogButtonBox::Ok)->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    shell->openSimGym();
+    ASSERT_EQ(shell->extraPanels.size(), 1);
+    GameFilmWindow* film = lastFilm();
+    const qint64 from = QDateTime(day, QTime(9, 30)).toMSecsSinceEpoch();
+    EXPECT_EQ(film->fromMs(), from);
+    EXPECT_EQ(film->toMs(), from + 45 * 60000);
+    EXPECT_EQ(film->contextLine(), QStringLiteral("SIM DRILL"));
+}
+
+TEST_F(ReplayDocksTest, EvalGymFormPickedAndStartedOpensTheEvaluation)
+{
+    shell->runEvalGymDialog = [](EvalGymDialog& dialog) {
+        auto* account = dialog.findChild<QComboBox*>(QStringLiteral("evalAccount"));
+        auto* symbol = dialog.findChild<QComboBox*>(QStringLiteral("evalSymbol"));
+        auto* first = dialog.findChild<QDateEdit*>(QStringLiteral("evalFirstSession"));
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        if (!account || !symbol || !first || !buttons)
+            return false;
+        account->setCurrentIndex(account->findText(QStringLiteral("100K")));
+        EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("evalSessions"))->value(), 5);
+        symbol->setCurrentIndex(symbol->findText(QStringLiteral("MNQ")));
+        first->setDate(first->minimumDate());
+        buttons->button(QDialogButtonBox::Ok)->click();
+        return dialog.result() == QDialog::Accepted;
+    };
+    shell->openEvalGym();
+    ASSERT_EQ(shell->extraPanels.size(), 1);
+    EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Eval Gym · 100K · MNQ"));
+    GameFilmWindow* film = lastFilm();
+    EXPECT_EQ(film->evalSessions.size(), 15);
+    EXPECT_EQ(film->evalRun->pointValue(), 2.0);
 }
 
 TEST_F(ReplayDocksTest, PatternMemoryDockIsMadeOnceAndRequeried)

@@ -25,6 +25,10 @@
 #include "voice/VoiceEngine.h"
 #include "voice/WakeWord.h"
 
+#include "replay/GameFilmWindow.h"
+#include "replay/SessionRecorder.h"
+
+#include "ScriptedCaptureBackend.h"
 #include "ShellTestSupport.h"
 #include "TemporaryCommands.h"
 
@@ -38,7 +42,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -84,6 +90,59 @@ protected:
 };
 
 // -- listening turns --
+
+// Holding the film-note key records the microphone beside the session's log; the kept
+// note is logged, and a replay of that span lists it.
+TEST_F(VoiceHandlersTest, HeldFilmNoteIsWrittenLoggedAndListedByTheReplay)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    SessionRecorder& recorder = SessionRecorder::instance();
+    const QString folderBefore = recorder.dir();
+    const qint64 startBefore = recorder.sessionStartMs();
+    testing_support::ScriptedCaptureScript script;
+    script.buffer.assign(16000, 0.1f);  // a second of speech
+    testing_support::ScopedScriptedCapture scripted{script};
+
+    recorder.begin(0, folder.path());
+    EXPECT_FALSE(shell->startFilmNote()) << "no session being recorded";
+    recorder.begin(42, folder.path());
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    const QString symbol = shell->activeSymbol();
+    ASSERT_FALSE(symbol.isEmpty());
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(shell->startFilmNote());
+    const QString name = QStringLiteral("session-42-note-%1.wav").arg(shell->filmNoteStartMs);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("● FILM NOTE — recording (release to save)"));
+    for (int round = 0; round < 500 && !script.delivered; ++round) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_TRUE(script.delivered);
+    shell->stopFilmNote();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(shell->filmNoteWriter.isOpen());
+    const QFileInfo note(folder.filePath(name));
+    ASSERT_TRUE(note.isFile()) << name.toStdString();
+    EXPECT_GT(note.size(), 44 + 4800);
+    const QList<SessionEvent> events = loadSessionEvents(folder.path(), before, before + 600000);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].type, SessionEventType::note);
+    EXPECT_EQ(events[0].detail, name);
+    EXPECT_EQ(events[0].symbol, symbol);
+    EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Film note saved to this session."));
+
+    shell->openGameFilmSession(symbol, before - 60000, before + 60000, false, QStringLiteral("ctx"));
+    auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
+    ASSERT_NE(film, nullptr);
+    film->myMovesButton->setChecked(true);
+    EXPECT_EQ(film->myMovesButton->text(), QStringLiteral("MY MOVES · 1"));
+    ASSERT_EQ(film->voiceNotes().size(), 1);
+    EXPECT_EQ(film->voiceNotes()[0].path, note.filePath());
+    recorder.begin(startBefore, folderBefore);
+}
 
 TEST_F(VoiceHandlersTest, ListeningCuesFollowTransitionsOnly)
 {

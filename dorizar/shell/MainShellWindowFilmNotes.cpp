@@ -1,0 +1,81 @@
+// Film notes: while the film-note key is held during a recorded session, the microphone
+// goes straight into a WAV file beside the session's log, and a kept note is logged as a
+// "note" event that the replay window lists and plays.
+#include "shell/MainShellWindow.h"
+
+#include "audio/SoundEngine.h"
+#include "replay/SessionRecorder.h"
+#include "ui/Translate.h"
+#include "voice/SquawkEngine.h"
+#include "voice/VoiceCapture.h"
+#include "voice/WakeWord.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QStatusBar>
+
+namespace veltrane {
+namespace {
+
+constexpr char kFilmNoteRecordingText[] = "● FILM NOTE — recording (release to save)";
+constexpr char kFilmNoteSavedText[] = "Film note saved to this session.";
+constexpr int kFilmNoteSavedMessageMs = 3000;
+
+} // namespace
+
+bool MainShellWindow::startFilmNote()
+{
+    if (wakeWord && !wakeWord->isSuspended())
+        wakeWord->setSuspended(true);
+    if (!voiceCapture)
+        return false;
+    const SessionRecorder& recorder = SessionRecorder::instance();
+    if (recorder.dir().isEmpty() || recorder.sessionStartMs() <= 0)
+        return false;
+    filmNoteStartMs = QDateTime::currentMSecsSinceEpoch();
+    const QString path = QStringLiteral("%1/session-%2-note-%3.wav")
+                             .arg(recorder.dir(), QString::number(recorder.sessionStartMs()),
+                                  QString::number(filmNoteStartMs));
+    if (!filmNoteWriter.open(path))
+        return false;
+    if (!voiceCapture->start()) {
+        // Too short to keep: the empty file goes again.
+        filmNoteWriter.finish();
+        return false;
+    }
+    filmNoteSymbol = activeSymbol();
+    SquawkEngine::instance().silence();
+    SoundEngine::instance().play(SoundEvent::voice_listen_on);
+    statusBar()->showMessage(translateUtf8(kFilmNoteRecordingText));
+    return true;
+}
+
+void MainShellWindow::stopFilmNote()
+{
+    if (voiceCapture)
+        voiceCapture->stop();
+    if (wakeWord && wakeWord->isSuspended())
+        wakeWord->setSuspended(false);
+    SoundEngine::instance().play(SoundEvent::voice_listen_off);
+    statusBar()->clearMessage();
+    // Chunks the capture thread has already posted are written before the file closes.
+    QMetaObject::invokeMethod(this, &MainShellWindow::saveFilmNote, Qt::QueuedConnection);
+}
+
+void MainShellWindow::saveFilmNote()
+{
+    if (!filmNoteWriter.isOpen())
+        return;
+    const QString path = filmNoteWriter.fileName();
+    if (filmNoteWriter.finish()) {
+        const QuoteSnapshot quote = lastQuote(filmNoteSymbol);
+        const qint64 at = filmNoteStartMs >= 1 ? filmNoteStartMs : QDateTime::currentMSecsSinceEpoch();
+        SessionRecorder::instance().append(SessionEvent{at, SessionEventType::note, filmNoteSymbol,
+                                                        QFileInfo(path).fileName(), quote.last, quote.bid, quote.ask});
+        statusBar()->showMessage(translateUtf8(kFilmNoteSavedText), kFilmNoteSavedMessageMs);
+    }
+    filmNoteStartMs = 0;
+    filmNoteSymbol.clear();
+}
+
+} // namespace veltrane
