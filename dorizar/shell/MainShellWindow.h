@@ -1405,6 +1405,14 @@ public:
     // menu on it, its legend's gear that study's settings.
     void connectChartDrawingsAndStudies(ChartCanvasV3* chart);
     QList<QPointer<ChartCanvasV3>> drawingCharts;
+    // A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
+    // new one is asked for before the old one goes. Every chart moves its hold through here.
+    void moveChartStreamHold(QString& held, const QString& symbol);
+    // The main chart and the grid cells hold their own symbol, whoever moved them; held only
+    // while a stream takes the ask, so a release never drops what another panel holds.
+    void holdChartSymbolStream(ChartCanvasV3* chart);
+    void releaseChartSymbolStream(QObject* chart);
+    QHash<const QObject*, QString> chartStreamHolds;
     void onTradesForChart(const QList<TradeTick>& batch);
     void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // A broker's own depth snapshot, {"bids": [...], "asks": [...]}, for every chart.

@@ -185,6 +185,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 
     wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
+    holdChartSymbolStream(chart);
 
     if (chartFetcher) {
         connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
@@ -296,6 +297,8 @@ void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
         LevelBackfiller::instance().backfillLevel(level);
     fetchDepthHeatHistory(chart, symbol);
     fetchPeriodLevels(chart, symbol);
+    // Moved by its own symbol chip the chart leaves the bus: it holds its market itself.
+    holdChartSymbolStream(chart);
     refreshSymbolContext();
 }
 
@@ -391,9 +394,15 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, grid, &ChartGridPanel::onOlderHistoryDone);
     }
     // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
-    // market asks for its context.
+    // market holds that market's book and prints and asks for its context.
     const auto feedCell = [this](ChartCanvasV3* cell) {
         connectChartInputs(cell);
+        const QPointer<ChartCanvasV3> guard = cell;
+        connect(cell, &ChartCanvasV3::symbolChanged, this, [this, guard] {
+            if (guard)
+                holdChartSymbolStream(guard);
+        });
+        holdChartSymbolStream(cell);
         connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
         connect(cell, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
     };
