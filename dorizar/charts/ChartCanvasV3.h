@@ -433,6 +433,8 @@ public:
     const QList<LevelObject>& levels() const { return levels_; }
     void setLevels(const QList<LevelObject>& levels);
     int levelRevision() const { return levelRevision_; }
+    // The owner could not store the drawing it is being asked for: the tool stays.
+    void noteDrawingNotStored() { drawingNotStored_ = true; }
     const QList<ChartAlertLine>& alertLines() const { return alertLines_; }
     void setAlertLines(const QList<ChartAlertLine>& lines);
     int alertLineRevision() const { return alertLineRevision_; }
@@ -1830,8 +1832,9 @@ public:
     // The style of the active preset (by name, any case), else the house default.
     static void applyActiveDrawingStyle(LevelObject& obj);
     // Stamps the chart's symbol and the active style, asks the owner to store the object
-    // and goes back to Select.
+    // and goes back to Select; the tool stays when no owner can store it or it refused.
     void createDrawing(LevelObject obj);
+    bool drawingNotStored_ = false;
     // One click of the current tool at (price, bar time): stores an anchor or creates the
     // drawing. False for tools that are not placed by clicks (Select, Zone, Measure, 8).
     bool placeDrawingClick(double price, int64_t timeMs);

@@ -8,10 +8,12 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QSettings>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -136,11 +138,16 @@ void ChartCanvasV3::applyActiveDrawingStyle(LevelObject& obj)
 
 void ChartCanvasV3::createDrawing(LevelObject obj)
 {
+    // Nobody to store it: the drawing would be gone at once, so the tool is not spent on it.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&ChartCanvasV3::levelCreateRequested)))
+        return;
     obj.id = 0;
     obj.symbol = symbol_;
     applyActiveDrawingStyle(obj);
+    drawingNotStored_ = false;
     emit levelCreateRequested(obj);
-    setDrawTool(Select);
+    if (!std::exchange(drawingNotStored_, false))
+        setDrawTool(Select);
 }
 
 void ChartCanvasV3::addZigZag()

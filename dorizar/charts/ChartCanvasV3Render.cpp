@@ -536,6 +536,9 @@ uint64_t ChartCanvasV3::layerKey() const
     key = foldKey(key, uint64_t(surfaceWidth_));
     key = foldKey(key, uint64_t(surfaceHeight_));
     key = foldKey(key, studyGeneration_);
+    // The price-pane studies are drawn into the layers: new results, the forming bar's
+    // among them, draw them anew.
+    key = foldKey(key, studyResultsVersion_);
     key = foldKey(key, view_.firstBar);
     key = foldKey(key, uint64_t(view_.barCount));
     key = foldKey(key, uint64_t(visibleBarCount()));

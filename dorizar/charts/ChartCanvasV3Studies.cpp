@@ -364,9 +364,6 @@ void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> resul
             studyList_->installResults(snapshot->studyResults);
         ++studyResultsVersion_;
         studyTailPending_ = true;
-        // The price-pane studies are drawn into the layer pictures, whose key does not
-        // follow the results.
-        invalidateLayers();
     }
     markFrameDirty();
 }

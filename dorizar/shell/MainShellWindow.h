@@ -1423,6 +1423,19 @@ public:
     void connectChartFeeds();
     bool chartFeedsConnected = false;
     QList<QPointer<ChartCanvasV3>> fedCharts;
+    // Every chart, the film chart too: its drawings go to the level store and come back for
+    // its symbol, its undo and mute act on its symbol, its studies button opens the studies
+    // menu on it, its legend's gear that study's settings.
+    void connectChartDrawingsAndStudies(ChartCanvasV3* chart);
+    QList<QPointer<ChartCanvasV3>> drawingCharts;
+    // A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
+    // new one is asked for before the old one goes. Every chart moves its hold through here.
+    void moveChartStreamHold(QString& held, const QString& symbol);
+    // The main chart and the grid cells hold their own symbol, whoever moved them; held only
+    // while a stream takes the ask, so a release never drops what another panel holds.
+    void holdChartSymbolStream(ChartCanvasV3* chart);
+    void releaseChartSymbolStream(QObject* chart);
+    QHash<const QObject*, QString> chartStreamHolds;
     void onTradesForChart(const QList<TradeTick>& batch);
     void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // A broker's own depth snapshot, {"bids": [...], "asks": [...]}, for every chart.
@@ -1514,6 +1527,13 @@ public:
     void toggleChartOverlay(const QString& settingsKey, bool on);
     // Opens the main chart first when there is none.
     void addStudyToActiveChart(const QString& typeId);
+    // The chart whose studies button opened the studies menu, until the menu's choice has
+    // run; the menu bar's menu acts on the main chart.
+    QPointer<ChartCanvasV3> studiesMenuChart;
+    // The chart the studies menu acts on; with `openMain` the main chart is opened when
+    // there is none to act on.
+    ChartCanvasV3* studiesMenuTarget(bool openMain);
+    void popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& globalPos);
 
     // -- menu, shortcut and update handlers (MainShellWindowMenuHandlers.cpp) --
     // The Chart, Journal and Tools menus; built once by the menu bar.
@@ -1594,29 +1614,32 @@ public:
     void chartCancelOrder(quint64 orderId);
     void chartMoveAlert(const QString& alertId, double price);
     void chartDisarmAlert(const QString& alertId);
-    void chartAddNote(const struct LevelObject& obj);
+    // True once the level is stored.
+    bool chartAddNote(const struct LevelObject& obj);
     void editChartLevel(const struct LevelObject& obj);
     void deleteChartLevel(qint64 id);
     void saveChartLevels(const QList<qint64>& ids);
     // Only the common prefix of the two lists is edited.
     void onChartLevelsChanged(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
-    void setLevelMuted(qint64 id, bool muted);
+    // Unmuting arms a missing alert only for a level of the chart's symbol.
+    void setLevelMuted(const QString& chartSymbol, qint64 id, bool muted);
     // Adds an armed price alert to the Alerts panel, opening the panel when it is closed;
     // false when nothing was added.
     bool armPriceAlert(const QString& symbol, double price, bool above);
-    // The main chart's stored levels and level-touch summaries, for its symbol.
+    // Every chart's stored levels for its symbol; the main chart's level-touch summaries.
     void pushChartLevels();
     void refreshLevelSummaries();
     // The alert of a stored plain level with a price, alert flag on and not muted.
     void armLevelAlert(const struct LevelObject& level);
     // Every alert keyed to the level: disarmed, or removed.
     void dropLevelAlerts(qint64 levelId, bool disarmOnly);
-    // The newest level batch back (false) or again (true); refused for another symbol.
-    void undoRedoDrawing(bool redo);
+    // The newest level batch back (false) or again (true); refused for another symbol than
+    // the chart's.
+    void undoRedoDrawing(const QString& chartSymbol, bool redo);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
-    // The main chart's pieces of wiring: its level requests and the store's changes, the
-    // object tree's requests, a symbol pushed by its link group, its studies menu.
+    // The main chart's pieces of wiring: the store's changes for its touches and summaries,
+    // the object tree's requests, a symbol pushed by its link group.
     void wireMainChartLevels(class ChartCanvasV3* chart);
     void bindObjectTreeToChart(class ChartCanvasV3* chart);
     void onMainChartLinkSymbol(const QString& symbol);
@@ -1624,7 +1647,6 @@ public:
     // a command): its levels, alert lines, touches, backfills and context follow the new
     // symbol. Only a link group's move also drops the undo entries and pending backfills.
     void onMainChartSymbolChanged(const QString& symbol);
-    void onChartStudiesMenuRequested(const QPoint& globalPos);
     // Modal through `runModalBox` when set; deleted once closed.
     void runStudyConfigDialog(class StudyConfigDialog* dialog);
     // (end of main chart dock and its handlers)

@@ -185,6 +185,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 
     wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
+    holdChartSymbolStream(chart);
 
     if (chartFetcher) {
         connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
@@ -203,7 +204,6 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     });
     syncChartAlertLines();
 
-    connect(chart, &ChartCanvasV3::studiesMenuRequested, this, &MainShellWindow::onChartStudiesMenuRequested);
     connect(chart, &ChartCanvasV3::studyRemoved, this, [](const QString& typeId) {
         if (typeId == key(kSeededStudy))
             QSettings().setValue(key(kSeedDismissedKey), true);
@@ -244,19 +244,10 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     return dock;
 }
 
-void MainShellWindow::wireMainChartLevels(ChartCanvasV3* chart)
+void MainShellWindow::wireMainChartLevels(ChartCanvasV3* /*chart*/)
 {
-    connect(chart, &ChartCanvasV3::levelCreateRequested, this, &MainShellWindow::chartAddNote);
-    connect(chart, &ChartCanvasV3::levelEditRequested, this, &MainShellWindow::editChartLevel);
-    connect(chart, &ChartCanvasV3::levelDeleteRequested, this, &MainShellWindow::deleteChartLevel);
-    connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, this, &MainShellWindow::saveChartLevels);
-    connect(chart, &ChartCanvasV3::levelEditBatchRequested, this, &MainShellWindow::onChartLevelsChanged);
-    connect(chart, &ChartCanvasV3::undoRequested, this, [this] { undoRedoDrawing(false); });
-    connect(chart, &ChartCanvasV3::redoRequested, this, [this] { undoRedoDrawing(true); });
-    connect(chart, &ChartCanvasV3::levelMuteToggleRequested, this, &MainShellWindow::setLevelMuted);
-    // Any symbol's change re-pushes the chart's own levels: a batch may name the other symbol.
+    // The drawings themselves come with every chart's inputs (connectChartDrawingsAndStudies).
     connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, [this](const QString& /*symbol*/) {
-        pushChartLevels();
         if (chartCanvas) {
             const QString symbol = chartCanvas->symbol();
             LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
@@ -306,25 +297,37 @@ void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
         LevelBackfiller::instance().backfillLevel(level);
     fetchDepthHeatHistory(chart, symbol);
     fetchPeriodLevels(chart, symbol);
+    // Moved by its own symbol chip the chart leaves the bus: it holds its market itself.
+    holdChartSymbolStream(chart);
     refreshSymbolContext();
 }
 
-void MainShellWindow::onChartStudiesMenuRequested(const QPoint& globalPos)
+void MainShellWindow::popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& globalPos)
 {
+    if (!customStudiesMenu)
+        return;
+    studiesMenuChart = chart;
     // Plug-ins may have come or gone since the menu was last built.
     rebuildChartPresetsMenu();
     syncChartMenuChecks();
-    if (customStudiesMenu)
-        customStudiesMenu->popup(globalPos);
+    customStudiesMenu->popup(globalPos);
+}
+
+ChartCanvasV3* MainShellWindow::studiesMenuTarget(bool openMain)
+{
+    if (studiesMenuChart)
+        return studiesMenuChart;
+    if (!chartCanvas && openMain)
+        onAddChartCanvasV3Panel();
+    return chartCanvas;
 }
 
 void MainShellWindow::addStudyToActiveChart(const QString& typeId)
 {
-    if (!chartCanvas)
-        onAddChartCanvasV3Panel();
-    if (!chartCanvas)
+    ChartCanvasV3* chart = studiesMenuTarget(true);
+    if (!chart)
         return;
-    chartCanvas->addStudy(typeId);
+    chart->addStudy(typeId);
     // Asking for the trend study again undoes its earlier removal.
     if (typeId == key(kSeededStudy))
         QSettings().setValue(key(kSeedDismissedKey), false);
@@ -391,9 +394,15 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
         connect(chartFetcher, &LiveChartFetcher::olderHistoryDone, grid, &ChartGridPanel::onOlderHistoryDone);
     }
     // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
-    // market asks for its context.
+    // market holds that market's book and prints and asks for its context.
     const auto feedCell = [this](ChartCanvasV3* cell) {
         connectChartInputs(cell);
+        const QPointer<ChartCanvasV3> guard = cell;
+        connect(cell, &ChartCanvasV3::symbolChanged, this, [this, guard] {
+            if (guard)
+                holdChartSymbolStream(guard);
+        });
+        holdChartSymbolStream(cell);
         connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
         connect(cell, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
     };

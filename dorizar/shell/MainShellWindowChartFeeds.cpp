@@ -4,6 +4,8 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "journal/LevelObject.h"
+#include "journal/LevelsStore.h"
 #include "marketdata/CrosshairBus.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/LinkGroupManager.h"
@@ -79,8 +81,53 @@ void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
     // the plot sends -1, the bus's "no crosshair".
     if (crosshairBus)
         connect(chart, &ChartCanvasV3::crosshairFractionChanged, crosshairBus, &CrosshairBus::setPosition);
-    // The legend's gear opens the settings of that chart's study.
+    connectChartDrawingsAndStudies(chart);
+}
+
+void MainShellWindow::connectChartDrawingsAndStudies(ChartCanvasV3* chart)
+{
+    if (!chart || drawingCharts.contains(chart))
+        return;
+    drawingCharts.append(chart);
     const QPointer<ChartCanvasV3> guard = chart;
+    connect(chart, &ChartCanvasV3::levelCreateRequested, this, [this, guard](const LevelObject& obj) {
+        LevelObject level = obj;
+        // A replayed market's level is no price to watch live.
+        if (guard && guard->replayMode())
+            level.alert_armed = false;
+        if (!chartAddNote(level) && guard)
+            guard->noteDrawingNotStored();
+    });
+    connect(chart, &ChartCanvasV3::levelEditRequested, this, &MainShellWindow::editChartLevel);
+    connect(chart, &ChartCanvasV3::levelDeleteRequested, this, &MainShellWindow::deleteChartLevel);
+    connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, this, &MainShellWindow::saveChartLevels);
+    connect(chart, &ChartCanvasV3::levelEditBatchRequested, this, &MainShellWindow::onChartLevelsChanged);
+    connect(chart, &ChartCanvasV3::levelMuteToggleRequested, this, [this, guard](qint64 id, bool muted) {
+        if (guard)
+            setLevelMuted(guard->symbol(), id, muted);
+    });
+    connect(chart, &ChartCanvasV3::undoRequested, this, [this, guard] {
+        if (guard)
+            undoRedoDrawing(guard->symbol(), false);
+    });
+    connect(chart, &ChartCanvasV3::redoRequested, this, [this, guard] {
+        if (guard)
+            undoRedoDrawing(guard->symbol(), true);
+    });
+    // Any symbol's change re-pushes every chart's own levels: a batch may name another symbol.
+    connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, &MainShellWindow::pushChartLevels,
+            Qt::UniqueConnection);
+    connect(chart, &ChartCanvasV3::symbolChanged, this, [guard] {
+        if (guard)
+            guard->setLevels(LevelsStore::instance().forSymbol(guard->symbol()));
+    });
+    chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
+
+    connect(chart, &ChartCanvasV3::studiesMenuRequested, this, [this, guard](const QPoint& globalPos) {
+        if (guard)
+            popStudiesMenuFor(guard, globalPos);
+    });
+    // The legend's gear opens the settings of that chart's study.
     connect(chart, &ChartCanvasV3::studyConfigRequested, this, [this, guard](quint64 id, const QPoint&) {
         if (guard)
             runStudyConfigDialog(new StudyConfigDialog(guard, id, this));

@@ -308,7 +308,10 @@ void MainShellWindow::syncChartAlertLines()
 
 void MainShellWindow::pushChartLevels()
 {
-    if (chartCanvas)
+    drawingCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(drawingCharts))
+        chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
+    if (chartCanvas && !drawingCharts.contains(chartCanvas))
         chartCanvas->setLevels(LevelsStore::instance().forSymbol(chartCanvas->symbol()));
 }
 
@@ -320,7 +323,7 @@ void MainShellWindow::refreshLevelSummaries()
         chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(levelSummarySymbol));
 }
 
-void MainShellWindow::chartAddNote(const LevelObject& obj)
+bool MainShellWindow::chartAddNote(const LevelObject& obj)
 {
     LevelObject level = obj;
     // A stamped price label arrives with its text.
@@ -331,7 +334,7 @@ void MainShellWindow::chartAddNote(const LevelObject& obj)
         const QString note = chartNotePrompt ? chartNotePrompt(title, label, &ok)
                                              : prompt::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
         if (!ok || note.trimmed().isEmpty())
-            return;
+            return false;
         level.note = note;
     }
     LevelsStore& store = LevelsStore::instance();
@@ -345,6 +348,7 @@ void MainShellWindow::chartAddNote(const LevelObject& obj)
         toastLevelNotSaved();
     }
     pushChartLevels();
+    return id > 0;
 }
 
 void MainShellWindow::editChartLevel(const LevelObject& obj)
@@ -441,7 +445,7 @@ void MainShellWindow::onChartLevelsChanged(const QList<LevelObject>& before, con
         pushChartLevels();
 }
 
-void MainShellWindow::setLevelMuted(qint64 id, bool muted)
+void MainShellWindow::setLevelMuted(const QString& chartSymbol, qint64 id, bool muted)
 {
     LevelsStore& store = LevelsStore::instance();
     store.setMuted(id, muted);
@@ -452,8 +456,7 @@ void MainShellWindow::setLevelMuted(qint64 id, bool muted)
         return;
     }
     AlertsModel* model = alertsModelOf(*this);
-    const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
-    const QList<LevelObject> levels = store.forSymbol(symbol);
+    const QList<LevelObject> levels = store.forSymbol(chartSymbol);
     const auto level = std::find_if(levels.cbegin(), levels.cend(), [id](const LevelObject& l) { return l.id == id; });
     if (model && level != levels.cend() && level->kind == LevelObject::kPlainLevel && level->price1 > 0) {
         const QString note = levelAlertKey(id);
@@ -470,11 +473,8 @@ void MainShellWindow::setLevelMuted(qint64 id, bool muted)
     pushChartLevels();
 }
 
-void MainShellWindow::undoRedoDrawing(bool redo)
+void MainShellWindow::undoRedoDrawing(const QString& chartSymbol, bool redo)
 {
-    if (!chartCanvas)
-        return;
-    const QString chartSymbol = chartCanvas->symbol();
     LevelUndoStack& stack = levelUndoStack();
     const QString symbol = stack.peekSymbol(redo);
     if (symbol.isEmpty())

@@ -79,9 +79,7 @@ void MainShellWindow::setChartPresetGex(bool on, bool everyChart)
 
 void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
 {
-    if (!chartCanvas)
-        onAddChartCanvasV3Panel();
-    ChartCanvasV3* chart = chartCanvas;
+    ChartCanvasV3* chart = studiesMenuTarget(true);
     if (!chart)
         return;
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
@@ -122,9 +120,7 @@ void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
 
 void MainShellWindow::applyChartPreset(const QJsonObject& preset)
 {
-    if (!chartCanvas)
-        onAddChartCanvasV3Panel();
-    ChartCanvasV3* chart = chartCanvas;
+    ChartCanvasV3* chart = studiesMenuTarget(true);
     if (!chart)
         return;
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
@@ -151,7 +147,7 @@ void MainShellWindow::applyChartPreset(const QJsonObject& preset)
 
 void MainShellWindow::saveChartPreset()
 {
-    const QPointer<ChartCanvasV3> chart = chartCanvas;
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
     if (!chart) {
         prompt::info(this, chartPresetText(kChartPresetsTitle), chartPresetText(kOpenChartFirstText));
         return;

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace veltrane {
 
@@ -148,6 +149,14 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromUtf8(kStudiesMenuTitle));
     customStudiesMenu = menu;
+    // A chosen entry runs right after the menu hides, so the chart that opened it is let go
+    // only after that; a menu opened again meanwhile keeps its own chart.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!customStudiesMenu || !customStudiesMenu->isVisible())
+                studiesMenuChart = nullptr;
+        });
+    });
     addStudyMenu = menu->addMenu(QString::fromUtf8(kAddStudyMenuTitle));
     menu->addSection(QString::fromUtf8(kStudiesOverlaysSection));
     const QSettings settings;
@@ -191,8 +200,8 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
     connect(menu->addAction(QString::fromUtf8(kWindTunnelText)), &QAction::triggered, this,
             &MainShellWindow::openWindTunnel);
     connect(menu->addAction(QString::fromUtf8(kClearStudiesText)), &QAction::triggered, this, [this] {
-        if (chartCanvas)
-            chartCanvas->clearStudies();
+        if (ChartCanvasV3* chart = studiesMenuTarget(false))
+            chart->clearStudies();
     });
     menu->addSeparator();
     connect(menu->addAction(QString::fromUtf8(kStudyEditorText)), &QAction::triggered, this,
@@ -266,14 +275,15 @@ void MainShellWindow::rebuildChartPresetsMenu()
 
 void MainShellWindow::syncChartMenuChecks()
 {
-    if (!chartCanvas)
+    const ChartCanvasV3* chart = studiesMenuTarget(false);
+    if (!chart)
         return;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
         QAction* action = overlay.synced ? (this->*overlay.action).data() : nullptr;
         if (!action)
             continue;
         const QSignalBlocker quiet(action);
-        action->setChecked((chartCanvas->*overlay.isOn)());
+        action->setChecked((chart->*overlay.isOn)());
     }
 }
 
@@ -332,12 +342,12 @@ void MainShellWindow::applyMenuLadderSwitches(DomV2Window* ladder)
 
 namespace {
 
-// The study the user picked from the main chart's studies; 0 when there was none to pick,
-// after telling so, or when the choice was cancelled.
-quint64 chooseMainChartStudy(MainShellWindow& shell, const char* title, const char* label)
+// The study the user picked from the chart's studies; 0 when there was none to pick, after
+// telling so, or when the choice was cancelled.
+quint64 chooseChartStudy(MainShellWindow& shell, const ChartCanvasV3* chart, const char* title, const char* label)
 {
     const QList<ChartCanvasV3::ActiveStudy> studies =
-        shell.chartCanvas ? shell.chartCanvas->activeStudies() : QList<ChartCanvasV3::ActiveStudy>();
+        chart ? chart->activeStudies() : QList<ChartCanvasV3::ActiveStudy>();
     if (studies.isEmpty()) {
         shell.showInfoPrompt(translate(QString::fromLatin1(kNoStudiesTitle)),
                              translate(QString::fromUtf8(kNoStudiesText)));
@@ -364,18 +374,21 @@ quint64 chooseMainChartStudy(MainShellWindow& shell, const char* title, const ch
 
 } // namespace
 
+// The chart is taken before the prompt: it may close while the prompt is open.
 void MainShellWindow::promptRemoveStudy()
 {
-    const quint64 id = chooseMainChartStudy(*this, kRemoveStudyTitle, kRemoveStudyLabel);
-    if (id != 0 && chartCanvas)
-        chartCanvas->removeStudy(id);
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const quint64 id = chooseChartStudy(*this, chart, kRemoveStudyTitle, kRemoveStudyLabel);
+    if (id != 0 && chart)
+        chart->removeStudy(id);
 }
 
 void MainShellWindow::promptConfigureStudy()
 {
-    const quint64 id = chooseMainChartStudy(*this, kConfigureStudyTitle, kConfigureStudyLabel);
-    if (id != 0 && chartCanvas)
-        runStudyConfigDialog(new StudyConfigDialog(chartCanvas, id, this));
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const quint64 id = chooseChartStudy(*this, chart, kConfigureStudyTitle, kConfigureStudyLabel);
+    if (id != 0 && chart)
+        runStudyConfigDialog(new StudyConfigDialog(chart, id, this));
 }
 
 void MainShellWindow::showStudyEditor()

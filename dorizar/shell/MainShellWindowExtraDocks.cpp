@@ -251,17 +251,39 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
             continue;
         if (entry.symbol == sym)
             return;
-        invokeStreamSymbol("subscribeDepth", sym);
-        invokeStreamSymbol("unsubscribeDepth", entry.symbol);
+        moveChartStreamHold(entry.symbol, sym);
         if (chart) {
             fetchDepthHeatHistory(chart, sym);
             fetchPeriodLevels(chart, sym);
         }
-        entry.symbol = sym;
         entry.title = translatedTitle(kExtraChartTitle, sym);
         dock->setWindowTitle(entry.title);
         return;
     }
+}
+
+void MainShellWindow::moveChartStreamHold(QString& held, const QString& symbol)
+{
+    invokeStreamSymbol("subscribeDepth", symbol);
+    invokeStreamSymbol("unsubscribeDepth", held);
+    held = symbol;
+}
+
+void MainShellWindow::holdChartSymbolStream(ChartCanvasV3* chart)
+{
+    const QString symbol = chart ? streamableSymbol(chart->symbol()) : QString();
+    if (symbol.isEmpty() || !streamClient)
+        return;
+    if (!chartStreamHolds.contains(chart))
+        connect(chart, &QObject::destroyed, this, &MainShellWindow::releaseChartSymbolStream);
+    QString& held = chartStreamHolds[chart];
+    if (held != symbol)
+        moveChartStreamHold(held, symbol);
+}
+
+void MainShellWindow::releaseChartSymbolStream(QObject* chart)
+{
+    invokeStreamSymbol("unsubscribeDepth", chartStreamHolds.take(chart));
 }
 
 void MainShellWindow::openAnotherChart()

@@ -119,6 +119,8 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
         window->loadRetradeTrade(retradeTradeId);
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
+    // The film chart keeps drawings and takes studies as every chart does.
+    connectChartDrawingsAndStudies(window->chart());
     ExtraPanel entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
     entry.number = number;
     extraPanels.append(entry);

@@ -142,6 +142,37 @@ TEST_F(ChartDrawingToolsTest, EachToolStoresItsKindAnchorsAndParametersAfterItsC
     }
 }
 
+TEST_F(ChartDrawingToolsTest, ADrawingNobodyStoresLeavesTheToolInForce)
+{
+    struct Case {
+        const char* name;
+        bool refusingOwner; // else nobody takes the chart's drawings at all
+        ChartCanvasV3::DrawTool tool;
+        std::vector<double> clickPrices;
+    };
+    const Case cases[] = {
+        {"a chart nobody stores drawings for", false, ChartCanvasV3::Horizontal, {5010.25}},
+        {"an owner that cannot store this one", true, ChartCanvasV3::Trendline, {5000, 5010}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = chartOver(swingingBars());
+        int asked = 0;
+        if (k.refusingOwner) {
+            QObject::connect(&c, &ChartCanvasV3::levelCreateRequested, &c, [&c, &asked](const LevelObject&) {
+                ++asked;
+                c.noteDrawingNotStored();
+            });
+        }
+        c.setDrawTool(k.tool);
+        for (std::size_t i = 0; i < k.clickPrices.size(); ++i)
+            EXPECT_TRUE(c.placeDrawingClick(k.clickPrices[i], barMs(3 + int(i))));
+        EXPECT_EQ(asked, k.refusingOwner ? 1 : 0);
+        EXPECT_EQ(c.drawTool(), k.tool) << "no drawing was made";
+        EXPECT_FALSE(c.pendingFirstPoint.set) << "the next click starts a new one";
+    }
+}
+
 TEST_F(ChartDrawingToolsTest, AZoneOfOneTickOrLessCreatesNothingAndKeepsTheTool)
 {
     ChartCanvasV3& c = drawingChart();

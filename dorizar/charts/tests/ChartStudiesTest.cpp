@@ -4,11 +4,15 @@
 #include "ChartOwnerFixture.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/WorkspaceBuildService.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 #include "studies/TrendArchitectStudy.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -511,16 +515,23 @@ protected:
         const QColor under = QColor::fromRgba(c.theme().bg);
         const auto mix = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
         const QColor want(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
+        return countWhere(c, top, bottom, [&want](const QColor& got) {
+            return std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
+                       + std::abs(got.blue() - want.blue())
+                   <= 6;
+        });
+    }
+
+    // Pixels in the rows [top, bottom) whose colour passes `test`.
+    template <typename Test>
+    static int countWhere(const ChartCanvasV3& c, float top, float bottom, Test test)
+    {
         const QImage& surface = c.rasterSurface();
         const qreal dpr = surface.devicePixelRatio();
         int count = 0;
         for (int y = int(top * dpr); y < int(bottom * dpr) && y < surface.height(); ++y) {
-            for (int x = 0; x < surface.width(); ++x) {
-                const QColor got = surface.pixelColor(x, y);
-                if (std::abs(got.red() - want.red()) + std::abs(got.green() - want.green())
-                        + std::abs(got.blue() - want.blue()) <= 6)
-                    ++count;
-            }
+            for (int x = 0; x < surface.width(); ++x)
+                count += test(surface.pixelColor(x, y)) ? 1 : 0;
         }
         return count;
     }
@@ -561,6 +572,57 @@ TEST_F(ChartStudiesPaintTest, PriceAndPaneStudiesDrawTheirLines)
     EXPECT_GT(countBlended(c, kOverlayColor, 200, plotTop, priceBottom), 100) << "the flat line crosses the plot";
     EXPECT_EQ(countColour(c, kPaneColor, plotTop, priceBottom), 0) << "a pane study stays out of the price plot";
     EXPECT_GT(countColour(c, kPaneColor, pane.top, pane.top + pane.height), 100);
+}
+
+// Fifty bars whose highs and lows all span 4900..5100, so a close that moves never moves
+// the price range; the last one, still forming, closes at `lastClose`.
+QByteArray wideBarsBody(double lastClose)
+{
+    const BarSeries series;
+    QJsonArray bars;
+    for (int i = 0; i < series.count; ++i) {
+        QJsonObject bar = testing_support::barJson(series, i);
+        bar.insert(QStringLiteral("high"), 5100.0);
+        bar.insert(QStringLiteral("low"), 4900.0);
+        if (i == series.count - 1)
+            bar.insert(QStringLiteral("close"), lastClose);
+        bars.append(bar);
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), bars}}).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(ChartStudiesPaintTest, APriceStudyLineIsDrawnAnewWhenTheFormingBarMoves)
+{
+    ChartCanvasV3& c = makeShownRasterChart();
+    c.setTimeframe(QStringLiteral("1m"));
+    // Their boxes would tint the line near the last bar.
+    c.setVolumeProfileEnabled(false);
+    c.setSessionStatsEnabled(false);
+    const auto formingBarCloses = [&](double close) {
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()), wideBarsBody(close));
+        settle();
+        frames(c);
+    };
+    formingBarCloses(kLastClose);
+    const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+    frames(c);
+    // Only the segment up to a raised forming close crosses these rows; being steep, it
+    // is drawn in smoothed shades of the study's magenta.
+    const float top = c.priceToYNow(5035.0);
+    const float bottom = c.priceToYNow(5022.0);
+    ASSERT_LT(top, bottom);
+    const auto magentaPixels = [&c, top, bottom] {
+        return countWhere(c, top, bottom, [](const QColor& got) {
+            const int floor = 2 * got.green() + 60;
+            return got.red() > floor && got.blue() > floor && std::abs(got.red() - got.blue()) < 40;
+        });
+    };
+    EXPECT_EQ(magentaPixels(), 0);
+
+    formingBarCloses(5080.0);
+    ASSERT_DOUBLE_EQ(lastValue(c, id), 5080.0) << "the outputs follow the forming bar";
+    ASSERT_FLOAT_EQ(c.priceToYNow(5035.0), top) << "the price range stayed";
+    EXPECT_GT(magentaPixels(), 3) << "and so does the line drawn on the prices";
 }
 
 TEST_F(ChartStudiesPaintTest, TheTrendStudyDrawsItsPanelInTheTopLeftOfThePlot)

@@ -19,6 +19,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
+#include "replay/GameFilmWindow.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
@@ -651,6 +652,82 @@ TEST_F(ChartDockTest, AddingAStudyWithoutAChartOpensOneAndBringsTheTrendStudyBac
     EXPECT_NE(mainChartDock(), nullptr);
     EXPECT_EQ(shell->chartCanvas->studyTypes(), QStringList{QStringLiteral("trendarchitect")});
     EXPECT_FALSE(QSettings().value(QStringLiteral("studies/trendArchitectDismissed"), true).toBool());
+}
+
+// -- drawings and studies on every chart --
+
+TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudiesButton)
+{
+    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    ChartCanvasV3* mainChart = openMainChart();
+    ASSERT_NE(mainChart, nullptr);
+    struct Case {
+        const char* name;
+        std::function<ChartCanvasV3*()> open;
+        bool alerted; // a replayed market's level watches no live price
+    };
+    const Case cases[] = {
+        {"an extra chart dock",
+         [this] {
+             ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+             shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+             return qobject_cast<ChartCanvasV3*>(dock->widget());
+         },
+         true},
+        {"a grid cell",
+         [this] {
+             shell->onAddChartGridPanel();
+             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+         },
+         true},
+        {"the film chart",
+         [this]() -> ChartCanvasV3* {
+             shell->openGameFilmSession(QStringLiteral("CL"), 1000, 2000, false, QString(), false, 0);
+             auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
+             return film ? film->chart() : nullptr;
+         },
+         false},
+    };
+    // The chart's pop-up refills "Add Study": the entry is looked up each time.
+    const auto vwapEntry = [this] {
+        return studyMenuEntry(studyMenuGroup(shell->addStudyMenu, QStringLiteral("Trend")), QStringLiteral("VWAP"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartCanvasV3* chart = c.open();
+        ASSERT_NE(chart, nullptr);
+        const QString symbol = chart->symbol();
+        ASSERT_FALSE(symbol.isEmpty());
+
+        chart->setDrawTool(ChartCanvasV3::Horizontal);
+        ASSERT_TRUE(chart->placeDrawingClick(4321.25, 0));
+        const QList<LevelObject> stored = LevelsStore::instance().forSymbol(symbol);
+        ASSERT_EQ(stored.size(), 1) << "the click is stored under the chart's own symbol";
+        EXPECT_EQ(stored.first().alert_armed, c.alerted);
+        ASSERT_EQ(chart->levels().size(), 1) << "and the chart shows it";
+        EXPECT_EQ(chart->levels().first().id, stored.first().id);
+        EXPECT_EQ(chart->drawTool(), ChartCanvasV3::Select);
+        EXPECT_TRUE(mainChart->levels().isEmpty());
+        emit chart->undoRequested();
+        EXPECT_TRUE(LevelsStore::instance().forSymbol(symbol).isEmpty()) << "its own undo takes it back";
+        EXPECT_TRUE(chart->levels().isEmpty());
+
+        // STUDIES ▸ Add Study ▸ Trend ▸ VWAP, as the chart's button opens it.
+        emit chart->studiesMenuRequested(QPoint(40, 40));
+        ASSERT_TRUE(shell->customStudiesMenu->isVisible());
+        shell->customStudiesMenu->hide();
+        QAction* vwap = vwapEntry();
+        ASSERT_NE(vwap, nullptr);
+        vwap->trigger();
+        EXPECT_TRUE(chart->hasStudy(QStringLiteral("vwap")));
+        EXPECT_FALSE(mainChart->hasStudy(QStringLiteral("vwap"))) << "the main chart is left alone";
+        QCoreApplication::processEvents();
+    }
+    // Once a chart's menu has closed, the menu bar's acts on the main chart again.
+    QAction* vwap = vwapEntry();
+    ASSERT_NE(vwap, nullptr);
+    vwap->trigger();
+    EXPECT_TRUE(mainChart->hasStudy(QStringLiteral("vwap")));
 }
 
 TEST_F(ChartDockTest, StudiesMenuChecksFollowTheChartWithoutWritingTheSwitches)

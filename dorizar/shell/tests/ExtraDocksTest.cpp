@@ -1,10 +1,12 @@
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
 #include "dom/DomV2Window.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
 
@@ -21,6 +23,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -232,6 +235,52 @@ TEST_F(ExtraDocksTest, RetargetSubscribesTheNewDepthBeforeDroppingTheOldAndClose
     };
     settle(expected.size());
     EXPECT_EQ(depthFrames(), expected);
+}
+
+TEST_F(ExtraDocksTest, AMainChartOrGridCellMovedByItsOwnChipTakesThatMarketsBookFromTheStream)
+{
+    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    connectStream();
+    shell->tradeBus = new TradeBus(60, 1024, shell.get());
+    struct Case {
+        const char* name;
+        std::function<ChartCanvasV3*()> open;
+        const char* picked;
+    };
+    const Case cases[] = {
+        {"the main chart",
+         [this] {
+             shell->onAddChartCanvasV3Panel();
+             return shell->chartCanvas.data();
+         },
+         "NQ"},
+        {"a grid cell",
+         [this] {
+             shell->onAddChartGridPanel();
+             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+         },
+         "CL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartCanvasV3* chart = c.open();
+        ASSERT_NE(chart, nullptr);
+        const QString left = chart->symbol();
+        const QString picked = QString::fromLatin1(c.picked);
+        const QString subscribe = frame("subscribe", QStringLiteral("depth:") + picked);
+
+        // What the chip does with the symbol the user picked.
+        chart->setSymbol(picked);
+        // The feed sends a market's book once it is asked for it.
+        ASSERT_TRUE(waitFor([&] { return depthFrames().contains(subscribe); }));
+        server.push(QStringLiteral(R"({"channel":"depth:%1","data":{"symbol":"%1","bids":[{"price":100.0,"size":5}],)"
+                                   R"("asks":[{"price":100.5,"size":4}]}})")
+                        .arg(picked));
+        EXPECT_TRUE(waitFor([&] { return chart->heatStore().size() == 2; })) << "the book reaches the chart";
+        const QString unsubscribe = frame("unsubscribe", QStringLiteral("depth:") + left);
+        ASSERT_TRUE(waitFor([&] { return depthFrames().contains(unsubscribe); })) << "the market it left goes";
+        EXPECT_LT(depthFrames().indexOf(subscribe), depthFrames().indexOf(unsubscribe));
+    }
 }
 
 TEST_F(ExtraDocksTest, ChartWhoseSymbolIsEmptyLeavesTheRegistryWithoutAnUnsubscribe)
