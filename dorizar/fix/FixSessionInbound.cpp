@@ -163,6 +163,15 @@ void FixSession::handleInboundFrame(const QByteArray& frame)
     const bool firstOfConnection = inboundExpectedSeqNum == 0;
     if (!admitInboundSequence(message))
         return;
+    // Where the connection's stream starts is on disk before the message is handled:
+    // the Logon answer turns the session online, and from then on the broker may send
+    // fills. Its own number, so a kill in between asks for everything from it on; a
+    // new install's empty store would otherwise take the broker's next number as its
+    // start and pass over whatever came in between.
+    if (firstOfConnection) {
+        const uint64_t seq = fixFieldUInt64(message, 34);
+        storeInboundMark(inboundExpectedSeqNum == seq + 1 ? seq : currentInboundMark());
+    }
     dispatchInbound(message, msgType);
     // Where a connection starts, and every few messages after, the mark moves on; a
     // fill has moved it already.

@@ -268,6 +268,25 @@ TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("13\n"));
 }
 
+// A new install's first Logon answer is on disk as the start of the broker's stream
+// before the session is online and may be sent fills: a kill from then on leaves a mark
+// to ask a resend from, not an empty store that takes the broker's next number.
+TEST_F(FixSessionStoreTest, FirstLogonAnswerIsStoredBeforeTheSessionGoesOnline)
+{
+    FixSession session(config());
+    std::optional<QByteArray> storedWhenOnline;
+    QObject::connect(&session, &FixSession::stateChanged, [&](FixSession::State state) {
+        if (state == FixSession::Online)
+            storedWhenOnline = storeFileText(inboundPath());
+    });
+    FixSessionInboundProbe::setState(session, FixSession::LoggingIn);
+    FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 41, {{98, "0"}, {108, "30"}}));
+    ASSERT_TRUE(storedWhenOnline.has_value()) << "the Logon answer did not turn the session online";
+    EXPECT_EQ(*storedWhenOnline, QByteArray("41\n"));
+    EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(inboundPath())));
+    EXPECT_EQ(storeFileText(inboundPath()), QByteArray("42\n")) << "once handled, the mark is past it";
+}
+
 // A mark left higher by an earlier numbering is brought down before a fill is booked.
 TEST_F(FixSessionStoreTest, StaleHigherMarkIsNotLeftPastAFill)
 {
@@ -330,15 +349,15 @@ protected:
         driver.start();
         if (!driver.waitForStarted(5000))
             return false;
-        QByteArray out;
+        driverOutput.clear();
         return spinUntil(
             [&] {
                 driver.waitForReadyRead(5);
-                out += driver.readAllStandardOutput();
-                return out.contains(waitFor) || driver.state() == QProcess::NotRunning;
+                driverOutput += driver.readAllStandardOutput();
+                return driverOutput.contains(waitFor) || driver.state() == QProcess::NotRunning;
             },
             5000)
-               && out.contains(waitFor);
+               && driverOutput.contains(waitFor);
     }
 
     void killDriver()
@@ -348,6 +367,7 @@ protected:
     }
 
     QProcess driver;
+    QByteArray driverOutput; // what the driver printed since its start
 };
 
 // Killed at random moments while it takes in the broker's stream: every store stays a
@@ -460,6 +480,124 @@ TEST_F(FixSessionKillTest, FillsSentWhileKilledAreAskedForAtTheNextLogonAndBooke
     EXPECT_EQ(booked, (std::map<QByteArray, int>{
                           {"BEFORE-1", 1}, {"BEFORE-2", 1}, {"WHILE-DOWN-1", 1}, {"WHILE-DOWN-2", 1}}));
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join('\n').toStdString();
+}
+
+// How often each ClOrdID is in a journal of "<ClOrdID> <ExecID>" lines.
+std::map<std::string, int> bookedOrderCounts(const QString& journal)
+{
+    std::map<std::string, int> counts;
+    for (const QByteArray& line : storeFileText(journal).split('\n'))
+        if (line.contains(' '))
+            ++counts[line.left(line.indexOf(' ')).toStdString()];
+    return counts;
+}
+
+// New installs, each killed at a seeded random moment of its first logon or of its first
+// fills (timed from its start or from the moment it said it was online), then started
+// once more and left to finish: every fill the broker sent it is booked once, the
+// broker's own fills sent once it was online and those of the orders it placed, and
+// none of the fills the session carried before its first logon.
+TEST_F(FixSessionKillTest, ANewInstallKilledInItsFirstLogonLosesNoFillAndBooksNoEarlierOne)
+{
+    ASSERT_TRUE(QFileInfo::exists(killDriverPath())) << killDriverPath().toStdString();
+    FixAcceptorOptions options;
+    options.acceptOrders = true;
+    options.answerResendRequests = true;
+    FixAcceptor acceptor(options);
+    ASSERT_TRUE(acceptor.listen());
+    // History from before any install: a resend from too far back brings these in.
+    for (int i = 1; i <= 3; ++i)
+        acceptor.sendExecutionReport("EARLIER-" + QByteArray::number(i), 'F', '2', 1, 100, 1, 100, {},
+                                     testing::SendOptions::lost());
+
+    constexpr int kTrials = 30;
+    constexpr int kBrokerFills = 3;
+    const QString port = QString::number(acceptor.port());
+    QRandomGenerator random(20261229);
+    // How long the last undisturbed run took to get online and then through its fills;
+    // the kills are spread over a little more than that, however loaded the machine.
+    qint64 logonNs = 20'000'000;
+    qint64 fillsNs = 10'000'000;
+    int killedBeforeAnyMark = 0;
+    int killedAfterAFill = 0;
+
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const QString install = temp_.filePath(QStringLiteral("install-%1").arg(trial));
+        const QString journal = install + QStringLiteral(".journal");
+        const QByteArray tag = "T" + QByteArray::number(trial);
+        const qsizetype ordersBefore = acceptor.count("D");
+        acceptor.setExpectedInboundSeqNum(0); // a new install numbers from 1
+        std::vector<QByteArray> sentFills;
+        bool brokerFillsSent = false;
+        const auto args = [&](const QByteArray& run) {
+            return QStringList{QStringLiteral("orders"), install, journal, port, QString::fromUtf8(tag + run),
+                               QStringLiteral("2")};
+        };
+        // Runs the event loop (the acceptor lives on it) until `until` says the moment has
+        // come, false when it never did; the broker sends its own fills as soon as the
+        // install says it is online.
+        qint64 onlineAtNs = -1;
+        qint64 endNs = 0;
+        const auto drive = [&](const std::function<bool(qint64 sinceStartNs, qint64 sinceOnlineNs)>& until) {
+            QElapsedTimer clock;
+            clock.start();
+            onlineAtNs = -1;
+            while (driver.state() == QProcess::Running && clock.elapsed() < 10'000) {
+                QCoreApplication::processEvents();
+                driverOutput += driver.readAllStandardOutput();
+                if (onlineAtNs < 0 && driverOutput.contains("online\n")) {
+                    onlineAtNs = clock.nsecsElapsed();
+                    for (int i = 1; !brokerFillsSent && i <= kBrokerFills; ++i) {
+                        sentFills.push_back(tag + "-broker-" + QByteArray::number(i));
+                        acceptor.sendExecutionReport(sentFills.back(), 'F', '2', 1, 100, 1, 100);
+                    }
+                    brokerFillsSent = true;
+                }
+                endNs = clock.nsecsElapsed();
+                if (until(endNs, onlineAtNs < 0 ? -1 : endNs - onlineAtNs))
+                    return true;
+            }
+            return false;
+        };
+
+        const bool fromOnline = random.bounded(2) == 1;
+        const qint64 pauseNs = qint64(random.generateDouble() * 1.5 * double(fromOnline ? fillsNs : logonNs));
+        ASSERT_TRUE(startDriver(args("a"), "ready\n"));
+        ASSERT_TRUE(drive([&](qint64 sinceStart, qint64 sinceOnline) {
+            return fromOnline ? sinceOnline >= pauseNs : sinceStart >= pauseNs;
+        })) << "the moment never came: "
+            << driverOutput.toStdString();
+        ASSERT_NO_FATAL_FAILURE(killDriver());
+        const StoredNumber mark = readStoredNumber(install + QStringLiteral("/broker_seq_inbound.dat"));
+        ASSERT_TRUE(mark.status == StoredNumberStatus::Read || mark.status == StoredNumberStatus::Fresh)
+            << "status " << static_cast<int>(mark.status);
+        killedBeforeAnyMark += mark.status == StoredNumberStatus::Fresh ? 1 : 0;
+        killedAfterAFill += bookedOrderCounts(journal).empty() ? 0 : 1;
+        ASSERT_TRUE(acceptor.waitForDisconnect());
+
+        // Undisturbed, until the last of its own orders is filled: in order before that
+        // fill comes everything the broker sent earlier, resent where the kill missed it.
+        ASSERT_TRUE(startDriver(args("b"), "ready\n"));
+        const QByteArray lastOwn = "filled " + tag + "b-2\n";
+        ASSERT_TRUE(drive([&](qint64, qint64) { return driverOutput.contains(lastOwn); })) << driverOutput.toStdString();
+        logonNs = onlineAtNs;
+        fillsNs = endNs - onlineAtNs;
+        ASSERT_NO_FATAL_FAILURE(killDriver());
+        ASSERT_TRUE(acceptor.waitForDisconnect());
+
+        for (const testing::Inbound& order : acceptor.received("D").mid(ordersBefore))
+            sentFills.push_back(order.value(11));
+        std::map<std::string, int> expected;
+        for (const QByteArray& clOrdId : sentFills)
+            expected[clOrdId.toStdString()] = 1;
+        EXPECT_EQ(bookedOrderCounts(journal), expected)
+            << "killed " << pauseNs / 1000 << " us after " << (fromOnline ? "online" : "its start")
+            << "; stored mark " << mark.value;
+    }
+    // The kills spread over the logon and the fills.
+    EXPECT_GT(killedBeforeAnyMark, 0) << "no kill came before the first Logon answer was stored";
+    EXPECT_GT(killedAfterAFill, 0) << "no kill came after a fill was booked";
 }
 
 } // namespace

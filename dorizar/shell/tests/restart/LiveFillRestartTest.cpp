@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -274,14 +273,6 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFil
     constexpr int kKills = 100;
     QRandomGenerator random(20261228);
     int sent = 0;
-
-    // The first logon of a new install stores where the broker's stream starts; a kill
-    // before that leaves nothing to ask a resend from, which is not what this test is about.
-    startLive(acceptor.port());
-    ASSERT_TRUE(waitForLine("online"));
-    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(fixFolder() + QStringLiteral("/broker_seq_inbound.dat")); }));
-    ASSERT_NO_FATAL_FAILURE(killDriver());
-    ASSERT_TRUE(acceptor.waitForDisconnect());
 
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
