@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 
@@ -121,6 +122,30 @@ void writeFactoryPack(const QString& folder)
             file.commit();
         }
     }
+}
+
+QString factoryPackFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String(kFactoryPackFolder);
+}
+
+QString factoryPackMarker(const QString& folder)
+{
+    return folder + QStringLiteral("/.v%1").arg(kFactoryPackVersion);
+}
+
+bool factoryPackWritten(const QString& folder)
+{
+    return QFileInfo::exists(factoryPackMarker(folder));
+}
+
+// Any thread: the tones, then the marker that says they are there.
+void writeFactoryPackWithMarker(const QString& folder)
+{
+    QDir().mkpath(folder);
+    writeFactoryPack(folder);
+    QFile marker(factoryPackMarker(folder));
+    marker.open(QIODevice::WriteOnly);
 }
 
 bool cueFileExists(const QString& path)
@@ -478,18 +503,34 @@ QString SoundEngine::resolveCuePath(int event, SoundSource* source) const
 
 void SoundEngine::ensureFactoryPack()
 {
-    if (!factoryPackDir_.isEmpty())
+    if (!factoryPackDir_.isEmpty() || factoryPackWriting_)
         return;
-    const QString folder =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String(kFactoryPackFolder);
-    QDir().mkpath(folder);
-    QFile marker(folder + QStringLiteral("/.v%1").arg(kFactoryPackVersion));
-    if (!marker.exists()) {
-        writeFactoryPack(folder);
-        marker.open(QIODevice::WriteOnly);
-        marker.close();
-    }
+    const QString folder = factoryPackFolder();
+    if (!factoryPackWritten(folder))
+        writeFactoryPackWithMarker(folder);
     factoryPackDir_ = folder;
+}
+
+void SoundEngine::prepareFactoryPackInBackground()
+{
+    if (!factoryPackDir_.isEmpty() || factoryPackWriting_)
+        return;
+    const QString folder = factoryPackFolder();
+    if (factoryPackWritten(folder)) {
+        factoryPackDir_ = folder;
+        return;
+    }
+    factoryPackWriting_ = true;
+    QThreadPool::globalInstance()->start([this, folder] {
+        writeFactoryPackWithMarker(folder);
+        QMetaObject::invokeMethod(
+            this,
+            [this, folder] {
+                factoryPackWriting_ = false;
+                factoryPackDir_ = folder;
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QString SoundEngine::cuePathFor(int event, SoundSource* source)

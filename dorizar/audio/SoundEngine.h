@@ -111,6 +111,10 @@ public:
     // Writes the synthesized built-in cues once per pack version into the data folder's
     // "sfx-factory" and points the built-in cues there; nothing once done in this process.
     void ensureFactoryPack();
+    // Writes a missing pack on a worker, so that the first cue of a new install does not
+    // hold the GUI thread for the writes; cues meanwhile fall back to the tones in memory.
+    void prepareFactoryPackInBackground();
+    bool factoryPackBeingWritten() const { return factoryPackWriting_; }
     QString factoryPackDir() const { return factoryPackDir_; }
     // Test seam: the next cue ensures the pack again, in the data folder as it is then.
     void forgetFactoryPack() { factoryPackDir_.clear(); }
@@ -246,6 +250,7 @@ private:
     QString soundFolder_;
     QString outputDevice_;
     QString factoryPackDir_;
+    bool factoryPackWriting_ = false;
     QString hostedPackDir_;
     QString audioDir_;
     int settingsReloads_ = 0;

@@ -131,6 +131,8 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     chartTheme = loadChartTheme();
     restoreLiveFillBook();
     GpuProbe::scheduleAsyncSelfTest();
+    if (!isHeadlessAudioRun())
+        SoundEngine::instance().prepareFactoryPackInBackground();
     buildShell();
     playBootStageCue(1);
     if (skipStartup)

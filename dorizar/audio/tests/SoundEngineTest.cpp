@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 #include <miniaudio.h>
@@ -142,6 +144,29 @@ TEST_F(SoundEngineTest, CueResolutionTakesTheFirstSourceThatHasTheFile)
         EXPECT_EQ(source, c.source);
         EXPECT_TRUE(*c.fileEnd ? cue.endsWith(QLatin1String(c.fileEnd)) : cue.isEmpty()) << cue.toStdString();
     }
+}
+
+TEST_F(SoundEngineTest, AMissingPackIsWrittenOffTheGuiThreadWhileCuesFallBack)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    sound.forgetFactoryPack();
+    sound.prepareFactoryPackInBackground();
+    ASSERT_TRUE(sound.factoryPackBeingWritten()) << "a new install's pack goes to a worker";
+    SoundSource source = SoundSource::BuiltIn;
+    EXPECT_TRUE(sound.cuePathFor(SoundEvent::order_fill, &source).isEmpty());
+    EXPECT_EQ(source, SoundSource::Silent) << "no built-in file is named before it is written";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sound.factoryPackBeingWritten(); }, 10000));
+    const QString cue = sound.cuePathFor(SoundEvent::order_fill, &source);
+    EXPECT_TRUE(cue.endsWith(QLatin1String("sfx-factory/order_fill.wav"))) << cue.toStdString();
+    EXPECT_EQ(source, SoundSource::BuiltIn);
+    EXPECT_TRUE(QFileInfo::exists(sound.factoryPackDir() + QStringLiteral("/order_fill.wav")));
+
+    // Once written, a later start points at the pack at once.
+    sound.forgetFactoryPack();
+    sound.prepareFactoryPackInBackground();
+    EXPECT_FALSE(sound.factoryPackBeingWritten());
+    EXPECT_FALSE(sound.factoryPackDir().isEmpty());
 }
 
 int16_t wavSample(const QByteArray& wav, int index)
