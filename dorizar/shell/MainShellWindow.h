@@ -5,6 +5,7 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
+#include "brokers/BrokerAccountFeed.h"
 #include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
@@ -804,6 +805,11 @@ public:
     void onCryptoTradePositions(const QJsonObject& positions);
     QString cryptoTradeBalanceText;
     int cryptoTradeOpenPositions = -1;  // -1 until the first positions answer
+    // The brokers' positions lists, for the positions snapshot.
+    void onOandaPositions(const QJsonObject& positions);
+    void onAlpacaPositions(const QJsonObject& positions);
+    // What the sessions report of their accounts and positions, for the Account and Positions panels.
+    BrokerAccountFeed brokerAccounts;
     // A broker's book to every ladder of its symbol.
     void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
     // A venue's spelling of the ladder's own asset lands under the ladder's symbol.

@@ -7,6 +7,7 @@
 #include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
 #include "brokers/AlpacaSession.h"
+#include "brokers/BrokerAccountFeed.h"
 #include "brokers/ConnectionsWindow.h"
 #include "brokers/CryptoDepthSession.h"
 #include "brokers/CryptoTradeSession.h"
@@ -147,29 +148,9 @@ CryptoExchange cryptoTradeVenueCode(const QString& venue)
 }
 
 // The amount and its currency in one exchange's balance answer; empty when it has none.
-QString cryptoWalletText(CryptoExchange exchange, const QJsonObject& wallet)
+QString cryptoWalletText(const std::optional<CryptoWallet>& wallet)
 {
-    const auto amount = [](const QJsonValue& value, const QString& currency) {
-        const QString text = value.isDouble() ? QString::number(value.toDouble()) : value.toString();
-        return text.isEmpty() || currency.isEmpty() ? QString() : text + QLatin1Char(' ') + currency;
-    };
-    switch (exchange) {
-    case CryptoExchange::Bybit:
-        return amount(wallet[u"result"][u"list"][0][u"totalEquity"], QStringLiteral("USD"));
-    case CryptoExchange::Okx:
-        return amount(wallet[u"data"][0][u"totalEq"], QStringLiteral("USD"));
-    case CryptoExchange::Binance:
-        for (const QJsonValue asset : wallet[u"data"].toArray()) {
-            if (asset[u"asset"].toString() == QLatin1String("USDT"))
-                return amount(asset[u"balance"], QStringLiteral("USDT"));
-        }
-        return {};
-    case CryptoExchange::Kraken:
-        return amount(wallet[u"result"][u"ZUSD"], QStringLiteral("USD"));
-    case CryptoExchange::Deribit:
-        return amount(wallet[u"result"][u"equity"], wallet[u"result"][u"currency"].toString());
-    }
-    return {};
+    return wallet ? wallet->amountText + QLatin1Char(' ') + wallet->currency : QString();
 }
 
 bool isOpenCryptoPositionSize(const QJsonValue& size)
@@ -359,6 +340,7 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
     // here waits on the exchange.
     cryptoTradeBalanceText.clear();
     cryptoTradeOpenPositions = -1;
+    brokerAccounts.brokerConnecting(utf8(kCryptoTradeFace.key));
     ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, passphrase, testnet,
                                                 symbols);
     wipeSecretBytes(secret);
@@ -368,6 +350,7 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
 void MainShellWindow::onMtConnectRequested(quint16 port, const QString& token, const QStringList& symbols)
 {
     if (ensureMtBridgeSession()->listen(port, token, symbols)) {
+        brokerAccounts.brokerConnecting(utf8(kMtBridgeFace.key));
         showStatus(*this,
                    translate(QStringLiteral("MetaTrader bridge listening on 127.0.0.1:%1 — start the EA in your terminal"))
                        .arg(port),
@@ -386,6 +369,7 @@ void MainShellWindow::onOandaConnectRequested(const QString& accountId, bool pra
         showStatus(*this, translate(QStringLiteral("OANDA: no token found in keychain")), kMissingSecretMs);
         return;
     }
+    brokerAccounts.brokerConnecting(utf8(kOandaFace.key));
     ensureOandaSession()->connectAccount(token, accountId, practice, instruments);
 }
 
@@ -400,6 +384,7 @@ void MainShellWindow::onAlpacaConnectRequested(bool paper, const QStringList& sy
         showStatus(*this, translate(QStringLiteral("Alpaca: no keys found in keychain")), kMissingSecretMs);
         return;
     }
+    brokerAccounts.brokerConnecting(utf8(kAlpacaFace.key));
     // The session keeps a copy of its own; this one goes when the request is made.
     ensureAlpacaSession()->connectToBroker(keyId, secret, paper, symbols);
     wipeSecretBytes(secret);
@@ -536,6 +521,7 @@ OandaSession* MainShellWindow::ensureOandaSession()
     connect(session, &OandaSession::statusChanged, this, &MainShellWindow::onOandaStatus);
     connect(session, &OandaSession::errorOccurred, this, &MainShellWindow::onOandaError);
     connect(session, &OandaSession::accountUpdate, this, &MainShellWindow::onOandaAccount);
+    connect(session, &OandaSession::positionUpdate, this, &MainShellWindow::onOandaPositions);
     return session;
 }
 
@@ -549,6 +535,7 @@ AlpacaSession* MainShellWindow::ensureAlpacaSession()
     connect(session, &AlpacaSession::statusChanged, this, &MainShellWindow::onAlpacaStatus);
     connect(session, &AlpacaSession::errorOccurred, this, &MainShellWindow::onAlpacaError);
     connect(session, &AlpacaSession::accountUpdate, this, &MainShellWindow::onAlpacaAccount);
+    connect(session, &AlpacaSession::positionUpdate, this, &MainShellWindow::onAlpacaPositions);
     return session;
 }
 
@@ -606,6 +593,7 @@ void MainShellWindow::onAlpacaError(const QString& reason) { showSessionError(*t
 
 void MainShellWindow::onMtBridgeAccount(const QJsonObject& account)
 {
+    brokerAccounts.setAccount(utf8(kMtBridgeFace.key), mtBridgeAccountRecord(account));
     const double equity = account.value(QLatin1String("equity")).toDouble();
     // Also refuses NaN: no line for an equity that cannot be read.
     if (!(equity > 0))
@@ -616,6 +604,8 @@ void MainShellWindow::onMtBridgeAccount(const QJsonObject& account)
 
 void MainShellWindow::onOandaAccount(const QJsonObject& summary)
 {
+    brokerAccounts.setAccount(utf8(kOandaFace.key),
+                               oandaAccountRecord(summary, !oandaSession || oandaSession->isPractice()));
     const QJsonValue nav = summary.value(QLatin1String("NAV"));
     const QString value = nav.isString() ? nav.toString() : summary.value(QLatin1String("balance")).toString();
     showAccountLine(*this, "OANDA NAV: %1 %2", value, summary.value(QLatin1String("currency")).toString());
@@ -623,6 +613,8 @@ void MainShellWindow::onOandaAccount(const QJsonObject& summary)
 
 void MainShellWindow::onAlpacaAccount(const QJsonObject& account)
 {
+    brokerAccounts.setAccount(utf8(kAlpacaFace.key),
+                               alpacaAccountRecord(account, !alpacaSession || alpacaSession->isPaper()));
     const QJsonValue currency = account.value(QLatin1String("currency"));
     showAccountLine(*this, "Alpaca equity: %1 %2", account.value(QLatin1String("equity")).toString(),
                     currency.isString() ? currency.toString() : QStringLiteral("USD"));
@@ -632,7 +624,12 @@ void MainShellWindow::onCryptoTradeWallet(const QJsonObject& wallet)
 {
     if (!cryptoTradeSession)
         return;
-    cryptoTradeBalanceText = cryptoWalletText(cryptoTradeSession->currentExchange(), wallet);
+    const CryptoExchange exchange = cryptoTradeSession->currentExchange();
+    const std::optional<CryptoWallet> read = readCryptoWallet(exchange, wallet);
+    cryptoTradeBalanceText = cryptoWalletText(read);
+    if (read)
+        brokerAccounts.setAccount(utf8(kCryptoTradeFace.key),
+                                   cryptoAccountRecord(exchange, *read, cryptoTradeSession->usesTestnet()));
     showCryptoAccountLine(*this);
 }
 
@@ -640,8 +637,20 @@ void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
 {
     if (!cryptoTradeSession)
         return;
-    cryptoTradeOpenPositions = cryptoOpenPositions(cryptoTradeSession->currentExchange(), positions);
+    const CryptoExchange exchange = cryptoTradeSession->currentExchange();
+    cryptoTradeOpenPositions = cryptoOpenPositions(exchange, positions);
+    brokerAccounts.setPositions(utf8(kCryptoTradeFace.key), cryptoPositionRows(exchange, positions));
     showCryptoAccountLine(*this);
+}
+
+void MainShellWindow::onOandaPositions(const QJsonObject& positions)
+{
+    brokerAccounts.setPositions(utf8(kOandaFace.key), oandaPositionRows(positions));
+}
+
+void MainShellWindow::onAlpacaPositions(const QJsonObject& positions)
+{
+    brokerAccounts.setPositions(utf8(kAlpacaFace.key), alpacaPositionRows(positions));
 }
 
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)

@@ -29,6 +29,7 @@ constexpr char kAccountStrongValueStyle[] = "QLabel { color: #3b82f6; font-famil
 constexpr char kAccountStrongColour[] = "color: #3b82f6";
 constexpr char kAccountFooterStyle[] = "color: #a0a5aa; font-size: 9pt;";
 constexpr char kAccountNoValue[] = "—";
+constexpr char kNoBrokerAccount[] = "no broker account connected";
 
 // The fixed text fields end at their first NUL or at the end of the field, never past it.
 template <size_t N>
@@ -110,8 +111,11 @@ QLabel* AccountWindow::valueLabel(const QString& rowLabel) const
 void AccountWindow::onAccountIngested()
 {
     const QByteArray body = SnapshotStore::instance().accountJson();
-    if (body.isEmpty())
+    // Only a connected broker's session stores an account.
+    if (body.isEmpty()) {
+        footer_->setText(translate(QString::fromLatin1(kNoBrokerAccount)));
         return;
+    }
     try {
         const AccountV2Workspace workspace = AccountV2Workspace::computeFromJson(body);
         if (const AccountV2Result* record = workspace.result())

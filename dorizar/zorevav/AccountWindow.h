@@ -1,6 +1,7 @@
 // The account summary: id and type, cash, buying power, equity, the day's P&L in
 // dollars and percent and the open positions, written from the engine's record of the
-// stored account snapshot each time the snapshot store reports a new one. GUI thread only.
+// stored account snapshot each time the snapshot store reports a new one; with none
+// stored, it says no broker account is connected. GUI thread only.
 #pragma once
 
 #include <veltrane/account_v2.h>

@@ -256,6 +256,7 @@ int PositionsModel::applyBrokerPosition(const QString& symbol, int32_t qty, doub
     if (!(row.mark > 0.0))
         row.mark = row.averagePrice;
     row.brokerFed = true;
+    row.fromSnapshot = false;
     row.brokerPnlValid = pnlValid;
     row.brokerPnl = pnl;
     // Every push re-anchors: the broker's P&L is taken as true at the current mark.
@@ -298,7 +299,59 @@ void PositionsModel::setFromWorkspace(const PositionsV2Workspace& workspace)
         row.rate = source.rate > 0.0 ? source.rate : kDefaultRate;
         rows.append(std::move(row));
     }
-    resetRows(std::move(rows));
+    replaceSnapshotRows(std::move(rows));
+}
+
+void PositionsModel::replaceSnapshotRows(QList<PositionRow> incoming)
+{
+    QList<PositionRow> kept;
+    QList<int> snapshotAt;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_.at(i).fromSnapshot)
+            snapshotAt.append(i);
+        else
+            kept.append(rows_.at(i));
+    }
+    QList<PositionRow> taken;
+    for (PositionRow& row : incoming) {
+        const auto holds = [&row](const PositionRow& other) { return other.symbol == row.symbol; };
+        if (std::any_of(kept.cbegin(), kept.cend(), holds)) {
+            logFormat(LogLevel::Warn,
+                      "PositionsModel::replaceSnapshotRows — the panel already holds a PAPER or live row for {}; "
+                      "the broker's snapshot row is not shown",
+                      row.symbol.toStdString());
+            continue;
+        }
+        row.brokerFed = true;
+        row.fromSnapshot = true;
+        // A broker that sends no mark keeps the one the prints gave.
+        const int previous = rowForSymbol(row.symbol);
+        if (!(row.mark > 0.0) && previous >= 0 && rows_.at(previous).fromSnapshot) {
+            row.mark = rows_.at(previous).mark;
+            if (row.optionKind == 0)
+                row.underlyingPrice = row.mark;
+        }
+        taken.append(std::move(row));
+    }
+
+    // The same symbols again update in place, so a poll that only moves prices keeps the
+    // table's selection.
+    const bool sameSymbols = snapshotAt.size() == taken.size()
+                             && std::equal(snapshotAt.cbegin(), snapshotAt.cend(), taken.cbegin(),
+                                           [this](int i, const PositionRow& row) { return rows_.at(i).symbol == row.symbol; });
+    if (sameSymbols) {
+        for (qsizetype k = 0; k < taken.size(); ++k) {
+            PositionRow& target = rows_[snapshotAt.at(k)];
+            taken[k].flashStartMs = target.flashStartMs;
+            taken[k].flashDirection = target.flashDirection;
+            target = std::move(taken[k]);
+            refreshRow(target);
+            emit dataChanged(index(snapshotAt.at(k), 0), index(snapshotAt.at(k), ColumnCount - 1));
+        }
+        return;
+    }
+    kept.append(std::move(taken));
+    resetRows(std::move(kept));
 }
 
 double PositionsModel::totalOpenPnl() const

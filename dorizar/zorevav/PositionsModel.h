@@ -39,6 +39,7 @@ struct PositionRow {
     int64_t flashStartMs = 0;  // 0: no flash
     int32_t flashDirection = 0;  // +1 up, -1 down, 0 none
     bool brokerFed = false;  // owned by broker pushes; false: a paper row
+    bool fromSnapshot = false;  // a broker row of the positions snapshot, replaced by the next one
     bool brokerPnlValid = false;  // brokerPnl anchors the row's open P&L
     double brokerPnl = 0.0;
     double anchorMark = 0.0;  // the mark at the last broker push
@@ -105,7 +106,10 @@ public:
     int applyBrokerPosition(const QString& symbol, int32_t qty, double averagePrice, double pointValue,
                             bool brokerPnlValid, double brokerPnl);
     void resetRows(QList<PositionRow> rows);
+    // The snapshot's rows replace the previous snapshot's; paper rows and pushed broker
+    // rows stay, and keep their symbols.
     void setFromWorkspace(const PositionsV2Workspace& workspace);
+    void replaceSnapshotRows(QList<PositionRow> rows);
 
     double totalOpenPnl() const;
     double paperOpenPnl() const;

@@ -158,8 +158,9 @@ void PositionsWindow::onPositionsIngested()
 void PositionsWindow::rebuildWorkspace()
 {
     const QByteArray body = SnapshotStore::instance().positionsJson();
+    // Paper rows are the shell's: only the snapshot's own rows follow the snapshot.
     if (body.isEmpty()) {
-        model_.resetRows({});
+        model_.replaceSnapshotRows({});
         refreshEmptyState();
         logFormat(LogLevel::Info, "PositionsWindow::rebuildWorkspace — no cached positions snapshot");
         return;
@@ -172,7 +173,7 @@ void PositionsWindow::rebuildWorkspace()
         logFormat(LogLevel::Info, "PositionsWindow::rebuildWorkspace — rows={} net_liq={:.2f}",
                   result ? result->row_count : 0, result ? result->net_liq : 0.0);
     } catch (const EngineError& error) {
-        model_.resetRows({});
+        model_.replaceSnapshotRows({});
         logFormat(LogLevel::Info, "PositionsWindow::rebuildWorkspace — compute failed: {}",
                   error.toString().toStdString());
     }

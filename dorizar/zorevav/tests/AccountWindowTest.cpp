@@ -75,6 +75,17 @@ TEST_F(AccountWindowTest, ASnapshotStoredBeforeTheWindowShowsAtOnce)
     EXPECT_EQ(window.footerLabel()->text(), QStringLiteral("as of 10:13:20")) << "exchange time by default";
 }
 
+TEST_F(AccountWindowTest, WithoutAStoredAccountItSaysNoBrokerAccountIsConnected)
+{
+    AccountWindow window;
+    EXPECT_EQ(window.footerLabel()->text(), QStringLiteral("no broker account connected"));
+    EXPECT_EQ(text(window, "Equity"), QStringLiteral("—"));
+
+    ASSERT_TRUE(SnapshotStore::instance().ingestAccount(R"({"account":{"id":"PA1","equity":5000}})"));
+    EXPECT_EQ(window.footerLabel()->text(), QStringLiteral("as of 10:13:20"));
+    EXPECT_EQ(text(window, "Equity"), QStringLiteral("$5,000.00"));
+}
+
 TEST_F(AccountWindowTest, SignedValuesTakeTheColourOfTheirSign)
 {
     struct Case {

@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QColor>
 #include <QSignalSpy>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -369,7 +371,7 @@ TEST_F(PositionsModelTest, GreeksArePerContractTimesQuantity)
     }
 }
 
-TEST_F(PositionsModelTest, SnapshotRowsComeInAsPaperRows)
+TEST_F(PositionsModelTest, SnapshotRowsComeInAsBrokerRowsPricedByTheirMarks)
 {
     const PositionsV2Workspace workspace = PositionsV2Workspace::computeFromJson(R"({"positions":[
         {"symbol":"SPY","qty":2.4,"avg":4.5,"mark":5.25,"pnl_u":999,"mult":100,"kind":"C","strike":500,
@@ -385,7 +387,8 @@ TEST_F(PositionsModelTest, SnapshotRowsComeInAsPaperRows)
     EXPECT_EQ(option.rate, 0.05) << "a rate of 0 takes the default";
     EXPECT_DOUBLE_EQ(option.openPnl, 2 * (5.25 - 4.5) * 100) << "the snapshot's own P&L is not used";
     EXPECT_GT(option.delta, 0.0);
-    EXPECT_FALSE(option.brokerFed);
+    EXPECT_TRUE(option.brokerFed);
+    EXPECT_TRUE(option.fromSnapshot);
 
     const PositionRow& put = model.row(1);
     EXPECT_EQ(put.quantity, -2);
@@ -393,6 +396,78 @@ TEST_F(PositionsModelTest, SnapshotRowsComeInAsPaperRows)
     EXPECT_EQ(put.underlyingPrice, 5790) << "no spot: the mark stands in";
     EXPECT_EQ(put.delta, 0.0) << "a put without a strike cannot be priced";
     EXPECT_EQ(put.pointValue, 50);
+}
+
+TEST_F(PositionsModelTest, ASnapshotReplacesOnlyTheRowsOfThePreviousSnapshot)
+{
+    const auto symbols = [this] {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.row(row).symbol;
+        return shown;
+    };
+    const auto rowOf = [](const char* symbol, double qty) {
+        PositionRow row;
+        row.symbol = QString::fromLatin1(symbol);
+        row.quantity = int32_t(qty);
+        row.averagePrice = 100;
+        row.mark = 101;
+        return row;
+    };
+    ASSERT_EQ(model.applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000, 50), 0);
+    ASSERT_EQ(model.applyBrokerPosition(QStringLiteral("NQ"), 2, 20000, 20, false, 0), 1);
+
+    struct Step {
+        const char* name;
+        QList<PositionRow> snapshot;
+        QStringList expected;
+    };
+    const std::vector<Step> steps = {
+        {"the snapshot's rows join the paper and pushed rows; a held symbol is not taken",
+         {rowOf("AAPL", 10), rowOf("ES", -3), rowOf("NQ", 5)},
+         {"ES", "NQ", "AAPL"}},
+        {"the next snapshot replaces the last one's rows only", {rowOf("MSFT", 4)}, {"ES", "NQ", "MSFT"}},
+        {"an empty snapshot leaves the paper and pushed rows", {}, {"ES", "NQ"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        model.replaceSnapshotRows(step.snapshot);
+        EXPECT_EQ(symbols(), step.expected);
+        ASSERT_GE(model.rowCount(), 2);
+        EXPECT_EQ(model.row(0).quantity, 1) << "the paper row is untouched";
+        EXPECT_FALSE(model.row(0).brokerFed);
+        EXPECT_EQ(model.row(1).quantity, 2) << "the pushed row is untouched";
+    }
+}
+
+TEST_F(PositionsModelTest, ASnapshotOfTheSameSymbolsUpdatesInPlaceAndKeepsThePrintedMark)
+{
+    PositionRow apple;
+    apple.symbol = QStringLiteral("AAPL");
+    apple.quantity = 10;
+    apple.averagePrice = 100;
+    PositionRow euro = apple;
+    euro.symbol = QStringLiteral("EUR_USD");
+    apple.mark = 101;
+    model.replaceSnapshotRows({apple, euro});
+    model.markRow(1, 102);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    apple.mark = 105;
+    euro.quantity = 20;
+    model.replaceSnapshotRows({apple, euro});
+    EXPECT_EQ(resets.count(), 0) << "a poll that moves figures keeps the selection";
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_DOUBLE_EQ(model.row(0).openPnl, 10 * (105 - 100));
+    EXPECT_EQ(model.row(1).quantity, 20);
+    EXPECT_EQ(model.row(1).mark, 102) << "a broker that sends no mark keeps the printed one";
+    EXPECT_DOUBLE_EQ(model.row(1).openPnl, 20 * (102 - 100));
+
+    model.replaceSnapshotRows({euro});
+    EXPECT_EQ(resets.count(), 1) << "another set of symbols rebuilds the table";
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.row(0).mark, 102);
 }
 
 } // namespace

@@ -1,0 +1,150 @@
+// The Account and Positions panels as the shell builds them, fed by a broker saved in
+// Broker Connections: the session polls a local responder, and its account and positions
+// reach the panels while the paper rows stay.
+#include "shell/MainShellWindow.h"
+
+#include "brokers/AlpacaSession.h"
+#include "brokers/ConnectionsWindow.h"
+#include "brokers/OandaSession.h"
+#include "marketdata/SnapshotStore.h"
+#include "zorevav/AccountWindow.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "AuthTestSupport.h"
+#include "ShellTestSupport.h"
+#include "TestHttpServer.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+class BrokerAccountPanelTest : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        setKeychainBackend(&keychain);
+        SnapshotStore::instance().clear();
+        SkippedStartupShellFixture::SetUp();
+    }
+
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        SnapshotStore::instance().clear();
+        setKeychainBackend(nullptr);
+    }
+
+    AccountWindow* buildAccountPanel()
+    {
+        shell->createAccountDock();
+        return shell->accountWindow;
+    }
+
+    static QString shown(AccountWindow* window, const char* row)
+    {
+        return window->valueLabel(QString::fromLatin1(row))->text();
+    }
+
+    auth_test::FakeKeychain keychain;
+};
+
+TEST_F(BrokerAccountPanelTest, WithNoBrokerConnectedTheAccountPanelSaysSo)
+{
+    AccountWindow* window = buildAccountPanel();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->footerLabel()->text(), QStringLiteral("no broker account connected"));
+    EXPECT_EQ(shown(window, "Equity"), QStringLiteral("—"));
+}
+
+TEST_F(BrokerAccountPanelTest, ABrokerSavedInConnectionsFeedsTheAccountPanelAndKeepsThePaperRows)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> secrets;
+        std::vector<std::pair<const char*, const char*>> replies;  // path, body
+        std::function<void(MainShellWindow&, const QUrl&)> pointAtResponder;
+        std::function<void(ConnectionsWindow*)> save;
+        const char* id;
+        const char* type;
+        const char* equity;
+        const char* cash;
+        const char* buyingPower;
+        const char* openPositions;
+        const char* brokerSymbol;
+        int brokerQty;
+    };
+    const std::vector<Case> cases = {
+        {"alpaca",
+         {{"alpaca-paper-api-key", "PKPAPER"}, {"alpaca-paper-api-secret", "paper-secret"}},
+         {{"/v2/account", R"({"account_number":"PA3Q9","cash":"1000.50","buying_power":"4001","equity":"25010.55",)"
+                          R"("last_equity":"25000","currency":"USD"})"},
+          {"/v2/positions", R"([{"symbol":"AAPL","qty":"10","side":"long","avg_entry_price":"180.5",)"
+                            R"("current_price":"182"}])"}},
+         [](MainShellWindow& s, const QUrl& url) { s.ensureAlpacaSession()->setEndpointForTesting({url, 5000, 60'000}); },
+         [](ConnectionsWindow* dialog) { emit dialog->alpacaConnectRequested(true, {"AAPL"}); }, "PA3Q9", "paper",
+         "$25,010.55", "$1,000.50", "$4,001.00", "1", "AAPL", 10},
+        {"oanda",
+         {{"oanda-practice-token", "tok"}},
+         {{"/v3/accounts/001-1/summary",
+           R"({"account":{"id":"001-1","balance":"1000.00","NAV":"1012.50","marginAvailable":"950.25",)"
+           R"("openPositionCount":1,"currency":"EUR"}})"},
+          {"/v3/accounts/001-1/openPositions",
+           R"({"positions":[{"instrument":"EUR_USD","long":{"units":"0"},"short":{"units":"-2000",)"
+           R"("averagePrice":"1.0850"},"unrealizedPL":"3.5"}]})"}},
+         [](MainShellWindow& s, const QUrl& url) { s.ensureOandaSession()->setEndpointForTesting({url, 5000, 60'000}); },
+         [](ConnectionsWindow* dialog) { emit dialog->oandaConnectRequested("001-1", true, {"EUR_USD"}); }, "001-1",
+         "practice", "$1,012.50", "$1,000.00", "$950.25", "1", "EUR_USD", -2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapshotStore::instance().clear();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        for (const auto& [entry, secret] : c.secrets)
+            keychain.entries[QString::fromLatin1(entry)] = QString::fromLatin1(secret);
+        test::TestHttpServer broker;
+        ASSERT_TRUE(broker.listen());
+        for (const auto& [path, body] : c.replies)
+            broker.script(path, {test::replyWithBody(body)});
+        c.pointAtResponder(*shell, QUrl(broker.baseUrl()));
+
+        // The panels as the shell builds them, with a paper position the shell holds.
+        AccountWindow* account = buildAccountPanel();
+        shell->createPositionsDock();
+        ASSERT_TRUE(account && shell->positionsWindow);
+        PositionsModel* positions = shell->positionsWindow->model();
+        ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
+
+        shell->runConnectionsDialog = c.save;
+        shell->showConnectionsDialog();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(account, "Equity") == QLatin1String(c.equity); }, 5000))
+            << shown(account, "Equity").toStdString();
+        EXPECT_EQ(shown(account, "Account ID"), QLatin1String(c.id));
+        EXPECT_EQ(shown(account, "Account Type"), QLatin1String(c.type));
+        EXPECT_EQ(shown(account, "Cash Balance"), QLatin1String(c.cash));
+        EXPECT_EQ(shown(account, "Buying Power"), QLatin1String(c.buyingPower));
+        EXPECT_TRUE(account->footerLabel()->text().startsWith(QLatin1String("as of ")));
+
+        const QString brokerSymbol = QString::fromLatin1(c.brokerSymbol);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(brokerSymbol) >= 0; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Open Positions") == QLatin1String(c.openPositions); },
+                                    5000));
+        const PositionRow& held = positions->row(positions->rowForSymbol(brokerSymbol));
+        EXPECT_EQ(held.quantity, c.brokerQty);
+        EXPECT_TRUE(held.brokerFed);
+        const int paper = positions->rowForSymbol(QStringLiteral("ES"));
+        ASSERT_GE(paper, 0) << "the snapshot keeps the paper row";
+        EXPECT_EQ(positions->row(paper).quantity, 2);
+        EXPECT_FALSE(positions->row(paper).brokerFed);
+        EXPECT_EQ(positions->rowCount(), 2);
+        shell.reset();
+    }
+}
+
+} // namespace
+} // namespace veltrane
