@@ -1,7 +1,8 @@
 // The terminal killed on its live fill road and started again on the same journal.db,
-// live fill book and FIX stores: the scripted FIX 4.4 acceptor on 127.0.0.1 resends what
-// the killed run had not finished, and every fill is booked exactly once. The terminal is
-// the fill driver, a process of its own that builds the real shell.
+// live fill book and FIX stores: the FIX 4.4 acceptor on 127.0.0.1 (the scripted one, or
+// QuickFIX with its own file store) resends what the killed run had not finished, and every
+// fill is booked exactly once. The terminal is the fill driver, a process of its own that
+// builds the real shell.
 
 #include "FixAcceptor.h"
 #include "TestPaths.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -47,6 +49,28 @@ struct StoredBook {
     std::map<QString, int> live;
     std::map<QString, int> positions;
 };
+
+// The journal key of the fill a driver's "report <ClOrdID> <ExecID> F" line names.
+QString fillKeyOf(const QByteArray& reportLine)
+{
+    const QList<QByteArray> parts = reportLine.split(' ');
+    return QString::fromUtf8(parts.value(1) + '|' + parts.value(2));
+}
+
+// A round trip of one lot, bought and sold back, booked once: the opening fill and the
+// closing fill once each in the journal, one closed trip, nothing left open anywhere.
+void expectOneBookedTrip(StoredBook& book, const QString& openingKey, const QString& closingKey)
+{
+    EXPECT_EQ(book.closedTrips, 1);
+    EXPECT_EQ(book.openTrips, 0) << "a closing sell booked twice opens a short";
+    EXPECT_TRUE(book.live.empty()) << "the live book is flat";
+    EXPECT_TRUE(book.positions.empty()) << "the positions table shows no position";
+    EXPECT_EQ(book.fillsByKey.size(), 2u);
+    EXPECT_EQ(book.fillsByKey[openingKey], 1);
+    EXPECT_EQ(book.fillsByKey[closingKey], 1) << "the journal keeps the closing fill under its ExecID";
+    EXPECT_EQ(book.fillQty[openingKey], 1);
+    EXPECT_EQ(book.fillQty[closingKey], -1);
+}
 
 class LiveFillRestartTest : public ::testing::Test {
 protected:
@@ -113,16 +137,27 @@ protected:
         clock.start();
         while (clock.elapsed() < timeoutMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            output += driver.readAllStandardOutput();
+            if (driver.isOpen())
+                output += driver.readAllStandardOutput();
             if (done())
                 return true;
             QThread::usleep(500);
         }
-        output += driver.readAllStandardOutput();
+        if (driver.isOpen())
+            output += driver.readAllStandardOutput();
         return done();
     }
 
     bool said(const QByteArray& line) const { return output.contains(line + '\n'); }
+    // The driver's "report ... F" lines so far, one per fill it handled.
+    QList<QByteArray> fillReports() const
+    {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("report ") && line.endsWith(" F"))
+                lines.append(line);
+        return lines;
+    }
     bool waitForLine(const QByteArray& line, int timeoutMs = 30000)
     {
         return spinUntil([&] { return said(line) || driver.state() == QProcess::NotRunning; }, timeoutMs) && said(line);
@@ -189,16 +224,8 @@ TEST_F(LiveFillRestartTest, ATicketTripKilledWhileItsClosingFillIsBookedIsBooked
     ASSERT_TRUE(acceptor.waitForDisconnect());
 
     // The closing fill's report is the last one the killed run handled.
-    const QList<QByteArray> reports = [&] {
-        QList<QByteArray> lines;
-        for (const QByteArray& line : output.split('\n'))
-            if (line.startsWith("report ") && line.endsWith(" F"))
-                lines.append(line);
-        return lines;
-    }();
+    const QList<QByteArray> reports = fillReports();
     ASSERT_EQ(reports.size(), 2) << output.toStdString();
-    const QList<QByteArray> closing = reports.at(1).split(' ');
-    const QString closingKey = QString::fromUtf8(closing.at(1) + '|' + closing.at(2));
 
     acceptor.clearReceived();
     startLive(acceptor.port());
@@ -208,13 +235,7 @@ TEST_F(LiveFillRestartTest, ATicketTripKilledWhileItsClosingFillIsBookedIsBooked
     ASSERT_NO_FATAL_FAILURE(killDriver());
 
     StoredBook book = readBack();
-    EXPECT_EQ(book.closedTrips, 1);
-    EXPECT_EQ(book.openTrips, 0) << "a closing sell booked twice opens a short";
-    EXPECT_TRUE(book.live.empty()) << "the live book is flat";
-    EXPECT_TRUE(book.positions.empty()) << "the positions table shows no position";
-    EXPECT_EQ(book.fillsByKey.size(), 2u);
-    EXPECT_EQ(book.fillsByKey[closingKey], 1) << "the journal keeps the closing fill under its ExecID";
-    EXPECT_EQ(book.fillQty[closingKey], -1);
+    expectOneBookedTrip(book, fillKeyOf(reports.at(0)), fillKeyOf(reports.at(1)));
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join('\n').toStdString();
 }
 
@@ -318,6 +339,93 @@ TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFil
     EXPECT_EQ(duplicated, 0) << offenders.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(book.fillsByKey.size(), std::size_t(sent)) << "the journal holds only the broker's fills";
 }
+
+// ---- the same trip against QuickFIX, which resends from its own store ----
+
+#ifdef VELTRANE_QUICKFIX_PEER
+
+class QuickFixFillRestartTest : public LiveFillRestartTest {
+protected:
+    void SetUp() override
+    {
+        LiveFillRestartTest::SetUp();
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+        probe.close();
+        peer.setProgram(testing_support::besideTestProgram(VELTRANE_QUICKFIX_PEER));
+        peer.setArguments({QString::number(port), QStringLiteral("BROKER"), QStringLiteral("VELTRANE"),
+                           home.filePath(QStringLiteral("quickfix")), QStringLiteral("30")});
+        peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        peer.start();
+        ASSERT_TRUE(peer.waitForStarted(5000)) << peer.errorString().toStdString();
+        ASSERT_TRUE(peerSaid("READY " + QByteArray::number(port))) << peerOutput.toStdString();
+    }
+
+    void TearDown() override
+    {
+        peer.closeWriteChannel();
+        if (!peer.waitForFinished(5000))
+            peer.kill();
+        LiveFillRestartTest::TearDown();
+    }
+
+    int peerCount(const QByteArray& line)
+    {
+        peerOutput += peer.readAllStandardOutput();
+        return int(peerOutput.split('\n').count(line));
+    }
+    bool peerSaid(const QByteArray& line, int times = 1)
+    {
+        return spinUntil([&] { return peerCount(line) >= times; }, 30000);
+    }
+    QList<QByteArray> peerLinesStartingWith(const QByteArray& start)
+    {
+        peerOutput += peer.readAllStandardOutput();
+        QList<QByteArray> lines;
+        for (const QByteArray& line : peerOutput.split('\n'))
+            if (line.startsWith(start))
+                lines.append(line);
+        return lines;
+    }
+
+    QProcess peer;
+    quint16 port = 0;
+    QByteArray peerOutput;
+};
+
+TEST_F(QuickFixFillRestartTest, ATripKilledAfterBookingItsClosingFillIsBookedOnceWhenQuickFixResendsIt)
+{
+    startLive(port, {QStringLiteral("BUY:5000"), QStringLiteral("SELL:5004"), QStringLiteral("--die-after-fill"),
+                     QStringLiteral("2")});
+    ASSERT_TRUE(spinUntil([&] { return driver.state() == QProcess::NotRunning; }, 30000)) << output.toStdString();
+    EXPECT_EQ(driver.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    ASSERT_EQ(peerLinesStartingWith("ORDER ").size(), 2) << peerOutput.toStdString();
+    EXPECT_TRUE(said("position ES 1")) << "the positions table showed the open trip: " << output.toStdString();
+    ASSERT_TRUE(peerSaid("LOGOUT")) << "QuickFIX saw the link drop: " << peerOutput.toStdString();
+
+    const QList<QByteArray> fills = fillReports();
+    ASSERT_EQ(fills.size(), 2) << output.toStdString();
+    const QString openingKey = fillKeyOf(fills.at(0));
+    const QString closingKey = fillKeyOf(fills.at(1));
+    ASSERT_NE(openingKey, closingKey) << "QuickFIX gives each fill its own ExecID";
+
+    startLive(port);
+    ASSERT_TRUE(waitForLine("online")) << output.toStdString();
+    ASSERT_TRUE(peerSaid("LOGON", 2)) << peerOutput.toStdString();
+    // The restart has not stored its mark past the closing fill: it asks, and QuickFIX
+    // replays the fill from its store as a possible duplicate.
+    ASSERT_TRUE(spinUntil([&] { return !peerLinesStartingWith("RESEND ").isEmpty(); }, 30000))
+        << peerOutput.toStdString();
+    ASSERT_TRUE(waitForLine(fills.at(1))) << "QuickFIX resent the closing fill: " << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(killDriver());
+
+    StoredBook book = readBack();
+    expectOneBookedTrip(book, openingKey, closingKey);
+    EXPECT_EQ(peerLinesStartingWith("ORDER ").size(), 2) << "the restart sent no order again";
+}
+
+#endif
 
 } // namespace
 } // namespace veltrane
