@@ -6,6 +6,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/ShotImageCheck.h"
+#include "selftest/ShotTextCensus.h"
 #include "services/SessionToken.h"
 #include "shell/MainShellWindow.h"
 #include "ui/ApplicationStyle.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -194,6 +196,7 @@ struct PanelShotRun {
     int savedFrames = 0;
     int framesWithInk = 0;
     bool quitRetrying = false;
+    QHash<const PanelDataFetcher*, QString> failures; // the last outcome of each fetcher that failed
 
     void trace(const char* stage) const { panelshotTrace(tracePath, QString::fromLatin1(stage)); }
 };
@@ -289,8 +292,14 @@ void onPanelShotQuitTimer(const std::shared_ptr<PanelShotRun>& run)
 void watchPanelShotFetchers(const std::shared_ptr<PanelShotRun>& run, const QList<PanelDataFetcher*>& fetchers)
 {
     for (PanelDataFetcher* fetcher : fetchers) {
-        QObject::connect(fetcher, &PanelDataFetcher::fetched, [run] { landOnePanelShotSource(run); });
-        QObject::connect(fetcher, &PanelDataFetcher::failed, [run] { landOnePanelShotSource(run); });
+        QObject::connect(fetcher, &PanelDataFetcher::fetched, [run, fetcher] {
+            run->failures.remove(fetcher);
+            landOnePanelShotSource(run);
+        });
+        QObject::connect(fetcher, &PanelDataFetcher::failed, [run, fetcher](const QString& reason) {
+            run->failures.insert(fetcher, reason);
+            landOnePanelShotSource(run);
+        });
     }
 }
 
@@ -394,6 +403,27 @@ int deliverPanelShotFixture(QWidget* target, const QString& fixturePath)
     return offerToPanelAndDescendants(target, [&](QObject* object) { return invokeOnFetched(body, object); }) ? 0 : 2;
 }
 
+// One line "panelshot: state <panel> <content|offline|not-built|pending|blank> ..." for the census
+// of every catalog panel: what the picture holds, how its fetches ended and what it says.
+void reportPanelShotState(const std::shared_ptr<PanelShotRun>& run, const QImage& image, bool blank)
+{
+    ShotStateInputs inputs;
+    inputs.blank = blank || judgeShot(true, shotCensus(image)).white;
+    inputs.failedFetchers = int(run->failures.size());
+    inputs.fetchesPending = !run->settled;
+    inputs.texts = shotPanelTexts(run->panel);
+    const ShotPanelState state = judgePanelState(inputs);
+    QString detail;
+    if (!run->failures.isEmpty())
+        detail = QStringLiteral(" failed: %1").arg(run->failures.values().join(QStringLiteral("; ")));
+    else if (state == ShotPanelState::Offline || state == ShotPanelState::NotBuilt)
+        detail = QStringLiteral(" says: %1").arg(inputs.texts.join(QStringLiteral(" | ")).left(300));
+    else if (state == ShotPanelState::Pending)
+        detail = QStringLiteral(" no answer within %1 ms").arg(run->fetchWaitMs);
+    std::fprintf(stderr, "panelshot: state %s %s%s\n", panelShotEnv("_PANEL").toUtf8().constData(),
+                 shotPanelStateName(state), detail.toUtf8().constData());
+}
+
 [[noreturn]] void finishPanelShot(const std::shared_ptr<PanelShotRun>& run)
 {
     const QImage image = panelshotGrab(run->panel, run->tracePath);
@@ -410,6 +440,7 @@ int deliverPanelShotFixture(QWidget* target, const QString& fixturePath)
                  saved && !blank ? "OK" : "FAIL", ink, image.width(), image.height(), where.constData());
     if (blank)
         std::fprintf(stderr, "panelshot: image is BLANK (nonbg<2%%)\n");
+    reportPanelShotState(run, image, blank);
     if (run->frameCount < 2)
         hardExit(saved && !blank ? 0 : 1);
     std::fprintf(stderr, "panelshot: frames %d/%d saved, %d with ink\n", run->savedFrames, run->frameCount,

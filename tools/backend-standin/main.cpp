@@ -11,6 +11,8 @@
 namespace {
 
 using veltrane::standin::BackendStandin;
+using veltrane::standin::parsePathFault;
+using veltrane::standin::PathFault;
 using veltrane::standin::StandinOptions;
 
 struct Parsed {
@@ -23,6 +25,8 @@ Parsed parseArguments(const QCoreApplication& app)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local stand-in for the Veltrane backend and market stream."));
     parser.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Loopback address to listen on."),
+                                  QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("HTTP port (0: any free port)."),
                                   QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption wsPort(QStringLiteral("ws-port"),
@@ -34,7 +38,14 @@ Parsed parseArguments(const QCoreApplication& app)
                                   QStringLiteral("n"), QStringLiteral("20240817"));
     const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Prints per second per symbol."),
                                   QStringLiteral("r"), QStringLiteral("4"));
-    parser.addOptions({port, wsPort, fixtures, seed, rate});
+    const QCommandLineOption logRequests(QStringLiteral("log-requests"),
+                                         QStringLiteral("Log every request and its status, not only unanswered ones."));
+    const QCommandLineOption fault(
+        QStringLiteral("fault"),
+        QStringLiteral("Answer every request of a path with a fault: <path>=<500|401|any 4xx/5xx|malformed|empty|"
+                       "delay:ms>. Repeatable; also settable over HTTP at /__standin/faults."),
+        QStringLiteral("path=mode"));
+    parser.addOptions({host, port, wsPort, fixtures, seed, rate, logRequests, fault});
     parser.process(app);
 
     Parsed parsed;
@@ -54,6 +65,19 @@ Parsed parseArguments(const QCoreApplication& app)
     parsed.options.printsPerSecond = parser.value(rate).toDouble(&ok);
     if (!ok || parsed.options.printsPerSecond < 0.01 || parsed.options.printsPerSecond > 10000.0)
         parsed.problem = QStringLiteral("--rate must be between 0.01 and 10000");
+    parsed.options.logRequests = parser.isSet(logRequests);
+    const QString hostText = parser.value(host).trimmed();
+    parsed.options.address = hostText == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost)
+                                                                     : QHostAddress(hostText);
+    if (!parsed.options.address.isLoopback())
+        parsed.problem = QStringLiteral("--host must be a loopback address (127.0.0.1, ::1), not %1").arg(hostText);
+    for (const QString& text : parser.values(fault)) {
+        QString problem;
+        if (const std::optional<PathFault> entry = parsePathFault(text, &problem))
+            parsed.options.faults.append(*entry);
+        else
+            parsed.problem = QStringLiteral("--fault: %1").arg(problem);
+    }
     if (parser.isSet(fixtures)) {
         parsed.options.fixturesDir = QDir(parser.value(fixtures)).absolutePath();
         if (!QDir(parsed.options.fixturesDir).exists())

@@ -1,9 +1,12 @@
 #include "selftest/PanelShotMode.h"
+#include "selftest/ShotTextCensus.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -205,6 +208,65 @@ TEST(PanelShotModeTest, ChartHooksReachTheFirstChartDescendantOnlyWhenAVariableI
     EXPECT_EQ(chart->alertLines, QStringLiteral("5300,5310"));
     EXPECT_EQ(tracedStages(trace),
               (QStringList{QStringLiteral("shot-chart-hooks-applied"), QStringLiteral("shot-chart-hooks-no-chart")}));
+}
+
+// Paints its status line itself, twice, as a panel redrawing a header and a footer would.
+class StatusPaintingPanel : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawText(QPointF(4, 14), QStringLiteral("  LIVE   12:00 "));
+        painter.drawText(QPointF(4, 40), QStringLiteral("LIVE 12:00"));
+    }
+};
+
+TEST(ShotTextCensusTest, TextsOfTheWholeTreeComeOnceEachInPaintingOrder)
+{
+    panelShotTestApp();
+    StatusPaintingPanel panel;
+    auto* layout = new QVBoxLayout(&panel);
+    layout->addStretch();
+    layout->addWidget(new QLabel(QStringLiteral("OFFLINE — Couldn't reach the data feed")));
+    panel.resize(400, 200);
+
+    const QStringList texts = shotPanelTexts(&panel);
+    EXPECT_EQ(texts.count(QStringLiteral("LIVE 12:00")), 1) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("OFFLINE — Couldn't reach the data feed")));
+    EXPECT_LT(texts.indexOf(QStringLiteral("LIVE 12:00")), texts.indexOf(QStringLiteral("OFFLINE — Couldn't reach the data feed")));
+    EXPECT_TRUE(shotPanelTexts(nullptr).isEmpty());
+}
+
+TEST(ShotTextCensusTest, StateFollowsWhatThePanelSaysHowItsFetchesEndedAndItsInk)
+{
+    struct Case {
+        const char* name;
+        QStringList texts;
+        int failed;
+        bool blank;
+        ShotPanelState expected;
+        bool pending = false;
+    };
+    const Case cases[] = {
+        {"data", {QStringLiteral("CRUDE EXPORTS"), QStringLiteral("LIVE")}, 0, false, ShotPanelState::Content},
+        {"stale keeps its data", {QStringLiteral("STALE — timeout")}, 0, false, ShotPanelState::Content},
+        {"prose may say offline", {QStringLiteral("Works offline too")}, 0, false, ShotPanelState::Content},
+        {"offline status", {QStringLiteral("OFFLINE — HTTP 404")}, 0, false, ShotPanelState::Offline},
+        {"unreachable feed", {QStringLiteral("couldn't reach the data feed")}, 0, false, ShotPanelState::Offline},
+        {"feed unavailable", {QStringLiteral("FEED UNAVAILABLE")}, 0, false, ShotPanelState::Offline},
+        {"a failed fetch", {QStringLiteral("LOADING")}, 1, false, ShotPanelState::Offline},
+        {"a failed fetch paints little", {}, 2, true, ShotPanelState::Offline},
+        {"not built wins", {QStringLiteral("Hedge Tape — not built yet")}, 1, true, ShotPanelState::NotBuilt},
+        {"blank", {}, 0, true, ShotPanelState::Blank},
+        {"a loading screen is not data", {QStringLiteral("Loading…")}, 0, false, ShotPanelState::Pending, true},
+        {"a failure among the pending", {QStringLiteral("Loading…")}, 1, false, ShotPanelState::Offline, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(judgePanelState({c.blank, c.failed, c.pending, c.texts}), c.expected);
+    }
+    EXPECT_STREQ(shotPanelStateName(ShotPanelState::NotBuilt), "not-built");
+    EXPECT_STREQ(shotPanelStateName(ShotPanelState::Offline), "offline");
 }
 
 } // namespace

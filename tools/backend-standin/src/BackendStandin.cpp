@@ -23,7 +23,10 @@
 #include "StreamSocket.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
+
+#include <cstdio>
 
 namespace veltrane::standin {
 namespace {
@@ -58,6 +61,8 @@ BackendStandin::BackendStandin(StandinOptions opts, QObject* parent)
       marketModel(std::make_unique<Market>(options.seed, options.printsPerSecond, clock)),
       hub(std::make_unique<StreamHub>(*marketModel, issuer, log))
 {
+    for (const PathFault& entry : options.faults)
+        faults.insert(entry.path, entry.fault);
     connect(&httpServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&httpServer); });
     connect(&wsServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&wsServer); });
     pump.setTimerType(Qt::PreciseTimer);
@@ -76,14 +81,19 @@ BackendStandin::~BackendStandin()
 
 bool BackendStandin::listen(QTcpServer& server, quint16 port)
 {
-    if (server.listen(QHostAddress::LocalHost, port))
+    if (server.listen(options.address, port))
         return true;
-    error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString());
+    error = QStringLiteral("cannot listen on %1:%2: %3").arg(options.address.toString()).arg(port).arg(server.errorString());
     return false;
 }
 
 bool BackendStandin::start()
 {
+    // It answers sign-in and fault requests from anyone who can reach it: this machine only.
+    if (!options.address.isLoopback()) {
+        error = QStringLiteral("the stand-in listens on loopback only, not on %1").arg(options.address.toString());
+        return false;
+    }
     if (!listen(httpServer, options.port))
         return false;
     boundPort = httpServer.serverPort();
@@ -107,14 +117,27 @@ quint16 BackendStandin::wsPort() const
     return boundWsPort;
 }
 
+namespace {
+
+QUrl loopbackUrl(const char* scheme, const QHostAddress& address, quint16 port)
+{
+    QUrl url;
+    url.setScheme(QString::fromLatin1(scheme));
+    url.setHost(address.toString());
+    url.setPort(port);
+    return url;
+}
+
+}  // namespace
+
 QUrl BackendStandin::httpUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(boundPort));
+    return loopbackUrl("http", options.address, boundPort);
 }
 
 QUrl BackendStandin::wsUrl() const
 {
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(boundWsPort));
+    return loopbackUrl("ws", options.address, boundWsPort);
 }
 
 QList<QPair<QString, QString>> BackendStandin::terminalEnvironment() const
@@ -143,7 +166,8 @@ bool BackendStandin::setRefuseConnections(bool refuse)
 void BackendStandin::onNewConnection(QTcpServer* server)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
-        if (openConnections + int(hub->sessionIds().size()) >= kMaxConnections) {
+        if (!socket->peerAddress().isLoopback() ||
+            openConnections + int(hub->sessionIds().size()) >= kMaxConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -163,7 +187,25 @@ void BackendStandin::onRequest(HttpConnection* connection, const HttpRequest& re
     const bool scripted = !script.value(path).isEmpty();
     if (request.isWebSocketUpgrade() && path == QLatin1String("/ws") && !scripted)
         return upgrade(connection, request);
-    connection->respond(dispatch(request));
+    const HttpReply reply = dispatch(request);
+    logReply(request, reply);
+    connection->respond(reply);
+}
+
+void BackendStandin::logReply(const HttpRequest& request, const HttpReply& reply)
+{
+    const bool unanswered = reply.status == 404;
+    if (!unanswered && !options.logRequests)
+        return;
+    // The whole target, so a new query form shows up as well as a new path.
+    const QString line = QStringLiteral("veltrane-backend-standin: %1 %2 %3 -> %4")
+                             .arg(unanswered ? QStringLiteral("unanswered") : QStringLiteral("answered"),
+                                  QString::fromLatin1(request.method), QString::fromUtf8(request.target.left(400)))
+                             .arg(reply.status);
+    if (options.logLine)
+        options.logLine(line);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(line));
 }
 
 void BackendStandin::upgrade(HttpConnection* connection, const HttpRequest& request)
@@ -197,17 +239,55 @@ void BackendStandin::upgrade(HttpConnection* connection, const HttpRequest& requ
 HttpReply BackendStandin::dispatch(const HttpRequest& request)
 {
     const QString path = request.path();
+    if (path == QLatin1String(kFaultControlPath))
+        return faultControl(request);
     auto queued = script.find(path);
     if (queued != script.end() && !queued->isEmpty())
         return queued->dequeue();
+    const auto fault = faults.constFind(path);
+    if (fault != faults.constEnd() && fault->kind != Fault::Kind::Delay)
+        return faultReply(*fault, path);
     const QByteArray bearer = request.bearerToken();
     if (checksBearer(path) && !bearer.isEmpty() && !issuer.verify(bearer))
         return HttpReply::error(401, QStringLiteral("Invalid or expired token"));
+    HttpReply reply;
     try {
-        return route(request);
-    } catch (const std::exception& fault) {
-        return HttpReply::error(500, QStringLiteral("stand-in fault: %1").arg(QString::fromUtf8(fault.what())));
+        reply = route(request);
+    } catch (const std::exception& failure) {
+        return HttpReply::error(500, QStringLiteral("stand-in fault: %1").arg(QString::fromUtf8(failure.what())));
     }
+    if (fault != faults.constEnd())
+        reply.delayMs = fault->delayMs;
+    return reply;
+}
+
+HttpReply BackendStandin::faultControl(const HttpRequest& request)
+{
+    const QString path = request.queryItem(QStringLiteral("path"));
+    if (request.method == "GET") {
+        QStringList paths = faults.keys();
+        paths.sort();
+        QJsonArray list;
+        for (const QString& faulty : paths)
+            list.append(QJsonObject{{QStringLiteral("path"), faulty}, {QStringLiteral("mode"), faults.value(faulty).mode()}});
+        return HttpReply::json(200, {{QStringLiteral("faults"), list}});
+    }
+    if (request.method == "DELETE") {
+        if (path.isEmpty())
+            clearFaults();
+        else
+            clearFault(path);
+        return HttpReply::noContent();
+    }
+    if (request.method != "POST")
+        return HttpReply::error(405, QStringLiteral("use GET, POST or DELETE"));
+    QString problem;
+    const std::optional<PathFault> entry =
+        parsePathFault(path + QLatin1Char('=') + request.queryItem(QStringLiteral("mode")), &problem);
+    if (!entry)
+        return HttpReply::error(400, problem);
+    setFault(entry->path, entry->fault);
+    return HttpReply::json(200, {{QStringLiteral("path"), entry->path}, {QStringLiteral("mode"), entry->fault.mode()}});
 }
 
 HttpReply BackendStandin::route(const HttpRequest& request)
@@ -324,6 +404,21 @@ void BackendStandin::queueReply(const QString& path, const HttpReply& reply)
 void BackendStandin::clearQueuedReplies()
 {
     script.clear();
+}
+
+void BackendStandin::setFault(const QString& path, const Fault& fault)
+{
+    faults.insert(path, fault);
+}
+
+void BackendStandin::clearFault(const QString& path)
+{
+    faults.remove(path);
+}
+
+void BackendStandin::clearFaults()
+{
+    faults.clear();
 }
 
 void BackendStandin::pushFrame(const QByteArray& frame)

@@ -4,6 +4,7 @@
 // silenced pings, dropped or refused connections, and a record of everything received.
 #pragma once
 
+#include "FaultModes.h"
 #include "HttpMessage.h"
 #include "Market.h"
 #include "Recorder.h"
@@ -11,6 +12,7 @@
 #include "TokenIssuer.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +30,7 @@ namespace veltrane::standin {
 class HttpConnection;
 
 struct StandinOptions {
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);  // a loopback address; start() refuses others
     quint16 port = 0;                 // 0: a free port
     std::optional<quint16> wsPort;    // a second port for "/ws" (0: a free one); unset: the HTTP port
     QString fixturesDir;              // panel fixture files
@@ -35,6 +38,11 @@ struct StandinOptions {
     double printsPerSecond = 4.0;     // per symbol, on average
     std::function<qint64()> clockMs;  // unset: the wall clock
     int pumpIntervalMs = 10;
+    // One line per request nobody answers (404), naming its path; unset: standard error.
+    std::function<void(const QString&)> logLine;
+    bool logRequests = false;         // a line for every request and its status
+    QList<PathFault> faults;          // set at start, as setFault would
+
 };
 
 // A report the terminal posted: "activation", "launch", "crash" or "bug-report".
@@ -65,6 +73,15 @@ public:
     // with nothing queued is answered as usual.
     void queueReply(const QString& path, const HttpReply& reply);
     void clearQueuedReplies();
+
+    // A fault for every request of a path (without the query) until it is cleared; scripted
+    // replies still go first. Also reachable over HTTP at kFaultControlPath: GET lists,
+    // POST ?path=&mode= sets, DELETE ?path= clears one and DELETE alone clears all.
+    void setFault(const QString& path, const Fault& fault);
+    void clearFault(const QString& path);
+    void clearFaults();
+    QHash<QString, Fault> currentFaults() const { return faults; }
+    static constexpr char kFaultControlPath[] = "/__standin/faults";
 
     // The update manifest served at "/dorizar/updates/latest.json". By default it offers
     // version "0.0.0", older than any build, so a terminal never tries to install.
@@ -100,7 +117,9 @@ private:
     void onRequest(HttpConnection* connection, const HttpRequest& request);
     void upgrade(HttpConnection* connection, const HttpRequest& request);
     HttpReply dispatch(const HttpRequest& request);
+    HttpReply faultControl(const HttpRequest& request);
     HttpReply route(const HttpRequest& request);
+    void logReply(const HttpRequest& request, const HttpReply& reply);
     HttpReply submit(const QString& kind, const HttpRequest& request, const HttpReply& accepted);
     bool listen(QTcpServer& server, quint16 port);
 
@@ -117,6 +136,7 @@ private:
     quint16 boundWsPort = 0;
     QTimer pump;
     QHash<QString, QQueue<HttpReply>> script;
+    QHash<QString, Fault> faults;
     QJsonObject updateManifest = noUpdateManifest();
     QList<Submission> intake;
     quint64 nextConnectionId = 1;

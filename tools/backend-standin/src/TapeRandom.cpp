@@ -2,6 +2,8 @@
 
 #include "ui/Fnv1a64.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +44,21 @@ int64_t TapeRandom::below(int64_t bound)
 uint32_t tapeSeed(uint32_t seed, const QString& key, uint64_t salt)
 {
     return uint32_t(fnv1a64(key) + seed + salt);
+}
+
+QString requestKey(const HttpRequest& request)
+{
+    QList<QPair<QString, QString>> items = request.query().queryItems(QUrl::FullyDecoded);
+    std::sort(items.begin(), items.end());
+    QString key = request.path();
+    for (qsizetype i = 0; i < items.size(); ++i)
+        key += (i == 0 ? QLatin1Char('?') : QLatin1Char('&')) + items[i].first + QLatin1Char('=') + items[i].second;
+    return key;
+}
+
+TapeRandom requestRandom(uint32_t seed, const HttpRequest& request, uint64_t salt)
+{
+    return TapeRandom(tapeSeed(seed, requestKey(request), salt));
 }
 
 int64_t roundHalfAway(double x)

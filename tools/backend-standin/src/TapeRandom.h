@@ -3,6 +3,8 @@
 // libraries and the tapes must be the same everywhere.
 #pragma once
 
+#include "HttpMessage.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +28,13 @@ private:
 
 // Seed of a symbol's generator: the low 32 bits of fnv1a64(key) + seed + salt.
 uint32_t tapeSeed(uint32_t seed, const QString& key, uint64_t salt = 0);
+
+// The key of a request's own series or table: its path, then its query items sorted by
+// name and value, so one question gets one answer however its query is ordered.
+QString requestKey(const HttpRequest& request);
+
+// The generator of one series or table: seeded by the stand-in's seed and requestKey.
+TapeRandom requestRandom(uint32_t seed, const HttpRequest& request, uint64_t salt = 0);
 
 // x rounded to the nearest whole number, halves away from zero.
 int64_t roundHalfAway(double x);

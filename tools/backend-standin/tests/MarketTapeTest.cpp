@@ -1,6 +1,7 @@
 #include "Instrument.h"
 #include "MarketTape.h"
 #include "PriceWalk.h"
+#include "TapeRandom.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,38 @@ TEST(MarketTapeTest, PrintWindowsJoinTheWalkAndTheTape)
     tape.prints(kStartUs, kStartUs + 3'600'000'000, 10, &truncated, &clamped);
     EXPECT_TRUE(truncated);
     EXPECT_TRUE(clamped) << "the window reaches past the clock";
+}
+
+HttpRequest requestFor(const char* target)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.target = target;
+    return request;
+}
+
+std::vector<double> firstDraws(TapeRandom random)
+{
+    std::vector<double> draws;
+    for (int i = 0; i < 8; ++i)
+        draws.push_back(random.normal());
+    return draws;
+}
+
+TEST(MarketTapeTest, ARequestsGeneratorFollowsItsPathQueryAndSeedButNotTheQueryOrder)
+{
+    const HttpRequest asked = requestFor("/api/panels/peer-comparison?symbol=AAPL&limit=10");
+    const HttpRequest reordered = requestFor("/api/panels/peer-comparison?limit=10&symbol=AAPL");
+    EXPECT_EQ(requestKey(asked), QStringLiteral("/api/panels/peer-comparison?limit=10&symbol=AAPL"));
+    EXPECT_EQ(requestKey(reordered), requestKey(asked));
+    EXPECT_EQ(requestKey(requestFor("/api/news")), QStringLiteral("/api/news"));
+    EXPECT_EQ(requestKey(requestFor("/api/x?q=a%20b")), QStringLiteral("/api/x?q=a b"));
+
+    const auto draws = firstDraws(requestRandom(20240817, asked));
+    EXPECT_EQ(firstDraws(requestRandom(20240817, reordered)), draws);
+    EXPECT_NE(firstDraws(requestRandom(20240817, requestFor("/api/panels/peer-comparison?symbol=MSFT&limit=10"))), draws);
+    EXPECT_NE(firstDraws(requestRandom(7, asked)), draws);
+    EXPECT_NE(firstDraws(requestRandom(20240817, asked, 1)), draws);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The texts a widget paints, in painting order: its render goes to a device whose engine
+// keeps every text item and draws nothing else. For tests and the panel shot's census;
+// text a widget paints into an image of its own first is not seen.
+#pragma once
+
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QStringList>
+#include <QTextItem>
+#include <QWidget>
+
+#include <memory>
+
+namespace veltrane {
+
+class TextKeepingEngine : public QPaintEngine {
+public:
+    TextKeepingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawRects(const QRectF*, int) override {}
+    void drawLines(const QLineF*, int) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    QStringList texts;
+};
+
+class TextKeepingDevice : public QPaintDevice {
+public:
+    explicit TextKeepingDevice(QSize size) : size_(size) {}
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QStringList texts() const { return engine_.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmWidthMM:
+            return size_.width() * 254 / 960;
+        case PdmHeightMM:
+            return size_.height() * 254 / 960;
+        case PdmNumColors:
+            return 0x7fffffff;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    QSize size_;
+    mutable TextKeepingEngine engine_;
+};
+
+// Every text the widget paints at its current size.
+inline QStringList paintedTexts(QWidget& widget)
+{
+    TextKeepingDevice device(widget.size());
+    widget.render(&device);
+    return device.texts();
+}
+
+} // namespace veltrane
