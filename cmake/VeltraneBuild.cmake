@@ -1,12 +1,14 @@
 # Shared compiler settings, ccache and test helpers for every target.
+include(VeltraneBuildStamp)
 
 find_program(VELTRANE_CCACHE ccache)
 if(VELTRANE_CCACHE)
   # Relative paths in the hash let a fresh clone in another folder reuse the cache.
   # Qt Test defines its targets' absolute folders on the command line, for QFINDTESTDATA,
-  # which no test uses: left in the hash, they would make every clone miss.
+  # which no test uses: left in the hash, they would make every clone miss. __DATE__ and
+  # __TIME__ are hashed as they are (no time_macros): the build stamp is written text.
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
-      CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=pch_defines,include_file_mtime,include_file_ctime
       "CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_*" ${VELTRANE_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
