@@ -28,4 +28,11 @@ function(veltrane_cache_moc)
     CONTENT "#!/bin/sh\nexec \"${PROJECT_SOURCE_DIR}/cmake/MocCache.sh\" \"$<TARGET_FILE:Qt6::moc>\" \"${PROJECT_SOURCE_DIR}\" \"$@\"\n"
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   veltrane_moc_targets_in(${PROJECT_SOURCE_DIR} ${wrapper})
+  if(VELTRANE_BUILD_TESTS)
+    add_test(NAME MocCacheTest.ReusesAcrossClonesAndFollowsIncludes COMMAND ${CMAKE_COMMAND}
+      -DVELTRANE_SOURCE=${PROJECT_SOURCE_DIR} -DWORK=${CMAKE_BINARY_DIR}/moc-cache-test -DMOC=$<TARGET_FILE:Qt6::moc>
+      "-DQT_INCLUDES=$<JOIN:$<TARGET_PROPERTY:Qt6::Core,INTERFACE_INCLUDE_DIRECTORIES>,|>"
+      -P ${PROJECT_SOURCE_DIR}/cmake/tests/MocCacheTest.cmake)
+    set_tests_properties(MocCacheTest.ReusesAcrossClonesAndFollowsIncludes PROPERTIES LABELS desktop)
+  endif()
 endfunction()
