@@ -101,6 +101,9 @@ function(veltrane_batch_target target)
     foreach(path IN LISTS batched)
       set_property(GLOBAL PROPERTY "VELTRANE_BATCHED:${source_dir}|${path}" ON)
     endforeach()
+    # Last batch first, as CMake links its own: test cases register, and shards split them,
+    # in the same order as before.
+    list(REVERSE batches)
     target_sources(${target} PRIVATE ${batches})
     set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
   endif()
