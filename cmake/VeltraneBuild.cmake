@@ -1,12 +1,14 @@
 # Shared compiler settings, ccache and test helpers for every target.
+include(VeltraneBuildStamp)
 
 find_program(VELTRANE_CCACHE ccache)
 if(VELTRANE_CCACHE)
   # Relative paths in the hash let a fresh clone in another folder reuse the cache.
   # Qt Test defines its targets' absolute folders on the command line, for QFINDTESTDATA,
-  # which no test uses: left in the hash, they would make every clone miss.
+  # which no test uses: left in the hash, they would make every clone miss. __DATE__ and
+  # __TIME__ are hashed as they are (no time_macros): the build stamp is written text.
   set(CMAKE_C_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}
-      CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_NOHASHDIR=true CCACHE_SLOPPINESS=pch_defines,include_file_mtime,include_file_ctime
       "CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_*" ${VELTRANE_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
 endif()
@@ -72,14 +74,20 @@ function(veltrane_add_tests target)
     # and a failing check names its file and line anyway.
     target_compile_options(${target} PRIVATE -O0 -g0)
   endif()
+  set(cases 0)
+  set(concurrent OFF)
   foreach(source IN LISTS ARG_SOURCES)
     get_filename_component(source ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    file(STRINGS ${source} concurrency REGEX "^TEST(_F)?\\([A-Za-z0-9_]+ConcurrencyTest," LIMIT_COUNT 1)
-    if(concurrency)
-      add_dependencies(veltrane_concurrency_tests ${target})
-      break()
+    file(STRINGS ${source} found REGEX "^(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\(")
+    list(LENGTH found count)
+    math(EXPR cases "${cases} + ${count}")
+    if(found MATCHES "(^|;)TEST(_F)?\\([A-Za-z0-9_]+ConcurrencyTest,")
+      set(concurrent ON)
     endif()
   endforeach()
+  if(concurrent)
+    add_dependencies(veltrane_concurrency_tests ${target})
+  endif()
   # The environment goes in through the launcher: a list inside PROPERTIES keeps
   # only its first item.
   if(ARG_ENV)
@@ -87,12 +95,19 @@ function(veltrane_add_tests target)
   endif()
   if(VELTRANE_TEST_SHARDS)
     # A sanitized process pays a slow start and a leak check: a few shards per
-    # program instead of one process per test case.
-    math(EXPR last "${VELTRANE_TEST_SHARDS} - 1")
+    # program instead of one process per test case. A program of more than 400 cases
+    # gets more shards in proportion, so that no shard holds the run up at its end,
+    # and the fuller shards start first (COST), in a fresh build folder too.
+    math(EXPR shards "(${cases} * ${VELTRANE_TEST_SHARDS} + 399) / 400")
+    if(shards LESS VELTRANE_TEST_SHARDS)
+      set(shards ${VELTRANE_TEST_SHARDS})
+    endif()
+    math(EXPR cost "${cases} / ${shards}")
+    math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${target}.shard${shard} COMMAND ${target})
-      set_tests_properties(${target}.shard${shard} PROPERTIES LABELS "${ARG_LABELS}"
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${VELTRANE_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      set_tests_properties(${target}.shard${shard} PROPERTIES LABELS "${ARG_LABELS}" COST ${cost}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
     gtest_discover_tests(${target}

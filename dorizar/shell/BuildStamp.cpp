@@ -1,12 +1,22 @@
-// The build's date and time, in a file of its own: it changes with every compile, so it
-// shares no batch and the rest of the shell stays cached.
+// The build stamp's texts are written by the build into a source of their own
+// (cmake/VeltraneBuildStamp.cmake), so nothing here changes from build to build.
 #include "shell/ShellHelpers.h"
 
 namespace veltrane {
 
+namespace build_stamp {
+extern const char kDateTime[];
+extern const char kCommit[];
+} // namespace build_stamp
+
 QString buildStamp()
 {
-    return QStringLiteral(__DATE__ " " __TIME__);
+    return QString::fromLatin1(build_stamp::kDateTime);
+}
+
+QString buildCommit()
+{
+    return QString::fromLatin1(build_stamp::kCommit);
 }
 
 } // namespace veltrane

@@ -180,7 +180,7 @@ void MainShellWindow::buildShell()
 {
     setWindowTitle(translate(QStringLiteral("Veltrane Dorizar")));
     const QString stamp = buildStamp();
-    logFormat(LogLevel::Info, "running build stamp: {}", stamp.toStdString());
+    logFormat(LogLevel::Info, "running build stamp: {} ({})", stamp.toStdString(), buildCommit().toStdString());
     clearGpuCrashFlagsOfNewBuild(stamp);
     resize(1400, 900);
 

@@ -29,7 +29,7 @@ QString aboutText()
                "<p style=\"color:#ff6b35; margin-top:4px;\">One terminal for futures, stocks, options and crypto.</p>"
                "<table style=\"font-size:10pt;\">"
                "<tr><td>Version</td><td>&nbsp;%1</td></tr>"
-               "<tr><td>Build</td><td>&nbsp;%2</td></tr>"
+               "<tr><td>Build</td><td>&nbsp;%2 (%3)</td></tr>"
                "</table>"
                "<p style=\"margin-top:14px;\">Native charting, footprint and market profile, a depth-of-market "
                "ladder with the live liquidity heatmap, and per-minute dealer gamma on the same chart as the "
@@ -39,7 +39,7 @@ QString aboutText()
                "per-strike Greeks and the vol surface, a macro board, the screener, session replay and the trade "
                "journal.</p>"
                "<p style=\"margin-top:8px;\">One terminal, one data spine.</p>")
-        .arg(QLatin1String(kAppVersion), buildStamp());
+        .arg(QLatin1String(kAppVersion), buildStamp(), buildCommit());
 }
 
 } // namespace

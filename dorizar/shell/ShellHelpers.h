@@ -39,8 +39,11 @@ inline constexpr char kChartClassicMigratedLog[] = "layout: Chart Classic's slot
 // The source the journal records simulated fills under; the ladder stats leave them out.
 inline constexpr char kTheoFillSource[] = "SIM_THEO";
 
-// The compile date and time of the build, as the compiler writes them: "Dec  6 2026 22:58:01".
+// The date and time of the build, in the compiler's __DATE__ " " __TIME__ form
+// ("Dec  6 2026 22:58:01"): new with every build that changed a source or the commit.
 QString buildStamp();
+// The commit the build was made from (12 hex digits), "unknown" outside a git clone.
+QString buildCommit();
 
 // Whether VELTRANE_DEV is set, to any value the empty one included; read once per
 // process, so a later change of the variable has no effect.

@@ -20,11 +20,20 @@ configure() {
 
 # The program, every test and the benchmarks, optimised. Line tables only (-g1) keep
 # backtraces readable for a fraction of full debug info's compile and link time. Each
-# test program runs as 8 shards: a process per case would spend most of the run starting up.
+# test program runs as 8 shards or more: a process per case would spend most of the run
+# starting up.
 configure_main() {
   configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTRANE_BUILD_TESTS=ON -DVELTRANE_BUILD_BENCH=ON \
     -DVELTRANE_TEST_SHARDS=8 \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+}
+
+# What scripts/run starts, optimised and with full debug information (-g), in a folder of
+# its own: a debugger sees every variable, and the test build keeps its line tables.
+# Only the programs scripts/run names are built there.
+configure_run() {
+  configure build-run -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g -DNDEBUG"
 }
 
 # build <folder> [targets...]

@@ -25,7 +25,7 @@ using testing_support::chartClassicLayout;
 using testing_support::dockStateXml;
 using testing_support::ScopedEnv;
 
-TEST(ShellHelpersTest, BuildStampIsTheCompilersDateAndTime)
+TEST(ShellHelpersTest, BuildStampIsADateAndTimeInTheCompilersFormAndACommit)
 {
     // "Dec  6 2026 22:58:01": month abbreviation, day right-aligned in two, year, time.
     static const QRegularExpression form(QStringLiteral(
@@ -33,6 +33,8 @@ TEST(ShellHelpersTest, BuildStampIsTheCompilersDateAndTime)
     const QString stamp = buildStamp();
     EXPECT_TRUE(form.match(stamp).hasMatch()) << stamp.toStdString();
     EXPECT_EQ(buildStamp(), stamp);
+    static const QRegularExpression commit(QStringLiteral("^([0-9a-f]{12}|unknown)$"));
+    EXPECT_TRUE(commit.match(buildCommit()).hasMatch()) << buildCommit().toStdString();
 }
 
 TEST(ShellHelpersTest, DevModeIsOnWheneverTheVariableIsSet)
@@ -175,7 +177,8 @@ TEST_F(AboutDialogTest, ShowsVersionBuildAndStyleModallyOverTheShell)
         QStringLiteral(">Veltrane Dorizar</h2>"),
         QStringLiteral(">One terminal for futures, stocks, options and crypto.</p>"),
         QStringLiteral("<td>Version</td><td>&nbsp;1.10.241</td>"),
-        QStringLiteral("<td>Build</td><td>&nbsp;") + buildStamp() + QStringLiteral("</td>"),
+        QStringLiteral("<td>Build</td><td>&nbsp;") + buildStamp() + QStringLiteral(" (") + buildCommit()
+            + QStringLiteral(")</td>"),
         QStringLiteral(">Native charting, footprint and market profile, a depth-of-market ladder with the live "
                        "liquidity heatmap, and per-minute dealer gamma on the same chart as the flow.</p>"),
         QStringLiteral(">Company research built from the filings &mdash; as-filed financials, corporate structure, "
