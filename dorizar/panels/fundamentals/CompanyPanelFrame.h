@@ -93,9 +93,9 @@ public slots:
 protected:
     // Shell-fed: sends nothing until the creator calls setSymbol.
     CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engine, QWidget* parent);
-    // Bus-following: takes the bus's symbol (else the spec's default), follows the bus,
-    // starts the refresh timer and asks once, which waits for the first show unless the
-    // spec asks while hidden.
+    // Bus-following: starts on the bus's symbol (else the panel's default symbol), follows
+    // the bus, runs the refresh timer and asks once; a hidden panel waits for its first
+    // show unless its panel record lets it fetch while hidden.
     CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engine, SymbolBus* bus, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
