@@ -120,6 +120,18 @@ endfunction()
 # A module's headers join only when the target uses that module (Qt's QT_<MODULE>_LIB
 # definition reaches it, directly or through another area), so any Qt target may call it.
 # Headers are named <Module/Header>, never by path, so that ccache hits in another clone.
+# veltrane_add_kill_driver(<driver> SOURCE <file> LIBS <libs...> FOR <test target> DEFINE <name>)
+# A program a crash test starts and kills with SIGKILL; the test program is built after it
+# and knows its file name by the define.
+function(veltrane_add_kill_driver driver)
+  cmake_parse_arguments(ARG "" "SOURCE;FOR;DEFINE" "LIBS" ${ARGN})
+  add_executable(${driver} ${ARG_SOURCE})
+  target_link_libraries(${driver} PRIVATE ${ARG_LIBS})
+  target_include_directories(${driver} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)
+  add_dependencies(${ARG_FOR} ${driver})
+  target_compile_definitions(${ARG_FOR} PRIVATE ${ARG_DEFINE}="$<TARGET_FILE_NAME:${driver}>")
+endfunction()
+
 function(veltrane_qt_pch target)
   # A batch already reads each header once; a precompiled header then costs more to build
   # than it saves (measured: 13 s a target against 0 to 2 s a batch).

@@ -12,11 +12,12 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 
+#include "KillDriverProcess.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <string>
@@ -77,10 +78,7 @@ void check()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
-    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-    QStandardPaths::setTestModeEnabled(true);
-    veltrane::initLogging();
+    veltrane::testing_support::prepareKillDriverProcess();
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.value(1);
 

@@ -11,8 +11,9 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 
+#include "KillDriverProcess.h"
+
 #include <QCoreApplication>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
@@ -93,10 +94,7 @@ void check(PaperZorevavEngine& book)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
-    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-    QStandardPaths::setTestModeEnabled(true);
-    veltrane::initLogging();
+    veltrane::testing_support::prepareKillDriverProcess();
     const QStringList args = QCoreApplication::arguments();
     const QString mode = args.value(1);
 
