@@ -48,16 +48,7 @@ function(commit_of out repository)
   set(${out} ${hash} PARENT_SCOPE)
 endfunction()
 
-# expect(<what> <condition...>)
-function(expect what)
-  if(NOT (${ARGN}))
-    message(SEND_ERROR "FAILED: ${what}")
-    math(EXPR count "${failures} + 1")
-    set(failures ${count} PARENT_SCOPE)
-  else()
-    message(STATUS "ok: ${what}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
 
 # The stamp's time counts whole seconds.
 function(next_second)

@@ -1,0 +1,13 @@
+# Checks of the build's script tests: each names what it shows and counts its failures in
+# the caller's `failures`, so a script reports every check before it fails.
+
+# expect(<what> <condition...>)
+function(expect what)
+  if(NOT (${ARGN}))
+    message(SEND_ERROR "FAILED: ${what}")
+    math(EXPR count "${failures} + 1")
+    set(failures ${count} PARENT_SCOPE)
+  else()
+    message(STATUS "ok: ${what}")
+  endif()
+endfunction()
