@@ -338,6 +338,9 @@ protected:
         return lines.isEmpty() ? 0 : lines.back().toULongLong();
     }
 
+    // How many messages the feeding drivers have started on, over all runs.
+    qsizetype fedCount() const { return storeFileText(journal() + QStringLiteral(".fed")).count('\n'); }
+
     QString folder() const { return temp_.filePath(QStringLiteral("fix")); }
     QString journal() const { return temp_.filePath(QStringLiteral("journal.txt")); }
 
@@ -379,7 +382,6 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     ASSERT_TRUE(QFileInfo::exists(killDriverPath())) << killDriverPath().toStdString();
     constexpr uint64_t kSeed = 20261218;
     constexpr int kTrials = 24;
-    // A loaded machine gets through less of the stream per run: it runs more of them.
     constexpr int kMaxTrials = 120;
     constexpr uint64_t kEnoughOfTheStream = 100;
     QRandomGenerator pause(kSeed);
@@ -392,7 +394,11 @@ TEST_F(FixSessionKillTest, KilledWhileTakingInTheStreamLosesNoFillAndRebooksAtMo
     for (int trial = 0; trial < kMaxTrials && (trial < kTrials || lastMark <= kEnoughOfTheStream); ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         ASSERT_TRUE(startDriver({QStringLiteral("feed"), folder(), journal(), QString::number(kSeed)}, "ready"));
-        QThread::msleep(pause.bounded(1, 40));
+        // Killed a few messages into the run, wherever the machine's speed puts that, at a
+        // random moment inside the message then in hand.
+        const qsizetype killAfter = fedCount() + pause.bounded(1, 9);
+        ASSERT_TRUE(spinUntil([&] { return fedCount() >= killAfter; }, 10000)) << "fed " << lastFed();
+        QThread::usleep(pause.bounded(0, 4000));
         ASSERT_NO_FATAL_FAILURE(killDriver());
         ASSERT_EQ(driver.exitStatus(), QProcess::CrashExit) << "the kill landed before the run ended";
 
