@@ -14,6 +14,7 @@
 #include "MoversReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
+#include "PanelFamilies.h"
 #include "PanelReplies.h"
 #include "PositioningReplies.h"
 #include "ReplayReplies.h"
@@ -361,14 +362,18 @@ HttpReply BackendStandin::route(const HttpRequest& request)
             return HttpReply::error(405, QStringLiteral("use %1").arg(QString::fromLatin1(candidate.method)));
         return candidate.handler(request);
     }
-    if (path.startsWith(QLatin1String("/api/panels/")) && (request.method == "GET" || request.method == "HEAD")) {
-        // A fixture file for the path wins over the stand-in's own macro series.
-        HttpReply fixture = fixtureReply(options.fixturesDir, request);
-        if (fixture.status != 200) {
-            if (std::optional<HttpReply> macro = macroSheetReply(path, marketModel->nowMs()))
-                return *macro;
+    if (request.method == "GET" || request.method == "HEAD") {
+        // A fixture file for a panel's path wins over the stand-in's own answer.
+        const bool panelPath = path.startsWith(QLatin1String("/api/panels/"));
+        std::optional<HttpReply> fixture;
+        if (panelPath && (fixture = fixtureReply(options.fixturesDir, request))->status == 200)
+            return *fixture;
+        for (const FamilyReply family : kPanelFamilies) {
+            if (std::optional<HttpReply> reply = family(request, *marketModel))
+                return *reply;
         }
-        return fixture;
+        if (fixture)
+            return *fixture;
     }
     if (path.startsWith(QLatin1String("/models/asr/")) && request.method == "GET")
         return asrModelReply(request);

@@ -1,4 +1,5 @@
 #include "MacroSheetReplies.h"
+#include "SeriesDocument.h"
 #include "StandinTestSupport.h"
 
 #include <QJsonArray>
@@ -25,10 +26,10 @@ TEST(MacroSheetReplyTest, EnergySeriesAnswerLiveWithHistoriesEndingBeforeTheCloc
         int points;
         const char* suffix;
     };
-    for (const Case& c : {Case{"/api/panels/crude-production", "2024-06-21", kMacroSeriesWeeks, "mb/d"},
-                          Case{"/api/panels/cushing-stocks", "2024-06-21", kMacroSeriesWeeks, "mb"},
-                          Case{"/api/panels/diesel-price", "2024-06-21", kMacroSeriesWeeks, "/gal"},
-                          Case{"/api/panels/electricity-retail-price", "2024-05", kMacroSeriesMonths, "c/kWh"}}) {
+    for (const Case& c : {Case{"/api/panels/crude-production", "2024-06-21", kWeeklyPoints, "mb/d"},
+                          Case{"/api/panels/cushing-stocks", "2024-06-21", kWeeklyPoints, "mb"},
+                          Case{"/api/panels/diesel-price", "2024-06-21", kWeeklyPoints, "/gal"},
+                          Case{"/api/panels/electricity-retail-price", "2024-05", kMonthlyPoints, "c/kWh"}}) {
         SCOPED_TRACE(c.path);
         const testing::Response response = http.get(endpoint(*standin, QString::fromLatin1(c.path)));
         ASSERT_EQ(response.status, 200);
@@ -61,7 +62,7 @@ TEST(MacroSheetReplyTest, TheRefiningTableCarriesGroupedLiveRows)
     EXPECT_EQ(rows.last().toObject().value("label").toString(), QStringLiteral("Distillate stocks"));
     for (const QJsonValue& row : rows) {
         EXPECT_EQ(row.toObject().value("data_state").toString(), QStringLiteral("live"));
-        EXPECT_EQ(row.toObject().value("spark").toArray().size(), kMacroSeriesWeeks);
+        EXPECT_EQ(row.toObject().value("spark").toArray().size(), kWeeklyPoints);
     }
 }
 

@@ -1,0 +1,20 @@
+// The families of answers the stand-in gives beyond its fixed routes, asked in turn for every
+// GET: each answers the paths it serves and gives nothing for any other.
+#pragma once
+
+#include "HttpMessage.h"
+#include "MacroSheetReplies.h"
+#include "Market.h"
+
+#include <optional>
+
+namespace veltrane::standin {
+
+using FamilyReply = std::optional<HttpReply> (*)(const HttpRequest& request, Market& market);
+
+// One line per family, in the order they are asked.
+inline constexpr FamilyReply kPanelFamilies[] = {
+    macroSheetReply,
+};
+
+}  // namespace veltrane::standin

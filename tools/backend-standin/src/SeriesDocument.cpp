@@ -1,0 +1,192 @@
+#include "SeriesDocument.h"
+
+#include "TapeRandom.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane::standin {
+
+namespace {
+
+// How much of a period's distance from the usual level is still there a period later.
+constexpr double kPersistence = 0.92;
+
+double roundedTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+QDate periodBefore(Cadence cadence, const QDate& date, int periods)
+{
+    switch (cadence) {
+    case Cadence::Daily: {
+        QDate day = date;
+        for (int i = 0; i < periods; ++i) {
+            day = day.addDays(-1);
+            while (day.dayOfWeek() > 5)
+                day = day.addDays(-1);
+        }
+        return day;
+    }
+    case Cadence::Weekly:
+        return date.addDays(-7 * periods);
+    case Cadence::Monthly:
+        return date.addMonths(-periods);
+    case Cadence::Quarterly:
+        return date.addMonths(-3 * periods);
+    case Cadence::Annual:
+        return date.addYears(-periods);
+    }
+    return date;
+}
+
+QString dateText(Cadence cadence, const QDate& date)
+{
+    switch (cadence) {
+    case Cadence::Daily:
+    case Cadence::Weekly:
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    case Cadence::Monthly:
+    case Cadence::Quarterly:
+        return date.toString(QStringLiteral("yyyy-MM"));
+    case Cadence::Annual:
+        return date.toString(QStringLiteral("yyyy-12"));
+    }
+    return {};
+}
+
+const char* changeCode(Cadence cadence)
+{
+    switch (cadence) {
+    case Cadence::Daily: return "dod";
+    case Cadence::Weekly: return "wow";
+    case Cadence::Monthly: return "mom";
+    case Cadence::Quarterly: return "qoq";
+    case Cadence::Annual: return "yoy";
+    }
+    return "";
+}
+
+int perYear(Cadence cadence)
+{
+    switch (cadence) {
+    case Cadence::Daily: return 252;
+    case Cadence::Weekly: return 52;
+    case Cadence::Monthly: return 12;
+    case Cadence::Quarterly: return 4;
+    case Cadence::Annual: return 1;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int pointsOf(Cadence cadence)
+{
+    switch (cadence) {
+    case Cadence::Daily: return kDailyPoints;
+    case Cadence::Weekly: return kWeeklyPoints;
+    case Cadence::Monthly: return kMonthlyPoints;
+    case Cadence::Quarterly: return kQuarterlyPoints;
+    case Cadence::Annual: return kAnnualPoints;
+    }
+    return kMonthlyPoints;
+}
+
+QDate lastObservation(Cadence cadence, const QDate& today)
+{
+    switch (cadence) {
+    case Cadence::Daily:
+        return periodBefore(cadence, today, 2);
+    case Cadence::Weekly:
+        return today.addDays(-((today.dayOfWeek() + 2) % 7) - 7);
+    case Cadence::Monthly:
+        return QDate(today.year(), today.month(), 1).addMonths(-1);
+    case Cadence::Quarterly:
+        return QDate(today.year(), (today.month() - 1) / 3 * 3 + 1, 1).addMonths(-3);
+    case Cadence::Annual:
+        return QDate(today.year() - 1, 1, 1);
+    }
+    return today;
+}
+
+std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count)
+{
+    TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.path)));
+    // Started at a draw from the series' own spread, so the first point is no special value.
+    double distance = shape.swing * random.normal();
+    const double step = shape.swing * std::sqrt(1.0 - kPersistence * kPersistence);
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        distance = kPersistence * distance + step * random.normal();
+        const double value = std::clamp(shape.level + distance, shape.floor, shape.ceiling);
+        values.push_back(roundedTo(value, shape.decimals));
+    }
+    return values;
+}
+
+QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowMs)
+{
+    const Cadence cadence = shape.cadence;
+    const QDate last = lastObservation(cadence, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date());
+    const int count = pointsOf(cadence);
+    const std::vector<double> values = seriesValues(shape, seed, count);
+    QJsonArray spark;
+    QJsonArray dates;
+    for (int i = 0; i < count; ++i) {
+        spark.append(values[static_cast<std::size_t>(i)]);
+        dates.append(dateText(cadence, periodBefore(cadence, last, count - 1 - i)));
+    }
+    const int year = std::min(perYear(cadence), count - 1);
+    const auto window = values.end() - year;
+    const auto [lo, hi] = std::minmax_element(window, values.end());
+    double sum = 0;
+    for (auto it = window; it != values.end(); ++it)
+        sum += *it;
+    const double latest = values.back();
+    const double yearAgo = values[values.size() - 1 - static_cast<std::size_t>(year)];
+    QJsonObject document{
+        {QStringLiteral("value"), latest},
+        {QStringLiteral("data_state"), QStringLiteral("live")},
+        {QStringLiteral("prefix"), QString::fromLatin1(shape.prefix)},
+        {QStringLiteral("suffix"), QString::fromLatin1(shape.suffix)},
+        {QStringLiteral("sub"), QString::fromUtf8(shape.sub)},
+        {QStringLiteral("decimals"), shape.decimals},
+        {QStringLiteral("mom"), roundedTo(latest - values[values.size() - 2], shape.decimals)},
+        {QStringLiteral("mom_str"), QString::fromLatin1(changeCode(cadence))},
+        {QStringLiteral("avg_label"), cadence == Cadence::Annual ? QStringLiteral("AVG") : QStringLiteral("1Y AVG")},
+        {QStringLiteral("avg"), roundedTo(sum / year, shape.decimals)},
+        {QStringLiteral("range_lo"), *lo},
+        {QStringLiteral("range_hi"), *hi},
+        {QStringLiteral("range_label"), cadence == Cadence::Annual ? QStringLiteral("RANGE") : QStringLiteral("52W")},
+        {QStringLiteral("up_is_good"), shape.upIsGood},
+        {QStringLiteral("spark"), spark},
+        {QStringLiteral("spark_dates"), dates},
+        {QStringLiteral("as_of"), dateText(cadence, last)},
+    };
+    // A change in percent means little for a series that crosses zero or sits near it.
+    if (yearAgo > 0 && latest > 0)
+        document.insert(QStringLiteral("yoy_pct"), roundedTo((latest / yearAgo - 1.0) * 100.0, 1));
+    return document;
+}
+
+QJsonObject sheetDocument(const std::vector<SheetRowShape>& rows, uint32_t seed, int64_t nowMs)
+{
+    QJsonArray out;
+    for (const SheetRowShape& row : rows) {
+        QJsonObject series = seriesDocument(row.series, seed, nowMs);
+        series.insert(QStringLiteral("group"), QString::fromUtf8(row.group));
+        series.insert(QStringLiteral("label"), QString::fromUtf8(row.label));
+        out.append(series);
+    }
+    return {{QStringLiteral("rows"), out}};
+}
+
+}  // namespace veltrane::standin

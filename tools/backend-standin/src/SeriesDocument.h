@@ -1,0 +1,58 @@
+// The one generator behind every economic series the stand-in serves: a seeded walk that
+// strays from the series' usual level by its usual amount, one point per period of its
+// cadence, the newest for the last period published before the stand-in's clock. The
+// document is the one the indicator panels and the macro sheets read (value, changes,
+// range, average, history and its dates).
+#pragma once
+
+#include <QJsonObject>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+class QDate;
+
+namespace veltrane::standin {
+
+enum class Cadence { Daily, Weekly, Monthly, Quarterly, Annual };
+
+struct SeriesShape {
+    const char* path;  // the backend path; also the key of the series' generator
+    double level;      // where the series usually sits
+    double swing;      // how far it usually strays from that level
+    int decimals;
+    Cadence cadence;
+    const char* suffix = "";
+    const char* prefix = "";
+    const char* sub = "";  // source and cadence, as the panel's subtitle shows it
+    bool upIsGood = true;
+    double floor = -std::numeric_limits<double>::infinity();  // no print below it (a rate, a price)
+    double ceiling = std::numeric_limits<double>::infinity();
+};
+
+// History lengths, per cadence.
+inline constexpr int kDailyPoints = 260;
+inline constexpr int kWeeklyPoints = 60;
+inline constexpr int kMonthlyPoints = 60;
+inline constexpr int kQuarterlyPoints = 40;
+inline constexpr int kAnnualPoints = 20;
+
+int pointsOf(Cadence cadence);
+// The period of the newest print before `today`: the last weekday but one, the Friday of
+// the week before last, last month, last quarter, last year.
+QDate lastObservation(Cadence cadence, const QDate& today);
+// The newest `count` values, oldest first; the same for one path and seed.
+std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count);
+
+QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowMs);
+
+// A row of a sheet document ({"rows": [...]}): the series document with its group and label.
+struct SheetRowShape {
+    const char* group;
+    const char* label;
+    SeriesShape series;
+};
+QJsonObject sheetDocument(const std::vector<SheetRowShape>& rows, uint32_t seed, int64_t nowMs);
+
+}  // namespace veltrane::standin
