@@ -113,6 +113,8 @@ void FirstVoyage::begin()
     running_ = true;
     const VoyageHooks& hooks = hooks_;
     chooser_ = new WelcomeChooser(window_, hooks.applyPreset, hooks.setSymbol, hooks.applyTheme);
+    // One chooser at a time: the Welcome menu and the extras ask find this one.
+    openChooserSlot() = chooser_;
     // The placeholder chooser has no pages to finish: closing it ends the tour (a chooser
     // that goes down with the window leaves the tour owed).
     connect(chooser_, &QDialog::finished, this, [this] { finish(); });
@@ -130,13 +132,19 @@ void FirstVoyage::finish()
     deleteLater();
 }
 
+bool FirstVoyage::extrasAskOwed(const QSettings& settings)
+{
+    // A tour still owed shows its own chooser first; the extras wait for a later start.
+    return settings.value(QLatin1String(kHasLaunchedBeforeKey), false).toBool()
+           && !settings.value(QLatin1String(kExtrasAskedKey), false).toBool()
+           && settings.value(QLatin1String(kVoyageMarkKey)).toString() != QLatin1String(kVoyagePending);
+}
+
 void FirstVoyage::maybeAskExtrasOnce(QWidget* window)
 {
     if (!window || isHeadlessOrHarness() || minimalModeEnabled() || openChooserSlot())
         return;
-    QSettings settings;
-    if (settings.value(QLatin1String(kExtrasAskedKey), false).toBool()
-        || !settings.value(QLatin1String(kHasLaunchedBeforeKey), false).toBool())
+    if (!extrasAskOwed(QSettings()))
         return;
     auto* chooser = new WelcomeChooser(window, {}, {}, {});
     // The placeholder has no extras page to store an answer: being asked counts.

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -138,6 +139,8 @@ public:
     static FirstVoyage* maybeStart(QMainWindow* window, VoyageHooks hooks);
     // Once per profile that predates the tour, offers the duza extras.
     static void maybeAskExtrasOnce(QWidget* window);
+    // Whether that offer is still to be made, by what the profile holds.
+    static bool extrasAskOwed(const QSettings& settings);
 
     const VoyageHooks& hooks() const { return hooks_; }
     bool isRunning() const { return running_; }

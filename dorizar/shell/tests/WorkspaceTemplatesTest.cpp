@@ -116,6 +116,34 @@ TEST_F(WelcomeDuzaTilesTest, ChooserShowsTheDuzaPanelsAndOpensThePickedDuza)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A profile whose tour was cut short gets one chooser at its next start: the tour's, which
+// the Welcome menu raises instead of opening another; the extras are asked only once no
+// tour is owed.
+TEST_F(WelcomeDuzaTilesTest, ATourStillOwedShowsItsOneChooserAndTheExtrasWait)
+{
+    QSettings settings;
+    settings.setValue(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), true);
+    settings.setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QStringLiteral("pending"));
+    EXPECT_FALSE(FirstVoyage::extrasAskOwed(settings));
+
+    VoyageHooks hooks;
+    hooks.applyPreset = [](const QString&) {};
+    auto* voyage = new FirstVoyage(shell.get(), std::move(hooks), true);
+    voyage->begin();
+    QPointer<WelcomeChooser> tourChooser = voyage->tourChooser();
+    ASSERT_NE(tourChooser, nullptr);
+    EXPECT_EQ(FirstVoyage::openChooser(), tourChooser.data());
+    FirstVoyage::promptWelcome(shell.get(), {}, {}, {});
+    EXPECT_EQ(shell->findChildren<WelcomeChooser*>().size(), 1);
+
+    settings.setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QStringLiteral("done"));
+    EXPECT_TRUE(FirstVoyage::extrasAskOwed(settings));
+    settings.setValue(QLatin1String(FirstVoyage::kExtrasAskedKey), true);
+    EXPECT_FALSE(FirstVoyage::extrasAskOwed(settings));
+    tourChooser->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // -- wireframes --
 
 QByteArray wireframeXml(const QByteArray& body, const char* version = "1")
