@@ -4,6 +4,8 @@
 #include "PriceWalk.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -70,9 +72,53 @@ QJsonObject barJson(const Bar& bar, const Instrument& instrument, bool withFootp
     return object;
 }
 
+void appendJsonNumber(QByteArray& out, double value)
+{
+    // As QJsonDocument writes a number: its shortest exact form.
+    out += std::isfinite(value) ? QByteArray::number(value, 'g', QLocale::FloatingPointShortest) : QByteArray("null");
+}
+
+// Bars without footprints written straight to text: weeks of minute bars would otherwise
+// spend nearly all their answer time building and freeing QJsonObjects.
+HttpReply plainBarsReply(const QString& symbol, const Instrument& instrument, const std::vector<Bar>& bars,
+                         const QJsonObject& extra)
+{
+    QJsonObject envelope = extra;
+    envelope.insert(QStringLiteral("symbol"), symbol);
+    QByteArray body = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    body.chop(1);  // the closing brace; the envelope holds at least the symbol
+    body.reserve(body.size() + qsizetype(bars.size()) * 96 + 16);
+    body += ",\"ohlc\":[";
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const Bar& bar = bars[i];
+        if (i > 0)
+            body += ',';
+        body += "{\"close\":";
+        appendJsonNumber(body, instrument.priceOfRow(bar.close));
+        body += ",\"high\":";
+        appendJsonNumber(body, instrument.priceOfRow(bar.high));
+        body += ",\"low\":";
+        appendJsonNumber(body, instrument.priceOfRow(bar.low));
+        body += ",\"open\":";
+        appendJsonNumber(body, instrument.priceOfRow(bar.open));
+        body += ",\"time\":";
+        body += QByteArray::number(qint64(bar.timeS));
+        body += ",\"volume\":";
+        appendJsonNumber(body, bar.volume);
+        body += '}';
+    }
+    body += "]}";
+    HttpReply reply;
+    reply.headers.emplaceBack("Content-Type", "application/json");
+    reply.body = std::move(body);
+    return reply;
+}
+
 HttpReply barsReply(const QString& symbol, const Instrument& instrument, const std::vector<Bar>& bars,
                     bool withFootprint, const QJsonObject& extra = {})
 {
+    if (!withFootprint)
+        return plainBarsReply(symbol, instrument, bars, extra);
     QJsonArray ohlc;
     for (const Bar& bar : bars)
         ohlc.append(barJson(bar, instrument, withFootprint));

@@ -2,6 +2,7 @@
 #include "StandinTestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,31 @@ TEST_F(ChartTest, SameHistoryGivesTheSameBytes)
     EXPECT_EQ(chart(QStringLiteral("symbol=ES&resolution=1m&days=4")).body, first);
     moveClock(5'000);
     EXPECT_NE(chart(QStringLiteral("symbol=ES&resolution=1m&days=4")).body, first);
+}
+
+// The bars are written as text by hand; each must read back as the object Qt's own
+// writer would have written, number for number.
+TEST_F(ChartTest, BarsAreWrittenAsQtsOwnJsonWriterWouldWriteThem)
+{
+    for (const char* query : {"symbol=ES&resolution=1m&days=4", "symbol=6E&resolution=5m&days=2",
+                              "symbol=BTC-PERP&resolution=1h&days=30"}) {
+        SCOPED_TRACE(query);
+        const testing::Response response = chart(QString::fromLatin1(query));
+        ASSERT_EQ(response.status, 200);
+        QJsonParseError error;
+        const QJsonObject answer = QJsonDocument::fromJson(response.body, &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        const QJsonArray bars = answer.value(QStringLiteral("ohlc")).toArray();
+        ASSERT_FALSE(bars.isEmpty());
+        QByteArray expected = "[";
+        for (const QJsonValue& bar : bars) {
+            ASSERT_EQ(bar.toObject().size(), 6);
+            expected += QJsonDocument(bar.toObject()).toJson(QJsonDocument::Compact) + ',';
+        }
+        expected.back() = ']';
+        EXPECT_TRUE(response.body.contains(expected));
+        EXPECT_FALSE(answer.value(QStringLiteral("symbol")).toString().isEmpty());
+    }
 }
 
 TEST_F(ChartTest, OlderPagesSliceTheSameHistory)
