@@ -10,8 +10,7 @@
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
-#include "BackendStandin.h"
-#include "ShellTestSupport.h"
+#include "StandinShellFixture.h"
 
 #include <QSettings>
 #include <QTest>
@@ -24,34 +23,9 @@
 namespace veltrane {
 namespace {
 
-using testing_support::ScopedEnv;
-
 constexpr int kTradingStandinWaitMs = 5000;
 
-class TradingPanelsStandinTest : public testing_support::ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>(standin::StandinOptions{});
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
-    }
-
-    void TearDown() override
-    {
-        shell.reset();
-        backendUrl.reset();
-        backend.reset();
-        ShellFixture::TearDown();
-    }
-
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
-    EngineHandle engine;
-    std::unique_ptr<MainShellWindow> shell;
-};
+class TradingPanelsStandinTest : public testing_support::StandinShellFixture {};
 
 TEST_F(TradingPanelsStandinTest, TheWatchlistPanelQuotesItsListFromTheStandin)
 {

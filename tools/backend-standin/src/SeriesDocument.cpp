@@ -145,7 +145,10 @@ QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowM
         dates.append(dateText(cadence, periodBefore(cadence, last, count - 1 - i)));
     }
     const int year = std::min(perYear(cadence), count - 1);
-    const auto window = values.end() - year;
+    // The average and the range span the last year of prints; an annual series has a single
+    // print a year, so its own (labelled AVG and RANGE) span its whole history.
+    const int span = cadence == Cadence::Annual ? count : year;
+    const auto window = values.end() - span;
     const auto [lo, hi] = std::minmax_element(window, values.end());
     double sum = 0;
     for (auto it = window; it != values.end(); ++it)
@@ -162,7 +165,7 @@ QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowM
         {QStringLiteral("mom"), roundedTo(latest - values[values.size() - 2], shape.decimals)},
         {QStringLiteral("mom_str"), QString::fromLatin1(changeCode(cadence))},
         {QStringLiteral("avg_label"), cadence == Cadence::Annual ? QStringLiteral("AVG") : QStringLiteral("1Y AVG")},
-        {QStringLiteral("avg"), roundedTo(sum / year, shape.decimals)},
+        {QStringLiteral("avg"), roundedTo(sum / span, shape.decimals)},
         {QStringLiteral("range_lo"), *lo},
         {QStringLiteral("range_hi"), *hi},
         {QStringLiteral("range_label"), cadence == Cadence::Annual ? QStringLiteral("RANGE") : QStringLiteral("52W")},

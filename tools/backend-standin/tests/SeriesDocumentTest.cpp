@@ -74,6 +74,33 @@ TEST(SeriesDocumentTest, TheWalkFollowsItsSeedAndPathAndKeepsToItsRange)
         EXPECT_LT(std::abs(first[i] - first[i - 1]), 4 * 0.6 * 0.4) << i;
 }
 
+// The average and the range cover the last year of prints; for an annual series, with a
+// single print a year, they cover its whole history.
+TEST(SeriesDocumentTest, TheAverageAndRangeSpanAYearOrAnAnnualSeriesWholeHistory)
+{
+    struct Case {
+        Cadence cadence;
+        int span;
+    };
+    for (const Case& c : {Case{Cadence::Monthly, 12}, Case{Cadence::Quarterly, 4}, Case{Cadence::Annual, kAnnualPoints}}) {
+        SCOPED_TRACE(static_cast<int>(c.cadence));
+        const SeriesShape shape{"/api/panels/span-series", 60.0, 5.0, 1, c.cadence};
+        const QJsonObject document = seriesDocument(shape, kSeed, kNowMs);
+        const QJsonArray spark = document.value("spark").toArray();
+        std::vector<double> window;
+        for (qsizetype i = spark.size() - c.span; i < spark.size(); ++i)
+            window.push_back(spark.at(i).toDouble());
+        const auto [lo, hi] = std::minmax_element(window.begin(), window.end());
+        double sum = 0;
+        for (const double v : window)
+            sum += v;
+        EXPECT_DOUBLE_EQ(document.value("range_lo").toDouble(), *lo);
+        EXPECT_DOUBLE_EQ(document.value("range_hi").toDouble(), *hi);
+        EXPECT_LT(*lo, *hi);
+        EXPECT_NEAR(document.value("avg").toDouble(), sum / c.span, 0.051);
+    }
+}
+
 TEST(SeriesDocumentTest, ASheetRowCarriesItsGroupAndLabelBesideItsSeries)
 {
     const QJsonObject sheet = sheetDocument(
