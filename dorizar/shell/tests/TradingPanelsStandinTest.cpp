@@ -10,8 +10,8 @@
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/WatchlistWindow.h"
 
-#include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinShellFixture.h"
 
 #include <QSettings>
 #include <QTest>
@@ -19,39 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 
 namespace veltrane {
 namespace {
 
-using testing_support::ScopedEnv;
-
 constexpr int kTradingStandinWaitMs = 5000;
 
-class TradingPanelsStandinTest : public testing_support::ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>(standin::StandinOptions{});
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
-    }
-
-    void TearDown() override
-    {
-        shell.reset();
-        backendUrl.reset();
-        backend.reset();
-        ShellFixture::TearDown();
-    }
-
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
-    EngineHandle engine;
-    std::unique_ptr<MainShellWindow> shell;
-};
+using TradingPanelsStandinTest = testing_support::StandinShellFixture;
 
 TEST_F(TradingPanelsStandinTest, TheWatchlistPanelQuotesItsListFromTheStandin)
 {

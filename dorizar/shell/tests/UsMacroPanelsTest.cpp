@@ -6,8 +6,8 @@
 #include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
 
-#include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinShellFixture.h"
 #include "UsMacroCardReplies.h"
 #include "UsMacroReplies.h"
 
@@ -16,12 +16,9 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 namespace veltrane {
 namespace {
-
-using testing_support::ScopedEnv;
 
 // The catalog ids of the US macro family whose panels read their data today.
 constexpr const char* kUsMacroCatalogIds[] = {
@@ -36,35 +33,11 @@ constexpr const char* kUsMacroCatalogIds[] = {
 };
 
 constexpr int kLiveWaitMs = 10000;
-// A year of prints at the slowest cadence the family has (quarterly: ten years).
+// The shortest history the family sends: forty quarters.
 constexpr std::size_t kFewestPrints = 40;
 constexpr qsizetype kFewestSheetRows = 10;
 
-class UsMacroPanelsTest : public testing_support::ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
-    }
-
-    void TearDown() override
-    {
-        shell.reset();
-        backendUrl.reset();
-        backend.reset();
-        ShellFixture::TearDown();
-    }
-
-    EngineHandle engine;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
-    ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
-    std::unique_ptr<MainShellWindow> shell;
-};
+using UsMacroPanelsTest = testing_support::StandinShellFixture;
 
 bool everyRowLive(const MacroSheetWindow& sheet)
 {
