@@ -84,7 +84,7 @@ inline constexpr SeriesShape kDisposableIncome{"/api/panels/disposable-income", 
                                                "$", "BEA · monthly, chained 2017 $"};
 inline constexpr SeriesShape kSavingRate{"/api/panels/saving-rate", 3.9, 0.7, 1, Cadence::Monthly, "%", "",
                                          "BEA · monthly", true, 0.5};
-inline constexpr SeriesShape kRetailSales{"us/retail-sales", 705, 9, 1, Cadence::Monthly, "B", "", "Census · monthly"};
+inline constexpr SeriesShape kRetailSales{"us/retail-sales", 705, 9, 1, Cadence::Monthly, "B", "$", "Census · monthly"};
 inline constexpr SeriesShape kRetailYoy{"us/retail-sales-yoy", 2.8, 1.3, 1, Cadence::Monthly, "%", "",
                                         "Census · monthly, YoY"};
 inline constexpr SeriesShape kRetailMom{"us/retail-sales-mom", 0.3, 0.5, 1, Cadence::Monthly, "%", "",
