@@ -15,9 +15,8 @@
 
 namespace veltrane::standin {
 
+namespace usmacro {
 namespace {
-
-using namespace usmacro;
 
 constexpr int kCardHistoryMonths = 36;
 constexpr int kJoltsHistoryMonths = 24;
@@ -25,7 +24,7 @@ constexpr int kClaimsHistoryWeeks = 52;
 constexpr int kNowcastStepDays = 3;
 constexpr double kInflationTarget = 2.0;
 
-const QString kLive = QStringLiteral("live");
+const QString kUsCardLive = QStringLiteral("live");
 
 QDate cardToday(int64_t nowMs)
 {
@@ -112,7 +111,7 @@ QJsonObject joltsAnswer(uint32_t seed, int64_t nowMs)
         {QStringLiteral("layoffs"), cardFigure(cardWalk(kLayoffs, seed, nowMs), "mom", 0)},
         {QStringLiteral("vu_spark"), cardArray(ratio.values)},
         {QStringLiteral("as_of"), ratio.asOf()},
-        {QStringLiteral("data_state"), kLive},
+        {QStringLiteral("data_state"), kUsCardLive},
     };
 }
 
@@ -133,7 +132,7 @@ QJsonObject joblessClaimsAnswer(uint32_t seed, int64_t nowMs)
                      {QStringLiteral("wow_chg"), continuing.change() * kPersons}}},
         {QStringLiteral("initial_spark"), cardArray(initial.values, kPersons)},
         {QStringLiteral("as_of"), initial.asOf()},
-        {QStringLiteral("data_state"), kLive},
+        {QStringLiteral("data_state"), kUsCardLive},
     };
 }
 
@@ -162,7 +161,7 @@ QJsonObject nationalActivityAnswer(uint32_t seed, int64_t nowMs)
         {QStringLiteral("regime"), activityRegime(ma3.back())},
         {QStringLiteral("ma3_spark"), cardArray(ma3)},
         {QStringLiteral("as_of"), index.asOf()},
-        {QStringLiteral("data_state"), kLive},
+        {QStringLiteral("data_state"), kUsCardLive},
     };
 }
 
@@ -187,7 +186,7 @@ QJsonObject gdpNowcastAnswer(uint32_t seed, int64_t nowMs)
         {QStringLiteral("prior_actual_pct"), cardWalk(kActual, seed, nowMs).latest()},
         {QStringLiteral("track"), track},
         {QStringLiteral("as_of"), quarterStart.addDays((updates - 1) * kNowcastStepDays).toString(Qt::ISODate)},
-        {QStringLiteral("data_state"), kLive},
+        {QStringLiteral("data_state"), kUsCardLive},
     };
 }
 
@@ -216,10 +215,6 @@ QJsonObject inflationMonitorAnswer(uint32_t seed, int64_t nowMs)
 // Each release against the trailing mean of its last year of prints, in standard deviations.
 QJsonObject economicSurpriseAnswer(uint32_t seed, int64_t nowMs)
 {
-    constexpr SeriesShape kStarts{"us/housing-starts", 1350, 80, 0, Cadence::Monthly, "K", "", "Census · monthly"};
-    constexpr SeriesShape kNewHomes{"us/new-home-sales", 680, 45, 0, Cadence::Monthly, "K", "", "Census · monthly"};
-    constexpr SeriesShape kExistingHomes{"us/existing-home-sales", 4.1, 0.2, 2, Cadence::Monthly, "M", "",
-                                         "NAR · monthly"};
     struct Release {
         const char* category;
         const char* label;
@@ -243,9 +238,9 @@ QJsonObject economicSurpriseAnswer(uint32_t seed, int64_t nowMs)
         {"CONSUMER", "Retail sales MoM", "%", kRetailMom, true},
         {"CONSUMER", "UMich sentiment", "", kConsumerSentiment, true},
         {"CONSUMER", "Real PCE YoY", "%", kRealPce, true},
-        {"HOUSING", "Housing starts", "K", kStarts, true},
-        {"HOUSING", "New home sales", "K", kNewHomes, true},
-        {"HOUSING", "Existing home sales", "M", kExistingHomes, true},
+        {"HOUSING", "Housing starts", "K", kHousingStarts, true},
+        {"HOUSING", "New home sales", "K", kNewHomeSales, true},
+        {"HOUSING", "Existing home sales", "M", kExistingHomeSales, true},
     };
     constexpr int kTrailing = 12;
     QJsonArray rows;
@@ -315,7 +310,7 @@ QString cardDirection(double change, int decimals)
 }
 
 // One reading of a dashboard list: its series, how its value and change are written.
-struct Reading {
+struct UsReading {
     const char* label;
     SeriesShape shape;
     const char* prefix;
@@ -323,7 +318,7 @@ struct Reading {
     const char* changeUnit;
 };
 
-QJsonObject readingMetric(const Reading& reading, const CardWalk& walk)
+QJsonObject readingMetric(const UsReading& reading, const CardWalk& walk)
 {
     const int decimals = reading.shape.decimals;
     QJsonObject metric{{QStringLiteral("label"), QString::fromUtf8(reading.label)},
@@ -335,21 +330,21 @@ QJsonObject readingMetric(const Reading& reading, const CardWalk& walk)
 
 QJsonObject housingAnswer(uint32_t seed, int64_t nowMs)
 {
-    static const Reading kReadings[] = {
+    static const UsReading kReadings[] = {
         {"30Y Mortgage Rate", {"us/mortgage-30y", 6.85, 0.35, 2, Cadence::Weekly}, "", "%", ""},
         {"15Y Mortgage Rate", {"us/mortgage-15y", 6.15, 0.35, 2, Cadence::Weekly}, "", "%", ""},
         {"Mortgage-Treasury Spread", {"us/mortgage-spread", 2.55, 0.2, 2, Cadence::Weekly}, "", " pp", ""},
         {"Case-Shiller Index", {"us/case-shiller", 325.5, 3.0, 1, Cadence::Monthly}, "", "", ""},
         {"FHFA House Price Index", {"us/fhfa-hpi", 421.0, 4.0, 1, Cadence::Monthly}, "", "", ""},
         {"Median Sales Price", {"us/median-price", 412, 9, 0, Cadence::Monthly}, "$", "K", "K"},
-        {"Housing Starts", {"us/housing-starts", 1350, 80, 0, Cadence::Monthly}, "", "K", "K"},
+        {"Housing Starts", kHousingStarts, "", "K", "K"},
         {"Building Permits", {"us/building-permits", 1420, 70, 0, Cadence::Monthly}, "", "K", "K"},
-        {"New Home Sales", {"us/new-home-sales", 680, 45, 0, Cadence::Monthly}, "", "K", "K"},
-        {"Existing Home Sales", {"us/existing-home-sales", 4.1, 0.2, 2, Cadence::Monthly}, "", "M", "M"},
+        {"New Home Sales", kNewHomeSales, "", "K", "K"},
+        {"Existing Home Sales", kExistingHomeSales, "", "M", "M"},
         {"Months' Supply (new)", {"us/months-supply", 8.4, 0.7, 1, Cadence::Monthly}, "", " mo", ""},
     };
     QJsonArray metrics;
-    for (const Reading& reading : kReadings)
+    for (const UsReading& reading : kReadings)
         metrics.append(readingMetric(reading, cardWalk(reading.shape, seed, nowMs)));
     const QDate asOf = lastObservation(Cadence::Weekly, cardToday(nowMs));
     return {{QStringLiteral("as_of"), asOf.toString(Qt::ISODate)},
@@ -370,7 +365,7 @@ QJsonObject consumerPulseAnswer(uint32_t seed, int64_t nowMs)
         {QStringLiteral("real_pce_yoy"), cardWalk(kRealPce, seed, nowMs).latest()},
         {QStringLiteral("retail_yoy_spark"), cardArray(retail.values)},
         {QStringLiteral("as_of"), retail.asOf()},
-        {QStringLiteral("data_state"), kLive},
+        {QStringLiteral("data_state"), kUsCardLive},
     };
 }
 
@@ -386,7 +381,7 @@ QJsonObject industrialProductionAnswer(uint32_t seed, int64_t nowMs)
         {QStringLiteral("mining_yoy"), cardWalk(kMiningYoy, seed, nowMs).latest()},
         {QStringLiteral("indpro_yoy_spark"), cardArray(output.values)},
         {QStringLiteral("as_of"), output.asOf()},
-        {QStringLiteral("data_state"), kLive},
+        {QStringLiteral("data_state"), kUsCardLive},
     };
 }
 
@@ -409,7 +404,7 @@ QJsonObject businessPulseAnswer(uint32_t seed, int64_t nowMs)
         {QStringLiteral("emp_unc"), figure(kEmploymentUncertainty)},
         {QStringLiteral("sales_exp_spark"), cardArray(sales.values)},
         {QStringLiteral("as_of"), sales.asOf()},
-        {QStringLiteral("data_state"), kLive},
+        {QStringLiteral("data_state"), kUsCardLive},
     };
 }
 
@@ -447,15 +442,15 @@ QString readingLevel(const SeriesShape& shape, double value)
     return strayed > 0.75 ? QStringLiteral("warn") : QString();
 }
 
-struct MetricsList {
+struct UsMetricsList {
     const char* path;
     const char* source;
-    std::vector<Reading> readings;
+    std::vector<UsReading> readings;
 };
 
-const std::vector<MetricsList>& metricsLists()
+const std::vector<UsMetricsList>& metricsLists()
 {
-    static const std::vector<MetricsList> lists = {
+    static const std::vector<UsMetricsList> lists = {
         {"/api/panels/energy",
          "EIA · Weekly Petroleum Status Report / Natural Gas Storage Report",
          {
@@ -524,12 +519,12 @@ const std::vector<MetricsList>& metricsLists()
     return lists;
 }
 
-QJsonObject metricsAnswer(const MetricsList& list, uint32_t seed, int64_t nowMs)
+QJsonObject metricsAnswer(const UsMetricsList& list, uint32_t seed, int64_t nowMs)
 {
     QJsonArray metrics;
     QDate newest;
     QString asOf;
-    for (const Reading& reading : list.readings) {
+    for (const UsReading& reading : list.readings) {
         const CardWalk walk = cardWalk(reading.shape, seed, nowMs);
         QJsonObject metric = readingMetric(reading, walk);
         metric.insert(QStringLiteral("level"), readingLevel(reading.shape, walk.latest()));
@@ -544,14 +539,14 @@ QJsonObject metricsAnswer(const MetricsList& list, uint32_t seed, int64_t nowMs)
             {QStringLiteral("metrics"), metrics}};
 }
 
-using CardAnswer = QJsonObject (*)(uint32_t seed, int64_t nowMs);
+using UsCardAnswer = QJsonObject (*)(uint32_t seed, int64_t nowMs);
 
-struct Card {
+struct UsCard {
     const char* path;
-    CardAnswer answer;
+    UsCardAnswer answer;
 };
 
-constexpr Card kCards[] = {
+constexpr UsCard kCards[] = {
     {"/api/panels/jolts", joltsAnswer},
     {"/api/panels/jobless-claims", joblessClaimsAnswer},
     {"/api/panels/national-activity", nationalActivityAnswer},
@@ -566,26 +561,27 @@ constexpr Card kCards[] = {
 };
 
 }  // namespace
+}  // namespace usmacro
 
 QStringList usMacroCardPaths()
 {
     QStringList paths;
-    for (const Card& card : kCards)
+    for (const usmacro::UsCard& card : usmacro::kCards)
         paths.append(QString::fromLatin1(card.path));
-    for (const MetricsList& list : metricsLists())
+    for (const usmacro::UsMetricsList& list : usmacro::metricsLists())
         paths.append(QString::fromLatin1(list.path));
     return paths;
 }
 
 std::optional<QJsonObject> usMacroCardAnswer(const QString& path, uint32_t seed, int64_t nowMs)
 {
-    for (const Card& card : kCards) {
+    for (const usmacro::UsCard& card : usmacro::kCards) {
         if (path == QLatin1String(card.path))
             return card.answer(seed, nowMs);
     }
-    for (const MetricsList& list : metricsLists()) {
+    for (const usmacro::UsMetricsList& list : usmacro::metricsLists()) {
         if (path == QLatin1String(list.path))
-            return metricsAnswer(list, seed, nowMs);
+            return usmacro::metricsAnswer(list, seed, nowMs);
     }
     return std::nullopt;
 }

@@ -8,9 +8,8 @@
 
 namespace veltrane::standin {
 
+namespace usmacro {
 namespace {
-
-using namespace usmacro;
 
 constexpr SeriesShape kUsSeries[] = {
     kBusinessSales,     kCapacityUtilization, kConstructionSpending, kConsumerSentiment, kConsumerSpending,
@@ -21,7 +20,7 @@ constexpr SeriesShape kUsSeries[] = {
     kUnderemployment,   kUnemployment,        kVehicleSales,         kWeeklyActivity,    kWeeklyHours,
 };
 
-const std::vector<SheetRowShape> kInflationRows = {
+const std::vector<SheetRowShape> kUsInflationRows = {
     {"HEADLINE", "All items", kCpi},
     {"HEADLINE", "Core (ex food & energy)", kCoreCpi},
     {"HEADLINE", "Supercore services", kSupercoreCpi},
@@ -39,7 +38,7 @@ const std::vector<SheetRowShape> kInflationRows = {
     {"CORE SERVICES", "Transportation services", kTransportCpi},
 };
 
-const std::vector<SheetRowShape> kLaborRows = {
+const std::vector<SheetRowShape> kUsLaborRows = {
     {"PAYROLLS", "Nonfarm payrolls", kPayrolls},
     {"PAYROLLS", "Private payrolls", kPrivatePayrolls},
     {"PAYROLLS", "Temporary help", kTempEmployment},
@@ -57,7 +56,7 @@ const std::vector<SheetRowShape> kLaborRows = {
     {"CLAIMS", "Continuing claims", kContinuingClaims},
 };
 
-const std::vector<SheetRowShape> kConsumerRows = {
+const std::vector<SheetRowShape> kUsConsumerRows = {
     {"SPENDING", "Retail & food services", kRetailSales},
     {"SPENDING", "Personal consumption", kConsumerSpending},
     {"SPENDING", "Real PCE growth", kRealPce},
@@ -72,7 +71,7 @@ const std::vector<SheetRowShape> kConsumerRows = {
     {"MOOD", "Daily news sentiment", kDailySentiment},
 };
 
-const std::vector<SheetRowShape> kFreightTradeRows = {
+const std::vector<SheetRowShape> kUsFreightTradeRows = {
     {"FREIGHT", "Freight TSI", kFreightActivity},
     {"FREIGHT", "Transportation services", kTransportServices},
     {"FREIGHT", "Truck tonnage", kTruckTonnage},
@@ -91,20 +90,21 @@ struct UsSheet {
 };
 
 const UsSheet kUsSheets[] = {
-    {"/api/panels/bls-inflation-table", &kInflationRows},
-    {"/api/panels/bls-labor-table", &kLaborRows},
-    {"/api/panels/fred-consumer-table", &kConsumerRows},
-    {"/api/panels/freight-trade-table", &kFreightTradeRows},
+    {"/api/panels/bls-inflation-table", &kUsInflationRows},
+    {"/api/panels/bls-labor-table", &kUsLaborRows},
+    {"/api/panels/fred-consumer-table", &kUsConsumerRows},
+    {"/api/panels/freight-trade-table", &kUsFreightTradeRows},
 };
 
 }  // namespace
+}  // namespace usmacro
 
 QStringList usMacroPaths()
 {
     QStringList paths;
-    for (const SeriesShape& shape : kUsSeries)
+    for (const SeriesShape& shape : usmacro::kUsSeries)
         paths.append(QString::fromLatin1(shape.path));
-    for (const UsSheet& sheet : kUsSheets)
+    for (const usmacro::UsSheet& sheet : usmacro::kUsSheets)
         paths.append(QString::fromLatin1(sheet.path));
     paths.append(usMacroCardPaths());
     return paths;
@@ -112,11 +112,11 @@ QStringList usMacroPaths()
 
 std::optional<QJsonObject> usMacroAnswer(const QString& path, uint32_t seed, int64_t nowMs)
 {
-    for (const SeriesShape& shape : kUsSeries) {
+    for (const SeriesShape& shape : usmacro::kUsSeries) {
         if (path == QLatin1String(shape.path))
             return seriesDocument(shape, seed, nowMs);
     }
-    for (const UsSheet& sheet : kUsSheets) {
+    for (const usmacro::UsSheet& sheet : usmacro::kUsSheets) {
         if (path == QLatin1String(sheet.path))
             return sheetDocument(*sheet.rows, seed, nowMs);
     }

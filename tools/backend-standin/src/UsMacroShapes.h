@@ -141,6 +141,14 @@ inline constexpr SeriesShape kTruckTonnage{"us/truck-tonnage", 114.5, 2.2, 1, Ca
                                            "ATA · monthly"};
 inline constexpr SeriesShape kRailCarloads{"us/rail-carloads", 226, 9, 1, Cadence::Weekly, "K", "", "AAR · weekly",
                                            true, 150};
+// Housing.
+inline constexpr SeriesShape kHousingStarts{"us/housing-starts", 1350, 80, 0, Cadence::Monthly, "K", "",
+                                            "Census · monthly, SAAR"};
+inline constexpr SeriesShape kNewHomeSales{"us/new-home-sales", 680, 45, 0, Cadence::Monthly, "K", "",
+                                           "Census · monthly, SAAR"};
+inline constexpr SeriesShape kExistingHomeSales{"us/existing-home-sales", 4.1, 0.2, 2, Cadence::Monthly, "M", "",
+                                                "NAR · monthly, SAAR"};
+
 inline constexpr SeriesShape kWeeklyActivity{"/api/panels/weekly-activity", 2.1, 0.7, 2, Cadence::Weekly, "", "",
                                              "NY Fed WEI · weekly"};
 
