@@ -36,6 +36,8 @@ protected:
     EngineHandle engine;
     std::unique_ptr<standin::BackendStandin> backend;
     std::optional<ScopedEnv> backendUrl;
+    // The panels' fetches go out even where the environment turned them off for shots.
+    ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
     std::unique_ptr<MainShellWindow> shell;
 };
 

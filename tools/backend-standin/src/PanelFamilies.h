@@ -6,6 +6,7 @@
 #include "MacroSheetReplies.h"
 #include "Market.h"
 #include "WorldMacroReplies.h"
+#include "UsMacroReplies.h"
 
 #include <optional>
 
@@ -17,6 +18,7 @@ using FamilyReply = std::optional<HttpReply> (*)(const HttpRequest& request, Mar
 inline constexpr FamilyReply kPanelFamilies[] = {
     macroSheetReply,
     worldMacroReply,
+    usMacroReply,
 };
 
 }  // namespace veltrane::standin
