@@ -174,8 +174,9 @@ QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowM
         {QStringLiteral("spark_dates"), dates},
         {QStringLiteral("as_of"), dateText(cadence, last)},
     };
-    // A change in percent means little for a series that crosses zero or sits near it.
-    if (yearAgo > 0 && latest > 0)
+    // A change in percent means little for a series that crosses zero or sits near it, or
+    // for one that is itself a percentage (a rate of 4% a year after 2% is no "+100%").
+    if (yearAgo > 0 && latest > 0 && QLatin1String(shape.suffix) != QLatin1String("%"))
         document.insert(QStringLiteral("yoy_pct"), roundedTo((latest / yearAgo - 1.0) * 100.0, 1));
     return document;
 }

@@ -113,6 +113,11 @@ TEST(SeriesDocumentTest, ASheetRowCarriesItsGroupAndLabelBesideItsSeries)
     EXPECT_EQ(rows.at(1).toObject().value("label").toString(), QStringLiteral("10Y yield"));
     EXPECT_EQ(rows.at(1).toObject().value("mom_str").toString(), QStringLiteral("dod"));
     EXPECT_EQ(rows.at(0).toObject().value("suffix").toString(), QStringLiteral("%"));
+    // A percentage has no change in percent; a level does.
+    EXPECT_FALSE(rows.at(0).toObject().contains("yoy_pct"));
+    EXPECT_TRUE(seriesDocument({"/api/panels/a-level", 120.0, 3.0, 1, Cadence::Monthly, "K"}, kSeed, kNowMs)
+                    .value("yoy_pct")
+                    .isDouble());
 }
 
 }  // namespace
