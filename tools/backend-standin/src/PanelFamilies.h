@@ -5,6 +5,7 @@
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
+#include "RatesCreditReplies.h"
 
 #include <optional>
 
@@ -15,6 +16,7 @@ using FamilyReply = std::optional<HttpReply> (*)(const HttpRequest& request, Mar
 // One line per family, in the order they are asked.
 inline constexpr FamilyReply kPanelFamilies[] = {
     macroSheetReply,
+    ratesCreditReply,
 };
 
 }  // namespace veltrane::standin
