@@ -4,19 +4,33 @@
 
 namespace veltrane::standin {
 
+// Named, so that its helpers stay apart from those of the other answer files in one unity batch.
+namespace rates_credit {
 namespace {
 
 // Rates in percent cannot print below zero, except where a central bank has gone there.
 constexpr double kZero = 0.0;
 
-// Money-market rates, daily, shared by the single panels and the tables.
-constexpr SeriesShape kSofr{"/api/panels/sofr", 4.33, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero};
-constexpr SeriesShape kEffr{"/api/panels/fed-funds-rate", 4.33, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily",
-                            false, kZero};
-constexpr SeriesShape kIorb{"/api/panels/iorb", 4.40, 0.35, 2, Cadence::Daily, "%", "", "Federal Reserve · daily",
-                            false, kZero};
-constexpr SeriesShape kRrpRate{"/api/panels/rrp-award-rate", 4.25, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily",
-                               false, kZero};
+// The series that move with another: `shape` on the walk of `walk`.
+constexpr SeriesShape following(SeriesShape shape, const char* walk)
+{
+    shape.walk = walk;
+    return shape;
+}
+
+// The overnight rates, commercial paper and the Treasury curve all move with the policy
+// rate, each at its usual distance from it: one walk, the effective fed funds rate's.
+constexpr char kPolicyWalk[] = "/api/panels/fed-funds-rate";
+constexpr SeriesShape kEffr{kPolicyWalk, 4.33, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero};
+
+constexpr SeriesShape moneyRate(const char* path, double level, const char* sub)
+{
+    return following({path, level, kEffr.swing, 2, Cadence::Daily, "%", "", sub, false, kZero}, kPolicyWalk);
+}
+
+constexpr SeriesShape kSofr = moneyRate("/api/panels/sofr", 4.32, "NY Fed · daily");
+constexpr SeriesShape kIorb = moneyRate("/api/panels/iorb", 4.40, "Federal Reserve · daily");
+constexpr SeriesShape kRrpRate = moneyRate("/api/panels/rrp-award-rate", 4.25, "NY Fed · daily");
 constexpr SeriesShape kRealYield{"/api/panels/real-yield-10y", 2.05, 0.3, 2, Cadence::Daily, "%", "",
                                  "FRED · DFII10 · daily", false};
 constexpr SeriesShape kBreakeven5y{"/api/panels/breakeven-5y", 2.35, 0.2, 2, Cadence::Daily, "%", "",
@@ -70,13 +84,10 @@ constexpr SeriesShape kRatesSeriesShapes[] = {
     kEffr,
     kIorb,
     kRrpRate,
-    {"/api/panels/cp-rate-financial", 4.42, 0.35, 2, Cadence::Daily, "%", "", "Fed CP · 90-day · daily", false, kZero},
-    {"/api/panels/cp-rate-nonfinancial", 4.32, 0.35, 2, Cadence::Daily, "%", "", "Fed CP · 90-day · daily", false,
-     kZero},
-    {"/api/panels/cp-rate-financial-1m", 4.36, 0.35, 2, Cadence::Daily, "%", "", "Fed CP · 30-day · daily", false,
-     kZero},
-    {"/api/panels/cp-rate-nonfinancial-1m", 4.30, 0.35, 2, Cadence::Daily, "%", "", "Fed CP · 30-day · daily", false,
-     kZero},
+    moneyRate("/api/panels/cp-rate-financial", 4.42, "Fed CP · 90-day · daily"),
+    moneyRate("/api/panels/cp-rate-nonfinancial", 4.32, "Fed CP · 90-day · daily"),
+    moneyRate("/api/panels/cp-rate-financial-1m", 4.36, "Fed CP · 30-day · daily"),
+    moneyRate("/api/panels/cp-rate-nonfinancial-1m", 4.30, "Fed CP · 30-day · daily"),
     {"/api/panels/cp-outstanding", 1265.0, 60.0, 1, Cadence::Weekly, "B", "$", "Federal Reserve · weekly", true, kZero},
     // Yields and inflation expectations.
     {"/api/panels/mortgage-rate", 6.8, 0.4, 2, Cadence::Weekly, "%", "", "Freddie Mac PMMS · weekly", false, kZero},
@@ -116,10 +127,11 @@ constexpr SeriesShape kRatesSeriesShapes[] = {
 constexpr char kDaily[] = "FRED · daily";
 constexpr SeriesShape kHyOas{"credit/hy-oas", 3.3, 0.6, 2, Cadence::Daily, "%", "", "ICE BofA · daily", false, kZero};
 
-// A Treasury yield of one tenor; the levels across tenors make the curve.
-constexpr SeriesShape yieldShape(const char* key, double level)
+// A Treasury yield of one tenor; the levels across tenors make the curve, and the front
+// end moves with the policy rate more than the long end does.
+constexpr SeriesShape yieldShape(const char* key, double level, double swing)
 {
-    return {key, level, 0.35, 2, Cadence::Daily, "%", "", "Treasury · daily", false, kZero};
+    return following({key, level, swing, 2, Cadence::Daily, "%", "", "Treasury · daily", false, kZero}, kPolicyWalk);
 }
 
 const std::vector<SheetRowShape> kRatesTableRows = {
@@ -127,13 +139,14 @@ const std::vector<SheetRowShape> kRatesTableRows = {
     {"POLICY", "SOFR", kSofr},
     {"POLICY", "IORB", kIorb},
     {"POLICY", "ON RRP", kRrpRate},
-    {"CURVE", "3M bill", yieldShape("rates/curve-3m", 4.30)},
-    {"CURVE", "2Y", yieldShape("rates/curve-2y", 3.95)},
-    {"CURVE", "5Y", yieldShape("rates/curve-5y", 4.00)},
-    {"CURVE", "10Y", yieldShape("rates/curve-10y", 4.30)},
-    {"CURVE", "30Y", yieldShape("rates/curve-30y", 4.65)},
-    {"SPREADS", "10Y − 2Y", {"rates/spread-2s10s", 0.35, 0.25, 2, Cadence::Daily, "%", "", kDaily}},
-    {"SPREADS", "10Y − 3M", {"rates/spread-3m10y", 0.0, 0.35, 2, Cadence::Daily, "%", "", kDaily}},
+    {"CURVE", "3M bill", yieldShape("rates/curve-3m", 4.30, 0.35)},
+    {"CURVE", "2Y", yieldShape("rates/curve-2y", 3.95, 0.30)},
+    {"CURVE", "5Y", yieldShape("rates/curve-5y", 4.00, 0.26)},
+    {"CURVE", "10Y", yieldShape("rates/curve-10y", 4.30, 0.21)},
+    {"CURVE", "30Y", yieldShape("rates/curve-30y", 4.65, 0.17)},
+    // The curve's own spreads: its tenors' distances and swings apart.
+    {"SPREADS", "10Y − 2Y", following({"rates/spread-2s10s", 0.35, -0.09, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
+    {"SPREADS", "10Y − 3M", following({"rates/spread-3m10y", 0.0, -0.14, 2, Cadence::Daily, "%", "", kDaily}, kPolicyWalk)},
     {"REAL", "10Y real yield", kRealYield},
     {"REAL", "5Y breakeven", kBreakeven5y},
     {"REAL", "5Y5Y forward", kFiveYearFiveYear},
@@ -166,21 +179,19 @@ const std::vector<SheetRowShape> kLiquidityTableRows = {
      {"liquidity/tga", 760.0, 110.0, 0, Cadence::Weekly, "B", "$", "Fed H.4.1 · weekly", false, kZero}},
     {"BALANCE SHEET", "ON RRP usage",
      {"liquidity/rrp", 180.0, 90.0, 0, Cadence::Daily, "B", "$", "NY Fed · daily", false, kZero}},
-    {"NET LIQUIDITY", "Assets − TGA − RRP",
-     {"liquidity/net", 5800.0, 150.0, 0, Cadence::Weekly, "B", "$", "Fed H.4.1 · weekly", true, kZero}},
     {"RISK", "HY OAS", kHyOas},
     {"RISK", "VIX", {"liquidity/vix", 16.5, 3.5, 2, Cadence::Daily, "", "", "CBOE · daily", false, 9.0}},
+    {"RISK", "MOVE", {"liquidity/move", 98.0, 15.0, 1, Cadence::Daily, "", "", "ICE BofA · daily", false, 40.0}},
     {"RISK", "Financial conditions", kNfci},
 };
 
 const std::vector<SheetRowShape> kFundingPlumbingRows = {
     {"REPO", "SOFR", kSofr},
-    {"REPO", "Tri-party GC (TGCR)",
-     {"funding/tgcr", 4.31, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero}},
-    {"REPO", "Broad GC (BGCR)", {"funding/bgcr", 4.31, 0.35, 2, Cadence::Daily, "%", "", "NY Fed · daily", false, kZero}},
+    {"REPO", "Tri-party GC (TGCR)", moneyRate("funding/tgcr", 4.30, "NY Fed · daily")},
+    {"REPO", "Broad GC (BGCR)", moneyRate("funding/bgcr", 4.31, "NY Fed · daily")},
     {"REPO", "SOFR volume",
      {"funding/sofr-volume", 2450.0, 150.0, 0, Cadence::Daily, "B", "$", "NY Fed · daily", true, kZero}},
-    {"REPO", "SOFR − IORB", {"funding/sofr-iorb", -6.0, 4.0, 0, Cadence::Daily, "bp", "", "NY Fed · daily", false}},
+    {"REPO", "SOFR 99th percentile", moneyRate("funding/sofr-99th", 4.41, "NY Fed · daily")},
     {"DEALERS", "Net Treasury positions",
      {"funding/dealer-treasuries", 330.0, 45.0, 0, Cadence::Weekly, "B", "$", "NY Fed primary dealers · weekly"}},
     {"DEALERS", "Repo borrowing",
@@ -264,11 +275,12 @@ const RatesTable kRatesTables[] = {
 };
 
 }  // namespace
+}  // namespace rates_credit
 
 QStringList ratesCreditSeriesPaths()
 {
     QStringList paths;
-    for (const SeriesShape& shape : kRatesSeriesShapes)
+    for (const SeriesShape& shape : rates_credit::kRatesSeriesShapes)
         paths.append(QString::fromLatin1(shape.path));
     return paths;
 }
@@ -276,18 +288,18 @@ QStringList ratesCreditSeriesPaths()
 QStringList ratesCreditTablePaths()
 {
     QStringList paths;
-    for (const RatesTable& table : kRatesTables)
+    for (const rates_credit::RatesTable& table : rates_credit::kRatesTables)
         paths.append(QString::fromLatin1(table.path));
     return paths;
 }
 
 std::optional<QJsonObject> ratesCreditAnswer(const QString& path, uint32_t seed, int64_t nowMs)
 {
-    for (const SeriesShape& shape : kRatesSeriesShapes) {
+    for (const SeriesShape& shape : rates_credit::kRatesSeriesShapes) {
         if (path == QLatin1String(shape.path))
             return seriesDocument(shape, seed, nowMs);
     }
-    for (const RatesTable& table : kRatesTables) {
+    for (const rates_credit::RatesTable& table : rates_credit::kRatesTables) {
         if (path == QLatin1String(table.path))
             return sheetDocument(table.rows, seed, nowMs);
     }

@@ -118,7 +118,7 @@ QDate lastObservation(Cadence cadence, const QDate& today)
 
 std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count)
 {
-    TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.path)));
+    TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.walk ? shape.walk : shape.path)));
     // Started at a draw from the series' own spread, so the first point is no special value.
     double distance = shape.swing * random.normal();
     const double step = shape.swing * std::sqrt(1.0 - kPersistence * kPersistence);

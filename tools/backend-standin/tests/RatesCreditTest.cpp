@@ -2,7 +2,10 @@
 #include "SeriesDocument.h"
 #include "StandinTestSupport.h"
 
+#include <QHash>
 #include <QJsonArray>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,45 @@ TEST(RatesCreditReplyTest, TablesCarryGroupedLiveRowsAndShareTheSeriesOfTheirPan
     ASSERT_NE(sofrRow, rates.end());
     const QJsonObject sofr = http.get(endpoint(*standin, QStringLiteral("/api/panels/sofr"))).json();
     EXPECT_EQ(sofrRow->toObject().value("spark"), sofr.value("spark"));
+}
+
+// The rows of a table by label, each its history.
+QHash<QString, QJsonArray> sparksByLabel(const QJsonArray& rows)
+{
+    QHash<QString, QJsonArray> sparks;
+    for (const QJsonValue& row : rows)
+        sparks.insert(row.toObject().value("label").toString(), row.toObject().value("spark").toArray());
+    return sparks;
+}
+
+TEST(RatesCreditReplyTest, MoneyRatesAndTheCurveMoveWithThePolicyRate)
+{
+    const std::unique_ptr<BackendStandin> standin = standinWith(20240817);
+    HttpClient http;
+    const QHash<QString, QJsonArray> rates = sparksByLabel(
+        http.get(endpoint(*standin, QStringLiteral("/api/panels/fred-rates-table"))).json().value("rows").toArray());
+    const QJsonArray effr = rates.value(QStringLiteral("Fed funds (EFFR)"));
+    const QJsonArray sofr = rates.value(QStringLiteral("SOFR"));
+    const QJsonArray iorb = rates.value(QStringLiteral("IORB"));
+    const QJsonArray rrp = rates.value(QStringLiteral("ON RRP"));
+    const QJsonArray twoYear = rates.value(QStringLiteral("2Y"));
+    const QJsonArray tenYear = rates.value(QStringLiteral("10Y"));
+    const QJsonArray twosTens = rates.value(QStringLiteral("10Y − 2Y"));
+    ASSERT_EQ(effr.size(), kDailyPoints);
+    // Two decimals each: a constant distance shows within a cent of rounding.
+    constexpr double kRounding = 0.0101;
+    for (qsizetype i = 0; i < effr.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(sofr[i].toDouble() - effr[i].toDouble(), -0.01, kRounding);
+        EXPECT_NEAR(iorb[i].toDouble() - effr[i].toDouble(), 0.07, kRounding);
+        EXPECT_NEAR(rrp[i].toDouble() - effr[i].toDouble(), -0.08, kRounding);
+        EXPECT_NEAR(twosTens[i].toDouble(), tenYear[i].toDouble() - twoYear[i].toDouble(), 1.5 * kRounding);
+    }
+    // The curve still moves: a year of a policy walk is not a flat line.
+    const auto [lo, hi] = std::minmax_element(tenYear.begin(), tenYear.end(), [](const QJsonValue& a, const QJsonValue& b) {
+        return a.toDouble() < b.toDouble();
+    });
+    EXPECT_GT(hi->toDouble() - lo->toDouble(), 0.1);
 }
 
 TEST(RatesCreditReplyTest, AnUnknownRatePathIsNotAnswered)
