@@ -1,5 +1,6 @@
 #include "RatesCreditReplies.h"
 
+#include "RatesPanelReplies.h"
 #include "SeriesDocument.h"
 
 namespace veltrane::standin {
@@ -293,6 +294,24 @@ QStringList ratesCreditTablePaths()
     return paths;
 }
 
+std::vector<double> ratesCreditHistory(const char* key, uint32_t seed)
+{
+    const auto history = [seed](const SeriesShape& shape) {
+        return seriesValues(shape, seed, pointsOf(shape.cadence));
+    };
+    for (const SeriesShape& shape : rates_credit::kRatesSeriesShapes) {
+        if (qstrcmp(shape.path, key) == 0)
+            return history(shape);
+    }
+    for (const rates_credit::RatesTable& table : rates_credit::kRatesTables) {
+        for (const SheetRowShape& row : table.rows) {
+            if (qstrcmp(row.series.path, key) == 0)
+                return history(row.series);
+        }
+    }
+    return {};
+}
+
 std::optional<QJsonObject> ratesCreditAnswer(const QString& path, uint32_t seed, int64_t nowMs)
 {
     for (const SeriesShape& shape : rates_credit::kRatesSeriesShapes) {
@@ -310,7 +329,7 @@ std::optional<HttpReply> ratesCreditReply(const HttpRequest& request, Market& ma
 {
     if (const std::optional<QJsonObject> answer = ratesCreditAnswer(request.path(), market.seed(), market.nowMs()))
         return HttpReply::json(200, *answer);
-    return std::nullopt;
+    return ratesPanelReply(request, market);
 }
 
 }  // namespace veltrane::standin
