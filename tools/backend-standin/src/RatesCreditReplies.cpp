@@ -226,17 +226,23 @@ const std::vector<SheetRowShape> kLeverageRows = {
 
 constexpr char kOfrDaily[] = "OFR FSI · daily";
 
+// The index's contributions sum to it, by category and by region: each follows the
+// composite's walk with its share of the composite's level and swing.
+constexpr SeriesShape stressShare(const char* key, double level, double swing)
+{
+    return following({key, level, swing, 2, Cadence::Daily, "", "", kOfrDaily, false}, "stress/composite");
+}
+
 const std::vector<SheetRowShape> kStressRows = {
-    {"COMPOSITE", "OFR Financial Stress Index",
-     {"stress/composite", -1.4, 0.9, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY CATEGORY", "Credit", {"stress/credit", -0.35, 0.25, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY CATEGORY", "Equity valuation", {"stress/equity", -0.55, 0.35, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY CATEGORY", "Funding", {"stress/funding", -0.10, 0.15, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY CATEGORY", "Safe assets", {"stress/safe-assets", -0.15, 0.2, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY CATEGORY", "Volatility", {"stress/volatility", -0.25, 0.35, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY REGION", "United States", {"stress/us", -0.7, 0.5, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY REGION", "Other advanced", {"stress/advanced", -0.45, 0.35, 2, Cadence::Daily, "", "", kOfrDaily, false}},
-    {"BY REGION", "Emerging markets", {"stress/emerging", -0.25, 0.2, 2, Cadence::Daily, "", "", kOfrDaily, false}},
+    {"COMPOSITE", "OFR Financial Stress Index", stressShare("stress/composite", -1.4, 0.9)},
+    {"BY CATEGORY", "Credit", stressShare("stress/credit", -0.35, 0.2)},
+    {"BY CATEGORY", "Equity valuation", stressShare("stress/equity", -0.55, 0.3)},
+    {"BY CATEGORY", "Funding", stressShare("stress/funding", -0.10, 0.1)},
+    {"BY CATEGORY", "Safe assets", stressShare("stress/safe-assets", -0.15, 0.1)},
+    {"BY CATEGORY", "Volatility", stressShare("stress/volatility", -0.25, 0.2)},
+    {"BY REGION", "United States", stressShare("stress/us", -0.7, 0.45)},
+    {"BY REGION", "Other advanced", stressShare("stress/advanced", -0.45, 0.3)},
+    {"BY REGION", "Emerging markets", stressShare("stress/emerging", -0.25, 0.15)},
 };
 
 constexpr char kAuctions[] = "Treasury auctions · monthly";

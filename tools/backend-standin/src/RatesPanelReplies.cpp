@@ -606,15 +606,17 @@ QJsonObject treasuryFiscalAnswer(const PanelInputs& in)
 {
     const double publicDebt = 29.15e12 * (1.0 + 0.01 * in.random.normal());
     const double intragov = 7.30e12 * (1.0 + 0.01 * in.random.normal());
-    const double tgaPrevious = 760.0 + 110.0 * in.random.normal();
+    // The cash balance the liquidity figures hold, a day's move after the previous close.
+    const double tga = latest(ratesCreditHistory("liquidity/tga", in.seed));
     const double tgaChange = 28.0 * in.random.normal();
+    const double tgaPrevious = tga - tgaChange;
     const QDate recordDay = lastBusinessDay(in.today);
     return {
         {QStringLiteral("total_debt_usd"), std::round(publicDebt + intragov)},
         {QStringLiteral("debt_held_public_usd"), std::round(publicDebt)},
         {QStringLiteral("intragov_usd"), std::round(intragov)},
         {QStringLiteral("debt_record_date"), isoDay(recordDay)},
-        {QStringLiteral("tga_balance_b"), roundedTo(tgaPrevious + tgaChange, 1)},
+        {QStringLiteral("tga_balance_b"), roundedTo(tga, 1)},
         {QStringLiteral("tga_prev_b"), roundedTo(tgaPrevious, 1)},
         {QStringLiteral("tga_change_b"), roundedTo(tgaChange, 1)},
         {QStringLiteral("tga_date"), isoDay(recordDay)},

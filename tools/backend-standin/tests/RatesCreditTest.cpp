@@ -273,6 +273,19 @@ TEST_F(RatesPanelAnswerTest, FiguresAddUpAndAgreeWithTheSeriesPanels)
         ASSERT_NEAR(e.value("composite").toDouble(), sum, 0.001) << e.value("date").toString().toStdString();
     }
 
+    // The stress table's contributions sum to its composite, by category and by region.
+    const QJsonArray stress = answer("/api/panels/ofr-stress-table").value("rows").toArray();
+    QHash<QString, double> stressSums;
+    for (const QJsonValue& row : stress)
+        stressSums[row["group"].toString()] += row["value"].toDouble();
+    EXPECT_NEAR(stressSums.value(QStringLiteral("BY CATEGORY")), stressSums.value(QStringLiteral("COMPOSITE")), 0.03);
+    EXPECT_NEAR(stressSums.value(QStringLiteral("BY REGION")), stressSums.value(QStringLiteral("COMPOSITE")), 0.03);
+    EXPECT_NEAR(member(answer("/api/panels/ofr-fsi"), "entries/0/composite").toDouble(),
+                stressSums.value(QStringLiteral("COMPOSITE")), 0.03);
+
+    EXPECT_DOUBLE_EQ(answer("/api/panels/treasury-fiscal").value("tga_balance_b").toDouble(),
+                     member(liquidity, "tga/value").toDouble());
+
     for (const QJsonValue& row : answer("/api/panels/tips-breakeven").value("rows").toArray())
         EXPECT_NEAR(row["breakeven"].toDouble(), row["nominal"].toDouble() - row["real"].toDouble(), 0.011);
 
