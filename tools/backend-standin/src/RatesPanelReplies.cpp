@@ -22,8 +22,7 @@ namespace {
 
 struct PanelInputs {
     uint32_t seed;
-    int64_t nowMs;
-    QDate today;
+    QDate today;  // the stand-in's clock, in UTC
     TapeRandom& random;
 };
 
@@ -924,8 +923,8 @@ std::optional<HttpReply> ratesPanelReply(const HttpRequest& request, Market& mar
         if (path != QLatin1String(panel.path))
             continue;
         TapeRandom random = requestRandom(market.seed(), request);
-        const int64_t nowMs = market.nowMs();
-        const rates_panels::PanelInputs inputs{market.seed(), nowMs, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date(), random};
+        const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
+        const rates_panels::PanelInputs inputs{market.seed(), today, random};
         return HttpReply::json(200, panel.answer(inputs));
     }
     return std::nullopt;
