@@ -5,8 +5,9 @@
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
-#include "WorldMacroReplies.h"
+#include "RatesCreditReplies.h"
 #include "UsMacroReplies.h"
+#include "WorldMacroReplies.h"
 
 #include <optional>
 
@@ -19,6 +20,7 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     macroSheetReply,
     worldMacroReply,
     usMacroReply,
+    ratesCreditReply,
 };
 
 }  // namespace veltrane::standin

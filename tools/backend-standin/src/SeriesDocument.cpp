@@ -118,7 +118,7 @@ QDate lastObservation(Cadence cadence, const QDate& today)
 
 std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int count)
 {
-    TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.path)));
+    TapeRandom random(tapeSeed(seed, QString::fromLatin1(shape.walk ? shape.walk : shape.path)));
     // Started at a draw from the series' own spread, so the first point is no special value.
     double distance = shape.swing * random.normal();
     const double step = shape.swing * std::sqrt(1.0 - kPersistence * kPersistence);
@@ -138,11 +138,19 @@ QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowM
     const QDate last = lastObservation(cadence, QDateTime::fromMSecsSinceEpoch(nowMs, Qt::UTC).date());
     const int count = pointsOf(cadence);
     const std::vector<double> values = seriesValues(shape, seed, count);
+    // Walked back one period at a time: a daily history counted from its end each time
+    // would step over every weekday again for every point.
+    std::vector<QString> dateTexts(static_cast<std::size_t>(count));
+    QDate period = last;
+    for (int i = count - 1; i >= 0; --i) {
+        dateTexts[static_cast<std::size_t>(i)] = dateText(cadence, period);
+        period = periodBefore(cadence, period, 1);
+    }
     QJsonArray spark;
     QJsonArray dates;
     for (int i = 0; i < count; ++i) {
         spark.append(values[static_cast<std::size_t>(i)]);
-        dates.append(dateText(cadence, periodBefore(cadence, last, count - 1 - i)));
+        dates.append(dateTexts[static_cast<std::size_t>(i)]);
     }
     const int year = std::min(perYear(cadence), count - 1);
     // The average and the range span the last year of prints; an annual series has a single

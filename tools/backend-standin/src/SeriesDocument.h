@@ -29,6 +29,9 @@ struct SeriesShape {
     bool upIsGood = true;
     double floor = -std::numeric_limits<double>::infinity();  // no print below it (a rate, a price)
     double ceiling = std::numeric_limits<double>::infinity();
+    // Another series whose walk this one follows (its path or key), so that the two move
+    // together, `level` apart and in proportion to their swings; none: its own walk.
+    const char* walk = nullptr;
 };
 
 // History lengths, per cadence.

@@ -1,0 +1,933 @@
+#include "RatesPanelReplies.h"
+
+#include "RatesCreditReplies.h"
+#include "SeriesDocument.h"
+#include "TapeRandom.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace veltrane::standin {
+
+// Named, so that its helpers stay apart from those of the other answer files in one unity batch.
+namespace rates_panels {
+namespace {
+
+struct PanelInputs {
+    uint32_t seed;
+    QDate today;  // the stand-in's clock, in UTC
+    TapeRandom& random;
+};
+
+double roundedTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+QString isoDay(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// `count` weekdays before `date` (a weekday itself when count is 0 and date is one).
+QDate weekdaysBack(QDate date, int count)
+{
+    while (date.dayOfWeek() > 5)
+        date = date.addDays(-1);
+    for (int i = 0; i < count; ++i) {
+        date = date.addDays(-1);
+        while (date.dayOfWeek() > 5)
+            date = date.addDays(-1);
+    }
+    return date;
+}
+
+// The last weekday before today: the newest day a daily figure is published for.
+QDate lastBusinessDay(const QDate& today)
+{
+    return weekdaysBack(today.addDays(-1), 0);
+}
+
+// The date of point `index` of a daily history of `count` points that ends with the
+// stand-in's newest daily print.
+QDate dailyPointDate(const QDate& today, int index, int count)
+{
+    return weekdaysBack(lastObservation(Cadence::Daily, today), count - 1 - index);
+}
+
+double normalCdf(double z)
+{
+    return 0.5 * std::erfc(-z / std::sqrt(2.0));
+}
+
+double latest(const std::vector<double>& values)
+{
+    return values.empty() ? 0.0 : values.back();
+}
+
+// A history `daysBack` points before its newest, or its oldest when shorter.
+double pointsBack(const std::vector<double>& values, int daysBack)
+{
+    if (values.empty())
+        return 0.0;
+    const int index = std::max(0, static_cast<int>(values.size()) - 1 - daysBack);
+    return values[static_cast<std::size_t>(index)];
+}
+
+// A level that grows at about `growthPct` a year with `wobblePct` of noise per period,
+// ending near `level`; oldest first.
+std::vector<double> growingLevels(TapeRandom& random, double level, double growthPct, double wobblePct, int count,
+                                  int perYear)
+{
+    std::vector<double> values(static_cast<std::size_t>(count));
+    double value = level * (1.0 + 0.01 * random.normal());
+    const double drift = growthPct / 100.0 / perYear;
+    for (int i = count - 1; i >= 0; --i) {
+        values[static_cast<std::size_t>(i)] = value;
+        value /= 1.0 + drift + wobblePct / 100.0 * random.normal();
+    }
+    return values;
+}
+
+double percentChange(double now, double before)
+{
+    return before != 0 ? (now / before - 1.0) * 100.0 : 0.0;
+}
+
+template <typename T, std::size_t N>
+const T& pick(TapeRandom& random, const std::array<T, N>& choices)
+{
+    return choices[static_cast<std::size_t>(random.below(static_cast<int64_t>(N)))];
+}
+
+// ---- The Treasury curve, from the rates table's tenors ----
+
+struct CurveAnchor {
+    double months;
+    const char* key;
+};
+
+constexpr CurveAnchor kCurveAnchors[] = {
+    {3, "rates/curve-3m"}, {24, "rates/curve-2y"}, {60, "rates/curve-5y"}, {120, "rates/curve-10y"},
+    {360, "rates/curve-30y"},
+};
+
+struct CurveTenor {
+    const char* tenor;
+    double months;
+    double offset;  // where the tenor usually sits against the line through the anchors
+};
+
+constexpr CurveTenor kCurveTenors[] = {
+    {"M1", 1, 0.04}, {"M2", 2, 0.03},  {"M3", 3, 0.0},    {"M6", 6, -0.04}, {"Y1", 12, -0.09}, {"Y2", 24, 0.0},
+    {"Y3", 36, -0.02}, {"Y5", 60, 0.0}, {"Y7", 84, 0.03}, {"Y10", 120, 0.0}, {"Y20", 240, 0.12}, {"Y30", 360, 0.0},
+};
+
+class TreasuryCurve {
+public:
+    explicit TreasuryCurve(uint32_t seed)
+    {
+        for (const CurveAnchor& anchor : kCurveAnchors)
+            anchors.push_back(ratesCreditHistory(anchor.key, seed));
+    }
+
+    int days() const { return static_cast<int>(anchors.front().size()); }
+
+    // The yield at a tenor `daysBack` daily prints before the newest, in percent.
+    double yieldAt(double months, double offset, int daysBack) const
+    {
+        const auto anchorYield = [&](std::size_t j) { return pointsBack(anchors[j], daysBack); };
+        if (months <= kCurveAnchors[0].months)
+            return anchorYield(0) + offset;
+        for (std::size_t j = 1; j < anchors.size(); ++j) {
+            if (months <= kCurveAnchors[j].months) {
+                // Interpolated in the square root of the tenor: the curve bends where it is short.
+                const double a = std::sqrt(kCurveAnchors[j - 1].months);
+                const double b = std::sqrt(kCurveAnchors[j].months);
+                const double t = (std::sqrt(months) - a) / (b - a);
+                return anchorYield(j - 1) + t * (anchorYield(j) - anchorYield(j - 1)) + offset;
+            }
+        }
+        return anchorYield(anchors.size() - 1) + offset;
+    }
+
+    double tenorYield(double months, int daysBack) const
+    {
+        for (const CurveTenor& tenor : kCurveTenors) {
+            if (tenor.months == months)
+                return yieldAt(months, tenor.offset, daysBack);
+        }
+        return yieldAt(months, 0.0, daysBack);
+    }
+
+private:
+    std::vector<std::vector<double>> anchors;
+};
+
+double spreadBps(const TreasuryCurve& curve, double longMonths, double shortMonths, int daysBack)
+{
+    return roundedTo((curve.tenorYield(longMonths, daysBack) - curve.tenorYield(shortMonths, daysBack)) * 100.0, 1);
+}
+
+QJsonArray curvePoints(const TreasuryCurve& curve, int daysBack, bool withChanges)
+{
+    QJsonArray points;
+    for (const CurveTenor& tenor : kCurveTenors) {
+        const double now = curve.yieldAt(tenor.months, tenor.offset, daysBack);
+        QJsonObject point{{QStringLiteral("tenor"), QString::fromLatin1(tenor.tenor)},
+                          {QStringLiteral("yield_pct"), roundedTo(now, 3)}};
+        if (withChanges) {
+            const double dayAgo = curve.yieldAt(tenor.months, tenor.offset, daysBack + 1);
+            const double weekAgo = curve.yieldAt(tenor.months, tenor.offset, daysBack + 5);
+            point.insert(QStringLiteral("change_bps"), roundedTo((now - dayAgo) * 100.0, 1));
+            point.insert(QStringLiteral("change_1w_bps"), roundedTo((now - weekAgo) * 100.0, 1));
+        }
+        points.append(point);
+    }
+    return points;
+}
+
+QJsonObject yieldCurveAnswer(const PanelInputs& in)
+{
+    const TreasuryCurve curve(in.seed);
+    const double y1 = curve.tenorYield(12, 0) / 100.0;
+    const double y2 = curve.tenorYield(24, 0) / 100.0;
+    const double y5 = curve.tenorYield(60, 0) / 100.0;
+    const double y10 = curve.tenorYield(120, 0) / 100.0;
+    const double oneOne = (std::pow(1 + y2, 2) / (1 + y1) - 1) * 100.0;
+    const double fiveFive = (std::pow(std::pow(1 + y10, 10) / std::pow(1 + y5, 5), 0.2) - 1) * 100.0;
+    const double twoTen = spreadBps(curve, 120, 24, 0);
+    // 18 months of weekly 2s10s: the year the tenors' histories cover, and before it a walk
+    // that joins their oldest week.
+    constexpr int kWeeks = 78;
+    const int coveredWeeks = curve.days() / 5;
+    std::vector<double> history(kWeeks);
+    for (int w = 0; w < kWeeks; ++w) {
+        const int weeksBack = kWeeks - 1 - w;
+        if (weeksBack < coveredWeeks)
+            history[static_cast<std::size_t>(w)] = spreadBps(curve, 120, 24, weeksBack * 5);
+    }
+    const int uncovered = kWeeks - coveredWeeks;
+    for (int w = uncovered - 1; w >= 0; --w)
+        history[static_cast<std::size_t>(w)] =
+            roundedTo(history[static_cast<std::size_t>(w + 1)] + 4.0 * in.random.normal(), 1);
+    QJsonArray spreadHistory;
+    for (double value : history)
+        spreadHistory.append(value);
+    struct Reference {
+        const char* label;
+        int daysBack;
+    };
+    QJsonArray references;
+    for (const Reference& reference : {Reference{"1Y AGO", 250}, Reference{"6M AGO", 126}, Reference{"1M AGO", 21}})
+        references.append(QJsonObject{{QStringLiteral("label"), QString::fromLatin1(reference.label)},
+                                      {QStringLiteral("points"), curvePoints(curve, reference.daysBack, false)}});
+    return {
+        {QStringLiteral("points"), curvePoints(curve, 0, true)},
+        {QStringLiteral("spreads"),
+         QJsonObject{{QStringLiteral("two_ten"), twoTen},
+                     {QStringLiteral("three_month_ten"), spreadBps(curve, 120, 3, 0)},
+                     {QStringLiteral("five_thirty"), spreadBps(curve, 360, 60, 0)},
+                     {QStringLiteral("two_ten_change_1d"), roundedTo(twoTen - spreadBps(curve, 120, 24, 1), 1)}}},
+        {QStringLiteral("forwards"), QJsonObject{{QStringLiteral("one_one"), roundedTo(oneOne, 3)},
+                                                 {QStringLiteral("five_five"), roundedTo(fiveFive, 3)}}},
+        {QStringLiteral("spread_history"), spreadHistory},
+        {QStringLiteral("history"), references},
+        {QStringLiteral("as_of"), isoDay(lastObservation(Cadence::Daily, in.today))},
+    };
+}
+
+QJsonObject yieldSpreadsAnswer(const PanelInputs& in)
+{
+    const TreasuryCurve curve(in.seed);
+    QJsonArray points;
+    for (int daysBack = curve.days() - 1; daysBack >= 0; --daysBack)
+        points.append(QJsonObject{{QStringLiteral("s10y2y"), spreadBps(curve, 120, 24, daysBack)},
+                                  {QStringLiteral("s10y3m"), spreadBps(curve, 120, 3, daysBack)},
+                                  {QStringLiteral("s30y10y"), spreadBps(curve, 360, 120, daysBack)}});
+    return {{QStringLiteral("as_of"), isoDay(lastObservation(Cadence::Daily, in.today))},
+            {QStringLiteral("points"), points}};
+}
+
+QJsonObject tipsBreakevenAnswer(const PanelInputs& in)
+{
+    const TreasuryCurve curve(in.seed);
+    const std::vector<double> real10 = ratesCreditHistory("/api/panels/real-yield-10y", in.seed);
+    const std::vector<double> breakeven5 = ratesCreditHistory("/api/panels/breakeven-5y", in.seed);
+    struct Tenor {
+        const char* label;
+        double months;
+        double realOffset;  // against the 10-year real yield
+    };
+    const auto realYield = [&](const Tenor& tenor, int daysBack) {
+        // The 5-year real yield is what the 5-year breakeven series leaves of the nominal one.
+        if (tenor.months == 60)
+            return curve.tenorYield(60, daysBack) - pointsBack(breakeven5, daysBack);
+        return pointsBack(real10, daysBack) + tenor.realOffset;
+    };
+    QJsonArray rows;
+    double heroBreakeven = 0;
+    double heroReal = 0;
+    for (const Tenor& tenor : {Tenor{"5Y", 60, 0}, Tenor{"7Y", 84, -0.06}, Tenor{"10Y", 120, 0.0},
+                               Tenor{"20Y", 240, 0.22}, Tenor{"30Y", 360, 0.28}}) {
+        const double nominal = roundedTo(curve.tenorYield(tenor.months, 0), 2);
+        const double real = roundedTo(realYield(tenor, 0), 2);
+        const double breakeven = roundedTo(nominal - real, 2);
+        const double before = curve.tenorYield(tenor.months, 1) - realYield(tenor, 1);
+        rows.append(QJsonObject{
+            {QStringLiteral("tenor"), QString::fromLatin1(tenor.label)},
+            {QStringLiteral("nominal"), nominal},
+            {QStringLiteral("real"), real},
+            {QStringLiteral("breakeven"), breakeven},
+            {QStringLiteral("change_bps"), static_cast<qint64>(roundHalfAway((breakeven - before) * 100.0))},
+        });
+        if (tenor.months == 120) {
+            heroBreakeven = breakeven;
+            heroReal = real;
+        }
+    }
+    return {{QStringLiteral("date"), isoDay(lastObservation(Cadence::Daily, in.today))},
+            {QStringLiteral("hero_breakeven"), heroBreakeven},
+            {QStringLiteral("hero_real"), heroReal},
+            {QStringLiteral("rows"), rows}};
+}
+
+// ---- Liquidity and money ----
+
+QJsonObject liquidityComponent(const std::vector<double>& weekly)
+{
+    return {{QStringLiteral("value"), roundedTo(latest(weekly), 1)},
+            {QStringLiteral("wow"), roundedTo(latest(weekly) - pointsBack(weekly, 1), 1)}};
+}
+
+QJsonObject netLiquidityAnswer(const PanelInputs& in)
+{
+    const std::vector<double> assets = ratesCreditHistory("liquidity/fed-assets", in.seed);
+    const std::vector<double> tga = ratesCreditHistory("liquidity/tga", in.seed);
+    const std::vector<double> rrpDaily = ratesCreditHistory("liquidity/rrp", in.seed);
+    // The reverse repo on each week's last day, as far back as its daily history goes.
+    std::vector<double> rrp(assets.size());
+    for (std::size_t i = 0; i < rrp.size(); ++i)
+        rrp[i] = pointsBack(rrpDaily, 5 * static_cast<int>(rrp.size() - 1 - i));
+    QJsonArray spark;
+    std::vector<double> net(assets.size());
+    for (std::size_t i = 0; i < assets.size(); ++i) {
+        net[i] = assets[i] - tga[i] - rrp[i];
+        spark.append(roundedTo(net[i], 1));
+    }
+    return {
+        {QStringLiteral("net_liquidity_b"), roundedTo(latest(net), 1)},
+        {QStringLiteral("net_liquidity_wow_b"), roundedTo(latest(net) - pointsBack(net, 1), 1)},
+        {QStringLiteral("balance_sheet"), liquidityComponent(assets)},
+        {QStringLiteral("tga"), liquidityComponent(tga)},
+        {QStringLiteral("rrp"), liquidityComponent(rrp)},
+        {QStringLiteral("spark"), spark},
+        {QStringLiteral("as_of"), isoDay(lastObservation(Cadence::Weekly, in.today))},
+        {QStringLiteral("data_state"), QStringLiteral("live")},
+    };
+}
+
+QJsonObject moneySupplyAnswer(const PanelInputs& in)
+{
+    constexpr int kMonths = 60;
+    const std::vector<double> m2 = growingLevels(in.random, 21600.0, 3.5, 0.35, kMonths + 12, 12);
+    const std::vector<double> m1 = growingLevels(in.random, 18300.0, 2.5, 0.4, 2, 12);
+    QJsonArray yoy;
+    for (int i = 12; i < kMonths + 12; ++i)
+        yoy.append(roundedTo(percentChange(m2[static_cast<std::size_t>(i)], m2[static_cast<std::size_t>(i - 12)]), 2));
+    const double velocity = 1.39 + 0.03 * in.random.normal();
+    return {
+        {QStringLiteral("m2"),
+         QJsonObject{{QStringLiteral("value_b"), roundedTo(latest(m2), 1)},
+                     {QStringLiteral("yoy_pct"), roundedTo(percentChange(latest(m2), pointsBack(m2, 12)), 2)},
+                     {QStringLiteral("ann3m_pct"),
+                      roundedTo((std::pow(latest(m2) / pointsBack(m2, 3), 4.0) - 1.0) * 100.0, 2)}}},
+        {QStringLiteral("m1"), QJsonObject{{QStringLiteral("value_b"), roundedTo(latest(m1), 1)}}},
+        {QStringLiteral("velocity"), QJsonObject{{QStringLiteral("value"), roundedTo(velocity, 3)},
+                                                 {QStringLiteral("qoq"), roundedTo(0.01 * in.random.normal(), 3)}}},
+        {QStringLiteral("yoy_spark"), yoy},
+        {QStringLiteral("as_of"), lastObservation(Cadence::Monthly, in.today).toString(QStringLiteral("yyyy-MM"))},
+        {QStringLiteral("data_state"), QStringLiteral("live")},
+    };
+}
+
+QJsonObject bankCreditRow(const char* label, const std::vector<double>& weekly)
+{
+    return {{QStringLiteral("label"), QString::fromLatin1(label)},
+            {QStringLiteral("value_b"), roundedTo(latest(weekly), 1)},
+            {QStringLiteral("chg3m_pct"), roundedTo(percentChange(latest(weekly), pointsBack(weekly, 13)), 2)},
+            {QStringLiteral("yoy_pct"), roundedTo(percentChange(latest(weekly), pointsBack(weekly, 52)), 2)}};
+}
+
+QJsonObject bankCreditAnswer(const PanelInputs& in)
+{
+    constexpr int kWeeks = kWeeklyPoints + 52;
+    struct Category {
+        const char* label;
+        double level;
+        double growthPct;
+    };
+    constexpr Category kCategories[] = {
+        {"Securities", 5250.0, -1.5},         {"Treasury & agency", 4000.0, -2.0}, {"C&I loans", 2790.0, 1.5},
+        {"Real estate loans", 5560.0, 2.0},   {"Consumer loans", 1920.0, 2.5},     {"Other loans", 2080.0, 4.0},
+    };
+    std::vector<std::vector<double>> levels;
+    for (const Category& category : kCategories)
+        levels.push_back(growingLevels(in.random, category.level, category.growthPct, 0.25, kWeeks, 52));
+    // Treasuries and agencies are part of securities; the loans and securities make the total.
+    std::vector<double> total(kWeeks, 0.0);
+    for (std::size_t c = 0; c < levels.size(); ++c) {
+        if (c == 1)
+            continue;
+        for (int w = 0; w < kWeeks; ++w)
+            total[static_cast<std::size_t>(w)] += levels[c][static_cast<std::size_t>(w)];
+    }
+    QJsonArray rows;
+    for (std::size_t c = 0; c < levels.size(); ++c)
+        rows.append(bankCreditRow(kCategories[c].label, levels[c]));
+    QJsonArray spark;
+    for (int w = kWeeks - kWeeklyPoints; w < kWeeks; ++w)
+        spark.append(roundedTo(total[static_cast<std::size_t>(w)], 1));
+    return {{QStringLiteral("headline"), bankCreditRow("Total bank credit", total)},
+            {QStringLiteral("rows"), rows},
+            {QStringLiteral("spark"), spark},
+            {QStringLiteral("as_of"), isoDay(lastObservation(Cadence::Weekly, in.today))},
+            {QStringLiteral("data_state"), QStringLiteral("live")}};
+}
+
+QJsonObject delinquencyRow(const char* label, const std::vector<double>& quarterly)
+{
+    return {{QStringLiteral("label"), QString::fromLatin1(label)},
+            {QStringLiteral("rate_pct"), roundedTo(latest(quarterly), 2)},
+            {QStringLiteral("qoq_bps"), roundedTo((latest(quarterly) - pointsBack(quarterly, 1)) * 100.0, 0)},
+            {QStringLiteral("yoy_bps"), roundedTo((latest(quarterly) - pointsBack(quarterly, 4)) * 100.0, 0)}};
+}
+
+QString quarterText(const QDate& quarterStart)
+{
+    return QStringLiteral("Q%1 %2").arg((quarterStart.month() - 1) / 3 + 1).arg(quarterStart.year());
+}
+
+QJsonObject loanDelinquencyAnswer(const PanelInputs& in)
+{
+    constexpr SeriesShape kAllLoans{"credit/delinquency-all", 1.55, 0.2, 2, Cadence::Quarterly, "%"};
+    constexpr SeriesShape kOtherConsumer{"credit/delinquency-other-consumer", 2.6, 0.25, 2, Cadence::Quarterly, "%"};
+    constexpr SeriesShape kFarm{"credit/delinquency-farm", 1.0, 0.2, 2, Cadence::Quarterly, "%"};
+    const std::vector<double> all = seriesValues(kAllLoans, in.seed, kQuarterlyPoints);
+    struct Row {
+        const char* label;
+        std::vector<double> history;
+    };
+    const Row rows[] = {
+        {"Residential mortgages", ratesCreditHistory("/api/panels/mortgage-delinquency", in.seed)},
+        {"Commercial real estate", ratesCreditHistory("/api/panels/cre-delinquency", in.seed)},
+        {"Credit cards", ratesCreditHistory("/api/panels/credit-card-delinquency", in.seed)},
+        {"Other consumer", seriesValues(kOtherConsumer, in.seed, kQuarterlyPoints)},
+        {"Business loans", ratesCreditHistory("/api/panels/business-loan-delinquency", in.seed)},
+        {"Farm loans", seriesValues(kFarm, in.seed, kQuarterlyPoints)},
+    };
+    QJsonArray out;
+    for (const Row& row : rows)
+        out.append(delinquencyRow(row.label, row.history));
+    QJsonArray spark;
+    for (double value : all)
+        spark.append(value);
+    return {{QStringLiteral("headline"), delinquencyRow("All loans", all)},
+            {QStringLiteral("rows"), out},
+            {QStringLiteral("spark"), spark},
+            {QStringLiteral("as_of"), quarterText(lastObservation(Cadence::Quarterly, in.today))},
+            {QStringLiteral("data_state"), QStringLiteral("live")}};
+}
+
+// ---- The Treasury ----
+
+QJsonObject debtCompositionAnswer(const PanelInputs& in)
+{
+    struct DebtClass {
+        const char* label;
+        double level;
+    };
+    constexpr DebtClass kClasses[] = {
+        {"Bills", 6250.0}, {"Notes", 14600.0}, {"Bonds", 4950.0}, {"TIPS", 2050.0}, {"FRN", 630.0},
+    };
+    std::vector<double> amounts;
+    double marketable = 0;
+    for (const DebtClass& debtClass : kClasses) {
+        amounts.push_back(debtClass.level * (1.0 + 0.03 * in.random.normal()));
+        marketable += amounts.back();
+    }
+    const double nonmarketable = 7550.0 * (1.0 + 0.02 * in.random.normal());
+    QJsonArray classes;
+    for (std::size_t i = 0; i < amounts.size(); ++i)
+        classes.append(QJsonObject{{QStringLiteral("label"), QString::fromLatin1(kClasses[i].label)},
+                                   {QStringLiteral("total_b"), roundedTo(amounts[i], 1)},
+                                   {QStringLiteral("share_pct"), roundedTo(amounts[i] / marketable * 100.0, 2)}});
+    // Month-end figures: the last day of the month before this one.
+    const QDate monthEnd = QDate(in.today.year(), in.today.month(), 1).addDays(-1);
+    return {{QStringLiteral("total_b"), roundedTo(marketable + nonmarketable, 1)},
+            {QStringLiteral("marketable_b"), roundedTo(marketable, 1)},
+            {QStringLiteral("nonmarketable_b"), roundedTo(nonmarketable, 1)},
+            {QStringLiteral("bill_share_pct"), roundedTo(amounts[0] / marketable * 100.0, 2)},
+            {QStringLiteral("mom_total_chg_b"), roundedTo(160.0 + 90.0 * in.random.normal(), 1)},
+            {QStringLiteral("classes"), classes},
+            {QStringLiteral("as_of"), isoDay(monthEnd)},
+            {QStringLiteral("data_state"), QStringLiteral("live")}};
+}
+
+QJsonObject treasuryBuybacksAnswer(const PanelInputs& in)
+{
+    struct Bucket {
+        const char* type;
+        const char* maturity;
+        double offered;  // usual size of the Treasury's offer, billions
+    };
+    constexpr std::array<Bucket, 8> kBuckets{{
+        {"Nominal Coupons", "1M-2Y", 10.0},
+        {"Nominal Coupons", "2Y-3Y", 4.0},
+        {"Nominal Coupons", "3Y-5Y", 4.0},
+        {"Nominal Coupons", "5Y-7Y", 3.0},
+        {"Nominal Coupons", "7Y-10Y", 2.0},
+        {"Nominal Coupons", "10Y-20Y", 2.0},
+        {"Nominal Coupons", "20Y-30Y", 2.0},
+        {"Inflation-Protected", "1Y-7.5Y", 1.0},
+    }};
+    constexpr int kOperations = 24;
+    QJsonArray operations;
+    double offeredTotal = 0;
+    double redeemedTotal = 0;
+    QDate day = lastBusinessDay(in.today);
+    for (int i = 0; i < kOperations; ++i) {
+        const Bucket& bucket = pick(in.random, kBuckets);
+        const double redeemed = roundedTo(bucket.offered * (0.6 + 0.4 * in.random.uniform()), 3);
+        const double offered = roundedTo(redeemed * (1.8 + 2.2 * in.random.uniform()), 3);
+        offeredTotal += offered;
+        redeemedTotal += redeemed;
+        operations.append(QJsonObject{{QStringLiteral("date"), isoDay(day)},
+                                      {QStringLiteral("security_type"), QString::fromLatin1(bucket.type)},
+                                      {QStringLiteral("maturity_bucket"), QString::fromLatin1(bucket.maturity)},
+                                      {QStringLiteral("offered_b"), offered},
+                                      {QStringLiteral("redeemed_b"), redeemed},
+                                      {QStringLiteral("ratio"), roundedTo(offered / redeemed, 2)}});
+        day = weekdaysBack(day, 1 + static_cast<int>(in.random.below(3)));
+    }
+    return {{QStringLiteral("operations"), operations},
+            {QStringLiteral("latest_date"), operations.first().toObject().value(QStringLiteral("date"))},
+            {QStringLiteral("total_offered_b"), roundedTo(offeredTotal, 3)},
+            {QStringLiteral("total_redeemed_b"), roundedTo(redeemedTotal, 3)},
+            {QStringLiteral("data_state"), QStringLiteral("live")}};
+}
+
+struct AuctionTerm {
+    const char* type;
+    const char* term;
+    double months;
+    double offering;  // billions
+    double bidToCover;
+    double indirectPct;
+};
+
+constexpr AuctionTerm kWeeklyBills[] = {
+    {"Bill", "13-Week", 3, 78.0, 2.85, 58.0}, {"Bill", "26-Week", 6, 70.0, 2.95, 60.0},  // Mondays
+    {"Bill", "17-Week", 4, 62.0, 3.05, 55.0},                                          // Wednesdays
+    {"Bill", "4-Week", 1, 85.0, 2.80, 52.0},  {"Bill", "8-Week", 2, 80.0, 2.90, 54.0},  // Thursdays
+};
+
+struct MonthlyCoupon {
+    int day;  // day of the month, moved to the weekday before when it falls on a weekend
+    AuctionTerm term;
+};
+
+constexpr MonthlyCoupon kMonthlyCoupons[] = {
+    {9, {"Note", "3-Year", 36, 58.0, 2.60, 65.0}},   {10, {"Note", "10-Year", 120, 42.0, 2.52, 70.0}},
+    {11, {"Bond", "30-Year", 360, 25.0, 2.40, 66.0}}, {18, {"Bond", "20-Year", 240, 16.0, 2.65, 68.0}},
+    {24, {"Note", "2-Year", 24, 69.0, 2.62, 64.0}},   {25, {"Note", "5-Year", 60, 70.0, 2.42, 67.0}},
+    {26, {"Note", "7-Year", 84, 44.0, 2.55, 68.0}},
+};
+
+QJsonObject auctionRow(const QDate& date, const AuctionTerm& term, const TreasuryCurve& curve, int daysBack,
+                       TapeRandom& random)
+{
+    return {{QStringLiteral("auction_date"), isoDay(date)},
+            {QStringLiteral("type"), QString::fromLatin1(term.type)},
+            {QStringLiteral("term"), QString::fromLatin1(term.term)},
+            {QStringLiteral("offering_amount_b"), term.offering},
+            {QStringLiteral("high_yield_pct"), roundedTo(curve.tenorYield(term.months, daysBack) + 0.01 * random.normal(), 3)},
+            {QStringLiteral("bid_to_cover"), roundedTo(term.bidToCover + 0.12 * random.normal(), 2)},
+            {QStringLiteral("indirect_pct"), roundedTo(std::clamp(term.indirectPct + 5.0 * random.normal(), 20.0, 90.0), 1)}};
+}
+
+QJsonObject treasuryAuctionsAnswer(const PanelInputs& in)
+{
+    const TreasuryCurve curve(in.seed);
+    const QDate newestPrint = lastObservation(Cadence::Daily, in.today);
+    QJsonArray auctions;
+    double issued = 0;
+    double coverSum = 0;
+    // Newest first, over the last 90 days, each auction priced on that day's curve.
+    for (QDate day = in.today.addDays(-1); day > in.today.addDays(-90); day = day.addDays(-1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        const int daysBack = std::max(0, static_cast<int>(weekdaysBack(day, 0).daysTo(newestPrint) * 5 / 7));
+        std::vector<const AuctionTerm*> terms;
+        if (day.dayOfWeek() == 1)
+            terms = {&kWeeklyBills[0], &kWeeklyBills[1]};
+        else if (day.dayOfWeek() == 3)
+            terms = {&kWeeklyBills[2]};
+        else if (day.dayOfWeek() == 4)
+            terms = {&kWeeklyBills[3], &kWeeklyBills[4]};
+        for (const MonthlyCoupon& coupon : kMonthlyCoupons) {
+            const QDate scheduled = weekdaysBack(QDate(day.year(), day.month(), coupon.day), 0);
+            if (scheduled == day)
+                terms.push_back(&coupon.term);
+        }
+        for (const AuctionTerm* term : terms) {
+            const QJsonObject row = auctionRow(day, *term, curve, daysBack, in.random);
+            issued += term->offering;
+            coverSum += row.value(QStringLiteral("bid_to_cover")).toDouble();
+            auctions.append(row);
+        }
+    }
+    return {{QStringLiteral("avg_bid_to_cover"), auctions.isEmpty() ? 0.0 : roundedTo(coverSum / auctions.size(), 2)},
+            {QStringLiteral("total_issued_b"), roundedTo(issued, 1)},
+            {QStringLiteral("auction_count"), static_cast<qint64>(auctions.size())},
+            {QStringLiteral("auctions"), auctions}};
+}
+
+QJsonObject treasuryFiscalAnswer(const PanelInputs& in)
+{
+    const double publicDebt = 29.15e12 * (1.0 + 0.01 * in.random.normal());
+    const double intragov = 7.30e12 * (1.0 + 0.01 * in.random.normal());
+    // The cash balance the liquidity figures hold, a day's move after the previous close.
+    const double tga = latest(ratesCreditHistory("liquidity/tga", in.seed));
+    const double tgaChange = 28.0 * in.random.normal();
+    const double tgaPrevious = tga - tgaChange;
+    const QDate recordDay = lastBusinessDay(in.today);
+    return {
+        {QStringLiteral("total_debt_usd"), std::round(publicDebt + intragov)},
+        {QStringLiteral("debt_held_public_usd"), std::round(publicDebt)},
+        {QStringLiteral("intragov_usd"), std::round(intragov)},
+        {QStringLiteral("debt_record_date"), isoDay(recordDay)},
+        {QStringLiteral("tga_balance_b"), roundedTo(tga, 1)},
+        {QStringLiteral("tga_prev_b"), roundedTo(tgaPrevious, 1)},
+        {QStringLiteral("tga_change_b"), roundedTo(tgaChange, 1)},
+        {QStringLiteral("tga_date"), isoDay(recordDay)},
+        {QStringLiteral("avg_rate_total_pct"), roundedTo(3.35 + 0.08 * in.random.normal(), 3)},
+        {QStringLiteral("avg_rate_date"), isoDay(QDate(in.today.year(), in.today.month(), 1).addDays(-1))},
+        // Published at 16:00 UTC on the record day.
+        {QStringLiteral("as_of_ms"), static_cast<double>(QDateTime(recordDay, QTime(16, 0), Qt::UTC).toMSecsSinceEpoch())},
+    };
+}
+
+// ---- The Fed ----
+
+QJsonObject fundingRate(const char* label, double rate, double volume, const QDate& day, TapeRandom& random)
+{
+    return {{QStringLiteral("label"), QString::fromLatin1(label)},
+            {QStringLiteral("effective_date"), isoDay(day)},
+            {QStringLiteral("rate"), roundedTo(rate, 2)},
+            {QStringLiteral("p1"), roundedTo(rate - 0.03 - 0.03 * random.uniform(), 2)},
+            {QStringLiteral("p99"), roundedTo(rate + 0.04 + 0.06 * random.uniform(), 2)},
+            {QStringLiteral("volume_billions"), roundedTo(volume, 0)}};
+}
+
+QJsonObject fedFundingAnswer(const PanelInputs& in)
+{
+    const QDate day = lastBusinessDay(in.today);
+    const double sofr = latest(ratesCreditHistory("/api/panels/sofr", in.seed));
+    const double effr = latest(ratesCreditHistory("/api/panels/fed-funds-rate", in.seed));
+    const double tgcr = latest(ratesCreditHistory("funding/tgcr", in.seed));
+    const double bgcr = latest(ratesCreditHistory("funding/bgcr", in.seed));
+    const double sofrVolume = latest(ratesCreditHistory("funding/sofr-volume", in.seed));
+    const QJsonArray rates{
+        fundingRate("SOFR", sofr, sofrVolume, day, in.random),
+        fundingRate("EFFR", effr, 95.0 + 12.0 * in.random.normal(), day, in.random),
+        fundingRate("OBFR", effr - 0.01, 245.0 + 25.0 * in.random.normal(), day, in.random),
+        fundingRate("TGCR", tgcr, 1050.0 + 60.0 * in.random.normal(), day, in.random),
+        fundingRate("BGCR", bgcr, 1110.0 + 60.0 * in.random.normal(), day, in.random),
+    };
+    const double treasuries = 4180.0 * (1.0 + 0.01 * in.random.normal());
+    const double mbs = 2170.0 * (1.0 + 0.01 * in.random.normal());
+    return {
+        {QStringLiteral("rates"), rates},
+        {QStringLiteral("soma"),
+         QJsonObject{{QStringLiteral("total_b"), roundedTo(treasuries + mbs, 1)},
+                     {QStringLiteral("treasury_b"), roundedTo(treasuries, 1)},
+                     {QStringLiteral("mbs_b"), roundedTo(mbs, 1)},
+                     {QStringLiteral("as_of"), isoDay(in.today.addDays(-((in.today.dayOfWeek() + 4) % 7)))},
+                     {QStringLiteral("wow_change_b"), roundedTo(-11.0 + 6.0 * in.random.normal(), 1)},
+                     {QStringLiteral("qtr_change_b"), roundedTo(-150.0 + 25.0 * in.random.normal(), 1)}}},
+        {QStringLiteral("repo_tri_rate"), roundedTo(tgcr, 2)},
+        {QStringLiteral("repo_tri_date"), isoDay(day)},
+    };
+}
+
+QJsonObject nyFedRrpAnswer(const PanelInputs& in)
+{
+    const std::vector<double> accepted = ratesCreditHistory("liquidity/rrp", in.seed);
+    const double awardRate = latest(ratesCreditHistory("/api/panels/rrp-award-rate", in.seed));
+    constexpr int kOperations = 60;
+    const int count = static_cast<int>(accepted.size());
+    QJsonArray operations;
+    for (int i = count - 1; i >= std::max(0, count - kOperations); --i) {
+        const double amount = accepted[static_cast<std::size_t>(i)];
+        QJsonObject operation{{QStringLiteral("accepted_usd_billions"), roundedTo(amount, 3)},
+                              {QStringLiteral("op_date"), isoDay(dailyPointDate(in.today, i, count))},
+                              {QStringLiteral("stop_out_rate_pct"), roundedTo(awardRate, 2)},
+                              {QStringLiteral("counterparty_count"),
+                               static_cast<qint64>(std::max<int64_t>(1, roundHalfAway(8 + amount / 5.0 + 4 * in.random.normal())))}};
+        operations.append(operation);
+    }
+    return {{QStringLiteral("operations"), operations}};
+}
+
+QJsonObject fxSwapLinesAnswer(const PanelInputs& in)
+{
+    struct Counterparty {
+        const char* name;
+        double usualWeekly;  // dollars drawn in a calm week
+        bool weeklyOperations;
+    };
+    constexpr Counterparty kCounterparties[] = {
+        {"ECB", 180e6, true}, {"BoJ", 120e6, true}, {"SNB", 20e6, true}, {"BoE", 0.0, false}, {"BoC", 0.0, false},
+    };
+    const double sofr = latest(ratesCreditHistory("/api/panels/sofr", in.seed));
+    // The weekly operations settle on Thursdays.
+    const QDate lastThursday = in.today.addDays(-((in.today.dayOfWeek() + 2) % 7 + 1));
+    QJsonArray counterparties;
+    double total = 0;
+    for (const Counterparty& counterparty : kCounterparties) {
+        const double amount =
+            counterparty.weeklyOperations && in.random.uniform() < 0.8
+                ? std::round(counterparty.usualWeekly * (0.2 + 1.6 * in.random.uniform()) / 1e6) * 1e6
+                : 0.0;
+        total += amount;
+        QJsonObject row{{QStringLiteral("short"), QString::fromLatin1(counterparty.name)},
+                        {QStringLiteral("outstanding"), amount},
+                        {QStringLiteral("last_amount"), amount},
+                        {QStringLiteral("is_outstanding"), amount > 0}};
+        if (counterparty.weeklyOperations) {
+            row.insert(QStringLiteral("last_date"), isoDay(lastThursday));
+            row.insert(QStringLiteral("rate"), roundedTo(sofr + 0.25, 2));
+            row.insert(QStringLiteral("term_days"), 7);
+        }
+        counterparties.append(row);
+    }
+    QJsonArray history;
+    for (int week = 0; week < 52; ++week)
+        history.append(QJsonObject{
+            {QStringLiteral("amount"), std::round(320e6 * std::max(0.0, 1.0 + 0.6 * in.random.normal()) / 1e6) * 1e6}});
+    history.append(QJsonObject{{QStringLiteral("amount"), total}});
+    const char* regime = total > 50e9 ? "STRESS" : total > 5e9 ? "ELEVATED" : "NORMAL";
+    return {{QStringLiteral("total_outstanding"), total},
+            {QStringLiteral("regime"), QString::fromLatin1(regime)},
+            {QStringLiteral("as_of"), isoDay(lastThursday)},
+            {QStringLiteral("counterparties"), counterparties},
+            {QStringLiteral("history"), history}};
+}
+
+// ---- Credit and stress ----
+
+QJsonObject creditSpreadsAnswer(const PanelInputs& in)
+{
+    constexpr const char* kSeries[] = {
+        "IG corporate OAS", "High-yield OAS",   "BBB OAS",          "CCC & lower OAS",  "Euro high-yield OAS",
+        "EM corporate OAS", "Leveraged loans",  "CP − bill spread", "NFCI credit",      "NFCI leverage",
+        "NFCI risk",        "Bank CDS basket",
+    };
+    QJsonArray rows;
+    for (const char* series : kSeries) {
+        const double level = std::clamp(0.7 * in.random.normal() - 0.4, -2.5, 3.0);
+        const double percentile = std::clamp(std::round(normalCdf(level) * 100.0 + 6.0 * in.random.normal()), 1.0, 100.0);
+        rows.append(QJsonObject{{QStringLiteral("series"), QString::fromUtf8(series)},
+                                {QStringLiteral("level_bps"), roundedTo(level, 2)},
+                                {QStringLiteral("change_1d_bps"), roundedTo(0.04 * in.random.normal(), 2)},
+                                {QStringLiteral("change_1w_bps"), roundedTo(0.12 * in.random.normal(), 2)},
+                                {QStringLiteral("change_1m_bps"), roundedTo(0.3 * in.random.normal(), 2)},
+                                {QStringLiteral("pct_5y"), percentile}});
+    }
+    return {{QStringLiteral("rows"), rows}};
+}
+
+constexpr std::array<const char*, 16> kBankTowns{
+    "Elmhurst, IL",  "Dalton, GA",     "Kearney, NE",  "Bristol, TN", "Ottumwa, IA",   "Pueblo, CO",
+    "Salina, KS",    "Lufkin, TX",     "Hanford, CA",  "Mankato, MN", "Bangor, ME",    "Joplin, MO",
+    "Florence, AL",  "Wausau, WI",     "Tupelo, MS",   "Casper, WY",
+};
+constexpr std::array<const char*, 16> kBankNames{
+    "Prairie",    "Cedar Valley", "Harborstone", "Redwood Ridge", "Ironbridge", "Bluestem",  "Lakeshore", "Summit Trail",
+    "Oak Hollow", "Riverbend",    "Granite Hill", "Meadowlark",  "Westfield",  "Pinecrest", "Stonegate", "Clearwater",
+};
+constexpr std::array<const char*, 6> kBankKinds{
+    "Community Bank", "Savings Bank", "State Bank", "Bank & Trust", "National Bank", "Federal Savings",
+};
+
+QJsonObject bankStressAnswer(const PanelInputs& in)
+{
+    // Failures happen on Fridays, a handful a year.
+    QDate day = in.today.addDays(-((in.today.dayOfWeek() + 2) % 7) - 7 * static_cast<int>(in.random.below(6)));
+    QJsonArray rows;
+    for (int i = 0; i < 20; ++i) {
+        const double assets = std::round(std::exp(std::log(40e6) + 4.0 * in.random.uniform()) / 1e5) * 1e5;
+        QJsonObject row{{QStringLiteral("name"), QStringLiteral("%1 %2").arg(QString::fromLatin1(pick(in.random, kBankNames)),
+                                                                            QString::fromLatin1(pick(in.random, kBankKinds)))},
+                        {QStringLiteral("location"), QString::fromLatin1(pick(in.random, kBankTowns))},
+                        {QStringLiteral("date"), isoDay(day)},
+                        {QStringLiteral("assets"), assets}};
+        // The newest failures have no loss estimate yet.
+        if (i > 1)
+            row.insert(QStringLiteral("cost"), std::round(assets * (0.05 + 0.3 * in.random.uniform()) / 1e5) * 1e5);
+        rows.append(row);
+        day = day.addDays(-7 * (3 + static_cast<int>(in.random.below(14))));
+    }
+    return {{QStringLiteral("rows"), rows}};
+}
+
+QJsonObject cdsAnswer(const PanelInputs& in)
+{
+    constexpr std::array<const char*, 14> kReferences{
+        "CDX.NA.IG.42",           "CDX.NA.HY.42",        "ITRAXX EUROPE S41",       "ITRAXX CROSSOVER S41",
+        "CDX.EM.41",              "Northwind Holdings Inc", "Calder Freight Corp",   "Brightwater Energy LLC",
+        "Halvorsen Retail Group", "Tamsin Media Inc",    "Corvel Chemicals plc",   "Aldergate Homes Inc",
+        "Pellucid Semiconductor", "Ostrava Steel Works AG",
+    };
+    constexpr std::array<const char*, 4> kActions{"NEW", "NEW", "TERM", "MODIFY"};
+    constexpr double kCap = 100e6;
+    const QDate day = lastBusinessDay(in.today);
+    // Newest first, from late afternoon back to the morning.
+    int secondsOfDay = 20 * 3600;
+    QJsonArray trades;
+    for (int i = 0; i < 40; ++i) {
+        secondsOfDay -= 60 + static_cast<int>(in.random.below(900));
+        const std::size_t index = static_cast<std::size_t>(in.random.below(static_cast<int64_t>(kReferences.size())));
+        const bool isIndex = index < 5;
+        double notional = std::round(std::exp(std::log(isIndex ? 25e6 : 5e6) + 1.6 * in.random.uniform()) / 1e6) * 1e6;
+        const bool capped = notional >= kCap;
+        notional = std::min(notional, kCap);
+        trades.append(QJsonObject{
+            {QStringLiteral("reference"), QString::fromLatin1(kReferences[index])},
+            {QStringLiteral("time"), QTime(0, 0).addSecs(secondsOfDay).toString(QStringLiteral("HH:mm:ss"))},
+            {QStringLiteral("product"), isIndex ? QStringLiteral("Credit:Index") : QStringLiteral("Credit:SingleName")},
+            {QStringLiteral("action"), QString::fromLatin1(pick(in.random, kActions))},
+            {QStringLiteral("notional"), notional},
+            {QStringLiteral("capped"), capped}});
+    }
+    return {{QStringLiteral("date"), day.toString(QStringLiteral("yyyy_MM_dd"))}, {QStringLiteral("trades"), trades}};
+}
+
+QJsonObject ofrFsiAnswer(const PanelInputs& in)
+{
+    // The stress table's categories, whose sum is the composite.
+    struct Category {
+        const char* key;
+        const char* name;
+    };
+    constexpr Category kCategories[] = {
+        {"stress/credit", "credit"}, {"stress/equity", "equity_valuation"}, {"stress/funding", "funding"},
+        {"stress/safe-assets", "safe_assets"}, {"stress/volatility", "volatility"},
+    };
+    std::vector<std::vector<double>> histories;
+    for (const Category& category : kCategories)
+        histories.push_back(ratesCreditHistory(category.key, in.seed));
+    const int count = static_cast<int>(histories.front().size());
+    QJsonArray entries;
+    for (int i = count - 1; i >= 0; --i) {
+        QJsonObject entry{{QStringLiteral("date"), isoDay(dailyPointDate(in.today, i, count))}};
+        double composite = 0;
+        for (std::size_t c = 0; c < histories.size(); ++c) {
+            const double value = histories[c][static_cast<std::size_t>(i)];
+            composite += value;
+            entry.insert(QString::fromLatin1(kCategories[c].name), value);
+        }
+        entry.insert(QStringLiteral("composite"), roundedTo(composite, 3));
+        entries.append(entry);
+    }
+    return {{QStringLiteral("entries"), entries}};
+}
+
+QJsonObject bankFinancialsAnswer(const PanelInputs& in)
+{
+    constexpr const char* kBanks[] = {
+        "Meridian National Bank",  "Harborstone Financial", "Ironbridge Bancorp",  "Atlas Union Bank",
+        "Westfield Trust",         "Bluestem Bank Group",   "Granite Hill Bancorp", "Lakeshore Financial",
+        "Redwood Ridge Bank",      "Summit Trail Bancorp",  "Clearwater Holdings", "Pinecrest Bank",
+        "Cedar Valley Financial",  "Stonegate Bancorp",     "Oak Hollow Bank",
+    };
+    QJsonArray banks;
+    double assets = 3.9;
+    double uninsuredWeighted = 0;
+    double assetsTotal = 0;
+    for (const char* name : kBanks) {
+        const double uninsured = std::clamp(40.0 + 11.0 * in.random.normal(), 15.0, 75.0);
+        uninsuredWeighted += uninsured * assets;
+        assetsTotal += assets;
+        banks.append(QJsonObject{{QStringLiteral("name"), QString::fromLatin1(name)},
+                                 {QStringLiteral("asset_t"), roundedTo(assets, 3)},
+                                 {QStringLiteral("uninsured_pct"), roundedTo(uninsured, 1)},
+                                 {QStringLiteral("roa"), roundedTo(1.05 + 0.3 * in.random.normal(), 2)}});
+        assets *= 0.62 + 0.25 * in.random.uniform();
+    }
+    return {{QStringLiteral("system_uninsured_pct"), roundedTo(uninsuredWeighted / assetsTotal, 1)},
+            {QStringLiteral("banks"), banks}};
+}
+
+struct RatesPanel {
+    const char* path;
+    QJsonObject (*answer)(const PanelInputs&);
+};
+
+constexpr RatesPanel kRatesPanels[] = {
+    {"/api/panels/yield-curve", yieldCurveAnswer},
+    {"/api/panels/net-liquidity", netLiquidityAnswer},
+    {"/api/panels/money-supply", moneySupplyAnswer},
+    {"/api/panels/bank-credit", bankCreditAnswer},
+    {"/api/panels/loan-delinquency", loanDelinquencyAnswer},
+    {"/api/panels/debt-composition", debtCompositionAnswer},
+    {"/api/panels/treasury-buybacks", treasuryBuybacksAnswer},
+    {"/api/panels/fed-funding", fedFundingAnswer},
+    {"/api/panels/nyfed-rrp", nyFedRrpAnswer},
+    {"/api/panels/treasury-auctions", treasuryAuctionsAnswer},
+    {"/api/panels/fx-swap-lines", fxSwapLinesAnswer},
+    {"/api/panels/yield-spreads", yieldSpreadsAnswer},
+    {"/api/panels/treasury-fiscal", treasuryFiscalAnswer},
+    {"/api/panels/tips-breakeven", tipsBreakevenAnswer},
+    {"/api/panels/credit-spreads", creditSpreadsAnswer},
+    {"/api/panels/bank-stress", bankStressAnswer},
+    {"/api/panels/cds", cdsAnswer},
+    {"/api/panels/ofr-fsi", ofrFsiAnswer},
+    {"/api/panels/bank-financials", bankFinancialsAnswer},
+};
+
+}  // namespace
+}  // namespace rates_panels
+
+QStringList ratesPanelPaths()
+{
+    QStringList paths;
+    for (const rates_panels::RatesPanel& panel : rates_panels::kRatesPanels)
+        paths.append(QString::fromLatin1(panel.path));
+    return paths;
+}
+
+std::optional<HttpReply> ratesPanelReply(const HttpRequest& request, Market& market)
+{
+    const QString path = request.path();
+    for (const rates_panels::RatesPanel& panel : rates_panels::kRatesPanels) {
+        if (path != QLatin1String(panel.path))
+            continue;
+        TapeRandom random = requestRandom(market.seed(), request);
+        const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
+        const rates_panels::PanelInputs inputs{market.seed(), today, random};
+        return HttpReply::json(200, panel.answer(inputs));
+    }
+    return std::nullopt;
+}
+
+}  // namespace veltrane::standin
