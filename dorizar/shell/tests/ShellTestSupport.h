@@ -18,7 +18,9 @@
 
 #include "journal/tests/JournalTestSupport.h"
 
+#include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
+#include "LogTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +38,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace veltrane::testing_support {
@@ -138,6 +141,28 @@ protected:
     }
 
     std::unique_ptr<MainShellWindow> shell;
+};
+
+// The cheapest shell with the backend stand-in on a real loopback socket as its backend.
+class StandinShellFixture : public SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        SkippedStartupShellFixture::SetUp();
+        backend = std::make_unique<standin::BackendStandin>();
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+    }
+
+    void TearDown() override
+    {
+        SkippedStartupShellFixture::TearDown();
+        backendUrl.reset();
+        backend.reset();
+    }
+
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
 };
 
 // Runs the queued calls posted so far (stream and bus deliveries), nothing else.

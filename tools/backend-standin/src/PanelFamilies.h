@@ -2,6 +2,7 @@
 // GET: each answers the paths it serves and gives nothing for any other.
 #pragma once
 
+#include "FilingsReplies.h"
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
@@ -15,6 +16,7 @@ using FamilyReply = std::optional<HttpReply> (*)(const HttpRequest& request, Mar
 // One line per family, in the order they are asked.
 inline constexpr FamilyReply kPanelFamilies[] = {
     macroSheetReply,
+    filingsFamilyReply,
 };
 
 }  // namespace veltrane::standin
