@@ -1,7 +1,9 @@
 #include "FilingsReplies.h"
 
+#include "CompanyDetailReplies.h"
 #include "EventsReplies.h"
 #include "IssuerNames.h"
+#include "OwnershipReplies.h"
 #include "TapeRandom.h"
 
 #include <QJsonArray>
@@ -296,9 +298,11 @@ std::optional<HttpReply> filingsReply(const HttpRequest& request, Market& market
 
 std::optional<HttpReply> filingsFamilyReply(const HttpRequest& request, Market& market)
 {
-    if (std::optional<HttpReply> reply = filingsReply(request, market))
-        return reply;
-    return eventsReply(request, market);
+    for (const auto family : {filingsReply, eventsReply, companyDetailReply, ownershipReply}) {
+        if (std::optional<HttpReply> reply = family(request, market))
+            return reply;
+    }
+    return std::nullopt;
 }
 
 }  // namespace veltrane::standin

@@ -11,8 +11,8 @@
 
 namespace veltrane::standin {
 
-// Every answer of the filings, company, ownership and events tables (this file's, the
-// events tables' and the company details'), asked in that order; empty for any other path.
+// Every answer of the filings, events, company-detail and ownership tables, asked in that
+// order; empty for any other path.
 std::optional<HttpReply> filingsFamilyReply(const HttpRequest& request, Market& market);
 
 // Empty for a path that is neither a filings document nor an award tape.

@@ -3,6 +3,7 @@
 // their events fall on.
 #pragma once
 
+#include "CompanyReplies.h"
 #include "HttpMessage.h"
 #include "Market.h"
 #include "TapeRandom.h"
@@ -39,6 +40,19 @@ TapeRandom dailyRandom(const HttpRequest& request, const Market& market);
 
 // `count` business days drawn from the `windowDays` business days up to today, newest first.
 std::vector<QDate> recentBusinessDays(TapeRandom& random, int64_t nowMs, int count, int windowDays);
+
+// The answer of a table about one symbol: 400 with the reason when the request has no
+// acceptable "symbol", else `build(symbol, random)` with the request's daily generator.
+template <typename Build>
+HttpReply symbolTableReply(const HttpRequest& request, const Market& market, Build build)
+{
+    HttpReply refusal;
+    const QString symbol = companySymbolOf(request, &refusal);
+    if (refusal.status != 200)
+        return refusal;
+    TapeRandom random = dailyRandom(request, market);
+    return build(symbol, random);
+}
 
 // "$1.24B", "$412M", "$86.5K": a dollar amount as the tapes print it.
 QString compactDollars(double amount);

@@ -11,7 +11,6 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
-using testing::startStandin;
 
 enum class Table { Filings, Activist, Awards, Trials };
 
@@ -34,17 +33,54 @@ constexpr TablePath kTablePaths[] = {
     {"/api/panels/health-contracts", Table::Awards},     {"/api/panels/trial-setbacks", Table::Trials},
 };
 
-std::unique_ptr<BackendStandin> standinAt(qint64 clockMs, quint32 seed = 20240817)
-{
-    StandinOptions options;
-    options.clockMs = [clockMs] { return clockMs; };
-    options.seed = seed;
-    return startStandin(options);
-}
+// The tables of the panels still to be built: the array their reader walks, the member
+// without which it drops an element, and how many elements fill the panel.
+struct ListPath {
+    const char* pathAndQuery;
+    const char* array;
+    const char* keptBy;
+    int rows;
+};
+
+constexpr ListPath kListPaths[] = {
+    {"/api/panels/catalysts", "events", "company", 20},
+    {"/api/panels/central-banks", "speeches", "topic", 20},
+    {"/api/panels/regulatory", "items", "title", 20},
+    {"/api/panels/prediction-markets", "contracts", "title", 20},
+    {"/api/panels/wiki-buzz?symbol=NVDA", "series", "date", 60},
+    {"/api/panels/fda-catalysts", "events", "company", 20},
+    {"/api/panels/intel-screen", "signals", "symbol", 20},
+    {"/api/panels/earnings-calendar", "entries", "symbol", 30},
+    {"/api/panels/corp-actions-feed", "rows", "action", 20},
+    {"/api/panels/ipo-pipeline", "rows", "company", 20},
+    {"/api/calendar", "events", "event", 5},
+    {"/api/panels/insider-activity?symbol=AAPL", "events", "insider_name", 20},
+    {"/api/panels/analyst-ratings?symbol=NVDA", "changes", "firm", 20},
+    {"/api/panels/fund-holdings", "funds", "cik", 20},
+    {"/api/panels/corporate-blueprint?symbol=NVDA", "subsidiaries", "name", 10},
+    {"/api/panels/company-relationships?symbol=NVDA", "mentions", "name", 6},
+    {"/api/panels/financials?symbol=AAPL", "rows", "key", 13},
+    {"/api/panels/capital-returns?symbol=AAPL", "buybacks", "period", 12},
+    {"/api/panels/stock-scorecard?symbol=META", "history", "label", 5},
+    {"/api/panels/peer-comparison?symbol=NVDA&limit=10", "peers", "symbol", 10},
+    {"/api/panels/stock-screener?screen=&sort=revenue&dir=desc&limit=120", "rows", "ticker", 120},
+    {"/api/panels/filing-diff?symbol=TSLA", "riskFactors", "", 0},
+};
 
 bool hasControlCharacters(const QByteArray& body)
 {
     return std::any_of(body.begin(), body.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The answer at `path`, checked for what every table must be: found, and its text free of
+// control characters and of middle dots sent as Latin-1.
+QJsonObject tableAnswer(HttpClient& http, const BackendStandin& standin, const QString& path)
+{
+    const testing::Response response = http.get(endpoint(standin, path));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_FALSE(hasControlCharacters(response.body));
+    EXPECT_FALSE(response.body.contains("\xc3\x82")) << "a middle dot sent as Latin-1";
+    return response.json();
 }
 
 // The member a row cannot do without, as its reader drops the row when it is empty.
@@ -62,16 +98,12 @@ const char* keptBy(Table table)
 TEST(FilingsReplyTest, EveryTapeListsEnoughRowsOnRecentBusinessDaysNewestFirst)
 {
     // 2024-06-30 is a Sunday: the newest filing can be Friday the 28th at the latest.
-    const std::unique_ptr<BackendStandin> standin = standinAt(testing::kStartMs);
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs);
     const QDate today(2024, 6, 30);
     HttpClient http;
     for (const TablePath& c : kTablePaths) {
         SCOPED_TRACE(c.path);
-        const testing::Response response = http.get(endpoint(*standin, QString::fromLatin1(c.path)));
-        ASSERT_EQ(response.status, 200);
-        EXPECT_FALSE(hasControlCharacters(response.body));
-        EXPECT_FALSE(response.body.contains("\xc3\x82")) << "a middle dot sent as Latin-1";
-        const QJsonObject answer = response.json();
+        const QJsonObject answer = tableAnswer(http, *standin, QString::fromLatin1(c.path));
         const QJsonArray rows = answer.value("rows").toArray();
         ASSERT_GE(rows.size(), 20);
         QString newer = QStringLiteral("9999-12-31");
@@ -121,16 +153,39 @@ TEST(FilingsReplyTest, EveryTapeListsEnoughRowsOnRecentBusinessDaysNewestFirst)
     }
 }
 
+TEST(FilingsReplyTest, EveryEventCompanyAndOwnershipTableFillsItsPanel)
+{
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs);
+    HttpClient http;
+    for (const ListPath& c : kListPaths) {
+        SCOPED_TRACE(c.pathAndQuery);
+        const QJsonObject answer = tableAnswer(http, *standin, QString::fromLatin1(c.pathAndQuery));
+        EXPECT_FALSE(answer.contains("error"));
+        if (!*c.keptBy) {
+            EXPECT_TRUE(answer.value(c.array).isObject());
+            continue;
+        }
+        const QJsonArray rows = answer.value(c.array).toArray();
+        EXPECT_GE(rows.size(), c.rows);
+        for (const QJsonValue& row : rows)
+            EXPECT_FALSE(row.toObject().value(c.keptBy).toString().isEmpty());
+    }
+}
+
 TEST(FilingsReplyTest, TheSameSeedAndDayGiveTheSameTablesAndAnotherSeedOrDayOthers)
 {
-    const std::unique_ptr<BackendStandin> first = standinAt(testing::kStartMs);
-    const std::unique_ptr<BackendStandin> second = standinAt(testing::kStartMs + 3'600'000);
-    const std::unique_ptr<BackendStandin> reseeded = standinAt(testing::kStartMs, 7);
-    const std::unique_ptr<BackendStandin> nextDay = standinAt(testing::kStartMs + 86'400'000);
+    const std::unique_ptr<BackendStandin> first = testing::startStandinAt(testing::kStartMs);
+    const std::unique_ptr<BackendStandin> second = testing::startStandinAt(testing::kStartMs + 60'000);
+    const std::unique_ptr<BackendStandin> reseeded = testing::startStandinAt(testing::kStartMs, 7);
+    const std::unique_ptr<BackendStandin> nextDay = testing::startStandinAt(testing::kStartMs + 86'400'000);
     HttpClient http;
-    for (const TablePath& c : kTablePaths) {
-        SCOPED_TRACE(c.path);
-        const QString path = QString::fromLatin1(c.path);
+    QStringList paths;
+    for (const TablePath& c : kTablePaths)
+        paths.append(QString::fromLatin1(c.path));
+    for (const ListPath& c : kListPaths)
+        paths.append(QString::fromLatin1(c.pathAndQuery));
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
         const QByteArray body = http.get(endpoint(*first, path)).body;
         EXPECT_EQ(http.get(endpoint(*second, path)).body, body);
         EXPECT_NE(http.get(endpoint(*reseeded, path)).body, body);
@@ -140,7 +195,7 @@ TEST(FilingsReplyTest, TheSameSeedAndDayGiveTheSameTablesAndAnotherSeedOrDayOthe
 
 TEST(FilingsReplyTest, TheLargestAwardsComeFirst)
 {
-    const std::unique_ptr<BackendStandin> standin = standinAt(testing::kStartMs);
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs);
     HttpClient http;
     const auto dollars = [](QString text) {
         const double scale = text.endsWith('B') ? 1e9 : text.endsWith('M') ? 1e6 : 1e3;
