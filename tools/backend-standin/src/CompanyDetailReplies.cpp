@@ -309,8 +309,11 @@ QJsonObject financialsDocument(const StandinCompany& company, TapeRandom& random
         const double quarterValues[] = {revenue, gross, net * 1.2, net, net / shares, assets * 0.12, assets,
                                         assets - equity, equity, shares * (1.0 + 0.004 * double(q)), net * 1.15,
                                         -revenue * 0.06, -company.buybackPerYear / 4.0};
-        for (size_t line = 0; line < std::size(kSheetLines); ++line)
-            values[line].append(std::round(quarterValues[line] * 100.0) / 100.0);
+        // Dollars and shares as whole numbers, per-share figures to the cent.
+        for (size_t line = 0; line < std::size(kSheetLines); ++line) {
+            const double scale = QLatin1String(kSheetLines[line].unit) == QLatin1String("USD/shares") ? 100.0 : 1.0;
+            values[line].append(std::round(quarterValues[line] * scale) / scale);
+        }
         derived.append(quarters[q].fourth ? 1 : 0);
     }
     for (size_t line = 0; line < std::size(kSheetLines); ++line) {
@@ -472,7 +475,7 @@ QJsonObject peerComparisonDocument(const StandinCompany& company, TapeRandom& ra
                               {QStringLiteral("zpp"), medianOf(peers, &FilerFigures::zDoublePrime)}};
     return {{QStringLiteral("symbol"), subject.ticker},
             {QStringLiteral("data_state"), QStringLiteral("live")},
-            {QStringLiteral("peer_basis"), QStringLiteral("SIC %1 · %2 · %3 largest filers by revenue")
+            {QStringLiteral("peer_basis"), QStringLiteral("SIC %1 · %2 and its sector · %3 largest filers by revenue")
                                                .arg(subject.sic, subject.industry)
                                                .arg(peers.size())},
             {QStringLiteral("subject"), peerRow(subject)},

@@ -1,6 +1,6 @@
-// "/api/panels/security-master" and "/api/panels/fundamentals": the entity master and the
-// fundamentals card of the stand-in's listed companies. A symbol it does not list gets an
-// answer without a company, which the terminal shows as having no data.
+// The stand-in's listed companies, and "/api/panels/security-master" and
+// "/api/panels/fundamentals": their entity master and fundamentals card. A symbol it does
+// not list gets an answer without a company, which the terminal shows as having no data.
 #pragma once
 
 #include "HttpMessage.h"

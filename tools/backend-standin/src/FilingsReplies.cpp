@@ -108,11 +108,6 @@ constexpr const char* kWeaknessAreas[] = {"IT general controls", "revenue cut-of
                                           "acquired-business controls"};
 constexpr const char* kCourts[] = {"D. Delaware", "S.D. Texas", "S.D. New York", "D. New Jersey", "N.D. Texas"};
 
-QString money(double amount)
-{
-    return compactDollars(amount);
-}
-
 QString filingDetail(FilingKind kind, TapeRandom& random, int year)
 {
     switch (kind) {
@@ -136,12 +131,12 @@ QString filingDetail(FilingKind kind, TapeRandom& random, int year)
             .arg(QString::number(10 + random.below(16) * 5), QString::fromUtf8(pickOf(random, kTradeGoods)),
                  QString::fromUtf8(pickOf(random, kTradeOrigins)));
     case FilingKind::Buyback:
-        return QStringLiteral("%1 repurchase authorised").arg(money(2e8 * std::exp(random.uniform() * 4.5)));
+        return QStringLiteral("%1 repurchase authorised").arg(compactDollars(2e8 * std::exp(random.uniform() * 4.5)));
     case FilingKind::Spinoff:
         return QStringLiteral("separation of the %1 unit").arg(QString::fromUtf8(pickOf(random, kSpinUnits)));
     case FilingKind::BondIssue:
         return QStringLiteral("%1 %2% senior notes due %3")
-            .arg(money(2.5e8 * (1 + random.below(12))))
+            .arg(compactDollars(2.5e8 * (1 + random.below(12))))
             .arg(4.0 + random.uniform() * 4.0, 0, 'f', 3)
             .arg(year + 3 + int(random.below(28)));
     case FilingKind::Bankruptcy:
