@@ -222,8 +222,8 @@ QJsonObject blueprintDocument(const StandinCompany& company, TapeRandom& random,
             {QStringLiteral("profile"), profile},
             {QStringLiteral("ownership"), ownership},
             {QStringLiteral("subsidiaries"), subsidiaries},
-            {QStringLiteral("sub_source"),
-             QJsonObject{{QStringLiteral("form"), QStringLiteral("10-K")}, {QStringLiteral("filed"), filed.toString(Qt::ISODate)}}}};
+            {QStringLiteral("sub_source"), QJsonObject{{QStringLiteral("form"), QStringLiteral("10-K")},
+                                                       {QStringLiteral("filed"), filed.toString(Qt::ISODate)}}}};
 }
 
 constexpr const char* kConcentrationKinds[][2] = {
@@ -301,7 +301,8 @@ QJsonObject financialsDocument(const StandinCompany& company, TapeRandom& random
     std::vector<QJsonArray> values(std::size(kSheetLines));
     QJsonArray derived;
     for (size_t q = 0; q < quarters.size(); ++q) {
-        const double revenue = company.revenueTtm / 4.0 / std::pow(1.0 + growth, double(q) / 4.0) * (1.0 + 0.03 * random.normal());
+        const double revenue =
+            company.revenueTtm / 4.0 / std::pow(1.0 + growth, double(q) / 4.0) * (1.0 + 0.03 * random.normal());
         const double gross = revenue * company.grossMarginPct / 100.0;
         const double net = revenue * company.netMarginPct / 100.0 * (1.0 + 0.05 * random.normal());
         const double assets = company.revenueTtm * (0.9 + 0.02 * double(q));
@@ -399,6 +400,10 @@ QJsonObject scorecardDocument(const StandinCompany& company, TapeRandom& random,
                                  {QStringLiteral("pass"), pass}});
     }
     const double z = 2.0 + company.netMarginPct / 4.0 + random.uniform();
+    const QJsonObject quality{
+        {QStringLiteral("accrualsRatio"), std::round((random.normal() * 0.04 - 0.03) * 1000) / 1000},
+        {QStringLiteral("cashConversion"), std::round((0.9 + random.uniform() * 0.5) * 100) / 100},
+        {QStringLiteral("dilutionPct"), std::round((random.normal() * 1.2 - 0.8) * 100) / 100}};
     QJsonArray history;
     for (int back = 4; back >= 0; --back) {
         const double revenue = company.revenueTtm / std::pow(1.0 + company.revenueGrowthPct / 100.0, back);
@@ -418,9 +423,7 @@ QJsonObject scorecardDocument(const StandinCompany& company, TapeRandom& random,
                                                       {QStringLiteral("tests"), tests}}},
             {QStringLiteral("altman"), QJsonObject{{QStringLiteral("z"), std::round(z * 100.0) / 100.0},
                                                    {QStringLiteral("zone"), altmanZoneOf(z)}}},
-            {QStringLiteral("quality"), QJsonObject{{QStringLiteral("accrualsRatio"), std::round((random.normal() * 0.04 - 0.03) * 1000) / 1000},
-                                                    {QStringLiteral("cashConversion"), std::round((0.9 + random.uniform() * 0.5) * 100) / 100},
-                                                    {QStringLiteral("dilutionPct"), std::round((random.normal() * 1.2 - 0.8) * 100) / 100}}},
+            {QStringLiteral("quality"), quality},
             {QStringLiteral("history"), history}};
 }
 
@@ -592,13 +595,14 @@ HttpReply screenerReply(const HttpRequest& request, const Market& market)
                                    {QStringLiteral("label"), QString::fromUtf8(candidate.label)},
                                    {QStringLiteral("rule"), QString::fromUtf8(candidate.rule)}});
     const int year = lastFiledYear(market.nowMs());
+    const QJsonObject period{{QStringLiteral("durations"), QStringLiteral("FY%1").arg(year)},
+                             {QStringLiteral("prior"), QStringLiteral("FY%1").arg(year - 1)},
+                             {QStringLiteral("instants"), QStringLiteral("%1-12-31").arg(year)}};
     QJsonObject document{{QStringLiteral("rows"), rows},
                          {QStringLiteral("screens"), screens},
                          {QStringLiteral("matched"), int(matched.size())},
                          {QStringLiteral("universe"), int(universe.size())},
-                         {QStringLiteral("period"), QJsonObject{{QStringLiteral("durations"), QStringLiteral("FY%1").arg(year)},
-                                                                {QStringLiteral("prior"), QStringLiteral("FY%1").arg(year - 1)},
-                                                                {QStringLiteral("instants"), QStringLiteral("%1-12-31").arg(year)}}}};
+                         {QStringLiteral("period"), period}};
     if (screen)
         document.insert(QStringLiteral("screen"), QJsonObject{{QStringLiteral("label"), QString::fromUtf8(screen->label)},
                                                               {QStringLiteral("rule"), QString::fromUtf8(screen->rule)}});
@@ -655,7 +659,9 @@ QJsonObject filingDiffDocument(const StandinCompany& company, TapeRandom& random
 QJsonObject noFilerDocument(const QString& path, const QString& symbol)
 {
     if (path.endsWith(QLatin1String("/capital-returns")))
-        return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("dividends"), QJsonArray{}}, {QStringLiteral("buybacks"), QJsonArray{}}};
+        return {{QStringLiteral("symbol"), symbol},
+                {QStringLiteral("dividends"), QJsonArray{}},
+                {QStringLiteral("buybacks"), QJsonArray{}}};
     if (path.endsWith(QLatin1String("/peer-comparison")))
         return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("data_state"), QStringLiteral("no_such_symbol")}};
     return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("data_state"), QStringLiteral("no_filer")}};

@@ -118,9 +118,10 @@ HttpReply econCalendarReply(const Market& market)
     const QDate firstMonday = today.addDays(1 - today.dayOfWeek() - 7 * kEconWeeksBefore);
     QJsonArray events;
     for (int week = 0; week < kEconWeeksShown; ++week) {
-        forEachEconRelease(firstMonday.addDays(7 * week), market.seed(), [&events](const QDate& day, const EconRelease& release) {
-            events.append(econEventJson(day, release));
-        });
+        forEachEconRelease(firstMonday.addDays(7 * week), market.seed(),
+                           [&events](const QDate& day, const EconRelease& release) {
+                               events.append(econEventJson(day, release));
+                           });
     }
     return HttpReply::json(200, {{QStringLiteral("events"), events}});
 }
@@ -134,10 +135,12 @@ HttpReply calendarReply(const Market& market)
         forEachEconRelease(week, market.seed(), [&](const QDate& day, const EconRelease& release) {
             if (day < today)
                 return;
-            const QString time = QString::fromLatin1(release.time);
+            // Later days name their weekday: "Thu 08:30".
+            QString time = QString::fromLatin1(release.time);
+            if (day != today)
+                time = QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
             events.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)},
-                                      {QStringLiteral("time"), day == today ? time
-                                                                            : QLocale::c().dayName(day.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') + time},
+                                      {QStringLiteral("time"), time},
                                       {QStringLiteral("event"), QString::fromLatin1(release.name)},
                                       {QStringLiteral("impact"), QString::fromLatin1(release.importance)}});
         });

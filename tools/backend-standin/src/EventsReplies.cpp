@@ -171,14 +171,22 @@ constexpr RegulatoryKind kRegulatoryKinds[] = {
     {"SEC", "sec", "Amendments to the shareholder proposal rule", "https://www.sec.gov/rules-regulations"},
     {"SEC", "sec", "Order granting exemptive relief to an exchange", "https://www.sec.gov/rules-regulations"},
     {"CFTC", "proposed", "Proposed rule on event contracts", "https://www.cftc.gov/LawRegulation/FederalRegister"},
-    {"FDIC", "rule", "Final rule on deposit insurance assessments", "https://www.federalregister.gov/agencies/federal-deposit-insurance-corporation"},
-    {"OCC", "proposed", "Proposed guidance on third-party risk", "https://www.federalregister.gov/agencies/comptroller-of-the-currency"},
-    {"FRB", "rule", "Final rule on capital plan submissions", "https://www.federalregister.gov/agencies/federal-reserve-system"},
-    {"EPA", "rule", "Final rule on emission standards for power plants", "https://www.federalregister.gov/agencies/environmental-protection-agency"},
-    {"FTC", "proposed", "Proposed rule on subscription cancellations", "https://www.federalregister.gov/agencies/federal-trade-commission"},
-    {"FERC", "notice", "Notice of technical conference on grid reliability", "https://www.federalregister.gov/agencies/federal-energy-regulatory-commission"},
-    {"Treasury", "rule", "Final rule on outbound investment", "https://www.federalregister.gov/agencies/treasury-department"},
-    {"FAA", "notice", "Airworthiness directives for transport aircraft", "https://www.federalregister.gov/agencies/federal-aviation-administration"},
+    {"FDIC", "rule", "Final rule on deposit insurance assessments",
+     "https://www.federalregister.gov/agencies/federal-deposit-insurance-corporation"},
+    {"OCC", "proposed", "Proposed guidance on third-party risk",
+     "https://www.federalregister.gov/agencies/comptroller-of-the-currency"},
+    {"FRB", "rule", "Final rule on capital plan submissions",
+     "https://www.federalregister.gov/agencies/federal-reserve-system"},
+    {"EPA", "rule", "Final rule on emission standards for power plants",
+     "https://www.federalregister.gov/agencies/environmental-protection-agency"},
+    {"FTC", "proposed", "Proposed rule on subscription cancellations",
+     "https://www.federalregister.gov/agencies/federal-trade-commission"},
+    {"FERC", "notice", "Notice of technical conference on grid reliability",
+     "https://www.federalregister.gov/agencies/federal-energy-regulatory-commission"},
+    {"Treasury", "rule", "Final rule on outbound investment",
+     "https://www.federalregister.gov/agencies/treasury-department"},
+    {"FAA", "notice", "Airworthiness directives for transport aircraft",
+     "https://www.federalregister.gov/agencies/federal-aviation-administration"},
 };
 
 QJsonObject regulatoryDocument(TapeRandom& random, int64_t nowMs)
@@ -320,7 +328,8 @@ QJsonObject intelScreenDocument(TapeRandom& random, int64_t nowMs)
         for (const char* component : kIntelComponents) {
             const int points = int(random.below(20)) - 2;
             score += points;
-            why.append(QStringLiteral("%1 %2%3").arg(QString::fromLatin1(component), points >= 0 ? QStringLiteral("+") : QString()).arg(points));
+            const QString sign = points >= 0 ? QStringLiteral("+") : QString();
+            why.append(QStringLiteral("%1 %2%3").arg(QString::fromLatin1(component), sign).arg(points));
         }
         score = std::clamp(score, 0, 100);
         const char* rating = kIntelRatings[score >= 60 ? 0 : score >= 45 ? 1 : score >= 30 ? 2 : 3];
@@ -346,11 +355,12 @@ QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs)
     const auto entry = [&](const QString& symbol, double marketCap, double revenueTtm, double price) {
         const int days = int(random.below(26)) - 5;
         const QDate day = businessDayAfter(today.addDays(days), 0);
+        const double eps = price / (15.0 + random.uniform() * 25.0) / 4.0;  // a quarter at 15 to 40 times earnings
         entries.append(QJsonObject{{QStringLiteral("symbol"), symbol},
                                    {QStringLiteral("report_date"), day.toString(Qt::ISODate)},
                                    {QStringLiteral("days_to_report"), int(today.daysTo(day))},
                                    {QStringLiteral("time_of_day"), QString::fromLatin1(pickOf(random, kReportTimes))},
-                                   {QStringLiteral("eps_estimate"), std::round(price / (15.0 + random.uniform() * 25.0) / 4.0 * 100.0) / 100.0},
+                                   {QStringLiteral("eps_estimate"), std::round(eps * 100.0) / 100.0},
                                    {QStringLiteral("revenue_estimate"), std::round(revenueTtm / 4.0 / 1e6) * 1e6},
                                    {QStringLiteral("market_cap_usd"), std::round(marketCap / 1e6) * 1e6}});
     };

@@ -46,8 +46,8 @@ constexpr FilingsTape kFilingsTapes[] = {
     {"/api/panels/going-private", FilingKind::GoingPrivate, "NEW TAKE-PRIVATE FILINGS",
      "SC 13E-3 going-private filings · last 30 days · %1 total", "13E-3 = going-private transaction statement", 21,
      0.7},
-    {"/api/panels/late-filers", FilingKind::LateFiler, "NEW LATE NOTICES", "NT 10-K / NT 10-Q notices · last 30 days · %1 total",
-     "NT = notification of late filing (Rule 12b-25)", 21, 0.85},
+    {"/api/panels/late-filers", FilingKind::LateFiler, "NEW LATE NOTICES",
+     "NT 10-K / NT 10-Q notices · last 30 days · %1 total", "NT = notification of late filing (Rule 12b-25)", 21, 0.85},
     {"/api/panels/tender-offers", FilingKind::TenderOffer, "NEW TENDER OFFERS",
      "SC TO-T / SC TO-I filings · last 30 days · %1 total", "TO-T = third-party offer · TO-I = issuer offer", 21, 0.6},
     {"/api/panels/passive-stakes", FilingKind::PassiveStake, "NEW 5%+ PASSIVE STAKES",
@@ -117,7 +117,9 @@ QString filingDetail(FilingKind kind, TapeRandom& random, int year)
         return QStringLiteral("%1 · %2")
             .arg(QString::fromUtf8(pickOf(random, kLateForms)), QString::fromUtf8(pickOf(random, kLateReasons)));
     case FilingKind::TenderOffer:
-        return QStringLiteral("$%1/sh tender by %2").arg(3.0 + random.uniform() * 90.0, 0, 'f', 2).arg(inventedInvestor(random));
+        return QStringLiteral("$%1/sh tender by %2")
+            .arg(3.0 + random.uniform() * 90.0, 0, 'f', 2)
+            .arg(inventedInvestor(random));
     case FilingKind::PassiveStake:
         return QStringLiteral("%1 · %2% passive")
             .arg(inventedInvestor(random))
@@ -146,7 +148,8 @@ QString filingDetail(FilingKind kind, TapeRandom& random, int year)
             .arg(year - 1 - int(random.below(2)))
             .arg(QString::fromUtf8(pickOf(random, kRestatementAreas)));
     case FilingKind::GoingConcern:
-        return random.uniform() < 0.6 ? QStringLiteral("substantial doubt · 10-K") : QStringLiteral("substantial doubt · 10-Q");
+        return QStringLiteral("substantial doubt · %1")
+            .arg(random.uniform() < 0.6 ? QStringLiteral("10-K") : QStringLiteral("10-Q"));
     case FilingKind::MaterialWeakness:
         return QStringLiteral("material weakness · %1").arg(QString::fromUtf8(pickOf(random, kWeaknessAreas)));
     }

@@ -44,7 +44,8 @@ const char* drawTrade(TapeRandom& random)
 
 QString inventedPerson(TapeRandom& random)
 {
-    return QString::fromLatin1(pickOf(random, kFirstNames)) + QLatin1Char(' ') + QString::fromLatin1(pickOf(random, kLastNames));
+    const QString first = QString::fromLatin1(pickOf(random, kFirstNames));
+    return first + QLatin1Char(' ') + QString::fromLatin1(pickOf(random, kLastNames));
 }
 
 QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, int64_t nowMs)
@@ -67,12 +68,14 @@ QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, int64_t n
         const bool sale = code == QLatin1String("OPENMARKETSELL") || code == QLatin1String("GIFT");
         const double shares = std::round(500.0 * std::exp(random.uniform() * 5.0)) * (sale ? -1.0 : 1.0);
         const double value = std::round(std::abs(shares) * price * (0.95 + 0.1 * random.uniform()));
+        const char* relationship = kRelationships[who % std::size(kRelationships)];
+        const double holdingChangePct = shares / (2e5 + 1e5 * double(who)) * 100.0;
         QJsonObject event{{QStringLiteral("insider_name"), insiders[who]},
-                          {QStringLiteral("relationship"), QString::fromLatin1(kRelationships[who % std::size(kRelationships)])},
+                          {QStringLiteral("relationship"), QString::fromLatin1(relationship)},
                           {QStringLiteral("tx_type"), code},
                           {QStringLiteral("tx_date"), day.toString(Qt::ISODate)},
                           {QStringLiteral("shares"), shares},
-                          {QStringLiteral("pct_change_holding"), std::round(shares / (2e5 + 1e5 * double(who)) * 1000.0) / 10.0}};
+                          {QStringLiteral("pct_change_holding"), std::round(holdingChangePct * 10.0) / 10.0}};
         if (code != QLatin1String("GRANT") && code != QLatin1String("GIFT"))
             event.insert(QStringLiteral("value_usd"), value);
         events.append(event);
@@ -107,7 +110,9 @@ constexpr const char* kRatingCodes[] = {"STRONGSELL", "SELL", "HOLD", "BUY", "ST
 QJsonObject ratingCounts(TapeRandom& random, double tilt)
 {
     // tilt > 0 leans the firms towards buy.
-    const auto count = [&random](double mean) { return int(std::max<int64_t>(0, roundHalfAway(mean + random.normal() * 1.5))); };
+    const auto count = [&random](double mean) {
+        return int(std::max<int64_t>(0, roundHalfAway(mean + random.normal() * 1.5)));
+    };
     return {{QStringLiteral("n_strong_buy"), count(4.0 + 6.0 * tilt)},
             {QStringLiteral("n_buy"), count(10.0 + 8.0 * tilt)},
             {QStringLiteral("n_hold"), count(12.0 - 4.0 * tilt)},

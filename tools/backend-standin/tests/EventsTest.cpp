@@ -35,8 +35,8 @@ TEST(EventsReplyTest, TheBriefingCalendarRunsFromTodayToTheEndOfNextWeek)
         const QString time = event.value("time").toString();
         EXPECT_EQ(time.size(), day == QDate(2024, 7, 10) ? 5 : 9) << time.toStdString();
         EXPECT_TRUE(QStringList({"high", "medium", "low"}).contains(event.value("impact").toString()));
-        wednesdayCrude |= day == QDate(2024, 7, 10) && event.value("event").toString() == QLatin1String("Crude Oil Inventories") &&
-                          time == QLatin1String("10:30");
+        wednesdayCrude |= day == QDate(2024, 7, 10) && time == QLatin1String("10:30") &&
+                          event.value("event").toString() == QLatin1String("Crude Oil Inventories");
     }
     EXPECT_TRUE(wednesdayCrude);
 }
@@ -68,7 +68,8 @@ TEST(EventsReplyTest, EventTimesAndReportDatesSitWhereTheClockPutsThem)
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs);
     const QDate today(2024, 6, 30);
     HttpClient http;
-    const QJsonArray filings = http.get(endpoint(*standin, QStringLiteral("/api/panels/catalysts"))).json().value("events").toArray();
+    const QJsonArray filings =
+        http.get(endpoint(*standin, QStringLiteral("/api/panels/catalysts"))).json().value("events").toArray();
     qint64 newer = testing::kStartMs;
     for (const QJsonValue& value : filings) {
         const qint64 at = QDateTime::fromString(value.toObject().value("time").toString(), Qt::ISODate).toMSecsSinceEpoch();

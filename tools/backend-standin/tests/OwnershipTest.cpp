@@ -29,7 +29,8 @@ TEST_F(OwnershipTest, InsiderAndAnalystAnswersFollowTheSymbolAndRefuseNone)
             EXPECT_TRUE(refused.json().contains("error"));
         }
     }
-    const QJsonObject consensus = get(QStringLiteral("/api/panels/analyst-ratings?symbol=NVDA")).json().value("consensus").toObject();
+    const QJsonObject consensus =
+        get(QStringLiteral("/api/panels/analyst-ratings?symbol=NVDA")).json().value("consensus").toObject();
     EXPECT_DOUBLE_EQ(consensus.value("last_price").toDouble(), 140.0);
     EXPECT_LT(consensus.value("target_low").toDouble(), consensus.value("target_mean").toDouble());
     EXPECT_GT(consensus.value("target_high").toDouble(), consensus.value("target_mean").toDouble());
@@ -71,7 +72,8 @@ TEST_F(OwnershipTest, EveryRosterFundOpensItsFilingAndAnUnknownCikIsAnError)
     for (const QJsonValue& value : funds) {
         const QJsonObject fund = value.toObject();
         SCOPED_TRACE(fund.value("cik").toString().toStdString());
-        const testing::Response response = get(QStringLiteral("/api/panels/fund-holdings?cik=%1").arg(fund.value("cik").toString()));
+        const QString cik = fund.value("cik").toString();
+        const testing::Response response = get(QStringLiteral("/api/panels/fund-holdings?cik=%1").arg(cik));
         ASSERT_EQ(response.status, 200);
         const QJsonObject filing = response.json();
         EXPECT_EQ(filing.value("name").toString(), fund.value("name").toString());
