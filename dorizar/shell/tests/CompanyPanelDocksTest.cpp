@@ -8,6 +8,7 @@
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "StandinShellFixture.h"
 
 #include <DockWidget.h>
 
@@ -21,23 +22,8 @@
 namespace veltrane {
 namespace {
 
-class CompanyPanelDocksTest : public testing_support::SkippedStartupShellFixture {
+class CompanyPanelDocksTest : public testing_support::StandinShellFixture {
 protected:
-    void SetUp() override
-    {
-        SkippedStartupShellFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-    }
-
-    void TearDown() override
-    {
-        SkippedStartupShellFixture::TearDown();
-        backendUrl.reset();
-        backend.reset();
-    }
-
     bool sentFor(const char* path, const QByteArray& target) const
     {
         return QTest::qWaitFor(
@@ -49,9 +35,6 @@ protected:
             },
             5000);
     }
-
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<testing_support::ScopedEnv> backendUrl;
 };
 
 TEST_F(CompanyPanelDocksTest, DocksFollowGroupOneUntilMovedAndTakeTheirNewGroupsSymbol)

@@ -14,5 +14,9 @@ namespace veltrane::standin {
 class Market;
 
 HttpReply econCalendarReply(const Market& market);
+// GET /api/calendar: the same releases from today to the end of next week, as the morning
+// briefing reads them: {"events": [{"date", "time": "08:30" today, "Thu 08:30" later,
+// "event", "impact"}]}.
+HttpReply calendarReply(const Market& market);
 
 }  // namespace veltrane::standin

@@ -2,6 +2,7 @@
 // GET: each answers the paths it serves and gives nothing for any other.
 #pragma once
 
+#include "FilingsReplies.h"
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
@@ -21,6 +22,7 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     worldMacroReply,
     usMacroReply,
     ratesCreditReply,
+    filingsFamilyReply,
 };
 
 }  // namespace veltrane::standin

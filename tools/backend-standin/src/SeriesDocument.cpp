@@ -16,7 +16,7 @@ namespace {
 // How much of a period's distance from the usual level is still there a period later.
 constexpr double kPersistence = 0.92;
 
-double roundedTo(double value, int decimals)
+double seriesRounded(double value, int decimals)
 {
     const double scale = std::pow(10.0, decimals);
     return std::round(value * scale) / scale;
@@ -127,7 +127,7 @@ std::vector<double> seriesValues(const SeriesShape& shape, uint32_t seed, int co
     for (int i = 0; i < count; ++i) {
         distance = kPersistence * distance + step * random.normal();
         const double value = std::clamp(shape.level + distance, shape.floor, shape.ceiling);
-        values.push_back(roundedTo(value, shape.decimals));
+        values.push_back(seriesRounded(value, shape.decimals));
     }
     return values;
 }
@@ -170,10 +170,10 @@ QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowM
         {QStringLiteral("suffix"), QString::fromLatin1(shape.suffix)},
         {QStringLiteral("sub"), QString::fromUtf8(shape.sub)},
         {QStringLiteral("decimals"), shape.decimals},
-        {QStringLiteral("mom"), roundedTo(latest - values[values.size() - 2], shape.decimals)},
+        {QStringLiteral("mom"), seriesRounded(latest - values[values.size() - 2], shape.decimals)},
         {QStringLiteral("mom_str"), QString::fromLatin1(changeCode(cadence))},
         {QStringLiteral("avg_label"), cadence == Cadence::Annual ? QStringLiteral("AVG") : QStringLiteral("1Y AVG")},
-        {QStringLiteral("avg"), roundedTo(sum / span, shape.decimals)},
+        {QStringLiteral("avg"), seriesRounded(sum / span, shape.decimals)},
         {QStringLiteral("range_lo"), *lo},
         {QStringLiteral("range_hi"), *hi},
         {QStringLiteral("range_label"), cadence == Cadence::Annual ? QStringLiteral("RANGE") : QStringLiteral("52W")},
@@ -185,7 +185,7 @@ QJsonObject seriesDocument(const SeriesShape& shape, uint32_t seed, int64_t nowM
     // A change in percent means little for a series that crosses zero or sits near it, or
     // for one that is itself a percentage (a rate of 4% a year after 2% is no "+100%").
     if (yearAgo > 0 && latest > 0 && QLatin1String(shape.suffix) != QLatin1String("%"))
-        document.insert(QStringLiteral("yoy_pct"), roundedTo((latest / yearAgo - 1.0) * 100.0, 1));
+        document.insert(QStringLiteral("yoy_pct"), seriesRounded((latest / yearAgo - 1.0) * 100.0, 1));
     return document;
 }
 

@@ -38,6 +38,14 @@ std::unique_ptr<BackendStandin> startStandin(StandinOptions options)
     return standin;
 }
 
+std::unique_ptr<BackendStandin> startStandinAt(qint64 clockMs, quint32 seed)
+{
+    StandinOptions options;
+    options.clockMs = [clockMs] { return clockMs; };
+    options.seed = seed;
+    return startStandin(options);
+}
+
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs)
 {
     return QTest::qWaitFor(predicate, timeoutMs);

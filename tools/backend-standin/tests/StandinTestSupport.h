@@ -24,6 +24,8 @@ inline constexpr qint64 kStartMs = 1'719'754'207'123;
 
 // A stand-in listening on free loopback ports; the test fails at once when it cannot start.
 std::unique_ptr<BackendStandin> startStandin(StandinOptions options = {});
+// The same with its clock standing still at `clockMs`.
+std::unique_ptr<BackendStandin> startStandinAt(qint64 clockMs, quint32 seed = StandinOptions{}.seed);
 
 // Processes events until the predicate holds or the time is up.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kWaitMs);
@@ -85,6 +87,15 @@ protected:
 
     qint64 nowMs = kStartMs;
     std::unique_ptr<BackendStandin> standin;
+    HttpClient http;
+};
+
+// A stand-in whose clock stands at kStartMs, and a client for it.
+class StillClockTest : public ::testing::Test {
+protected:
+    Response get(const QString& pathAndQuery) { return http.get(endpoint(*standin, pathAndQuery)); }
+
+    std::unique_ptr<BackendStandin> standin = startStandinAt(kStartMs);
     HttpClient http;
 };
 

@@ -1,0 +1,66 @@
+// Invented issuers for the stand-in's filings, awards, trials and calendars: names and
+// tickers that read like listed companies but belong to none, and the recent business days
+// their events fall on.
+#pragma once
+
+#include "CompanyReplies.h"
+#include "HttpMessage.h"
+#include "Market.h"
+#include "TapeRandom.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace veltrane::standin {
+
+struct Issuer {
+    QString name;    // "Kestrel Ridge Therapeutics Inc"
+    QString ticker;  // "KRTX"
+};
+
+enum class IssuerKind { Any, Biotech, Industrial, Contractor };
+
+Issuer inventedIssuer(TapeRandom& random, IssuerKind kind = IssuerKind::Any);
+// A person-free fund or firm name ("Northgate Capital Partners").
+QString inventedInvestor(TapeRandom& random);
+
+// The stand-in's calendar day (UTC) at `nowMs`.
+QDate standinToday(int64_t nowMs);
+// The business day `back` business days before `today` (0: today, or the Friday before a weekend).
+QDate businessDayBefore(const QDate& today, int back);
+// The business day `ahead` business days after `today` (0: today, or the Monday after a weekend).
+QDate businessDayAfter(const QDate& today, int ahead);
+
+// The generator of a request's table for the stand-in's current day: the same answer all
+// day for one seed, a new one the next day, as the feeds behind these tables refresh daily.
+TapeRandom dailyRandom(const HttpRequest& request, const Market& market);
+
+// `count` business days drawn from the `windowDays` business days up to today, newest first.
+std::vector<QDate> recentBusinessDays(TapeRandom& random, int64_t nowMs, int count, int windowDays);
+
+// The answer of a table about one symbol: 400 with the reason when the request has no
+// acceptable "symbol", else `build(symbol, random)` with the request's daily generator.
+template <typename Build>
+HttpReply symbolTableReply(const HttpRequest& request, const Market& market, Build build)
+{
+    HttpReply refusal;
+    const QString symbol = companySymbolOf(request, &refusal);
+    if (refusal.status != 200)
+        return refusal;
+    TapeRandom random = dailyRandom(request, market);
+    return build(symbol, random);
+}
+
+// "$1.24B", "$412M", "$86.5K": a dollar amount as the tapes print it.
+QString compactDollars(double amount);
+
+template <typename T, size_t N>
+const T& pickOf(TapeRandom& random, const T (&table)[N])
+{
+    return table[random.below(int64_t(N))];
+}
+
+}  // namespace veltrane::standin

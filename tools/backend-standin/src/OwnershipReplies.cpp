@@ -1,0 +1,297 @@
+#include "OwnershipReplies.h"
+
+#include "CompanyReplies.h"
+#include "Instrument.h"
+#include "IssuerNames.h"
+#include "TapeRandom.h"
+
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+#include <vector>
+
+namespace veltrane::standin {
+namespace {
+
+constexpr const char* kFirstNames[] = {"Avery", "Jordan", "Morgan", "Elena", "Marcus", "Priya", "Tobias", "Ingrid",
+                                       "Rafael", "Naomi", "Declan", "Sofia", "Hugo", "Leona", "Felix", "Maren"};
+constexpr const char* kLastNames[] = {"Halvorsen", "Okonkwo", "Brandt", "Castellanos", "Whitlock", "Varga",
+                                      "Lindqvist", "Ashdown", "Moreau", "Takeda", "Pellegrini", "Strand"};
+constexpr const char* kRelationships[] = {"OFFICER", "OFFICER", "DIRECTOR", "DIRECTOR", "TENPCT"};
+
+struct InsiderTrade {
+    const char* code;
+    double share;  // how often it is filed
+};
+
+constexpr InsiderTrade kInsiderTrades[] = {
+    {"OPENMARKETSELL", 0.45}, {"OPENMARKETBUY", 0.15}, {"GRANT", 0.2}, {"OPTIONEXERCISE", 0.15}, {"GIFT", 0.05},
+};
+
+const char* drawTrade(TapeRandom& random)
+{
+    double draw = random.uniform();
+    for (const InsiderTrade& trade : kInsiderTrades) {
+        if (draw < trade.share)
+            return trade.code;
+        draw -= trade.share;
+    }
+    return kInsiderTrades[0].code;
+}
+
+QString inventedPerson(TapeRandom& random)
+{
+    const QString first = QString::fromLatin1(pickOf(random, kFirstNames));
+    return first + QLatin1Char(' ') + QString::fromLatin1(pickOf(random, kLastNames));
+}
+
+QJsonObject insiderDocument(const QString& symbol, TapeRandom& random, int64_t nowMs)
+{
+    const double price = instrumentFor(symbol).basePrice;
+    std::vector<QString> insiders;
+    for (int i = 0; i < 8; ++i)
+        insiders.push_back(inventedPerson(random));
+    const QDate today = standinToday(nowMs);
+    QJsonArray events;
+    int buys = 0;
+    int sells = 0;
+    double bought = 0;
+    double sold = 0;
+    QSet<QString> buyers;
+    QSet<QString> sellers;
+    for (const QDate& day : recentBusinessDays(random, nowMs, 24 + int(random.below(10)), 90)) {
+        const size_t who = size_t(random.below(int64_t(insiders.size())));
+        const QString code = QString::fromLatin1(drawTrade(random));
+        const bool sale = code == QLatin1String("OPENMARKETSELL") || code == QLatin1String("GIFT");
+        const double shares = std::round(500.0 * std::exp(random.uniform() * 5.0)) * (sale ? -1.0 : 1.0);
+        const double value = std::round(std::abs(shares) * price * (0.95 + 0.1 * random.uniform()));
+        const char* relationship = kRelationships[who % std::size(kRelationships)];
+        const double holdingChangePct = shares / (2e5 + 1e5 * double(who)) * 100.0;
+        QJsonObject event{{QStringLiteral("insider_name"), insiders[who]},
+                          {QStringLiteral("relationship"), QString::fromLatin1(relationship)},
+                          {QStringLiteral("tx_type"), code},
+                          {QStringLiteral("tx_date"), day.toString(Qt::ISODate)},
+                          {QStringLiteral("shares"), shares},
+                          {QStringLiteral("pct_change_holding"), std::round(holdingChangePct * 10.0) / 10.0}};
+        if (code != QLatin1String("GRANT") && code != QLatin1String("GIFT"))
+            event.insert(QStringLiteral("value_usd"), value);
+        events.append(event);
+        if (day.daysTo(today) > 30)
+            continue;
+        if (code == QLatin1String("OPENMARKETBUY")) {
+            ++buys;
+            bought += value;
+            buyers.insert(insiders[who]);
+        } else if (code == QLatin1String("OPENMARKETSELL")) {
+            ++sells;
+            sold += value;
+            sellers.insert(insiders[who]);
+        }
+    }
+    const QJsonObject summary{{QStringLiteral("buy_count_30d"), buys},
+                              {QStringLiteral("sell_count_30d"), sells},
+                              {QStringLiteral("unique_buyers_30d"), int(buyers.size())},
+                              {QStringLiteral("unique_sellers_30d"), int(sellers.size())},
+                              {QStringLiteral("buy_value_30d"), bought},
+                              {QStringLiteral("sell_value_30d"), sold}};
+    return {{QStringLiteral("symbol"), symbol}, {QStringLiteral("events"), events}, {QStringLiteral("summary"), summary}};
+}
+
+constexpr const char* kResearchFirms[] = {
+    "Harbor Point Securities", "Ridgeway Capital Markets", "Northbeck Research", "Saltmarsh & Co",
+    "Valecrest Partners",      "Ironvale Securities",      "Thornbury Equity Research", "Coldwater Advisors",
+    "Pellham Brothers",        "Westmarch Capital",        "Ashcombe Research",  "Brackwell Securities",
+};
+constexpr const char* kRatingCodes[] = {"STRONGSELL", "SELL", "HOLD", "BUY", "STRONGBUY"};
+
+QJsonObject ratingCounts(TapeRandom& random, double tilt)
+{
+    // tilt > 0 leans the firms towards buy.
+    const auto count = [&random](double mean) {
+        return int(std::max<int64_t>(0, roundHalfAway(mean + random.normal() * 1.5)));
+    };
+    return {{QStringLiteral("n_strong_buy"), count(4.0 + 6.0 * tilt)},
+            {QStringLiteral("n_buy"), count(10.0 + 8.0 * tilt)},
+            {QStringLiteral("n_hold"), count(12.0 - 4.0 * tilt)},
+            {QStringLiteral("n_sell"), count(2.0 - 1.5 * tilt)},
+            {QStringLiteral("n_strong_sell"), count(0.8 - 0.6 * tilt)}};
+}
+
+QJsonObject analystDocument(const QString& symbol, TapeRandom& random, int64_t nowMs)
+{
+    const StandinCompany* company = standinCompanyFor(symbol);
+    const double price = instrumentFor(symbol).basePrice;
+    const double targetOverPrice = company ? company->targetOverPrice : 1.0 + random.normal() * 0.1;
+    const double tilt = std::clamp((targetOverPrice - 1.0) * 5.0, -1.0, 1.0);
+    QJsonObject consensus = ratingCounts(random, tilt);
+    consensus.insert(QStringLiteral("target_mean"), std::round(price * targetOverPrice * 100.0) / 100.0);
+    consensus.insert(QStringLiteral("target_high"), std::round(price * (targetOverPrice + 0.25) * 100.0) / 100.0);
+    consensus.insert(QStringLiteral("target_low"), std::round(price * (targetOverPrice - 0.3) * 100.0) / 100.0);
+    consensus.insert(QStringLiteral("last_price"), price);
+
+    QJsonArray changes;
+    for (const QDate& day : recentBusinessDays(random, nowMs, 20, 120)) {
+        const int from = int(random.below(5));
+        const double draw = random.uniform();
+        const int to = draw < 0.3 ? std::min(4, from + 1) : draw < 0.5 ? std::max(0, from - 1) : from;
+        const char* action = to > from ? "UPGRADE" : to < from ? "DOWNGRADE" : draw < 0.85 ? "REITERATED" : "INITIATED";
+        const double prior = price * (targetOverPrice + random.normal() * 0.12);
+        const double next = prior * (1.0 + (to - from) * 0.08 + random.normal() * 0.04);
+        QJsonObject change{{QStringLiteral("firm"), QString::fromLatin1(pickOf(random, kResearchFirms))},
+                           {QStringLiteral("action"), QString::fromLatin1(action)},
+                           {QStringLiteral("to_rating"), QString::fromLatin1(kRatingCodes[to])},
+                           {QStringLiteral("date"), day.toString(Qt::ISODate)},
+                           {QStringLiteral("price_target_new"), std::round(next)}};
+        if (QLatin1String(action) != QLatin1String("INITIATED")) {
+            change.insert(QStringLiteral("from_rating"), QString::fromLatin1(kRatingCodes[from]));
+            change.insert(QStringLiteral("price_target_prior"), std::round(prior));
+        }
+        changes.append(change);
+    }
+    QJsonArray trend;
+    for (const char* period : {"0m", "-1m", "-2m", "-3m"}) {
+        QJsonObject month = ratingCounts(random, tilt);
+        month.insert(QStringLiteral("period"), QString::fromLatin1(period));
+        trend.append(month);
+    }
+    return {{QStringLiteral("symbol"), symbol},
+            {QStringLiteral("consensus"), consensus},
+            {QStringLiteral("changes"), changes},
+            {QStringLiteral("trend"), trend}};
+}
+
+constexpr const char* kFundKinds[] = {"PASSIVE", "ACTIVEMUTUAL", "HEDGEFUND", "VALUE", "QUANT", "SOVEREIGNPENSION"};
+constexpr int kRosterSize = 30;
+// A position's change on the quarter; the first four are counted.
+constexpr const char* kHoldingStates[] = {"NEW", "ADD", "CUT", "EXIT", "HOLD"};
+constexpr size_t kAdded = 1;
+constexpr size_t kReduced = 2;
+
+struct RosterFund {
+    QString cik;
+    QString name;
+    QString kind;
+    double bookValue;
+};
+
+// The 13F filers of the roster, the same all day for one seed.
+std::vector<RosterFund> fundRoster(uint32_t seed, int64_t nowMs)
+{
+    TapeRandom random(tapeSeed(seed, QStringLiteral("fund-holdings roster"), uint64_t(standinToday(nowMs).toJulianDay())));
+    std::vector<RosterFund> funds;
+    QSet<QString> names;
+    while (int(funds.size()) < kRosterSize) {
+        const QString name = inventedInvestor(random);
+        const QString cik = QStringLiteral("%1").arg(1000000 + random.below(900000), 10, 10, QLatin1Char('0'));
+        const QString kind = QString::fromLatin1(pickOf(random, kFundKinds));
+        const double book = std::round(5e8 * std::exp(random.uniform() * 7.0));
+        if (!names.contains(name)) {
+            names.insert(name);
+            funds.push_back({cik, name, kind, book});
+        }
+    }
+    std::sort(funds.begin(), funds.end(), [](const RosterFund& a, const RosterFund& b) { return a.bookValue > b.bookValue; });
+    return funds;
+}
+
+QString quarterOf(const QDate& day)
+{
+    return QStringLiteral("%1-Q%2").arg(day.year()).arg((day.month() - 1) / 3 + 1);
+}
+
+QJsonObject fundDocument(const RosterFund& fund, TapeRandom& random, int64_t nowMs)
+{
+    // 13F reports are due 45 days after the quarter ends.
+    const QDate filedBy = standinToday(nowMs).addDays(-45);
+    const QDate quarterEnd = QDate(filedBy.year(), ((filedBy.month() - 1) / 3) * 3 + 1, 1).addDays(-1);
+    QJsonArray holdings;
+    const int positions = 30 + int(random.below(40));
+    std::vector<double> values;
+    for (int i = 0; i < positions; ++i)
+        values.push_back(std::exp(random.normal() * 1.2));
+    std::sort(values.begin(), values.end(), std::greater<>());
+    double total = 0;
+    for (const double value : values)
+        total += value;
+    int counts[4] = {};  // new, added, reduced, exited
+    double top10 = 0;
+    const std::span<const StandinCompany> listed = standinCompanies();
+    for (int i = 0; i < positions; ++i) {
+        const double value = fund.bookValue * values[size_t(i)] / total;
+        top10 += i < 10 ? value : 0.0;
+        const QString issuer = size_t(i) < listed.size() ? QString::fromUtf8(listed[size_t(i)].name).toUpper()
+                                                         : inventedIssuer(random).name.toUpper();
+        const double draw = random.uniform();
+        const size_t state = draw < 0.1 ? 0 : draw < 0.4 ? 1 : draw < 0.65 ? 2 : draw < 0.7 ? 3 : 4;
+        QJsonObject holding{{QStringLiteral("issuer"), issuer},
+                            {QStringLiteral("state"), QString::fromLatin1(kHoldingStates[state])},
+                            {QStringLiteral("shares"), std::round(value / (20.0 + random.uniform() * 300.0))},
+                            {QStringLiteral("value_usd"), std::round(value)},
+                            {QStringLiteral("book_pct"), std::round(value / fund.bookValue * 10000.0) / 100.0}};
+        if (state < std::size(counts))
+            ++counts[state];
+        if (state == kAdded || state == kReduced) {
+            const double change = (2.0 + random.uniform() * 60.0) * (state == kAdded ? 1.0 : -1.0);
+            holding.insert(QStringLiteral("change_pct"), std::round(change * 10.0) / 10.0);
+        }
+        holdings.append(holding);
+    }
+    return {{QStringLiteral("state"), QStringLiteral("reporting")},
+            {QStringLiteral("cik"), fund.cik},
+            {QStringLiteral("name"), fund.name},
+            {QStringLiteral("kind"), fund.kind},
+            {QStringLiteral("quarter"), quarterOf(quarterEnd)},
+            {QStringLiteral("quarter_prior"), quarterOf(quarterEnd.addMonths(-3))},
+            {QStringLiteral("has_prior"), true},
+            {QStringLiteral("book_value_usd"), fund.bookValue},
+            {QStringLiteral("positions"), positions},
+            {QStringLiteral("top10_pct"), std::round(top10 / fund.bookValue * 1000.0) / 10.0},
+            {QStringLiteral("new_count"), counts[0]},
+            {QStringLiteral("added_count"), counts[1]},
+            {QStringLiteral("reduced_count"), counts[2]},
+            {QStringLiteral("exited_count"), counts[3]},
+            {QStringLiteral("holdings"), holdings}};
+}
+
+HttpReply fundHoldingsReply(const HttpRequest& request, const Market& market)
+{
+    const std::vector<RosterFund> roster = fundRoster(market.seed(), market.nowMs());
+    if (!request.query().hasQueryItem(QStringLiteral("cik"))) {
+        QJsonArray funds;
+        for (const RosterFund& fund : roster)
+            funds.append(QJsonObject{{QStringLiteral("cik"), fund.cik},
+                                     {QStringLiteral("name"), fund.name},
+                                     {QStringLiteral("book_value_usd"), fund.bookValue}});
+        const QJsonArray excluded{QJsonObject{{QStringLiteral("name"), QStringLiteral("Late Filer Partners")}}};
+        return HttpReply::json(200, {{QStringLiteral("funds"), funds}, {QStringLiteral("excluded"), excluded}});
+    }
+    const QString cik = request.queryItem(QStringLiteral("cik")).trimmed();
+    for (const RosterFund& fund : roster) {
+        if (fund.cik == cik) {
+            TapeRandom random = dailyRandom(request, market);
+            return HttpReply::json(200, fundDocument(fund, random, market.nowMs()));
+        }
+    }
+    return HttpReply::json(404, {{QStringLiteral("error"), QStringLiteral("no 13F filer with CIK %1").arg(cik.left(20))}});
+}
+
+}  // namespace
+
+std::optional<HttpReply> ownershipReply(const HttpRequest& request, Market& market)
+{
+    const QString path = request.path();
+    if (path == QLatin1String("/api/panels/fund-holdings"))
+        return fundHoldingsReply(request, market);
+    const bool insiders = path == QLatin1String("/api/panels/insider-activity");
+    if (!insiders && path != QLatin1String("/api/panels/analyst-ratings"))
+        return std::nullopt;
+    return symbolTableReply(request, market, [insiders, &market](const QString& symbol, TapeRandom& random) {
+        return HttpReply::json(200, insiders ? insiderDocument(symbol, random, market.nowMs())
+                                             : analystDocument(symbol, random, market.nowMs()));
+    });
+}
+
+}  // namespace veltrane::standin

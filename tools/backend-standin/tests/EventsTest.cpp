@@ -1,0 +1,116 @@
+#include "StandinTestSupport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace veltrane::standin {
+namespace {
+
+using testing::HttpClient;
+using testing::endpoint;
+
+qint64 newYorkMs(const QDate& day, const QTime& time)
+{
+    return QDateTime(day, time, QTimeZone(QByteArrayLiteral("America/New_York"))).toMSecsSinceEpoch();
+}
+
+TEST(EventsReplyTest, TheBriefingCalendarRunsFromTodayToTheEndOfNextWeek)
+{
+    // Wednesday 2024-07-10, 09:00 in New York.
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(newYorkMs(QDate(2024, 7, 10), QTime(9, 0)));
+    HttpClient http;
+    const QJsonArray events = http.get(endpoint(*standin, QStringLiteral("/api/calendar"))).json().value("events").toArray();
+    ASSERT_FALSE(events.isEmpty());
+    bool wednesdayCrude = false;
+    for (const QJsonValue& value : events) {
+        const QJsonObject event = value.toObject();
+        const QDate day = QDate::fromString(event.value("date").toString(), Qt::ISODate);
+        SCOPED_TRACE(event.value("date").toString().toStdString());
+        EXPECT_GE(day, QDate(2024, 7, 10));
+        EXPECT_LE(day, QDate(2024, 7, 19));
+        const QString time = event.value("time").toString();
+        EXPECT_EQ(time.size(), day == QDate(2024, 7, 10) ? 5 : 9) << time.toStdString();
+        EXPECT_TRUE(QStringList({"high", "medium", "low"}).contains(event.value("impact").toString()));
+        wednesdayCrude |= day == QDate(2024, 7, 10) && time == QLatin1String("10:30") &&
+                          event.value("event").toString() == QLatin1String("Crude Oil Inventories");
+    }
+    EXPECT_TRUE(wednesdayCrude);
+}
+
+TEST(EventsReplyTest, TheIntelScreenIsTheLastOneBuiltAfterACloseBestFirst)
+{
+    struct Case {
+        QDate day;
+        QTime time;
+        const char* screenDay;
+    };
+    for (const Case& c : {Case{QDate(2024, 7, 10), QTime(17, 0), "2024-07-09"},
+                          Case{QDate(2024, 7, 10), QTime(17, 30), "2024-07-10"},
+                          Case{QDate(2024, 7, 8), QTime(9, 0), "2024-07-05"},
+                          Case{QDate(2024, 7, 7), QTime(12, 0), "2024-07-05"}}) {
+        SCOPED_TRACE(c.screenDay);
+        const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(newYorkMs(c.day, c.time));
+        HttpClient http;
+        const QJsonObject screen = http.get(endpoint(*standin, QStringLiteral("/api/panels/intel-screen"))).json();
+        EXPECT_EQ(screen.value("day").toString(), QString::fromLatin1(c.screenDay));
+        const QJsonArray rows = screen.value("signals").toArray();
+        for (qsizetype i = 1; i < rows.size(); ++i)
+            EXPECT_GE(rows.at(i - 1).toObject().value("confluence").toInt(), rows.at(i).toObject().value("confluence").toInt());
+    }
+}
+
+TEST(EventsReplyTest, EventTimesAndReportDatesSitWhereTheClockPutsThem)
+{
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs);
+    const QDate today(2024, 6, 30);
+    HttpClient http;
+    const QJsonArray filings =
+        http.get(endpoint(*standin, QStringLiteral("/api/panels/catalysts"))).json().value("events").toArray();
+    qint64 newer = testing::kStartMs;
+    for (const QJsonValue& value : filings) {
+        const qint64 at = QDateTime::fromString(value.toObject().value("time").toString(), Qt::ISODate).toMSecsSinceEpoch();
+        EXPECT_LE(at, newer);
+        EXPECT_GT(at, testing::kStartMs - 36 * 3'600'000LL);
+        newer = at;
+    }
+    const QJsonArray entries =
+        http.get(endpoint(*standin, QStringLiteral("/api/panels/earnings-calendar"))).json().value("entries").toArray();
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QDate day = QDate::fromString(entry.value("report_date").toString(), Qt::ISODate);
+        ASSERT_TRUE(day.isValid());
+        EXPECT_LE(day.dayOfWeek(), 5);
+        EXPECT_EQ(entry.value("days_to_report").toInt(), today.daysTo(day));
+    }
+}
+
+TEST(EventsReplyTest, WireRowsKeepTheirTimesAsTheClockMovesOn)
+{
+    for (const char* path : {"/api/panels/catalysts", "/api/panels/corp-actions-feed"}) {
+        SCOPED_TRACE(path);
+        const std::unique_ptr<BackendStandin> earlier = testing::startStandinAt(testing::kStartMs);
+        const std::unique_ptr<BackendStandin> later = testing::startStandinAt(testing::kStartMs + 2 * 3'600'000);
+        HttpClient http;
+        const QJsonObject before = http.get(endpoint(*earlier, QString::fromLatin1(path))).json();
+        const QJsonObject after = http.get(endpoint(*later, QString::fromLatin1(path))).json();
+        const QString array = before.contains("events") ? QStringLiteral("events") : QStringLiteral("rows");
+        const QJsonArray old = before.value(array).toArray();
+        const QJsonArray fresh = after.value(array).toArray();
+        ASSERT_EQ(old.size(), fresh.size());
+        // Two hours on, the newest rows of then are further down, unchanged; new rows are on top.
+        qsizetype shift = 0;
+        while (shift < fresh.size() && fresh.at(shift) != old.first())
+            ++shift;
+        ASSERT_GT(shift, 0);
+        ASSERT_LT(shift, fresh.size());
+        for (qsizetype i = 0; i + shift < fresh.size(); ++i)
+            EXPECT_EQ(fresh.at(i + shift), old.at(i));
+    }
+}
+
+}  // namespace
+}  // namespace veltrane::standin
