@@ -2,12 +2,14 @@
 // GET: each answers the paths it serves and gives nothing for any other.
 #pragma once
 
+#include "CommodityReplies.h"
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
 #include "RatesCreditReplies.h"
 #include "UsMacroReplies.h"
 #include "WorldMacroReplies.h"
+#include "WorldMapReplies.h"
 
 #include <optional>
 
@@ -21,6 +23,8 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     worldMacroReply,
     usMacroReply,
     ratesCreditReply,
+    commodityReply,
+    worldMapReply,
 };
 
 }  // namespace veltrane::standin
