@@ -2,6 +2,7 @@
 // GET: each answers the paths it serves and gives nothing for any other.
 #pragma once
 
+#include "CommodityReplies.h"
 #include "FilingsReplies.h"
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
@@ -9,6 +10,7 @@
 #include "RatesCreditReplies.h"
 #include "UsMacroReplies.h"
 #include "WorldMacroReplies.h"
+#include "WorldMapReplies.h"
 
 #include <optional>
 
@@ -23,6 +25,8 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     usMacroReply,
     ratesCreditReply,
     filingsFamilyReply,
+    commodityReply,
+    worldMapReply,
 };
 
 }  // namespace veltrane::standin

@@ -1,12 +1,17 @@
 // The window's requests against the backend stand-in: the once and live feeds at
-// construction, the FX feed only in FX mode, and a refresh pass.
+// construction, the FX feed only in FX mode, and a refresh pass; every feed of its own is
+// answered with a JSON object and none fails.
 #include "WorldMapTestSupport.h"
+
+#include "marketdata/PanelDataFetcher.h"
 
 #include "BackendStandin.h"
 
+#include <QJsonDocument>
 #include <QSet>
 #include <QTest>
 
+#include <array>
 #include <optional>
 
 namespace veltrane {
@@ -75,6 +80,40 @@ TEST_F(WorldMapFeedsTest, ConstructionAsksEveryFeedOnceAndFxOnlyInFxMode)
     map->setChoroplethMode(Fx);
     QTest::qWait(300);
     EXPECT_EQ(requestsFor(MapFeed::FxMatrix), 2);
+}
+
+TEST_F(WorldMapFeedsTest, EveryOwnFeedOfTheWindowGetsAnObjectAndNoneFails)
+{
+    testing_support::ScopedEnv net("VELTRANE_SHOT_NO_NET", std::nullopt);
+    auto map = makeMap();
+    std::array<int, kMapFeedCount> objects{};
+    std::array<QString, kMapFeedCount> failures;
+    for (int i = 0; i < kMapFeedCount; ++i) {
+        PanelDataFetcher* fetcher = map->feedFetcher(MapFeed(i));
+        ASSERT_NE(fetcher, nullptr);
+        QObject::connect(fetcher, &PanelDataFetcher::fetched, map.get(), [&objects, i](const QByteArray& body) {
+            if (QJsonDocument::fromJson(body).isObject())
+                ++objects[std::size_t(i)];
+        });
+        QObject::connect(fetcher, &PanelDataFetcher::failed, map.get(),
+                         [&failures, i](const QString& reason) { failures[std::size_t(i)] = reason; });
+    }
+    // The FX feed is asked for only in FX mode, and its answer belongs to the FX panels.
+    const auto answered = [&] {
+        for (int i = 0; i < kMapFeedCount; ++i) {
+            if (MapFeed(i) != MapFeed::FxMatrix && objects[std::size_t(i)] == 0 && failures[std::size_t(i)].isEmpty())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(answered, 15000));
+    for (int i = 0; i < kMapFeedCount; ++i) {
+        if (MapFeed(i) == MapFeed::FxMatrix)
+            continue;
+        SCOPED_TRACE(mapFeedPath(MapFeed(i)).toStdString());
+        EXPECT_EQ(objects[std::size_t(i)], 1);
+        EXPECT_TRUE(failures[std::size_t(i)].isEmpty()) << failures[std::size_t(i)].toStdString();
+    }
 }
 
 } // namespace
