@@ -6,7 +6,7 @@
 #include "studies/tests/WindTunnelFixtures.h"
 
 #include "QuantTestSupport.h"
-#include "panels/framework/tests/PaintedTexts.h"
+#include "PaintRecording.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
