@@ -317,7 +317,9 @@ TEST_F(IndicatorHarnessTest, NotLiveShowsItsWordMutedOverTheWaitingNotice)
 }
 
 // Capture mode is read once per process, so the check runs in a child started with it on.
-TEST_F(IndicatorHarnessTest, CaptureChildShowsPlainLiveForAnUndatedAnswer)
+class IndicatorCaptureChild : public IndicatorHarnessTest {};
+
+TEST_F(IndicatorCaptureChild, ShowsPlainLiveForAnUndatedAnswer)
 {
     if (qEnvironmentVariableIsEmpty("VELTRANE_CAPTURE"))
         GTEST_SKIP() << "runs in a child process";
@@ -333,7 +335,7 @@ TEST_F(IndicatorHarnessTest, CaptureChildShowsPlainLiveForAnUndatedAnswer)
 
 TEST(IndicatorCaptureTest, UndatedLiveAnswerShowsPlainLiveInCaptureMode)
 {
-    testing_support::expectPassesInChild("IndicatorHarnessTest.CaptureChildShowsPlainLiveForAnUndatedAnswer",
+    testing_support::expectPassesInChild("IndicatorCaptureChild.ShowsPlainLiveForAnUndatedAnswer",
                                          {{QStringLiteral("VELTRANE_CAPTURE"), QStringLiteral("1")}});
 }
 
