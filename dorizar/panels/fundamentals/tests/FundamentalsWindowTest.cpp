@@ -43,6 +43,12 @@ protected:
     FundamentalsWindow card{nullptr};
 };
 
+// The header's short code comes from the command line's table.
+TEST_F(FundamentalsWindowTest, TheHeaderShowsThePanelsShortCode)
+{
+    EXPECT_TRUE(painted().has(QStringLiteral("  \u2502 FA"))) << painted().joined().toStdString();
+}
+
 TEST_F(FundamentalsWindowTest, AFullAnswerShowsItsChipsConsensusAndDashesForWhatIsMissing)
 {
     loadAnswer(QStringLiteral("aapl"), kAppleFundamentals);

@@ -45,6 +45,12 @@ protected:
     SecurityMasterWindow panel{nullptr};
 };
 
+// The header's short code comes from the command line's table.
+TEST_F(SecurityMasterWindowTest, TheHeaderShowsThePanelsShortCode)
+{
+    EXPECT_TRUE(painted().has(QStringLiteral("  \u2502 SECM"))) << painted().joined().toStdString();
+}
+
 TEST_F(SecurityMasterWindowTest, ANewSymbolIsNormalisedAndAskedForOnceWithTheFetchersHeaders)
 {
     ASSERT_FALSE(panel.isVisible());
