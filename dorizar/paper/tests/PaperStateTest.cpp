@@ -311,13 +311,12 @@ TEST_F(PaperStateTest, AnOlderRejectedFileIsReplacedByTheNewOne)
 
 constexpr char kUnreadableChildVar[] = "VELTRANE_TEST_PAPER_UNREADABLE_CHILD";
 
-// Root reads a file without read permission: the case runs in a child as an unprivileged user.
+// Root reads a file without read permission: the case runs in an unprivileged child.
 TEST(PaperStateUnreadable, AnUnreadableFileIsLeftInPlaceAndOverwrittenByTheNextSave)
 {
     paperApp();
     testing_support::expectPassesInChild("PaperStateUnreadableChild.AnUnreadableFileIsLeftInPlace",
-                                         {{QString::fromLatin1(kUnreadableChildVar), QStringLiteral("1")},
-                                          {QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt}},
+                                         {{QString::fromLatin1(kUnreadableChildVar), QStringLiteral("1")}},
                                          testing_support::ChildUser::Unprivileged);
 }
 

@@ -7,16 +7,14 @@
 // leave them out, and a parent finds their cases with childTestNames, never by a list.
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <optional>
@@ -28,28 +26,11 @@ namespace veltrane::testing_support {
 
 using ChildEnv = std::vector<std::pair<QString, std::optional<QString>>>;
 
-// Who the child runs as. Root passes every permission check, so a check of what a user
-// may not read or write runs as nobody when the tests run as root.
+// How privileged the child is. Root passes every file permission check, so a check of
+// what a user may not read or write runs in a child that, when the tests run as root,
+// keeps its user but not the capabilities that override file permissions: the mode bits
+// then hold for it as for anyone, while it still reaches the clone wherever it lies.
 enum class ChildUser { Same, Unprivileged };
-
-inline constexpr uid_t kUnprivilegedUid = 65534;  // nobody
-inline constexpr gid_t kUnprivilegedGid = 65534;  // nogroup
-
-// Makes `folder` and everything in it the unprivileged user's, for a child that runs as
-// that user; nothing to do unless the tests run as root. False when a change failed.
-inline bool handToUnprivilegedUser(const QString& folder)
-{
-    if (geteuid() != 0)
-        return true;
-    bool changed = ::lchown(QFile::encodeName(folder).constData(), kUnprivilegedUid, kUnprivilegedGid) == 0;
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QByteArray path = QFile::encodeName(entries.next());
-        changed = ::lchown(path.constData(), kUnprivilegedUid, kUnprivilegedGid) == 0 && changed;
-    }
-    return changed;
-}
 
 // The names of the cases of `suite` in this program (without the suite), in the order
 // Google Test holds them; a parent's parameters, so that a new child case runs unlisted.
@@ -73,11 +54,13 @@ inline std::string expectPassesInChild(const char* testName, const ChildEnv& ext
 {
     QProcess child;
     if (user == ChildUser::Unprivileged && geteuid() == 0) {
-        // Between fork and exec: a failed drop ends the child, which then fails the test.
+        // Between fork and exec. Out of the bounding set, the program started does not get
+        // them back; a failed drop ends the child, which then fails the test.
         child.setChildProcessModifier([] {
-            if (setgroups(0, nullptr) != 0 || setresgid(kUnprivilegedGid, kUnprivilegedGid, kUnprivilegedGid) != 0
-                || setresuid(kUnprivilegedUid, kUnprivilegedUid, kUnprivilegedUid) != 0)
-                _exit(126);
+            for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    _exit(126);
+            }
         });
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

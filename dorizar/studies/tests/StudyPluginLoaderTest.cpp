@@ -328,13 +328,12 @@ TEST_F(StudyPluginLoaderTest, TrustedLibraryRunsFromAPrivateCopyOfTheCheckedByte
 
 constexpr char kReadOnlyFolderChildVar[] = "VELTRANE_TEST_READ_ONLY_PLUGINS_CHILD";
 
-// Every folder is writable for root: the case runs in a child as an unprivileged user.
+// Every folder is writable for root: the case runs in an unprivileged child.
 TEST(StudyPluginReadOnlyFolder, ReadOnlyProgramFolderLoadsWithoutTheCheck)
 {
     testing_support::studiesWidgetApp();
     testing_support::expectPassesInChild("StudyPluginReadOnlyFolderChild.LoadsWithoutTheCheck",
-                                         {{QString::fromLatin1(kReadOnlyFolderChildVar), QStringLiteral("1")},
-                                          {QStringLiteral("XDG_RUNTIME_DIR"), std::nullopt}},
+                                         {{QString::fromLatin1(kReadOnlyFolderChildVar), QStringLiteral("1")}},
                                          testing_support::ChildUser::Unprivileged);
 }
 
@@ -344,7 +343,6 @@ protected:
     {
         if (!qEnvironmentVariableIsSet(kReadOnlyFolderChildVar))
             GTEST_SKIP() << "runs only as the child of StudyPluginReadOnlyFolder";
-        ASSERT_NE(::geteuid(), 0u) << "root writes into every folder";
         StudyPluginLoaderTest::SetUp();
     }
 };
