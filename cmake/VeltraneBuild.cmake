@@ -93,6 +93,9 @@ function(veltrane_add_tests target)
   if(ARG_ENV)
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ARG_ENV})
   endif()
+  # A suite named *Child runs only in the child process its parent test starts
+  # (ChildTestProcess.h); on its own it would only skip.
+  set(child_filter "-*Child.*")
   if(VELTRANE_TEST_SHARDS)
     # A sanitized process pays a slow start and a leak check: a few shards per
     # program instead of one process per test case. A program of more than 400 cases
@@ -105,13 +108,13 @@ function(veltrane_add_tests target)
     math(EXPR cost "${cases} / ${shards}")
     math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
-      add_test(NAME ${target}.shard${shard} COMMAND ${target})
+      add_test(NAME ${target}.shard${shard} COMMAND ${target} --gtest_filter=${child_filter})
       set_tests_properties(${target}.shard${shard} PROPERTIES LABELS "${ARG_LABELS}" COST ${cost}
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
     gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER ${child_filter}
       PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()

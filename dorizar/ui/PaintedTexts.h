@@ -32,12 +32,11 @@ public:
     QStringList texts;
 };
 
-class TextKeepingDevice : public QPaintDevice {
+// A device of a fixed size at 96 dpi and a device pixel ratio of 1, so that text measures
+// as on a plain screen; subclasses give the engine that keeps what is drawn.
+class FixedDpiPaintDevice : public QPaintDevice {
 public:
-    explicit TextKeepingDevice(QSize size) : size_(size) {}
-
-    QPaintEngine* paintEngine() const override { return &engine_; }
-    QStringList texts() const { return engine_.texts; }
+    explicit FixedDpiPaintDevice(QSize size) : size_(size) {}
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -71,6 +70,16 @@ protected:
 
 private:
     QSize size_;
+};
+
+class TextKeepingDevice : public FixedDpiPaintDevice {
+public:
+    explicit TextKeepingDevice(QSize size) : FixedDpiPaintDevice(size) {}
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QStringList texts() const { return engine_.texts; }
+
+private:
     mutable TextKeepingEngine engine_;
 };
 

@@ -128,7 +128,9 @@ TEST_F(SoundManagerTest, SetEnabledStoresTheMasterSwitch)
 constexpr const char* kToneSwitchChildVar = "VELTRANE_TEST_TONE_SWITCH_CHILD";
 
 // The child's side: the first instance of the process reads the stored switch.
-TEST_F(SoundManagerTest, FirstInstanceStartsFromTheStoredSwitch)
+class SoundManagerChild : public SoundManagerTest {};
+
+TEST_F(SoundManagerChild, FirstInstanceStartsFromTheStoredSwitch)
 {
     if (!qEnvironmentVariableIsSet(kToneSwitchChildVar))
         GTEST_SKIP() << "runs only as the child of SoundManagerProcess";
@@ -139,7 +141,7 @@ TEST_F(SoundManagerTest, FirstInstanceStartsFromTheStoredSwitch)
 TEST(SoundManagerProcess, FirstInstanceStartsFromTheStoredSwitch)
 {
     audioTestApp();
-    testing_support::expectPassesInChild("SoundManagerTest.FirstInstanceStartsFromTheStoredSwitch",
+    testing_support::expectPassesInChild("SoundManagerChild.FirstInstanceStartsFromTheStoredSwitch",
                                          {{QString::fromLatin1(kToneSwitchChildVar), QStringLiteral("1")}});
 }
 

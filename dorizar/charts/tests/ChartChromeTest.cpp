@@ -8,7 +8,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "studies/ChartStudyList.h"
 #include "PaintedTextCheck.h"
-#include "panels/framework/tests/PaintedTexts.h"
+#include "PaintRecording.h"
 #include "ui/SkiaText.h"
 #include "ui/Typefaces.h"
 

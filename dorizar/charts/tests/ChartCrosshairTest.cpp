@@ -5,7 +5,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SnapshotStore.h"
-#include "panels/framework/tests/PaintedTexts.h"
+#include "PaintRecording.h"
 #include "ui/ArgbColor.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // of a loaded bar against the prints the chart took, the Price Dossier of a price, and
 // the chart menu's entries that open them.
 #include "ChartOwnerFixture.h"
-#include "panels/framework/tests/PaintedTexts.h"
+#include "PaintRecording.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartReadoutDialog.h"

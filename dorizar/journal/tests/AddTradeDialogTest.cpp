@@ -294,7 +294,8 @@ TEST_F(AddTradeDialogChild, AnOpenTradeOnTheKeyIsAnnouncedAndTakesTheFills)
 
 // ---------------------------------------------------------------------------------------
 
-class AddTradeDialogTest : public ::testing::TestWithParam<const char*> {};
+// Every case of the child suite, each in a child of its own on a fresh journal.
+class AddTradeDialogTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AddTradeDialogTest, InAFreshJournal)
 {
@@ -302,14 +303,8 @@ TEST_P(AddTradeDialogTest, InAFreshJournal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddTradeDialogTest,
-                         ::testing::Values("PriceBoxesTakeTheStepOfTheTypedSymbol", "PreviewShowsNetRiskAndR",
-                                           "TypedTextsReachThePreviewEscaped", "OkWritesOneClosedManualTradeWithItsPlan",
-                                           "EqualEntryAndExitTimesAreAccepted",
-                                           "EachRefusalShowsItsTextAndWritesNothing",
-                                           "ATradeTheJournalRefusesLeavesNoPlanAndKeepsTheDialogOpen",
-                                           "StillOpenWritesThePlanAndTheEntryWithTheWholeFee",
-                                           "AnOpenTradeOnTheKeyIsAnnouncedAndTakesTheFills"),
-                         [](const auto& info) { return std::string(info.param); });
+                         ::testing::ValuesIn(testing_support::childTestNames("AddTradeDialogChild")),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace veltrane

@@ -482,23 +482,17 @@ TEST_F(CsvImportDialogChild, RawSideCellsReachTheStatusAsPlainText)
 
 // ---------------------------------------------------------------------------------------
 
-class CsvImportDialogTest : public ::testing::TestWithParam<const char*> {};
+// Every case of the child suite, each in a child of its own on a fresh journal.
+class CsvImportDialogTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CsvImportDialogTest, InAFreshJournal)
 {
     runEntryChild("CsvImportDialogChild", GetParam(), "America/Chicago");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CsvImportDialogTest,
-    ::testing::Values("TimeCellsUnderEachDateFormat", "GenericRowsKeepOnlyWhatMakesAFill",
-                      "AGenericImportBooksItsTripsUnderImportAndAgainWhenRepeated",
-                      "AnImportOfBuysOnlyEndsInTheNothingToShowBox", "WithoutAFileNothingCanBeImported",
-                      "AGenericFileShowsItsCountsAndEnablesImport", "HeaderGuessAliasesAndPreview",
-                      "DelimitersEncodingsAndQuotes", "APresetOfAChosenZoneRemembersTheZone",
-                      "EveryPresetHeaderIsRecognised", "APositionsExportIsExplainedInTheNegativeTone",
-                      "FilesThatCannotBeReadKeepThePreviousState", "RawSideCellsReachTheStatusAsPlainText"),
-    [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cases, CsvImportDialogTest,
+                         ::testing::ValuesIn(testing_support::childTestNames("CsvImportDialogChild")),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace veltrane

@@ -555,23 +555,20 @@ TEST_F(JournalAnalyticsViewChild, ClicksTakeTheFirstTargetAndToggleSorts)
     EXPECT_FALSE(view.dirty);
 }
 
-TEST(JournalAnalyticsView, WidgetCasesPassInChildren)
+// Every widget case, each in a child of its own.
+class JournalAnalyticsViewWidget : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(JournalAnalyticsViewWidget, PassesInAChild)
 {
     testing_support::journalApp();
-    for (const char* name : {"BoardChoiceAndFetchFlags", "TheCurrentBoardAndMissedClicksPaintNothing",
-                             "EquityCurvesSplitTheMistakes", "ChipClicksRepaintFromTheCache",
-                             "ATagDeletedSinceTheRefreshLosesChipAndLine", "ALoneCurveIsFilledAndSeveralAreLines",
-                             "EmptyJournalShowsOnlyTheAllChip", "NoMistakeTradesMeansNoExMistakesLine",
-                             "ChipSelectionSurvivesRefreshesAndFollowsTheTopEight",
-                             "NarrowQuadrantEndsTheChipRowAtTheFirstNameThatDoesNotFit",
-                             "ClicksTakeTheFirstTargetAndToggleSorts"}) {
-        SCOPED_TRACE(name);
-        testing_support::expectPassesInChild(
-            (std::string("JournalAnalyticsViewChild.") + name).c_str(),
-            {{QString::fromLatin1(kAnalyticsChildVar), QStringLiteral("1")},
-             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
-    }
+    testing_support::expectPassesInChild(("JournalAnalyticsViewChild." + GetParam()).c_str(),
+                                         {{QString::fromLatin1(kAnalyticsChildVar), QStringLiteral("1")},
+                                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalAnalyticsViewWidget,
+                         ::testing::ValuesIn(testing_support::childTestNames("JournalAnalyticsViewChild")),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
 } // namespace veltrane

@@ -385,7 +385,17 @@ TEST_F(LevelsStoreRefusedRowTest, IsLoggedAndTheRestOfTheWindowStillLands)
 }
 
 // The cases above and the touch cases, each in a child process whose journal cannot open.
-class LevelsStoreMemoryModeTest : public ::testing::TestWithParam<const char*> {};
+class LevelsStoreMemoryModeTest : public ::testing::TestWithParam<std::string> {};
+
+std::vector<std::string> levelsMemoryModeCases()
+{
+    std::vector<std::string> cases;
+    for (const char* suite : {"LevelsStoreTest", "LevelsStoreTouchesTest"}) {
+        for (const std::string& name : testing_support::childTestNames(suite))
+            cases.push_back(std::string(suite) + "." + name);
+    }
+    return cases;
+}
 
 TEST_P(LevelsStoreMemoryModeTest, AnswersAsOnDisk)
 {
@@ -394,32 +404,14 @@ TEST_P(LevelsStoreMemoryModeTest, AnswersAsOnDisk)
     testing_support::journalApp();
     const testing_support::UnopenableJournalHome home;
     const std::string output = testing_support::expectPassesInChild(
-        GetParam(), {{QStringLiteral("HOME"), home.path()},
-                     {QString::fromLatin1(testing_support::kLevelsChildVar),
-                      QString::fromLatin1(testing_support::kLevelsMemoryChild)}});
+        GetParam().c_str(), {{QStringLiteral("HOME"), home.path()},
+                             {QString::fromLatin1(testing_support::kLevelsChildVar),
+                              QString::fromLatin1(testing_support::kLevelsMemoryChild)}});
     EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LevelsStoreMemoryModeTest,
-    ::testing::Values("LevelsStoreTest.NewLevelsGetIdsAndNowAndAreListedByCreationThenId",
-                      "LevelsStoreTest.EveryFieldComesBackAsStored",
-                      "LevelsStoreTest.UpdatingALevelKeepsItsCreationTimeAndSignalsOnce",
-                      "LevelsStoreTest.ARemovedLevelComesBackUnderItsIdWithItsCreationTime",
-                      "LevelsStoreTest.SuppressionSilencesUpsertAndRemoveButNotMuteOrArm",
-                      "LevelsStoreTest.MuteAndArmChangeTheFlagEvenToItsOwnValue",
-                      "LevelsStoreTest.UnknownIdsAnswerFalseOrTheDefaultLevelWithoutASignal",
-                      "LevelsStoreTest.AnUnreadableLevelIsRefusedAndNothingIsStored",
-                      "LevelsStoreTest.BulkTouchesCountWhatWasAddedAndSignalOnce",
-                      "LevelsStoreTest.TouchesOfEqualTimeComeLaterRecordedFirstWithAllTheirFields",
-                      "LevelsStoreTest.TheBackfillStartOnlyMovesEarlierAndShowsInTheSummary",
-                      "LevelsStoreTouchesTest.ATouchOfOneKindAtOneTimeIsStoredOnce",
-                      "LevelsStoreTouchesTest.TouchesComeNewestFirstUpToTheLimit",
-                      "LevelsStoreTouchesTest.EveryLevelOfTheSymbolGetsASummaryWithItsCountsAndRecentTouches"),
-    [](const ::testing::TestParamInfo<const char*>& info) {
-        std::string name = info.param;
-        return name.substr(name.find('.') + 1);
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, LevelsStoreMemoryModeTest, ::testing::ValuesIn(levelsMemoryModeCases()),
+                         [](const auto& info) { return info.param.substr(info.param.find('.') + 1); });
 
 } // namespace
 } // namespace veltrane

@@ -3,6 +3,7 @@
 
 #include "marketdata/DepthBook.h"
 
+#include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
 #include "PaperTestSupport.h"
 
@@ -308,13 +309,33 @@ TEST_F(PaperStateTest, AnOlderRejectedFileIsReplacedByTheNewOne)
     EXPECT_EQ(readFile(path() + QStringLiteral(".rejected")), QByteArray("new damage"));
 }
 
-TEST_F(PaperStateTest, AnUnreadableFileIsLeftInPlaceAndOverwrittenByTheNextSave)
+constexpr char kUnreadableChildVar[] = "VELTRANE_TEST_PAPER_UNREADABLE_CHILD";
+
+// Root reads a file without read permission: the case runs in an unprivileged child.
+TEST(PaperStateUnreadable, AnUnreadableFileIsLeftInPlaceAndOverwrittenByTheNextSave)
+{
+    paperApp();
+    testing_support::expectPassesInChild("PaperStateUnreadableChild.AnUnreadableFileIsLeftInPlace",
+                                         {{QString::fromLatin1(kUnreadableChildVar), QStringLiteral("1")}},
+                                         testing_support::ChildUser::Unprivileged);
+}
+
+class PaperStateUnreadableChild : public PaperStateTest {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kUnreadableChildVar))
+            GTEST_SKIP() << "runs only as the child of PaperStateUnreadable";
+        PaperStateTest::SetUp();
+    }
+};
+
+TEST_F(PaperStateUnreadableChild, AnUnreadableFileIsLeftInPlace)
 {
     writeFile("{}");
     ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::WriteOwner));
     QFile probe(path());
-    if (probe.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "this user reads files without read permission";
+    ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "this user reads files without read permission";
     PaperZorevavEngine book;
     QSignalSpy rejected(&book, &PaperZorevavEngine::stateRejected);
     EXPECT_FALSE(book.restoreState(QStringLiteral("paper")));

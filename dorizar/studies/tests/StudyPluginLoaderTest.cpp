@@ -5,6 +5,8 @@
 
 #include "marketdata/TradeTick.h"
 
+#include "ChildTestProcess.h"
+#include "StudiesWidgetApp.h"
 #include "StudyPluginTestSupport.h"
 
 #include <QFileDevice>
@@ -324,10 +326,29 @@ TEST_F(StudyPluginLoaderTest, TrustedLibraryRunsFromAPrivateCopyOfTheCheckedByte
               QFileDevice::Permissions());
 }
 
-TEST_F(StudyPluginLoaderTest, ReadOnlyProgramFolderLoadsWithoutTheCheck)
+constexpr char kReadOnlyFolderChildVar[] = "VELTRANE_TEST_READ_ONLY_PLUGINS_CHILD";
+
+// Every folder is writable for root: the case runs in an unprivileged child.
+TEST(StudyPluginReadOnlyFolder, ReadOnlyProgramFolderLoadsWithoutTheCheck)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "every folder is writable for root";
+    testing_support::studiesWidgetApp();
+    testing_support::expectPassesInChild("StudyPluginReadOnlyFolderChild.LoadsWithoutTheCheck",
+                                         {{QString::fromLatin1(kReadOnlyFolderChildVar), QStringLiteral("1")}},
+                                         testing_support::ChildUser::Unprivileged);
+}
+
+class StudyPluginReadOnlyFolderChild : public StudyPluginLoaderTest {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kReadOnlyFolderChildVar))
+            GTEST_SKIP() << "runs only as the child of StudyPluginReadOnlyFolder";
+        StudyPluginLoaderTest::SetUp();
+    }
+};
+
+TEST_F(StudyPluginReadOnlyFolderChild, LoadsWithoutTheCheck)
+{
     const QString program = folder(QStringLiteral("program"));
     const QString path = placePlugin(testing_support::kGoodPlugin, program, QStringLiteral("good.so"));
     const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;

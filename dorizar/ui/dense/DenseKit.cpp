@@ -1,6 +1,6 @@
 #include "ui/dense/DenseKit.h"
 
-#include "shell/MnemonicTable.h"
+#include "ui/MnemonicTable.h"
 #include "ui/UiPalette.h"
 
 #include <QWidget>

@@ -297,21 +297,14 @@ TEST_F(AsrEngineChild, TheModelFolderComesFromTheEnvironmentTheSettingOrTheHoste
 TEST(AsrEngineHelper, RunsEachHelperCaseInAnAudibleProcess)
 {
     testing_support::voiceTestApp();
-    const char* cases[] = {
-        "AsrEngineChild.TheHelperGetsTheModelThreadsAndHotWordsAsSeparateArguments",
-        "AsrEngineChild.AnUtteranceStreamsItsSamplesAndGetsItsFinal",
-        "AsrEngineChild.ResultsOfAnEarlierUtteranceAreDroppedAndTheStaleFinalLogged",
-        "AsrEngineChild.SplitFramesAreAssembledAndUnknownTypesConsumed",
-        "AsrEngineChild.ABadOrOversizedFrameResetsTheStreamAndEndsTheHelper",
-        "AsrEngineChild.AfterAnErrorFrameEveryUtteranceIsRefusedAndNoHelperStarts",
-        "AsrEngineChild.AnExitedHelperIsReportedAndTheNextUtteranceStartsAnother",
-        "AsrEngineChild.TheModelFolderComesFromTheEnvironmentTheSettingOrTheHostedCopy",
-    };
-    for (const char* name : cases) {
+    const std::vector<std::string> cases = testing_support::childTestNames("AsrEngineChild");
+    ASSERT_FALSE(cases.empty());
+    for (const std::string& test : cases) {
+        const std::string name = "AsrEngineChild." + test;
         SCOPED_TRACE(name);
-        testing_support::expectPassesInChild(name, {{QString::fromLatin1(kAsrChildVar), QStringLiteral("1")},
-                                                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
-                                                    {QStringLiteral("VELTRANE_SILENT"), std::nullopt}});
+        testing_support::expectPassesInChild(name.c_str(), {{QString::fromLatin1(kAsrChildVar), QStringLiteral("1")},
+                                                            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
+                                                            {QStringLiteral("VELTRANE_SILENT"), std::nullopt}});
     }
 }
 

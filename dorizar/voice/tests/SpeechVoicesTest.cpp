@@ -5,18 +5,32 @@
 #include "voice/SapiTtsVoice.h"
 #include "voice/TtsVoice.h"
 
+#include "ChildTestProcess.h"
 #include "IsolatedHomeFixture.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
+
+void speechTestApp()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "dorizar_voice_tests";
+        static char* argv[] = {name, nullptr};
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
+    }
+}
 
 TEST(SpeechVoicesTest, MarkupEscapesTheLineAndClampsVolumeAndRate)
 {
@@ -84,16 +98,7 @@ TEST(SpeechVoicesTest, VoicesNeverStartInAHeadlessRun)
 
 class NeuralModelLookupTest : public testing_support::IsolatedHomeFixture {
 protected:
-    NeuralModelLookupTest()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "dorizar_voice_tests";
-            static char* argv[] = {name, nullptr};
-            static QApplication* app = new QApplication(argc, argv);
-            (void)app;
-        }
-    }
+    NeuralModelLookupTest() { speechTestApp(); }
 };
 
 TEST_F(NeuralModelLookupTest, ModelFolderNeedsItsTokensAndTheEnvironmentFolderIsFinal)
@@ -124,6 +129,63 @@ TEST_F(NeuralModelLookupTest, ModelFolderNeedsItsTokensAndTheEnvironmentFolderIs
     QString reason;
     EXPECT_FALSE(neuralHelperCheck(&reason));
     EXPECT_EQ(reason, QStringLiteral("speech helper not found at %1").arg(squawkHelperPath()));
+}
+
+constexpr char kSapiChildVar[] = "VELTRANE_TEST_SAPI_CHILD";
+
+// The system voice drives the espeak-ng library; a stand-in library preloaded into a child
+// keeps each call, so the lines it was asked to say are read back here.
+TEST(SapiTtsVoiceSpeaking, EachLineReachesTheEngineAsPlainTextWithItsVolumeAndRate)
+{
+    speechTestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath(QStringLiteral("espeak-calls.log"));
+    testing_support::expectPassesInChild("SapiTtsVoiceChild.SpeaksALineAndATierZeroLineThatPurgesIt",
+                                         {{QString::fromLatin1(kSapiChildVar), QStringLiteral("1")},
+                                          {QStringLiteral("LD_PRELOAD"), testing_support::besideTestProgram(VELTRANE_ESPEAK_STUB)},
+                                          {QStringLiteral("VELTRANE_ESPEAK_STUB_LOG"), log},
+                                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
+                                          {QStringLiteral("VELTRANE_SILENT"), std::nullopt}});
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("initialize"),
+                         QStringLiteral("voice en"),
+                         QStringLiteral("volume 40"),
+                         QStringLiteral("rate 190"),
+                         QStringLiteral("say Clean fill. (flags 1, line 0)"),
+                         QStringLiteral("cancel"),  // tier 0 drops what is queued first
+                         QStringLiteral("volume 55"),
+                         QStringLiteral("rate 190"),
+                         QStringLiteral("say Stopped <out> & flat. (flags 1, line 1)"),
+                         QStringLiteral("cancel"),  // the voice going away
+                     }))
+        << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+class SapiTtsVoiceChild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kSapiChildVar))
+            GTEST_SKIP() << "runs only as the child of SapiTtsVoiceSpeaking";
+        speechTestApp();
+    }
+};
+
+TEST_F(SapiTtsVoiceChild, SpeaksALineAndATierZeroLineThatPurgesIt)
+{
+    SapiTtsVoice voice;
+    voice.setRateVolume(1, 40);
+    QSignalSpy finished(&voice, &TtsVoice::speechFinished);
+    ASSERT_TRUE(voice.speak(QStringLiteral("Clean fill."), 1));
+    ASSERT_TRUE(voice.speak(QStringLiteral("Stopped <out> & flat."), 0));
+    EXPECT_TRUE(voice.isSpeaking());
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished.count(), 1) << "the purged line's end is not reported";
+    EXPECT_FALSE(voice.isSpeaking());
 }
 
 } // namespace

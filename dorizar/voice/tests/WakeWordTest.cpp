@@ -512,22 +512,14 @@ TEST_F(WakeWordChild, AMicrophoneThatWillNotOpenLeavesHandsFreeOffWithBothReason
 TEST(WakeWordProbes, RunsEachProbeCaseInAnAudibleProcess)
 {
     testing_support::voiceTestApp();
-    const char* cases[] = {
-        "WakeWordChild.APhraseAfterAQuietSecondSendsOneProbeOfTwelveChunks",
-        "WakeWordChild.TheEleventhCandidateWithinAMinuteIsRefusedByTheBudget",
-        "WakeWordChild.ACandidateTooSoonAfterTheLastProbeIsDroppedSilently",
-        "WakeWordChild.ACancelledProbesLateTranscriptIsConsumedAndDiscarded",
-        "WakeWordChild.TheUsersOwnUtteranceClearsTheClaimAndIsNotConsumed",
-        "WakeWordChild.CandidatesAreHeldWhileTheUsersOwnDictationDecodes",
-        "WakeWordChild.AMatchingProbeDisarmsAndWakesAfterTheCallReturns",
-        "WakeWordChild.ClickingTheIndicatorTurnsHandsFreeOffForGood",
-        "WakeWordChild.AMicrophoneThatWillNotOpenLeavesHandsFreeOffWithBothReasons",
-    };
-    for (const char* name : cases) {
+    const std::vector<std::string> cases = testing_support::childTestNames("WakeWordChild");
+    ASSERT_FALSE(cases.empty());
+    for (const std::string& test : cases) {
+        const std::string name = "WakeWordChild." + test;
         SCOPED_TRACE(name);
-        testing_support::expectPassesInChild(name, {{QString::fromLatin1(kWakeChildVar), QStringLiteral("1")},
-                                                    {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
-                                                    {QStringLiteral("VELTRANE_SILENT"), std::nullopt}});
+        testing_support::expectPassesInChild(name.c_str(), {{QString::fromLatin1(kWakeChildVar), QStringLiteral("1")},
+                                                            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
+                                                            {QStringLiteral("VELTRANE_SILENT"), std::nullopt}});
     }
 }
 

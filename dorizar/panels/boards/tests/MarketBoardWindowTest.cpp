@@ -7,7 +7,7 @@
 #include "ui/UiPalette.h"
 
 #include "panels/news/tests/NewsTestSupport.h"
-#include "panels/news/tests/PaintRecording.h"
+#include "PaintRecording.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -350,16 +350,16 @@ TEST_F(MarketBoardWindowTest, ChangeColoursAndMissingPricesInBothViews)
         R"({"rows":[{"ticker":"FLAT","chg_pct":0,"last":5},{"ticker":"DIP","chg_pct":-0.04},{"ticker":"DROP","chg_pct":-3,"last":"7"}]})");
     PaintRecord tiles = paint();
     ASSERT_TRUE(tiles.has(QStringLiteral("0.00%")));
-    EXPECT_EQ(tiles.text(QStringLiteral("0.00%"))->pen, uiPalette().textDim);
-    EXPECT_EQ(tiles.text(QStringLiteral("-0.04%"))->pen, uiPalette().textDim);
-    EXPECT_EQ(tiles.text(QStringLiteral("-3.00%"))->pen, uiPalette().negative);
+    EXPECT_EQ(tiles.find(QStringLiteral("0.00%"))->pen, uiPalette().textDim);
+    EXPECT_EQ(tiles.find(QStringLiteral("-0.04%"))->pen, uiPalette().textDim);
+    EXPECT_EQ(tiles.find(QStringLiteral("-3.00%"))->pen, uiPalette().negative);
     EXPECT_EQ(tiles.count(QStringLiteral("—")), 2);
 
     QTest::keyClick(window.get(), Qt::Key_V);
     EXPECT_FALSE(window->tileView());
     PaintRecord table = paint();
-    EXPECT_EQ(table.text(QStringLiteral("0.00%"))->pen, uiPalette().positive);
-    EXPECT_EQ(table.text(QStringLiteral("-3.00%"))->pen, uiPalette().negative);
+    EXPECT_EQ(table.find(QStringLiteral("0.00%"))->pen, uiPalette().positive);
+    EXPECT_EQ(table.find(QStringLiteral("-3.00%"))->pen, uiPalette().negative);
 }
 
 TEST_F(MarketBoardWindowTest, RowsViewFooterFilterAndCjkNames)
@@ -373,7 +373,7 @@ TEST_F(MarketBoardWindowTest, RowsViewFooterFilterAndCjkNames)
     window->onFetched(body.toUtf8());
     QTest::keyClick(window.get(), Qt::Key_V);
     PaintRecord table = paint({1000, 600});
-    const testing_support::PaintedText* name = table.text(QStringLiteral("贵州茅台"));
+    const testing_support::PaintedText* name = table.find(QStringLiteral("贵州茅台"));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->font.families().value(0), QStringLiteral("Microsoft YaHei"));
     EXPECT_TRUE(name->font.families().contains(QStringLiteral("Noto Sans CJK SC")));

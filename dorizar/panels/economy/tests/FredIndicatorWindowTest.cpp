@@ -11,7 +11,7 @@
 #include "BackendStandin.h"
 #include "ChildTestProcess.h"
 #include "LogTestSupport.h"
-#include "panels/rates/tests/FrameTestSupport.h"
+#include "PaintRecording.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -32,10 +32,10 @@
 namespace veltrane {
 namespace {
 
-using testing_support::DrawnStroke;
-using testing_support::DrawnText;
+using testing_support::PaintedLine;
+using testing_support::PaintedText;
 using testing_support::ScopedEnv;
-using testing_support::TextRecordingDevice;
+using testing_support::RecordingDevice;
 
 constexpr char kHeavyTruckPath[] = "/api/panels/heavy-truck-sales";
 constexpr char kHeavyTruckTitle[] = "HEAVY TRUCK SALES";
@@ -76,26 +76,26 @@ qint64 indicatorUtcMs(int year, int month, int day)
     return QDateTime(QDate(year, month, day), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
 }
 
-std::unique_ptr<TextRecordingDevice> paintIndicator(FredIndicatorWindow& panel)
+std::unique_ptr<RecordingDevice> paintIndicator(FredIndicatorWindow& panel)
 {
-    auto device = std::make_unique<TextRecordingDevice>(panel.size());
+    auto device = std::make_unique<RecordingDevice>(panel.size());
     testing_support::recordPaint(*device, [&](QPainter& painter) { panel.paintContent(painter, panel.rect()); });
     return device;
 }
 
 // The header's status is the last text drawn on the header's row at its right half.
-const DrawnText* indicatorHeaderStatus(const TextRecordingDevice& device, int width)
+const PaintedText* indicatorHeaderStatus(const RecordingDevice& device, int width)
 {
-    const DrawnText* found = nullptr;
-    for (const DrawnText& drawn : device.texts())
-        if (drawn.baseline < 22 && drawn.left > width / 2.0)
+    const PaintedText* found = nullptr;
+    for (const PaintedText& drawn : device.texts())
+        if (drawn.at.y() < 22 && drawn.at.x() > width / 2.0)
             found = &drawn;
     return found;
 }
 
-bool indicatorHasStroke(const TextRecordingDevice& device, const std::function<bool(const DrawnStroke&)>& match)
+bool indicatorHasStroke(const RecordingDevice& device, const std::function<bool(const PaintedLine&)>& match)
 {
-    return std::any_of(device.strokes().begin(), device.strokes().end(), match);
+    return std::any_of(device.lines().begin(), device.lines().end(), match);
 }
 
 // Harness-driven panels: answers go in through onFetched and the fetcher stays off the net.
@@ -292,10 +292,10 @@ TEST_P(IndicatorHeaderTest, MonthlyObservationTurnsOverdueAfterNinetyFiveDays)
     setDepthClockMs(indicatorUtcMs(c.today.year(), c.today.month(), c.today.day()));
     FredIndicatorWindow& made = answered(liveIndicator({{"as_of", "2025-03"}, {"sub", "monthly, SA"}}));
     const auto device = paintIndicator(made);
-    const DrawnText* status = indicatorHeaderStatus(*device, made.width());
+    const PaintedText* status = indicatorHeaderStatus(*device, made.width());
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text, QString::fromUtf8(c.text));
-    EXPECT_EQ(status->color, uiPalette().*c.color);
+    EXPECT_EQ(status->pen, uiPalette().*c.color);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,16 +308,18 @@ TEST_F(IndicatorHarnessTest, NotLiveShowsItsWordMutedOverTheWaitingNotice)
 {
     FredIndicatorWindow& made = answered({{"value", 4.1}, {"data_state", "Live"}});
     const auto device = paintIndicator(made);
-    const DrawnText* status = indicatorHeaderStatus(*device, made.width());
+    const PaintedText* status = indicatorHeaderStatus(*device, made.width());
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text, QStringLiteral("NO DATA"));
-    EXPECT_EQ(status->color, uiPalette().textMuted);
+    EXPECT_EQ(status->pen, uiPalette().textMuted);
     EXPECT_TRUE(device->has(QStringLiteral("Awaiting data…")));
     EXPECT_FALSE(device->has(QStringLiteral("4.1")));
 }
 
 // Capture mode is read once per process, so the check runs in a child started with it on.
-TEST_F(IndicatorHarnessTest, CaptureChildShowsPlainLiveForAnUndatedAnswer)
+class IndicatorCaptureChild : public IndicatorHarnessTest {};
+
+TEST_F(IndicatorCaptureChild, ShowsPlainLiveForAnUndatedAnswer)
 {
     if (qEnvironmentVariableIsEmpty("VELTRANE_CAPTURE"))
         GTEST_SKIP() << "runs in a child process";
@@ -325,15 +327,15 @@ TEST_F(IndicatorHarnessTest, CaptureChildShowsPlainLiveForAnUndatedAnswer)
     setDepthClockMs(indicatorUtcMs(2025, 7, 4));
     FredIndicatorWindow& made = answered(liveIndicator({{"as_of", ""}}));
     const auto device = paintIndicator(made);
-    const DrawnText* status = indicatorHeaderStatus(*device, made.width());
+    const PaintedText* status = indicatorHeaderStatus(*device, made.width());
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text, QStringLiteral("LIVE"));
-    EXPECT_EQ(status->color, uiPalette().statusOk);
+    EXPECT_EQ(status->pen, uiPalette().statusOk);
 }
 
 TEST(IndicatorCaptureTest, UndatedLiveAnswerShowsPlainLiveInCaptureMode)
 {
-    testing_support::expectPassesInChild("IndicatorHarnessTest.CaptureChildShowsPlainLiveForAnUndatedAnswer",
+    testing_support::expectPassesInChild("IndicatorCaptureChild.ShowsPlainLiveForAnUndatedAnswer",
                                          {{QStringLiteral("VELTRANE_CAPTURE"), QStringLiteral("1")}});
 }
 
@@ -375,13 +377,13 @@ TEST_P(IndicatorTableTest, WidePanelsGiveTheNewestPrintsAQuarterOfTheWidth)
     const auto device = paintIndicator(made);
     const int W = c.width - 20;
     EXPECT_EQ(made.chartRect().width(), c.tableWidth ? W - c.tableWidth - 12 : W);
-    const DrawnText* header = device->find(QStringLiteral("PRINT"));
+    const PaintedText* header = device->find(QStringLiteral("PRINT"));
     if (!c.tableWidth) {
         EXPECT_EQ(header, nullptr);
         return;
     }
     ASSERT_TRUE(header);
-    EXPECT_NEAR(header->left, W + 10 - c.tableWidth, 0.5);
+    EXPECT_NEAR(header->at.x(), W + 10 - c.tableWidth, 0.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, IndicatorTableTest,
@@ -399,13 +401,13 @@ TEST_F(IndicatorHarnessTest, UndatedPrintsCountBackFromTheLatest)
         EXPECT_TRUE(device->has(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(device->has(QStringLiteral("PERIOD")));
     // Steps, newest first: +1.0, −0.3, +0.8, 0, +0.5, and none for the oldest.
-    const DrawnText* rise = device->find(QStringLiteral("+1.0"));
-    const DrawnText* fall = device->find(QStringLiteral("−0.3"));
-    const DrawnText* flat = device->find(QStringLiteral("+0.0"));
+    const PaintedText* rise = device->find(QStringLiteral("+1.0"));
+    const PaintedText* fall = device->find(QStringLiteral("−0.3"));
+    const PaintedText* flat = device->find(QStringLiteral("+0.0"));
     ASSERT_TRUE(rise && fall && flat);
-    EXPECT_EQ(rise->color, uiPalette().positive);
-    EXPECT_EQ(fall->color, uiPalette().negative);
-    EXPECT_EQ(flat->color, uiPalette().textMuted);
+    EXPECT_EQ(rise->pen, uiPalette().positive);
+    EXPECT_EQ(fall->pen, uiPalette().negative);
+    EXPECT_EQ(flat->pen, uiPalette().textMuted);
     EXPECT_FALSE(device->has(QStringLiteral("showing 6 of 6 prints")));
 }
 
@@ -477,9 +479,9 @@ TEST_P(IndicatorChangeTest, FallingIsGoodWhenUpIsNot)
     const IndicatorChangeCase& c = GetParam();
     FredIndicatorWindow& made = answered(liveIndicator({{"mom", c.mom}, {"up_is_good", false}}));
     const auto device = paintIndicator(made);
-    const DrawnText* change = device->find(QString::fromUtf8(c.text));
+    const PaintedText* change = device->find(QString::fromUtf8(c.text));
     ASSERT_TRUE(change);
-    EXPECT_EQ(change->color, uiPalette().*c.color);
+    EXPECT_EQ(change->pen, uiPalette().*c.color);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, IndicatorChangeTest,
@@ -493,11 +495,11 @@ TEST_F(IndicatorHarnessTest, MainLineColoursByImprovementWithZeroAndAverageLines
         answered(liveIndicator({{"avg", 0.5}, {"spark", indicatorSeries(20, [](int i) { return 3.0 - 0.4 * i; })}}));
     const auto device = paintIndicator(made);
     const UiPalette& palette = uiPalette();
-    EXPECT_TRUE(indicatorHasStroke(*device, [&](const DrawnStroke& s) { return s.color == palette.negative && s.width == 2.0; }));
-    EXPECT_TRUE(indicatorHasStroke(*device, [&](const DrawnStroke& s) {
-        return !s.line.isNull() && s.color == palette.textDim && s.line.dy() == 0;
+    EXPECT_TRUE(indicatorHasStroke(*device, [&](const PaintedLine& s) { return s.pen == palette.negative && s.width == 2.0; }));
+    EXPECT_TRUE(indicatorHasStroke(*device, [&](const PaintedLine& s) {
+        return !s.line.isNull() && s.pen == palette.textDim && s.line.dy() == 0;
     })) << "the zero line";
-    EXPECT_TRUE(indicatorHasStroke(*device, [&](const DrawnStroke& s) { return s.dashed && s.color.rgb() == palette.accent.rgb(); }))
+    EXPECT_TRUE(indicatorHasStroke(*device, [&](const PaintedLine& s) { return s.dashed && s.pen.rgb() == palette.accent.rgb(); }))
         << "the average line";
 }
 
@@ -510,14 +512,14 @@ TEST_F(IndicatorHarnessTest, CompanionsDrawTheMainLineBlueWithoutReferenceLines)
          {"extras", QJsonArray{QJsonObject{{"label", "ONE"}, {"spark", indicatorSeries(20, [](int i) { return 1.0 + i; })}}}}}));
     const auto device = paintIndicator(made);
     const UiPalette& palette = uiPalette();
-    EXPECT_TRUE(indicatorHasStroke(*device, [&](const DrawnStroke& s) { return s.color == palette.positive && s.width == 2.0; }));
-    EXPECT_FALSE(indicatorHasStroke(*device, [&](const DrawnStroke& s) { return s.color == palette.negative && s.width == 2.0; }));
-    EXPECT_TRUE(indicatorHasStroke(*device, [&](const DrawnStroke& s) { return s.color == palette.negative && s.width == 1.8; }))
+    EXPECT_TRUE(indicatorHasStroke(*device, [&](const PaintedLine& s) { return s.pen == palette.positive && s.width == 2.0; }));
+    EXPECT_FALSE(indicatorHasStroke(*device, [&](const PaintedLine& s) { return s.pen == palette.negative && s.width == 2.0; }));
+    EXPECT_TRUE(indicatorHasStroke(*device, [&](const PaintedLine& s) { return s.pen == palette.negative && s.width == 1.8; }))
         << "the first companion";
-    EXPECT_FALSE(indicatorHasStroke(*device, [&](const DrawnStroke& s) {
-        return !s.line.isNull() && s.color == palette.textDim && s.line.dy() == 0;
+    EXPECT_FALSE(indicatorHasStroke(*device, [&](const PaintedLine& s) {
+        return !s.line.isNull() && s.pen == palette.textDim && s.line.dy() == 0;
     }));
-    EXPECT_FALSE(indicatorHasStroke(*device, [&](const DrawnStroke& s) { return s.dashed && s.color.rgb() == palette.accent.rgb(); }));
+    EXPECT_FALSE(indicatorHasStroke(*device, [&](const PaintedLine& s) { return s.dashed && s.pen.rgb() == palette.accent.rgb(); }));
 }
 
 TEST_F(IndicatorHarnessTest, ZoomedCompanionOfTheSameLengthKeepsItsDates)
@@ -800,7 +802,7 @@ TEST_F(IndicatorBackendTest, FailuresGoOfflineThenStaleKeepingTheFiguresUntilThe
     ASSERT_TRUE(waitForAnswers(1));
     {
         const auto device = paintIndicator(*panel);
-        const DrawnText* status = indicatorHeaderStatus(*device, panel->width());
+        const PaintedText* status = indicatorHeaderStatus(*device, panel->width());
         ASSERT_TRUE(status);
         EXPECT_EQ(status->text, QStringLiteral("OFFLINE"));
         EXPECT_TRUE(device->has(QStringLiteral("Couldn't reach the data feed")));
@@ -813,10 +815,10 @@ TEST_F(IndicatorBackendTest, FailuresGoOfflineThenStaleKeepingTheFiguresUntilThe
     EXPECT_EQ(panel->frame().errorText, QStringLiteral("empty body"));
     {
         const auto device = paintIndicator(*panel);
-        const DrawnText* status = indicatorHeaderStatus(*device, panel->width());
+        const PaintedText* status = indicatorHeaderStatus(*device, panel->width());
         ASSERT_TRUE(status);
         EXPECT_EQ(status->text, QStringLiteral("STALE"));
-        EXPECT_EQ(status->color, uiPalette().statusWarn);
+        EXPECT_EQ(status->pen, uiPalette().statusWarn);
         EXPECT_TRUE(device->has(QStringLiteral("4.1%")));
         EXPECT_TRUE(device->has(QStringLiteral("+0.2")));
     }

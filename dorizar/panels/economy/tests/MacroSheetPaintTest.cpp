@@ -8,7 +8,7 @@
 #include "ui/UiPalette.h"
 
 #include "LogTestSupport.h"
-#include "panels/rates/tests/FrameTestSupport.h"
+#include "PaintRecording.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -27,9 +27,9 @@
 namespace veltrane {
 namespace {
 
-using testing_support::DrawnText;
+using testing_support::PaintedText;
 using testing_support::ScopedEnv;
-using testing_support::TextRecordingDevice;
+using testing_support::RecordingDevice;
 
 QJsonObject paintSeries(double value, QJsonObject extra = {})
 {
@@ -115,42 +115,42 @@ protected:
             sheet->onFetched(QJsonDocument(object).toJson(QJsonDocument::Compact));
     }
 
-    std::unique_ptr<TextRecordingDevice> paint()
+    std::unique_ptr<RecordingDevice> paint()
     {
-        auto device = std::make_unique<TextRecordingDevice>(sheet->size());
+        auto device = std::make_unique<RecordingDevice>(sheet->size());
         testing_support::recordPaint(*device, [&](QPainter& painter) { sheet->paintContent(painter, sheet->rect()); });
         return device;
     }
 
     // The header's status: the last text on the header row's right half.
-    static const DrawnText* status(const TextRecordingDevice& device, int width)
+    static const PaintedText* status(const RecordingDevice& device, int width)
     {
-        const DrawnText* found = nullptr;
-        for (const DrawnText& drawn : device.texts())
-            if (drawn.baseline < 22 && drawn.left > width / 2.0)
+        const PaintedText* found = nullptr;
+        for (const PaintedText& drawn : device.texts())
+            if (drawn.at.y() < 22 && drawn.at.x() > width / 2.0)
                 found = &drawn;
         return found;
     }
 
     // The pieces drawn inside a cell of a row, left to right, joined.
-    static std::pair<QString, QColor> cellText(const TextRecordingDevice& device, const QRect& row, int left, int right)
+    static std::pair<QString, QColor> cellText(const RecordingDevice& device, const QRect& row, int left, int right)
     {
-        std::vector<const DrawnText*> pieces;
-        for (const DrawnText& drawn : device.texts()) {
-            const double middle = (drawn.left + drawn.right) / 2;
-            if (drawn.baseline > row.top() && drawn.baseline <= row.bottom() + 1 && middle >= left && middle <= right)
+        std::vector<const PaintedText*> pieces;
+        for (const PaintedText& drawn : device.texts()) {
+            const double middle = (drawn.at.x() + drawn.right) / 2;
+            if (drawn.at.y() > row.top() && drawn.at.y() <= row.bottom() + 1 && middle >= left && middle <= right)
                 pieces.push_back(&drawn);
         }
-        std::sort(pieces.begin(), pieces.end(), [](const DrawnText* a, const DrawnText* b) { return a->left < b->left; });
+        std::sort(pieces.begin(), pieces.end(), [](const PaintedText* a, const PaintedText* b) { return a->at.x() < b->at.x(); });
         QString text;
-        for (const DrawnText* piece : pieces)
+        for (const PaintedText* piece : pieces)
             text += piece->text;
-        return {text, pieces.empty() ? QColor() : pieces.back()->color};
+        return {text, pieces.empty() ? QColor() : pieces.back()->pen};
     }
 
-    static const DrawnText* startingWith(const TextRecordingDevice& device, const QString& prefix)
+    static const PaintedText* startingWith(const RecordingDevice& device, const QString& prefix)
     {
-        for (const DrawnText& drawn : device.texts())
+        for (const PaintedText& drawn : device.texts())
             if (drawn.text.startsWith(prefix))
                 return &drawn;
         return nullptr;
@@ -205,10 +205,10 @@ TEST_F(MacroSheetPaintTest, HeaderStatusFollowsTheCounts)
         for (int i = 0; i < c.failures; ++i)
             sheet->onFetchFailed(QStringLiteral("timed out"));
         const auto device = paint();
-        const DrawnText* shown = status(*device, 800);
+        const PaintedText* shown = status(*device, 800);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->text, QString::fromUtf8(c.status));
-        EXPECT_EQ(shown->color, c.color);
+        EXPECT_EQ(shown->pen, c.color);
         EXPECT_EQ(device->has(QStringLiteral("Couldn't reach the data feed")), c.notice);
         EXPECT_EQ(device->has(QStringLiteral("SERIES")), !c.notice) << "the notice replaces the table";
     }
@@ -221,13 +221,13 @@ TEST_F(MacroSheetPaintTest, ASheetWithNoRowsTellsWaitingFromUnreachable)
     auto device = paint();
     ASSERT_NE(status(*device, 800), nullptr);
     EXPECT_EQ(status(*device, 800)->text, QStringLiteral("NO VINTAGE"));
-    EXPECT_EQ(status(*device, 800)->color, palette.textMuted);
+    EXPECT_EQ(status(*device, 800)->pen, palette.textMuted);
     EXPECT_FALSE(device->has(QStringLiteral("Couldn't reach the data feed")));
 
     sheet->onFetchFailed(QStringLiteral("Connection refused"));
     device = paint();
     EXPECT_EQ(status(*device, 800)->text, QStringLiteral("FEED UNAVAILABLE"));
-    EXPECT_EQ(status(*device, 800)->color, palette.statusError);
+    EXPECT_EQ(status(*device, 800)->pen, palette.statusError);
     EXPECT_TRUE(device->has(QStringLiteral("Couldn't reach the data feed")));
     EXPECT_TRUE(sheet->retryTimer()->isActive());
 
@@ -263,7 +263,7 @@ TEST_F(MacroSheetPaintTest, OptionalColumnsFitTheWidthInTheirOrder)
         for (const char* header : c.dropped)
             EXPECT_FALSE(device->has(QString::fromUtf8(header))) << header;
         // The series column ends at the vertical rule.
-        const bool rule = std::any_of(device->strokes().begin(), device->strokes().end(), [&](const auto& stroke) {
+        const bool rule = std::any_of(device->lines().begin(), device->lines().end(), [&](const auto& stroke) {
             return !stroke.line.isNull() && stroke.line.x1() == stroke.line.x2() && stroke.line.x1() == c.nameWidth + 8;
         });
         EXPECT_TRUE(rule);
@@ -294,10 +294,10 @@ TEST_F(MacroSheetPaintTest, TheWalkStopsAtTheFooterZoneAndUnpaintedRowsTakeNoMou
         int top;
     };
     for (const Band& band : {Band{"CRUDE SUPPLY", 39}, Band{"STOCKS", 122}, Band{"REFINED OUTPUT", 171}}) {
-        const DrawnText* drawn = device->find(QString::fromLatin1(band.text));
+        const PaintedText* drawn = device->find(QString::fromLatin1(band.text));
         ASSERT_NE(drawn, nullptr) << band.text;
-        EXPECT_GT(drawn->baseline, band.top) << band.text;
-        EXPECT_LE(drawn->baseline, band.top + 15) << band.text;
+        EXPECT_GT(drawn->at.y(), band.top) << band.text;
+        EXPECT_LE(drawn->at.y(), band.top + 15) << band.text;
     }
     EXPECT_FALSE(device->has(QStringLiteral("PRICES")));
     EXPECT_FALSE(device->has(QStringLiteral("Distillate")));
@@ -430,12 +430,12 @@ TEST_F(MacroSheetPaintTest, AClickOpensTheRowsSeriesAndHoverDetailsIt)
     hover(cushing);
     EXPECT_EQ(sheet->hoverIndex(), 4);
     auto device = paint();
-    const DrawnText* footer = startingWith(*device, QString::fromUtf8("Cushing crude  \u00b7"));
+    const PaintedText* footer = startingWith(*device, QString::fromUtf8("Cushing crude  \u00b7"));
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->text,
               QString::fromUtf8("Cushing crude  \u00b7  AVG 25.0%  \u00b7  range 20.0\u201340.0  \u00b7  as of 2026-08-07"));
-    EXPECT_GE(footer->baseline, 400 - 32);
-    EXPECT_LE(footer->left, 11);
+    EXPECT_GE(footer->at.y(), 400 - 32);
+    EXPECT_LE(footer->at.x(), 11);
 
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(sheet.get(), &leave);

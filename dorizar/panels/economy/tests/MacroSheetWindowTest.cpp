@@ -9,7 +9,7 @@
 
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
-#include "panels/rates/tests/FrameTestSupport.h"
+#include "PaintRecording.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -6,7 +6,7 @@
 #include "BackendStandin.h"
 #include "FrameworkTestSupport.h"
 #include "LogTestSupport.h"
-#include "PaintedTexts.h"
+#include "PaintRecording.h"
 
 #include <QImage>
 #include <QJsonArray>

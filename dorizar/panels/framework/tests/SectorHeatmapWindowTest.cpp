@@ -8,7 +8,7 @@
 #include "ui/UiPalette.h"
 
 #include "FrameworkTestSupport.h"
-#include "PaintedTexts.h"
+#include "PaintRecording.h"
 
 #include <QImage>
 #include <QTest>

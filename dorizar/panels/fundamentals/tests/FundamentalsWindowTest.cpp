@@ -16,7 +16,7 @@ namespace veltrane {
 namespace {
 
 using testing_support::jsonBody;
-using testing_support::Painting;
+using testing_support::PaintRecord;
 using testing_support::paintOf;
 using testing_support::ScopedEnv;
 
@@ -38,10 +38,16 @@ protected:
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs)) << symbol.toStdString();
     }
 
-    Painting painted() { return paintOf(card, kFundaCardSize); }
+    PaintRecord painted() { return paintOf(card, kFundaCardSize); }
 
     FundamentalsWindow card{nullptr};
 };
+
+// The header's short code comes from the command line's table.
+TEST_F(FundamentalsWindowTest, TheHeaderShowsThePanelsShortCode)
+{
+    EXPECT_TRUE(painted().has(QStringLiteral("  \u2502 FA"))) << painted().joined().toStdString();
+}
 
 TEST_F(FundamentalsWindowTest, AFullAnswerShowsItsChipsConsensusAndDashesForWhatIsMissing)
 {
@@ -52,22 +58,22 @@ TEST_F(FundamentalsWindowTest, AFullAnswerShowsItsChipsConsensusAndDashesForWhat
     EXPECT_EQ(card.status, QStringLiteral("LIVE"));
 
     const UiPalette& palette = uiPalette();
-    const Painting shown = painted();
+    const PaintRecord shown = painted();
     ASSERT_TRUE(shown.has(QStringLiteral("LIVE")));
-    EXPECT_EQ(shown.find(QStringLiteral("LIVE"))->color, palette.statusOk) << "the raw word, no age";
+    EXPECT_EQ(shown.find(QStringLiteral("LIVE"))->pen, palette.statusOk) << "the raw word, no age";
     EXPECT_EQ(shown.after(QStringLiteral("MCAP"))->text, QStringLiteral("$3.20T"));
     EXPECT_EQ(shown.after(QStringLiteral("LAST"))->text, QStringLiteral("200.00"));
     EXPECT_EQ(shown.after(QStringLiteral("52W"))->text, kFundaDash) << "a low without a high leaves the cell empty";
-    EXPECT_EQ(shown.after(QStringLiteral("52W"))->color, palette.textDim);
+    EXPECT_EQ(shown.after(QStringLiteral("52W"))->pen, palette.textDim);
 
     const auto upside = shown.after(QStringLiteral("Upside"));
     ASSERT_TRUE(upside);
     EXPECT_EQ(upside->text, QStringLiteral("+10.0%"));
-    EXPECT_EQ(upside->color, palette.positive);
+    EXPECT_EQ(upside->pen, palette.positive);
     const auto rating = shown.after(QStringLiteral("Rating"));
     ASSERT_TRUE(rating);
     EXPECT_EQ(rating->text, QStringLiteral("STRONG BUY"));
-    EXPECT_EQ(rating->color, palette.positive);
+    EXPECT_EQ(rating->pen, palette.positive);
     EXPECT_EQ(shown.after(QStringLiteral("Target"))->text, QStringLiteral("220.00"));
     for (const char* label : {"P/E (ttm)", "PEG", "Revenue (ttm)", "Rev Growth YoY", "ROE", "Mean (1-5)",
                               "# Analysts", "Short % Float", "Employees"}) {
@@ -107,7 +113,7 @@ TEST_F(FundamentalsWindowTest, DataIsAHeadlineFigureOrANameOtherThanTheSymbol)
         loadAnswer(symbol, c.body);
         EXPECT_EQ(card.hasData, c.hasData);
         EXPECT_EQ(card.status, QLatin1String(c.hasData ? "LIVE" : "NO DATA"));
-        const Painting shown = painted();
+        const PaintRecord shown = painted();
         EXPECT_EQ(shown.has(QStringLiteral("VALUATION")), c.hasData);
         if (!c.hasData)
             EXPECT_TRUE(shown.has(QStringLiteral("NO DATA")));
@@ -162,7 +168,7 @@ TEST_F(FundamentalsWindowTest, ValueColoursFollowTheirThresholds)
         const auto value = painted().after(QLatin1String(c.label));
         ASSERT_TRUE(value);
         EXPECT_EQ(value->text, c.text);
-        EXPECT_EQ(value->color, c.color) << value->color.name().toStdString();
+        EXPECT_EQ(value->pen, c.color) << value->pen.name().toStdString();
     }
 }
 
@@ -171,13 +177,13 @@ TEST_F(FundamentalsWindowTest, FailuresUseAnEmDashAndNeverDropFiguresOnScreen)
     const UiPalette& palette = uiPalette();
     loadAnswer(QStringLiteral("MSFT"), R"({"error":"upstream down"})");
     EXPECT_EQ(card.status, QStringLiteral("OFFLINE \u2014 upstream down"));
-    Painting shown = painted();
-    const testing_support::DrawnText* notice = nullptr;
-    for (const testing_support::DrawnText& drawn : shown.texts)
+    PaintRecord shown = painted();
+    const testing_support::PaintedText* notice = nullptr;
+    for (const testing_support::PaintedText& drawn : shown.texts)
         if (drawn.text == card.status && drawn.at.y() > 100)
             notice = &drawn;
     ASSERT_NE(notice, nullptr) << "the centred notice, below the header";
-    EXPECT_EQ(notice->color, palette.textMuted);
+    EXPECT_EQ(notice->pen, palette.textMuted);
 
     struct Step {
         const char* body;
@@ -202,7 +208,7 @@ TEST_F(FundamentalsWindowTest, FailuresUseAnEmDashAndNeverDropFiguresOnScreen)
     EXPECT_DOUBLE_EQ(card.market_cap, 3.2e12);
     shown = painted();
     ASSERT_TRUE(shown.has(card.status));
-    EXPECT_EQ(shown.find(card.status)->color, palette.textMuted);
+    EXPECT_EQ(shown.find(card.status)->pen, palette.textMuted);
     EXPECT_EQ(shown.after(QStringLiteral("MCAP"))->text, QStringLiteral("$3.20T")) << "figures stay under STALE";
     EXPECT_EQ(shown.after(QStringLiteral("Upside"))->text, QStringLiteral("+10.0%"));
 }
@@ -214,7 +220,7 @@ TEST_F(FundamentalsWindowTest, AFutureSendsNothingAndAnEquityAfterItFetchesAgain
     EXPECT_EQ(card.status, QStringLiteral("EQUITY ONLY"));
     EXPECT_FALSE(card.hasData);
     EXPECT_TRUE(card.requestedSymbol.isEmpty());
-    const Painting shown = painted();
+    const PaintRecord shown = painted();
     EXPECT_TRUE(shown.has(QStringLiteral("Equity symbol required \u2014 ESZ5 is a future")));
     EXPECT_FALSE(shown.has(QStringLiteral("VALUATION")));
 
@@ -261,7 +267,7 @@ TEST_F(FundamentalsWindowTest, ANewCardWaitsForASymbol)
     EXPECT_EQ(card.minimumSize(), QSize(800, 470));
     EXPECT_TRUE(card.testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(card.status, QStringLiteral("No symbol"));
-    const Painting shown = painted();
+    const PaintRecord shown = painted();
     EXPECT_TRUE(shown.has(QStringLiteral("Select a symbol (links to the active chart group)")));
     EXPECT_TRUE(shown.has(QStringLiteral("No symbol")));
     EXPECT_TRUE(shown.filled(QRectF(0, 0, 800, 470), uiPalette().panelBackground));

@@ -15,7 +15,7 @@ namespace veltrane {
 namespace {
 
 using testing_support::jsonBody;
-using testing_support::Painting;
+using testing_support::PaintRecord;
 using testing_support::paintOf;
 
 constexpr char kSecMasterPath[] = "/api/panels/security-master";
@@ -40,10 +40,16 @@ protected:
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs)) << symbol;
     }
 
-    Painting painted() { return paintOf(panel, kSecMasterSize); }
+    PaintRecord painted() { return paintOf(panel, kSecMasterSize); }
 
     SecurityMasterWindow panel{nullptr};
 };
+
+// The header's short code comes from the command line's table.
+TEST_F(SecurityMasterWindowTest, TheHeaderShowsThePanelsShortCode)
+{
+    EXPECT_TRUE(painted().has(QStringLiteral("  \u2502 SECM"))) << painted().joined().toStdString();
+}
 
 TEST_F(SecurityMasterWindowTest, ANewSymbolIsNormalisedAndAskedForOnceWithTheFetchersHeaders)
 {
@@ -118,7 +124,7 @@ TEST_F(SecurityMasterWindowTest, AFutureIsRefusedBeforeAnyRequest)
     EXPECT_EQ(panel.status, QStringLiteral("EQUITY ONLY"));
     EXPECT_FALSE(panel.hasData);
     EXPECT_EQ(replyInFlight(panel), nullptr);
-    const Painting shown = painted();
+    const PaintRecord shown = painted();
     EXPECT_TRUE(shown.has(QStringLiteral("EQUITY ONLY")));
     EXPECT_TRUE(shown.joined().contains(QStringLiteral("Equity symbol required \u2014 ESZ5 is a future")))
         << shown.joined().toStdString();
@@ -135,7 +141,7 @@ TEST_F(SecurityMasterWindowTest, AnAnswerWithANameFillsTheCardWithItsSectionsChi
     EXPECT_GT(panel.lastOkMs, 0);
 
     // Wide enough for all four chips and the whole footer caption.
-    const Painting shown = paintOf(panel, QSize(520, 320));
+    const PaintRecord shown = paintOf(panel, QSize(520, 320));
     const UiPalette& palette = uiPalette();
     const int type = shown.indexOf(QStringLiteral("TYPE"));
     const int exch = shown.indexOf(QStringLiteral("EXCH"));
@@ -147,20 +153,20 @@ TEST_F(SecurityMasterWindowTest, AnAnswerWithANameFillsTheCardWithItsSectionsChi
     EXPECT_EQ(shown.after(QStringLiteral("Sector"))->text, QStringLiteral("Technology / 3571"));
     EXPECT_EQ(shown.after(QStringLiteral("CIK"))->text, QStringLiteral("0000320193"));
     EXPECT_TRUE(shown.has(QStringLiteral("RENAME HISTORY")));
-    const testing_support::DrawnText* former = shown.find(QStringLiteral("Apple Computer Inc"));
+    const testing_support::PaintedText* former = shown.find(QStringLiteral("Apple Computer Inc"));
     ASSERT_NE(former, nullptr);
-    EXPECT_EQ(former->color, palette.textMuted);
+    EXPECT_EQ(former->pen, palette.textMuted);
     EXPECT_FALSE(shown.has(QStringLiteral("LEGAL ENTITY")));
     EXPECT_FALSE(shown.has(QStringLiteral("7")));
     EXPECT_TRUE(shown.has(QStringLiteral("per-symbol entity master - identity / identifiers / legal")));
-    const testing_support::DrawnText* pill = nullptr;
-    for (const testing_support::DrawnText& drawn : shown.texts)
+    const testing_support::PaintedText* pill = nullptr;
+    for (const testing_support::PaintedText& drawn : shown.texts)
         if (drawn.text.startsWith(QStringLiteral("LIVE")))
             pill = &drawn;
     ASSERT_NE(pill, nullptr);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^LIVE( \u00b7 \\d+s)?$")).match(pill->text).hasMatch())
         << pill->text.toStdString();
-    EXPECT_EQ(pill->color, palette.statusOk);
+    EXPECT_EQ(pill->pen, palette.statusOk);
 }
 
 TEST_F(SecurityMasterWindowTest, WhatAnAnswerHoldsDecidesTheCardAndItsRows)
@@ -192,7 +198,7 @@ TEST_F(SecurityMasterWindowTest, WhatAnAnswerHoldsDecidesTheCardAndItsRows)
         EXPECT_EQ(panel.status, QLatin1String(c.status));
         EXPECT_EQ(panel.hasData, c.card);
         EXPECT_GT(panel.lastOkMs, 0) << "an answer without a name still counts as an answer";
-        const Painting shown = painted();
+        const PaintRecord shown = painted();
         for (const QString& text : c.shown)
             EXPECT_TRUE(shown.has(text)) << text.toStdString();
         for (const QString& text : c.notShown)
@@ -229,12 +235,12 @@ TEST_F(SecurityMasterWindowTest, FailuresSayOfflineOrStaleWithAPlainHyphenAndKee
         ASSERT_TRUE(answered.wait(testing_support::kCompanyWaitMs));
         EXPECT_EQ(panel.status, QString::fromLatin1(step.status));
         EXPECT_EQ(panel.hasData, step.card);
-        const Painting shown = painted();
+        const PaintRecord shown = painted();
         EXPECT_EQ(shown.has(QStringLiteral("Apple Inc.")), step.card);
         if (step.card && panel.status.startsWith(QLatin1String("STALE"))) {
             EXPECT_EQ(panel.name, QStringLiteral("Apple Inc."));
             ASSERT_TRUE(shown.has(panel.status));
-            EXPECT_EQ(shown.find(panel.status)->color, uiPalette().textMuted);
+            EXPECT_EQ(shown.find(panel.status)->pen, uiPalette().textMuted);
         }
     }
     EXPECT_TRUE(panel.lastError.isEmpty()) << "the good answer clears the reason";

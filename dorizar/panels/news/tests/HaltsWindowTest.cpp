@@ -97,12 +97,12 @@ TEST_F(HaltsWindowTest, ALiveRowShowsItsTimesAndTheReasonInTheKindsColour)
     showAndAnswer(kOneHalt);
     const PaintRecord picture = paint();
     ASSERT_TRUE(picture.has(QStringLiteral("LIVE")));
-    EXPECT_EQ(picture.text(QStringLiteral("LIVE"))->pen, uiPalette().statusOk);
+    EXPECT_EQ(picture.find(QStringLiteral("LIVE"))->pen, uiPalette().statusOk);
     EXPECT_TRUE(picture.has(QStringLiteral("09:41:02")));
     EXPECT_TRUE(picture.has(QStringLiteral("AAPL")));
     EXPECT_EQ(picture.count(QStringLiteral("—")), 1);  // no resumption
     ASSERT_TRUE(picture.has(QStringLiteral("News pending")));
-    EXPECT_EQ(picture.text(QStringLiteral("News pending"))->pen, uiPalette().positive);
+    EXPECT_EQ(picture.find(QStringLiteral("News pending"))->pen, uiPalette().positive);
 }
 
 TEST_F(HaltsWindowTest, ReasonColourFollowsTheExactKind)
@@ -122,7 +122,7 @@ TEST_F(HaltsWindowTest, ReasonColourFollowsTheExactKind)
                               .toUtf8());
         const PaintRecord picture = paint();
         ASSERT_TRUE(picture.has(QStringLiteral("why")));
-        EXPECT_EQ(picture.text(QStringLiteral("why"))->pen, uiPalette().*c.colour);
+        EXPECT_EQ(picture.find(QStringLiteral("why"))->pen, uiPalette().*c.colour);
     }
 }
 
@@ -164,7 +164,7 @@ TEST_F(HaltsWindowTest, StatusWordsForEmptyFailedAndUnreadableAnswers)
     showAndAnswer(R"({"halts":[]})");
     PaintRecord picture = paint();
     ASSERT_TRUE(picture.has(QStringLiteral("NO HALTS")));
-    EXPECT_EQ(picture.text(QStringLiteral("NO HALTS"))->pen, uiPalette().textMuted);
+    EXPECT_EQ(picture.find(QStringLiteral("NO HALTS"))->pen, uiPalette().textMuted);
     EXPECT_TRUE(picture.has(QStringLiteral("No active halts")));
 
     const struct {

@@ -5,7 +5,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "ui/UiPalette.h"
 
-#include "../../sectors/tests/PaintRecording.h"
+#include "PaintRecording.h"
 #include "../../sectors/tests/SectorsTestSupport.h"
 
 #include <QJsonArray>
@@ -103,7 +103,7 @@ protected:
 TEST_F(InstitutionalOwnershipWindowTest, ASymbolIsTrimmedUpperCasedAndAskedForOnce)
 {
     InstitutionalOwnershipWindow& panel = makeWindow();
-    EXPECT_EQ(paintAt(QSize(1100, 600)).hasText(QStringLiteral("SELECT SYMBOL")), true);
+    EXPECT_EQ(paintAt(QSize(1100, 600)).has(QStringLiteral("SELECT SYMBOL")), true);
     panel.setSymbol(QStringLiteral(" aapl "));
     EXPECT_EQ(panel.statusText(), QStringLiteral("Loading AAPL…"));
     EXPECT_EQ(fetcher->transferTimeoutMs(), 45000);
@@ -135,9 +135,9 @@ TEST_F(InstitutionalOwnershipWindowTest, FuturesAndControlBytesAreNeverAskedFor)
         EXPECT_FALSE(panel.hasData());
     }
     EXPECT_TRUE(marks->isEmpty());
-    EXPECT_EQ(paintAt(QSize(1100, 600)).hasTextContaining(QStringLiteral("is a future")), false);
+    EXPECT_EQ(paintAt(QSize(1100, 600)).hasContaining(QStringLiteral("is a future")), false);
     panel.setSymbol(QStringLiteral("ESH6"));
-    EXPECT_TRUE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("Equity symbol required — ESH6 is a future")));
+    EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("Equity symbol required — ESH6 is a future")));
     panel.setSymbol(QStringLiteral("IBM"));
     ASSERT_TRUE(waitForRequests(kHoldingsRoute, 1));
     EXPECT_EQ(backend->recorder().requests(kHoldingsRoute).first().queryItem(QStringLiteral("symbol")),
@@ -213,7 +213,7 @@ TEST_F(InstitutionalOwnershipWindowTest, WrongTypesReadTheirDefaults)
     answer(holdingsAnswer({holder("", 1, 1, 1)}));
     EXPECT_EQ(panel.statusText(), QStringLiteral("NO 13F DATA"));
     EXPECT_FALSE(panel.hasData());
-    EXPECT_TRUE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("No 13F holdings found for AAPL")));
+    EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("No 13F holdings found for AAPL")));
 }
 
 TEST_F(InstitutionalOwnershipWindowTest, FailuresKeepHoldersAndEmitNoMark)
@@ -222,12 +222,12 @@ TEST_F(InstitutionalOwnershipWindowTest, FailuresKeepHoldersAndEmitNoMark)
     // While the first answer is still on its way the panel reads as loading.
     backend->queueReply(kHoldingsRoute, testing_support::rawJsonReply("[]", 2000));
     panel.setSymbol(QStringLiteral("AAPL"));
-    EXPECT_TRUE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("No 13F holdings found for AAPL")));
+    EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("No 13F holdings found for AAPL")));
     ASSERT_TRUE(waitForRequests(kHoldingsRoute, 1));
 
     answerFor(QStringLiteral("NVDA"), testing_support::rawJsonReply("[1]"));
     EXPECT_EQ(panel.statusText(), QStringLiteral("OFFLINE — bad json"));
-    EXPECT_TRUE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("Couldn't reach the institutional-holdings feed for NVDA")));
+    EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("Couldn't reach the institutional-holdings feed for NVDA")));
 
     answer(holdingsAnswer(threeHolders()), QStringLiteral("NVDA"));
     const qsizetype marksBefore = marks->size();
@@ -236,7 +236,7 @@ TEST_F(InstitutionalOwnershipWindowTest, FailuresKeepHoldersAndEmitNoMark)
     EXPECT_EQ(panel.lastError(), QStringLiteral("upstream"));
     EXPECT_EQ(panel.holders().size(), 3);
     EXPECT_EQ(marks->size(), marksBefore);
-    EXPECT_TRUE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("STALE")));
+    EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("STALE")));
 
     answer(QJsonObject{{"error", 42}}, QStringLiteral("NVDA"));
     EXPECT_EQ(panel.statusText(), QStringLiteral("STALE — "));
@@ -313,17 +313,17 @@ TEST_F(InstitutionalOwnershipWindowTest, TableCellsFormatAndColourTheirFigures)
                           {"-100%", palette.negative}, {"+0.0%", palette.textMuted}, {"10.00%", palette.accent},
                           {"9.99%", palette.textMuted}, {"no prior", palette.textDim}};
     for (const Cell& c : cells) {
-        const auto* text = record.findText(QString::fromUtf8(c.text));
+        const auto* text = record.find(QString::fromUtf8(c.text));
         ASSERT_NE(text, nullptr) << c.text;
         EXPECT_EQ(text->pen, c.colour) << c.text;
     }
 
     QTest::keyClick(&panel, Qt::Key_4);
-    EXPECT_TRUE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("Fresh")));
-    EXPECT_FALSE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("Alpha")));
+    EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("Fresh")));
+    EXPECT_FALSE(paintAt(QSize(1100, 600)).has(QStringLiteral("Alpha")));
 
     answer(holdingsAnswer({holder("Old", 1, 5, 5)}));
-    EXPECT_TRUE(paintAt(QSize(1100, 600)).hasText(QStringLiteral("No filer opened a position this quarter")));
+    EXPECT_TRUE(paintAt(QSize(1100, 600)).has(QStringLiteral("No filer opened a position this quarter")));
 }
 
 TEST_F(InstitutionalOwnershipWindowTest, ExcludedFilersTakeARowOfTheTable)
@@ -356,7 +356,7 @@ TEST_F(InstitutionalOwnershipWindowTest, ExcludedFilersTakeARowOfTheTable)
     EXPECT_EQ(panel.excludedFilers().size(), 1);
     const PaintRecord record = paintAt(QSize(1100, 600));
     EXPECT_EQ(drawnFilers(record), without - 1);
-    EXPECT_TRUE(record.hasTextContaining(QStringLiteral("Late Capital — late (last book 2024-Q1)")));
+    EXPECT_TRUE(record.hasContaining(QStringLiteral("Late Capital — late (last book 2024-Q1)")));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "ui/Fnv1a64.h"
 
 #include "panels/framework/tests/FrameworkTestSupport.h"
-#include "panels/framework/tests/PaintedTexts.h"
+#include "PaintRecording.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "studies/tests/WindTunnelFixtures.h"
 
 #include "QuantTestSupport.h"
-#include "panels/framework/tests/PaintedTexts.h"
+#include "PaintRecording.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -418,24 +418,25 @@ protected:
         return out;
     }
 
-    // The report's own texts: the cached picture hides them from a widget render.
+    // The report's own texts: the cached picture hides them from a widget render. The
+    // tests that paint make the probe itself, so the call reaches a real ReportProbe.
     struct ReportProbe : WindTunnelWindow {
         using WindTunnelWindow::paintContent;
     };
 
-    QStringList paint(WindTunnelWindow& window, int width, int height)
+    static QStringList paint(ReportProbe& window, int width, int height)
     {
         window.resize(width, height);
         testing_support::TextKeepingDevice device(QSize(width, height));
         QPainter painter(&device);
-        static_cast<ReportProbe&>(window).paintContent(painter, QRect(0, 0, width, height));
+        window.paintContent(painter, QRect(0, 0, width, height));
         return device.texts();
     }
 };
 
 TEST_F(WindTunnelReportTest, NoticesStandInForAReport)
 {
-    WindTunnelWindow window;
+    ReportProbe window;
     const QStringList idle = paint(window, 900, 700);
     EXPECT_TRUE(idle.join(' ').contains(QStringLiteral("Pick the line and the moment it fires, then RUN.")));
 
@@ -484,14 +485,14 @@ TEST_F(WindTunnelReportTest, LookAheadLineAndFooterLength)
                           Case{3600, "the 15-bar horizon is 15 hours."}})
         EXPECT_TRUE(windTunnelFooterText(c.seconds).contains(QLatin1String(c.length))) << c.seconds;
 
-    WindTunnelWindow window;
+    ReportProbe window;
     window.showOutcomeForTest(outcomeWith(5), 300);
     EXPECT_TRUE(paint(window, 900, 700).join(' ').contains(QStringLiteral("75 minutes")));
 }
 
 TEST_F(WindTunnelReportTest, TheFiringListScrollsNewestFirstAndClicksReplay)
 {
-    WindTunnelWindow window;
+    ReportProbe window;
     window.showOutcomeForTest(outcomeWith(100), 60);
     window.resize(900, 700);
     paint(window, 900, 700);

@@ -8,7 +8,7 @@
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
-#include "FrameTestSupport.h"
+#include "PaintRecording.h"
 #include "LogTestSupport.h"
 
 #include <QDateTime>
@@ -26,9 +26,9 @@
 namespace veltrane {
 namespace {
 
-using testing_support::DrawnText;
+using testing_support::PaintedText;
 using testing_support::ScopedEnv;
-using testing_support::TextRecordingDevice;
+using testing_support::RecordingDevice;
 
 constexpr char kFrameTestPath[] = "/api/panels/frame-test";
 constexpr char kFrameTestTitle[] = "FRAME TEST";
@@ -152,18 +152,18 @@ protected:
         return QTest::qWaitFor([&] { return answers->size() + failures->size() >= count; }, kFrameTestWaitMs);
     }
 
-    std::unique_ptr<TextRecordingDevice> paintPanel() const
+    std::unique_ptr<RecordingDevice> paintPanel() const
     {
-        auto device = std::make_unique<TextRecordingDevice>(panel->size());
+        auto device = std::make_unique<RecordingDevice>(panel->size());
         testing_support::recordPaint(*device, [&](QPainter& painter) { panel->paintContent(painter, panel->rect()); });
         return device;
     }
 
     // The text drawn at the right of the band, on the band's baseline row.
-    static const DrawnText* bandStatus(const TextRecordingDevice& device, const QString& status)
+    static const PaintedText* bandStatus(const RecordingDevice& device, const QString& status)
     {
-        const DrawnText* drawn = device.find(status);
-        return drawn && drawn->baseline < 26 ? drawn : nullptr;
+        const PaintedText* drawn = device.find(status);
+        return drawn && drawn->at.y() < 26 ? drawn : nullptr;
     }
 
     std::unique_ptr<standin::BackendStandin> backend;
@@ -187,7 +187,7 @@ TEST_F(PanelFrameTest, FirstGenerationConnectsThenNamesBadJsonInTheCentredBody)
     EXPECT_EQ(panel->frame().status, QStringLiteral("OFFLINE — bad json"));
     const auto device = paintPanel();
     int shown = 0;
-    for (const DrawnText& drawn : device->texts())
+    for (const PaintedText& drawn : device->texts())
         shown += drawn.text == QStringLiteral("OFFLINE — bad json") ? 1 : 0;
     EXPECT_EQ(shown, 2) << "once in the band, once as the body";
     EXPECT_FALSE(device->has(QString::fromUtf8(kFrameTestWaiting)));
@@ -200,9 +200,9 @@ TEST_F(PanelFrameTest, FirstGenerationGoesLiveStaysStaleWithItsRowsAndEmptiesOnA
     {
         EXPECT_EQ(panel->frame().status, QStringLiteral("LIVE"));
         const auto device = paintPanel();
-        const DrawnText* live = bandStatus(*device, QStringLiteral("LIVE"));
+        const PaintedText* live = bandStatus(*device, QStringLiteral("LIVE"));
         ASSERT_TRUE(live);
-        EXPECT_EQ(live->color, QColor(0x22, 0xc5, 0x5e));
+        EXPECT_EQ(live->pen, QColor(0x22, 0xc5, 0x5e));
         EXPECT_TRUE(device->has(QStringLiteral("alpha")));
     }
 
@@ -213,9 +213,9 @@ TEST_F(PanelFrameTest, FirstGenerationGoesLiveStaysStaleWithItsRowsAndEmptiesOnA
     EXPECT_EQ(panel->rows(), (QStringList{"alpha", "beta"}));
     {
         const auto device = paintPanel();
-        const DrawnText* stale = bandStatus(*device, panel->frame().status);
+        const PaintedText* stale = bandStatus(*device, panel->frame().status);
         ASSERT_TRUE(stale);
-        EXPECT_EQ(stale->color, uiPalette().textMuted);
+        EXPECT_EQ(stale->pen, uiPalette().textMuted);
         EXPECT_TRUE(device->has(QStringLiteral("beta")));
     }
 
@@ -318,7 +318,7 @@ TEST(PanelFrameCells, ColumnTwoOfThreeStartsAtTwoHundredAndEndsEightPixelsShort)
     for (const bool footnote : {false, true}) {
         SCOPED_TRACE(footnote ? "footnote" : "caption");
         constexpr int origin = 40;
-        TextRecordingDevice device(QSize(400, 60));
+        RecordingDevice device(QSize(400, 60));
         testing_support::recordPaint(device, [&](QPainter& painter) {
             const CardRowContext row{&painter, origin, 300 / 3, 10, 24};
             if (footnote)
@@ -326,13 +326,13 @@ TEST(PanelFrameCells, ColumnTwoOfThreeStartsAtTwoHundredAndEndsEightPixelsShort)
             else
                 drawCardCaption(row, 2, QStringLiteral("CAP"), QStringLiteral("4.2"), QColor(1, 2, 3));
         });
-        const DrawnText* caption = device.find(QStringLiteral("CAP"));
-        const DrawnText* value = device.find(QStringLiteral("4.2"));
+        const PaintedText* caption = device.find(QStringLiteral("CAP"));
+        const PaintedText* value = device.find(QStringLiteral("4.2"));
         ASSERT_TRUE(caption && value);
-        EXPECT_NEAR(caption->left, origin + 206, 0.5);
-        EXPECT_EQ(caption->color, uiPalette().textMuted);
+        EXPECT_NEAR(caption->at.x(), origin + 206, 0.5);
+        EXPECT_EQ(caption->pen, uiPalette().textMuted);
         EXPECT_NEAR(value->right, origin + 292, 1.0);
-        EXPECT_EQ(value->color, QColor(1, 2, 3));
+        EXPECT_EQ(value->pen, QColor(1, 2, 3));
         EXPECT_EQ(value->font.weight(), QFont::Bold);
     }
 }

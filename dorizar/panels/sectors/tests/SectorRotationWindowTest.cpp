@@ -147,12 +147,12 @@ TEST_F(SectorRotationWindowTest, ReadsRowsStrongestFirstCyclicalsAboveDefensives
 
     panel.setAnimT(1.0);
     const PaintRecord record = paintAt(QSize(900, 600));
-    const auto* cyclicals = record.findText(QStringLiteral("CYCLICALS"));
-    const auto* defensives = record.findText(QStringLiteral("DEFENSIVES"));
+    const auto* cyclicals = record.find(QStringLiteral("CYCLICALS"));
+    const auto* defensives = record.find(QStringLiteral("DEFENSIVES"));
     ASSERT_NE(cyclicals, nullptr);
     ASSERT_NE(defensives, nullptr);
     EXPECT_LT(cyclicals->at.y(), defensives->at.y());
-    EXPECT_TRUE(record.hasTextContaining(QStringLiteral("· — ·")));
+    EXPECT_TRUE(record.hasContaining(QStringLiteral("· — ·")));
 
     answer(rotationAnswer(elevenFunds(), "RISK-ON", "no_data"));
     EXPECT_EQ(panel.statusText(), QStringLiteral("NO DATA"));
@@ -170,8 +170,8 @@ TEST_F(SectorRotationWindowTest, FirstAnswerRevealsRowsOneAfterAnother)
     EXPECT_FALSE(panel.animationRunning());
     const PaintRecord early = paintAt(QSize(900, 600));
     EXPECT_EQ(rowBackgrounds(early, 900), 4);
-    EXPECT_TRUE(early.hasTextContaining(QStringLiteral("XLK")));
-    EXPECT_FALSE(early.hasTextContaining(QStringLiteral("XLB")));
+    EXPECT_TRUE(early.hasContaining(QStringLiteral("XLK")));
+    EXPECT_FALSE(early.hasContaining(QStringLiteral("XLB")));
     EXPECT_FALSE(early.ellipses.empty());
 
     panel.setAnimT(0.5);
@@ -186,7 +186,7 @@ TEST_F(SectorRotationWindowTest, FirstAnswerRevealsRowsOneAfterAnother)
     const PaintRecord done = paintAt(QSize(900, 600));
     EXPECT_EQ(rowBackgrounds(done, 900), 11);
     EXPECT_TRUE(done.ellipses.empty());
-    EXPECT_EQ(done.countText(QStringLiteral("●")), 11);
+    EXPECT_EQ(done.count(QStringLiteral("●")), 11);
 }
 
 TEST_F(SectorRotationWindowTest, OnlyAChangedOrderSlidesTheRows)
@@ -210,14 +210,14 @@ TEST_F(SectorRotationWindowTest, OnlyAChangedOrderSlidesTheRows)
     // At the start each swapped row is drawn one row away from its new place.
     panel.setAnimT(0.0);
     const PaintRecord start = paintAt(QSize(900, 600));
-    const auto* xly = start.findText(QStringLiteral("XLY  Fund"));
-    const auto* xlk = start.findText(QStringLiteral("XLK  Fund"));
+    const auto* xly = start.find(QStringLiteral("XLY  Fund"));
+    const auto* xlk = start.find(QStringLiteral("XLK  Fund"));
     ASSERT_NE(xly, nullptr);
     ASSERT_NE(xlk, nullptr);
     EXPECT_NEAR(xly->at.y() - xlk->at.y(), 21.0, 0.01);
     panel.setAnimT(1.0);
     const PaintRecord end = paintAt(QSize(900, 600));
-    EXPECT_NEAR(end.findText(QStringLiteral("XLK  Fund"))->at.y() - end.findText(QStringLiteral("XLY  Fund"))->at.y(),
+    EXPECT_NEAR(end.find(QStringLiteral("XLK  Fund"))->at.y() - end.find(QStringLiteral("XLY  Fund"))->at.y(),
                 21.0, 0.01);
 }
 
@@ -230,7 +230,7 @@ TEST_F(SectorRotationWindowTest, AnEmptyAnswerKeepsTheOrderSoTheNextStartsNoEntr
     answer(rotationAnswer(QJsonArray{}));
     EXPECT_EQ(panel.statusText(), QStringLiteral("NO DATA"));
     EXPECT_TRUE(panel.sectors().empty());
-    EXPECT_TRUE(paintAt(QSize(900, 600)).hasText(QStringLiteral("Awaiting sector rotation data…")));
+    EXPECT_TRUE(paintAt(QSize(900, 600)).has(QStringLiteral("Awaiting sector rotation data…")));
 
     answer(rotationAnswer(elevenFunds()));
     EXPECT_EQ(panel.animationMode(), 1);
@@ -244,9 +244,9 @@ TEST_F(SectorRotationWindowTest, AShortPanelDrawsOnlyTheRowsThatFit)
     answer(rotationAnswer(elevenFunds()));
     panel.setAnimT(1.0);
     const PaintRecord record = paintAt(QSize(760, 150));
-    EXPECT_TRUE(record.hasText(QStringLiteral("CYCLICALS")));
-    EXPECT_TRUE(record.hasText(QStringLiteral("RS 1M")));
-    EXPECT_FALSE(record.hasText(QStringLiteral("DEFENSIVES")));
+    EXPECT_TRUE(record.has(QStringLiteral("CYCLICALS")));
+    EXPECT_TRUE(record.has(QStringLiteral("RS 1M")));
+    EXPECT_FALSE(record.has(QStringLiteral("DEFENSIVES")));
     EXPECT_EQ(rowBackgrounds(record, 760), 3);
 }
 
@@ -256,14 +256,14 @@ TEST_F(SectorRotationWindowTest, FailuresKeepRowsAndSayWhy)
     showAndAnswer(testing_support::rawJsonReply("[1]"));
     EXPECT_EQ(panel.statusText(), QStringLiteral("OFFLINE — bad json"));
     const PaintRecord offline = paintAt(QSize(900, 600));
-    EXPECT_GE(offline.countText(QStringLiteral("OFFLINE — bad json")), 2);
+    EXPECT_GE(offline.count(QStringLiteral("OFFLINE — bad json")), 2);
 
     answer(rotationAnswer(elevenFunds()));
     showAndAnswer(standin::HttpReply::error(404, QStringLiteral("gone")));
     EXPECT_TRUE(panel.statusText().startsWith(QStringLiteral("STALE — ")));
     EXPECT_EQ(panel.sectors().size(), 11u);
     panel.setAnimT(1.0);
-    EXPECT_TRUE(paintAt(QSize(900, 600)).hasText(QStringLiteral("STALE")));
+    EXPECT_TRUE(paintAt(QSize(900, 600)).has(QStringLiteral("STALE")));
 }
 
 } // namespace
