@@ -5,7 +5,6 @@
 #include "engine/EngineHandle.h"
 #include "panels/economy/FredIndicatorWindow.h"
 
-#include "BackendStandin.h"
 #include "ShellTestSupport.h"
 
 #include <DockManager.h>
@@ -15,38 +14,10 @@
 #include <QMenu>
 #include <QTest>
 
-#include <memory>
-#include <optional>
-
 namespace veltrane {
 namespace {
 
-using testing_support::ScopedEnv;
-
-class IndicatorPanelDockTest : public testing_support::ShellFixture {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
-    }
-
-    void TearDown() override
-    {
-        shell.reset();
-        backendUrl.reset();
-        backend.reset();
-        ShellFixture::TearDown();
-    }
-
-    EngineHandle engine;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
-    std::unique_ptr<MainShellWindow> shell;
-};
+using IndicatorPanelDockTest = testing_support::StandinShellFixture;
 
 TEST_F(IndicatorPanelDockTest, AddPanelMenuOpensHeavyTruckSalesLiveFromTheBackend)
 {

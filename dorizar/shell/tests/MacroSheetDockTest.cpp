@@ -7,7 +7,6 @@
 #include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
 
-#include "BackendStandin.h"
 #include "ShellTestSupport.h"
 
 #include <DockManager.h>
@@ -20,33 +19,17 @@
 #include <QTest>
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 
 namespace veltrane {
 namespace {
 
-using testing_support::ScopedEnv;
-
-class MacroSheetDockTest : public testing_support::ShellFixture {
+class MacroSheetDockTest : public testing_support::StandinShellFixture {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        backend = std::make_unique<standin::BackendStandin>();
-        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
-        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+        StandinShellFixture::SetUp();
         shell->resize(1400, 900);
         shell->show();
-    }
-
-    void TearDown() override
-    {
-        shell.reset();
-        backendUrl.reset();
-        backend.reset();
-        ShellFixture::TearDown();
     }
 
     MacroSheetWindow* open(const char* menuText, const char* dockName)
@@ -65,11 +48,7 @@ protected:
                                                          [](const MacroSeriesRow& row) { return row.hasValue; });
     }
 
-    EngineHandle engine;
-    std::unique_ptr<standin::BackendStandin> backend;
-    std::optional<ScopedEnv> backendUrl;
-    ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
-    std::unique_ptr<MainShellWindow> shell;
+    testing_support::ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
 };
 
 TEST_F(MacroSheetDockTest, TheOilSheetFillsFromTheBackendAndARowOpensItsSeries)

@@ -4,6 +4,7 @@
 // its own, and the cheapest shell: one built without its start-up.
 
 #include "dom/DomV2Window.h"
+#include "engine/EngineHandle.h"
 #include "journal/LevelObject.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeBus.h"
@@ -19,6 +20,8 @@
 #include "journal/tests/JournalTestSupport.h"
 
 #include "IsolatedHomeFixture.h"
+
+#include "BackendStandin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +39,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace veltrane::testing_support {
@@ -137,6 +141,32 @@ protected:
         ShellFixture::TearDown();
     }
 
+    std::unique_ptr<MainShellWindow> shell;
+};
+
+// A shell whose backend is an in-process stand-in: panels it builds fetch real answers.
+class StandinShellFixture : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        backend = std::make_unique<standin::BackendStandin>();
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+        shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    }
+
+    void TearDown() override
+    {
+        shell.reset();
+        backendUrl.reset();
+        backend.reset();
+        ShellFixture::TearDown();
+    }
+
+    EngineHandle engine;
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
     std::unique_ptr<MainShellWindow> shell;
 };
 

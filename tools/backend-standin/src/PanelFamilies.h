@@ -2,9 +2,11 @@
 // GET: each answers the paths it serves and gives nothing for any other.
 #pragma once
 
+#include "FxFlowsReplies.h"
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
+#include "MediaReplies.h"
 
 #include <optional>
 
@@ -15,6 +17,8 @@ using FamilyReply = std::optional<HttpReply> (*)(const HttpRequest& request, Mar
 // One line per family, in the order they are asked.
 inline constexpr FamilyReply kPanelFamilies[] = {
     macroSheetReply,
+    fxFlowsReply,
+    mediaReply,
 };
 
 }  // namespace veltrane::standin
