@@ -1,5 +1,6 @@
 #include "FxFlowsReplies.h"
 
+#include "GammaOptionsReplies.h"
 #include "Instrument.h"
 #include "Market.h"
 #include "SeriesDocument.h"
@@ -65,14 +66,6 @@ const std::vector<SheetRowShape> kCotRows = {
 };
 
 constexpr char kPinRiskSub[] = "Max pain · open interest by strike";
-
-QDate thirdFriday(int year, int month)
-{
-    QDate day(year, month, 1);
-    while (day.dayOfWeek() != Qt::Friday)
-        day = day.addDays(1);
-    return day.addDays(14);
-}
 
 // " · Q" for the third Friday of a quarter's last month, " · M" for another third Friday,
 // nothing for a weekly: the label stays short enough for the sheet's first column.

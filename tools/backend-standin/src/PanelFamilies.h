@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FxFlowsReplies.h"
+#include "GammaOptionsReplies.h"
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
 #include "Market.h"
@@ -18,6 +19,7 @@ using FamilyReply = std::optional<HttpReply> (*)(const HttpRequest& request, Mar
 inline constexpr FamilyReply kPanelFamilies[] = {
     macroSheetReply,
     fxFlowsReply,
+    gammaOptionsReply,
     mediaReply,
 };
 

@@ -14,15 +14,6 @@ namespace {
 
 using testing::HttpClient;
 using testing::endpoint;
-using testing::startStandin;
-
-std::unique_ptr<BackendStandin> fxStandin(uint32_t seed = StandinOptions{}.seed)
-{
-    StandinOptions options;
-    options.seed = seed;
-    options.clockMs = [] { return testing::kStartMs; };
-    return startStandin(options);
-}
 
 QByteArray body(const BackendStandin& standin, const char* pathAndQuery)
 {
@@ -35,7 +26,7 @@ QByteArray body(const BackendStandin& standin, const char* pathAndQuery)
 // 2024-06-30 is a Sunday: daily fixings end on Thursday the 27th, monthly indices in May.
 TEST(FxFlowsReplyTest, FxSeriesAnswerAtTheirCadenceNearTheirUsualLevel)
 {
-    const std::unique_ptr<BackendStandin> standin = fxStandin();
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
     HttpClient http;
     struct Case {
         const char* path;
@@ -72,9 +63,9 @@ TEST(FxFlowsReplyTest, AnswersRepeatForOneSeedAndMoveWithAnother)
 {
     const char* paths[] = {"/api/panels/eur-usd", "/api/panels/reer-cny", "/api/panels/cot-positioning-table",
                            "/api/panels/pin-risk-table?symbol=SPY", "/api/panels/fx-matrix"};
-    const std::unique_ptr<BackendStandin> first = fxStandin(7);
-    const std::unique_ptr<BackendStandin> again = fxStandin(7);
-    const std::unique_ptr<BackendStandin> other = fxStandin(8);
+    const std::unique_ptr<BackendStandin> first = testing::startStandinAtStart(7);
+    const std::unique_ptr<BackendStandin> again = testing::startStandinAtStart(7);
+    const std::unique_ptr<BackendStandin> other = testing::startStandinAtStart(8);
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         const QByteArray answer = body(*first, path);
@@ -85,7 +76,7 @@ TEST(FxFlowsReplyTest, AnswersRepeatForOneSeedAndMoveWithAnother)
 
 TEST(FxFlowsReplyTest, ThePositioningSheetNetsEachContractWeekly)
 {
-    const std::unique_ptr<BackendStandin> standin = fxStandin();
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
     const QJsonArray rows = QJsonDocument::fromJson(body(*standin, "/api/panels/cot-positioning-table"))
                                 .object().value("rows").toArray();
     ASSERT_GE(rows.size(), 12);
@@ -104,7 +95,7 @@ TEST(FxFlowsReplyTest, ThePositioningSheetNetsEachContractWeekly)
 
 TEST(FxFlowsReplyTest, ThePinRiskCalendarListsTheSymbolsNextFridaysNearItsPrice)
 {
-    const std::unique_ptr<BackendStandin> standin = fxStandin();
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
     HttpClient http;
     struct Case {
         const char* query;
@@ -146,7 +137,7 @@ TEST(FxFlowsReplyTest, ThePinRiskCalendarListsTheSymbolsNextFridaysNearItsPrice)
 
 TEST(FxFlowsReplyTest, TheFxMatrixIsOneSetOfMovesSeenFromEveryCurrency)
 {
-    const std::unique_ptr<BackendStandin> standin = fxStandin();
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
     const QJsonObject answer = QJsonDocument::fromJson(body(*standin, "/api/panels/fx-matrix")).object();
     const QJsonArray cells = answer.value("cells").toArray();
     const QJsonArray strengths = answer.value("strengths").toArray();

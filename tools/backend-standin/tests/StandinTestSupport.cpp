@@ -38,6 +38,14 @@ std::unique_ptr<BackendStandin> startStandin(StandinOptions options)
     return standin;
 }
 
+std::unique_ptr<BackendStandin> startStandinAtStart(uint32_t seed)
+{
+    StandinOptions options;
+    options.seed = seed;
+    options.clockMs = [] { return kStartMs; };
+    return startStandin(options);
+}
+
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs)
 {
     return QTest::qWaitFor(predicate, timeoutMs);

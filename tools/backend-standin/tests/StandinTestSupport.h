@@ -24,6 +24,8 @@ inline constexpr qint64 kStartMs = 1'719'754'207'123;
 
 // A stand-in listening on free loopback ports; the test fails at once when it cannot start.
 std::unique_ptr<BackendStandin> startStandin(StandinOptions options = {});
+// One with this seed whose clock stays at kStartMs.
+std::unique_ptr<BackendStandin> startStandinAtStart(uint32_t seed = StandinOptions{}.seed);
 
 // Processes events until the predicate holds or the time is up.
 bool waitFor(const std::function<bool()>& predicate, int timeoutMs = kWaitMs);
