@@ -8,6 +8,7 @@
 #include "MacroSheetReplies.h"
 #include "Market.h"
 #include "MediaReplies.h"
+#include "PositioningFlowReplies.h"
 
 #include <optional>
 
@@ -20,6 +21,7 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     macroSheetReply,
     fxFlowsReply,
     gammaOptionsReply,
+    positioningFlowReply,
     mediaReply,
 };
 

@@ -12,16 +12,6 @@
 namespace veltrane::standin {
 namespace {
 
-using testing::HttpClient;
-using testing::endpoint;
-
-QJsonObject answerOf(const BackendStandin& standin, const QString& pathAndQuery, int status = 200)
-{
-    HttpClient http;
-    const testing::Response response = http.get(endpoint(standin, pathAndQuery));
-    EXPECT_EQ(response.status, status) << pathAndQuery.toStdString() << ' ' << response.body.left(200).toStdString();
-    return response.json();
-}
 
 QString historyQuery(qint64 atMs)
 {
@@ -40,9 +30,9 @@ TEST(GammaOptionsReplyTest, AnswersRepeatForOneSeedAndMoveWithAnother)
     const std::unique_ptr<BackendStandin> other = testing::startStandinAtStart(12);
     for (const QString& path : paths) {
         SCOPED_TRACE(path.toStdString());
-        const QJsonObject answer = answerOf(*first, path);
-        EXPECT_EQ(answerOf(*again, path), answer);
-        EXPECT_NE(answerOf(*other, path), answer);
+        const QJsonObject answer = testing::getJson(*first, path);
+        EXPECT_EQ(testing::getJson(*again, path), answer);
+        EXPECT_NE(testing::getJson(*other, path), answer);
     }
 }
 
@@ -51,7 +41,7 @@ TEST(GammaOptionsReplyTest, TheVolSurfaceIsAGridAroundTheSymbolsPriceWithAPutSke
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
     for (const char* symbol : {"SPY", "QQQ", "NVDA"}) {
         SCOPED_TRACE(symbol);
-        const QJsonObject answer = answerOf(*standin, QStringLiteral("/api/panels/vol-surface?symbol=") + symbol);
+        const QJsonObject answer = testing::getJson(*standin, QStringLiteral("/api/panels/vol-surface?symbol=") + symbol);
         const double spot = answer.value("spot").toDouble();
         ASSERT_GT(spot, 0.0);
         const QJsonArray strikes = answer.value("strikes").toArray();
@@ -80,7 +70,7 @@ TEST(GammaOptionsReplyTest, TheVolSurfaceIsAGridAroundTheSymbolsPriceWithAPutSke
 TEST(GammaOptionsReplyTest, TheOpexCalendarListsThirdFridaysAndVixWednesdaysInOrder)
 {
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
-    const QJsonArray events = answerOf(*standin, QStringLiteral("/api/panels/opex")).value("events").toArray();
+    const QJsonArray events = testing::getJson(*standin, QStringLiteral("/api/panels/opex")).value("events").toArray();
     ASSERT_GE(events.size(), 2 * kOpexMonths - 2);
     const QDate today(2024, 6, 30);
     QDate previous;
@@ -120,7 +110,7 @@ TEST(GammaOptionsReplyTest, GammaHistoryIsFoundForRecentMinutesOnly)
                           Case{testing::kStartMs - (kGexHistoryDays + 1) * 86'400'000, false},
                           Case{testing::kStartMs + 3'600'000, false}}) {
         SCOPED_TRACE(c.atMs);
-        const QJsonObject answer = answerOf(*standin, historyQuery(c.atMs));
+        const QJsonObject answer = testing::getJson(*standin, historyQuery(c.atMs));
         EXPECT_EQ(answer.value("symbol").toString(), QStringLiteral("ES"));
         EXPECT_EQ(answer.value("found").toBool(), c.found);
         const QJsonArray strikes = answer.value("strikes").toArray();
@@ -138,14 +128,14 @@ TEST(GammaOptionsReplyTest, GammaHistoryIsFoundForRecentMinutesOnly)
                                QStringLiteral("/api/panels/vol-surface"),
                                QStringLiteral("/api/gex/positioning-stats?symbol=")}) {
         SCOPED_TRACE(bad.toStdString());
-        EXPECT_FALSE(answerOf(*standin, bad, 400).value("error").toString().isEmpty());
+        EXPECT_FALSE(testing::getJson(*standin, bad, 400).value("error").toString().isEmpty());
     }
 }
 
 TEST(GammaOptionsReplyTest, PositioningStatsGiveQuartilesOnlyWhereThereAreEnoughVisits)
 {
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
-    const QJsonObject answer = answerOf(*standin, QStringLiteral("/api/gex/positioning-stats?symbol=ES"));
+    const QJsonObject answer = testing::getJson(*standin, QStringLiteral("/api/gex/positioning-stats?symbol=ES"));
     EXPECT_TRUE(answer.value("found").toBool());
     EXPECT_EQ(qint64(answer.value("computedMs").toDouble()) % (15 * 60'000), 0);
     EXPECT_LE(qint64(answer.value("computedMs").toDouble()), testing::kStartMs);
@@ -168,7 +158,7 @@ TEST(GammaOptionsReplyTest, PositioningStatsGiveQuartilesOnlyWhereThereAreEnough
 TEST(GammaOptionsReplyTest, ThePublicGammaCarriesOneRowPerComingExpiry)
 {
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
-    const QJsonObject answer = answerOf(*standin, QStringLiteral("/api/gex/public?symbol=ES"));
+    const QJsonObject answer = testing::getJson(*standin, QStringLiteral("/api/gex/public?symbol=ES"));
     const QJsonArray expiries = answer.value("expiries").toArray();
     ASSERT_EQ(expiries.size(), 6);
     double shares = 0.0;
@@ -192,7 +182,7 @@ TEST(GammaOptionsReplyTest, ThePublicGammaCarriesOneRowPerComingExpiry)
 TEST(GammaOptionsReplyTest, ThePutCallBoardRanksHedgesAgainstCallBuying)
 {
     const std::unique_ptr<BackendStandin> standin = testing::startStandinAtStart();
-    const QJsonObject answer = answerOf(*standin, QStringLiteral("/api/panels/put-call-ratio"));
+    const QJsonObject answer = testing::getJson(*standin, QStringLiteral("/api/panels/put-call-ratio"));
     const QJsonArray rows = answer.value("rows").toArray();
     ASSERT_GE(rows.size(), 20);
     double highest = 0.0;
