@@ -9,6 +9,7 @@
 #include "Market.h"
 #include "MediaReplies.h"
 #include "PositioningFlowReplies.h"
+#include "ScannerQuantReplies.h"
 
 #include <optional>
 
@@ -22,6 +23,7 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     fxFlowsReply,
     gammaOptionsReply,
     positioningFlowReply,
+    scannerQuantReply,
     mediaReply,
 };
 
