@@ -1,6 +1,13 @@
 #include "MediaReplies.h"
 
+#include "Instrument.h"
+#include "Market.h"
+#include "TapeRandom.h"
+
 #include <QCryptographicHash>
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cmath>
@@ -71,6 +78,101 @@ HttpReply sfxManifestReply()
     return HttpReply::json(200, QJsonObject{{QStringLiteral("events"), events}});
 }
 
+constexpr char kVoicePacksPath[] = "/dorizar/voice/packs.json";
+constexpr char kPersonaTodayPath[] = "/live/tavrin/today";
+constexpr char kPersonaStatementsPath[] = "/live/corvane";
+
+// The last weekday before `day`: the session the receipt is about.
+QDate sessionBefore(QDate day)
+{
+    do {
+        day = day.addDays(-1);
+    } while (day.dayOfWeek() > 5);
+    return day;
+}
+
+struct PersonaLine {
+    const char* lang;
+    const char* held;   // %1 symbol, %2 price
+    const char* broke;
+};
+
+constexpr PersonaLine kPersonaLines[] = {
+    {"en", "%1 leaned on the wall at %2 and it held. Patience paid.", "%1 pushed through the wall at %2. It broke, so I stepped aside."},
+    {"de", "%1 hat die Wand bei %2 getestet, und sie hat gehalten.", "%1 ist bei %2 durch die Wand gegangen. Sie ist gebrochen."},
+    {"fr", "%1 a testé le mur à %2 et il a tenu.", "%1 a percé le mur à %2. Il a cédé."},
+    {"es", "%1 probó el muro en %2 y aguantó.", "%1 atravesó el muro en %2. Se rompió."},
+    {"it", "%1 ha testato il muro a %2 e ha tenuto.", "%1 ha sfondato il muro a %2. Ha ceduto."},
+    {"pt", "%1 testou a parede em %2 e ela segurou.", "%1 rompeu a parede em %2. Ela cedeu."},
+    {"ja", "%1は%2の壁を試し、壁は持ちこたえました。", "%1は%2の壁を突破しました。壁は崩れました。"},
+    {"zh", "%1在%2测试了墙位，墙位守住了。", "%1在%2突破了墙位，墙位失守。"},
+    {"ko", "%1이(가) %2의 벽을 시험했고 벽은 버텼습니다.", "%1이(가) %2의 벽을 뚫었습니다. 벽이 무너졌습니다."},
+    {"ar", "اختبر %1 الجدار عند %2 وصمد.", "اخترق %1 الجدار عند %2 فانكسر."},
+};
+
+HttpReply personaTodayReply(const HttpRequest& request, Market& market)
+{
+    const QDate session = sessionBefore(QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date());
+    TapeRandom random = requestRandom(market.seed(), request, uint64_t(session.toJulianDay()));
+    const Instrument es = instrumentFor(QStringLiteral("ES"));
+    const bool put = random.uniform() < 0.5;
+    const bool held = random.uniform() < 0.6;
+    // A wall a percent or so from where ES usually trades, on its 5-point strikes.
+    const double price = std::round(es.basePrice * (1.0 + (put ? -1.0 : 1.0) * (0.004 + 0.01 * random.uniform())) / 5.0) * 5.0;
+    const int minute = 9 * 60 + 45 + int(random.below(6 * 60));
+    const QString priceText = QString::number(price, 'f', 2);
+    QJsonObject lines;
+    for (const PersonaLine& line : kPersonaLines) {
+        lines.insert(QLatin1String(line.lang),
+                     QString::fromUtf8(held ? line.held : line.broke).arg(es.key, priceText));
+    }
+    return HttpReply::json(
+        200, QJsonObject{{QStringLiteral("receipt"),
+                          QJsonObject{{QStringLiteral("date"), session.toString(Qt::ISODate)},
+                                      {QStringLiteral("symbol"), es.key},
+                                      {QStringLiteral("wall"), put ? QStringLiteral("put") : QStringLiteral("call")},
+                                      {QStringLiteral("price"), price},
+                                      {QStringLiteral("time_et"), QStringLiteral("%1:%2")
+                                                                      .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                                                      .arg(minute % 60, 2, 10, QLatin1Char('0'))},
+                                      {QStringLiteral("held"), held},
+                                      {QStringLiteral("lines"), lines},
+                                      {QStringLiteral("line"), lines.value(QStringLiteral("en"))}}}});
+}
+
+constexpr const char* kStatementTemplates[] = {
+    "Dealers are long gamma above %1; expect the range to hold into the close.",
+    "The put wall at %1 is taking size. Watch whether it absorbs or gives way.",
+    "Flow flipped: calls are being sold into strength near %1.",
+    "Volatility sellers stepped back. Ranges widen below %1.",
+    "Quiet tape. Nothing to add while price sits between the walls.",
+    "The call wall moved up to %1 on fresh open interest.",
+};
+
+HttpReply personaStatementsReply(const HttpRequest& request, Market& market)
+{
+    // One statement every twenty minutes, each drawn from its own slot.
+    constexpr int64_t slotMs = 20 * 60'000;
+    const int64_t newest = market.nowMs() / slotMs;
+    const Instrument es = instrumentFor(QStringLiteral("ES"));
+    QJsonArray statements;
+    for (int64_t slot = newest; slot > newest - kPersonaStatements; --slot) {
+        TapeRandom random = requestRandom(market.seed(), request, uint64_t(slot));
+        const double level = std::round(es.basePrice * (1.0 + 0.01 * random.normal()) / 5.0) * 5.0;
+        QString text = QString::fromLatin1(kStatementTemplates[random.below(std::size(kStatementTemplates))]);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(QString::number(level, 'f', 0));
+        const int64_t createdMs = slot * slotMs + int64_t(random.below(slotMs));
+        statements.append(QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("st-%1").arg(slot)},
+            {QStringLiteral("text"), text},
+            {QStringLiteral("tier"), random.uniform() < 0.25 ? QStringLiteral("high") : QStringLiteral("normal")},
+            {QStringLiteral("createdAt"),
+             QDateTime::fromMSecsSinceEpoch(std::min(createdMs, market.nowMs()), Qt::UTC).toString(Qt::ISODateWithMs)}});
+    }
+    return HttpReply::json(200, QJsonObject{{QStringLiteral("statements"), statements}});
+}
+
 }  // namespace
 
 const QList<SfxCue>& sfxCues()
@@ -87,11 +189,17 @@ const QList<SfxCue>& sfxCues()
     return cues;
 }
 
-std::optional<HttpReply> mediaReply(const HttpRequest& request, Market&)
+std::optional<HttpReply> mediaReply(const HttpRequest& request, Market& market)
 {
     const QString path = request.path();
     if (path == QLatin1String(kSfxManifestPath))
         return sfxManifestReply();
+    if (path == QLatin1String(kVoicePacksPath))
+        return HttpReply::json(200, QJsonObject{{QStringLiteral("packs"), QJsonObject()}});
+    if (path == QLatin1String(kPersonaTodayPath))
+        return personaTodayReply(request, market);
+    if (path == QLatin1String(kPersonaStatementsPath))
+        return personaStatementsReply(request, market);
     if (path.startsWith(QLatin1String(kSfxPrefix))) {
         const QString file = path.mid(int(std::char_traits<char>::length(kSfxPrefix)));
         for (const SfxCue& cue : sfxCues()) {

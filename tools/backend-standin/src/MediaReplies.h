@@ -1,5 +1,9 @@
-// The hosted media the terminal syncs: the sound-cue pack ("/sfx/manifest.json" and
-// "/sfx/<file>", WAV cues with their SHA-256).
+// The hosted media and the persona's feeds: the sound-cue pack ("/sfx/manifest.json" and
+// "/sfx/<file>", WAV cues with their SHA-256), the index of voice clip packs
+// ("/dorizar/voice/packs.json", none published: the clip voice keeps its own fallback),
+// yesterday's persona receipt ("/live/tavrin/today": a gamma wall of ES tested on the
+// last session, held or broken, with its line in every interface language) and the
+// persona's statements ("/live/corvane", the newest first).
 #pragma once
 
 #include "HttpMessage.h"
@@ -26,5 +30,7 @@ struct SfxCue {
 const QList<SfxCue>& sfxCues();
 
 std::optional<HttpReply> mediaReply(const HttpRequest& request, Market& market);
+
+inline constexpr int kPersonaStatements = 12;
 
 }  // namespace veltrane::standin

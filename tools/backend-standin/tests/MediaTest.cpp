@@ -2,6 +2,9 @@
 #include "StandinTestSupport.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,53 @@ TEST(StandinMediaTest, TheSoundPackManifestDescribesTheCuesServed)
         EXPECT_EQ(littleEndian(cue.body, 40, 4), uint32_t(cue.body.size() - 44));
     }
     EXPECT_EQ(http.get(endpoint(*standin, QStringLiteral("/sfx/hosted/nothing.wav"))).status, 404);
+}
+
+// 2024-06-30 is a Sunday: yesterday's receipt is about Friday's session.
+TEST(StandinMediaTest, ThePersonaReceiptSpeaksEveryLanguageAboutTheLastSession)
+{
+    const auto first = testing::startStandinAtStart(41);
+    const QJsonObject receipt = testing::getJson(*first, QStringLiteral("/live/tavrin/today")).value("receipt").toObject();
+    EXPECT_EQ(receipt.value("date").toString(), QStringLiteral("2024-06-28"));
+    EXPECT_EQ(receipt.value("symbol").toString(), QStringLiteral("ES"));
+    EXPECT_TRUE(receipt.value("wall") == QStringLiteral("put") || receipt.value("wall") == QStringLiteral("call"));
+    EXPECT_NEAR(receipt.value("price").toDouble(), 5300.0, 5300.0 * 0.02);
+    EXPECT_EQ(receipt.value("time_et").toString().size(), 5);
+    const QJsonObject lines = receipt.value("lines").toObject();
+    for (const char* lang : {"en", "de", "fr", "es", "it", "pt", "ja", "zh", "ko", "ar"}) {
+        SCOPED_TRACE(lang);
+        const QString line = lines.value(QLatin1String(lang)).toString();
+        EXPECT_TRUE(line.contains(QStringLiteral("ES")));
+        EXPECT_FALSE(line.contains(QLatin1Char('%')));
+    }
+    EXPECT_EQ(receipt.value("line"), lines.value("en"));
+    const auto other = testing::startStandinAtStart(42);
+    const auto again = testing::startStandinAtStart(41);
+    EXPECT_EQ(testing::getJson(*again, QStringLiteral("/live/tavrin/today")).value("receipt").toObject(), receipt);
+    EXPECT_NE(testing::getJson(*other, QStringLiteral("/live/corvane")),
+              testing::getJson(*first, QStringLiteral("/live/corvane")));
+}
+
+TEST(StandinMediaTest, ThePersonaStatementsAreNewestFirstAndNoneFromTheFuture)
+{
+    const auto standin = testing::startStandinAtStart();
+    const QJsonArray statements = testing::getJson(*standin, QStringLiteral("/live/corvane")).value("statements").toArray();
+    ASSERT_EQ(statements.size(), kPersonaStatements);
+    qint64 previous = testing::kStartMs;
+    QSet<QString> ids;
+    for (const QJsonValue& value : statements) {
+        const QJsonObject statement = value.toObject();
+        const qint64 created = QDateTime::fromString(statement.value("createdAt").toString(), Qt::ISODateWithMs)
+                                   .toMSecsSinceEpoch();
+        EXPECT_LE(created, previous);
+        EXPECT_GT(created, testing::kStartMs - 5 * 3'600'000);
+        previous = created;
+        EXPECT_FALSE(statement.value("text").toString().contains(QLatin1Char('%')));
+        ids.insert(statement.value("id").toString());
+    }
+    EXPECT_EQ(ids.size(), statements.size());
+    // No clip packs are published: the index is there, and empty.
+    EXPECT_TRUE(testing::getJson(*standin, QStringLiteral("/dorizar/voice/packs.json")).value("packs").toObject().isEmpty());
 }
 
 }  // namespace
