@@ -10,7 +10,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <array>
+#include <cstring>
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 namespace veltrane::standin {
@@ -173,7 +176,140 @@ HttpReply personaStatementsReply(const HttpRequest& request, Market& market)
     return HttpReply::json(200, QJsonObject{{QStringLiteral("statements"), statements}});
 }
 
+constexpr char kSquawkManifestPath[] = "/models/squawk/manifest.json";
+constexpr char kSquawkPrefix[] = "/models/squawk/";
+constexpr char kLlmManifestPath[] = "/models/llm/manifest.json";
+constexpr char kLlmPrefix[] = "/models/llm/";
+
+struct ZipEntry {
+    QByteArray name;
+    QByteArray data;
+};
+
+// One entry's local header, deflated data and central record; sizes below 4 GiB.
+QByteArray zipArchive(const std::vector<ZipEntry>& entries)
+{
+    QByteArray archive;
+    QByteArray directory;
+    for (const ZipEntry& entry : entries) {
+        // qCompress gives a length prefix and a zlib stream; zip wants the raw deflate inside it.
+        const QByteArray zlib = qCompress(entry.data, 9);
+        const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
+        const quint32 crc = zipCrc32(entry.data);
+        const auto common = [&](QByteArray& out) {
+            appendLe(out, 20, 2);      // version needed
+            appendLe(out, 0, 2);       // flags
+            appendLe(out, 8, 2);       // deflate
+            appendLe(out, 0, 2);       // time
+            appendLe(out, 0x21, 2);    // 1980-01-01
+            appendLe(out, crc, 4);
+            appendLe(out, uint32_t(deflated.size()), 4);
+            appendLe(out, uint32_t(entry.data.size()), 4);
+            appendLe(out, uint32_t(entry.name.size()), 2);
+            appendLe(out, 0, 2);       // extra
+        };
+        const uint32_t offset = uint32_t(archive.size());
+        appendLe(archive, 0x04034b50, 4);
+        common(archive);
+        archive += entry.name;
+        archive += deflated;
+        appendLe(directory, 0x02014b50, 4);
+        appendLe(directory, 20, 2);  // made by
+        common(directory);
+        appendLe(directory, 0, 2);   // comment
+        appendLe(directory, 0, 2);   // disk
+        appendLe(directory, 0, 2);   // internal attributes
+        appendLe(directory, 0, 4);   // external attributes
+        appendLe(directory, offset, 4);
+        directory += entry.name;
+    }
+    const uint32_t directoryOffset = uint32_t(archive.size());
+    archive += directory;
+    appendLe(archive, 0x06054b50, 4);
+    appendLe(archive, 0, 2);
+    appendLe(archive, 0, 2);
+    appendLe(archive, uint32_t(entries.size()), 2);
+    appendLe(archive, uint32_t(entries.size()), 2);
+    appendLe(archive, uint32_t(directory.size()), 4);
+    appendLe(archive, directoryOffset, 4);
+    appendLe(archive, 0, 2);
+    return archive;
+}
+
+HostedModel hostedModel(const QString& name, QByteArray bytes)
+{
+    const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return {name, std::move(bytes), sha};
+}
+
+HttpReply modelManifestReply(const HostedModel& model, const char* nameKey)
+{
+    return HttpReply::json(200, QJsonObject{{QLatin1String(nameKey), model.name},
+                                            {QStringLiteral("sha256"), model.sha256},
+                                            {QStringLiteral("bytes"), double(model.bytes.size())}});
+}
+
+HttpReply modelFileReply(const HostedModel& model)
+{
+    HttpReply reply;
+    reply.headers.emplaceBack("Content-Type", "application/octet-stream");
+    reply.body = model.bytes;
+    return reply;
+}
+
 }  // namespace
+
+quint32 zipCrc32(const QByteArray& bytes, quint32 crc)
+{
+    static const std::array<quint32, 256> table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            entries[i] = c;
+        }
+        return entries;
+    }();
+    crc = ~crc;
+    for (const char byte : bytes)
+        crc = table[(crc ^ quint8(byte)) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+const HostedModel& squawkArchive()
+{
+    static const HostedModel archive = [] {
+        const QByteArray folder = QByteArray(kSquawkModelFolder) + '/';
+        QByteArray tokens;
+        const char* symbols[] = {"_", "^", "$", " ", "!", ",", "-", ".", "?", "a", "b", "d", "e", "f", "h", "i", "j", "k"};
+        int id = 0;
+        for (const char* symbol : symbols)
+            tokens += QByteArray(symbol) + ' ' + QByteArray::number(id++) + '\n';
+        const QByteArray config = R"({"audio":{"sample_rate":22050},"num_speakers":1,"espeak":{"voice":"en-us"}})";
+        return hostedModel(QStringLiteral("vits-piper-en_US-libritts-high.zip"),
+                           zipArchive({{folder + "tokens.txt", tokens},
+                                       {folder + "en_US-libritts-high.onnx.json", config},
+                                       {folder + "en_US-libritts-high.onnx", QByteArray(kSquawkModelBytes, '\0')}}));
+    }();
+    return archive;
+}
+
+const HostedModel& llmModelFile()
+{
+    static const HostedModel model = [] {
+        // A GGUF header (version 3, no tensors, no metadata) and zero padding.
+        QByteArray bytes("GGUF");
+        appendLe(bytes, 3, 4);
+        appendLe(bytes, 0, 4);
+        appendLe(bytes, 0, 4);
+        appendLe(bytes, 0, 4);
+        appendLe(bytes, 0, 4);
+        bytes.append(QByteArray(kLlmModelBytes - bytes.size(), '\0'));
+        return hostedModel(QStringLiteral("veltrane-assistant-q4.gguf"), std::move(bytes));
+    }();
+    return model;
+}
 
 const QList<SfxCue>& sfxCues()
 {
@@ -200,6 +336,15 @@ std::optional<HttpReply> mediaReply(const HttpRequest& request, Market& market)
         return personaTodayReply(request, market);
     if (path == QLatin1String(kPersonaStatementsPath))
         return personaStatementsReply(request, market);
+    if (path == QLatin1String(kSquawkManifestPath))
+        return modelManifestReply(squawkArchive(), "archive");
+    if (path == QLatin1String(kLlmManifestPath))
+        return modelManifestReply(llmModelFile(), "file");
+    // The models are made only once a path under their folder is asked for.
+    if (path.startsWith(QLatin1String(kSquawkPrefix)) && path.mid(int(strlen(kSquawkPrefix))) == squawkArchive().name)
+        return modelFileReply(squawkArchive());
+    if (path.startsWith(QLatin1String(kLlmPrefix)) && path.mid(int(strlen(kLlmPrefix))) == llmModelFile().name)
+        return modelFileReply(llmModelFile());
     if (path.startsWith(QLatin1String(kSfxPrefix))) {
         const QString file = path.mid(int(std::char_traits<char>::length(kSfxPrefix)));
         for (const SfxCue& cue : sfxCues()) {

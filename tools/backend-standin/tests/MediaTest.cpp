@@ -98,5 +98,59 @@ TEST(StandinMediaTest, ThePersonaStatementsAreNewestFirstAndNoneFromTheFuture)
     EXPECT_TRUE(testing::getJson(*standin, QStringLiteral("/dorizar/voice/packs.json")).value("packs").toObject().isEmpty());
 }
 
+// The hosted models as their installers fetch them: the manifest names a file served
+// under the model folder with the digest and size it gives, past each installer's floor.
+TEST(StandinMediaTest, EachHostedModelManifestDescribesTheFileServed)
+{
+    const auto standin = startStandin();
+    HttpClient http;
+    struct Case {
+        const char* folder;
+        const char* nameKey;
+        qint64 floorBytes;  // what the installer needs at least, unpacked
+    };
+    for (const Case& c : {Case{"/models/squawk/", "archive", 100 * 1024 * 1024},
+                          Case{"/models/llm/", "file", 200 * 1024 * 1024}}) {
+        SCOPED_TRACE(c.folder);
+        const QJsonObject manifest = testing::getJson(*standin, QLatin1String(c.folder) + QStringLiteral("manifest.json"));
+        const QString name = manifest.value(QLatin1String(c.nameKey)).toString();
+        ASSERT_FALSE(name.isEmpty());
+        const testing::Response file = http.get(endpoint(*standin, QLatin1String(c.folder) + name));
+        ASSERT_EQ(file.status, 200);
+        EXPECT_EQ(qint64(manifest.value("bytes").toDouble()), file.body.size());
+        EXPECT_EQ(QString::fromLatin1(QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex()),
+                  manifest.value("sha256").toString());
+        if (QByteArrayView(c.nameKey) == "file") {
+            EXPECT_TRUE(file.body.startsWith("GGUF"));
+            EXPECT_GT(file.body.size(), c.floorBytes);
+            continue;
+        }
+        // A zip whose central directory lists the model folder's files, unpacking past the floor.
+        ASSERT_TRUE(file.body.startsWith("PK\x03\x04"));
+        const qsizetype end = file.body.lastIndexOf(QByteArray("PK\x05\x06"));
+        ASSERT_GT(end, 0);
+        const int entries = int(littleEndian(file.body, int(end) + 10, 2));
+        int at = int(littleEndian(file.body, int(end) + 16, 4));
+        qint64 unpacked = 0;
+        QStringList names;
+        for (int i = 0; i < entries; ++i) {
+            ASSERT_EQ(littleEndian(file.body, at, 4), 0x02014b50u);
+            unpacked += littleEndian(file.body, at + 24, 4);
+            const int nameLength = int(littleEndian(file.body, at + 28, 2));
+            names.append(QString::fromUtf8(file.body.mid(at + 46, nameLength)));
+            at += 46 + nameLength;
+        }
+        EXPECT_TRUE(names.contains(QString::fromLatin1(kSquawkModelFolder) + QStringLiteral("/tokens.txt")));
+        EXPECT_GE(unpacked, c.floorBytes);
+    }
+    EXPECT_EQ(http.get(endpoint(*standin, QStringLiteral("/models/llm/other.gguf"))).status, 404);
+}
+
+TEST(StandinMediaTest, TheZipChecksumIsTheStandardOne)
+{
+    EXPECT_EQ(zipCrc32("123456789"), 0xcbf43926u);
+    EXPECT_EQ(zipCrc32(QByteArray()), 0u);
+}
+
 }  // namespace
 }  // namespace veltrane::standin
