@@ -2,6 +2,8 @@
 #include "AudioTestApp.h"
 
 #include "BackendStandin.h"
+#include "FaultModes.h"
+#include "MediaReplies.h"
 #include "IsolatedHomeFixture.h"
 #include "LogTestSupport.h"
 
@@ -141,6 +143,8 @@ TEST_F(SfxSyncTest, NoManifestOrAnEmptyOneLeavesThePackAlone)
         writeCue("ui_click", "RIFF-click");
         if (c.served)
             serveManifest({});
+        else
+            standin.setFault(QStringLiteral("/sfx/manifest.json"), standin::Fault{standin::Fault::Kind::Status, 404});
         SfxSync sfx;
         QSignalSpy updated(&sfx, &SfxSync::packUpdated);
         sync(sfx);
@@ -158,6 +162,31 @@ TEST_F(SfxSyncTest, ASecondCheckWhileOneRunsDoesNothing)
     sfx.checkForUpdates();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sfx.isBusy(); }, 10000));
     EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/manifest.json")).size(), 1);
+}
+
+// The stand-in's own pack, as every start syncs it: each cue it lists lands in the hosted
+// folder with the manifest's digest, and a second sync finds nothing to do.
+TEST_F(SfxSyncTest, TheStandinsOwnPackSyncsWholeAndThenStaysPut)
+{
+    SfxSync sfx;
+    QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+    sync(sfx);
+    const QList<standin::SfxCue>& cues = standin::sfxCues();
+    ASSERT_FALSE(cues.isEmpty());
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.at(0).at(0).toInt(), int(cues.size()));
+    for (const standin::SfxCue& cue : cues) {
+        SCOPED_TRACE(cue.key.toStdString());
+        const QByteArray local = readCue(cue.key.toLatin1().constData());
+        EXPECT_EQ(sfxDigest(local), cue.sha256);
+        EXPECT_TRUE(local.startsWith("RIFF"));
+    }
+
+    SfxSync again;
+    QSignalSpy quiet(&again, &SfxSync::packUpdated);
+    sync(again);
+    EXPECT_TRUE(quiet.isEmpty());
+    EXPECT_TRUE(logged("SfxSync: hosted pack up to date"));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "PanelReplies.h"
 #include "PositioningReplies.h"
 #include "ReplayReplies.h"
+#include "ScannerQuantReplies.h"
 #include "SessionRangeReplies.h"
 #include "SimilarSessionsReplies.h"
 #include "StreamFrames.h"
@@ -348,6 +349,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/dorizar/bug-report"), "POST",
          [this, ok](const HttpRequest& r) { return submit(QStringLiteral("bug-report"), r, HttpReply::json(200, ok)); }},
         {QStringLiteral("/api/auth/refresh"), "POST", [this](const HttpRequest& r) { return refreshReply(issuer, r); }},
+        {QStringLiteral("/api/backtest/run"), "POST", [this](const HttpRequest& r) { return backtestRunReply(*marketModel, r); }},
         {QStringLiteral("/dorizar-auth"), "GET", [this](const HttpRequest& r) { return signInPageReply(issuer, r); }},
         {QStringLiteral("/dorizar/updates/latest.json"), "GET",
          [this](const HttpRequest&) { return HttpReply::json(200, updateManifest); }},

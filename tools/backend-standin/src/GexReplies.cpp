@@ -1,6 +1,7 @@
 #include "GexReplies.h"
 
 #include "Market.h"
+#include "TapeRandom.h"
 
 #include "ui/Fnv1a64.h"
 
@@ -39,6 +40,9 @@ struct GexHorizonSpec {
 };
 constexpr GexHorizonSpec kGexHorizons[] = {{0, 1.0, 0.0}, {30, 0.8, 0.1}, {60, 0.6, 0.2}};
 constexpr int kGexModelContracts = 120;
+// Expiries in the by-expiry rows: the next weekdays' dailies, the front one carrying most.
+constexpr int kGexExpiryRows = 6;
+constexpr qint64 kGexExpiryCloseMs = 72'000'000;  // 20:00 UTC
 
 struct GexPriorSpec {
     int windowMin;
@@ -201,6 +205,42 @@ QJsonObject gexProjection(const std::vector<GexStrikeRow>& rows, double spot, do
             {QStringLiteral("expired_oi_share"), expired}};
 }
 
+// One row per expiry: its share of the chain's gamma falls off with time to expiry, and
+// its walls and flip sit near the whole chain's, further off for the later ones.
+QJsonArray gexExpiries(uint32_t seed, const Instrument& instrument, double callWall, double putWall, double flip,
+                       double step, qint64 updatedMs)
+{
+    TapeRandom random(tapeSeed(seed, QStringLiteral("gex-expiries/") + instrument.key, uint64_t(updatedMs / kMinuteMs)));
+    QDate day = QDateTime::fromMSecsSinceEpoch(updatedMs, Qt::UTC).date();
+    if (updatedMs % 86'400'000 >= kGexExpiryCloseMs)
+        day = day.addDays(1);
+    std::vector<double> weights;
+    std::vector<QDate> days;
+    double total = 0.0;
+    for (int i = 0; int(days.size()) < kGexExpiryRows; day = day.addDays(1)) {
+        if (day.dayOfWeek() > 5)
+            continue;
+        days.push_back(day);
+        weights.push_back(std::exp(-0.45 * i) * (0.8 + 0.4 * random.uniform()));
+        total += weights.back();
+        ++i;
+    }
+    QJsonArray rows;
+    for (size_t i = 0; i < days.size(); ++i) {
+        const double spread = step * double(i) * 0.5;
+        const double net = (random.uniform() < 0.75 ? 1.0 : -1.0) * weights[i] / total * kGexScale;
+        rows.append(QJsonObject{
+            {QStringLiteral("exp_ms"), double(QDateTime(days[i], QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() +
+                                              kGexExpiryCloseMs)},
+            {QStringLiteral("net_gex"), net},
+            {QStringLiteral("share_pct"), std::round(weights[i] / total * 1000.0) / 10.0},
+            {QStringLiteral("call_wall"), gexSnap(instrument, callWall + spread * std::round(random.normal()))},
+            {QStringLiteral("put_wall"), gexSnap(instrument, putWall + spread * std::round(random.normal()))},
+            {QStringLiteral("flip"), gexSnap(instrument, flip + spread * random.normal())}});
+    }
+    return rows;
+}
+
 }  // namespace
 
 HttpReply gexPublicReply(Market& market, const HttpRequest& request)
@@ -279,7 +319,9 @@ HttpReply gexPublicReply(Market& market, const HttpRequest& request)
               {QStringLiteral("maxChange"), gexMaxChanges(rows)},
               {QStringLiteral("positioning"), gexPositioning(instrument, rows, updatedMs)},
               {QStringLiteral("wallTrail"), gexWallTrail(callWall->strike, putWall->strike, flip, updatedMs)},
-              {QStringLiteral("projection"), gexProjection(rows, spot, flip)}});
+              {QStringLiteral("projection"), gexProjection(rows, spot, flip)},
+              {QStringLiteral("expiries"), gexExpiries(market.seed(), instrument, callWall->strike, putWall->strike, flip,
+                                                       step, updatedMs)}});
 }
 
 }  // namespace veltrane::standin

@@ -11,6 +11,11 @@
 #include "UsMacroReplies.h"
 #include "WorldMacroReplies.h"
 #include "WorldMapReplies.h"
+#include "FxFlowsReplies.h"
+#include "GammaOptionsReplies.h"
+#include "MediaReplies.h"
+#include "PositioningFlowReplies.h"
+#include "ScannerQuantReplies.h"
 
 #include <optional>
 
@@ -27,6 +32,11 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     filingsFamilyReply,
     commodityReply,
     worldMapReply,
+    fxFlowsReply,
+    gammaOptionsReply,
+    positioningFlowReply,
+    scannerQuantReply,
+    mediaReply,
 };
 
 }  // namespace veltrane::standin

@@ -161,6 +161,15 @@ QUrl endpoint(const BackendStandin& standin, const QString& pathAndQuery)
     return QUrl(standin.httpUrl().toString() + pathAndQuery);
 }
 
+QJsonObject getJson(const BackendStandin& standin, const QString& pathAndQuery, int expectedStatus)
+{
+    HttpClient http;
+    const Response response = http.get(endpoint(standin, pathAndQuery));
+    EXPECT_EQ(response.status, expectedStatus)
+        << pathAndQuery.toStdString() << ' ' << response.body.left(200).toStdString();
+    return response.json();
+}
+
 bool onEsGrid(double price)
 {
     return price * 4.0 == std::round(price * 4.0);

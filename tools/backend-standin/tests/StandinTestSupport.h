@@ -74,6 +74,9 @@ private:
 
 QUrl endpoint(const BackendStandin& standin, const QString& pathAndQuery);
 
+// The JSON object of a GET, checking its status on the way.
+QJsonObject getJson(const BackendStandin& standin, const QString& pathAndQuery, int expectedStatus = 200);
+
 // ES prices lie on its quarter-point grid.
 bool onEsGrid(double price);
 
