@@ -170,6 +170,12 @@ QJsonArray oandaPositionRows(const QJsonObject& positions)
     return rows;
 }
 
+QJsonArray mtBridgePositionRows(const QJsonArray& items)
+{
+    static constexpr CryptoPositionShape bridge{u"sym", u"volume", u"type", u"price_open", u"price_current", u"profit"};
+    return cryptoListRows(items, bridge);
+}
+
 QJsonArray cryptoPositionRows(CryptoExchange exchange, const QJsonObject& answer)
 {
     static constexpr CryptoPositionShape bybit{u"symbol", u"size", u"side", u"avgPrice", u"markPrice", u"unrealisedPnl"};

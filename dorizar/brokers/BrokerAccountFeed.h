@@ -24,6 +24,9 @@ QJsonObject mtBridgeAccountRecord(const QJsonObject& message);
 QJsonArray alpacaPositionRows(const QJsonObject& positions);
 QJsonArray oandaPositionRows(const QJsonObject& positions);
 QJsonArray cryptoPositionRows(CryptoExchange exchange, const QJsonObject& answer);
+// The bridge advisor's items: {"sym", "type" ("buy"/"sell"), "volume", "price_open",
+// "price_current", "profit"}, MetaTrader's own names.
+QJsonArray mtBridgePositionRows(const QJsonArray& items);
 
 // The amount and its currency in one exchange's balance answer, the amount as the
 // exchange wrote it.

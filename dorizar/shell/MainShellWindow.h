@@ -798,6 +798,7 @@ public:
     void onAlpacaError(const QString& reason);
     // The account lines touch no chip.
     void onMtBridgeAccount(const QJsonObject& account);
+    void onMtBridgePositions(const QJsonArray& items);
     void onOandaAccount(const QJsonObject& summary);
     void onAlpacaAccount(const QJsonObject& account);
     // The crypto account's balance and open positions, on one status line.

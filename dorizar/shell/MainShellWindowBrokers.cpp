@@ -508,6 +508,7 @@ MtBridgeSession* MainShellWindow::ensureMtBridgeSession()
     connect(session, &MtBridgeSession::statusChanged, this, &MainShellWindow::onMtBridgeStatus);
     connect(session, &MtBridgeSession::errorOccurred, this, &MainShellWindow::onMtBridgeError);
     connect(session, &MtBridgeSession::accountUpdate, this, &MainShellWindow::onMtBridgeAccount);
+    connect(session, &MtBridgeSession::positionsReceived, this, &MainShellWindow::onMtBridgePositions);
     return session;
 }
 
@@ -641,6 +642,11 @@ void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
     cryptoTradeOpenPositions = cryptoOpenPositions(exchange, positions);
     brokerAccounts.setPositions(utf8(kCryptoTradeFace.key), cryptoPositionRows(exchange, positions));
     showCryptoAccountLine(*this);
+}
+
+void MainShellWindow::onMtBridgePositions(const QJsonArray& items)
+{
+    brokerAccounts.setPositions(utf8(kMtBridgeFace.key), mtBridgePositionRows(items));
 }
 
 void MainShellWindow::onOandaPositions(const QJsonObject& positions)

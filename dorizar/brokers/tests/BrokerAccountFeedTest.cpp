@@ -165,6 +165,12 @@ TEST_F(BrokerAccountFeedTest, EachBrokersPositionsBecomeSignedRowsAndFlatOnesAre
                             feedJson(R"({"result":[{"instrument_name":"BTC-PERPETUAL","size":-100.0,"average_price":65000,)"
                                      R"("mark_price":64000,"floating_profit_loss":0.01}]})")),
          {{"BTC-PERPETUAL", -100, 65000, 64000, 0.01}}},
+        {"metatrader: a sell type, a closed one left out",
+         mtBridgePositionRows(feedJson(R"({"items":[{"sym":"EURUSD","type":"sell","volume":0.5,"price_open":1.085,)"
+                                       R"("price_current":1.084,"profit":50},{"sym":"XAUUSD","type":"buy","volume":2,)"
+                                       R"("price_open":2400},{"sym":"GBPUSD","type":"buy","volume":0}]})")[u"items"]
+                                  .toArray()),
+         {{"EURUSD", -0.5, 1.085, 1.084, 50}, {"XAUUSD", 2, 2400, 0, 0}}},
         {"kraken: entries of one pair add up",
          cryptoPositionRows(CryptoExchange::Kraken,
                             feedJson(R"({"result":{"T1":{"pair":"XXBTZUSD","type":"sell","vol":"3","vol_closed":"1",)"

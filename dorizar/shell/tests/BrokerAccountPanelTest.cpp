@@ -5,6 +5,7 @@
 
 #include "brokers/AlpacaSession.h"
 #include "brokers/ConnectionsWindow.h"
+#include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
 #include "marketdata/SnapshotStore.h"
 #include "zorevav/AccountWindow.h"
@@ -15,7 +16,12 @@
 #include "ShellTestSupport.h"
 #include "TestHttpServer.h"
 
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <functional>
@@ -144,6 +150,53 @@ TEST_F(BrokerAccountPanelTest, ABrokerSavedInConnectionsFeedsTheAccountPanelAndK
         EXPECT_EQ(positions->rowCount(), 2);
         shell.reset();
     }
+}
+
+// The bridge's advisor over a real loopback socket: its account and its whole position
+// list reach the panels, and a list without a symbol takes that row away.
+TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyListClearsThemOnly)
+{
+    AccountWindow* account = buildAccountPanel();
+    shell->createPositionsDock();
+    ASSERT_TRUE(account && shell->positionsWindow);
+    PositionsModel* positions = shell->positionsWindow->model();
+    ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
+
+    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+        emit dialog->mtConnectRequested(0, QStringLiteral("tok-1"), {QStringLiteral("EURUSD")});
+    };
+    shell->showConnectionsDialog();
+    ASSERT_TRUE(shell->mtBridgeSession);
+    const quint16 port = shell->mtBridgeSession->serverPort();
+    ASSERT_NE(port, 0);
+
+    QTcpSocket advisor;
+    advisor.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(advisor.waitForConnected(2000));
+    const auto send = [&advisor](const QJsonObject& message) {
+        advisor.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+        advisor.flush();
+    };
+    send({{"t", "hello"}, {"token", "tok-1"}, {"mt", 5}, {"proto", 1}});
+    send({{"t", "account"}, {"login", 5012345}, {"balance", 10000}, {"equity", 10120.5}, {"margin_free", 9000},
+          {"currency", "USD"}});
+    send({{"t", "positions"},
+          {"items", QJsonArray{QJsonObject{{"sym", "EURUSD"}, {"type", "sell"}, {"volume", 3}, {"price_open", 1.085},
+                                           {"price_current", 1.084}, {"profit", 300}}}}});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) >= 0; }, 5000));
+    const PositionRow& held = positions->row(positions->rowForSymbol(QStringLiteral("EURUSD")));
+    EXPECT_EQ(held.quantity, -3);
+    EXPECT_TRUE(held.brokerFed);
+    EXPECT_EQ(shown(account, "Account ID"), QStringLiteral("5012345"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Open Positions") == QLatin1String("1"); }, 5000));
+
+    send({{"t", "positions"}, {"items", QJsonArray{}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) < 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Open Positions") == QLatin1String("0"); }, 5000));
+    const int paper = positions->rowForSymbol(QStringLiteral("ES"));
+    ASSERT_GE(paper, 0) << "the paper row stays";
+    EXPECT_EQ(positions->row(paper).quantity, 2);
 }
 
 } // namespace
