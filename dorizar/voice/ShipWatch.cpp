@@ -20,6 +20,7 @@ constexpr int kShipWatchLargePrintWarmup = 20;
 constexpr qint64 kShipWatchLargePrintGapMs = 15000;
 constexpr int kShipWatchRestingMinLevels = 6;
 constexpr qint64 kShipWatchGovernorWindowMs = 3600000;
+constexpr qint64 kShipWatchLevelCrossGapMs = 90000;
 
 struct ShipWatchLanePolicy {
     const char* lane;
@@ -118,6 +119,54 @@ void ShipWatch::onTradeEx(const QString& symbol, double price, double size, bool
     }
     if (!largePrintLine(followed, price, size, isBuy, now).isEmpty() && sonarMode_ > 0)
         SoundEngine::instance().play(SoundEvent::dom_large_print);
+    if (levelCallouts_ && !levelCrossLine(followed, price, now).isEmpty()
+        && laneReady(QStringLiteral("level"), followed.toUpper(), now) && sonarMode_ > 0)
+        SoundEngine::instance().play(SoundEvent::dom_sweep);
+}
+
+void ShipWatch::setLevels(const QString& symbol, const QList<ShipWatchLevel>& levels)
+{
+    LevelState& state = levelStates_[symbol.toUpper()];
+    QHash<QString, int> sides;
+    QHash<QString, qint64> crosses;
+    for (const ShipWatchLevel& level : levels) {
+        if (const auto side = state.sideByLevel.constFind(level.name); side != state.sideByLevel.cend())
+            sides.insert(level.name, *side);
+        if (const auto cross = state.lastCrossMsByLevel.constFind(level.name); cross != state.lastCrossMsByLevel.cend())
+            crosses.insert(level.name, *cross);
+    }
+    state.levels = levels;
+    state.sideByLevel = std::move(sides);
+    state.lastCrossMsByLevel = std::move(crosses);
+}
+
+QString ShipWatch::levelCrossLine(const QString& symbol, double price, qint64 nowMs)
+{
+    const QString upper = symbol.toUpper();
+    const auto found = levelStates_.find(upper);
+    if (found == levelStates_.end() || !std::isfinite(price))
+        return QString();
+    LevelState& state = *found;
+    for (const ShipWatchLevel& level : std::as_const(state.levels)) {
+        if (!(level.price > 0.0) || level.name.isEmpty() || price == level.price)
+            continue;
+        const int side = price > level.price ? 1 : -1;
+        int& stored = state.sideByLevel[level.name];
+        if (stored == side)
+            continue;
+        const bool firstSight = stored == 0;
+        stored = side;
+        if (firstSight)
+            continue;
+        qint64& lastCross = state.lastCrossMsByLevel[level.name];
+        if (nowMs - lastCross < kShipWatchLevelCrossGapMs)
+            continue;
+        lastCross = nowMs;
+        return translate(QStringLiteral("%1 crossed %2 %3."))
+            .arg(translate(spokenSymbolName(upper)),
+                 translate(side > 0 ? QStringLiteral("above") : QStringLiteral("below")), level.name);
+    }
+    return QString();
 }
 
 void ShipWatch::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
