@@ -799,6 +799,7 @@ public:
     // The account lines touch no chip.
     void onMtBridgeAccount(const QJsonObject& account);
     void onMtBridgePositions(const QJsonArray& items);
+    void onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions);
     void onOandaAccount(const QJsonObject& summary);
     void onAlpacaAccount(const QJsonObject& account);
     // The crypto account's balance and open positions, on one status line.

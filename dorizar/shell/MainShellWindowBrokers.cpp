@@ -298,6 +298,8 @@ void MainShellWindow::onIbkrConnectEnded(IbkrSession* session, bool connected, c
             connectionsWindow->setIbkrConnectError({});
         }
         session->subscribeDepth(symbol, conid, exchange);
+        brokerAccounts.brokerConnecting(utf8(kIbkrFace.key));
+        session->subscribeAccount();
         subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
     } else {
         setChip(*this, kIbkrFace, utf8(kOfflineChip));
@@ -478,6 +480,7 @@ IbkrSession* MainShellWindow::ensureIbkrSession(const QString& gatewayUrl, const
     setChip(*this, kIbkrFace, utf8(kConnecting));
     connect(session, &IbkrSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
     connect(session, &IbkrSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &IbkrSession::accountReceived, this, &MainShellWindow::onIbkrAccount);
     connect(session, &IbkrSession::statusChanged, this, &MainShellWindow::onIbkrStatus);
     connect(session, &IbkrSession::errorOccurred, this, &MainShellWindow::onIbkrError);
     return session;
@@ -647,6 +650,13 @@ void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
 void MainShellWindow::onMtBridgePositions(const QJsonArray& items)
 {
     brokerAccounts.setPositions(utf8(kMtBridgeFace.key), mtBridgePositionRows(items));
+}
+
+void MainShellWindow::onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions)
+{
+    brokerAccounts.setAccount(utf8(kIbkrFace.key),
+                              ibkrAccountRecord(summary, ibkrSession ? ibkrSession->accountId() : QString()));
+    brokerAccounts.setPositions(utf8(kIbkrFace.key), ibkrPositionRows(positions));
 }
 
 void MainShellWindow::onOandaPositions(const QJsonObject& positions)

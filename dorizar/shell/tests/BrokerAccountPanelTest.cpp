@@ -5,8 +5,10 @@
 
 #include "brokers/AlpacaSession.h"
 #include "brokers/ConnectionsWindow.h"
+#include "brokers/IbkrSession.h"
 #include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
+#include "engine/EventDispatcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "zorevav/AccountWindow.h"
 #include "zorevav/PositionsModel.h"
@@ -15,6 +17,10 @@
 #include "AuthTestSupport.h"
 #include "ShellTestSupport.h"
 #include "TestHttpServer.h"
+
+#include "GatewayStandin.h"
+#include "IbkrPortfolioRoutes.h"
+#include "TestCa.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -197,6 +203,51 @@ TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyLis
     const int paper = positions->rowForSymbol(QStringLiteral("ES"));
     ASSERT_GE(paper, 0) << "the paper row stays";
     EXPECT_EQ(positions->row(paper).quantity, 2);
+}
+
+// The IBKR session saved in Broker Connections, on the engine's real client against the
+// gateway stand-in over TLS: the gateway's portfolio reaches both panels.
+TEST_F(BrokerAccountPanelTest, AnIbkrSessionFeedsTheGatewaysPortfolioToThePanels)
+{
+    using testing::GatewayStandin;
+    const auto& ca = testing::sharedTestCa();
+    GatewayStandin gateway(GatewayStandin::Options{true, ca.serverCert, ca.serverKey});
+    gateway.route("POST", "/v1/api/tickle",
+                  GatewayStandin::Reply{200, R"({"session":"s1","iserver":{"authStatus":{"authenticated":true,"connected":true}}})",
+                                        {{"Set-Cookie", "SBID=abc123; Path=/"}}});
+    gateway.acceptWebSockets({});
+    testing::routeIbkrPortfolio(
+        gateway, "/v1/api", "DU123",
+        R"({"accountcode":{"value":"DU123"},"totalcashvalue":{"amount":5000},"buyingpower":{"amount":20000},)"
+        R"("netliquidation":{"amount":10250.5,"currency":"USD"}})",
+        {R"({"ticker":"AAPL","contractDesc":"AAPL","position":-7,"avgPrice":180.5,"mktPrice":182,"unrealizedPnl":-10.5})"});
+
+    EventDispatcher dispatcher;
+    shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
+    AccountWindow* account = buildAccountPanel();
+    shell->createPositionsDock();
+    ASSERT_TRUE(account && shell->positionsWindow);
+    PositionsModel* positions = shell->positionsWindow->model();
+    ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
+
+    const QString url = QString::fromStdString(gateway.origin()) + QStringLiteral("/v1/api");
+    shell->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested(QStringLiteral("DU123"), url, QStringLiteral("AAPL"), 265598,
+                                          QStringLiteral("SMART"));
+    };
+    shell->showConnectionsDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("AAPL")) >= 0; }, 20000))
+        << (shell->ibkrSession ? shell->ibkrSession->lastError().toStdString() : std::string("no session"));
+    const PositionRow& held = positions->row(positions->rowForSymbol(QStringLiteral("AAPL")));
+    EXPECT_EQ(held.quantity, -7);
+    EXPECT_TRUE(held.brokerFed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Equity") == QLatin1String("$10,250.50"); }, 5000))
+        << shown(account, "Equity").toStdString();
+    EXPECT_EQ(shown(account, "Account ID"), QStringLiteral("DU123"));
+    EXPECT_EQ(shown(account, "Account Type"), QStringLiteral("paper"));
+    EXPECT_EQ(shown(account, "Open Positions"), QStringLiteral("1"));
+    ASSERT_GE(positions->rowForSymbol(QStringLiteral("ES")), 0) << "the paper row stays";
+    shell.reset();
 }
 
 } // namespace
