@@ -45,6 +45,10 @@ VELTRANE_API int32_t veltrane_tastytrade_client_get_status(const TastytradeHandl
 VELTRANE_API int32_t veltrane_tastytrade_client_free(TastytradeHandle* handle);
 /* request_json: {"symbol": text}. */
 VELTRANE_API int32_t veltrane_tastytrade_subscribe_options(TastytradeHandle* handle, const char* request_json);
+/* Starts polling the login's first account (balances and positions every 5 s)
+   as "tastytrade.account" events {"account_number", "balances", "positions"};
+   a second call does nothing. Results 1, 4, 100. */
+VELTRANE_API int32_t veltrane_tastytrade_subscribe_account(TastytradeHandle* handle);
 
 #ifdef __cplusplus
 }

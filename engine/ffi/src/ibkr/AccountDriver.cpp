@@ -37,24 +37,6 @@ Expected<AccountAnswer, ibkr::IbkrError> fetchAccount(const ibkr::RestClient& cl
 
 }  // namespace
 
-void AccountDriverStop::stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopped_ = true;
-    }
-    changed_.notify_all();
-}
-
-bool AccountDriverStop::stopped() const {
-    const std::lock_guard lock(mutex_);
-    return stopped_;
-}
-
-bool AccountDriverStop::waitFor(std::chrono::milliseconds period) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, period, [this] { return stopped_; });
-}
-
 std::string account_event_payload(uint64_t clientId, const std::string& summary,
                                   const std::vector<json::RawValue>& positions) {
     std::string payload;
@@ -63,13 +45,7 @@ std::string account_event_payload(uint64_t clientId, const std::string& summary,
     writer.integer("client_id", clientId);
     writer.key("summary");
     payload += summary;
-    writer.key("positions");
-    payload += '[';
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (i > 0) payload += ',';
-        payload += positions[i].text;
-    }
-    payload += ']';
+    appendRawRows(payload, "positions", positions);
     writer.close('}');
     return payload;
 }

@@ -2,35 +2,17 @@
 // the configured account and publishing it as "ibkr.account".
 #pragma once
 
+#include "AccountDriverStop.h"
 #include "veltrane/core/net/EventLoop.h"
 #include "veltrane/ibkr/RestClient.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <vector>
 
 namespace veltrane::ffi {
-
-struct AccountDriverTiming {
-    std::chrono::milliseconds period{5000};
-};
-
-// Shared by the handle (which stops) and the driver (which waits between polls).
-class AccountDriverStop {
-public:
-    void stop();
-    bool stopped() const;
-    // True once stopped, at once or during the wait.
-    bool waitFor(std::chrono::milliseconds period);
-
-private:
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stopped_ = false;
-};
 
 // The "ibkr.account" payload: {"client_id":N,"summary":<the summary answer>,
 // "positions":[<every row of every positions page>]}.
