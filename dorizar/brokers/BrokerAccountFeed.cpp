@@ -163,6 +163,26 @@ QJsonObject ibkrAccountRecord(const QJsonObject& summary, const QString& account
     return record;
 }
 
+QJsonObject tastytradeAccountRecord(const QJsonObject& balances, const QString& accountNumber)
+{
+    const QString number = feedText(balances[u"account-number"]);
+    QJsonObject record =
+        accountRecord(number.isEmpty() ? accountNumber.trimmed() : number, QStringLiteral("tastytrade"), QString());
+    record.insert(QStringLiteral("cash_balance"), feedNumber(balances[u"cash-balance"]));
+    record.insert(QStringLiteral("buying_power"), feedNumber(balances[u"equity-buying-power"]));
+    record.insert(QStringLiteral("equity"), feedNumber(balances[u"net-liquidating-value"]));
+    record.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+    return record;
+}
+
+QJsonArray tastytradePositionRows(const QJsonArray& items)
+{
+    // The list carries no profit figure of its own.
+    static constexpr CryptoPositionShape tastytrade{u"symbol",      u"quantity", u"quantity-direction",
+                                                    u"average-open-price", u"close-price", u""};
+    return cryptoListRows(items, tastytrade);
+}
+
 QJsonArray ibkrPositionRows(const QJsonArray& rows)
 {
     QJsonArray out;

@@ -417,6 +417,8 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
 void MainShellWindow::onTastytradeConnectEnded(TastytradeSession* session, bool connected, const QString& symbol)
 {
     if (connected) {
+        brokerAccounts.brokerConnecting(utf8(kTastytradeFace.key));
+        session->subscribeAccount();
         const QString trimmed = symbol.trimmed();
         subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol()
                                                                               : trimmed);
@@ -555,10 +557,11 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
             tastytradeSession->setPassword(password);
         return tastytradeSession;
     }
-    auto* session = new TastytradeSession(trimmedLogin, password, QString(), dispatcher_, this);
+    auto* session = new TastytradeSession(trimmedLogin, password, tastytradeBaseUrl, dispatcher_, this);
     tastytradeSession = session;
     setChip(*this, kTastytradeFace, utf8(kConnecting));
     connect(session, &TastytradeSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &TastytradeSession::accountReceived, this, &MainShellWindow::onTastytradeAccount);
     connect(session, &TastytradeSession::statusChanged, this, &MainShellWindow::onTastytradeStatus);
     connect(session, &TastytradeSession::errorOccurred, this, &MainShellWindow::onTastytradeError);
     return session;
@@ -657,6 +660,13 @@ void MainShellWindow::onIbkrAccount(const QJsonObject& summary, const QJsonArray
     brokerAccounts.setAccount(utf8(kIbkrFace.key),
                               ibkrAccountRecord(summary, ibkrSession ? ibkrSession->accountId() : QString()));
     brokerAccounts.setPositions(utf8(kIbkrFace.key), ibkrPositionRows(positions));
+}
+
+void MainShellWindow::onTastytradeAccount(const QString& accountNumber, const QJsonObject& balances,
+                                          const QJsonArray& positions)
+{
+    brokerAccounts.setAccount(utf8(kTastytradeFace.key), tastytradeAccountRecord(balances, accountNumber));
+    brokerAccounts.setPositions(utf8(kTastytradeFace.key), tastytradePositionRows(positions));
 }
 
 void MainShellWindow::onOandaPositions(const QJsonObject& positions)

@@ -105,6 +105,11 @@ TEST_F(BrokerAccountFeedTest, EachBrokersAccountAnswerBecomesARecordTheEngineRea
         {"ibkr without an account code takes the session's",
          ibkrAccountRecord(feedJson(R"({"netliquidation":{"amount":"NaN"}})"), QStringLiteral(" U777 ")), "U777",
          "live", 0, 0, 0, 0, 0, 0, "USD"},
+        {"tastytrade: the balances record",
+         tastytradeAccountRecord(feedJson(R"({"account-number":"5WT0001","cash-balance":"1000.5",)"
+                                          R"("equity-buying-power":"4000","net-liquidating-value":"2500.25"})"),
+                                 QString()),
+         "5WT0001", "", 1000.5, 4000, 2500.25, 0, 0, 0, "USD"},
         {"a crypto venue", cryptoAccountRecord(CryptoExchange::Kraken, kraken, false), "Kraken", "live", 0, 0, 5300.12,
          0, 0, 0, "USD"},
     };
@@ -180,6 +185,13 @@ TEST_F(BrokerAccountFeedTest, EachBrokersPositionsBecomeSignedRowsAndFlatOnesAre
                                    R"({"ticker":"MSFT","position":0}]})")[u"rows"]
                               .toArray()),
          {{"AAPL", 10, 180.5, 182, 15}, {"ES DEC25", -2, 5000, 0, 0}}},
+        {"tastytrade: a short by its direction",
+         tastytradePositionRows(feedJson(R"({"items":[{"symbol":"AAPL","quantity":"3","quantity-direction":"Short",)"
+                                         R"("average-open-price":"180.5","close-price":"182"},)"
+                                         R"({"symbol":"/ESZ5","quantity":"1","quantity-direction":"Long",)"
+                                         R"("average-open-price":"5000"},{"symbol":"SPY","quantity":"0"}]})")[u"items"]
+                                    .toArray()),
+         {{"AAPL", -3, 180.5, 182, 0}, {"/ESZ5", 1, 5000, 0, 0}}},
         {"metatrader: a sell type, a closed one left out",
          mtBridgePositionRows(feedJson(R"({"items":[{"sym":"EURUSD","type":"sell","volume":0.5,"price_open":1.085,)"
                                        R"("price_current":1.084,"profit":50},{"sym":"XAUUSD","type":"buy","volume":2,)"

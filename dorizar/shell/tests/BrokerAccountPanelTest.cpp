@@ -8,6 +8,7 @@
 #include "brokers/IbkrSession.h"
 #include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
+#include "brokers/TastytradeSession.h"
 #include "engine/EventDispatcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "zorevav/AccountWindow.h"
@@ -18,6 +19,7 @@
 #include "ShellTestSupport.h"
 #include "TestHttpServer.h"
 
+#include "DxlinkStandin.h"
 #include "GatewayStandin.h"
 #include "IbkrPortfolioRoutes.h"
 #include "TestCa.h"
@@ -56,6 +58,18 @@ protected:
     {
         shell->createAccountDock();
         return shell->accountWindow;
+    }
+
+    // Both panels as the shell builds them, with a paper position the shell holds; null
+    // when a panel is missing.
+    PositionsModel* buildPanelsWithPaperRow()
+    {
+        AccountWindow* account = buildAccountPanel();
+        shell->createPositionsDock();
+        if (!account || !shell->positionsWindow)
+            return nullptr;
+        PositionsModel* positions = shell->positionsWindow->model();
+        return positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50) == 0 ? positions : nullptr;
     }
 
     static QString shown(AccountWindow* window, const char* row)
@@ -162,12 +176,9 @@ TEST_F(BrokerAccountPanelTest, ABrokerSavedInConnectionsFeedsTheAccountPanelAndK
 // list reach the panels, and a list without a symbol takes that row away.
 TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyListClearsThemOnly)
 {
-    AccountWindow* account = buildAccountPanel();
-    shell->createPositionsDock();
-    ASSERT_TRUE(account && shell->positionsWindow);
-    PositionsModel* positions = shell->positionsWindow->model();
-    ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
-
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->accountWindow;
     shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
         emit dialog->mtConnectRequested(0, QStringLiteral("tok-1"), {QStringLiteral("EURUSD")});
     };
@@ -224,12 +235,9 @@ TEST_F(BrokerAccountPanelTest, AnIbkrSessionFeedsTheGatewaysPortfolioToThePanels
 
     EventDispatcher dispatcher;
     shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
-    AccountWindow* account = buildAccountPanel();
-    shell->createPositionsDock();
-    ASSERT_TRUE(account && shell->positionsWindow);
-    PositionsModel* positions = shell->positionsWindow->model();
-    ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
-
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->accountWindow;
     const QString url = QString::fromStdString(gateway.origin()) + QStringLiteral("/v1/api");
     shell->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested(QStringLiteral("DU123"), url, QStringLiteral("AAPL"), 265598,
@@ -245,6 +253,41 @@ TEST_F(BrokerAccountPanelTest, AnIbkrSessionFeedsTheGatewaysPortfolioToThePanels
         << shown(account, "Equity").toStdString();
     EXPECT_EQ(shown(account, "Account ID"), QStringLiteral("DU123"));
     EXPECT_EQ(shown(account, "Account Type"), QStringLiteral("paper"));
+    EXPECT_EQ(shown(account, "Open Positions"), QStringLiteral("1"));
+    ASSERT_GE(positions->rowForSymbol(QStringLiteral("ES")), 0) << "the paper row stays";
+    shell.reset();
+}
+
+// The tastytrade session saved in Broker Connections, on the engine's real client against
+// the tastytrade stand-in: the login's account and positions reach both panels.
+TEST_F(BrokerAccountPanelTest, ATastytradeSessionFeedsItsAccountToThePanels)
+{
+    testing::DxlinkStandin api;
+    api.server().route("POST", "/sessions",
+                       testing::GatewayStandin::Reply::with(201, R"({"data":{"session-token":"session-1"}})"));
+    api.routeTastytradeAccount(
+        "5WT0001", R"({"account-number":"5WT0001","cash-balance":"1000.5","equity-buying-power":"4000",)"
+                   R"("net-liquidating-value":"2500.25"})",
+        {R"({"symbol":"AAPL","quantity":"3","quantity-direction":"Short","average-open-price":"180.5"})"});
+    keychain.entries[QStringLiteral("tastytrade-password")] = QStringLiteral("pw");
+
+    EventDispatcher dispatcher;
+    shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
+    shell->tastytradeBaseUrl = QString::fromStdString(api.origin());
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->accountWindow;
+    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+        emit dialog->tastytradeConnectRequested(QStringLiteral("trader"), QString());
+    };
+    shell->showConnectionsDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("AAPL")) >= 0; }, 20000))
+        << (shell->tastytradeSession ? shell->tastytradeSession->lastError().toStdString() : std::string("no session"));
+    EXPECT_EQ(positions->row(positions->rowForSymbol(QStringLiteral("AAPL"))).quantity, -3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Equity") == QLatin1String("$2,500.25"); }, 5000))
+        << shown(account, "Equity").toStdString();
+    EXPECT_EQ(shown(account, "Account ID"), QStringLiteral("5WT0001"));
+    EXPECT_EQ(shown(account, "Cash Balance"), QStringLiteral("$1,000.50"));
     EXPECT_EQ(shown(account, "Open Positions"), QStringLiteral("1"));
     ASSERT_GE(positions->rowForSymbol(QStringLiteral("ES")), 0) << "the paper row stays";
     shell.reset();
