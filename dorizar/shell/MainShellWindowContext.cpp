@@ -730,6 +730,15 @@ void MainShellWindow::onHeadlinesReply(const QByteArray& body)
 {
     ++headlinesReplies;
     feedNewsPanel(body);
+    if (!shipWatch)
+        return;
+    // The narration keeps which ids it has seen.
+    for (const QJsonValue headline : QJsonDocument::fromJson(body).object().value(QLatin1String("headlines")).toArray()) {
+        const QString id = headline[QLatin1String("id")].toString();
+        const QString title = headline[QLatin1String("title")].toString();
+        if (!id.isEmpty() && !title.isEmpty())
+            shipWatch->onHeadline(id, title);
+    }
 }
 
 void MainShellWindow::onStatementsReply(const QByteArray& /*body*/)

@@ -28,6 +28,9 @@ inline constexpr char kNarrationSonarModeKey[] = "squawk/sonar_mode";
 inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
 inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
 inline constexpr char kNarrationLevelCalloutsKey[] = "squawk/shipwatch_level_enabled";
+inline constexpr char kNarrationNewsCalloutsKey[] = "squawk/shipwatch_news_enabled";
+// The comms path sounds its squelch cue a moment ahead of the spoken line.
+inline constexpr char kNarrationCommsSquelchKey[] = "squawk/comms_squelch";
 inline constexpr int kNarrationSonarModeCount = 3;
 
 // One named price level the level-crossing lane watches ("the call wall", "yesterday's high").
@@ -100,6 +103,8 @@ public slots:
     void onTradeEx(const QString& symbol, double price, double size, bool isBuy, qint64 timeUs);
     // Books of the followed symbol: a newly resting large order sounds the wall cue in sonar mode.
     void onDepthBook(const QString& symbol, std::shared_ptr<const veltrane::DepthBook> book);
+    // A headline of the news poll: a new macro headline is spoken through the comms path.
+    void onHeadline(const QString& id, const QString& title);
     // A background answer of the assistant to one of the narration's own requests.
     void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
     // Every 250 ms: the lane's clock runs on between prints.
@@ -117,6 +122,11 @@ public:
     // The line of the first named level the price crossed; empty on a level's first sight,
     // for a symbol without levels and within 90 s of that level's last crossing.
     QString levelCrossLine(const QString& symbol, double price, qint64 nowMs);
+    // "Headline. <title>." for a headline id not seen before whose title names a macro
+    // subject and no analyst opinion; empty otherwise. The id is marked seen either way.
+    QString headlineLine(const QString& id, const QString& title);
+    // Logs the line and hands it to the squawk, after the squelch cue when that is on and sounded.
+    void speakComms(const QString& lane, const QString& symbol, const QString& text);
     // The lane governor: a line of the lane about the key may be said now (and is counted).
     bool laneReady(const QString& lane, const QString& key, qint64 nowMs);
 
@@ -170,6 +180,7 @@ private:
     QHash<QString, QSet<qint64>> restingLevels_;
     QHash<QString, LaneState> lanes_;
     QHash<QString, LevelState> levelStates_;
+    QSet<QString> seenHeadlines_;
 };
 
 } // namespace veltrane

@@ -86,5 +86,23 @@ TEST_F(NarrationLevelsWiringTest, GammaLevelsAndYesterdaysRangeReachTheNarration
     QSettings().remove(QLatin1String(kNarrationSonarModeKey));
 }
 
+// The news poll's headlines reach the narration: a macro one is spoken through the comms
+// path and sounds its squelch cue when the squelch is on.
+TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
+{
+    QSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), true);
+    SoundEngine::instance().setMuted(false);
+    SoundEngine::instance().clearRaisedEvents();
+    giveShellItsSources();
+    shell->wireNarration();
+    ASSERT_TRUE(shell->shipWatch);
+
+    shell->onHeadlinesReply(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"
+                            R"({"id":"news-2","title":"Fed officials repeat that policy stays data dependent"},)"
+                            R"({"id":"","title":"CPI runs hot"}]})");
+    EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::comms_incoming), 1);
+    QSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
+}
+
 } // namespace
 } // namespace veltrane

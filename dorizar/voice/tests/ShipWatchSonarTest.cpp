@@ -192,5 +192,55 @@ TEST_F(ShipWatchSonarTest, FollowedPrintsCrossingANamedLevelSoundTheSweepCueUnde
     QSettings().remove(QLatin1String(kNarrationLevelCalloutsKey));
 }
 
+TEST_F(ShipWatchSonarTest, HeadlineLineSpeaksANewMacroHeadlineWithoutAnalystOpinion)
+{
+    ShipWatch watch;
+    struct Case {
+        const char* name;
+        const char* id;
+        const char* title;
+        const char* line;  // empty: no line
+    };
+    const Case cases[] = {
+        {"a macro headline", "n1", " Fed holds rates steady ", "Headline. Fed holds rates steady."},
+        {"an id seen before", "n1", "CPI runs hot", ""},
+        {"no macro subject", "n2", "Chipmaker ships a new part", ""},
+        {"an analyst opinion", "n3", "Bank sees upside after CPI", ""},
+        {"no id", "", "GDP beats", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(watch.headlineLine(QString::fromLatin1(c.id), QString::fromLatin1(c.title)), QLatin1String(c.line));
+    }
+}
+
+TEST_F(ShipWatchSonarTest, ASpokenHeadlineSoundsTheCommsSquelchOnlyWithTheSquelchOn)
+{
+    struct Case {
+        const char* name;
+        bool squelch;
+        bool newsLane;
+        int cues;
+    };
+    const Case cases[] = {
+        {"squelch on", true, true, 1},
+        {"squelch off", false, true, 0},
+        {"news lane off", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundEngine::instance().clearRaisedEvents();
+        QSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), c.squelch);
+        QSettings().setValue(QLatin1String(kNarrationNewsCalloutsKey), c.newsLane);
+        ShipWatch watch;
+        watch.setClock([this] { return wallMs; });
+        watch.onHeadline(QStringLiteral("n1"), QStringLiteral("Powell signals a rate cut"));
+        watch.onHeadline(QStringLiteral("n2"), QStringLiteral("Payrolls beat forecasts"));
+        EXPECT_EQ(raised(SoundEvent::comms_incoming), c.cues) << "the news lane's 25 s gap holds the second";
+    }
+    QSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
+    QSettings().remove(QLatin1String(kNarrationNewsCalloutsKey));
+}
+
 } // namespace
 } // namespace veltrane
