@@ -148,6 +148,56 @@ QJsonObject mtBridgeAccountRecord(const QJsonObject& message)
     return record;
 }
 
+QJsonObject ibkrAccountRecord(const QJsonObject& summary, const QString& accountId)
+{
+    const QString code = feedText(summary[u"accountcode"][u"value"]);
+    const QString id = code.isEmpty() ? accountId.trimmed() : code;
+    QJsonObject record = accountRecord(id, QStringLiteral("IBKR"),
+                                       id.startsWith(QLatin1String("DU"), Qt::CaseInsensitive) ? QStringLiteral("paper")
+                                                                                              : QStringLiteral("live"));
+    record.insert(QStringLiteral("cash_balance"), feedNumber(summary[u"totalcashvalue"][u"amount"]));
+    record.insert(QStringLiteral("buying_power"), feedNumber(summary[u"buyingpower"][u"amount"]));
+    record.insert(QStringLiteral("equity"), feedNumber(summary[u"netliquidation"][u"amount"]));
+    const QString currency = feedText(summary[u"netliquidation"][u"currency"]);
+    record.insert(QStringLiteral("currency"), currency.isEmpty() ? QStringLiteral("USD") : currency);
+    return record;
+}
+
+QJsonObject tastytradeAccountRecord(const QJsonObject& balances, const QString& accountNumber)
+{
+    const QString number = feedText(balances[u"account-number"]);
+    QJsonObject record =
+        accountRecord(number.isEmpty() ? accountNumber.trimmed() : number, QStringLiteral("tastytrade"), QString());
+    record.insert(QStringLiteral("cash_balance"), feedNumber(balances[u"cash-balance"]));
+    record.insert(QStringLiteral("buying_power"), feedNumber(balances[u"equity-buying-power"]));
+    record.insert(QStringLiteral("equity"), feedNumber(balances[u"net-liquidating-value"]));
+    record.insert(QStringLiteral("currency"), QStringLiteral("USD"));
+    return record;
+}
+
+QJsonArray tastytradePositionRows(const QJsonArray& items)
+{
+    // The list carries no profit figure of its own.
+    static constexpr CryptoPositionShape tastytrade{u"symbol",      u"quantity", u"quantity-direction",
+                                                    u"average-open-price", u"close-price", u""};
+    return cryptoListRows(items, tastytrade);
+}
+
+QJsonArray ibkrPositionRows(const QJsonArray& rows)
+{
+    QJsonArray out;
+    for (const QJsonValue row : rows) {
+        const double qty = feedNumber(row[u"position"]);
+        if (qty == 0)
+            continue;
+        const QString ticker = feedText(row[u"ticker"]);
+        out.append(positionRow(ticker.isEmpty() ? feedText(row[u"contractDesc"]) : ticker, qty,
+                               feedNumber(row[u"avgPrice"]), feedNumber(row[u"mktPrice"]),
+                               feedNumber(row[u"unrealizedPnl"])));
+    }
+    return out;
+}
+
 QJsonArray alpacaPositionRows(const QJsonObject& positions)
 {
     static constexpr CryptoPositionShape alpaca{u"symbol", u"qty", u"side", u"avg_entry_price", u"current_price",
@@ -168,6 +218,12 @@ QJsonArray oandaPositionRows(const QJsonObject& positions)
                                 feedNumber(position[u"unrealizedPL"])));
     }
     return rows;
+}
+
+QJsonArray mtBridgePositionRows(const QJsonArray& items)
+{
+    static constexpr CryptoPositionShape bridge{u"sym", u"volume", u"type", u"price_open", u"price_current", u"profit"};
+    return cryptoListRows(items, bridge);
 }
 
 QJsonArray cryptoPositionRows(CryptoExchange exchange, const QJsonObject& answer)

@@ -19,11 +19,25 @@ namespace veltrane {
 QJsonObject alpacaAccountRecord(const QJsonObject& account, bool paper);
 QJsonObject oandaAccountRecord(const QJsonObject& summary, bool practice);
 QJsonObject mtBridgeAccountRecord(const QJsonObject& message);
+// The Client Portal's portfolio summary ({"netliquidation": {"amount", "currency"}, ...});
+// an account starting "DU" is a paper one.
+QJsonObject ibkrAccountRecord(const QJsonObject& summary, const QString& accountId);
+// tastytrade's balances record ({"cash-balance", "equity-buying-power", "net-liquidating-value"}).
+QJsonObject tastytradeAccountRecord(const QJsonObject& balances, const QString& accountNumber);
 
 // Engine position rows ({"symbol", "qty", "avg", "mark", "pnl_u"}); flat rows are left out.
 QJsonArray alpacaPositionRows(const QJsonObject& positions);
 QJsonArray oandaPositionRows(const QJsonObject& positions);
 QJsonArray cryptoPositionRows(CryptoExchange exchange, const QJsonObject& answer);
+// The Client Portal's position rows ({"ticker" or "contractDesc", "position", "avgPrice",
+// "mktPrice", "unrealizedPnl"}).
+QJsonArray ibkrPositionRows(const QJsonArray& rows);
+// tastytrade's position items ({"symbol", "quantity", "quantity-direction" "Long"/"Short",
+// "average-open-price", "close-price"}).
+QJsonArray tastytradePositionRows(const QJsonArray& items);
+// The bridge advisor's items: {"sym", "type" ("buy"/"sell"), "volume", "price_open",
+// "price_current", "profit"}, MetaTrader's own names.
+QJsonArray mtBridgePositionRows(const QJsonArray& items);
 
 // The amount and its currency in one exchange's balance answer, the amount as the
 // exchange wrote it.

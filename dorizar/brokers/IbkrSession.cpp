@@ -135,6 +135,19 @@ bool IbkrSession::subscribeOptions(const QString& symbol)
     return true;
 }
 
+bool IbkrSession::subscribeAccount()
+{
+    if (!handle_) {
+        lastError_ = QString::fromLatin1(kOfflineText);
+        return false;
+    }
+    if (veltrane_ibkr_subscribe_account(handle_) != 0) {
+        reportFfiError("veltrane_ibkr_subscribe_account");
+        return false;
+    }
+    return true;
+}
+
 void IbkrSession::unsubscribeDepth()
 {
     if (handle_ && veltrane_ibkr_unsubscribe_depth(handle_) != 0)
@@ -178,13 +191,17 @@ void IbkrSession::onUnknownEvent(const QString& eventType, const QByteArray& pay
         return;
     const QStringView kind = QStringView(eventType).mid(kIbkrEventPrefix.size());
     const QJsonObject event = enginePayloadObject(payload);
-    if ((kind == QLatin1String("market_depth") || kind == QLatin1String("status")) && fromAnotherClient(event, handle_))
+    if ((kind == QLatin1String("market_depth") || kind == QLatin1String("status") || kind == QLatin1String("account"))
+        && fromAnotherClient(event, handle_))
         return;
 
     if (kind == QLatin1String("market_depth"))
         emit marketDepthReceived(textMember(event, QLatin1String("symbol")), event);
     else if (kind == QLatin1String("option_chain"))
         emit optionChainReceived(textMember(event, QLatin1String("underlying")), payload);
+    else if (kind == QLatin1String("account"))
+        emit accountReceived(event.value(QLatin1String("summary")).toObject(),
+                             event.value(QLatin1String("positions")).toArray());
     else if (kind == QLatin1String("status"))
         emit statusChanged(textMember(event, QLatin1String("status")));
     else if (kind == QLatin1String("error"))

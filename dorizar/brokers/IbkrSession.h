@@ -7,6 +7,7 @@
 #include "engine/EventDispatcher.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -49,6 +50,8 @@ public:
 
     bool subscribeDepth(const QString& symbol, int64_t conid, const QString& exchange);
     bool subscribeOptions(const QString& symbol);
+    // The client polls the account's portfolio from now on; `accountReceived` carries each answer.
+    bool subscribeAccount();
     void unsubscribeDepth();
     void unsubscribeOptions();
 
@@ -66,6 +69,8 @@ public slots:
 signals:
     void marketDepthReceived(const QString& symbol, const QJsonObject& depth);
     void optionChainReceived(const QString& symbol, const QByteArray& chainJson);
+    // The gateway's portfolio summary and every position row of this session's account.
+    void accountReceived(const QJsonObject& summary, const QJsonArray& positions);
     void statusChanged(const QString& status);
     void errorOccurred(const QString& reason);
     // The end of a start that connectToBroker began: after "connected", or after the failure was kept.

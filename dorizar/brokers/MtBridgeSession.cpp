@@ -211,9 +211,13 @@ void MtBridgeSession::handleAuthenticatedLine(const QString& type, const QJsonOb
     } else if (type == QStringLiteral("order_result")) {
         emit orderUpdate(message);
     } else if (type == QStringLiteral("positions")) {
-        const QJsonArray items = message.value(QStringLiteral("items")).toArray();
+        const QJsonValue list = message.value(QStringLiteral("items"));
+        const QJsonArray items = list.toArray();
         for (const QJsonValue& item : items)
             emit positionUpdate(item.toObject());
+        // A message without a list says nothing about what is held.
+        if (list.isArray())
+            emit positionsReceived(items);
     } else if (type == QStringLiteral("account")) {
         emit accountUpdate(message);
     }

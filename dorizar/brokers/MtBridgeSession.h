@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
@@ -52,6 +53,8 @@ signals:
     void tickReceived(const QString& symbol, const QJsonObject& tick);
     void orderUpdate(const QJsonObject& row);
     void positionUpdate(const QJsonObject& row);
+    // The advisor's whole position list of one "positions" message, an empty one included.
+    void positionsReceived(const QJsonArray& items);
     void accountUpdate(const QJsonObject& row);
     void errorOccurred(const QString& reason);
 

@@ -121,6 +121,19 @@ bool TastytradeSession::isConnected() const
     return handle_ && veltrane_tastytrade_client_get_status(handle_) == 2;
 }
 
+bool TastytradeSession::subscribeAccount()
+{
+    if (!handle_) {
+        lastError_ = QString::fromLatin1(kOfflineText);
+        return false;
+    }
+    if (veltrane_tastytrade_subscribe_account(handle_) != 0) {
+        reportFfiError("veltrane_tastytrade_subscribe_account");
+        return false;
+    }
+    return true;
+}
+
 bool TastytradeSession::subscribeOptions(const QString& symbol)
 {
     if (!handle_) {
@@ -162,6 +175,10 @@ void TastytradeSession::onUnknownEvent(const QString& eventType, const QByteArra
 
     if (kind == QLatin1String("option_chain"))
         emit optionChainReceived(textMember(event, QLatin1String("underlying")), payload);
+    else if (kind == QLatin1String("account"))
+        emit accountReceived(textMember(event, QLatin1String("account_number")),
+                             event.value(QLatin1String("balances")).toObject(),
+                             event.value(QLatin1String("positions")).toArray());
     else if (kind == QLatin1String("status"))
         emit statusChanged(textMember(event, QLatin1String("status")));
     else if (kind == QLatin1String("error"))

@@ -6,6 +6,8 @@
 #include "engine/EventDispatcher.h"
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,6 +41,8 @@ public:
     bool connectToBroker();
     bool isConnecting() const { return start_.running(); }
     bool subscribeOptions(const QString& symbol);
+    // The client polls the login's account from now on; `accountReceived` carries each answer.
+    bool subscribeAccount();
 
     // After a non-zero result of `functionName`: keeps the engine's reason as the last error and logs it.
     void reportFfiError(const char* functionName);
@@ -48,6 +52,8 @@ public slots:
 
 signals:
     void optionChainReceived(const QString& symbol, const QByteArray& chainJson);
+    // The account's number, its balances record and its position items.
+    void accountReceived(const QString& accountNumber, const QJsonObject& balances, const QJsonArray& positions);
     void statusChanged(const QString& status);
     void errorOccurred(const QString& reason);
     // The end of a sign-in that connectToBroker began: after "connected", or after the failure was kept.

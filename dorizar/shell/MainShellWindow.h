@@ -748,6 +748,8 @@ public:
     QPointer<class OandaSession> oandaSession;
     QPointer<class AlpacaSession> alpacaSession;
     QPointer<class TastytradeSession> tastytradeSession;
+    // Where a new tastytrade session signs in; empty: tastytrade's own API. Tests point it at a stand-in.
+    QString tastytradeBaseUrl;
     // The Broker Connections dialog while it runs.
     QPointer<class ConnectionsWindow> connectionsWindow;
     // Runs the connections dialog (exec when unset); tests drive it instead.
@@ -798,6 +800,9 @@ public:
     void onAlpacaError(const QString& reason);
     // The account lines touch no chip.
     void onMtBridgeAccount(const QJsonObject& account);
+    void onMtBridgePositions(const QJsonArray& items);
+    void onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions);
+    void onTastytradeAccount(const QString& accountNumber, const QJsonObject& balances, const QJsonArray& positions);
     void onOandaAccount(const QJsonObject& summary);
     void onAlpacaAccount(const QJsonObject& account);
     // The crypto account's balance and open positions, on one status line.

@@ -298,6 +298,8 @@ void MainShellWindow::onIbkrConnectEnded(IbkrSession* session, bool connected, c
             connectionsWindow->setIbkrConnectError({});
         }
         session->subscribeDepth(symbol, conid, exchange);
+        brokerAccounts.brokerConnecting(utf8(kIbkrFace.key));
+        session->subscribeAccount();
         subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
     } else {
         setChip(*this, kIbkrFace, utf8(kOfflineChip));
@@ -415,6 +417,8 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
 void MainShellWindow::onTastytradeConnectEnded(TastytradeSession* session, bool connected, const QString& symbol)
 {
     if (connected) {
+        brokerAccounts.brokerConnecting(utf8(kTastytradeFace.key));
+        session->subscribeAccount();
         const QString trimmed = symbol.trimmed();
         subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol()
                                                                               : trimmed);
@@ -478,6 +482,7 @@ IbkrSession* MainShellWindow::ensureIbkrSession(const QString& gatewayUrl, const
     setChip(*this, kIbkrFace, utf8(kConnecting));
     connect(session, &IbkrSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
     connect(session, &IbkrSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &IbkrSession::accountReceived, this, &MainShellWindow::onIbkrAccount);
     connect(session, &IbkrSession::statusChanged, this, &MainShellWindow::onIbkrStatus);
     connect(session, &IbkrSession::errorOccurred, this, &MainShellWindow::onIbkrError);
     return session;
@@ -508,6 +513,7 @@ MtBridgeSession* MainShellWindow::ensureMtBridgeSession()
     connect(session, &MtBridgeSession::statusChanged, this, &MainShellWindow::onMtBridgeStatus);
     connect(session, &MtBridgeSession::errorOccurred, this, &MainShellWindow::onMtBridgeError);
     connect(session, &MtBridgeSession::accountUpdate, this, &MainShellWindow::onMtBridgeAccount);
+    connect(session, &MtBridgeSession::positionsReceived, this, &MainShellWindow::onMtBridgePositions);
     return session;
 }
 
@@ -551,10 +557,11 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
             tastytradeSession->setPassword(password);
         return tastytradeSession;
     }
-    auto* session = new TastytradeSession(trimmedLogin, password, QString(), dispatcher_, this);
+    auto* session = new TastytradeSession(trimmedLogin, password, tastytradeBaseUrl, dispatcher_, this);
     tastytradeSession = session;
     setChip(*this, kTastytradeFace, utf8(kConnecting));
     connect(session, &TastytradeSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &TastytradeSession::accountReceived, this, &MainShellWindow::onTastytradeAccount);
     connect(session, &TastytradeSession::statusChanged, this, &MainShellWindow::onTastytradeStatus);
     connect(session, &TastytradeSession::errorOccurred, this, &MainShellWindow::onTastytradeError);
     return session;
@@ -641,6 +648,25 @@ void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
     cryptoTradeOpenPositions = cryptoOpenPositions(exchange, positions);
     brokerAccounts.setPositions(utf8(kCryptoTradeFace.key), cryptoPositionRows(exchange, positions));
     showCryptoAccountLine(*this);
+}
+
+void MainShellWindow::onMtBridgePositions(const QJsonArray& items)
+{
+    brokerAccounts.setPositions(utf8(kMtBridgeFace.key), mtBridgePositionRows(items));
+}
+
+void MainShellWindow::onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions)
+{
+    brokerAccounts.setAccount(utf8(kIbkrFace.key),
+                              ibkrAccountRecord(summary, ibkrSession ? ibkrSession->accountId() : QString()));
+    brokerAccounts.setPositions(utf8(kIbkrFace.key), ibkrPositionRows(positions));
+}
+
+void MainShellWindow::onTastytradeAccount(const QString& accountNumber, const QJsonObject& balances,
+                                          const QJsonArray& positions)
+{
+    brokerAccounts.setAccount(utf8(kTastytradeFace.key), tastytradeAccountRecord(balances, accountNumber));
+    brokerAccounts.setPositions(utf8(kTastytradeFace.key), tastytradePositionRows(positions));
 }
 
 void MainShellWindow::onOandaPositions(const QJsonObject& positions)

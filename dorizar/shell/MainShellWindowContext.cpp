@@ -2,6 +2,8 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "engine/EngineError.h"
+#include "engine/EngineHandle.h"
 #include "journal/LevelObject.h"
 #include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
@@ -26,6 +28,7 @@
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TradeOutcomeTags.h"
+#include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLog.h"
@@ -69,6 +72,61 @@ namespace veltrane {
 namespace {
 
 constexpr char kImportToastTitle[] = "Journal auto-import";
+constexpr char kYesterdaysHighName[] = "yesterday's high";
+constexpr char kYesterdaysLowName[] = "yesterday's low";
+constexpr std::size_t kYesterdayBarCount = 5;
+
+// The dealer-gamma levels the narration calls by name; other kinds stay unsaid.
+const char* narratedGammaLevelName(int32_t type)
+{
+    switch (type) {
+    case DorizarGexLevel::CallWall:
+        return "the call wall";
+    case DorizarGexLevel::PutWall:
+        return "the put wall";
+    case DorizarGexLevel::GammaFlip:
+        return "the gamma flip";
+    case DorizarGexLevel::VolTrigger:
+        return "the volatility trigger";
+    default:
+        return nullptr;
+    }
+}
+
+// The high and low of the last bar day before the newest bar's (UTC days); none without one.
+void appendYesterdaysRange(const EngineHandle* engine, const QString& symbol, QList<ShipWatchLevel>& levels)
+{
+    if (!engine)
+        return;
+    std::vector<EngineBar> bars;
+    try {
+        bars = engine->getRecentBars(kYesterdayBarCount, fnv1a64(symbol));
+    } catch (const EngineError&) {
+        return;
+    }
+    if (bars.empty())
+        return;
+    const int64_t lastDay = bars.back().time / 86400;
+    const auto previous =
+        std::find_if(bars.rbegin(), bars.rend(), [&](const EngineBar& bar) { return bar.time / 86400 < lastDay; });
+    if (previous == bars.rend())
+        return;
+    const int64_t prevDay = previous->time / 86400;
+    double high = 0.0;
+    double low = 0.0;
+    bool seen = false;
+    for (const EngineBar& bar : bars) {
+        if (bar.time / 86400 != prevDay)
+            continue;
+        high = seen ? std::max(high, bar.high) : bar.high;
+        low = seen ? std::min(low, bar.low) : bar.low;
+        seen = true;
+    }
+    if (low > 0.0) {
+        levels.append({high, QString::fromLatin1(kYesterdaysHighName)});
+        levels.append({low, QString::fromLatin1(kYesterdaysLowName)});
+    }
+}
 constexpr char kJournalToastTitle[] = "Journal";
 constexpr char kUnreadableHeldClosesText[] = "%1 held closes could not be read";
 constexpr char kWatchedFolderKey[] = "journal/watchedImportFolder";
@@ -642,8 +700,25 @@ void MainShellWindow::refetchSymbolSurfaces()
 
 void MainShellWindow::feedShipWatchLevels(const QString& symbol)
 {
-    if (shipWatch)
-        shipWatch->setLevelsSymbol(symbol);
+    if (!shipWatch)
+        return;
+    shipWatch->setLevelsSymbol(symbol);
+    const QString sym = symbol.trimmed().toUpper();
+    if (sym.isEmpty()) {
+        shipWatch->setLevels(sym, {});
+        return;
+    }
+    if (!QSettings().value(QLatin1String(kNarrationEnabledKey), true).toBool())
+        return;
+    QList<ShipWatchLevel> levels;
+    if (const QString root = canonicalMarketSymbol(sym); !root.isEmpty()) {
+        for (const DorizarGexLevel& level : gexLevelCache.value(root)) {
+            if (const char* name = narratedGammaLevelName(level.type); name && level.price > 0.0)
+                levels.append({level.price, QString::fromLatin1(name)});
+        }
+    }
+    appendYesterdaysRange(engine_, sym, levels);
+    shipWatch->setLevels(sym, levels);
 }
 
 void MainShellWindow::onEconCalendarReply(const QByteArray& /*body*/)
@@ -655,6 +730,15 @@ void MainShellWindow::onHeadlinesReply(const QByteArray& body)
 {
     ++headlinesReplies;
     feedNewsPanel(body);
+    if (!shipWatch)
+        return;
+    // The narration keeps which ids it has seen.
+    for (const QJsonValue headline : QJsonDocument::fromJson(body).object().value(QLatin1String("headlines")).toArray()) {
+        const QString id = headline[QLatin1String("id")].toString();
+        const QString title = headline[QLatin1String("title")].toString();
+        if (!id.isEmpty() && !title.isEmpty())
+            shipWatch->onHeadline(id, title);
+    }
 }
 
 void MainShellWindow::onStatementsReply(const QByteArray& /*body*/)

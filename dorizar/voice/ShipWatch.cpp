@@ -2,6 +2,9 @@
 
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
+#include "voice/CalloutLog.h"
+#include "voice/HonestyRail.h"
+#include "voice/SquawkEngine.h"
 #include "ui/Translate.h"
 #include "voice/SpokenNumbers.h"
 
@@ -20,6 +23,25 @@ constexpr int kShipWatchLargePrintWarmup = 20;
 constexpr qint64 kShipWatchLargePrintGapMs = 15000;
 constexpr int kShipWatchRestingMinLevels = 6;
 constexpr qint64 kShipWatchGovernorWindowMs = 3600000;
+constexpr qint64 kShipWatchLevelCrossGapMs = 90000;
+constexpr int kShipWatchSquelchLeadMs = 250;
+
+constexpr const char* kShipWatchMacroWords[] = {
+    "fed",       "fomc", "powell",  "rate cut",     "rate hike",  "interest rate", "cpi",
+    "inflation", "pce",  "payroll", "jobless",      "unemployment", "gdp",       "ism",
+    "tariff",    "ecb",  "treasury yield", "recession", "jobs report", "retail sales",
+};
+constexpr const char* kShipWatchOpinionWords[] = {
+    "upside",     "downside",    "price target", "upgrade",      "downgrade",
+    "overweight", "underweight", "outperform",   "underperform", "recommend",
+};
+
+template <std::size_t N>
+bool containsAnyWord(const QString& lowerText, const char* const (&words)[N])
+{
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const char* word) { return lowerText.contains(QLatin1String(word)); });
+}
 
 struct ShipWatchLanePolicy {
     const char* lane;
@@ -118,6 +140,54 @@ void ShipWatch::onTradeEx(const QString& symbol, double price, double size, bool
     }
     if (!largePrintLine(followed, price, size, isBuy, now).isEmpty() && sonarMode_ > 0)
         SoundEngine::instance().play(SoundEvent::dom_large_print);
+    if (levelCallouts_ && !levelCrossLine(followed, price, now).isEmpty()
+        && laneReady(QStringLiteral("level"), followed.toUpper(), now) && sonarMode_ > 0)
+        SoundEngine::instance().play(SoundEvent::dom_sweep);
+}
+
+void ShipWatch::setLevels(const QString& symbol, const QList<ShipWatchLevel>& levels)
+{
+    LevelState& state = levelStates_[symbol.toUpper()];
+    QHash<QString, int> sides;
+    QHash<QString, qint64> crosses;
+    for (const ShipWatchLevel& level : levels) {
+        if (const auto side = state.sideByLevel.constFind(level.name); side != state.sideByLevel.cend())
+            sides.insert(level.name, *side);
+        if (const auto cross = state.lastCrossMsByLevel.constFind(level.name); cross != state.lastCrossMsByLevel.cend())
+            crosses.insert(level.name, *cross);
+    }
+    state.levels = levels;
+    state.sideByLevel = std::move(sides);
+    state.lastCrossMsByLevel = std::move(crosses);
+}
+
+QString ShipWatch::levelCrossLine(const QString& symbol, double price, qint64 nowMs)
+{
+    const QString upper = symbol.toUpper();
+    const auto found = levelStates_.find(upper);
+    if (found == levelStates_.end() || !std::isfinite(price))
+        return QString();
+    LevelState& state = *found;
+    for (const ShipWatchLevel& level : std::as_const(state.levels)) {
+        if (!(level.price > 0.0) || level.name.isEmpty() || price == level.price)
+            continue;
+        const int side = price > level.price ? 1 : -1;
+        int& stored = state.sideByLevel[level.name];
+        if (stored == side)
+            continue;
+        const bool firstSight = stored == 0;
+        stored = side;
+        if (firstSight)
+            continue;
+        qint64& lastCross = state.lastCrossMsByLevel[level.name];
+        if (nowMs - lastCross < kShipWatchLevelCrossGapMs)
+            continue;
+        lastCross = nowMs;
+        return translate(QStringLiteral("%1 crossed %2 %3."))
+            .arg(translate(spokenSymbolName(upper)),
+                 translate(side > 0 ? QStringLiteral("above") : QStringLiteral("below")), level.name);
+    }
+    return QString();
 }
 
 void ShipWatch::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
@@ -191,6 +261,46 @@ QString ShipWatch::restingSizeLine(const QString& symbol, const DepthBook& book)
         .arg(translate(spokenSymbolName(upper)), translate(QStringLiteral("large")),
              translate(largestIsBid ? QStringLiteral("bid resting at") : QStringLiteral("offer resting at")),
              spokenPrice(largest->price, tick));
+}
+
+QString ShipWatch::headlineLine(const QString& id, const QString& title)
+{
+    if (id.isEmpty() || seenHeadlines_.contains(id))
+        return QString();
+    seenHeadlines_.insert(id);
+    const QString lower = title.toLower();
+    if (!containsAnyWord(lower, kShipWatchMacroWords) || containsAnyWord(lower, kShipWatchOpinionWords))
+        return QString();
+    return translate(QStringLiteral("Headline. %1.")).arg(title.trimmed());
+}
+
+void ShipWatch::onHeadline(const QString& id, const QString& title)
+{
+    const QSettings settings;
+    if (!settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()
+        || !settings.value(QLatin1String(kNarrationNewsCalloutsKey), true).toBool())
+        return;
+    const QString line = headlineLine(id, title);
+    if (line.isEmpty() || !laneReady(QStringLiteral("news"), QString(), nowMs()))
+        return;
+    bool refused = false;
+    honestyRail(line, &refused);
+    if (!refused)
+        speakComms(QStringLiteral("news"), QString(), line);
+}
+
+void ShipWatch::speakComms(const QString& lane, const QString& symbol, const QString& text)
+{
+    CalloutLog::instance().append(lane == QLatin1String("econ") ? QStringLiteral("econ") : QStringLiteral("news"), symbol,
+                                  0.0, text);
+    if (QSettings().value(QLatin1String(kNarrationCommsSquelchKey), false).toBool()
+        && SoundEngine::instance().play(SoundEvent::comms_incoming)) {
+        QTimer::singleShot(kShipWatchSquelchLeadMs, this, [lane, symbol, text] {
+            SquawkEngine::instance().announceShipWatch(lane, symbol, text, SquawkEngine::P1);
+        });
+        return;
+    }
+    SquawkEngine::instance().announceShipWatch(lane, symbol, text, SquawkEngine::P1);
 }
 
 bool ShipWatch::laneReady(const QString& lane, const QString& key, qint64 nowMs)

@@ -27,7 +27,17 @@ inline constexpr char kNarrationEnabledKey[] = "squawk/shipwatch_enabled";
 inline constexpr char kNarrationSonarModeKey[] = "squawk/sonar_mode";
 inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
 inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
+inline constexpr char kNarrationLevelCalloutsKey[] = "squawk/shipwatch_level_enabled";
+inline constexpr char kNarrationNewsCalloutsKey[] = "squawk/shipwatch_news_enabled";
+// The comms path sounds its squelch cue a moment ahead of the spoken line.
+inline constexpr char kNarrationCommsSquelchKey[] = "squawk/comms_squelch";
 inline constexpr int kNarrationSonarModeCount = 3;
+
+// One named price level the level-crossing lane watches ("the call wall", "yesterday's high").
+struct ShipWatchLevel {
+    double price = 0.0;
+    QString name;
+};
 
 class ShipWatch : public QObject {
     Q_OBJECT
@@ -44,12 +54,14 @@ public:
         narrationEnabled_ = settings.value(QLatin1String(kNarrationEnabledKey), true).toBool();
         tapeCallouts_ = settings.value(QLatin1String(kNarrationTapeCalloutsKey), true).toBool();
         flowCallouts_ = settings.value(QLatin1String(kNarrationFlowCalloutsKey), false).toBool();
+        levelCallouts_ = settings.value(QLatin1String(kNarrationLevelCalloutsKey), true).toBool();
         reloadTapeLane();
     }
     bool narrationEnabled() const { return narrationEnabled_; }
     int sonarMode() const { return sonarMode_; }
     bool tapeCalloutsEnabled() const { return tapeCallouts_; }
     bool flowCalloutsEnabled() const { return flowCallouts_; }
+    bool levelCalloutsEnabled() const { return levelCallouts_; }
 
     int batchesSeen() const { return batches_; }
     int printsSeen() const { return prints_; }
@@ -91,6 +103,8 @@ public slots:
     void onTradeEx(const QString& symbol, double price, double size, bool isBuy, qint64 timeUs);
     // Books of the followed symbol: a newly resting large order sounds the wall cue in sonar mode.
     void onDepthBook(const QString& symbol, std::shared_ptr<const veltrane::DepthBook> book);
+    // A headline of the news poll: a new macro headline is spoken through the comms path.
+    void onHeadline(const QString& id, const QString& title);
     // A background answer of the assistant to one of the narration's own requests.
     void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
     // Every 250 ms: the lane's clock runs on between prints.
@@ -102,6 +116,17 @@ public:
     QString largePrintLine(const QString& symbol, double price, double size, bool isBuy, qint64 nowMs);
     // The line of the largest level newly resting in the book; empty when none is new.
     QString restingSizeLine(const QString& symbol, const DepthBook& book);
+    // Replaces the symbol's named levels; a level kept by name keeps the side it was last seen on.
+    void setLevels(const QString& symbol, const QList<ShipWatchLevel>& levels);
+    QList<ShipWatchLevel> levels(const QString& symbol) const { return levelStates_.value(symbol.toUpper()).levels; }
+    // The line of the first named level the price crossed; empty on a level's first sight,
+    // for a symbol without levels and within 90 s of that level's last crossing.
+    QString levelCrossLine(const QString& symbol, double price, qint64 nowMs);
+    // "Headline. <title>." for a headline id not seen before whose title names a macro
+    // subject and no analyst opinion; empty otherwise. The id is marked seen either way.
+    QString headlineLine(const QString& id, const QString& title);
+    // Logs the line and hands it to the squawk, after the squelch cue when that is on and sounded.
+    void speakComms(const QString& lane, const QString& symbol, const QString& text);
     // The lane governor: a line of the lane about the key may be said now (and is counted).
     bool laneReady(const QString& lane, const QString& key, qint64 nowMs);
 
@@ -110,6 +135,11 @@ private:
         double averageSize = 0.0;
         int prints = 0;
         qint64 lastSpokenMs = 0;
+    };
+    struct LevelState {
+        QList<ShipWatchLevel> levels;
+        QHash<QString, int> sideByLevel;  // +1 above, -1 below
+        QHash<QString, qint64> lastCrossMsByLevel;
     };
     struct LaneState {
         qint64 lastSpokenMs = 0;
@@ -127,6 +157,7 @@ private:
     int sonarMode_ = 0;
     bool tapeCallouts_ = true;
     bool flowCallouts_ = false;
+    bool levelCallouts_ = true;
     int batches_ = 0;
     int prints_ = 0;
     int books_ = 0;
@@ -148,6 +179,8 @@ private:
     QHash<QString, PrintStats> printStats_;
     QHash<QString, QSet<qint64>> restingLevels_;
     QHash<QString, LaneState> lanes_;
+    QHash<QString, LevelState> levelStates_;
+    QSet<QString> seenHeadlines_;
 };
 
 } // namespace veltrane

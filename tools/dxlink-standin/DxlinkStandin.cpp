@@ -96,6 +96,21 @@ void DxlinkStandin::routeTastytradeApi(const std::string& symbol, const std::str
     server_->route("GET", "/option-chains/" + symbol + "/nested", GatewayStandin::Reply::with(200, nestedChainBody));
 }
 
+void DxlinkStandin::routeTastytradeAccount(const std::string& accountNumber, const std::string& balancesJson,
+                                           const std::vector<std::string>& positionItems) {
+    Json items = Json::array();
+    for (const std::string& item : positionItems) items.push_back(Json::parse(item));
+    server_->route("GET", "/customers/me/accounts",
+                   GatewayStandin::Reply::with(
+                       200, dxlinkText({{"data",
+                                         {{"items", Json::array({{{"account", {{"account-number", accountNumber}}},
+                                                                  {"authority-level", "owner"}}})}}}})));
+    server_->route("GET", "/accounts/" + accountNumber + "/balances",
+                   GatewayStandin::Reply::with(200, dxlinkText({{"data", Json::parse(balancesJson)}})));
+    server_->route("GET", "/accounts/" + accountNumber + "/positions",
+                   GatewayStandin::Reply::with(200, dxlinkText({{"data", {{"items", items}}}})));
+}
+
 std::vector<std::string> DxlinkStandin::received() const { return server_->received(); }
 
 std::vector<std::string> DxlinkStandin::receivedOfType(const std::string& type) const {

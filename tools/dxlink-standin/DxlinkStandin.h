@@ -42,6 +42,12 @@ public:
     void routeTastytradeApi(const std::string& symbol, const std::string& nestedChainBody,
                             const std::string& sessionToken = "session-1");
 
+    // GET /customers/me/accounts (that one account), GET /accounts/<number>/balances
+    // ({"data": balances}) and GET /accounts/<number>/positions ({"data": {"items": [...]}}),
+    // each position item one object's JSON.
+    void routeTastytradeAccount(const std::string& accountNumber, const std::string& balancesJson,
+                                const std::vector<std::string>& positionItems);
+
     std::vector<std::string> received() const;  // every text from clients, in order
     // Messages of one "type" received so far, as sent.
     std::vector<std::string> receivedOfType(const std::string& type) const;

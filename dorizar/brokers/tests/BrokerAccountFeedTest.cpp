@@ -97,6 +97,19 @@ TEST_F(BrokerAccountFeedTest, EachBrokersAccountAnswerBecomesARecordTheEngineRea
          mtBridgeAccountRecord(feedJson(R"({"t":"account","login":5012345,"balance":10000,"equity":10120.5,)"
                                         R"("margin_free":9000,"currency":"USD"})")),
          "5012345", "", 10000, 9000, 10120.5, 0, 0, 0, "USD"},
+        {"ibkr: the gateway's summary, a DU account is paper",
+         ibkrAccountRecord(feedJson(R"({"accountcode":{"value":"DU123"},"totalcashvalue":{"amount":5000.25},)"
+                                    R"("buyingpower":{"amount":20001},"netliquidation":{"amount":10250.5,"currency":"EUR"}})"),
+                           QStringLiteral("DU999")),
+         "DU123", "paper", 5000.25, 20001, 10250.5, 0, 0, 0, "EUR"},
+        {"ibkr without an account code takes the session's",
+         ibkrAccountRecord(feedJson(R"({"netliquidation":{"amount":"NaN"}})"), QStringLiteral(" U777 ")), "U777",
+         "live", 0, 0, 0, 0, 0, 0, "USD"},
+        {"tastytrade: the balances record",
+         tastytradeAccountRecord(feedJson(R"({"account-number":"5WT0001","cash-balance":"1000.5",)"
+                                          R"("equity-buying-power":"4000","net-liquidating-value":"2500.25"})"),
+                                 QString()),
+         "5WT0001", "", 1000.5, 4000, 2500.25, 0, 0, 0, "USD"},
         {"a crypto venue", cryptoAccountRecord(CryptoExchange::Kraken, kraken, false), "Kraken", "live", 0, 0, 5300.12,
          0, 0, 0, "USD"},
     };
@@ -165,6 +178,26 @@ TEST_F(BrokerAccountFeedTest, EachBrokersPositionsBecomeSignedRowsAndFlatOnesAre
                             feedJson(R"({"result":[{"instrument_name":"BTC-PERPETUAL","size":-100.0,"average_price":65000,)"
                                      R"("mark_price":64000,"floating_profit_loss":0.01}]})")),
          {{"BTC-PERPETUAL", -100, 65000, 64000, 0.01}}},
+        {"ibkr: signed positions, the ticker or else the description",
+         ibkrPositionRows(feedJson(R"({"rows":[{"ticker":"AAPL","contractDesc":"AAPL NASDAQ","position":10,)"
+                                   R"("avgPrice":180.5,"mktPrice":182,"unrealizedPnl":15},)"
+                                   R"({"contractDesc":"ES DEC25","position":-2,"avgPrice":5000},)"
+                                   R"({"ticker":"MSFT","position":0}]})")[u"rows"]
+                              .toArray()),
+         {{"AAPL", 10, 180.5, 182, 15}, {"ES DEC25", -2, 5000, 0, 0}}},
+        {"tastytrade: a short by its direction",
+         tastytradePositionRows(feedJson(R"({"items":[{"symbol":"AAPL","quantity":"3","quantity-direction":"Short",)"
+                                         R"("average-open-price":"180.5","close-price":"182"},)"
+                                         R"({"symbol":"/ESZ5","quantity":"1","quantity-direction":"Long",)"
+                                         R"("average-open-price":"5000"},{"symbol":"SPY","quantity":"0"}]})")[u"items"]
+                                    .toArray()),
+         {{"AAPL", -3, 180.5, 182, 0}, {"/ESZ5", 1, 5000, 0, 0}}},
+        {"metatrader: a sell type, a closed one left out",
+         mtBridgePositionRows(feedJson(R"({"items":[{"sym":"EURUSD","type":"sell","volume":0.5,"price_open":1.085,)"
+                                       R"("price_current":1.084,"profit":50},{"sym":"XAUUSD","type":"buy","volume":2,)"
+                                       R"("price_open":2400},{"sym":"GBPUSD","type":"buy","volume":0}]})")[u"items"]
+                                  .toArray()),
+         {{"EURUSD", -0.5, 1.085, 1.084, 50}, {"XAUUSD", 2, 2400, 0, 0}}},
         {"kraken: entries of one pair add up",
          cryptoPositionRows(CryptoExchange::Kraken,
                             feedJson(R"({"result":{"T1":{"pair":"XXBTZUSD","type":"sell","vol":"3","vol_closed":"1",)"

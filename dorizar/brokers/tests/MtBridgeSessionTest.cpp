@@ -191,6 +191,7 @@ TEST_F(MtBridgeSessionTest, LiveMessagesReachTheirSignalsAndOthersAreIgnored)
     QSignalSpy orders(session.get(), &MtBridgeSession::orderUpdate);
     QSignalSpy positions(session.get(), &MtBridgeSession::positionUpdate);
     QSignalSpy accounts(session.get(), &MtBridgeSession::accountUpdate);
+    QSignalSpy lists(session.get(), &MtBridgeSession::positionsReceived);
 
     client->write("not json\n" + line(QJsonObject{{"t", "mystery"}}) + line(QJsonObject{{"x", 1}}) + hello("tok-1")
                   + line(QJsonObject{{"t", "tick"}, {"sym", "EURUSD"}, {"bid", 1.1}})
@@ -198,6 +199,7 @@ TEST_F(MtBridgeSessionTest, LiveMessagesReachTheirSignalsAndOthersAreIgnored)
                   + line(QJsonObject{{"t", "positions"}, {"items", QJsonArray{QJsonObject{{"sym", "A"}}, 7,
                                                                               QJsonObject{{"sym", "C"}}}}})
                   + line(QJsonObject{{"t", "positions"}})
+                  + line(QJsonObject{{"t", "positions"}, {"items", QJsonArray{}}})
                   + line(QJsonObject{{"t", "account"}, {"equity", 10234.5}, {"currency", "USD"}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return accounts.count() == 1; }, 3000));
 
@@ -208,6 +210,9 @@ TEST_F(MtBridgeSessionTest, LiveMessagesReachTheirSignalsAndOthersAreIgnored)
     EXPECT_EQ(positions[0][0].toJsonObject().value("sym").toString(), QStringLiteral("A"));
     EXPECT_TRUE(positions[1][0].toJsonObject().isEmpty()) << "a non-object item gives an empty object";
     EXPECT_EQ(positions[2][0].toJsonObject().value("sym").toString(), QStringLiteral("C"));
+    ASSERT_EQ(lists.count(), 2) << "each list once, the empty one too; none without a list";
+    EXPECT_EQ(lists[0][0].toJsonArray().size(), 3);
+    EXPECT_TRUE(lists[1][0].toJsonArray().isEmpty());
     EXPECT_EQ(accounts[0][0].toJsonObject().value("currency").toString(), QStringLiteral("USD"));
     EXPECT_EQ(client->received, welcomeAndSubscribe) << "a second hello while live gets no second welcome";
     EXPECT_EQ(errors.count(), 0);

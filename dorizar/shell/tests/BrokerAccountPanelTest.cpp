@@ -5,7 +5,11 @@
 
 #include "brokers/AlpacaSession.h"
 #include "brokers/ConnectionsWindow.h"
+#include "brokers/IbkrSession.h"
+#include "brokers/MtBridgeSession.h"
 #include "brokers/OandaSession.h"
+#include "brokers/TastytradeSession.h"
+#include "engine/EventDispatcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "zorevav/AccountWindow.h"
 #include "zorevav/PositionsModel.h"
@@ -15,7 +19,17 @@
 #include "ShellTestSupport.h"
 #include "TestHttpServer.h"
 
+#include "DxlinkStandin.h"
+#include "GatewayStandin.h"
+#include "IbkrPortfolioRoutes.h"
+#include "TestCa.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <functional>
@@ -44,6 +58,18 @@ protected:
     {
         shell->createAccountDock();
         return shell->accountWindow;
+    }
+
+    // Both panels as the shell builds them, with a paper position the shell holds; null
+    // when a panel is missing.
+    PositionsModel* buildPanelsWithPaperRow()
+    {
+        AccountWindow* account = buildAccountPanel();
+        shell->createPositionsDock();
+        if (!account || !shell->positionsWindow)
+            return nullptr;
+        PositionsModel* positions = shell->positionsWindow->model();
+        return positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50) == 0 ? positions : nullptr;
     }
 
     static QString shown(AccountWindow* window, const char* row)
@@ -144,6 +170,127 @@ TEST_F(BrokerAccountPanelTest, ABrokerSavedInConnectionsFeedsTheAccountPanelAndK
         EXPECT_EQ(positions->rowCount(), 2);
         shell.reset();
     }
+}
+
+// The bridge's advisor over a real loopback socket: its account and its whole position
+// list reach the panels, and a list without a symbol takes that row away.
+TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyListClearsThemOnly)
+{
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->accountWindow;
+    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+        emit dialog->mtConnectRequested(0, QStringLiteral("tok-1"), {QStringLiteral("EURUSD")});
+    };
+    shell->showConnectionsDialog();
+    ASSERT_TRUE(shell->mtBridgeSession);
+    const quint16 port = shell->mtBridgeSession->serverPort();
+    ASSERT_NE(port, 0);
+
+    QTcpSocket advisor;
+    advisor.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(advisor.waitForConnected(2000));
+    const auto send = [&advisor](const QJsonObject& message) {
+        advisor.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+        advisor.flush();
+    };
+    send({{"t", "hello"}, {"token", "tok-1"}, {"mt", 5}, {"proto", 1}});
+    send({{"t", "account"}, {"login", 5012345}, {"balance", 10000}, {"equity", 10120.5}, {"margin_free", 9000},
+          {"currency", "USD"}});
+    send({{"t", "positions"},
+          {"items", QJsonArray{QJsonObject{{"sym", "EURUSD"}, {"type", "sell"}, {"volume", 3}, {"price_open", 1.085},
+                                           {"price_current", 1.084}, {"profit", 300}}}}});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) >= 0; }, 5000));
+    const PositionRow& held = positions->row(positions->rowForSymbol(QStringLiteral("EURUSD")));
+    EXPECT_EQ(held.quantity, -3);
+    EXPECT_TRUE(held.brokerFed);
+    EXPECT_EQ(shown(account, "Account ID"), QStringLiteral("5012345"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Open Positions") == QLatin1String("1"); }, 5000));
+
+    send({{"t", "positions"}, {"items", QJsonArray{}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("EURUSD")) < 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Open Positions") == QLatin1String("0"); }, 5000));
+    const int paper = positions->rowForSymbol(QStringLiteral("ES"));
+    ASSERT_GE(paper, 0) << "the paper row stays";
+    EXPECT_EQ(positions->row(paper).quantity, 2);
+}
+
+// The IBKR session saved in Broker Connections, on the engine's real client against the
+// gateway stand-in over TLS: the gateway's portfolio reaches both panels.
+TEST_F(BrokerAccountPanelTest, AnIbkrSessionFeedsTheGatewaysPortfolioToThePanels)
+{
+    using testing::GatewayStandin;
+    const auto& ca = testing::sharedTestCa();
+    GatewayStandin gateway(GatewayStandin::Options{true, ca.serverCert, ca.serverKey});
+    gateway.route("POST", "/v1/api/tickle",
+                  GatewayStandin::Reply{200, R"({"session":"s1","iserver":{"authStatus":{"authenticated":true,"connected":true}}})",
+                                        {{"Set-Cookie", "SBID=abc123; Path=/"}}});
+    gateway.acceptWebSockets({});
+    testing::routeIbkrPortfolio(
+        gateway, "/v1/api", "DU123",
+        R"({"accountcode":{"value":"DU123"},"totalcashvalue":{"amount":5000},"buyingpower":{"amount":20000},)"
+        R"("netliquidation":{"amount":10250.5,"currency":"USD"}})",
+        {R"({"ticker":"AAPL","contractDesc":"AAPL","position":-7,"avgPrice":180.5,"mktPrice":182,"unrealizedPnl":-10.5})"});
+
+    EventDispatcher dispatcher;
+    shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->accountWindow;
+    const QString url = QString::fromStdString(gateway.origin()) + QStringLiteral("/v1/api");
+    shell->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
+        emit dialog->ibkrConnectRequested(QStringLiteral("DU123"), url, QStringLiteral("AAPL"), 265598,
+                                          QStringLiteral("SMART"));
+    };
+    shell->showConnectionsDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("AAPL")) >= 0; }, 20000))
+        << (shell->ibkrSession ? shell->ibkrSession->lastError().toStdString() : std::string("no session"));
+    const PositionRow& held = positions->row(positions->rowForSymbol(QStringLiteral("AAPL")));
+    EXPECT_EQ(held.quantity, -7);
+    EXPECT_TRUE(held.brokerFed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Equity") == QLatin1String("$10,250.50"); }, 5000))
+        << shown(account, "Equity").toStdString();
+    EXPECT_EQ(shown(account, "Account ID"), QStringLiteral("DU123"));
+    EXPECT_EQ(shown(account, "Account Type"), QStringLiteral("paper"));
+    EXPECT_EQ(shown(account, "Open Positions"), QStringLiteral("1"));
+    ASSERT_GE(positions->rowForSymbol(QStringLiteral("ES")), 0) << "the paper row stays";
+    shell.reset();
+}
+
+// The tastytrade session saved in Broker Connections, on the engine's real client against
+// the tastytrade stand-in: the login's account and positions reach both panels.
+TEST_F(BrokerAccountPanelTest, ATastytradeSessionFeedsItsAccountToThePanels)
+{
+    testing::DxlinkStandin api;
+    api.server().route("POST", "/sessions",
+                       testing::GatewayStandin::Reply::with(201, R"({"data":{"session-token":"session-1"}})"));
+    api.routeTastytradeAccount(
+        "5WT0001", R"({"account-number":"5WT0001","cash-balance":"1000.5","equity-buying-power":"4000",)"
+                   R"("net-liquidating-value":"2500.25"})",
+        {R"({"symbol":"AAPL","quantity":"3","quantity-direction":"Short","average-open-price":"180.5"})"});
+    keychain.entries[QStringLiteral("tastytrade-password")] = QStringLiteral("pw");
+
+    EventDispatcher dispatcher;
+    shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
+    shell->tastytradeBaseUrl = QString::fromStdString(api.origin());
+    PositionsModel* positions = buildPanelsWithPaperRow();
+    ASSERT_TRUE(positions);
+    AccountWindow* account = shell->accountWindow;
+    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+        emit dialog->tastytradeConnectRequested(QStringLiteral("trader"), QString());
+    };
+    shell->showConnectionsDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return positions->rowForSymbol(QStringLiteral("AAPL")) >= 0; }, 20000))
+        << (shell->tastytradeSession ? shell->tastytradeSession->lastError().toStdString() : std::string("no session"));
+    EXPECT_EQ(positions->row(positions->rowForSymbol(QStringLiteral("AAPL"))).quantity, -3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(account, "Equity") == QLatin1String("$2,500.25"); }, 5000))
+        << shown(account, "Equity").toStdString();
+    EXPECT_EQ(shown(account, "Account ID"), QStringLiteral("5WT0001"));
+    EXPECT_EQ(shown(account, "Cash Balance"), QStringLiteral("$1,000.50"));
+    EXPECT_EQ(shown(account, "Open Positions"), QStringLiteral("1"));
+    ASSERT_GE(positions->rowForSymbol(QStringLiteral("ES")), 0) << "the paper row stays";
+    shell.reset();
 }
 
 } // namespace

@@ -2,11 +2,18 @@
 // symbol reach the lane through the wiring the start-up makes.
 #include "shell/MainShellWindow.h"
 
+#include "audio/SoundEngine.h"
+#include "engine/EngineHandle.h"
+#include "marketdata/DorizarGexLevel.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
+
+#include "ui/Fnv1a64.h"
+
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +40,68 @@ TEST_F(NarrationTapeWiringTest, TheActiveSymbolsBigPrintsOnTheBusBecomeTapeEvent
     EXPECT_FALSE(shell->shipWatch->tapeLaneActive()) << "the lane follows the symbol";
     drainThroughBus({{QStringLiteral("MNQZ5"), 21000.00, 900, true, 0}});
     EXPECT_EQ(shell->shipWatch->tapeEventsSeen(), 1);
+}
+
+// The levels the shell names for the narration: the symbol's dealer-gamma walls and flip
+// from the gamma feed, and yesterday's range from the engine's bars. A print crossing one
+// sounds the sweep cue in sonar mode.
+class NarrationLevelsWiringTest : public testing_support::StreamSourcesShellFixture {
+protected:
+    static EngineBar levelBar(int64_t time, double high, double low)
+    {
+        return EngineBar{time, low, high, low, high, 1, 0, 0};
+    }
+    EngineHandle engine;
+};
+
+TEST_F(NarrationLevelsWiringTest, GammaLevelsAndYesterdaysRangeReachTheNarrationAndACrossingSoundsTheSweep)
+{
+    QSettings().setValue(QLatin1String(kNarrationSonarModeKey), 1);
+    SoundEngine::instance().setMuted(false);
+    SoundEngine::instance().clearRaisedEvents();
+    constexpr int64_t kToday = 1'790'035'200;  // a UTC midnight
+    engine.ingestBars(fnv1a64(QStringLiteral("ESZ5")),
+                      {levelBar(kToday - 7200, 5010, 4995), levelBar(kToday - 3600, 5005, 4990),
+                       levelBar(kToday + 60, 5002, 4998)});
+    shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    giveShellItsSources();
+    shell->gexLevelCache.insert(QStringLiteral("ES"),
+                                {DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+                                 DorizarGexLevel{4950.0, QStringLiteral("MP"), DorizarGexLevel::MaxPain},
+                                 DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
+    shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
+    shell->wireNarration();
+    ASSERT_TRUE(shell->shipWatch);
+
+    QStringList names;
+    for (const ShipWatchLevel& level : shell->shipWatch->levels(QStringLiteral("ESZ5")))
+        names << QStringLiteral("%1@%2").arg(level.name).arg(level.price);
+    EXPECT_EQ(names, (QStringList{"the call wall@5100", "the put wall@4900", "yesterday's high@5010",
+                                  "yesterday's low@4990"}));
+
+    drainThroughBus({{QStringLiteral("ESZ5"), 5000.0, 1, true, 0}});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::dom_sweep), 0) << "first sight";
+    drainThroughBus({{QStringLiteral("ESZ5"), 5012.0, 1, true, 0}});
+    EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::dom_sweep), 1) << "above yesterday's high";
+    QSettings().remove(QLatin1String(kNarrationSonarModeKey));
+}
+
+// The news poll's headlines reach the narration: a macro one is spoken through the comms
+// path and sounds its squelch cue when the squelch is on.
+TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
+{
+    QSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), true);
+    SoundEngine::instance().setMuted(false);
+    SoundEngine::instance().clearRaisedEvents();
+    giveShellItsSources();
+    shell->wireNarration();
+    ASSERT_TRUE(shell->shipWatch);
+
+    shell->onHeadlinesReply(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"
+                            R"({"id":"news-2","title":"Fed officials repeat that policy stays data dependent"},)"
+                            R"({"id":"","title":"CPI runs hot"}]})");
+    EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::comms_incoming), 1);
+    QSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
 }
 
 } // namespace

@@ -124,5 +124,123 @@ TEST_F(ShipWatchSonarTest, RestingSizeLineNamesTheLargestNewLevel)
     EXPECT_TRUE(line.startsWith(QStringLiteral("the S and P - large bid resting at "))) << line.toStdString();
 }
 
+TEST_F(ShipWatchSonarTest, LevelCrossLineSpeaksASideChangeOncePerNinetySeconds)
+{
+    ShipWatch watch;
+    watch.setLevels(QStringLiteral("es"), {{5000, QStringLiteral("the call wall")}});
+    struct Step {
+        const char* name;
+        const char* symbol;
+        double price;
+        qint64 ms;
+        const char* contains;  // null: no line
+    };
+    const Step steps[] = {
+        {"first sight only records the side", "ES", 4990, 2000000, nullptr},
+        {"crossing up", "ES", 5010, 2001000, "the S and P crossed above the call wall."},
+        {"on the level changes nothing", "ES", 5000, 2001500, nullptr},
+        {"crossing back within 90 s", "ES", 4990, 2002000, nullptr},
+        {"after 90 s", "ES", 5010, 2092000, "above"},
+        {"crossing down", "ES", 4980, 2183000, "below"},
+        {"a symbol without levels", "NQ", 5010, 2300000, nullptr},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const QString line = watch.levelCrossLine(QString::fromLatin1(step.symbol), step.price, step.ms);
+        if (step.contains)
+            EXPECT_TRUE(line.contains(QLatin1String(step.contains))) << line.toStdString();
+        else
+            EXPECT_TRUE(line.isEmpty()) << line.toStdString();
+    }
+
+    watch.setLevels(QStringLiteral("ES"), {{5000, QStringLiteral("the call wall")}, {5100, QStringLiteral("the put wall")}});
+    EXPECT_TRUE(watch.levelCrossLine(QStringLiteral("ES"), 5050, 2400000).contains(QLatin1String("above the call wall")))
+        << "a level kept by name keeps its side; a new one starts on first sight";
+}
+
+TEST_F(ShipWatchSonarTest, FollowedPrintsCrossingANamedLevelSoundTheSweepCueUnderTheLevelGovernor)
+{
+    struct Case {
+        const char* name;
+        int sonarMode;
+        bool levelLane;
+        int cues;
+    };
+    const Case cases[] = {
+        {"sonar on", 1, true, 1},
+        {"sonar off", 0, true, 0},
+        {"level lane off", 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundEngine::instance().clearRaisedEvents();
+        QSettings().setValue(QLatin1String(kNarrationLevelCalloutsKey), c.levelLane);
+        std::unique_ptr<ShipWatch> watch = followed(c.sonarMode);
+        watch->setLevels(QStringLiteral("ES"), {{5000, QStringLiteral("the call wall")},
+                                                {5010, QStringLiteral("yesterday's high")}});
+        watch->onTrades({{QStringLiteral("ES"), 4995.0, 1, true, 0},
+                         {QStringLiteral("NQ"), 5020.0, 1, true, 0},
+                         {QStringLiteral("ES"), 5005.0, 1, true, 0}});
+        EXPECT_EQ(raised(SoundEvent::dom_sweep), c.cues);
+        wallMs += 5000;
+        watch->onTrades({{QStringLiteral("ES"), 5015.0, 1, true, 0}});
+        EXPECT_EQ(raised(SoundEvent::dom_sweep), c.cues) << "the level lane's 12 s gap";
+        wallMs += 91000;
+        watch->onTrades({{QStringLiteral("ES"), 4990.0, 1, false, 0}});
+        EXPECT_EQ(raised(SoundEvent::dom_sweep), 2 * c.cues) << "past the level's and the lane's gaps";
+    }
+    QSettings().remove(QLatin1String(kNarrationLevelCalloutsKey));
+}
+
+TEST_F(ShipWatchSonarTest, HeadlineLineSpeaksANewMacroHeadlineWithoutAnalystOpinion)
+{
+    ShipWatch watch;
+    struct Case {
+        const char* name;
+        const char* id;
+        const char* title;
+        const char* line;  // empty: no line
+    };
+    const Case cases[] = {
+        {"a macro headline", "n1", " Fed holds rates steady ", "Headline. Fed holds rates steady."},
+        {"an id seen before", "n1", "CPI runs hot", ""},
+        {"no macro subject", "n2", "Chipmaker ships a new part", ""},
+        {"an analyst opinion", "n3", "Bank sees upside after CPI", ""},
+        {"no id", "", "GDP beats", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(watch.headlineLine(QString::fromLatin1(c.id), QString::fromLatin1(c.title)), QLatin1String(c.line));
+    }
+}
+
+TEST_F(ShipWatchSonarTest, ASpokenHeadlineSoundsTheCommsSquelchOnlyWithTheSquelchOn)
+{
+    struct Case {
+        const char* name;
+        bool squelch;
+        bool newsLane;
+        int cues;
+    };
+    const Case cases[] = {
+        {"squelch on", true, true, 1},
+        {"squelch off", false, true, 0},
+        {"news lane off", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundEngine::instance().clearRaisedEvents();
+        QSettings().setValue(QLatin1String(kNarrationCommsSquelchKey), c.squelch);
+        QSettings().setValue(QLatin1String(kNarrationNewsCalloutsKey), c.newsLane);
+        ShipWatch watch;
+        watch.setClock([this] { return wallMs; });
+        watch.onHeadline(QStringLiteral("n1"), QStringLiteral("Powell signals a rate cut"));
+        watch.onHeadline(QStringLiteral("n2"), QStringLiteral("Payrolls beat forecasts"));
+        EXPECT_EQ(raised(SoundEvent::comms_incoming), c.cues) << "the news lane's 25 s gap holds the second";
+    }
+    QSettings().remove(QLatin1String(kNarrationCommsSquelchKey));
+    QSettings().remove(QLatin1String(kNarrationNewsCalloutsKey));
+}
+
 } // namespace
 } // namespace veltrane

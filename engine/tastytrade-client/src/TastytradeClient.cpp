@@ -40,6 +40,29 @@ Expected<NestedChainData, TtError> TastytradeClient::nested_chain(net::EventLoop
     return getTastytradeRecord<NestedChainData>(loop, *http, url, sessionToken);
 }
 
+Expected<std::vector<CustomerAccount>, TtError> TastytradeClient::accounts(net::EventLoop& loop,
+                                                                         std::string_view sessionToken) const {
+    auto list = getTastytradeRecord<ItemsData<CustomerAccount>>(loop, *http, base_url + "/customers/me/accounts",
+                                                                 sessionToken);
+    if (!list) return unexpected(std::move(list).error());
+    return std::move(list->items);
+}
+
+Expected<json::RawValue, TtError> TastytradeClient::balances(net::EventLoop& loop, std::string_view sessionToken,
+                                                             std::string_view accountNumber) const {
+    const std::string url = base_url + "/accounts/" + net::percentEncode(accountNumber) + "/balances";
+    return getTastytradeRecord<json::RawValue>(loop, *http, url, sessionToken);
+}
+
+Expected<std::vector<json::RawValue>, TtError> TastytradeClient::positions(net::EventLoop& loop,
+                                                                           std::string_view sessionToken,
+                                                                           std::string_view accountNumber) const {
+    const std::string url = base_url + "/accounts/" + net::percentEncode(accountNumber) + "/positions";
+    auto list = getTastytradeRecord<ItemsData<json::RawValue>>(loop, *http, url, sessionToken);
+    if (!list) return unexpected(std::move(list).error());
+    return std::move(list->items);
+}
+
 Expected<QuoteTokenData, TtError> TastytradeClient::quote_token(net::EventLoop& loop, std::string_view sessionToken) const {
     return getTastytradeRecord<QuoteTokenData>(loop, *http, base_url + "/api-quote-tokens", sessionToken);
 }

@@ -32,6 +32,10 @@ VELTRANE_API int32_t veltrane_ibkr_unsubscribe_depth(IbkrHandle* handle);
 /* request_json: {"symbol": text}. */
 VELTRANE_API int32_t veltrane_ibkr_subscribe_options(IbkrHandle* handle, const char* request_json);
 VELTRANE_API int32_t veltrane_ibkr_unsubscribe_options(IbkrHandle* handle);
+/* Starts polling the account's portfolio (summary and positions every 5 s) as
+   "ibkr.account" events {"client_id", "summary", "positions"}; a second call
+   does nothing. Results 1, 4, 100. */
+VELTRANE_API int32_t veltrane_ibkr_subscribe_account(IbkrHandle* handle);
 
 /* config_json: {"base_url": text?, "login": text, "password": text}. Blocks
    until the sign-in ended; writes *out_handle only on 0. Results 1, 2, 3, 8, 9, 100. */
@@ -41,6 +45,10 @@ VELTRANE_API int32_t veltrane_tastytrade_client_get_status(const TastytradeHandl
 VELTRANE_API int32_t veltrane_tastytrade_client_free(TastytradeHandle* handle);
 /* request_json: {"symbol": text}. */
 VELTRANE_API int32_t veltrane_tastytrade_subscribe_options(TastytradeHandle* handle, const char* request_json);
+/* Starts polling the login's first account (balances and positions every 5 s)
+   as "tastytrade.account" events {"account_number", "balances", "positions"};
+   a second call does nothing. Results 1, 4, 100. */
+VELTRANE_API int32_t veltrane_tastytrade_subscribe_account(TastytradeHandle* handle);
 
 #ifdef __cplusplus
 }

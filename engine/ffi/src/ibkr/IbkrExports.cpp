@@ -162,4 +162,12 @@ int32_t veltrane_ibkr_unsubscribe_options(IbkrHandle* handle) {
     });
 }
 
+int32_t veltrane_ibkr_subscribe_account(IbkrHandle* handle) {
+    return guarded(kInternalError, [&]() -> int32_t {
+        if (!handle) failSilently(kNullPointer);
+        handle->startAccount();
+        return kOk;
+    });
+}
+
 }  // extern "C"

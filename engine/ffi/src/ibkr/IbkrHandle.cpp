@@ -66,6 +66,25 @@ void startOptionsSide(IbkrHandle& handle, const std::string& baseUrl, const Ibkr
     });
 }
 
+// The account side has a client of its own, so a slow portfolio answer holds up no book.
+// It runs once the caller asks for the account.
+void startAccountSide(IbkrHandle& handle, const std::string& baseUrl, const std::string& accountId,
+                      const IbkrTiming& timing) {
+    auto client = ibkr::RestClient::create(baseUrl, timing.rest);
+    if (!client) {
+        setLastError("IBKR account client init failed (depth unaffected): " + client.error().display());
+        return;
+    }
+    auto rest = std::make_shared<const ibkr::RestClient>(std::move(client).value());
+    auto stop = std::make_shared<AccountDriverStop>();
+    auto loop = std::make_shared<net::EventLoop>();
+    handle.accountStop = stop;
+    handle.accountLoop = loop;
+    handle.accountTask = [rest, accountId, id = handle.clientId, stop, loop, account = timing.account] {
+        run_ibkr_account_driver(*rest, accountId, id, stop, *loop, account);
+    };
+}
+
 }  // namespace
 
 void setIbkrTimingForTesting(std::optional<IbkrTiming> timing) {
@@ -114,6 +133,7 @@ IbkrHandle* startIbkrClient(std::string_view configJson) {
     });
 
     startOptionsSide(*handle, baseUrl, timing);
+    startAccountSide(*handle, baseUrl, config.account_id, timing);
     return handle.release();
 }
 
@@ -143,6 +163,20 @@ void IbkrHandle::queueOptions(OptionsCommand command, std::string_view absentTex
     if (!optionsCommands->push(std::move(command))) fail(kInternalError, std::string(droppedText));
 }
 
+void IbkrHandle::startAccount() {
+    using namespace veltrane::ffi;
+    if (!accountStop || accountStop->stopped()) fail(kNotInitialized, "IBKR account driver unavailable");
+    if (!accountTask) return;
+    // A thread of its own: the two drivers' workers stay theirs.
+    try {
+        accountRuntime = std::make_unique<WorkerThreads>("ibkr-account", 1);
+    } catch (const std::exception& e) {
+        fail(kInternalError, std::string("IBKR account runtime cannot be constructed: ") + e.what());
+    }
+    accountRuntime->post(std::move(accountTask));
+    accountTask = nullptr;
+}
+
 void IbkrHandle::shutDownDepth() {
     if (!depthCommands) return;
     depthCommands->push(veltrane::ffi::DepthShutdown{});
@@ -156,5 +190,8 @@ void IbkrHandle::shutDown() {
     if (depthLoop) depthLoop->stop();
     if (optionsCommands && optionsLoop) veltrane::ffi::stop_ibkr_options_driver(*optionsCommands, *optionsLoop);
     optionsCommands.reset();
+    if (accountStop) accountStop->stop();
+    if (accountLoop) accountLoop->stop();
+    if (accountRuntime) accountRuntime->shutdown();
     if (runtime) runtime->shutdown();
 }

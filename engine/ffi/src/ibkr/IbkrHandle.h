@@ -5,12 +5,14 @@
 #include "veltrane/brokers.h"
 
 #include "WorkerThreads.h"
+#include "ibkr/AccountDriver.h"
 #include "ibkr/DepthDriver.h"
 #include "ibkr_options/OptionsDriver.h"
 #include "veltrane/core/net/EventLoop.h"
 #include "veltrane/ibkr/RestClient.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -22,6 +24,7 @@ struct IbkrTiming {
     ibkr::RestTimeouts rest;
     DepthDriverTiming depth;
     OptionsDriverTiming options;
+    AccountDriverTiming account;
     bool failOptionsClient = false;  // as if the options RestClient could not be built
 };
 void setIbkrTimingForTesting(std::optional<IbkrTiming> timing);
@@ -47,6 +50,12 @@ struct IbkrHandle {
     std::shared_ptr<veltrane::ffi::OptionsCommandQueue> optionsCommands;  // absent: no options driver
     std::shared_ptr<veltrane::net::EventLoop> optionsLoop;
 
+    std::shared_ptr<veltrane::ffi::AccountDriverStop> accountStop;  // absent: no account driver
+    std::shared_ptr<veltrane::net::EventLoop> accountLoop;
+    std::function<void()> accountTask;  // the account driver until it is posted
+
+    std::unique_ptr<veltrane::ffi::WorkerThreads> accountRuntime;  // made when the account is asked for
+
     // Last member: destroyed first, joining the drivers before the rest goes.
     std::unique_ptr<veltrane::ffi::WorkerThreads> runtime;
 
@@ -60,7 +69,10 @@ struct IbkrHandle {
     // Options command: 4 with `absentText` without an options driver, 100 with `droppedText` once it exited.
     void queueOptions(veltrane::ffi::OptionsCommand command, std::string_view absentText, std::string_view droppedText);
 
-    // Shutdown to both drivers, stops their loops and joins the runtime.
+    // Posts the account driver once; later calls do nothing. 4 without one, or once shut down.
+    void startAccount();
+
+    // Shutdown to every driver, stops their loops and joins the runtime.
     void shutDown();
     void shutDownDepth();
 };

@@ -79,4 +79,12 @@ int32_t veltrane_tastytrade_subscribe_options(TastytradeHandle* handle, const ch
     });
 }
 
+int32_t veltrane_tastytrade_subscribe_account(TastytradeHandle* handle) {
+    return guarded(kInternalError, [&]() -> int32_t {
+        if (!handle) failSilently(kNullPointer);
+        handle->startAccount();
+        return kOk;
+    });
+}
+
 }  // extern "C"

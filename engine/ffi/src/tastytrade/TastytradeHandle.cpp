@@ -5,6 +5,7 @@
 #include "Text.h"
 #include "tastytrade/FeedDriver.h"
 #include "tastytrade/QuoteCache.h"
+#include "tastytrade/TtAccountDriver.h"
 #include "tastytrade/TtConfig.h"
 #include "veltrane/core/json/Reader.h"
 #include "veltrane/core/net/Http.h"
@@ -17,6 +18,7 @@ namespace veltrane::ffi {
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> signInBoundMs{tastytrade::kRequestBound.count()};
+std::atomic<std::chrono::milliseconds::rep> accountPeriodMs{AccountDriverTiming{}.period.count()};
 
 TtConfigJson readConfig(std::string_view text) {
     try {
@@ -46,9 +48,17 @@ struct SignInState {
     ~SignInState() { tastytrade::wipe_secret(password); }
 };
 
+// A token copy that is wiped wherever it is let go.
+struct WipedToken {
+    std::string text;
+    ~WipedToken() { tastytrade::wipe_secret(text); }
+};
+
 }  // namespace
 
 void setTastytradeSignInBoundForTesting(std::chrono::milliseconds bound) { signInBoundMs.store(bound.count()); }
+
+void setTastytradeAccountTimingForTesting(AccountDriverTiming timing) { accountPeriodMs.store(timing.period.count()); }
 
 void emit_tastytrade_error(std::string message) { emitErrorEvent("tastytrade.error", "options", message); }
 
@@ -81,6 +91,18 @@ TastytradeHandle* startTastytradeClient(std::string_view configJson) {
                      .get();
     if (!token) fail(kNetworkError, "Tastytrade sign-in failed: " + token.error().display());
 
+    // The account side signs in again with the same credentials when its token lapses.
+    handle->accountStop = std::make_shared<AccountDriverStop>();
+    handle->accountLoop = std::make_shared<net::EventLoop>();
+    auto accountToken = std::make_shared<WipedToken>();
+    accountToken->text = token.value();
+    handle->accountTask = [state, accountToken, stop = handle->accountStop, loop = handle->accountLoop,
+                           period = std::chrono::milliseconds(accountPeriodMs.load())] {
+        const TastytradeSignIn signIn = [&] { return state->client.login(*loop, state->login, state->password); };
+        run_tastytrade_account_driver(state->client, std::exchange(accountToken->text, {}), signIn, stop, *loop,
+                                      AccountDriverTiming{period});
+    };
+
     handle->commands = std::make_shared<TastytradeCommandQueue>();
     handle->driverDone = handle->runtime->submit(
         [state, token = std::move(token).value(), commands = handle->commands, loop = handle->loop]() mutable {
@@ -100,11 +122,28 @@ void TastytradeHandle::queue(TastytradeCommand command, std::string_view dropped
     if (commands->offer(std::move(command))) fail(kInternalError, std::string(droppedText));
 }
 
+void TastytradeHandle::startAccount() {
+    if (!accountStop || accountStop->stopped()) fail(kNotInitialized, "Tastytrade account driver unavailable");
+    if (!accountTask) return;
+    try {
+        accountRuntime = std::make_unique<WorkerThreads>("tastytrade-acct", 1);
+    } catch (const std::exception& e) {
+        fail(kInternalError, std::string("Tastytrade account runtime init failed: ") + e.what());
+    }
+    accountRuntime->post(std::move(accountTask));
+    accountTask = nullptr;
+}
+
 void TastytradeHandle::shutDown() {
     if (commands) {
         commands->offer(TastytradeShutdown{});
         commands.reset();
     }
     if (loop) loop->stop();
+    if (accountStop) accountStop->stop();
+    if (accountLoop) accountLoop->stop();
+    if (accountRuntime) accountRuntime->shutdown();
+    // A task never posted holds the token: it goes now.
+    accountTask = nullptr;
     if (runtime) runtime->shutdown();
 }

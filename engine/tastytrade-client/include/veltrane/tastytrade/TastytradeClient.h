@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltrane::tastytrade {
 
@@ -36,6 +37,14 @@ struct TastytradeClient {
     // The symbol is percent-encoded so that it stays one path segment.
     Expected<NestedChainData, TtError> nested_chain(net::EventLoop& loop, std::string_view sessionToken,
                                                     std::string_view symbol) const;
+    // GET <base>/customers/me/accounts: the numbers of the accounts the login may see.
+    Expected<std::vector<CustomerAccount>, TtError> accounts(net::EventLoop& loop, std::string_view sessionToken) const;
+    // GET <base>/accounts/<number>/balances and .../positions: the "data" record and the
+    // position items, unchanged. The number is percent-encoded.
+    Expected<json::RawValue, TtError> balances(net::EventLoop& loop, std::string_view sessionToken,
+                                               std::string_view accountNumber) const;
+    Expected<std::vector<json::RawValue>, TtError> positions(net::EventLoop& loop, std::string_view sessionToken,
+                                                             std::string_view accountNumber) const;
     // GET <base>/api-quote-tokens: the DXLink token and URL.
     Expected<QuoteTokenData, TtError> quote_token(net::EventLoop& loop, std::string_view sessionToken) const;
 };

@@ -38,6 +38,29 @@ struct QuoteTokenData {
     }
 };
 
+// An entry of the customer's account list: {"account": {"account-number": ...}}.
+struct AccountNumberRef {
+    std::string account_number;
+    static constexpr std::string_view kJsonName = "AccountNumberRef";
+    static constexpr auto jsonFields() {
+        return std::tuple{json::required("account-number", &AccountNumberRef::account_number)};
+    }
+};
+
+struct CustomerAccount {
+    AccountNumberRef account;
+    static constexpr std::string_view kJsonName = "CustomerAccount";
+    static constexpr auto jsonFields() { return std::tuple{json::required("account", &CustomerAccount::account)}; }
+};
+
+// A list answer's "data": {"items": [...]}.
+template <class T>
+struct ItemsData {
+    std::vector<T> items;
+    static constexpr std::string_view kJsonName = "ItemsData";
+    static constexpr auto jsonFields() { return std::tuple{json::required("items", &ItemsData::items)}; }
+};
+
 struct RawStrike {
     std::string strike_price;  // a decimal number as text
     std::string call_streamer_symbol;
