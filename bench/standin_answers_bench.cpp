@@ -38,6 +38,18 @@ const char* const kAnsweredPaths[] = {
     "/api/panels/eia-refining-table",
     "/api/panels/crude-production",
     "/api/panels/heavy-truck-sales",
+    "/api/panels/fred-rates-table",
+    "/api/panels/gie-storage-table",
+    "/api/panels/ecb-euro-table",
+    "/api/panels/em-macro-table",
+    "/api/panels/bls-inflation-table",
+    "/api/panels/eur-usd",
+    "/api/panels/pin-risk-table?symbol=SPY",
+    "/api/panels/stock-screener",
+    "/api/panels/going-private",
+    "/api/panels/world-map/vessels",
+    "/map-data/shipping-lanes.json",
+    "/sfx/manifest.json",
 };
 
 void BM_StandinStart(benchmark::State& state)
