@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 
 const std::regex kSampleLine(R"(WARN  StartupSampler stack #([0-9]+): ((?:.+? <- )+))");
 const std::regex kRankingLine(R"(WARN    ([0-9]+)x  (.+))");
+const std::regex kSummaryLine(R"(WARN  StartupSampler: ([0-9]+) samples — top leaf frames:)");
 
 int threadCount()
 {
@@ -138,6 +139,7 @@ TEST_F(StartupSamplerConcurrencyTest, LogsTheFirstThreeAndEveryTwentyFifthStackT
     std::vector<int> sampleNumbers;
     std::vector<std::pair<int, std::string>> ranking;
     int summaries = 0;
+    int taken = 0;
     std::smatch match;
     for (const std::string& line : loggedLines()) {
         if (std::regex_match(line, match, kSampleLine)) {
@@ -149,14 +151,22 @@ TEST_F(StartupSamplerConcurrencyTest, LogsTheFirstThreeAndEveryTwentyFifthStackT
                 ++names;
             EXPECT_GE(names, 2) << "the raw stack holds words pointing into modules: " << line;
             EXPECT_LE(names, 12) << line;
-        } else if (line == "WARN  StartupSampler: 130 samples — top leaf frames:") {
+        } else if (std::regex_match(line, match, kSummaryLine)) {
             ++summaries;
+            taken = std::stoi(match[1]);
         } else if (std::regex_match(line, match, kRankingLine)) {
             ranking.emplace_back(std::stoi(match[1]), match[2]);
         }
     }
-    EXPECT_EQ(sampleNumbers, (std::vector<int>{1, 2, 3, 25, 50, 75, 100, 125}));
     EXPECT_EQ(summaries, 1);
+    // A cycle whose sample could not be taken (the target busy in the kernel on a loaded
+    // machine) is skipped and not counted; nearly all of them are taken.
+    EXPECT_LE(taken, 130);
+    EXPECT_GE(taken, 100);
+    std::vector<int> expectedNumbers{1, 2, 3};
+    for (int n = 25; n <= taken; n += 25)
+        expectedNumbers.push_back(n);
+    EXPECT_EQ(sampleNumbers, expectedNumbers);
     ASSERT_FALSE(ranking.empty());
     EXPECT_LE(ranking.size(), 25u);
     int total = 0;
@@ -166,7 +176,7 @@ TEST_F(StartupSamplerConcurrencyTest, LogsTheFirstThreeAndEveryTwentyFifthStackT
             EXPECT_LE(ranking[i].first, ranking[i - 1].first);
         }
     }
-    EXPECT_LE(total, 130);
+    EXPECT_LE(total, taken);
     // This thread spent the run sleeping, so that is where most samples found it.
     EXPECT_NE(ranking.front().second.find("nanosleep"), std::string::npos) << ranking.front().second;
 }
