@@ -8,7 +8,6 @@
 
 #include "engine/FootprintV2Workspace.h"
 #include "marketdata/DorizarGexLevel.h"
-#include "profiles/ProfileFeed.h"
 #include "profiles/ProfileSymbolWindow.h"
 #include "ui/ChartTheme.h"
 
@@ -35,7 +34,7 @@ struct FootprintRun;
 class FootprintV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
-    using TickVolumes = QHash<int64_t, double>;
+    using TickVolumes = LiveVolumes;
     using TickCounts = QHash<int64_t, int32_t>;
 
     explicit FootprintV2Window(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
@@ -52,31 +51,21 @@ public:
     }
 
     // -- feed: interface (FootprintV2WindowFeed.cpp) --
-    const QString& symbol() const { return symbol_; }
     void setSymbol(const QString& symbol);
     void setPollingEnabled(bool on);
-    bool pollingEnabled() const { return feed_.pollingEnabled; }
-    const ProfileFeedState& feedState() const { return feed_; }
     // Rebuilds from the stored history; `reset` also drops the installed bars and live prints.
     void rebuildWorkspace(bool reset);
     std::shared_ptr<const FootprintV2Workspace> workspace() const { return workspace_; }
     // An installed workspace with at least one bar.
-    bool hasData() const;
+    bool hasData() const override;
     // Builds go to this service from now on; the process-wide one by default.
     void setBuildService(WorkspaceBuildService* service);
     // (end of feed: interface)
 
     // -- live: interface (FootprintV2WindowLive.cpp) --
     void ingestTrade(const QString& symbol, double price, double size, bool isBuy);
-    double lastPrice() const { return lastPrice_; }
-    const TickVolumes& liveBuy() const { return liveBuy_; }
-    const TickVolumes& liveSell() const { return liveSell_; }
     const TickCounts& liveTrades() const { return liveTrades_; }
     double liveDelta() const { return liveDelta_; }
-    double liveVolume() const { return liveVolume_; }
-    double liveHigh() const { return liveHigh_; }
-    double liveLow() const { return liveLow_; }
-    bool hasLive() const { return hasLive_; }
     // (end of live: interface)
 
     // -- settings: interface (FootprintV2WindowSettings.cpp) --
@@ -115,7 +104,6 @@ public:
     // (end of input: interface)
 
     // -- paint: interface (FootprintV2WindowPaint.cpp, FootprintV2WindowPanels.cpp) --
-    QRectF titleRect() const { return titleRect_; }
     QRectF numbersChipRect() const { return numbersChipRect_; }
     QRectF levelsChipRect() const { return levelsChipRect_; }
     QRectF filterChipRect() const { return filterChipRect_; }
@@ -132,16 +120,8 @@ public:
 
 public slots:
     void onWorkspaceBuilt(qulonglong token, std::shared_ptr<void> result);
-    void onPollHeartbeat(const QString& symbol);
-    void onPollFailed(const QString& symbol, const QString& reason);
-    void onHistoryIngested(const QString& symbol, const QString& timeframe);
-    void repaintTick();
-    void pollTick();
-    // A deep copy of the frame surface; null without one.
-    QImage shotSurfaceImage() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -155,7 +135,8 @@ protected:
 
 private:
     // -- feed --
-    void fetchHistory();
+    void fetchHistory() override;
+    void rebuildFromStoredHistory() override;
     void submitBuild(const QByteArray& body);
     void clearLive();
     double installedTickSize() const;
@@ -197,23 +178,11 @@ private:
     void drawHoverReadout(QPainter* canvas, int precision);
 
     // -- feed state --
-    QString symbol_ = QStringLiteral("ES");
-    ProfileFeedState feed_;
-    WorkspaceBuildService* buildService_ = nullptr;
-    QTimer* pollTimer_ = nullptr;
-    QTimer* repaintTimer_ = nullptr;
     std::shared_ptr<const FootprintV2Workspace> workspace_;
 
-    // -- live prints --
-    double lastPrice_ = 0;
-    TickVolumes liveBuy_;
-    TickVolumes liveSell_;
+    // -- live prints, beside the shared ones --
     TickCounts liveTrades_;
     double liveDelta_ = 0;
-    double liveVolume_ = 0;
-    double liveHigh_ = 0;
-    double liveLow_ = 0;
-    bool hasLive_ = false;
 
     // -- settings --
     bool numbersOnly_ = false;
@@ -243,10 +212,6 @@ private:
     int64_t hoverTickKey_ = 0;
 
     // -- frame and layout written by the paint --
-    QImage surface_;
-    int surfaceWidth_ = 0;
-    int surfaceHeight_ = 0;
-    QRectF titleRect_;
     QRectF numbersChipRect_;
     QRectF levelsChipRect_;
     QRectF filterChipRect_;

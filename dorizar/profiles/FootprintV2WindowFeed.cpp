@@ -20,7 +20,7 @@ constexpr QSize kMinimumSize(560, 380);
 } // namespace
 
 FootprintV2Window::FootprintV2Window(EngineHandle* engine, QWidget* parent)
-    : ProfileSymbolWindow(engine, parent), buildService_(&WorkspaceBuildService::instance())
+    : ProfileSymbolWindow(engine, "FootprintV2Window", parent)
 {
     setWindowTitle(QStringLiteral("Footprint"));
     setMinimumSize(kMinimumSize);
@@ -152,47 +152,9 @@ void FootprintV2Window::onWorkspaceBuilt(qulonglong token, std::shared_ptr<void>
     feed_.dirty = true;
 }
 
-void FootprintV2Window::onPollHeartbeat(const QString& symbol)
+void FootprintV2Window::rebuildFromStoredHistory()
 {
-    if (sameProfileSymbol(symbol_, symbol))
-        feed_.noteHeartbeat(depthClockMs());
-}
-
-void FootprintV2Window::onPollFailed(const QString& symbol, const QString& reason)
-{
-    if (!sameProfileSymbol(symbol_, symbol) || !feed_.noteFailure())
-        return;
-    logFormat(LogLevel::Info, "FootprintV2Window: (symbol,tpo) poll failed for {}: {}", symbol.toStdString(),
-              reason.toStdString());
-}
-
-void FootprintV2Window::onHistoryIngested(const QString& symbol, const QString& timeframe)
-{
-    if (!sameProfileSymbol(symbol_, symbol) || timeframe != profileTimeframe())
-        return;
     rebuildWorkspace(false);
-    feed_.dirty = true;
-}
-
-void FootprintV2Window::repaintTick()
-{
-    feed_.countRepaintTick(symbol_, hasData());
-    if (feed_.takeDirty())
-        update();
-}
-
-void FootprintV2Window::pollTick()
-{
-    if (feed_.pollingEnabled && !symbol_.isEmpty() && isVisible() && feed_.heartbeatDue(depthClockMs()))
-        fetchHistory();
-}
-
-void FootprintV2Window::showEvent(QShowEvent* event)
-{
-    ProfileSymbolWindow::showEvent(event);
-    feed_.dirty = true;
-    if (feed_.pollingEnabled && !symbol_.isEmpty() && feed_.heartbeatDue(depthClockMs()))
-        fetchHistory();
 }
 
 } // namespace veltrane

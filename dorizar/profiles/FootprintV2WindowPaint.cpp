@@ -611,9 +611,4 @@ void FootprintV2Window::drawSurgeMarks(QPainter& canvas, const FootprintFrame& f
     }
 }
 
-QImage FootprintV2Window::shotSurfaceImage() const
-{
-    return surface_.copy();
-}
-
 } // namespace veltrane

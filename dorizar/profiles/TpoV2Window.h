@@ -8,7 +8,6 @@
 
 #include "engine/TpoV2Workspace.h"
 #include "marketdata/DorizarGexLevel.h"
-#include "profiles/ProfileFeed.h"
 #include "profiles/ProfileSymbolWindow.h"
 #include "profiles/ReadoutRow.h"
 #include "ui/ChartTheme.h"
@@ -72,7 +71,7 @@ void drawDashedHLine(QPainter& canvas, float xFrom, float y, float xTo, uint32_t
 class TpoV2Window : public ProfileSymbolWindow {
     Q_OBJECT
 public:
-    using RowVolumes = QHash<int64_t, double>;
+    using RowVolumes = LiveVolumes;
     using PriceToY = std::function<float(double)>;
 
     struct PriceRange {
@@ -91,18 +90,15 @@ public:
     bool showLevels = true;
 
     // -- feed: interface (TpoV2WindowFeed.cpp) --
-    const QString& symbol() const { return symbol_; }
     void setSymbol(const QString& symbol);
     const QString& timeframe() const { return timeframe_; }
     void setPollingEnabled(bool on);
-    bool pollingEnabled() const { return feed_.pollingEnabled; }
-    const ProfileFeedState& feedState() const { return feed_; }
     void rebuildWorkspace();
     // Calls of rebuildWorkspace so far, whether or not a build was due.
     int rebuildCount() const { return rebuildCalls_; }
     const TpoV2Workspace* workspace() const { return workspace_.get(); }
     // An installed workspace with an engine result and at least one session.
-    bool hasData() const;
+    bool hasData() const override;
     int loadedSessions() const { return loadedSessions_; }
     float builtHeight() const { return builtHeight_; }
     bool rebuildPending() const;
@@ -113,13 +109,6 @@ public:
 
     // -- live: interface (TpoV2WindowFeed.cpp) --
     void ingestTrade(const QString& symbol, double price, double size, bool isBuy);
-    double lastPrice() const { return lastPrice_; }
-    const RowVolumes& liveBuy() const { return liveBuy_; }
-    const RowVolumes& liveSell() const { return liveSell_; }
-    double liveVolume() const { return liveVolume_; }
-    double liveLow() const { return liveLow_; }
-    double liveHigh() const { return liveHigh_; }
-    bool hasLive() const { return hasLive_; }
     // (end of live: interface)
 
     // -- settings: interface (TpoV2WindowFeed.cpp) --
@@ -146,7 +135,6 @@ public:
     // (end of input: interface)
 
     // -- paint: interface (TpoV2WindowPaint.cpp, TpoV2WindowOverlays.cpp) --
-    QRectF titleRect() const { return titleRect_; }
     bool columnsValid() const { return columnsValid_; }
     float columnsLeft() const { return columnsLeft_; }
     float columnWidth() const { return columnWidth_; }
@@ -158,16 +146,8 @@ public:
 
 public slots:
     void setTimeframe(const QString& timeframe);
-    void onPollHeartbeat(const QString& symbol);
-    void onPollFailed(const QString& symbol, const QString& reason);
-    void onHistoryIngested(const QString& symbol, const QString& timeframe);
-    void repaintTick();
-    void pollTick();
-    // A deep copy of the frame surface; null without one.
-    QImage shotSurfaceImage() const;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -181,7 +161,8 @@ protected:
 
 private:
     // -- feed --
-    void fetchHistory();
+    void fetchHistory() override;
+    void rebuildFromStoredHistory() override;
     void clearLive();
     uint32_t installedRowTicks() const;
 
@@ -213,12 +194,7 @@ private:
     void drawHoverReadout(QPainter& canvas, double lo, double hi, float top, float bottom, int decimals) const;
 
     // -- feed state --
-    QString symbol_ = QStringLiteral("ES");
     QString timeframe_ = QStringLiteral("1m");
-    ProfileFeedState feed_;
-    WorkspaceBuildService* buildService_ = nullptr;
-    QTimer* pollTimer_ = nullptr;
-    QTimer* repaintTimer_ = nullptr;
     QTimer* rebuildTimer_ = nullptr;
     std::shared_ptr<const TpoV2Workspace> workspace_;
     int loadedSessions_ = 0;
@@ -239,15 +215,6 @@ private:
     float builtHeight_ = 0;
     int rebuildCalls_ = 0;
 
-    // -- live prints --
-    double lastPrice_ = 0;
-    RowVolumes liveBuy_;
-    RowVolumes liveSell_;
-    double liveVolume_ = 0;
-    double liveLow_ = 0;
-    double liveHigh_ = 0;
-    bool hasLive_ = false;
-
     // -- settings --
     int renderMode_ = 0;
     int compositeSessions_ = 1;
@@ -266,10 +233,6 @@ private:
     int64_t hoverRowKey_ = 0;
 
     // -- frame and layout written by the paint --
-    QImage surface_;
-    int surfaceWidth_ = 0;
-    int surfaceHeight_ = 0;
-    QRectF titleRect_;
     float plotHeight_ = 1.0f;
     bool columnsValid_ = false;
     float columnsLeft_ = 0;

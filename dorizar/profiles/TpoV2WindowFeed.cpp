@@ -50,7 +50,7 @@ int32_t tpoSessionKindFor(const QString& symbol)
 } // namespace
 
 TpoV2Window::TpoV2Window(EngineHandle* engine, QWidget* parent)
-    : ProfileSymbolWindow(engine, parent), buildService_(&WorkspaceBuildService::instance())
+    : ProfileSymbolWindow(engine, "TpoV2Window", parent)
 {
     connect(buildService_, &WorkspaceBuildService::built, this, &TpoV2Window::handleBuilt);
     setWindowTitle(translate(QStringLiteral("TPO")));
@@ -332,49 +332,11 @@ void TpoV2Window::ingestTrade(const QString& symbol, double price, double size, 
     feed_.dirty = true;
 }
 
-// -- feed slots --
+// -- the stored history changed --
 
-void TpoV2Window::onPollHeartbeat(const QString& symbol)
+void TpoV2Window::rebuildFromStoredHistory()
 {
-    if (sameProfileSymbol(symbol_, symbol))
-        feed_.noteHeartbeat(depthClockMs());
-}
-
-void TpoV2Window::onPollFailed(const QString& symbol, const QString& reason)
-{
-    if (!sameProfileSymbol(symbol_, symbol) || !feed_.noteFailure())
-        return;
-    logFormat(LogLevel::Info, "TpoV2Window: (symbol,tpo) poll failed for {}: {}", symbol.toStdString(),
-              reason.toStdString());
-}
-
-void TpoV2Window::onHistoryIngested(const QString& symbol, const QString& timeframe)
-{
-    if (!sameProfileSymbol(symbol_, symbol) || timeframe != profileTimeframe())
-        return;
     rebuildWorkspace();
-    feed_.dirty = true;
-}
-
-void TpoV2Window::repaintTick()
-{
-    feed_.countRepaintTick(symbol_, hasData());
-    if (feed_.takeDirty())
-        update();
-}
-
-void TpoV2Window::pollTick()
-{
-    if (feed_.pollingEnabled && !symbol_.isEmpty() && isVisible() && feed_.heartbeatDue(depthClockMs()))
-        fetchHistory();
-}
-
-void TpoV2Window::showEvent(QShowEvent* event)
-{
-    ProfileSymbolWindow::showEvent(event);
-    feed_.dirty = true;
-    if (feed_.pollingEnabled && !symbol_.isEmpty() && feed_.heartbeatDue(depthClockMs()))
-        fetchHistory();
 }
 
 } // namespace veltrane

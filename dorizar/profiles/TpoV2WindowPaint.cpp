@@ -609,9 +609,4 @@ void TpoV2Window::drawLevelMarkers(QPainter& canvas, float axisLeft, float botto
     }
 }
 
-QImage TpoV2Window::shotSurfaceImage() const
-{
-    return surface_.copy();
-}
-
 } // namespace veltrane

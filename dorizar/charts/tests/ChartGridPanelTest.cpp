@@ -361,11 +361,19 @@ TEST_F(ChartGridPanelTest, ARenderedGridShowsEveryCellAndFramesTheActiveOne)
         ASSERT_GE(area.width(), 220);
         ASSERT_GE(area.height(), 160);
         EXPECT_GT(cell->loadedBars(), 0);
-        QSet<QRgb> colours;
-        for (int y = area.top() + 40; y < area.bottom() - 20; y += 7)
-            for (int x = area.left() + 10; x < area.right() - 70; x += 7)
-                colours.insert(shot.pixel(x, y));
-        EXPECT_GT(colours.size(), 2) << "the cell painted its chart";
+        // Every bar of the series closes above its open: the plot holds rising candle bodies
+        // in the theme's colour and not one falling one (the price tags right of it are left out).
+        const QRgb up = QColor::fromRgba(cell->theme().up).rgb();
+        const QRgb down = QColor::fromRgba(cell->theme().down).rgb();
+        int rising = 0;
+        int falling = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x < area.right() - 70; ++x) {
+                rising += shot.pixel(x, y) == up;
+                falling += shot.pixel(x, y) == down;
+            }
+        EXPECT_GT(rising, 100) << "the cell painted its candles";
+        EXPECT_EQ(falling, 0);
         const QPoint topMiddle(area.left() + area.width() / 2, area.top());
         EXPECT_EQ(shot.pixel(topMiddle) == accent, i == 3) << "only the active cell has the frame";
     }

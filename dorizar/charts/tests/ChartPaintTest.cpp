@@ -3,9 +3,12 @@
 #include "ui/UiPalette.h"
 #include "ui/tests/StyleTestSupport.h"
 
+#include "PaintRecording.h"
+
 #include <QColor>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPen>
 
@@ -322,12 +325,32 @@ TEST_F(ChartPaintTest, OffscreenMarkerTextStopsAt95Characters)
     EXPECT_NEAR(ink.left, plot.right - 3 - kept - 10, 2);
 }
 
-TEST_F(ChartPaintTest, OffscreenMarkerWithoutCanvasDoesNothing)
+TEST_F(ChartPaintTest, OffscreenMarkerDrawsItsTextAndDashedLineInItsColourAtTheRightEdge)
 {
-    // Reaching the end is the check: no painter, no dereference.
-    drawOffscreenLevelMarker(nullptr, pointFont(10), QStringLiteral("CW"), 1, kMarkerColour, true, 0, 0, 100, 0,
-                             100, 2);
-    SUCCEED();
+    const MarkerPlot plot;
+    const QFont font = pointFont(10);
+    testing_support::RecordingDevice device(QSize(400, 300));
+    testing_support::recordPaint(device, [&](QPainter& painter) {
+        drawOffscreenLevelMarker(&painter, font, QStringLiteral("CW"), 4321.5, kMarkerColour, true, 0, plot.left,
+                                 plot.right, plot.top, plot.bottom, 2);
+    });
+    // Without a canvas the call returns before touching one.
+    drawOffscreenLevelMarker(nullptr, font, QStringLiteral("CW"), 4321.5, kMarkerColour, true, 0, plot.left,
+                             plot.right, plot.top, plot.bottom, 2);
+
+    const QColor colour = QColor::fromRgba(kMarkerColour);
+    ASSERT_EQ(device.texts().size(), 1u);
+    const testing_support::PaintedText& text = device.texts().front();
+    EXPECT_EQ(text.text, QStringLiteral("CW 4321.50"));
+    EXPECT_EQ(text.pen, colour);
+    EXPECT_NEAR(text.right, plot.right - 3, 1) << "right-aligned inside the plot";
+    EXPECT_NEAR(text.at.y(), plot.top + 2 + 10 + 1, 1) << "one text row below the line";
+
+    ASSERT_EQ(device.lines().size(), 1u);
+    const testing_support::PaintedLine& line = device.lines().front();
+    EXPECT_EQ(line.pen, colour);
+    EXPECT_TRUE(line.dashed);
+    EXPECT_EQ(line.line, QLineF(plot.left, plot.top + 2, plot.right, plot.top + 2));
 }
 
 // -- kit text --

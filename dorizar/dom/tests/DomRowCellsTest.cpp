@@ -1,10 +1,15 @@
 #include "DomTestSupport.h"
 
 #include "dom/DomPalette.h"
+#include "ui/UiPalette.h"
 
+#include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace veltrane {
 namespace {
@@ -71,9 +76,39 @@ protected:
     {
         return countPixels(image, rect, [background](QRgb p) { return p != background; });
     }
-    static int countBright(const QImage& image, const QRect& rect)
+    static int countExactly(const QImage& image, const QRect& rect, uint32_t colour)
     {
-        return countPixels(image, rect, [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; });
+        return countPixels(image, rect, [colour](QRgb p) { return p == colour; });
+    }
+    // A colour mixed from `corners` alone (a ramp, or a tint over a background): each channel
+    // lies within theirs, one step of rounding either way.
+    static bool mixedFrom(QRgb p, std::initializer_list<uint32_t> corners)
+    {
+        for (const int shift : {16, 8, 0}) {
+            const auto channel = [shift](uint32_t argb) { return int(argb >> shift) & 0xff; };
+            int low = 255;
+            int high = 0;
+            for (const uint32_t corner : corners) {
+                low = std::min(low, channel(corner));
+                high = std::max(high, channel(corner));
+            }
+            if (channel(p) < low - 1 || channel(p) > high + 1)
+                return false;
+        }
+        return true;
+    }
+    // The inked columns of `colour` in `rect`: where a cell's text sits.
+    static std::pair<int, int> columnsOf(const QImage& image, const QRect& rect, uint32_t colour)
+    {
+        int left = rect.right() + 1;
+        int right = rect.left() - 1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (image.pixel(x, y) == colour) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return {left, right};
     }
 };
 
@@ -94,28 +129,50 @@ TEST_F(DomRowCellsTest, BookAndPrintsPaintTheirCells)
     const QImage image = frame(*window);
     const DomFrameLayout& l = window->frameLayout();
 
+    constexpr uint32_t kSizeText = 0xffffffffu;
     const QRect price = cellInside(*window, l.price, 4999.5);
-    EXPECT_GT(countUnlike(image, price, DomPalette::rowBg), 0) << "price text";
+    EXPECT_GT(countExactly(image, price, DomPalette::priceText), 0) << "price text in its colour";
+    EXPECT_GE(columnsOf(image, price, DomPalette::priceText).second, price.right() - 4) << "right-aligned";
 
+    // Bid bars grow leftwards from the price, ask bars rightwards, each in its side's ramp;
+    // the size sits at the bar's price end in white.
     const QRect bid = cellInside(*window, l.bid, 4999.5);
-    EXPECT_GT(countUnlike(image, bid, DomPalette::bidColumnBg), bid.width()) << "bid bar";
-    EXPECT_GT(countBright(image, bid), 0) << "bid size number";
+    const QRgb bidBar = image.pixel(bid.right(), bid.center().y());
+    EXPECT_TRUE(mixedFrom(bidBar, {DomPalette::bidBarLow, DomPalette::bidRampHigh})) << std::hex << bidBar;
+    EXPECT_GT(countExactly(image, bid, kSizeText), 0) << "bid size number";
+    EXPECT_GT(columnsOf(image, bid, kSizeText).first, bid.center().x());
     const QRect ask = cellInside(*window, l.ask, 5000.75);
-    EXPECT_GT(countUnlike(image, ask, DomPalette::askColumnBg), ask.width()) << "ask bar";
-    EXPECT_GT(countBright(image, ask), 0) << "ask size number";
+    const QRgb askBar = image.pixel(ask.left(), ask.center().y());
+    EXPECT_TRUE(mixedFrom(askBar, {DomPalette::askBarLow, DomPalette::askRampHigh})) << std::hex << askBar;
+    EXPECT_GT(countExactly(image, ask, kSizeText), 0) << "ask size number";
+    EXPECT_LT(columnsOf(image, ask, kSizeText).second, ask.center().x());
     EXPECT_EQ(countUnlike(image, cellInside(*window, l.bid, 5000.75), DomPalette::bidColumnBg), 0)
         << "no bid, no bar and no number";
 
     const QRect askFlow = cellInside(*window, l.askFlow, 5000.25);
     EXPECT_GT(countPixels(image, askFlow, [](QRgb p) { return p == DomPalette::buyStrong; }), askFlow.width())
         << "imbalanced ask flow is opaque";
-    EXPECT_GT(countUnlike(image, cellInside(*window, l.bidFlow, 5000.0), DomPalette::rowBg), 0) << "bid flow";
-    EXPECT_GT(countUnlike(image, cellInside(*window, l.delta, 5000.25), DomPalette::rowBg), 0) << "delta bar";
+    const QRect bidFlow = cellInside(*window, l.bidFlow, 5000.0);
+    const QRgb bidFlowTint = image.pixel(bidFlow.topLeft());
+    EXPECT_NE(bidFlowTint, DomPalette::rowBg) << "bid flow";
+    EXPECT_TRUE(mixedFrom(bidFlowTint, {DomPalette::rowBg, DomPalette::sellStrong})) << std::hex << bidFlowTint;
+    const QRect delta = cellInside(*window, l.delta, 5000.25);
+    const QRgb deltaBar = image.pixel(delta.bottomRight());
+    EXPECT_NE(deltaBar, DomPalette::rowBg) << "delta bar";
+    EXPECT_TRUE(mixedFrom(deltaBar, {DomPalette::rowBg, DomPalette::buyStrong})) << "a buying delta, "
+                                                                                 << std::hex << deltaBar;
     QRect buyHalf = cellInside(*window, l.sellBuy, 5000.25);
     buyHalf.setLeft(int(l.sellBuy.x + l.sellBuy.w * 0.5) + 1);
-    EXPECT_GT(countUnlike(image, buyHalf, DomPalette::rowBg), buyHalf.width()) << "buy volume at price";
-    EXPECT_GT(countUnlike(image, cellInside(*window, l.prints, 5000.25), DomPalette::rowBg), 0) << "recent prints";
-    EXPECT_GT(countUnlike(image, cellInside(*window, l.tradeFlow, 5000.25), DomPalette::rowBg), 0) << "trade flow";
+    const uint32_t positive = uiPalette().positive.rgb();
+    const QRgb buyVolume = image.pixel(buyHalf.topRight());
+    EXPECT_NE(buyVolume, DomPalette::rowBg) << "buy volume at price";
+    EXPECT_TRUE(mixedFrom(buyVolume, {DomPalette::rowBg, positive})) << std::hex << buyVolume;
+    EXPECT_EQ(image.pixel(cellInside(*window, l.prints, 5000.25).topLeft()), DomPalette::buyStrong)
+        << "recent prints: buys";
+    const QRgb tradeFlow = image.pixel(cellInside(*window, l.tradeFlow, 5000.25).topLeft());
+    EXPECT_NE(tradeFlow, DomPalette::ladderBg) << "trade flow";
+    EXPECT_TRUE(mixedFrom(tradeFlow, {DomPalette::ladderBg, DomPalette::bidRampLow, DomPalette::bidRampHigh}))
+        << "net buying, " << std::hex << tradeFlow;
     EXPECT_EQ(countUnlike(image, cellInside(*window, l.sellBuy, 4999.0), DomPalette::rowBg), 0)
         << "nothing traded there";
 }

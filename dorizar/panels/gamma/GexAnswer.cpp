@@ -2,7 +2,7 @@
 
 #include "marketdata/MarketRoot.h"
 
-#include "veltrane/core/json/Reader.h"
+#include "veltrane/json_cursor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -277,7 +278,7 @@ QList<qint32> gexAnswerWholeNumbers(const QJsonArray& values)
 //
 // QJsonDocument builds a tree of the whole answer before a single strike is read, which costs
 // most of a large picture's decode. This reader walks the bytes once with the engine's JSON
-// cursor and keeps the same rules as the readers above: the last of a repeated key counts, a
+// cursor (through its C interface) and keeps the same rules as the readers above: the last of a repeated key counts, a
 // value of the wrong kind reads as absent, and a number reads as QJsonDocument reads it. Where
 // that reading is not certain, it gives up and QJsonDocument reads the body instead.
 
@@ -322,16 +323,28 @@ constexpr GexAnswerNumberKey<GexAnswerPair> kGexAnswerTopLevelKeys[] = {
     {"gamma", &GexAnswerPair::second},
 };
 
-// One pass over the body: each read takes one whole value, whatever its kind.
+struct GexAnswerJsonCursorFree {
+    void operator()(VeltraneJsonCursor* cursor) const { veltrane_json_cursor_free(cursor); }
+};
+
+// One pass over the body: each read takes one whole value, whatever its kind. A step the
+// engine's reader refuses leaves the body to QJsonDocument, which may still read it ("1."
+// or a raw tab in a text).
 class GexAnswerBytesCursor {
 public:
-    explicit GexAnswerBytesCursor(std::string_view body) : body_(body), reader_(body) {}
+    explicit GexAnswerBytesCursor(std::string_view body)
+        : body_(body),
+          cursor_(veltrane_json_cursor_new(reinterpret_cast<const uint8_t*>(body.data()), body.size()))
+    {
+        if (!cursor_)
+            throw GexAnswerBytesDeferral{};
+    }
 
-    int peek() { return reader_.peek(); }
-    void finish() { reader_.finish(); }
+    int peek() { return veltrane_json_cursor_peek(cursor_.get()); }
+    void finish() { check(veltrane_json_cursor_finish(cursor_.get())); }
 
-    // Calls onMember(key, depth) for each member, which must read its value; false, the value
-    // skipped, for anything that is not an object.
+    // Calls onMember(key, depth) for each member, which must read its value (the key lasts
+    // until then); false, the value skipped, for anything that is not an object.
     template <typename OnMember>
     bool object(int depth, OnMember&& onMember)
     {
@@ -340,16 +353,15 @@ public:
             return false;
         }
         enter(depth);
-        reader_.eat();
-        std::string scratch;
-        bool first = true;
-        while (reader_.hasNextKey(first)) {
-            const std::string_view key = reader_.parseKey(scratch);
-            reader_.parseColon();
-            onMember(key, depth + 1);
+        for (;;) {
+            const char* key = nullptr;
+            std::size_t keyLength = 0;
+            int32_t has = 0;
+            check(veltrane_json_cursor_next_key(cursor_.get(), &key, &keyLength, &has));
+            if (!has)
+                return true;
+            onMember(std::string_view(key, keyLength), depth + 1);
         }
-        reader_.endMap();
-        return true;
     }
 
     // Calls onElement(depth) for each element; false, the value skipped, for a non-array.
@@ -361,12 +373,13 @@ public:
             return false;
         }
         enter(depth);
-        reader_.eat();
-        bool first = true;
-        while (reader_.hasNextElement(first))
+        for (;;) {
+            int32_t has = 0;
+            check(veltrane_json_cursor_next_element(cursor_.get(), &has));
+            if (!has)
+                return true;
             onElement(depth + 1);
-        reader_.endSeq();
-        return true;
+        }
     }
 
     std::optional<double> number(int depth)
@@ -385,8 +398,7 @@ public:
             skip(depth);
             return QString();
         }
-        std::string scratch;
-        const std::string_view view = reader_.parseKey(scratch);
+        const std::string_view view = textHere();
         return QString::fromUtf8(view.data(), qsizetype(view.size()));
     }
 
@@ -394,9 +406,9 @@ public:
     std::string_view raw(int depth)
     {
         peek();
-        const std::size_t start = reader_.position();
+        const std::size_t start = veltrane_json_cursor_position(cursor_.get());
         skip(depth);
-        return body_.substr(start, reader_.position() - start);
+        return body_.substr(start, veltrane_json_cursor_position(cursor_.get()) - start);
     }
 
     // The numbers a table names, each 0 unless the member is a number; 0 throughout for a
@@ -430,22 +442,13 @@ public:
         case '[':
             array(depth, [this](int elementDepth) { skip(elementDepth); });
             return;
-        case '"': {
-            std::string scratch;
-            reader_.parseKey(scratch);
+        case '"':
+            textHere();
             return;
-        }
         case 'n':
-            reader_.eat();
-            reader_.parseIdent("ull");
-            return;
         case 't':
-            reader_.eat();
-            reader_.parseIdent("rue");
-            return;
         case 'f':
-            reader_.eat();
-            reader_.parseIdent("alse");
+            check(veltrane_json_cursor_skip(cursor_.get()));
             return;
         default:
             numberHere();
@@ -453,10 +456,25 @@ public:
     }
 
 private:
-    void enter(int depth) const
+    static void check(int32_t result)
+    {
+        if (result != VELTRANE_OK)
+            throw GexAnswerBytesDeferral{};
+    }
+
+    void enter(int depth)
     {
         if (depth >= kGexAnswerBytesMaxDepth)
             throw GexAnswerBytesDeferral{};
+        check(veltrane_json_cursor_enter(cursor_.get()));
+    }
+
+    std::string_view textHere()
+    {
+        const char* text = nullptr;
+        std::size_t length = 0;
+        check(veltrane_json_cursor_text(cursor_.get(), &text, &length));
+        return std::string_view(text, length);
     }
 
     double numberHere()
@@ -464,28 +482,29 @@ private:
         const int c = peek();
         if (c != '-' && (c < '0' || c > '9'))
             throw GexAnswerBytesDeferral{};
-        const std::size_t start = reader_.position();
-        const json::Number number = reader_.parseNumber();
+        const std::size_t start = veltrane_json_cursor_position(cursor_.get());
+        VeltraneJsonNumber number{};
+        check(veltrane_json_cursor_number(cursor_.get(), &number));
         switch (number.kind) {
-        case json::Number::Kind::Unsigned:
+        case VELTRANE_JSON_UNSIGNED:
             return double(number.u);
-        case json::Number::Kind::Signed:
+        case VELTRANE_JSON_SIGNED:
             return double(number.i);
-        case json::Number::Kind::Float:
+        default:
             break;
         }
         if (std::isnormal(number.f))
             return number.f;
         // QJsonDocument refuses a number that underflows to zero and keeps what the engine's
         // reader may flush: below the normal range, only a plain zero is read here.
-        const std::string_view text = body_.substr(start, reader_.position() - start);
+        const std::string_view text = body_.substr(start, veltrane_json_cursor_position(cursor_.get()) - start);
         if (text.substr(0, text.find_first_of("eE")).find_first_of("123456789") != std::string_view::npos)
             throw GexAnswerBytesDeferral{};
         return 0.0;  // QJsonDocument reads a negative zero as 0
     }
 
     std::string_view body_;
-    json::Reader reader_;
+    std::unique_ptr<VeltraneJsonCursor, GexAnswerJsonCursorFree> cursor_;
 };
 
 QList<GexStrike> gexAnswerBytesStrikes(GexAnswerBytesCursor& in, int depth)
@@ -627,7 +646,7 @@ std::optional<std::string_view> gexAnswerBytesObjectText(GexAnswerBytesCursor& i
     return std::nullopt;
 }
 
-// Throws GexAnswerBytesDeferral, or the reader's own error for a body it cannot read.
+// Throws GexAnswerBytesDeferral for a body it leaves to QJsonDocument.
 std::optional<GexAnswer> gexAnswerFromBytes(std::string_view body)
 {
     if (!gexAnswerBytesAreAscii(body))
@@ -745,8 +764,6 @@ GexAnswerBytesRead readGexAnswerBytes(QByteArrayView body)
     try {
         return {gexAnswerFromBytes(std::string_view(body.data(), std::size_t(body.size()))), false};
     } catch (const GexAnswerBytesDeferral&) {
-    } catch (const json::ReadError&) {
-        // Not strict JSON, which QJsonDocument may still read ("1." or a raw tab in a text).
     }
     return {std::nullopt, true};
 }

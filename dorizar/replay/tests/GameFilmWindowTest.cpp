@@ -9,10 +9,13 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace veltrane {
 namespace {
@@ -239,12 +242,29 @@ TEST_F(GameFilmWindowTest, TheVirAdoRenderShowsItsBanner)
     film.resize(1000, 600);
     film.resetForWindow(QStringLiteral("ES"), kFilmMarch5Ms, kFilmMarch5Ms + 60'000, QString());
     const QImage image = film.grab().toImage();
-    int orange = 0;
-    for (int y = 0; y < image.height() / 4; ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixelColor(x, y) == QColor(0xff, 0x6b, 0x35))
-                ++orange;
-    EXPECT_GT(orange, 1000);
+    ASSERT_TRUE(film.simBanner->isVisibleTo(&film));
+    EXPECT_TRUE(film.simBanner->text().contains(QStringLiteral("SIMULATED HISTORICAL SESSION")));
+    const QRect banner = film.simBanner->geometry();
+    ASSERT_GT(banner.width(), image.width() / 2) << "across the window";
+    ASSERT_GT(banner.height(), 4);
+    // Orange at both ends of the strip, its text in black across its middle.
+    const QColor orange(0xff, 0x6b, 0x35);
+    const int middle = banner.center().y();
+    EXPECT_EQ(image.pixelColor(banner.left() + 2, middle), orange);
+    EXPECT_EQ(image.pixelColor(banner.right() - 2, middle), orange);
+    int inkLeft = image.width();
+    int inkRight = -1;
+    for (int y = banner.top(); y <= banner.bottom(); ++y)
+        for (int x = banner.left(); x <= banner.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() < 60 && pixel.green() < 60 && pixel.blue() < 60) {
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+    EXPECT_LT(inkLeft, banner.center().x());
+    EXPECT_GT(inkRight, banner.center().x());
+    EXPECT_GT(inkRight - inkLeft, banner.width() / 3) << "the banner's line of text";
 }
 
 class GameFilmBackendTest : public testing_support::ReplayStandinTest {};

@@ -4,19 +4,28 @@
 #include "shell/MainShellWindow.h"
 
 #include "journal/TradeStore.h"
+#include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeTick.h"
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/gamma/GexProfileWindow.h"
+#include "profiles/FootprintPaint.h"
 #include "profiles/FootprintV2Window.h"
+#include "profiles/ProfileFeed.h"
 #include "profiles/TpoV2Window.h"
 #include "zorevav/OrderEntryWindow.h"
+
+#include "profiles/tests/FootprintTestSupport.h"
 
 #include "ShellTestSupport.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -46,6 +55,7 @@ protected:
     }
     void TearDown() override
     {
+        SnapshotStore::instance().clear();
         TradeStore::instance().clearTradesForTests();
         StreamSourcesShellFixture::TearDown();
     }
@@ -117,6 +127,17 @@ TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSy
     EXPECT_EQ(ticket->lastTradePrice(), 5001.0) << "another symbol leaves the ticket";
 }
 
+using FanOutVolumes = QHash<int64_t, double>;
+
+// The volume each side of the forming bar should hold, by the window's own row key.
+void addFanOutPrints(const std::vector<TradeTick>& prints, const std::function<int64_t(double)>& keyOf,
+                     FanOutVolumes& buy, FanOutVolumes& sell)
+{
+    for (const TradeTick& print : prints)
+        if (print.symbol == QLatin1String("ES"))
+            (print.isBuy ? buy : sell)[keyOf(print.price)] += print.size;
+}
+
 TEST_F(PrintFanOutTest, FootprintAndTpoTakeEveryPrintOfTheBatchInOrder)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
@@ -124,13 +145,43 @@ TEST_F(PrintFanOutTest, FootprintAndTpoTakeEveryPrintOfTheBatchInOrder)
     shell->onAddFootprintV2Panel();
     shell->onAddTpoV2Panel();
     ASSERT_TRUE(testing_support::waitFor([this] { return shell->footprintV2Window && shell->tpoV2Window; }));
-    shell->footprintV2Window->setSymbol(QStringLiteral("ES"));
-    shell->tpoV2Window->setSymbol(QStringLiteral("ES"));
-    drainThroughBus({fanOutPrint("ES", 5000.0, 2), fanOutPrint("ES", 5003.0, 3), fanOutPrint("ES", 4999.0, 4)});
-    EXPECT_EQ(shell->footprintV2Window->lastPrice(), 4999.0);
-    EXPECT_EQ(shell->tpoV2Window->lastPrice(), 4999.0);
-    drainThroughBus({fanOutPrint("ES", 5002.0), fanOutPrint("NQ", 18000.0)});
-    EXPECT_EQ(shell->footprintV2Window->lastPrice(), 5002.0) << "another symbol's print is not the window's";
+    FootprintV2Window& footprint = *shell->footprintV2Window;
+    TpoV2Window& tpo = *shell->tpoV2Window;
+    footprint.setSymbol(QStringLiteral("ES"));
+    tpo.setSymbol(QStringLiteral("ES"));
+    ASSERT_TRUE(SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), profileTimeframe(),
+                                                        testing_support::profileHistoryBody(3)));
+    ASSERT_TRUE(testing_support::waitFor([&] { return footprint.hasData() && tpo.hasData(); }));
+    ASSERT_FALSE(footprint.hasLive());
+    ASSERT_FALSE(tpo.hasLive());
+
+    const double tick = footprint.workspace()->result()->tick_size;
+    ASSERT_GT(tick, 0.0);
+    const int64_t rowTicks = std::max<int64_t>(tpo.workspace()->result()->aggregation, 1);
+    const auto footprintKey = [tick](double price) { return tickKey(price, tick); };
+    const auto tpoKey = [rowTicks](double price) { return std::llround(price / 0.25) / rowTicks; };
+    FanOutVolumes footprintBuy, footprintSell, tpoBuy, tpoSell;
+
+    const std::vector<TradeTick> batches[] = {
+        {TradeTick{QStringLiteral("ES"), 5000.0, 2, true, 0}, TradeTick{QStringLiteral("ES"), 5003.0, 3, false, 0},
+         TradeTick{QStringLiteral("ES"), 5000.0, 5, false, 0}, TradeTick{QStringLiteral("ES"), 4999.0, 4, true, 0}},
+        {TradeTick{QStringLiteral("ES"), 5002.0, 1, true, 0}, TradeTick{QStringLiteral("NQ"), 18000.0, 7, true, 0}},
+    };
+    const double lastOfBatch[] = {4999.0, 5002.0};
+    for (int b = 0; b < 2; ++b) {
+        SCOPED_TRACE(b);
+        drainThroughBus(batches[b]);
+        addFanOutPrints(batches[b], footprintKey, footprintBuy, footprintSell);
+        addFanOutPrints(batches[b], tpoKey, tpoBuy, tpoSell);
+        EXPECT_EQ(footprint.liveBuy(), footprintBuy);
+        EXPECT_EQ(footprint.liveSell(), footprintSell);
+        EXPECT_EQ(tpo.liveBuy(), tpoBuy);
+        EXPECT_EQ(tpo.liveSell(), tpoSell);
+        EXPECT_EQ(footprint.lastPrice(), lastOfBatch[b]) << "the batch's prints in their order";
+        EXPECT_EQ(tpo.lastPrice(), lastOfBatch[b]);
+    }
+    EXPECT_EQ(footprint.liveVolume(), 15.0) << "another symbol's print is not the window's";
+    EXPECT_EQ(tpo.liveVolume(), 15.0);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "veltrane/fix.h"
 #include "veltrane/orders.h"
 #include "veltrane/greeks.h"
+#include "veltrane/json_cursor.h"
 #include "veltrane/brokers.h"
 
 #endif
