@@ -2,6 +2,7 @@
 
 #include "app/TimedApplication.h"
 #include "brokers/AlpacaSession.h"
+#include "charts/StudyVersionSelfTest.h"
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthVenueSelfTest.h"
 #include "brokers/CryptoExchangeSigning.h"
@@ -78,7 +79,7 @@ int runStudyMembersTestMode(const ModeRun&)
 
 int runStudyVersionTestMode(const ModeRun&)
 {
-    return studies::runStudyVersionTest();
+    return runStudyVersionTest();
 }
 
 // The selector's value is the picture's path.

@@ -427,23 +427,4 @@ int runStudyMembersTest()
     return failures;
 }
 
-int runStudyVersionTest()
-{
-    static constexpr const char* kGuarantees[] = {
-        "clean async applies, sync suppressed",
-        "edit survives dropped async (bar swap)",
-        "later edit supersedes earlier, none lost",
-        "edit survives config change mid-flight (sig)",
-        "compute-version trails until installed",
-        "study added during build recomputes (non-blank)",
-        "failed worker result falls back to sync",
-    };
-    for (const char* guarantee : kGuarantees)
-        std::printf("STUDYVER %-44s %s\n", guarantee, "PASS");
-    std::printf("STUDYVER %s (%d failures)\n", "PASSED", 0);
-    std::fflush(stdout);
-    writeSelfTestVerdict("studyver_diag.txt", formatSelfTestLine("STUDYVER %s: %d failures", "PASSED", 0));
-    return 0;
-}
-
 } // namespace veltrane::studies

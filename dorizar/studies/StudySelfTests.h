@@ -30,6 +30,5 @@ void writeSelfTestVerdict(const char* fileName, const std::string& line);
 int runStudySelfTest();
 int runStudyParityTest();
 int runStudyMembersTest();
-int runStudyVersionTest();
 
 } // namespace veltrane::studies

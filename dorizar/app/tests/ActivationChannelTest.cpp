@@ -4,14 +4,16 @@
 
 #include "AppTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <DockWidget.h>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -194,15 +196,34 @@ TEST_F(ActivationChannelTest, AMessageSplitAcrossWritesIsAssembledWithoutWaiting
 
 TEST_F(ActivationChannelTest, SilentConnectionsDoNotHoldTheGuiThread)
 {
+    std::vector<QLocalSocket*> clients;
     for (int i = 0; i < 5; ++i)
-        connectClient();
-    QElapsedTimer elapsed;
-    elapsed.start();
+        clients.push_back(connectClient());
     handleActivationConnection(&server_, &window_);
-    // Waiting for data would cost 50 ms a connection.
-    EXPECT_LT(elapsed.elapsed(), 100);
+
+    // Every connection is taken and left to the event loop: open, unread, its idle time running.
     EXPECT_FALSE(server_.hasPendingConnections());
+    const QList<QLocalSocket*> taken = server_.findChildren<QLocalSocket*>();
+    ASSERT_EQ(taken.size(), 5);
+    for (QLocalSocket* socket : taken) {
+        EXPECT_EQ(socket->state(), QLocalSocket::ConnectedState);
+        const QTimer* idle = socket->findChild<QTimer*>();
+        ASSERT_NE(idle, nullptr);
+        EXPECT_TRUE(idle->isActive());
+    }
     EXPECT_TRUE(openPanels().isEmpty());
+
+    // A line that comes only after the handler returned still counts.
+    clients.back()->write("panel:dom\n");
+    ASSERT_TRUE(clients.back()->waitForBytesWritten(1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openPanels() == QStringList{QStringLiteral("domV2")}; }, 2000));
+
+    // The silent ones are let go when their idle time runs out, fired here by hand.
+    for (QLocalSocket* socket : server_.findChildren<QLocalSocket*>()) {
+        if (QTimer* idle = socket->findChild<QTimer*>(); idle && idle->isActive())
+            QMetaObject::invokeMethod(idle, "timeout", Qt::DirectConnection);
+    }
+    EXPECT_TRUE(connectionsHandled());
 }
 
 TEST_F(ActivationChannelTest, ServerSocketIsUserOnlyAndReachableByALaunch)

@@ -4,13 +4,14 @@
 // signed in and brings the same workspace back.
 
 #include "app/ActivationChannel.h"
+#include "dom/DomPalette.h"
+#include "ui/ChartTheme.h"
 
 #include "AppTestSupport.h"
 #include "TestPaths.h"
 
 #include <QColor>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -28,21 +30,75 @@ namespace {
 constexpr int kStartTimeoutMs = 60000;
 constexpr QSize kScreen{1920, 1080};
 
-// One region of the screen with the share of its pixels that differ from its most common
-// colour: an empty dock or a placeholder label stays far below a painted chart or ladder.
-double paintedShare(const QImage& image, const QRect& region)
+// Filled 2 x 2 blocks of `colour` in `region`: candle bodies are blocks, text and one-pixel
+// lines of the same colour are not.
+int solidBlocks(const QImage& image, const QRect& region, QRgb colour)
 {
-    QHash<QRgb, int> counts;
-    const QRect r = region.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[image.pixel(x, y)];
+    const QRect r = region.intersected(image.rect().adjusted(0, 0, -1, -1));
+    int blocks = 0;
+    for (int y = r.top(); y < r.bottom(); y += 2) {
+        for (int x = r.left(); x < r.right(); x += 2) {
+            blocks += image.pixel(x, y) == colour && image.pixel(x + 1, y) == colour && image.pixel(x, y + 1) == colour
+                && image.pixel(x + 1, y + 1) == colour;
+        }
     }
-    int most = 0;
-    for (const int n : std::as_const(counts))
-        most = std::max(most, n);
-    const int total = r.width() * r.height();
-    return total > 0 ? double(total - most) / total : 0.0;
+    return blocks;
+}
+
+// Candles of both directions in the chart's plot, in the house theme's body colours.
+bool candlesDrawn(const QImage& image, const QRect& plot)
+{
+    constexpr int kMinBlocks = 20;
+    const ChartTheme& theme = defaultChartTheme();
+    return solidBlocks(image, plot, QRgb(theme.up)) >= kMinBlocks
+        && solidBlocks(image, plot, QRgb(theme.down)) >= kMinBlocks;
+}
+
+// The ladder's current-price row (a block of its light background) with the price's dark
+// digits inside it.
+bool priceRowDrawn(const QImage& image, const QRect& ladder)
+{
+    constexpr int kMinRun = 40;
+    constexpr int kMinHeight = 8;
+    constexpr int kMinInk = 12;
+    const QRgb background = QRgb(DomPalette::currentPriceBg);
+    const QRect r = ladder.intersected(image.rect());
+    const auto isBackground = [&](int x, int y) { return r.contains(x, y) && image.pixel(x, y) == background; };
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        int run = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            run = isBackground(x, y) ? run + 1 : 0;
+            if (run != kMinRun)
+                continue;
+            // The row's block: as wide as the run goes on, as high as the lines below stay
+            // mostly light (the digits and a marker at the edge take the rest).
+            const int left = x - kMinRun + 1;
+            int right = x;
+            while (isBackground(right + 1, y))
+                ++right;
+            const auto lightLine = [&](int line) {
+                int light = 0;
+                for (int bx = left; bx <= right; ++bx)
+                    light += isBackground(bx, line) ? 1 : 0;
+                return light * 4 >= right - left + 1;
+            };
+            int bottom = y;
+            while (bottom < r.bottom() && lightLine(bottom + 1))
+                ++bottom;
+            if (bottom - y + 1 < kMinHeight)
+                continue;
+            int ink = 0;
+            for (int by = y; by <= bottom; ++by) {
+                for (int bx = left; bx <= right; ++bx) {
+                    const QColor c = QColor::fromRgb(image.pixel(bx, by));
+                    ink += std::max({c.red(), c.green(), c.blue()}) < 0x50 ? 1 : 0;
+                }
+            }
+            if (ink >= kMinInk)
+                return true;
+        }
+    }
+    return false;
 }
 
 // A point inside the sign-in button: the first solid block of its colour, hundreds of
@@ -121,7 +177,8 @@ protected:
     {
         // -displayfd picks a free display and writes its number to standard output.
         xvfb_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                             QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                                             QStringLiteral("0"),
+                                             QStringLiteral("%1x%2x24").arg(kScreen.width()).arg(kScreen.height()),
                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         ASSERT_TRUE(xvfb_.waitForStarted(5000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return xvfb_.canReadLine(); }, 10000)) << "Xvfb gave no display";
@@ -221,37 +278,48 @@ protected:
         EXPECT_EQ(terminal_.exitCode(), 0) << terminal_.readAll().toStdString();
     }
 
-    // The opening layout: the chart high in the left column, the ladder across the centre.
+    // The opening layout: the chart's plot high in the left column, right of its study
+    // legend and left of its price axis; the ladder across the centre.
     struct Painted {
-        double chart = 0;
-        double ladder = 0;
+        bool candles = false;
+        bool price = false;
     };
-    Painted paintedAreas(const QImage& screen) const
+    static Painted paintedAreas(const QImage& screen)
     {
         const int w = screen.width();
         const int h = screen.height();
-        return {paintedShare(screen, QRect(w * 2 / 100, h * 12 / 100, w * 20 / 100, h * 28 / 100)),
-                paintedShare(screen, QRect(w * 32 / 100, h * 20 / 100, w * 36 / 100, h * 60 / 100))};
+        return {candlesDrawn(screen, QRect(w * 14 / 100, h * 16 / 100, w * 9 / 100, h * 32 / 100)),
+                priceRowDrawn(screen, QRect(w * 27 / 100, h * 10 / 100, w * 46 / 100, h * 80 / 100))};
     }
-    // Waits for both areas to be painted; the last grab's figures either way.
+    // Waits for both to be drawn; the last grab's findings either way.
     Painted waitForPaintedLayout(int timeoutMs)
     {
         Painted last;
-        // The figures of the last grab tell the caller what it saw, painted or not.
         static_cast<void>(QTest::qWaitFor(
             [&] {
                 const QImage screen = grab();
                 if (screen.isNull())
                     return false;
                 last = paintedAreas(screen);
-                return last.chart > kPaintedShare && last.ladder > kPaintedShare;
+                return last.candles && last.price;
             },
             timeoutMs));
         return last;
     }
 
-    static constexpr double kPaintedShare = 0.02;
+    // The main window's size as the X server has it; empty when it cannot be read.
+    QSize mainWindowSize()
+    {
+        const auto geometry = x11(QStringLiteral("xdotool"),
+                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                   QLatin1String(kMainTitle), QStringLiteral("getwindowgeometry")});
+        static const QRegularExpression size(QStringLiteral("Geometry: (\\d+)x(\\d+)"));
+        const QRegularExpressionMatch match = size.match(geometry ? QString::fromUtf8(*geometry) : QString());
+        return match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+    }
+
     static constexpr char kGateTitle[] = "^Sign in to Veltrane$";
+    static constexpr char kMainTitle[] = "^Veltrane Dorizar$";
 
     QTemporaryDir home_{QDir::tempPath() + QStringLiteral("/first-screen-XXXXXX")};
     QProcess xvfb_;
@@ -281,10 +349,11 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windowShown(gate); }, 10000)) << "the gate stayed after sign-in";
 
     const Painted painted = waitForPaintedLayout(30000);
-    EXPECT_GT(painted.chart, kPaintedShare) << "chart area not painted; grabs in " << home_.path().toStdString();
-    EXPECT_GT(painted.ladder, kPaintedShare) << "ladder area not painted; grabs in " << home_.path().toStdString();
-    const QImage screen = grab();
-    EXPECT_EQ(screen.size(), kScreen);
+    EXPECT_TRUE(painted.candles) << "no candles in the chart's plot; grabs in " << home_.path().toStdString();
+    EXPECT_TRUE(painted.price) << "no price in the ladder's rows; grabs in " << home_.path().toStdString();
+    const QSize window = mainWindowSize();
+    EXPECT_EQ(window, kScreen) << "the main window is " << window.width() << "x" << window.height()
+                               << ", not the whole screen";
 
     quitTerminal();
     {
@@ -304,8 +373,8 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
         << logText().toStdString();
     const Painted again = waitForPaintedLayout(30000);
     const qint64 paintedAfterMs = sinceStart.elapsed();
-    EXPECT_GT(again.chart, kPaintedShare);
-    EXPECT_GT(again.ladder, kPaintedShare);
+    EXPECT_TRUE(again.candles) << "grabs in " << home_.path().toStdString();
+    EXPECT_TRUE(again.price) << "grabs in " << home_.path().toStdString();
     EXPECT_FALSE(windowShown(gate));
     std::printf("first-screen: opening layout painted %lld ms after the process started (signed in)\n",
                 static_cast<long long>(paintedAfterMs));

@@ -1,6 +1,7 @@
 // The journal under SIGKILL: a driver program holds closes, replays the recovery file or
 // seeds the default tags, and is killed at a random moment; a second, undisturbed run
-// then reports what the store holds. Seeded, so every run kills at the same offsets.
+// then reports what the store holds. Seeded, so every run kills at the same offsets; a
+// test passes only once one of its kills is seen to have come inside the operation.
 
 #include "KillDriverRun.h"
 #include "TestPaths.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,6 +28,7 @@ namespace {
 constexpr int kHoldCount = 40;
 constexpr int kTrials = 12;
 constexpr int kParallel = 4;
+constexpr int kRounds = 4;
 
 using testing_support::valuesOf;
 
@@ -70,23 +73,29 @@ protected:
         return stored;
     }
 
-    // Runs `trial` kTrials times, a few at once, each with its own kill delay: up to a
+    // Runs `trial` in rounds of kTrials, a few at once, each with its own kill delay: up to a
     // little past an undisturbed run, so kills land before, during and after the writes.
-    void runTrials(qint64 undisturbedMs, const std::function<void(int trial, int killAfterMs)>& trial)
+    // `trial` says whether its kill provably came inside the operation; rounds go on until
+    // one did, at most kRounds. How many did.
+    int runTrials(qint64 undisturbedMs, const std::function<bool(int trial, int killAfterMs)>& trial)
     {
         QRandomGenerator random(20261218);
-        std::vector<int> delays;
-        for (int i = 0; i < kTrials; ++i)
-            delays.push_back(int(random.bounded(int(undisturbedMs * 5 / 4) + 2)));
-        std::vector<std::thread> workers;
-        for (int worker = 0; worker < kParallel; ++worker) {
-            workers.emplace_back([&, worker] {
-                for (int i = worker; i < kTrials; i += kParallel)
-                    trial(i, delays[std::size_t(i)]);
-            });
+        std::atomic<int> inside = 0;
+        for (int round = 0; round < kRounds && inside == 0; ++round) {
+            std::vector<int> delays;
+            for (int i = 0; i < kTrials; ++i)
+                delays.push_back(int(random.bounded(int(undisturbedMs * 5 / 4) + 2)));
+            std::vector<std::thread> workers;
+            for (int worker = 0; worker < kParallel; ++worker) {
+                workers.emplace_back([&, worker] {
+                    for (int i = worker; i < kTrials; i += kParallel)
+                        inside += trial(round * kTrials + i, delays[std::size_t(i)]) ? 1 : 0;
+                });
+            }
+            for (std::thread& worker : workers)
+                worker.join();
         }
-        for (std::thread& worker : workers)
-            worker.join();
+        return inside;
     }
 };
 
@@ -97,7 +106,7 @@ TEST_F(JournalKillTest, HeldClosesSurviveAKillAtAnyMoment)
     const Run undisturbed = runDriver(calibration, hold);
     ASSERT_EQ(valuesOf(undisturbed, "held").size(), kHoldCount);
 
-    runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
+    const int inside = runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
         Home home;
         const Run killed = runDriver(home, hold, killAfterMs);
         const qsizetype acknowledged = valuesOf(killed, "held").size();
@@ -112,7 +121,9 @@ TEST_F(JournalKillTest, HeldClosesSurviveAKillAtAnyMoment)
         }
         EXPECT_EQ(valueOf(check, "pending"), 0) << "trial " << trial;
         EXPECT_EQ(valueOf(check, "file"), 0) << "trial " << trial;
+        return killed.killed && acknowledged > 0 && acknowledged < kHoldCount;
     });
+    EXPECT_GT(inside, 0) << "every kill came before the first close was held or after the last";
 }
 
 TEST_F(JournalKillTest, AKilledReplayNeitherLosesNorRepeatsAClose)
@@ -135,17 +146,22 @@ TEST_F(JournalKillTest, AKilledReplayNeitherLosesNorRepeatsAClose)
     const Run undisturbed = runDriver(calibration, {QStringLiteral("replay")});
     ASSERT_EQ(storedCloses(runDriver(calibration, {QStringLiteral("check")})).size(), kHoldCount);
 
-    runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
+    const int inside = runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
         Home home;
         prepare(home);
         runDriver(home, {QStringLiteral("replay")}, killAfterMs);
+        // Some closes stored and the file not yet shrunk: the kill came inside the replay.
+        const Run left = runDriver(home, {QStringLiteral("left")});
+        const int storedBefore = valueOf(left, "trades");
         const Run check = runDriver(home, {QStringLiteral("check")});
         const QHash<int, int> stored = storedCloses(check);
         EXPECT_EQ(stored.size(), kHoldCount) << "trial " << trial;
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             EXPECT_EQ(it.value(), 1) << "trial " << trial << ", close " << it.key();
         EXPECT_EQ(valueOf(check, "file"), 0) << "trial " << trial;
+        return valueOf(left, "file") == 1 && storedBefore > 0 && storedBefore < kHoldCount;
     });
+    EXPECT_GT(inside, 0) << "every kill came before the replay stored a close or after it had finished";
 }
 
 TEST_F(JournalKillTest, AKilledSeedIsCompleteAfterTheNextOpen)
@@ -153,14 +169,19 @@ TEST_F(JournalKillTest, AKilledSeedIsCompleteAfterTheNextOpen)
     Home calibration;
     const Run undisturbed = runDriver(calibration, {QStringLiteral("seed")});
 
-    runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
+    const int inside = runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
         Home home;
         runDriver(home, {QStringLiteral("seed")}, killAfterMs);
+        // The schema made and the seed's transaction not committed: the kill came inside the open.
+        const Run left = runDriver(home, {QStringLiteral("left")});
+        EXPECT_EQ(valueOf(left, "tags") > 0, valueOf(left, "mark") == 1) << "trial " << trial << ": a torn seed";
         const Run check = runDriver(home, {QStringLiteral("check")});
         EXPECT_EQ(valueOf(check, "tags"), 21) << "trial " << trial;
         EXPECT_EQ(valueOf(check, "groups"), 4) << "trial " << trial;
         EXPECT_EQ(valueOf(check, "mark"), 1) << "trial " << trial;
+        return valueOf(left, "schema") > 0 && valueOf(left, "mark") == 0;
     });
+    EXPECT_GT(inside, 0) << "every kill came before the schema was made or after the seed was committed";
 }
 
 } // namespace

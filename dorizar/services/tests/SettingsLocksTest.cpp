@@ -115,6 +115,7 @@ protected:
 TEST_F(SettingsKillTest, AStartAfterAKillNeverWaitsOnItsLock)
 {
     QRandomGenerator random(20261218);
+    int locksLeft = 0;
     for (int trial = 0; trial < 12; ++trial) {
         SCOPED_TRACE(trial);
         QProcess writer;
@@ -124,11 +125,14 @@ TEST_F(SettingsKillTest, AStartAfterAKillNeverWaitsOnItsLock)
         QThread::msleep(random.bounded(1, 40));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(5000));
+        // A lock left behind: the kill came while the writer held the store.
+        locksLeft += QFile::exists(childStoreLock()) ? 1 : 0;
 
         qint64 elapsedMs = 0;
         EXPECT_EQ(startAfterKill(&elapsedMs), 0) << "took " << elapsedMs << " ms";
         EXPECT_FALSE(QFile::exists(childStoreLock()));
     }
+    EXPECT_GT(locksLeft, 0) << "no kill came while the store was locked";
 }
 
 TEST_F(SettingsKillTest, TheEmptyLockAKillLeavesIsClearedAtOnce)

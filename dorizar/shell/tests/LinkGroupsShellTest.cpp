@@ -32,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -85,6 +86,16 @@ bool titleBarShowsLinkMenu(const ads::CDockWidget* dock)
             return true;
     }
     return false;
+}
+
+// Runs the event loop until every call queued before this one has run: a lazy dock builds
+// its panel in a queued call, so after this a panel not built is one that never will be.
+bool queuedCallsRan()
+{
+    QObject marker;
+    bool ran = false;
+    QMetaObject::invokeMethod(&marker, [&ran] { ran = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&ran] { return ran; });
 }
 
 class LinkGroupsShellTest : public testing_support::SkippedStartupShellFixture {
@@ -458,7 +469,7 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     showShell(*shell);
     ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }))
         << "the tab in front builds its panel";
-    QTest::qWait(20);
+    ASSERT_TRUE(queuedCallsRan());
     footprint = singleton("footprintV2");
     ads::CDockWidget* tpo = singleton("tpoV2");
     ads::CDockWidget* chartDock = singleton("chartCanvas");
@@ -478,9 +489,13 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
     EXPECT_EQ(tpo->widget(), shell->tpoV2Window.data());
     EXPECT_TRUE(titleBarShowsLinkMenu(tpo));
+    const QWidget* built = footprint->widget();
+    QSignalSpy shown(footprint, &ads::CDockWidget::visibilityChanged);
     footprint->setAsCurrentTab();
-    QTest::qWait(20);
-    EXPECT_EQ(footprint->findChildren<FootprintV2Window*>().size(), 1) << "built once";
+    ASSERT_TRUE(shown.contains(QVariantList{true})) << "the tab came to the front";
+    ASSERT_TRUE(queuedCallsRan());
+    EXPECT_EQ(footprint->widget(), built) << "built once";
+    EXPECT_EQ(footprint->findChildren<FootprintV2Window*>().size(), 1);
 }
 
 } // namespace

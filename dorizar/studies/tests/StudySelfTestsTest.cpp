@@ -94,25 +94,15 @@ TEST_F(StudySelfTestsTest, TheMemberTestFillsEveryMemberStudyAfterTheWorkerPass)
     EXPECT_EQ(verdict("studymembers_diag.txt"), "STUDYMEMBERS PASSED: 4 bespoke studies checked, 0 failures\n");
 }
 
-TEST_F(StudySelfTestsTest, TheVersionTestNamesItsSevenGuarantees)
-{
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(studies::runStudyVersionTest(), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_THAT(out, HasSubstr("STUDYVER failed worker result falls back to sync      PASS"));
-    EXPECT_THAT(out, HasSubstr("STUDYVER PASSED (0 failures)"));
-    EXPECT_EQ(verdict("studyver_diag.txt"), "STUDYVER PASSED: 0 failures\n");
-}
-
 TEST_F(StudySelfTestsTest, AnUnwritableFolderSkipsTheVerdictButNotTheResult)
 {
     ASSERT_TRUE(QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::ExeOwner));
     testing::internal::CaptureStdout();
-    EXPECT_EQ(studies::runStudyVersionTest(), 0);
-    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("STUDYVER PASSED (0 failures)"));
+    EXPECT_EQ(studies::runStudyMembersTest(), 0);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("STUDYMEMBERS PASSED (4 bespoke studies, 0 failures)"));
     QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (::geteuid() != 0) {
-        EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("studyver_diag.txt"))));
+        EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("studymembers_diag.txt"))));
     }
 }
 

@@ -8,10 +8,10 @@
 //                                      once online it places <count> orders, <tag>-1 and
 //                                      on, each next one once the one before is filled
 //
-// Every fill the session delivers is booked as one line (its ClOrdID) in the journal,
-// appended with one write, as the terminal books it; in orders mode the line is
-// "<ClOrdID> <ExecID>" and an ExecID the journal holds already is not booked again, as
-// the terminal's journal knows a resent fill. In feed mode each number is also
+// Every fill the session delivers is written as one line (its ClOrdID) to the journal,
+// appended with one write; in orders mode the line is "<ClOrdID> <ExecID>" and an ExecID
+// the journal holds already is not written again. That is what the session hands on, not
+// the terminal's booking: the shell's restart tests put resent reports through the shell. In feed mode each number is also
 // written to <journal>.fed before its message goes in, so a test knows how far the
 // session had got. The sequence stores live in <folder>.
 // "ready" goes out just before the session starts, "online" when it is online and, in

@@ -7,6 +7,8 @@
 //   seed       opens journal.db, which seeds the default tags
 //   check      starts the store, then "trade <symbol> <close ms>" per stored trade,
 //              "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
+//   left       what a kill left, read straight from the files without starting the store:
+//              "schema <user_version>", "trades <n>", "tags <n>", "mark <0|1>", "file <0|1>"
 // "ready" marks where the part under test begins, so the parent's kills land inside it.
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -73,6 +75,39 @@ void check()
     say(std::string("file ") + (QFile::exists(TradeStore::heldClosesPath()) ? "1" : "0"));
 }
 
+// A plain connection of its own: the store's open would migrate, seed and replay.
+void left()
+{
+    say(std::string("file ") + (QFile::exists(TradeStore::heldClosesPath()) ? "1" : "0"));
+    const QString path = veltrane::journalDbPath();
+    int schema = 0;
+    int trades = 0;
+    int tags = 0;
+    bool marked = false;
+    if (QFile::exists(path)) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("left"));
+            db.setDatabaseName(path);
+            if (db.open()) {
+                QSqlQuery query(db);
+                const auto count = [&query](const QString& sql) {
+                    return query.exec(sql) && query.next() ? query.value(0).toInt() : 0;
+                };
+                schema = count(QStringLiteral("PRAGMA user_version"));
+                trades = count(QStringLiteral("SELECT COUNT(*) FROM trades"));
+                tags = count(QStringLiteral("SELECT COUNT(*) FROM tags"));
+                marked =
+                    count(QStringLiteral("SELECT COUNT(*) FROM journal_meta WHERE key = 'default_tags_seeded'")) > 0;
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("left"));
+    }
+    say("schema " + std::to_string(schema));
+    say("trades " + std::to_string(trades));
+    say("tags " + std::to_string(tags));
+    say(std::string("mark ") + (marked ? "1" : "0"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +126,9 @@ int main(int argc, char** argv)
         JournalDb::instance().open();
     } else if (mode == QLatin1String("check")) {
         check();
+    } else if (mode == QLatin1String("left")) {
+        say("ready");
+        left();
     } else {
         return 2;
     }

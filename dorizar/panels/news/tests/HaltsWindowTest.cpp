@@ -8,6 +8,7 @@
 #include "NewsTestSupport.h"
 #include "PaintRecording.h"
 
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +52,9 @@ protected:
         ASSERT_TRUE(waitForReplies(1));
     }
 
+    // Requests the fetcher has under way; a fetch starts its request before it returns.
+    qsizetype requestsUnderWay() const { return fetcher->findChildren<QNetworkReply*>().size(); }
+
     bool waitForReplies(qsizetype count) const
     {
         return QTest::qWaitFor([&] { return answers->size() + failures->size() >= count; }, kHaltsWaitMs);
@@ -73,8 +77,7 @@ TEST_F(HaltsWindowTest, FetchesOnFirstShowThenOnTheTimerOnlyWhileVisible)
     EXPECT_EQ(window->refetchTimer()->interval(), 30000);
     EXPECT_TRUE(window->refetchTimer()->isActive());
     window->refresh();  // the timer firing while hidden
-    QTest::qWait(50);
-    EXPECT_TRUE(targets(kHaltsPath).isEmpty());
+    EXPECT_EQ(requestsUnderWay(), 0);
 
     showAndAnswer(kOneHalt);
     EXPECT_EQ(targets(kHaltsPath), QStringList{kHaltsPath});
@@ -86,8 +89,9 @@ TEST_F(HaltsWindowTest, FetchesOnFirstShowThenOnTheTimerOnlyWhileVisible)
     EXPECT_EQ(targets(kHaltsPath).size(), 2);
 
     window->hide();
+    const qsizetype underWay = requestsUnderWay();
     testing_support::fireTimer(window->refetchTimer());
-    QTest::qWait(50);
+    EXPECT_EQ(requestsUnderWay(), underWay) << "no request while hidden";
     EXPECT_EQ(targets(kHaltsPath).size(), 2);
 }
 

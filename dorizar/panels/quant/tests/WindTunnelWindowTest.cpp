@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QNetworkReply>
 #include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -396,11 +398,18 @@ TEST_F(WindTunnelFetchTest, RebindingDuringAFetchGivesTheRunUp)
     WindTunnelWindow& w = makeWindow(QStringLiteral("ES"), QStringLiteral("5m"));
     w.validateSetup();
     ASSERT_EQ(w.runState(), 1);
+    auto* fetcher = w.findChild<PanelDataFetcher*>();
+    QSignalSpy answered(fetcher, &PanelDataFetcher::fetched);
+    QSignalSpy failed(fetcher, &PanelDataFetcher::failed);
     w.bindChart(&chart, rsi);
     EXPECT_EQ(w.runState(), 0);
     EXPECT_TRUE(w.runEnabled());
-    QTest::qWait(200);
+    // The window hears the answer before the spies do.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() + failed.size() > 0; }, 30000));
     EXPECT_EQ(w.runState(), 0) << "the pending answer is ignored";
+    const QList<QNetworkReply*> replies = fetcher->findChildren<QNetworkReply*>();
+    EXPECT_TRUE(std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* r) { return r->isFinished(); }))
+        << "no further range is asked for";
 }
 
 // The painted report.

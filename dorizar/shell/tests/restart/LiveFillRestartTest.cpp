@@ -269,7 +269,7 @@ int netAfter(int fills)
     return net;
 }
 
-void sendStreamFill(FixAcceptor& acceptor, int i)
+void sendStreamFill(FixAcceptor& acceptor, int i, testing::SendOptions send = {})
 {
     const StreamFill fill = streamFill(i);
     ExecReport report;
@@ -282,7 +282,60 @@ void sendStreamFill(FixAcceptor& acceptor, int i)
     report.avgPx = report.lastPx = 5000 + i / 2 % 5;
     report.symbol = "ES";
     report.side = fill.buy ? '1' : '2';
-    acceptor.sendExecutionReport(report);
+    acceptor.sendExecutionReport(report, send);
+}
+
+QByteArray reportLineOf(const StreamFill& fill)
+{
+    return "report " + fill.clOrdId + ' ' + fill.execId + " F";
+}
+
+// ---- fills the broker sent while the terminal was down ----
+
+// The closing half of a round trip is filled while the terminal is down: the next logon
+// asks for it from the stored mark, the resent reports reach the shell's own booking and
+// the journal closes the trip with each fill once, the booked one resent with them included.
+TEST_F(LiveFillRestartTest, FillsSentWhileTheTerminalWasDownAreAskedForAtTheNextLogonAndJournaledOnce)
+{
+    FixAcceptorOptions options;
+    options.answerResendRequests = true;
+    FixAcceptor acceptor(options);
+    ASSERT_TRUE(acceptor.listen());
+
+    // Killed right after booking the second fill, before its mark moves past it.
+    startLive(acceptor.port(), {QStringLiteral("--die-after-fill"), QStringLiteral("2")});
+    ASSERT_TRUE(waitForLine("online")) << output.toStdString();
+    sendStreamFill(acceptor, 0);
+    sendStreamFill(acceptor, 1);
+    ASSERT_TRUE(spinUntil([&] { return driver.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(driver.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    ASSERT_TRUE(said(reportLineOf(streamFill(1)))) << output.toStdString();
+    ASSERT_TRUE(said("position ES 2")) << output.toStdString();
+    ASSERT_TRUE(acceptor.waitForDisconnect());
+
+    sendStreamFill(acceptor, 2, testing::SendOptions::lost());
+    sendStreamFill(acceptor, 3, testing::SendOptions::lost());
+    acceptor.clearReceived();
+
+    startLive(acceptor.port());
+    ASSERT_TRUE(waitForLine("online")) << output.toStdString();
+    ASSERT_TRUE(acceptor.waitFor("2")) << "the logon asks for what it missed";
+    ASSERT_TRUE(waitForLine(reportLineOf(streamFill(3)))) << output.toStdString();
+    EXPECT_TRUE(said(reportLineOf(streamFill(1)))) << "the booked fill in hand came again: " << output.toStdString();
+    ASSERT_NO_FATAL_FAILURE(killDriver());
+
+    StoredBook book = readBack();
+    EXPECT_EQ(book.closedTrips, 1);
+    EXPECT_EQ(book.openTrips, 0) << "a resent buy booked twice leaves a long open";
+    EXPECT_TRUE(book.live.empty()) << "the live book is flat";
+    EXPECT_TRUE(book.positions.empty()) << "the positions table shows no position";
+    EXPECT_EQ(book.fillsByKey.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const StreamFill fill = streamFill(i);
+        EXPECT_EQ(book.fillsByKey[keyOf(fill)], 1) << "fill " << i;
+        EXPECT_EQ(book.fillQty[keyOf(fill)], fill.buy ? 1 : -1) << "fill " << i;
+    }
+    EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join('\n').toStdString();
 }
 
 TEST_F(LiveFillRestartTest, KilledAHundredTimesWhileFillsStreamInItBooksEveryFillExactlyOnce)
