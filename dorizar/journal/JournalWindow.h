@@ -3,9 +3,11 @@
 // bring trades in and out. It owns no data; every number comes from the trade store.
 #pragma once
 
+#include <QCache>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -107,6 +109,11 @@ public:
     QFrame* blackBoxCard = nullptr;
     QLabel* blackBoxImage = nullptr;
     QLabel* blackBoxText = nullptr;
+    // Captures decoded on a worker at the card's height, by their paths (cost in KiB:
+    // 16 MiB in all).
+    QCache<QString, QImage> blackBoxCaptures{16 * 1024};
+    // The capture the card waits for, empty when it waits for none.
+    QString blackBoxPendingKey;
     QTimer* noteSaveTimer = nullptr;
     QTimer* dayNoteSaveTimer = nullptr;
     qlonglong selectedTradeId = 0;

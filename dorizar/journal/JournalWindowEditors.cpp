@@ -17,6 +17,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/AverageFillPrice.h"
 #include "marketdata/RetradeWindow.h"
+#include "services/PoolTask.h"
 #include "ui/Translate.h"
 
 #include <QFrame>
@@ -27,6 +28,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
@@ -36,6 +38,27 @@ namespace {
 constexpr qint64 kReplayMarginMs = 60'000;
 constexpr int kBlackBoxFallbackWidth = 260;
 constexpr int kBlackBoxImageHeight = 148;
+
+// The first readable capture at the card's height; any thread.
+QImage cardHeightBlackBoxCapture(const QStringList& paths)
+{
+    const QImage image = readFirstBlackBoxCapture(paths);
+    return image.isNull() ? image : image.scaledToHeight(kBlackBoxImageHeight, Qt::SmoothTransformation);
+}
+
+// The label's width while it shows a capture, else the card's usual one.
+int blackBoxCaptureWidth(const QLabel& label)
+{
+    return label.isVisible() && label.width() > 1 ? label.width() : kBlackBoxFallbackWidth;
+}
+
+// Fitted to `width` (a small image by now, so cheap on the GUI thread).
+void showBlackBoxCapture(QLabel& label, const QImage& capture, int width)
+{
+    label.setPixmap(
+        QPixmap::fromImage(capture.scaled(width, kBlackBoxImageHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    label.show();
+}
 
 // "LONG 1 · 5000.00 → 5010.00": the side, the peak quantity and the average prices, always
 // with two decimals whatever the tick.
@@ -92,6 +115,7 @@ void JournalWindow::loadTradeEditors(const JournalTrade* trade)
 
 void JournalWindow::showBlackBox(const JournalTrade* trade)
 {
+    blackBoxPendingKey.clear();
     if (!trade || (trade->screenshots.isEmpty() && trade->contextJson.isEmpty())) {
         blackBoxCard->hide();
         blackBoxImage->clear();
@@ -99,18 +123,35 @@ void JournalWindow::showBlackBox(const JournalTrade* trade)
         return;
     }
     blackBoxCard->show();
-    const QImage image = readFirstBlackBoxCapture(trade->screenshots);
-    if (image.isNull()) {
-        blackBoxImage->hide();
-    } else {
-        const int width = blackBoxImage->isVisible() && blackBoxImage->width() > 1 ? blackBoxImage->width()
-                                                                                  : kBlackBoxFallbackWidth;
-        blackBoxImage->setPixmap(QPixmap::fromImage(
-            image.scaled(width, kBlackBoxImageHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        blackBoxImage->show();
-    }
     blackBoxText->setText(blackBoxContextHtml(trade->contextJson));
     blackBoxText->show();
+
+    const QString key = trade->screenshots.join(QLatin1Char('\n'));
+    const int width = blackBoxCaptureWidth(*blackBoxImage);
+    if (const QImage* cached = blackBoxCaptures.object(key)) {
+        showBlackBoxCapture(*blackBoxImage, *cached, width);
+        return;
+    }
+    blackBoxImage->hide();
+    if (trade->screenshots.isEmpty())
+        return;
+    // A capture may be a 32 MiB PNG: it is decoded and brought to the card's height on a
+    // worker, and kept so.
+    blackBoxPendingKey = key;
+    runOnPool(
+        this, [paths = trade->screenshots] { return cardHeightBlackBoxCapture(paths); },
+        [this, key, width](const QImage& capture) {
+            if (!capture.isNull()) {
+                const int costKb = int(std::max<qsizetype>(1, capture.sizeInBytes() / 1024));
+                blackBoxCaptures.insert(key, new QImage(capture), costKb);
+            }
+            // Another trade may have been selected meanwhile.
+            if (key != blackBoxPendingKey)
+                return;
+            blackBoxPendingKey.clear();
+            if (!capture.isNull())
+                showBlackBoxCapture(*blackBoxImage, capture, width);
+        });
 }
 
 void JournalWindow::onEditorTagToggled(int tagId)

@@ -3,6 +3,7 @@
 #include "journal/BrokerExportFormat.h"
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <utility>
 
 namespace veltrane {
 
@@ -91,69 +93,115 @@ void WatchedFolderImport::scanSoon()
 
 void WatchedFolderImport::scanFolder()
 {
-    if (folder_.isEmpty())
+    if (scanRunning_) {
+        rescanWanted_ = true;
         return;
-    const QDir dir(folder_);
-    if (!dir.exists())
+    }
+    if (folder_.isEmpty() || !QDir(folder_).exists()) {
+        emit scanFinished();
         return;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    }
+    scanRunning_ = true;
+    const QString folder = folder_;
+    runOnPool(
+        this, [folder, seen = seen_] { return readChangedExportFiles(folder, seen); },
+        [this, folder](const QList<ScannedExportFile>& files) { applyScan(folder, files); });
+}
+
+QList<ScannedExportFile> WatchedFolderImport::readChangedExportFiles(const QString& folder,
+                                                                     const QHash<QString, ImportedFileStamp>& seen)
+{
+    QList<ScannedExportFile> files;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (!isExportFileName(entry.fileName()))
             continue;
         const QString key = entry.absoluteFilePath();
         const ImportedFileStamp stamp{entry.size(), entry.lastModified().toMSecsSinceEpoch()};
-        if (const auto it = seen_.constFind(key); it != seen_.cend() && it.value() == stamp)
+        if (const auto it = seen.constFind(key); it != seen.cend() && it.value() == stamp)
             continue;
-        const ExportFileImportResult result = importBrokerExportFile(key);
-        seen_.insert(key, stamp);
-        const FillImportSummary& summary = result.summary;
-        if (summary.applied <= 0)
-            continue;
-        logFormat(LogLevel::Info, "Watched-folder import: {} — {} fill(s), {} trip(s), {} dup(s)",
-                  entry.fileName().toStdString(), summary.applied, summary.roundTrips, summary.duplicates);
-        emit filesImported(summary.applied, summary.roundTrips, summary.duplicates, entry.fileName());
+        files.append(ScannedExportFile{key, stamp, readBrokerExportFile(key)});
     }
+    return files;
+}
+
+void WatchedFolderImport::applyScan(const QString& folder, const QList<ScannedExportFile>& files)
+{
+    scanRunning_ = false;
+    // Files read for a folder the user has left are not journaled.
+    if (folder == folder_) {
+        for (const ScannedExportFile& file : files) {
+            const ExportFileImportResult result = applyBrokerExportFile(file.parsed);
+            seen_.insert(file.path, file.stamp);
+            const FillImportSummary& summary = result.summary;
+            if (summary.applied <= 0)
+                continue;
+            const QString fileName = QFileInfo(file.path).fileName();
+            logFormat(LogLevel::Info, "Watched-folder import: {} — {} fill(s), {} trip(s), {} dup(s)",
+                      fileName.toStdString(), summary.applied, summary.roundTrips, summary.duplicates);
+            emit filesImported(summary.applied, summary.roundTrips, summary.duplicates, fileName);
+        }
+    }
+    emit scanFinished();
+    if (std::exchange(rescanWanted_, false))
+        scanFolder();
 }
 
 ExportFileImportResult WatchedFolderImport::importBrokerExportFile(const QString& path)
 {
-    ExportFileImportResult result;
+    return applyBrokerExportFile(readBrokerExportFile(path));
+}
+
+ExportFileImportResult WatchedFolderImport::applyBrokerExportFile(const ParsedExportFile& parsed)
+{
+    ExportFileImportResult result = parsed.result;
+    if (!parsed.fills.isEmpty()) {
+        result.summary = TradeStore::instance().importFills(parsed.fills, QString::fromLatin1(kImportDefaultAccount),
+                                                            QString::fromLatin1(kImportTagName), result.formatId);
+    }
+    return result;
+}
+
+ParsedExportFile WatchedFolderImport::readBrokerExportFile(const QString& path)
+{
+    ParsedExportFile parsedFile;
+    ExportFileImportResult& result = parsedFile.result;
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         result.refusal = tr("%1 could not be read: %2").arg(name, file.errorString());
-        return result;
+        return parsedFile;
     }
     if (file.size() > kMaxExportFileBytes) {
         result.refusal = tr("%1 is larger than 16 MiB and was not read.").arg(name);
-        return result;
+        return parsedFile;
     }
     QString text = QString::fromUtf8(file.read(kMaxExportFileBytes + 1));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     if (text.trimmed().isEmpty()) {
         result.refusal = tr("%1 is empty.").arg(name);
-        return result;
+        return parsedFile;
     }
     const QChar delimiter = detectCsvDelimiter(text);
     const QList<QStringList> rows = parseCsvRows(text, delimiter);
     if (rows.isEmpty()) {
         result.refusal = tr("%1 is empty.").arg(name);
-        return result;
+        return parsedFile;
     }
     const QStringList& header = rows.first();
     if (exportRowHasNumber(header)) {
         result.refusal = tr("%1 has no header row: export it with its column headers.").arg(name);
-        return result;
+        return parsedFile;
     }
     if (const std::optional<QString> reason = wrongExportReason(header)) {
         result.refusal = *reason;
-        return result;
+        return parsedFile;
     }
     const BrokerExportFormat* format = detectExportFormat(header);
     if (!format) {
         result.refusal = tr("%1 is not a known broker fill export. Known exports: %2.").arg(name, knownExportNames());
-        return result;
+        return parsedFile;
     }
     result.recognised = true;
     result.formatId = format->id;
@@ -165,11 +213,8 @@ ExportFileImportResult WatchedFolderImport::importBrokerExportFile(const QString
         parseExportFills(rows, 1, *format, columns, zone, delimiter == QLatin1Char(';'));
     result.filtered = parsed.filtered;
     result.bad = parsed.bad;
-    if (!parsed.fills.isEmpty()) {
-        result.summary = TradeStore::instance().importFills(parsed.fills, QString::fromLatin1(kImportDefaultAccount),
-                                                            QString::fromLatin1(kImportTagName), format->id);
-    }
-    return result;
+    parsedFile.fills = parsed.fills;
+    return parsedFile;
 }
 
 } // namespace veltrane

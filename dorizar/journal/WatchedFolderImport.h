@@ -1,6 +1,7 @@
 // The journal's watched import folder: broker fill exports (".csv", ".txt") that land in
 // the folder the user chose are journaled without a dialog. Re-reading a file is harmless:
-// the store skips every fill it holds already. One per process, GUI thread only.
+// the store skips every fill it holds already. One per process, GUI thread only; the files
+// are read and parsed on a worker, and their fills applied back on the GUI thread.
 #pragma once
 
 #include "journal/ImportedFill.h"
@@ -34,6 +35,19 @@ struct ExportFileImportResult {
     int32_t bad = 0;      // fill rows that could not be read
 };
 
+// One export file as a worker read it: its fills in row order, or why it holds none.
+struct ParsedExportFile {
+    ExportFileImportResult result; // everything but the summary, which applying gives
+    QList<ImportedFill> fills;
+};
+
+// A file of the watched folder that is new or changed since it was last read.
+struct ScannedExportFile {
+    QString path;
+    ImportedFileStamp stamp;
+    ParsedExportFile parsed;
+};
+
 class WatchedFolderImport : public QObject {
     Q_OBJECT
 public:
@@ -52,9 +66,19 @@ public:
     // Points the file-system watcher at the folder when it exists.
     void rearmWatcher();
     void scanSoon();
+    // Reads the new and changed files on a worker and imports them when they arrive
+    // (`scanFinished`); a scan asked for while one is out runs after it.
     void scanFolder();
+    bool scanRunning() const { return scanRunning_; }
 
-    // Imports one broker export file into the journal.
+    // Reads and parses one broker export file; safe on any thread.
+    static ParsedExportFile readBrokerExportFile(const QString& path);
+    // The export files of `folder` whose stamp differs from `seen`, read in name order.
+    static QList<ScannedExportFile> readChangedExportFiles(const QString& folder,
+                                                           const QHash<QString, ImportedFileStamp>& seen);
+    // Journals what a read file holds (GUI thread).
+    static ExportFileImportResult applyBrokerExportFile(const ParsedExportFile& parsed);
+    // Reads and imports one broker export file on the calling thread.
     ExportFileImportResult importBrokerExportFile(const QString& path);
 
     QStringList watchedDirectories() const { return watcher_.directories(); }
@@ -63,14 +87,18 @@ public:
 signals:
     void folderChanged(const QString& folder);
     void filesImported(int fills, int roundTrips, int duplicates, const QString& fileName);
+    void scanFinished();
 
 private:
     WatchedFolderImport();
+    void applyScan(const QString& folder, const QList<ScannedExportFile>& files);
 
     QFileSystemWatcher watcher_;
     QTimer debounce_;
     QString folder_;
     QHash<QString, ImportedFileStamp> seen_;
+    bool scanRunning_ = false;
+    bool rescanWanted_ = false;
 };
 
 } // namespace veltrane

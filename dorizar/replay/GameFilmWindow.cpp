@@ -17,6 +17,7 @@
 #include "marketdata/WorkspaceBuildService.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "services/ReplyBodyCap.h"
 #include "settings/DisplayZone.h"
 #include "ui/Prompt.h"
@@ -85,6 +86,45 @@ bool filmPlainNoteName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
            !name.contains(QLatin1String(".."));
+}
+
+// The moves and voice notes the session logs of `folder` hold for the window, in time
+// order; reads every log of the folder, so it runs on a worker where it can.
+FilmMoves scanFilmMoves(const QString& folder, qint64 fromMs, qint64 toMs, const QString& canonicalSymbol)
+{
+    FilmMoves moves;
+    if (folder.isEmpty())
+        return moves;
+    for (const SessionEvent& event : loadSessionEvents(folder, fromMs, toMs, canonicalSymbol)) {
+        int kind = 0;
+        switch (event.type) {
+        case SessionEventType::order_submit:
+        case SessionEventType::fill:
+            kind = 1;
+            break;
+        case SessionEventType::order_cancel:
+        case SessionEventType::flatten:
+            kind = 2;
+            break;
+        case SessionEventType::symbol_switch:
+        case SessionEventType::tf_switch:
+        case SessionEventType::panel_focus:
+        case SessionEventType::qty_change:
+            kind = 3;
+            break;
+        default:
+            break;
+        }
+        moves.marks.append(FilmMark{event.tMs, kind});
+        // The log's text names the note; only a plain file name inside the folder counts.
+        const QString& name = event.detail;
+        if (event.type != SessionEventType::note || !filmPlainNoteName(name))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name;
+        if (QFileInfo(path).isFile())
+            moves.voiceNotes.append(VoiceNoteMark{event.tMs, path});
+    }
+    return moves;
 }
 constexpr char kFilmGrey[] = "#8a8a92";
 constexpr char kFilmRed[] = "#ef4444";
@@ -751,6 +791,8 @@ void GameFilmWindow::setMyMoves(bool on)
                                translate(QStringLiteral("No moves recorded inside this window")), myMovesButton);
         return;
     }
+    ++movesSerial_;
+    myMovesPending_ = false;
     moveMarks_.clear();
     voiceNotes_.clear();
     nextVoiceNote_ = 0;
@@ -771,9 +813,11 @@ void GameFilmWindow::reloadOverlayLanes()
     else
         refreshTapeMarks();
     if (myMovesOn_) {
-        loadMyMoves();
+        loadMyMovesInBackground();
         return;
     }
+    ++movesSerial_;
+    myMovesPending_ = false;
     moveMarks_.clear();
     voiceNotes_.clear();
     nextVoiceNote_ = 0;
@@ -835,51 +879,46 @@ void GameFilmWindow::refreshTapeMarks()
 
 int GameFilmWindow::loadMyMoves()
 {
-    moveMarks_.clear();
-    if (!symbol_.isEmpty() && fromMs_ < toMs_) {
-        const QString folder = SessionRecorder::instance().dir();
-        const QList<SessionEvent> events =
-            folder.isEmpty() ? QList<SessionEvent>{}
-                             : loadSessionEvents(folder, fromMs_, toMs_, canonicalFilmSymbol(symbol_));
-        voiceNotes_.clear();
-        for (const SessionEvent& event : events) {
-            int kind = 0;
-            switch (event.type) {
-            case SessionEventType::order_submit:
-            case SessionEventType::fill:
-                kind = 1;
-                break;
-            case SessionEventType::order_cancel:
-            case SessionEventType::flatten:
-                kind = 2;
-                break;
-            case SessionEventType::symbol_switch:
-            case SessionEventType::tf_switch:
-            case SessionEventType::panel_focus:
-            case SessionEventType::qty_change:
-                kind = 3;
-                break;
-            default:
-                break;
-            }
-            moveMarks_.append(FilmMark{event.tMs, kind});
-            // The log's text names the note; only a plain file name inside the folder counts.
-            const QString& name = event.detail;
-            if (event.type != SessionEventType::note || !filmPlainNoteName(name))
-                continue;
-            const QString path = folder + QLatin1Char('/') + name;
-            if (QFileInfo(path).isFile())
-                voiceNotes_.append(VoiceNoteMark{event.tMs, path});
-        }
-        const qint64 clock = clockMs();
-        nextVoiceNote_ = int(std::find_if(voiceNotes_.cbegin(), voiceNotes_.cend(),
-                                          [clock](const VoiceNoteMark& note) { return note.tMs > clock; }) -
-                             voiceNotes_.cbegin());
-    }
+    ++movesSerial_;
+    myMovesPending_ = false;
+    const QString folder = SessionRecorder::instance().dir();
+    applyMyMoves(symbol_.isEmpty() || fromMs_ >= toMs_
+                     ? FilmMoves{}
+                     : scanFilmMoves(folder, fromMs_, toMs_, canonicalFilmSymbol(symbol_)));
+    return int(moveMarks_.size());
+}
+
+void GameFilmWindow::loadMyMovesInBackground()
+{
+    const quint64 serial = ++movesSerial_;
+    // The last window's marks go at once; this one's follow when the logs are read.
+    applyMyMoves(FilmMoves{});
+    myMovesPending_ = !symbol_.isEmpty() && fromMs_ < toMs_;
+    if (!myMovesPending_)
+        return;
+    runOnPool(
+        this,
+        [folder = SessionRecorder::instance().dir(), fromMs = fromMs_, toMs = toMs_,
+         symbol = canonicalFilmSymbol(symbol_)] { return scanFilmMoves(folder, fromMs, toMs, symbol); },
+        [this, serial](const FilmMoves& moves) {
+            if (serial != movesSerial_)
+                return;
+            myMovesPending_ = false;
+            applyMyMoves(moves);
+        });
+}
+
+void GameFilmWindow::applyMyMoves(const FilmMoves& moves)
+{
+    moveMarks_ = moves.marks;
+    voiceNotes_ = moves.voiceNotes;
+    const qint64 clock = clockMs();
+    nextVoiceNote_ = int(std::find_if(voiceNotes_.cbegin(), voiceNotes_.cend(),
+                                      [clock](const VoiceNoteMark& note) { return note.tMs > clock; }) -
+                         voiceNotes_.cbegin());
     refreshMoveMarks();
     myMovesButton->setText(moveMarks_.isEmpty() ? translate(QStringLiteral("MY MOVES"))
                                                 : translate(QStringLiteral("MY MOVES · %1")).arg(moveMarks_.size()));
-    return int(moveMarks_.size());
 }
 
 void GameFilmWindow::refreshMoveMarks()

@@ -90,6 +90,12 @@ QString freeClipPath(const QString& path);
 // "<Movies>/Veltrane".
 QString clipFolder();
 
+// The user's recorded moves of a film window and the voice notes among them.
+struct FilmMoves {
+    QList<FilmMark> marks;
+    QList<VoiceNoteMark> voiceNotes;
+};
+
 class GameFilmWindow : public QWidget {
     Q_OBJECT
 public:
@@ -134,7 +140,12 @@ public:
     int loadMyTape();
     void addTradeFills(const QList<JournalFill>& fills);
     void refreshTapeMarks();
+    // On the calling thread, for a click that reports what it found; a window being
+    // loaded reads the logs on a worker instead (`myMovesPending` until they arrive).
     int loadMyMoves();
+    void loadMyMovesInBackground();
+    void applyMyMoves(const FilmMoves& moves);
+    bool myMovesPending() const { return myMovesPending_; }
     void refreshMoveMarks();
     const QList<FillMark>& tapeFills() const { return tapeFills_; }
     const QList<FilmMark>& moveMarks() const { return moveMarks_; }
@@ -376,6 +387,8 @@ private:
     QList<FilmMark> moveMarks_;
     QList<VoiceNoteMark> voiceNotes_;
     int nextVoiceNote_ = 0;
+    quint64 movesSerial_ = 0;
+    bool myMovesPending_ = false;
     DrillSetup tripSetup_;
 };
 

@@ -3,6 +3,7 @@
 #include "services/AppVersion.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -22,7 +23,9 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 namespace veltrane {
 
@@ -60,20 +63,47 @@ const char* const kBugSentTitle = "Report Sent";
 const char* const kBugSentText = "Thanks — your report reached me. I'll follow up if I need more detail.";
 const char* const kBugLogNotFound = "(log file not found)\n";
 const char* const kBugAttachedHeader = "\n--- Crash report attached by the customer ---\n";
+// Thirty log lines are rarely longer than this.
+constexpr qint64 kBugLogTailFirstReadBytes = 64 * 1024;
 
 QString bugText(const char* text)
 {
     return QString::fromUtf8(text);
 }
 
+void setBugButtonsEnabled(std::initializer_list<QPushButton*> buttons, bool enabled)
+{
+    for (QPushButton* button : buttons)
+        if (button)
+            button->setEnabled(enabled);
+}
+
 } // namespace
 
 QString readLogTail()
 {
-    QFile file(logFilePath());
+    return readLogTailOf(logFilePath());
+}
+
+QString readLogTailOf(const QString& path)
+{
+    QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return bugText(kBugLogNotFound);
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Only the end of the file is read: from a line start, back far enough to hold the lines shown.
+    const qint64 size = file.size();
+    QStringList lines;
+    for (qint64 span = kBugLogTailFirstReadBytes;; span *= 4) {
+        const qint64 start = std::max<qint64>(0, size - span);
+        if (!file.seek(start))
+            return bugText(kBugLogNotFound);
+        QByteArray bytes = file.read(size - start);
+        if (start > 0)
+            bytes.remove(0, bytes.indexOf('\n') + 1);
+        lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (start == 0 || lines.size() >= kBugReportLogTailLines)
+            break;
+    }
     return lines.mid(std::max<qsizetype>(0, lines.size() - kBugReportLogTailLines)).join(QLatin1Char('\n'))
         + QLatin1Char('\n');
 }
@@ -102,7 +132,8 @@ BugReportDialog::BugReportDialog(BugReportKit kit, QWidget* parent) : QDialog(pa
     layout->addWidget(sectionTitle(bugText(kBugSystemInfoTitle)));
     systemInfo_ = new QPlainTextEdit(this);
     systemInfo_->setReadOnly(true);
-    systemInfo_->setPlainText(buildSystemInfo());
+    const QString facts = systemFacts();
+    systemInfo_->setPlainText(facts);
     layout->addWidget(systemInfo_, 1);
 
     const QList<PendingCrashReport> pending = pendingCrashReports(true);
@@ -133,6 +164,16 @@ BugReportDialog::BugReportDialog(BugReportKit kit, QWidget* parent) : QDialog(pa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // A request still running when the dialog closes is abandoned without a message.
     connect(this, &QDialog::finished, this, &BugReportDialog::abandonRequest);
+
+    // The log is read on a worker; the report can be sent, copied or extended once its
+    // tail is in the box.
+    setBugButtonsEnabled({send_, copy_, attach_}, false);
+    runOnPool(
+        this, [path = logFilePath()] { return readLogTailOf(path); },
+        [this, facts](const QString& tail) {
+            systemInfo_->setPlainText(facts + tail);
+            setBugButtonsEnabled({send_, copy_, attach_}, true);
+        });
 }
 
 BugReportDialog::~BugReportDialog()
@@ -163,6 +204,11 @@ void BugReportDialog::showInfo(const QString& title, const QString& text)
 
 QString BugReportDialog::buildSystemInfo() const
 {
+    return systemFacts() + readLogTail();
+}
+
+QString BugReportDialog::systemFacts() const
+{
     QString info = QStringLiteral("App: Veltrane Dorizar\n");
     info += QStringLiteral("Timestamp: %1\n").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")));
     if (kit_.engineVersion) {
@@ -175,7 +221,6 @@ QString BugReportDialog::buildSystemInfo() const
     info += QStringLiteral("OS: %1 %2 (%3)\n")
                 .arg(QSysInfo::productType(), QSysInfo::productVersion(), QSysInfo::currentCpuArchitecture());
     info += QStringLiteral("\n--- Recent log tail (last 30 lines) ---\n");
-    info += readLogTail();
     return info;
 }
 

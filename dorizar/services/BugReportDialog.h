@@ -39,6 +39,8 @@ struct BugReportKit {
 // The last 30 non-empty lines of dorizar.log, each ended by a line feed, or
 // "(log file not found)\n".
 QString readLogTail();
+// The same of the log at `path`, reading only its end; safe on any thread.
+QString readLogTailOf(const QString& path);
 
 class BugReportDialog : public QDialog {
     Q_OBJECT
@@ -46,6 +48,7 @@ public:
     explicit BugReportDialog(BugReportKit kit, QWidget* parent = nullptr);
     ~BugReportDialog() override;
 
+    // The facts and the log tail, as the box shows them once the tail is read.
     QString buildSystemInfo() const;
     QString buildMarkdownReport() const;
 
@@ -65,6 +68,8 @@ private slots:
 private:
     void onReplyFinished(QNetworkReply* reply);
     void abandonRequest();
+    // The system information above the log tail.
+    QString systemFacts() const;
     void showInfo(const QString& title, const QString& text);
     QString tr_(const char* english) const;
     QLabel* sectionTitle(const QString& text);

@@ -25,6 +25,7 @@
 #include "services/Logger.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
+#include "services/PoolTask.h"
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TradeOutcomeTags.h"
@@ -235,6 +236,33 @@ QString importToastBody(int fills, int roundTrips, const QString& fileName)
 
 // The process-wide store and squawk box keep the milestones' connections for the run,
 // whichever window attached them.
+// The main chart as the trader saw it when the trip closed; a widget grab must run on
+// the GUI thread.
+QImage grabBlackBoxChart(QWidget& chart, qint64 tradeId)
+{
+    const QImage image = chart.grab().toImage();
+    if (image.isNull())
+        logFormat(LogLevel::Error, "black box: the chart gave no image for trade {}", tradeId);
+    return image;
+}
+
+// "trade_<id>.png" in `folder`, on a pool thread; empty (and an ERROR logged) when it
+// could not be written.
+QString writeBlackBoxPng(const QImage& image, const QString& folder, qint64 tradeId)
+{
+    if (!QDir().mkpath(folder)) {
+        logFormat(LogLevel::Error, "black box: cannot make the folder {}", folder.toStdString());
+        return {};
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("trade_%1.png").arg(tradeId));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        logFormat(LogLevel::Error, "black box: cannot write {}: {}", path.toStdString(), file.errorString().toStdString());
+        return {};
+    }
+    return path;
+}
+
 void attachMilestonesOnce()
 {
     TradeMilestones& milestones = TradeMilestones::instance();
@@ -432,36 +460,21 @@ void MainShellWindow::captureBlackBox(qint64 tradeId)
         context.insert(QStringLiteral("entry"),
                        QJsonObject{{QStringLiteral("unavailable"), true}, {QStringLiteral("reason"), QStringLiteral("restart")}});
 
-    QStringList captures;
-    if (chartCanvas) {
-        const QString path = writeBlackBoxImage(tradeId);
-        if (!path.isEmpty())
-            captures << path;
-    }
+    const QString contextJson = QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact));
+    const QImage image = chartCanvas ? grabBlackBoxChart(*chartCanvas, tradeId) : QImage();
     // The context is kept even when no image could be made.
-    store.setCaptureContext(tradeId, captures,
-                            QString::fromUtf8(QJsonDocument(context).toJson(QJsonDocument::Compact)));
-}
-
-QString MainShellWindow::writeBlackBoxImage(qint64 tradeId)
-{
-    const QString folder = TradeStore::blackboxDir();
-    if (!QDir().mkpath(folder)) {
-        logFormat(LogLevel::Error, "black box: cannot make the folder {}", folder.toStdString());
-        return {};
-    }
-    const QString path = QDir(folder).filePath(QStringLiteral("trade_%1.png").arg(tradeId));
-    const QImage image = chartCanvas->grab().toImage();
     if (image.isNull()) {
-        logFormat(LogLevel::Error, "black box: the chart gave no image for trade {}", tradeId);
-        return {};
+        store.setCaptureContext(tradeId, {}, contextJson);
+        return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        logFormat(LogLevel::Error, "black box: cannot write {}: {}", path.toStdString(), file.errorString().toStdString());
-        return {};
-    }
-    return path;
+    // Encoding and syncing the PNG takes longer than a frame: the store hears of the
+    // capture once the file is written, or failed to be.
+    runOnPool(
+        &store, [image, folder = TradeStore::blackboxDir(), tradeId] { return writeBlackBoxPng(image, folder, tradeId); },
+        [tradeId, contextJson](const QString& path) {
+            TradeStore::instance().setCaptureContext(tradeId, path.isEmpty() ? QStringList() : QStringList{path},
+                                                     contextJson);
+        });
 }
 
 void MainShellWindow::classifyTradeOutcome(qint64 tradeId)

@@ -6,11 +6,14 @@
 
 #include "JournalViewsTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
 #include <sys/stat.h>
 
@@ -150,6 +153,7 @@ TEST_F(BlackBoxCaptureTest, TheCardShowsTheCaptureAndTheContextOrHides)
         store->storeTrade(trade);
         window.blotterModel->refresh();
         ASSERT_TRUE(window.selectTradeForTest(trade.id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.blackBoxPendingKey.isEmpty(); }, 10000));
         EXPECT_EQ(window.blackBoxCard->isVisible(), c.card);
         EXPECT_EQ(window.blackBoxImage->isVisible(), c.image);
         EXPECT_EQ(window.blackBoxText->text().toStdString(), std::string(c.text));
@@ -160,6 +164,49 @@ TEST_F(BlackBoxCaptureTest, TheCardShowsTheCaptureAndTheContextOrHides)
             EXPECT_EQ(shown.toImage().pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::red));
         }
     }
+}
+
+TEST_F(BlackBoxCaptureTest, TheCaptureIsDecodedOffTheGuiThreadShownForTheSelectedTradeAndKept)
+{
+    ASSERT_TRUE(dir.isValid());
+    JournalWindow window;
+    window.resize(1280, 800);
+    window.show();
+    window.selectAllRange();
+    const auto stored = [this](int64_t id, const QString& capture) {
+        JournalTrade trade = closedTradeFixture(id, 5.0);
+        trade.screenshots = {capture};
+        store->storeTrade(trade);
+        return trade.id;
+    };
+    const int64_t redTrade = stored(9201, png(QStringLiteral("red.png"), Qt::red));
+    const int64_t blueTrade = stored(9202, png(QStringLiteral("blue.png"), Qt::blue));
+    window.blotterModel->refresh();
+    const auto shownColour = [&] {
+        const QImage shown = window.blackBoxImage->pixmap().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+
+    ASSERT_TRUE(window.selectTradeForTest(redTrade));
+    EXPECT_FALSE(window.blackBoxImage->isVisible()) << "decoded on a worker, not inside the selection";
+    EXPECT_FALSE(window.blackBoxPendingKey.isEmpty());
+    // A second selection before the first capture arrives: only its own is shown.
+    ASSERT_TRUE(window.selectTradeForTest(blueTrade));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.blackBoxPendingKey.isEmpty(); }, 10000));
+    ASSERT_TRUE(window.blackBoxImage->isVisible());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownColour(), QColor(Qt::blue));
+
+    // Seen before at the card's width: shown at once from the scaled copy.
+    for (const int64_t id : {redTrade, blueTrade}) {
+        ASSERT_TRUE(window.selectTradeForTest(id));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.blackBoxPendingKey.isEmpty(); }, 10000));
+    }
+    ASSERT_TRUE(window.selectTradeForTest(redTrade));
+    EXPECT_TRUE(window.blackBoxPendingKey.isEmpty()) << "kept scaled, not decoded again";
+    ASSERT_TRUE(window.blackBoxImage->isVisible());
+    EXPECT_EQ(shownColour(), QColor(Qt::red));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,14 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         return path;
+    }
+
+    // One scan, waited for until its fills are applied.
+    void scanAndWait()
+    {
+        QSignalSpy finished(importer, &WatchedFolderImport::scanFinished);
+        importer->scanFolder();
+        ASSERT_TRUE(finished.size() == 1 || finished.wait(10000));
     }
 
     QTemporaryDir folder;
@@ -150,7 +159,7 @@ TEST_F(WatchedFolderImportTest, AScanImportsNewExportFilesOnceAndAnnouncesOnlyAp
     importer->restoreFolder(folder.path());
     QSignalSpy imported(importer, &WatchedFolderImport::filesImported);
 
-    importer->scanFolder();
+    scanAndWait();
     ASSERT_EQ(imported.size(), 1);
     EXPECT_EQ(imported.at(0).at(0).toInt(), 2);
     EXPECT_EQ(imported.at(0).at(1).toInt(), 1);
@@ -158,7 +167,7 @@ TEST_F(WatchedFolderImportTest, AScanImportsNewExportFilesOnceAndAnnouncesOnlyAp
     EXPECT_EQ(imported.at(0).at(3).toString(), QStringLiteral("a-executions.csv"));
 
     // Unchanged files are not read again; a changed one is, and only its new fill counts.
-    importer->scanFolder();
+    scanAndWait();
     EXPECT_EQ(imported.size(), 1);
     QFile file(folder.filePath(QStringLiteral("a-executions.csv")));
     ASSERT_TRUE(file.open(QIODevice::Append));
@@ -167,7 +176,7 @@ TEST_F(WatchedFolderImportTest, AScanImportsNewExportFilesOnceAndAnnouncesOnlyAp
                    .arg(watchedTicket(), watchedTicket())
                    .toUtf8());
     file.close();
-    importer->scanFolder();
+    scanAndWait();
     ASSERT_EQ(imported.size(), 2);
     EXPECT_EQ(imported.at(1).at(0).toInt(), 2);
     EXPECT_EQ(imported.at(1).at(1).toInt(), 1);
@@ -175,8 +184,48 @@ TEST_F(WatchedFolderImportTest, AScanImportsNewExportFilesOnceAndAnnouncesOnlyAp
 
     // A file that brings only duplicates stays silent.
     QFile::copy(folder.filePath(QStringLiteral("a-executions.csv")), folder.filePath(QStringLiteral("d-copy.csv")));
-    importer->scanFolder();
+    scanAndWait();
     EXPECT_EQ(imported.size(), 2);
+}
+
+TEST_F(WatchedFolderImportTest, AScanReadsOffTheGuiThreadAndJournalsTheFilesInNameOrder)
+{
+    write("b-executions.csv", watchedRoundTripExport());
+    write("a-executions.csv", watchedRoundTripExport());
+    importer->restoreFolder(folder.path());
+    QSignalSpy imported(importer, &WatchedFolderImport::filesImported);
+    QSignalSpy finished(importer, &WatchedFolderImport::scanFinished);
+
+    importer->scanFolder();
+    EXPECT_TRUE(importer->scanRunning());
+    EXPECT_EQ(imported.size(), 0) << "the files are read on a worker, not inside the call";
+    EXPECT_TRUE(TradeStore::instance().closedTrades().isEmpty());
+    // A scan asked for meanwhile runs after this one and finds a file written since.
+    importer->scanFolder();
+    write("c-executions.csv", watchedRoundTripExport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 2; }, 10000));
+
+    ASSERT_EQ(imported.size(), 3);
+    const QStringList expectedOrder{"a-executions.csv", "b-executions.csv", "c-executions.csv"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(imported.at(i).at(3).toString(), expectedOrder.at(i));
+        EXPECT_EQ(imported.at(i).at(0).toInt(), 2) << expectedOrder.at(i).toStdString();
+    }
+    EXPECT_EQ(TradeStore::instance().closedTrades().size(), 3);
+    EXPECT_FALSE(importer->scanRunning());
+}
+
+TEST_F(WatchedFolderImportTest, FilesReadForAFolderTheUserLeftAreNotJournaled)
+{
+    write("a-executions.csv", watchedRoundTripExport());
+    importer->restoreFolder(folder.path());
+    QSignalSpy imported(importer, &WatchedFolderImport::filesImported);
+    QSignalSpy finished(importer, &WatchedFolderImport::scanFinished);
+    importer->scanFolder();
+    importer->restoreFolder(folder.filePath(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(imported.size(), 0);
+    EXPECT_TRUE(TradeStore::instance().closedTrades().isEmpty());
 }
 
 TEST_F(WatchedFolderImportTest, ChoosingAFolderSavesItWatchesItAndSchedulesAScan)

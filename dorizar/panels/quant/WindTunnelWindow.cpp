@@ -4,6 +4,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/TimeframeIds.h"
 #include "settings/DisplayZone.h"
+#include "services/PoolTask.h"
 #include "ui/Translate.h"
 #include "ui/dense/DenseKit.h"
 
@@ -33,6 +34,17 @@
 namespace veltrane {
 
 namespace {
+
+// One chunk of recorded bars as a worker read it.
+struct ParsedWindTunnelChunk {
+    std::vector<WindTunnelWindow::RecordedBar> rows;
+    bool firstHand = true;
+};
+
+struct AssembledWindTunnelBars {
+    std::vector<studies::Bar> bars;
+    qint64 leftOut = 0;
+};
 
 constexpr const char* kWindTunnelConditionTexts[] = {
     "crosses above",         "crosses below",         "crosses above the line", "crosses below the line",
@@ -437,6 +449,7 @@ void WindTunnelWindow::startFetch()
     bars.reset();
     pendingBars.clear();
     chunks.clear();
+    ++fetchGeneration;
     allFirstHand = true;
     barsLeftOut = 0;
     cacheKey = key;
@@ -538,9 +551,24 @@ void WindTunnelWindow::onChunkFetched(const QByteArray& body)
     if (state != 1 || chunks.isEmpty())
         return;
     const auto [from, to] = chunks.takeFirst();
-    if (!readRecordedBars(body, from, to, pendingBars))
-        allFirstHand = false;
-    fetchNextChunk();
+    // A chunk is parsed on a worker; the next one is asked for once it is in, so the rows
+    // keep their order.
+    const uint64_t fetch = fetchGeneration;
+    runOnPool(
+        this,
+        [body, from, to] {
+            ParsedWindTunnelChunk parsed;
+            parsed.firstHand = readRecordedBars(body, from, to, parsed.rows);
+            return parsed;
+        },
+        [this, fetch](const ParsedWindTunnelChunk& parsed) {
+            if (state != 1 || fetch != fetchGeneration)
+                return;
+            pendingBars.insert(pendingBars.end(), parsed.rows.cbegin(), parsed.rows.cend());
+            if (!parsed.firstHand)
+                allFirstHand = false;
+            fetchNextChunk();
+        });
 }
 
 void WindTunnelWindow::onChunkFailed()
@@ -555,7 +583,25 @@ void WindTunnelWindow::onChunkFailed()
 
 void WindTunnelWindow::assembleBars()
 {
-    std::vector<studies::Bar> kept = assembleRecordedBars(pendingBars, barsLeftOut);
+    // Sorting and filtering a lookback's bars runs on a worker too.
+    auto rows = std::make_shared<std::vector<RecordedBar>>(std::exchange(pendingBars, {}));
+    const uint64_t fetch = fetchGeneration;
+    runOnPool(
+        this,
+        [rows] {
+            AssembledWindTunnelBars assembled;
+            assembled.bars = assembleRecordedBars(*rows, assembled.leftOut);
+            return assembled;
+        },
+        [this, fetch](AssembledWindTunnelBars assembled) {
+            if (state == 1 && fetch == fetchGeneration)
+                takeAssembledBars(std::move(assembled.bars), assembled.leftOut);
+        });
+}
+
+void WindTunnelWindow::takeAssembledBars(std::vector<studies::Bar> kept, qint64 leftOut)
+{
+    barsLeftOut = leftOut;
     const auto count = qint64(kept.size());
     bars = std::make_shared<const std::vector<studies::Bar>>(std::move(kept));
     fetchedAtMs = nowMs();

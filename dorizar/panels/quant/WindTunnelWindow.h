@@ -132,6 +132,7 @@ private:
     void onChunkFetched(const QByteArray& body);
     void onChunkFailed();
     void assembleBars();
+    void takeAssembledBars(std::vector<studies::Bar> kept, qint64 leftOut);
     void startCompute();
     void takeResult(uint64_t runGeneration, std::shared_ptr<Outcome> result);
     void stopActiveRun();
@@ -165,6 +166,8 @@ private:
     int state = 0;
     QString message;
     uint64_t generation = 0;
+    // Which fetch a chunk parsed or bars assembled on a worker belong to.
+    uint64_t fetchGeneration = 0;
     std::shared_ptr<std::atomic<bool>> cancelFlag;
     std::shared_ptr<std::atomic<int32_t>> chunksDone;
     std::shared_ptr<std::atomic<int32_t>> chunksTotal;

@@ -9,11 +9,14 @@
 #include "marketdata/DepthBook.h"
 #include "replay/SessionRecorder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
 namespace veltrane {
 namespace {
@@ -62,6 +65,12 @@ protected:
         event.symbol = QString::fromLatin1(symbol);
         event.detail = detail;
         SessionRecorder::instance().append(event);
+    }
+
+    // A loaded window reads its session logs on a worker.
+    static bool waitForMoves(const GameFilmWindow& film)
+    {
+        return QTest::qWaitFor([&film] { return !film.myMovesPending(); }, 10000);
     }
 
     QTemporaryDir sessions{QDir::tempPath() + QStringLiteral("/lanes-XXXXXX")};
@@ -118,6 +127,7 @@ TEST_F(GameFilmOverlaysTest, MarksAfterTheClockStayHiddenAlsoAfterASeekBack)
                                   replayTapeDocument(kLaneFromMs, kLaneToMs,
                                                      replayEvenPrints(kLaneFromMs * 1000 + 100'000, 90, 100'000)),
                                   {}, {}));
+    ASSERT_TRUE(waitForMoves(film));
     ASSERT_EQ(film.tapeFills().size(), 2);
     ASSERT_EQ(film.moveMarks().size(), 2);
     struct Step {
@@ -196,6 +206,31 @@ TEST_F(GameFilmOverlaysTest, MyMovesMarksEveryEventAndTakesOnlyPlainNoteFilesInT
     EXPECT_EQ(film.myMovesButton->text(), QStringLiteral("MY MOVES"));
 }
 
+TEST_F(GameFilmOverlaysTest, ALoadedWindowReadsItsMovesOffTheGuiThreadAndDropsAScanNoLongerWanted)
+{
+    record(kLaneFromMs + 2'000, SessionEventType::order_submit, "ES");
+    record(kLaneFromMs + 4'000, SessionEventType::flatten, "ES");
+    const QByteArray tape =
+        replayTapeDocument(kLaneFromMs, kLaneToMs, replayEvenPrints(kLaneFromMs * 1000 + 100'000, 90, 100'000));
+
+    GameFilmWindow film(nullptr, false);
+    film.setMyMoves(true);
+    ASSERT_TRUE(film.loadFromJson(QStringLiteral("ES"), tape, {}, {}));
+    EXPECT_TRUE(film.myMovesPending());
+    EXPECT_TRUE(film.moveMarks().isEmpty()) << "the logs are read on a worker, not inside the load";
+    ASSERT_TRUE(waitForMoves(film));
+    EXPECT_EQ(film.moveMarks().size(), 2);
+    EXPECT_EQ(film.myMovesButton->text(), QStringLiteral("MY MOVES · 2"));
+
+    // Switched off while the logs are read: the late answer paints nothing.
+    ASSERT_TRUE(film.loadFromJson(QStringLiteral("ES"), tape, {}, {}));
+    film.setMyMoves(false);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(film.moveMarks().isEmpty());
+    EXPECT_EQ(film.myMovesButton->text(), QStringLiteral("MY MOVES"));
+}
+
 TEST_F(GameFilmOverlaysTest, VoiceNotesFollowTheClockAndASeek)
 {
     const QDir folder(sessions.path());
@@ -211,6 +246,7 @@ TEST_F(GameFilmOverlaysTest, VoiceNotesFollowTheClockAndASeek)
                                   replayTapeDocument(kLaneFromMs, kLaneToMs,
                                                      replayEvenPrints(kLaneFromMs * 1000 + 100'000, 90, 100'000)),
                                   {}, {}));
+    ASSERT_TRUE(waitForMoves(film));
     ASSERT_EQ(film.voiceNotes().size(), 3);
     EXPECT_EQ(film.nextVoiceNote(), 0);
     struct Step {

@@ -110,6 +110,12 @@ protected:
         file.write(text);
     }
 
+    // The dialog's buttons come on once the log tail is read.
+    static bool waitForLogTail(const BugReportDialog& dialog)
+    {
+        return QTest::qWaitFor([&dialog] { return dialog.copyButton()->isEnabled(); }, 10000);
+    }
+
     QList<standin::Submission> bugReports() const { return backend_.received(QStringLiteral("bug-report")); }
 
     bool waitForMessages(int count)
@@ -125,6 +131,7 @@ protected:
 TEST_F(BugReportDialogTest, WithoutPendingCrashesThereIsNothingToAttachAndTheDialogRenders)
 {
     BugReportDialog dialog(kit(), nullptr);
+    ASSERT_TRUE(waitForLogTail(dialog));
     dialog.resize(700, 560);
 
     EXPECT_EQ(dialog.attachButton(), nullptr);
@@ -210,9 +217,56 @@ TEST_F(BugReportDialogTest, LogTailKeepsTheLastThirtyNonEmptyLines)
     EXPECT_EQ(readLogTail(), QStringLiteral("(log file not found)\n"));
 }
 
+TEST_F(BugReportDialogTest, TheTailOfALongLogIsTheSameAsOfTheWholeFile)
+{
+    const QByteArray longLine(3000, 'x');
+    struct Case {
+        const char* name;
+        QByteArray log;
+    };
+    QByteArray manyLong;  // thirty lines need more than the first read from the end
+    for (int i = 1; i <= 60; ++i)
+        manyLong += "long " + QByteArray::number(i) + " " + longLine + "\n";
+    QByteArray oneHuge = "before\n" + QByteArray(200'000, 'y') + "\nafter\n";  // a line longer than a read
+    QByteArray blankEnd = "first\n" + QByteArray(300'000, '\n');  // the shown line far from the end
+    QByteArray unended;
+    for (int i = 1; i <= 5000; ++i)
+        unended += "entry " + QByteArray::number(i) + "\n";
+    unended += "no line feed";
+    const Case cases[] = {{"many long lines", manyLong},
+                          {"one line longer than a read", oneHuge},
+                          {"blank lines after the last", blankEnd},
+                          {"a last line without its line feed", unended}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLogFile(c.log);
+        const QStringList all = QString::fromUtf8(c.log).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString expected = all.mid(std::max<qsizetype>(0, all.size() - 30)).join(QLatin1Char('\n')) + "\n";
+        EXPECT_EQ(readLogTail(), expected);
+    }
+}
+
+TEST_F(BugReportDialogTest, TheLogTailIsReadOffTheGuiThreadWithTheButtonsOffUntilItArrives)
+{
+    writeLogFile("the last words\n");
+    writeCrash(QStringLiteral("crash-a.log"), QStringLiteral("SIGSEGV: a"), QStringLiteral("2026-03-03T10:00:00"), 0);
+    BugReportDialog dialog(kit(), nullptr);
+    EXPECT_FALSE(dialog.systemInfoBox()->toPlainText().contains(QStringLiteral("the last words")));
+    for (QPushButton* button : {dialog.sendButton(), dialog.copyButton(), dialog.attachButton()}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+    }
+    ASSERT_TRUE(waitForLogTail(dialog));
+    EXPECT_TRUE(dialog.systemInfoBox()->toPlainText().endsWith(
+        QStringLiteral("\n--- Recent log tail (last 30 lines) ---\nthe last words\n")));
+    EXPECT_TRUE(dialog.sendButton()->isEnabled());
+    EXPECT_TRUE(dialog.attachButton()->isEnabled());
+}
+
 TEST_F(BugReportDialogTest, MarkdownHoldsTheDescriptionAsTypedAndSystemInfoOnce)
 {
     BugReportDialog dialog(kit(), nullptr);
+    ASSERT_TRUE(waitForLogTail(dialog));
     dialog.descriptionBox()->setPlainText(QStringLiteral("  uses %1 and %2\nline two  "));
 
     const QString markdown = dialog.buildMarkdownReport();
@@ -234,6 +288,7 @@ TEST_F(BugReportDialogTest, BlankDescriptionIsRefusedBeforeAnythingIsCopiedOrSen
     for (const QString& description : {QString(), QStringLiteral("  \n\t\n ")}) {
         bugInfoMessages().clear();
         BugReportDialog dialog(kit(), nullptr);
+        ASSERT_TRUE(waitForLogTail(dialog));
         dialog.descriptionBox()->setPlainText(description);
 
         QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);
@@ -255,6 +310,8 @@ TEST_F(BugReportDialogTest, AttachedCrashReportsAreSentAndThenNoLongerOffered)
     rememberCrashReportNames(kCrashPromptDismissedKey, {QStringLiteral("crash-b.log")});
 
     BugReportDialog dialog(kit(), nullptr);
+    ASSERT_TRUE(waitForLogTail(dialog));
+
     ASSERT_NE(dialog.attachButton(), nullptr);
     EXPECT_EQ(dialog.attachButton()->text(), QStringLiteral("Attach Crash Reports"));
     auto* label = dialog.findChild<QLabel*>(QStringLiteral("crashAttachLabel"));
@@ -308,6 +365,7 @@ TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPendin
     writeCrash(QStringLiteral("crash-a.log"), QStringLiteral("SIGSEGV: a"), QStringLiteral("2026-03-03T10:00:00"), 0);
     backend_.standin.queueReply(QLatin1String(kBugReportPath), standin::HttpReply::error(500, QStringLiteral("down")));
     BugReportDialog dialog(kit(), nullptr);
+    ASSERT_TRUE(waitForLogTail(dialog));
     ASSERT_NE(dialog.attachButton(), nullptr);
     EXPECT_EQ(dialog.attachButton()->text(), QStringLiteral("Attach Crash Report"));
     QTest::mouseClick(dialog.attachButton(), Qt::LeftButton);
@@ -340,6 +398,7 @@ TEST_F(BugReportDialogTest, ServerErrorKeepsTheDialogOpenAndTheAttachmentsPendin
 TEST_F(BugReportDialogTest, ClosingWhileSendingAbandonsTheRequestSilently)
 {
     BugReportDialog dialog(kit(), nullptr);
+    ASSERT_TRUE(waitForLogTail(dialog));
     dialog.descriptionBox()->setPlainText(QStringLiteral("x"));
     dialog.show();
     QTest::mouseClick(dialog.sendButton(), Qt::LeftButton);

@@ -26,6 +26,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -212,6 +213,12 @@ protected:
         return QJsonDocument::fromJson(stored(id).contextJson.toUtf8()).object();
     }
 
+    // The chart's image is written on a worker; the trip's context arrives with it.
+    static bool waitForCapture(int64_t id)
+    {
+        return QTest::qWaitFor([id] { return !stored(id).contextJson.isEmpty(); }, 10000);
+    }
+
     static QString imagePath(int64_t id)
     {
         return TradeStore::blackboxDir() + QStringLiteral("/trade_%1.png").arg(id);
@@ -314,6 +321,8 @@ TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
     fill("ESZ5", false, 1, 5001.0, "PAPER");
     const int64_t id = TradeStore::instance().closedTrades().last().id;
     ASSERT_GT(id, 0);
+    EXPECT_TRUE(stored(id).contextJson.isEmpty()) << "encoded and written off the GUI thread";
+    ASSERT_TRUE(waitForCapture(id));
 
     const JournalTrade trade = stored(id);
     ASSERT_EQ(trade.screenshots, QStringList{imagePath(id)});
@@ -378,6 +387,7 @@ TEST_F(FillPathTest, AnImageThatCannotBeWrittenIsLoggedAndTheContextStillKept)
     blocker.close();
     const int64_t id = closeRoundTrip("PAPER");
     ASSERT_GT(id, 0);
+    ASSERT_TRUE(waitForCapture(id));
     EXPECT_TRUE(stored(id).screenshots.isEmpty());
     EXPECT_EQ(contextOf(id).value(QStringLiteral("v")).toInt(), 2);
     EXPECT_TRUE(logged("black box: cannot make the folder"));

@@ -271,6 +271,21 @@ protected:
     std::unique_ptr<WindTunnelWindow> window;
 };
 
+TEST_F(WindTunnelFetchTest, EachAnswerIsParsedAndTheBarsAssembledOffTheGuiThread)
+{
+    WindTunnelWindow& w = makeWindow(QStringLiteral("ES"), QStringLiteral("5m"));
+    // Seen right after the window's own handling of each answer.
+    QList<int> statesAtAnswers;
+    QObject::connect(w.findChild<PanelDataFetcher*>(), &PanelDataFetcher::fetched, &w,
+                     [&] { statesAtAnswers.append(w.runState()); });
+    w.validateSetup();
+    ASSERT_TRUE(waitUntilSettled());
+    ASSERT_EQ(w.runState(), 3) << w.messageText().toStdString();
+    EXPECT_EQ(statesAtAnswers, (QList<int>{1, 1})) << "the last answer is still being read when its handler returns";
+    ASSERT_NE(w.heldBars(), nullptr);
+    EXPECT_FALSE(w.heldBars()->empty());
+}
+
 TEST_F(WindTunnelFetchTest, ThirteenWeeksOfFiveMinuteBarsAreReadInTwoRangesNewestFirst)
 {
     WindTunnelWindow& w = makeWindow(QStringLiteral("ES"), QStringLiteral("5m"));
