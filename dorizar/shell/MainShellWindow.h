@@ -890,9 +890,6 @@ public:
     void wireJournalFollowUps();
     // The closed trip's context, entry picture and main-chart image, kept with the trade.
     void captureBlackBox(qint64 tradeId);
-    // "trade_<id>.png" of the main chart in the journal's blackbox folder; empty (and an
-    // ERROR logged) when it could not be written.
-    QString writeBlackBoxImage(qint64 tradeId);
     void classifyTradeOutcome(qint64 tradeId);
     QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
     // -- the market picture around a trade (MainShellWindowContext.cpp) --
