@@ -60,14 +60,6 @@ function(veltrane_add_tests target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)
-  if(VELTRANE_SANITIZE MATCHES "thread" AND target MATCHES "^dorizar_")
-    # The desktop's queued calls hand over through Qt's uninstrumented event queue: the
-    # sanitizer is told of the hand-over (TsanQtHandover.cpp) instead of blind to the slot.
-    set(handover ${PROJECT_SOURCE_DIR}/tools/test-support/TsanQtHandover.cpp)
-    target_sources(${target} PRIVATE ${handover})
-    set_source_files_properties(${handover} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
-  endif()
   if(CMAKE_UNITY_BUILD)
     # Google Test heads every batch, so a test file's using-directive cannot change how
     # its headers read when they come later in the batch.
