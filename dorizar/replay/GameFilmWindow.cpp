@@ -786,9 +786,7 @@ void GameFilmWindow::setMyMoves(bool on)
     myMovesOn_ = on;
     QSettings().setValue(QLatin1String(kFilmMyMovesKey), on);
     if (on) {
-        if (loadMyMoves() == 0 && !symbol_.isEmpty())
-            QToolTip::showText(myMovesButton->mapToGlobal(QPoint(0, -28)),
-                               translate(QStringLiteral("No moves recorded inside this window")), myMovesButton);
+        loadMyMovesInBackground(true);
         return;
     }
     ++movesSerial_;
@@ -877,18 +875,7 @@ void GameFilmWindow::refreshTapeMarks()
     revealMarksTo(clockMs());
 }
 
-int GameFilmWindow::loadMyMoves()
-{
-    ++movesSerial_;
-    myMovesPending_ = false;
-    const QString folder = SessionRecorder::instance().dir();
-    applyMyMoves(symbol_.isEmpty() || fromMs_ >= toMs_
-                     ? FilmMoves{}
-                     : scanFilmMoves(folder, fromMs_, toMs_, canonicalFilmSymbol(symbol_)));
-    return int(moveMarks_.size());
-}
-
-void GameFilmWindow::loadMyMovesInBackground()
+void GameFilmWindow::loadMyMovesInBackground(bool tellWhenNone)
 {
     const quint64 serial = ++movesSerial_;
     // The last window's marks go at once; this one's follow when the logs are read.
@@ -900,11 +887,14 @@ void GameFilmWindow::loadMyMovesInBackground()
         this,
         [folder = SessionRecorder::instance().dir(), fromMs = fromMs_, toMs = toMs_,
          symbol = canonicalFilmSymbol(symbol_)] { return scanFilmMoves(folder, fromMs, toMs, symbol); },
-        [this, serial](const FilmMoves& moves) {
+        [this, serial, tellWhenNone](const FilmMoves& moves) {
             if (serial != movesSerial_)
                 return;
             myMovesPending_ = false;
             applyMyMoves(moves);
+            if (tellWhenNone && moveMarks_.isEmpty())
+                QToolTip::showText(myMovesButton->mapToGlobal(QPoint(0, -28)),
+                                   translate(QStringLiteral("No moves recorded inside this window")), myMovesButton);
         });
 }
 

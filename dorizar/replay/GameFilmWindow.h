@@ -140,10 +140,9 @@ public:
     int loadMyTape();
     void addTradeFills(const QList<JournalFill>& fills);
     void refreshTapeMarks();
-    // On the calling thread, for a click that reports what it found; a window being
-    // loaded reads the logs on a worker instead (`myMovesPending` until they arrive).
-    int loadMyMoves();
-    void loadMyMovesInBackground();
+    // The session logs are read on a worker (`myMovesPending` until they arrive); a click on
+    // MY MOVES also says so when the window holds none.
+    void loadMyMovesInBackground(bool tellWhenNone = false);
     void applyMyMoves(const FilmMoves& moves);
     bool myMovesPending() const { return myMovesPending_; }
     void refreshMoveMarks();

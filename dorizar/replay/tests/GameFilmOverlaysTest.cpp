@@ -191,6 +191,8 @@ TEST_F(GameFilmOverlaysTest, MyMovesMarksEveryEventAndTakesOnlyPlainNoteFilesInT
     GameFilmWindow film(nullptr, false);
     film.resetForWindow(QStringLiteral("ES"), kLaneFromMs, kLaneToMs, QString());
     film.myMovesButton->click();
+    EXPECT_TRUE(film.myMovesPending()) << "the click reads the logs on a worker, not on the GUI thread";
+    ASSERT_TRUE(waitForMoves(film));
     QList<int> seen;
     for (const FilmMark& mark : film.moveMarks())
         seen.append(mark.kind);

@@ -43,6 +43,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
@@ -138,6 +139,7 @@ TEST_F(VoiceHandlersTest, HeldFilmNoteIsWrittenLoggedAndListedByTheReplay)
     auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
     ASSERT_NE(film, nullptr);
     film->myMovesButton->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !film->myMovesPending(); }, 5000));
     EXPECT_EQ(film->myMovesButton->text(), QStringLiteral("MY MOVES · 1"));
     ASSERT_EQ(film->voiceNotes().size(), 1);
     EXPECT_EQ(film->voiceNotes()[0].path, note.filePath());
