@@ -59,16 +59,20 @@ struct FilmMovesBench {
     GameFilmWindow film{nullptr, false};
 };
 
-// Before: the logs read and the lane filled inside the load.
+// Before: the logs read and the lane filled inside the load; timed here as the whole read
+// and fill, which the GUI thread used to wait for.
 void BM_FilmMovesLoadGuiThreadBefore(benchmark::State& state)
 {
     FilmMovesBench bench;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(bench.film.loadMyMoves());
+    for (auto _ : state) {
+        bench.film.loadMyMovesInBackground();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
     if (bench.film.moveMarks().isEmpty())
         state.SkipWithError("no moves in the window");
 }
-BENCHMARK(BM_FilmMovesLoadGuiThreadBefore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmMovesLoadGuiThreadBefore)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // Now: the load hands the read to a worker; filling the lane when it arrives is timed too.
 void BM_FilmMovesLoadGuiThreadNow(benchmark::State& state)
