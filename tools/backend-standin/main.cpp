@@ -35,7 +35,7 @@ Parsed parseArguments(const QCoreApplication& app)
     const QCommandLineOption fixtures(QStringLiteral("fixtures"), QStringLiteral("Folder of panel fixture files."),
                                       QStringLiteral("dir"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the synthetic market."),
-                                  QStringLiteral("n"), QStringLiteral("20240817"));
+                                  QStringLiteral("n"), QString::number(veltrane::standin::kDefaultSeed));
     const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Prints per second per symbol."),
                                   QStringLiteral("r"), QStringLiteral("4"));
     const QCommandLineOption logRequests(QStringLiteral("log-requests"),

@@ -298,7 +298,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
     const std::vector<Route> routes = {
         {QStringLiteral("/api/chart"), "GET", [this](const HttpRequest& r) { return chartReply(*marketModel, r); }},
         {QStringLiteral("/api/chart/similar"), "GET",
-         [this](const HttpRequest& r) { return similarSessionsReply(r, clock()); }},
+         [this](const HttpRequest& r) { return similarSessionsReply(r, options.seed, clock()); }},
         {QStringLiteral("/api/chart/levels"), "GET",
          [this](const HttpRequest& r) { return periodLevelsReply(*marketModel, r); }},
         {QStringLiteral("/api/gex/public"), "GET", [this](const HttpRequest& r) { return gexPublicReply(*marketModel, r); }},
@@ -339,7 +339,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/sector-rotation"), "GET",
          [this](const HttpRequest&) { return sectorRotationReply(*marketModel); }},
         {QStringLiteral("/api/panels/heavy-truck-sales"), "GET",
-         [this](const HttpRequest&) { return heavyTruckSalesReply(marketModel->nowMs()); }},
+         [this](const HttpRequest&) { return heavyTruckSalesReply(marketModel->nowMs(), options.seed); }},
         {QStringLiteral("/api/panels/macro-indices"), "GET",
          [this](const HttpRequest&) { return macroIndicesReply(*marketModel); }},
         {QStringLiteral("/api/panels/activation"), "POST",

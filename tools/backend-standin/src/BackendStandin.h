@@ -9,6 +9,7 @@
 #include "Market.h"
 #include "Recorder.h"
 #include "StreamHub.h"
+#include "TapeRandom.h"
 #include "TokenIssuer.h"
 
 #include <QHash>
@@ -34,7 +35,7 @@ struct StandinOptions {
     quint16 port = 0;                 // 0: a free port
     std::optional<quint16> wsPort;    // a second port for "/ws" (0: a free one); unset: the HTTP port
     QString fixturesDir;              // panel fixture files
-    quint32 seed = 20240817;
+    quint32 seed = kDefaultSeed;
     double printsPerSecond = 4.0;     // per symbol, on average
     std::function<qint64()> clockMs;  // unset: the wall clock
     int pumpIntervalMs = 10;

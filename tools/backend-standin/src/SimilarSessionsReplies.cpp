@@ -1,11 +1,12 @@
 #include "SimilarSessionsReplies.h"
 
+#include "TapeRandom.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QDateTime>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
 namespace veltrane::standin {
@@ -45,7 +46,7 @@ QJsonObject similarStats(const std::vector<double>& moves)
 
 }  // namespace
 
-HttpReply similarSessionsReply(const HttpRequest& request, qint64 nowMs)
+HttpReply similarSessionsReply(const HttpRequest& request, uint32_t seed, qint64 nowMs)
 {
     const QString symbol = request.queryItem(QStringLiteral("symbol")).trimmed().toUpper();
     if (!similarRecorded(symbol))
@@ -65,21 +66,23 @@ HttpReply similarSessionsReply(const HttpRequest& request, qint64 nowMs)
         return HttpReply::json(422, {{"reason", "past_tape_edge"}, {"asOf", double(edge)}});
 
     const qint64 minute = t / 60 * 60;
-    std::mt19937 rng(quint32(qHash(symbol) ^ quint32(minute / 60)));
-    std::normal_distribution<double> move(0.0, 6.0);
-    std::uniform_int_distribution<int> shift(-45, 45);
+    // The stand-in's own draws, seeded by its seed, the symbol and the minute: qHash is
+    // salted per process and the standard distributions differ between libraries.
+    TapeRandom random(tapeSeed(seed, symbol, uint64_t(minute / 60)));
+    const auto move = [&random] { return 6.0 * random.normal(); };
+    const auto shift = [&random] { return int(random.below(91)) - 45; };
     QJsonArray matches;
     std::vector<double> fwd15, fwd60, best60, worst60;
     for (int i = 0; i < n; ++i) {
-        const double f15 = move(rng);
-        const double f60 = f15 + move(rng);
-        const double best = std::max({f15, f60, 0.0}) + std::abs(move(rng)) / 2;
-        const double worst = std::min({f15, f60, 0.0}) - std::abs(move(rng)) / 2;
+        const double f15 = move();
+        const double f60 = f15 + move();
+        const double best = std::max({f15, f60, 0.0}) + std::abs(move()) / 2;
+        const double worst = std::min({f15, f60, 0.0}) - std::abs(move()) / 2;
         fwd15.push_back(f15);
         fwd60.push_back(f60);
         best60.push_back(best);
         worst60.push_back(worst);
-        matches.append(QJsonObject{{"t", double(minute - (i + 1) * kSimilarDayS + 60 * shift(rng))},
+        matches.append(QJsonObject{{"t", double(minute - (i + 1) * kSimilarDayS + 60 * shift())},
                                    {"score", 0.95 - 0.01 * i},
                                    {"fwd15", f15},
                                    {"fwd60", f60},
@@ -88,8 +91,8 @@ HttpReply similarSessionsReply(const HttpRequest& request, qint64 nowMs)
     }
     std::vector<double> base15, base60;
     for (int i = 0; i < 250; ++i) {
-        base15.push_back(move(rng));
-        base60.push_back(base15.back() + move(rng));
+        base15.push_back(move());
+        base60.push_back(base15.back() + move());
     }
     QJsonArray path;
     for (int m = 1; m <= 60; ++m) {

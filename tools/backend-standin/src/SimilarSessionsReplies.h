@@ -7,10 +7,12 @@
 
 #include "HttpMessage.h"
 
+#include <cstdint>
+
 #include <QtGlobal>
 
 namespace veltrane::standin {
 
-HttpReply similarSessionsReply(const HttpRequest& request, qint64 nowMs);
+HttpReply similarSessionsReply(const HttpRequest& request, uint32_t seed, qint64 nowMs);
 
 }  // namespace veltrane::standin

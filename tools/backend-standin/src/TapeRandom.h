@@ -12,6 +12,9 @@
 
 namespace veltrane::standin {
 
+// The seed of a stand-in started without one.
+inline constexpr uint32_t kDefaultSeed = 20240817;
+
 class TapeRandom {
 public:
     explicit TapeRandom(uint32_t seed);

@@ -43,5 +43,24 @@ TEST(IndicatorReplyTest, HeavyTruckSalesServesTenLiveYearsEndingLastMonth)
     EXPECT_EQ(heavyTruckSalesAnswer(testing::kStartMs - 86'400'000LL * 20), answer);
 }
 
+// Answers made before the seeded generators follow the seed like the rest: one seed gives
+// one answer in every process, another seed another one.
+TEST(IndicatorReplyTest, OlderAnswersFollowTheStandinsSeed)
+{
+    const qint64 t = testing::kStartMs / 1000 - 3600;
+    for (const QString& path : {QStringLiteral("/api/panels/heavy-truck-sales"),
+                                QStringLiteral("/api/chart/similar?symbol=ES&t=%1&k=30&n=25").arg(t)}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto first = testing::startStandinAt(testing::kStartMs, 7);
+        const auto again = testing::startStandinAt(testing::kStartMs, 7);
+        const auto other = testing::startStandinAt(testing::kStartMs, 8);
+        HttpClient http;
+        const testing::Response answer = http.get(endpoint(*first, path));
+        ASSERT_EQ(answer.status, 200) << answer.body.toStdString();
+        EXPECT_EQ(http.get(endpoint(*again, path)).body, answer.body);
+        EXPECT_NE(http.get(endpoint(*other, path)).body, answer.body);
+    }
+}
+
 }  // namespace
 }  // namespace veltrane::standin
