@@ -42,6 +42,8 @@ JournalDictationDialog::JournalDictationDialog(const QString& transcript, const 
 
     auto* headerLabel = new QLabel(header, this);
     headerLabel->setObjectName(QStringLiteral("dictationHeader"));
+    // It names a journaled trade, whose symbol may be any text an import brought in.
+    headerLabel->setTextFormat(Qt::PlainText);
     headerLabel->setFont(uiFont(kDictationHeaderPointSize, true));
     headerLabel->setWordWrap(true);
     setDictationLabelColour(headerLabel, uiPalette().accent);

@@ -11,6 +11,8 @@
 #include "journal/JournalDebriefView.h"
 #include "journal/JournalRecords.h"
 #include "journal/JournalSummaryStrip.h"
+#include "journal/RaiseOrOpenDialog.h"
+#include "journal/TagEditorDialog.h"
 #include "journal/DaySummary.h"
 #include "journal/TagPalette.h"
 #include "journal/PlaybookPickerChip.h"
@@ -83,6 +85,23 @@ const JournalWindowTabSpec kJournalWindowTabs[JournalViewModeCount] = {
 // Page of viewStack and analytics board of each view mode; -1 where the page has no board.
 constexpr int kJournalWindowModePage[JournalViewModeCount] = {0, 1, 1, 1, 1, 2, 1, 1, 1};
 constexpr int kJournalWindowModeBoard[JournalViewModeCount] = {-1, 0, 1, 2, 3, -1, 4, 5, 6};
+
+constexpr char kJournalTradeRestored[] = "Trade restored.";
+constexpr char kJournalNothingToRestore[] = "Nothing to restore.";
+constexpr char kJournalRestoreFailed[] = "Restore FAILED — the journal database refused the write. Try again.";
+constexpr char kJournalMultiRowHint[] = "%1 trades selected — the editor edits the current row only. Right-click to "
+                                        "tag all %1, or Ctrl+D to copy the row above's tags.";
+constexpr char kJournalSessionClosed[] = "Session closed — your debrief is on the DAY board.";
+constexpr char kJournalPostMark[] = "POST";
+
+constexpr char kJournalEmptyKicker[] = "AUTO-JOURNAL";
+constexpr char kJournalEmptyTitle[] = "Trades journal themselves.";
+constexpr char kJournalEmptyBody[] =
+    "Route your orders through a connected broker and every live fill logs itself here. No typing.";
+constexpr char kJournalEmptyRouting[] =
+    "Order routing today: Rithmic and FIX brokers. Data-only connections don't journal fills yet — use IMPORT CSV.";
+constexpr char kJournalEmptyAddTrade[] = "ADD A TRADE MANUALLY…";
+constexpr char kJournalEmptyImport[] = "IMPORT CSV…";
 
 const char* const kJournalWindowTabStyle =
     "QPushButton:checked { background-color: #14141a; color: #ff6b35; border: 1px solid #ff6b35; "
@@ -173,12 +192,7 @@ JournalWindow::JournalWindow(QWidget* parent) : QWidget(parent)
     addTradeButton = new QPushButton(QString::fromUtf8("ADD TRADE…"), actionRow);
     importCsvButton = new QPushButton(QString::fromUtf8("IMPORT CSV…"), actionRow);
     autoImportButton = new QPushButton(QString::fromUtf8("AUTO-IMPORT…"), actionRow);
-    const WatchedFolderImport& watched = WatchedFolderImport::instance();
-    autoImportButton->setToolTip(
-        watched.isActive()
-            ? translate(QStringLiteral("Auto-importing from %1")).arg(watched.folder())
-            : QStringLiteral("Watch a folder and auto-import broker export files as they land (re-importing the "
-                             "same file never double-counts)."));
+    autoImportButton->setToolTip(autoImportTooltip());
     exportCsvButton = new QPushButton(QStringLiteral("EXPORT CSV"), actionRow);
     exportReportCardButton = new QPushButton(QString::fromUtf8("EXPORT REPORT CARD…"), actionRow);
     exportReportCardButton->setToolTip(QString::fromUtf8(
@@ -320,7 +334,42 @@ QWidget* JournalWindow::buildBlotterPage()
 
 QWidget* JournalWindow::buildEmptyState()
 {
-    return new QWidget;
+    const UiPalette& palette = uiPalette();
+    auto* panel = new QWidget;
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(24, 12, 24, 12);
+    layout->setSpacing(8);
+    const auto addLine = [&](const char* text, const char* style, const QColor& colour, bool wrapped) {
+        auto* label = new QLabel(QString::fromUtf8(text), panel);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QString::fromLatin1(style).arg(colour.name()));
+        if (!wrapped) {
+            layout->addWidget(label);
+            return;
+        }
+        label->setWordWrap(true);
+        label->setMaximumWidth(460);
+        layout->addWidget(label, 0, Qt::AlignHCenter);
+    };
+    layout->addStretch(2);
+    addLine(kJournalEmptyKicker, "color:%1;font-weight:600;letter-spacing:2px;font-size:10px;", palette.accent, false);
+    addLine(kJournalEmptyTitle, "color:%1;font-size:16px;font-weight:600;", palette.textPrimary, false);
+    addLine(kJournalEmptyBody, "color:%1;font-size:12px;", palette.textMuted, true);
+    addLine(kJournalEmptyRouting, "color:%1;font-size:11px;", palette.textDim, true);
+    layout->addSpacing(6);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    auto* addButton = new QPushButton(QString::fromUtf8(kJournalEmptyAddTrade), panel);
+    auto* importButton = new QPushButton(QString::fromUtf8(kJournalEmptyImport), panel);
+    buttons->addStretch(1);
+    buttons->addWidget(addButton);
+    buttons->addWidget(importButton);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    layout->addStretch(3);
+    connect(addButton, &QPushButton::clicked, this, &JournalWindow::onAddTrade);
+    connect(importButton, &QPushButton::clicked, this, &JournalWindow::onImportCsv);
+    return panel;
 }
 
 QWidget* JournalWindow::buildDetailPane()
@@ -422,11 +471,7 @@ void JournalWindow::makeConnections()
         connect(viewTabs[mode], &QPushButton::clicked, this, [this, mode] { setViewMode(mode); });
 
     connect(debriefView, &JournalDebriefView::dayChanged, dayRitualCard, &DayRitualCard::setDate);
-    connect(dayRitualCard, &DayRitualCard::edited, this, [this] {
-        debriefView->needsRecompute = true;
-        if (debriefView->isVisible())
-            debriefView->update();
-    });
+    connect(dayRitualCard, &DayRitualCard::edited, this, &JournalWindow::markDebriefForRecompute);
 
     connect(addTradeButton, &QPushButton::clicked, this, &JournalWindow::onAddTrade);
     connect(importCsvButton, &QPushButton::clicked, this, &JournalWindow::onImportCsv);
@@ -457,8 +502,11 @@ void JournalWindow::makeConnections()
             selectTradeIds(blotterView, kept);
     });
 
+    connect(blotterView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &JournalWindow::showMultiRowHint);
     auto* copyTags = new QShortcut(QKeySequence(QStringLiteral("Ctrl+D")), blotterView);
     copyTags->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copyTags, &QShortcut::activated, this, [this] { showStatus(copyTagsFromAbove(blotterView)); });
 
     connect(editorTagWall, &TagChipWall::tagToggled, this, &JournalWindow::onEditorTagToggled);
     connect(playbookChip, &PlaybookPickerChip::playbookChanged, this, &JournalWindow::onPlaybookChanged);
@@ -489,6 +537,9 @@ void JournalWindow::makeConnections()
     connect(&store, &TradeStore::tagsChanged, this, &JournalWindow::pruneFilterTags);
     connect(&SquawkEngine::instance(), &SquawkEngine::sessionMarkReached, this, &JournalWindow::onSessionMark);
     connect(dayChangeTimer, &QTimer::timeout, this, &JournalWindow::onFilterChanged);
+    // A folder chosen or stopped from the Journal menu changes this tooltip too.
+    connect(&WatchedFolderImport::instance(), &WatchedFolderImport::folderChanged, this,
+            [this] { autoImportButton->setToolTip(autoImportTooltip()); });
 }
 
 void JournalWindow::saveHeaderState()
@@ -608,7 +659,7 @@ TradeFilter JournalWindow::currentFilter() const
         filter.account = accountCombo->itemData(scope, Qt::UserRole + 1).toString();
     else if (kind != AccountScopeAll)
         filter.excludeAccount = QStringLiteral("SIM");
-    const QDateTime now = localNow();
+    const QDateTime now = filterTakenAt_.isValid() ? filterTakenAt_ : localNow();
     switch (periodCombo->currentIndex()) {
     case 0:
         filter.from = now.date().startOfDay();
@@ -643,9 +694,56 @@ int JournalWindow::modelRowOfTrade(qlonglong tradeId) const
     return -1;
 }
 
-void JournalWindow::showStatus(const QString&) {}
-void JournalWindow::restoreDeletedTrade() {}
-void JournalWindow::onSessionMark(const QString&) {}
+void JournalWindow::showStatus(const QString& text)
+{
+    statusLabel->setText(text);
+    statusLabel->show();
+    statusTimer->start();
+}
+
+void JournalWindow::restoreDeletedTrade()
+{
+    TradeStore& store = TradeStore::instance();
+    const qint64 restored = store.undoDelete();
+    if (restored == 0 && store.undoArmed()) {
+        // The trade is still in the slot: the button stays for another try.
+        showStatus(QString::fromUtf8(kJournalRestoreFailed));
+        return;
+    }
+    undoDeleteButton->hide();
+    undoTimer->stop();
+    showStatus(QString::fromLatin1(restored != 0 ? kJournalTradeRestored : kJournalNothingToRestore));
+}
+
+void JournalWindow::showMultiRowHint()
+{
+    const qsizetype rows = blotterView->selectionModel()->selectedRows(0).size();
+    if (rows > 1)
+        showStatus(QString::fromUtf8(kJournalMultiRowHint).arg(rows));
+}
+
+void JournalWindow::markDebriefForRecompute()
+{
+    debriefView->needsRecompute = true;
+    if (debriefView->isVisible())
+        debriefView->update();
+}
+
+void JournalWindow::onSessionMark(const QString& markId)
+{
+    if (markId != QLatin1String(kJournalPostMark))
+        return;
+    const QDate today = localNow().date();
+    if (today.isValid()) {
+        debriefView->setDay(today);
+        if (debriefView->isVisible())
+            debriefView->update();
+        // Typing still waiting in the card is saved to its old day before it moves on.
+        dayRitualCard->setDate(today);
+    }
+    markDebriefForRecompute();
+    showStatus(QString::fromUtf8(kJournalSessionClosed));
+}
 
 void JournalWindow::pruneFilterTags()
 {
@@ -676,17 +774,37 @@ void JournalWindow::resetFilters()
 
 void JournalWindow::focusTodayReview()
 {
-    ++todayReviewFocuses;
+    periodCombo->setCurrentIndex(0);
+    setViewMode(JournalViewDay);
+    const QDate today = localNow().date();
+    debriefView->setDay(today);
+    dayRitualCard->setDate(today);
+    markDebriefForRecompute();
+    if (dayRitualCard->reviewMistakeEdit)
+        dayRitualCard->reviewMistakeEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void JournalWindow::setViewMode(int mode)
 {
-    if (mode < 0 || mode >= JournalViewModeCount)
-        return;
-    viewStack->setCurrentIndex(kJournalWindowModePage[mode]);
-    if (kJournalWindowModeBoard[mode] >= 0)
+    if (mode < 1 || mode >= JournalViewModeCount)
+        mode = JournalViewBlotter;
+    const int page = kJournalWindowModePage[mode];
+    viewStack->setCurrentIndex(page);
+    // Auto-exclusive buttons uncheck the others only on a user's click.
+    for (int tab = 0; tab < JournalViewModeCount; ++tab)
+        viewTabs[tab]->setChecked(tab == mode);
+    if (page == 1) {
         analyticsView->setBoard(kJournalWindowModeBoard[mode]);
-    viewTabs[mode]->setChecked(true);
+        analyticsView->setFilter(currentFilter(), periodCombo->currentText());
+    } else if (page == 2) {
+        const TradeFilter filter = currentFilter();
+        debriefView->scopeFilter = filter;
+        markDebriefForRecompute();
+        dayRitualCard->scopeFilter = filter;
+        if (dayRitualCard->isVisible())
+            dayRitualCard->refreshSummary();
+        markDebriefForRecompute();
+    }
 }
 
 void JournalWindow::onDayCardToClipboard()
@@ -716,6 +834,7 @@ void JournalWindow::applyStreamMask()
 
 void JournalWindow::onFilterChanged()
 {
+    filterTakenAt_ = localNow();
     blotterModel->filter = currentFilter();
     blotterModel->refresh();
     armDayChangeTimer();
@@ -767,9 +886,7 @@ void JournalWindow::refreshAll()
     blotterStack->setCurrentIndex(store.closedTripCount() + store.openTripCount() == 0 ? 1 : 0);
     analyticsView->setFilter(filter, periodCombo->currentText());
     debriefView->scopeFilter = filter;
-    debriefView->needsRecompute = true;
-    if (debriefView->isVisible())
-        debriefView->update();
+    markDebriefForRecompute();
     dayRitualCard->scopeFilter = filter;
     if (dayRitualCard->isVisible())
         dayRitualCard->refreshSummary();
@@ -782,31 +899,32 @@ void JournalWindow::refreshAll()
 
 void JournalWindow::onExportCsv() {}
 void JournalWindow::onExportReportCard() {}
-void JournalWindow::onWatchFolder() {}
-void JournalWindow::onManageTags() {}
+void JournalWindow::onWatchFolder()
+{
+    // The tooltip follows WatchedFolderImport::folderChanged.
+    const QString told = runAutoImportFolderFlow(this, autoImportPrompts);
+    if (!told.isEmpty())
+        showStatus(told);
+}
+
+void JournalWindow::onManageTags()
+{
+    TagEditorDialog dialog(this);
+    dialog.exec();
+    for (TagChipWall* wall : {filterTagWall, editorTagWall}) {
+        wall->relayout();
+        wall->update();
+    }
+}
 
 void JournalWindow::onAddTrade()
 {
-    if (!addTradeDialog) {
-        addTradeDialog = new AddTradeDialog(this);
-        addTradeDialog->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    addTradeDialog->show();
-    addTradeDialog->raise();
-    addTradeDialog->activateWindow();
+    raiseOrOpenDialog(addTradeDialog, this);
 }
 
 void JournalWindow::onImportCsv()
 {
-    if (!csvImportDialog) {
-        csvImportDialog = new CsvImportDialog(this);
-        csvImportDialog->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    csvImportDialog->show();
-    csvImportDialog->raise();
-    csvImportDialog->activateWindow();
+    raiseOrOpenDialog(csvImportDialog, this);
 }
-
-void JournalWindow::onBlotterContextMenu(const QPoint&) {}
 
 } // namespace veltrane

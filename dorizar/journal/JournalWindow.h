@@ -3,6 +3,8 @@
 // bring trades in and out. It owns no data; every number comes from the trade store.
 #pragma once
 
+#include "journal/AutoImportFolderFlow.h"
+
 #include <QCache>
 #include <QDate>
 #include <QDateTime>
@@ -16,10 +18,12 @@
 #include <cstdint>
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTextEdit;
@@ -135,15 +139,22 @@ public:
     void showBlackBox(const JournalTrade* trade);
     void replayTrade(qlonglong tradeId);
     void restoreDeletedTrade();
+    // Deletes a closed trade and offers its undo for 30 s.
+    void deleteTradeWithUndo(qlonglong tradeId);
     void pruneFilterTags();
     void onSessionMark(const QString& markId);
     // Saves a note still waiting in its debounce, so a close or row change loses no typing.
     void flushPendingNoteSaves();
     void saveHeaderState();
 
-    // Counted until the day card export and today's review land.
+    // Counted until the day card export lands.
     int dayCardCopies = 0;
-    int todayReviewFocuses = 0;
+
+    // Stand-ins for the auto-import questions; unset, the real box and chooser run.
+    AutoImportPrompts autoImportPrompts;
+    // Runs the blotter's context menu and returns the chosen entry (null when dismissed);
+    // unset, the menu runs modally at the position.
+    std::function<QAction*(QMenu& menu, const QPoint& globalPos)> contextMenuRunner;
 
     // The local clock the period filter, the banner's day and week and the midnight re-run
     // read; tests set a fixed one.
@@ -195,8 +206,13 @@ private:
     // The row of the trade in the blotter model, -1 when it holds none.
     int modelRowOfTrade(qlonglong tradeId) const;
     void resetFilters();
+    void markDebriefForRecompute();
+    void showMultiRowHint();
 
     std::function<QDateTime()> clock_;
+    // The moment the period filter was last taken: every view and export reads the same
+    // rolling bounds as the blotter until the filter runs again.
+    QDateTime filterTakenAt_;
     QList<qint64> keptSelection_;
 };
 

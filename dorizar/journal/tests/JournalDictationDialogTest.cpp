@@ -183,5 +183,22 @@ TEST_F(JournalDictationDialogTest, TheHeaderPaintsInTheAccentAboveTheHint)
     EXPECT_LT(dialog.rerecordButton->x(), dialog.saveButton->x());
 }
 
+// A symbol an import kept as raw text may hold markup: the header shows it as written.
+TEST_F(JournalDictationDialogTest, MarkupInTheHeaderIsShownAsText)
+{
+    const QString header =
+        QStringLiteral("On the last trade: <span style=\"background-color:#00ff00\">XXXXXXXX</span> long 1");
+    JournalDictationDialog dialog(QStringLiteral("held"), header);
+    dialog.show();
+    QLabel* headerLabel = dialog.findChild<QLabel*>(QStringLiteral("dictationHeader"));
+    ASSERT_NE(headerLabel, nullptr);
+    const QImage image = headerLabel->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green += image.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_EQ(green, 0) << "the span was drawn as markup";
+}
+
 } // namespace
 } // namespace veltrane

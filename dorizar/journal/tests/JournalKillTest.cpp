@@ -184,5 +184,15 @@ TEST_F(JournalKillTest, AKilledSeedIsCompleteAfterTheNextOpen)
     EXPECT_GT(inside, 0) << "every kill came before the schema was made or after the seed was committed";
 }
 
+// Not a kill: an ordinary quit inside the delete's undo window.
+TEST_F(JournalKillTest, ATradeDeletedJustBeforeQuittingIsGoneAtTheNextStart)
+{
+    Home home;
+    const Run quit = runDriver(home, {QStringLiteral("delete")});
+    ASSERT_TRUE(quit.lines.contains("done")) << "the driver quit by itself";
+    const Run check = runDriver(home, {QStringLiteral("check")});
+    EXPECT_TRUE(valuesOf(check, "trade").isEmpty()) << "the deleted trade came back";
+}
+
 } // namespace
 } // namespace veltrane

@@ -260,6 +260,35 @@ TEST_F(JournalWindowFiltersTest, TheRollingPeriodsAreRunAgainAsTheClockMoves)
     }
 }
 
+// Between two runs of the filter the clock moves on: a refresh then must not count a trade
+// the blotter still shows, nor drop one.
+TEST_F(JournalWindowFiltersTest, EveryViewReadsTheBlottersRollingBoundsUntilTheFilterRunsAgain)
+{
+    const int64_t day = 24 * 3'600'000LL;
+    QDateTime now = kFiltersNow;
+    const int64_t edge = putTrade(QStringLiteral("PAPER"), before(now, 7 * day - 10'000));
+    auto window = std::make_unique<JournalWindow>();
+    window->setClock([&now] { return now; });
+    window->selectAllRange();
+    window->periodCombo->setCurrentIndex(1);
+    ASSERT_EQ(shownIds(*window), QList<qint64>{edge});
+
+    now = now.addSecs(30);
+    emit store->storeReset();
+    EXPECT_EQ(window->currentFilter().from, window->blotterModel->filter.from);
+    EXPECT_EQ(window->summaryStrip->summary.trades, 1) << "the strip counts what the blotter shows";
+    EXPECT_EQ(window->analyticsView->filter.from, window->blotterModel->filter.from);
+    EXPECT_EQ(window->debriefView->scopeFilter.from, window->blotterModel->filter.from);
+
+    // The next run takes the clock again, for every view at once.
+    window->periodCombo->setCurrentIndex(2);
+    window->periodCombo->setCurrentIndex(1);
+    EXPECT_EQ(window->blotterModel->filter.from, now.addDays(-7));
+    EXPECT_EQ(window->currentFilter().from, now.addDays(-7));
+    EXPECT_TRUE(shownIds(*window).isEmpty());
+    EXPECT_EQ(window->summaryStrip->summary.trades, 0);
+}
+
 TEST_F(JournalWindowFiltersTest, FilterTagsToggleAndATradeWithEitherTagPasses)
 {
     const int first = store->createTag(QStringLiteral("Breakout"), 0, 0, 0);

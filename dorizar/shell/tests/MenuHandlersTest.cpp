@@ -6,8 +6,11 @@
 #include "profiles/FootprintV2Window.h"
 #include "journal/AddTradeDialog.h"
 #include "journal/CsvImportDialog.h"
+#include "journal/DayRitualCard.h"
 #include "journal/JournalBackupDialog.h"
+#include "journal/JournalDebriefView.h"
 #include "journal/JournalWindow.h"
+#include "journal/ViewTabButton.h"
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 #include "marketdata/SnapshotStore.h"
@@ -33,6 +36,7 @@
 #include <FloatingDockContainer.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QActionGroup>
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -50,6 +54,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
@@ -406,7 +411,12 @@ TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
 {
     entry(top(QStringLiteral("&Journal")), QStringLiteral("&Today's Review"))->trigger();
     ASSERT_NE(shell->journalWindow, nullptr);
-    EXPECT_EQ(shell->journalWindow->todayReviewFocuses, 1);
+    JournalWindow& journal = *shell->journalWindow;
+    EXPECT_EQ(journal.periodCombo->currentIndex(), 0) << "TODAY";
+    EXPECT_EQ(journal.viewStack->currentIndex(), 2) << "the day board";
+    EXPECT_TRUE(journal.viewTabs[JournalViewDay]->isChecked());
+    EXPECT_EQ(journal.debriefView->day(), QDate::currentDate());
+    EXPECT_EQ(journal.dayRitualCard->date, QDate::currentDate());
 }
 
 TEST_F(MenuHandlersTest, ImportFillsOpensTheCsvDialogWhoseImportJournalsTheExport)

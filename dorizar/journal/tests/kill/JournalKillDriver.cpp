@@ -5,6 +5,7 @@
 //   hold <n>   closes <n> trips with every write refused; "held <i>" once close i is held
 //   replay     starts the store, which replays the recovery file
 //   seed       opens journal.db, which seeds the default tags
+//   delete     closes one trip, deletes it (its undo still armed) and quits as a user does
 //   check      starts the store, then "trade <symbol> <close ms>" per stored trade,
 //              "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
 //   left       what a kill left, read straight from the files without starting the store:
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -49,6 +51,20 @@ void hold(int count)
                          0.0, QStringLiteral("PAPER"), openMs + 5, QString(), QString(), 1, QString());
         say("held " + std::to_string(i));
     }
+}
+
+int deleteThenQuit(QCoreApplication& app)
+{
+    TradeStore& store = TradeStore::instance();
+    store.recordFill(QStringLiteral("GONE"), QStringLiteral("BUY"), 1, 100.0, 0.5, QStringLiteral("gone-in"), 0.0,
+                     QStringLiteral("PAPER"), 2'000'000, QString(), QString(), 1, QString());
+    store.recordFill(QStringLiteral("GONE"), QStringLiteral("SELL"), 1, 101.0, 0.5, QStringLiteral("gone-out"), 0.0,
+                     QStringLiteral("PAPER"), 2'000'005, QString(), QString(), 1, QString());
+    if (store.closedTrades().size() != 1 || !store.deleteTrade(store.closedTrades().first().id))
+        return 3;
+    say("ready");
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    return QCoreApplication::exec();
 }
 
 void replay()
@@ -121,6 +137,9 @@ int main(int argc, char** argv)
         hold(args.value(2).toInt());
     } else if (mode == QLatin1String("replay")) {
         replay();
+    } else if (mode == QLatin1String("delete")) {
+        if (const int rc = deleteThenQuit(app); rc != 0)
+            return rc;
     } else if (mode == QLatin1String("seed")) {
         say("ready");
         JournalDb::instance().open();

@@ -1,0 +1,37 @@
+// The journal's "Manage Trade Tags" dialog: every tag with its group and discipline score
+// in its own colour, a row to add one, and a delete of the selected one. Everything is
+// read from and written to the trade store; the dialog keeps no copy of its own.
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+
+namespace veltrane {
+
+struct JournalTag;
+
+class TagEditorDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TagEditorDialog(QWidget* parent = nullptr);
+
+    // "FOMO  ·  MISTAKES  (-2)": the name, the group caption and the score when not 0.
+    static QString tagItemText(const JournalTag& tag);
+
+    QListWidget* tagList = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QComboBox* kindCombo = nullptr;
+    QComboBox* colorCombo = nullptr;
+    QSpinBox* scoreSpin = nullptr;
+
+private:
+    void reloadTags();
+    void addTag();
+    void deleteSelected();
+};
+
+} // namespace veltrane
