@@ -17,8 +17,8 @@ enum class PlaybookNodeKind : int { Group = 0, Decision = 1, Condition = 2, Outc
 // searches the graph, so reading is quadratic in the edges, and ids near the integer limit
 // would overflow "highest plus 1".
 inline constexpr qint64 kPlaybookMaxJsonBytes = 4 * 1024 * 1024;
-inline constexpr int kPlaybookMaxNodes = 2000;
-inline constexpr int kPlaybookMaxEdges = 4000;
+inline constexpr int kPlaybookMaxNodes = 1000;
+inline constexpr int kPlaybookMaxEdges = 2000;
 inline constexpr int32_t kPlaybookMaxNodeId = 1000000000;
 inline constexpr char kPlaybookFormatTag[] = "veltrane-playbook";
 
