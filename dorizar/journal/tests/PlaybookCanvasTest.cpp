@@ -41,6 +41,15 @@ PlaybookNode canvasNode(int32_t id, PlaybookNodeKind kind, double x, double y, i
     return node;
 }
 
+int pixelsOf(const QImage& image, const QColor& colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour ? 1 : 0;
+    return count;
+}
+
 class PlaybookCanvasTest : public testing_support::JournalViewsTest {
 protected:
     void SetUp() override
@@ -393,14 +402,6 @@ TEST_F(PlaybookCanvasTest, HoldingSpaceShowsAnOpenHandAndALeftDragPansInsteadOfM
     area.takeWidget();
 }
 
-int pixelsOf(const QImage& image, const QColor& colour)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixelColor(x, y) == colour ? 1 : 0;
-    return count;
-}
 
 TEST_F(PlaybookCanvasTest, PaintsTheGridOnlyFromZoomPointFortyTwoAndTheNodesInTheirColours)
 {
@@ -446,9 +447,12 @@ TEST_F(PlaybookCanvasTest, TradeBadgesCountTheSnapshotsLinkedTradesOncePerChange
     store->storeTrade(other);
     load({canvasNode(1, PlaybookNodeKind::Decision, 100, 100)});
 
+    const QRect nodeArea = canvas->nodeRect(node(1)).toAlignedRect();
+    const QColor badgeFill(32, 32, 39);
     EXPECT_TRUE(canvas->tradeCounts().isEmpty()) << "no badges without a snapshot";
+    EXPECT_EQ(pixelsOf(renderRegion(QRect(0, 0, 300, 200)).copy(nodeArea), badgeFill), 0);
     canvas->setSnapshotId(7);
-    renderRegion(QRect(0, 0, 300, 200));
+    EXPECT_GT(pixelsOf(renderRegion(QRect(0, 0, 300, 200)).copy(nodeArea), badgeFill), 20) << "the badge box";
     renderRegion(QRect(0, 0, 300, 200));
     EXPECT_EQ(canvas->tradeCounts().value(1), 1);
     EXPECT_EQ(canvas->tradeCountPassesForTests(), 1) << "counted once for repeated paints";
