@@ -53,6 +53,8 @@ private:
     bool hasSpare_ = false;
 };
 
+} // namespace
+
 studies::StudyContext alertStudyContext(const std::vector<studies::Bar>& bars, int sessionRollHourUtc)
 {
     studies::StudyContext context;
@@ -63,8 +65,6 @@ studies::StudyContext alertStudyContext(const std::vector<studies::Bar>& bars, i
     context.sessionHour = sessionRollHourUtc;
     return context;
 }
-
-} // namespace
 
 std::vector<studies::Bar> alertSelfTestBars()
 {

@@ -18,6 +18,10 @@ struct AlertableStudyOutput {
     QString label;  // the title alone for a one-series study, else "title · output"
 };
 
+// The bar series view alert studies are computed over: tick 0.25 whatever the symbol, the
+// last bar closed, no context.
+studies::StudyContext alertStudyContext(const std::vector<studies::Bar>& bars, int sessionRollHourUtc);
+
 // A fixed synthetic series of 256 one-minute bars (the same on every call).
 std::vector<studies::Bar> alertSelfTestBars();
 

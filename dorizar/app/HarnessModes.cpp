@@ -1,6 +1,8 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "alerts/AlertStudySelfTest.h"
+#include "alerts/BookAlertSelfTest.h"
 #include "brokers/AlpacaSession.h"
 #include "charts/StudyVersionSelfTest.h"
 #include "brokers/CryptoDepthAggregator.h"
@@ -82,6 +84,16 @@ int runStudyVersionTestMode(const ModeRun&)
     return runStudyVersionTest();
 }
 
+int runAlertStudyTestMode(const ModeRun&)
+{
+    return runAlertStudySelfTest();
+}
+
+int runBookAlertTestMode(const ModeRun&)
+{
+    return runBookAlertSelfTest();
+}
+
 // The selector's value is the picture's path.
 int runPanelShot(const ModeRun& run)
 {
@@ -145,9 +157,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_STUDYTEST", nullptr, ModeGroup::Main, runStudySelfTestMode},
     {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, runStudyMembersTestMode},
     {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, runStudyVersionTestMode},
-    {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, runAlertStudyTestMode},
     {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, runBookAlertTestMode},
     {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, nullptr},

@@ -8,7 +8,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -49,12 +48,8 @@ void fillPickerNodes(QListWidget* nodes, qint64 snapshotId)
     QString json;
     if (!loadPlaybookSnapshot(snapshotId, &name, &json))
         return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return;
     PlaybookDoc doc;
-    if (!playbookFromJson(document.object(), &doc))
+    if (!playbookFromJsonText(json, &doc))
         return;
     for (const PlaybookNode& node : doc.nodes) {
         QString prefix;

@@ -11,6 +11,7 @@
 #include "panels/duzatools/CommanderProfileWindow.h"
 #include "panels/framework/BreadthScannerWindow.h"
 #include "panels/worldmap/WorldMapWindow.h"
+#include "replay/GameFilmWindow.h"
 #include "replay/ReplayWindow.h"
 #include "shell/DockAutoHide.h"
 #include "shell/DockStateRepair.h"
@@ -125,7 +126,14 @@ void MainShellWindow::onAddTradeGalleryPanel()
 
 void MainShellWindow::onAddPlaybookPanel()
 {
-    openSlotDock(*this, kPlaybookDock, keptWindow(playbookTreeWindow), inDockArea(ads::CenterDockWidgetArea));
+    // The editor names node kinds as the replay area words them.
+    const PanelFactory make = [this](ads::CDockWidget* dock) {
+        auto* window = new PlaybookTreeWindow(dock);
+        window->setKindLabeler(&playbookNodeKindLabel);
+        playbookTreeWindow = window;
+        return window;
+    };
+    openSlotDock(*this, kPlaybookDock, make, inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddTavrinYesterdayPanel()

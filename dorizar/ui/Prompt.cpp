@@ -156,7 +156,10 @@ bool confirm(QWidget* parent, const QString& title, const QString& text, const Q
     if (confirmHook())
         return confirmHook()(title, text);
     QDialog dialog(parent, flags);
-    QVBoxLayout* layout = setUpPromptDialog(dialog, title, text);
+    QLabel* question = nullptr;
+    QVBoxLayout* layout = setUpPromptDialog(dialog, title, text, &question);
+    // Questions quote names from files and the user; never read them as markup.
+    question->setTextFormat(Qt::PlainText);
     QDialogButtonBox* box = addPromptButtons(dialog, layout, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QPushButton* ok = box->button(QDialogButtonBox::Ok);
     QPushButton* cancel = box->button(QDialogButtonBox::Cancel);

@@ -767,6 +767,33 @@ TEST_F(TerminalProcessTest, StudySelfTestModesRunFromTheEnvironmentAndLeaveTheir
     }
 }
 
+TEST_F(TerminalProcessTest, AlertSelfTestModesRunFromTheEnvironmentAndExitWithTheirFailureCount)
+{
+    struct Mode {
+        const char* variable;
+        const char* firstLine;
+        const char* summary;
+    };
+    const Mode modes[] = {
+        {"VELTRANE_BOOKALERTTEST", "BOOKALERTTEST ok:   first payload never fires (no before to report)\n",
+         "BOOKALERTTEST ok:   a price row's summary is unchanged\nBOOKALERTTEST: 0 failure(s)\n"},
+        {"VELTRANE_ALERTSTUDYTEST", "ALERTSTUDYTEST ok: enumeration non-empty\n",
+         "ALERTSTUDYTEST ok: sweep reaches a line undefined at the last bar\nALERTSTUDYTEST: 0 failure(s)\n"},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.variable);
+        extraEnv_.clear();
+        extraEnv_.insert(QString::fromLatin1(mode.variable), QString());
+        start({}, "offscreen");
+        EXPECT_EQ(waitForExit(), 0);
+        const std::string out = output();
+        EXPECT_NE(out.find(mode.firstLine), std::string::npos) << out;
+        EXPECT_NE(out.find(mode.summary), std::string::npos) << out;
+        EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+        EXPECT_EQ(out.find(": not built"), std::string::npos) << out;
+    }
+}
+
 TEST_F(TerminalProcessTest, ChatStreamModeChecksAStreamedAnswerInTheRealShellAndLeavesItsVerdict)
 {
     const char report[] =

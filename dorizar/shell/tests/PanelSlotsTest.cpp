@@ -138,6 +138,7 @@ TEST_F(PanelSlotsTest, EachSlotBuildsOneDockByTheBuilderContractAndSurfacesItAft
     }
     EXPECT_EQ(shell->tradeGalleryWindow, kept("tradeGallery")->widget());
     EXPECT_EQ(shell->playbookTreeWindow, kept("playbook")->widget());
+    EXPECT_EQ(shell->playbookTreeWindow->canvas()->kindLabel(2), QStringLiteral("CONDITION"));
     EXPECT_EQ(shell->worldMapWindow, kept("worldMap")->widget());
     EXPECT_EQ(shell->breadthScannerWindow, kept("breadth")->widget());
     EXPECT_EQ(shell->replayWindow, kept("replay")->widget());

@@ -262,6 +262,23 @@ TEST_F(PromptTest, ConfirmCancelsOnEnterAndTakesButtonTexts)
     }
 }
 
+TEST_F(PromptTest, ConfirmShowsAQuotedNameAsWrittenNotAsMarkup)
+{
+    const QString question = QStringLiteral("Delete \u201c<b>Breakout</b> <img src=x>\u201d and its 2 connections?");
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    whenPromptShows([&](QDialog& dialog) {
+        if (const auto* label = dialog.findChild<QLabel*>()) {
+            format = label->textFormat();
+            shown = label->text();
+        }
+        press(dialog, QDialogButtonBox::Cancel);
+    });
+    prompt::confirm(nullptr, QStringLiteral("Delete Node"), question, QStringLiteral("DELETE"));
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(shown, question);
+}
+
 TEST_F(PromptTest, InfoHasOneButtonAndSelectableText)
 {
     int buttons = 0;
