@@ -69,6 +69,24 @@ bool isBlackBoxCaptureFile(const QString& path, const QString& canonicalFolder)
            && QFileInfo(resolved).isFile();
 }
 
+bool BlackBoxCaptureCheck::operator()(const QString& path)
+{
+    if (path.isEmpty() || folder_.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return isBlackBoxCaptureFile(path, folder_);
+    if (!info.isFile())
+        return false;
+    const QString dir = info.absolutePath();
+    if (const auto known = insideByDir_.constFind(dir); known != insideByDir_.cend())
+        return known.value();
+    const QString resolved = QFileInfo(dir).canonicalFilePath();
+    const bool inside = resolved == folder_ || resolved.startsWith(folder_ + QLatin1Char('/'));
+    insideByDir_.insert(dir, inside);
+    return inside;
+}
+
 void appendLeaderLaggardLine(QStringList& lines, const QJsonObject& context, const QString& key,
                              const QString& title)
 {

@@ -2,6 +2,7 @@
 // reads as an image, and rich-text lines of the market context captured at entry.
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -31,6 +32,21 @@ QString canonicalBlackBoxDir();
 // A recorded path the journal may show or hand on: once resolved, a regular file inside
 // `canonicalFolder`. Paths from a restored or imported journal may name any file.
 bool isBlackBoxCaptureFile(const QString& path, const QString& canonicalFolder);
+
+// The same test for many paths at once: each folder is resolved once, each plain file
+// costs one look at the file itself.
+class BlackBoxCaptureCheck {
+public:
+    explicit BlackBoxCaptureCheck(const QString& canonicalFolder)
+        : folder_(canonicalFolder)
+    {
+    }
+    bool operator()(const QString& path);
+
+private:
+    QString folder_;
+    QHash<QString, bool> insideByDir_;
+};
 
 // One "<b>title</b> leader … · laggard …" line from the object under `key`; nothing
 // without a leader.

@@ -160,11 +160,11 @@ void TradeGalleryWindow::rebuild()
     maxAbsNet = 0.0;
 
     const TradeFilter filter = fullFilter();
-    const QString folder = canonicalBlackBoxDir();
+    BlackBoxCaptureCheck readable(canonicalBlackBoxDir());
     for (const JournalTrade& trade : TradeStore::instance().trades(baseFilter())) {
         QStringList kept;
         for (const QString& path : trade.screenshots) {
-            if (isBlackBoxCaptureFile(path, folder))
+            if (readable(path))
                 kept.append(path);
             else
                 ++missingCount;

@@ -136,7 +136,13 @@ TEST_F(TradeGalleryWindowTest, MissingAndForeignCapturesGiveNoTileButAreCounted)
     const QString outside = writeCapture(QStringLiteral("id_rsa.png"), Qt::red, QSize(10, 10), temp_.path());
     const QString link = TradeStore::blackboxDir() + QStringLiteral("/link.png");
     ASSERT_TRUE(QFile::link(outside, link));
-    addTrade(1, 50, {first, TradeStore::blackboxDir() + QStringLiteral("/gone.png"), second, outside, link});
+    // A folder inside that leads outside, and a path that climbs out.
+    ASSERT_TRUE(QFile::link(temp_.path(), TradeStore::blackboxDir() + QStringLiteral("/sub")));
+    const QString throughFolder = TradeStore::blackboxDir() + QStringLiteral("/sub/id_rsa.png");
+    const QString climbing = TradeStore::blackboxDir() + QStringLiteral("/../../../../../id_rsa.png");
+    ASSERT_TRUE(QFileInfo(throughFolder).isFile());
+    addTrade(1, 50, {first, TradeStore::blackboxDir() + QStringLiteral("/gone.png"), second, outside, link, throughFolder,
+                     climbing});
 
     paint();
     ASSERT_EQ(gallery->tiles.size(), 2);
@@ -144,7 +150,7 @@ TEST_F(TradeGalleryWindowTest, MissingAndForeignCapturesGiveNoTileButAreCounted)
     EXPECT_EQ(gallery->tiles.at(0).captureIndex, 1);
     EXPECT_EQ(gallery->tiles.at(1).captureIndex, 2);
     EXPECT_EQ(gallery->tiles.at(1).captureCount, 2);
-    EXPECT_EQ(gallery->missingCount, 3);
+    EXPECT_EQ(gallery->missingCount, 5);
     EXPECT_EQ(gallery->tradeCount, 1);
     waitForThumbnails();
     EXPECT_FALSE(gallery->thumbCache.contains(outside));
