@@ -303,6 +303,8 @@ void TradeGalleryWindow::paintEvent(QPaintEvent*)
 {
     if (dirty)
         rebuild();
+    // Read once per paint: the setting is looked up afresh on every call.
+    tradeModeHidden_ = hideTradeModeLabels();
     const UiPalette& palette = uiPalette();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -368,7 +370,7 @@ void TradeGalleryWindow::paintFooter(QPainter& painter) const
     QStringList notes;
     if (!tiles.isEmpty())
         notes.append(QString::fromLatin1(kGalleryClickNote));
-    if (!hideTradeModeLabels())
+    if (!tradeModeHidden_)
         notes.append(QString::fromLatin1(kGallerySimNote));
     if (missingCount > 0) {
         notes.append(QString::fromLatin1(kGalleryMissingNote)
@@ -415,7 +417,7 @@ void TradeGalleryWindow::paintChip(QPainter& painter, const GalleryChip& chip, b
 void TradeGalleryWindow::paintTile(QPainter& painter, const QRect& rect, const GalleryTile& tile, bool hovered)
 {
     const UiPalette& palette = uiPalette();
-    const bool hidden = hideTradeModeLabels();
+    const bool hidden = tradeModeHidden_;
     painter.save();
     painter.fillRect(rect, palette.panelBackground);
     const QRect strip(rect.left(), rect.top(), rect.width(), 6);

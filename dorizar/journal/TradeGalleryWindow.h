@@ -136,6 +136,8 @@ private:
     void collectAttachChoices(QStringList& labels, QList<int64_t>& ids) const;
     void finishAttach(const QString& filedPath);
     void tell(const QString& text);
+
+    bool tradeModeHidden_ = false;
 };
 
 } // namespace veltrane

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <QUuid>
 #include <QWheelEvent>
@@ -225,6 +226,60 @@ TEST_F(TradeGalleryWindowTest, AChipPressSetsItsFilterAndScrollsBackToTheTop)
     ASSERT_NE(es, nullptr);
     press(es->rect.center());
     EXPECT_EQ(gallery->symbolFilter, QStringLiteral("ES"));
+}
+
+TEST_F(TradeGalleryWindowTest, TagChipsComeForLiveTagsAndPickTradesCarryingAny)
+{
+    const QString shot = writeCapture(QStringLiteral("shot.png"), Qt::green);
+    const int32_t tagId =
+        store->createTag(QStringLiteral("Gallery ") + QUuid::createUuid().toString(QUuid::Id128).left(6), 0, 2, 0);
+    ASSERT_GT(tagId, 0);
+    addTrade(1, 10, {shot}).tagIds = {987654, tagId};
+    store->storeTrade(trades.last());
+    addTrade(2, 10, {shot});
+    paint();
+    EXPECT_EQ(gallery->tagIdsPresent, (QList<int32_t>{987654, tagId}));
+    QList<const GalleryChip*> tagChips;
+    for (const GalleryChip& c : gallery->chips) {
+        if (c.kind == GalleryChipKind::Tag)
+            tagChips.append(&c);
+    }
+    ASSERT_EQ(tagChips.size(), 1) << "an id that names no tag gets no chip";
+    EXPECT_EQ(tagChips.at(0)->value, tagId);
+    press(tagChips.at(0)->rect.center());
+    EXPECT_EQ(gallery->selectedTagIds, QList<int32_t>{tagId});
+    paint();
+    EXPECT_EQ(tileTradeIds(*gallery), QList<int64_t>{1});
+    EXPECT_EQ(gallery->tagIdsPresent.size(), 2) << "the choices follow the range alone";
+
+    // Hovering a tile marks it and shows the pointing hand.
+    const QPointF at = gallery->tileRect(0).center();
+    QMouseEvent move(QEvent::MouseMove, at, gallery->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(gallery.get(), &move);
+    EXPECT_EQ(gallery->hoveredTile, 0);
+    EXPECT_EQ(gallery->cursor().shape(), Qt::PointingHandCursor);
+    store->deleteTag(tagId);
+}
+
+TEST_F(TradeGalleryWindowTest, TheThumbnailCacheKeepsTheNewest240)
+{
+    QStringList paths;
+    for (int i = 0; i < 250; ++i) {
+        paths.append(writeCapture(QStringLiteral("t%1.png").arg(i, 3, 10, QLatin1Char('0')), Qt::green, QSize(4, 4)));
+        addTrade(1 + i, 10, {paths.last()}, QDateTime::currentMSecsSinceEpoch() - 1000 * (i + 1));
+    }
+    gallery->resize(1018, 52 * 144 + 200);
+    paint();
+    ASSERT_EQ(gallery->thumbsPending.size(), 250);
+    waitForThumbnails();
+    EXPECT_EQ(gallery->thumbOrder.size(), 240);
+    EXPECT_EQ(gallery->thumbCache.size(), 240);
+    const QString oldest = gallery->thumbOrder.first();
+    EXPECT_TRUE(gallery->thumbCache.contains(oldest));
+    int evicted = 0;
+    for (const QString& path : paths)
+        evicted += gallery->thumbCache.contains(path) ? 0 : 1;
+    EXPECT_EQ(evicted, 10);
 }
 
 TEST_F(TradeGalleryWindowTest, WheelKeysAndTheScrollBarMoveThroughTheGrid)
