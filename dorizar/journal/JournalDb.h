@@ -63,7 +63,8 @@ public:
     int64_t insertTrade(const JournalTrade& trade, bool* importKeyClash = nullptr);
     // False when the database refused the write.
     bool updateRatingNote(int64_t tradeId, int32_t rating, const QString& note);
-    void updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson);
+    // False when the database refused the write or holds no row of that id.
+    bool updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson);
     void updateGamma(int64_t tradeId, int32_t sign, double zeroDtePct, double wallDistPts);
     void updatePlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
                             int32_t colorIndex);

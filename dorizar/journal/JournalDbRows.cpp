@@ -265,14 +265,15 @@ bool JournalDb::updateRatingNote(int64_t tradeId, int32_t rating, const QString&
     return query.exec();
 }
 
-void JournalDb::updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson)
+bool JournalDb::updateContext(int64_t tradeId, const QString& screenshots, const QString& contextJson)
 {
     if (!open())
-        return;
+        return false;
     QSqlQuery query(db_);
     query.prepare(QStringLiteral("UPDATE trades SET screenshots = ?, context_json = ? WHERE id = ?"));
     bindAll(query, {sqlTextValue(screenshots), sqlTextValue(contextJson), int64Value(tradeId)});
-    query.exec();
+    // A trade without a row holds nothing either.
+    return query.exec() && query.numRowsAffected() > 0;
 }
 
 void JournalDb::updateGamma(int64_t tradeId, int32_t sign, double zeroDtePct, double wallDistPts)

@@ -1,5 +1,6 @@
 #include "journal/TradeBlackBox.h"
 
+#include "journal/TradeStore.h"
 #include "ui/Translate.h"
 
 #include <QFileInfo>
@@ -20,22 +21,70 @@ QString blackBoxBoldLine(const QString& caption, const QString& body)
 
 } // namespace
 
+QImage readBlackBoxCaptureImage(const QString& path, const QSize& fit, bool enlarge)
+{
+    if (path.isEmpty())
+        return QImage();
+    const QFileInfo info(path);
+    // isFile is false for FIFOs, sockets and devices (symbolic links are followed).
+    if (!info.isFile() || info.size() > kBlackBoxCaptureMaxBytes)
+        return QImage();
+    QImageReader reader(info.absoluteFilePath());
+    reader.setAllocationLimit(kBlackBoxDecodeLimitMb);
+    const QSize original = reader.size();
+    const bool scale = fit.isValid() && !fit.isEmpty();
+    if (scale && original.isValid()) {
+        if (enlarge || original.width() > fit.width() || original.height() > fit.height())
+            reader.setScaledSize(original.scaled(fit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        return reader.read();
+    }
+    const QImage image = reader.read();
+    // A format that gives no size before decoding is scaled afterwards.
+    if (!scale || image.isNull() || (!enlarge && image.width() <= fit.width() && image.height() <= fit.height()))
+        return image;
+    return image.scaled(fit, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage readFirstBlackBoxCapture(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        const QFileInfo info(path);
-        // isFile is false for FIFOs, sockets and devices (symbolic links are followed).
-        if (!info.isFile() || info.size() > kBlackBoxCaptureMaxBytes)
-            continue;
-        QImageReader reader(info.absoluteFilePath());
-        reader.setAllocationLimit(kBlackBoxDecodeLimitMb);
-        const QImage image = reader.read();
+        const QImage image = readBlackBoxCaptureImage(path);
         if (!image.isNull())
             return image;
     }
     return QImage();
+}
+
+QString canonicalBlackBoxDir()
+{
+    return QFileInfo(TradeStore::blackboxDir()).canonicalFilePath();
+}
+
+bool isBlackBoxCaptureFile(const QString& path, const QString& canonicalFolder)
+{
+    if (path.isEmpty() || canonicalFolder.isEmpty())
+        return false;
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    return !resolved.isEmpty() && resolved.startsWith(canonicalFolder + QLatin1Char('/'))
+           && QFileInfo(resolved).isFile();
+}
+
+bool BlackBoxCaptureCheck::operator()(const QString& path)
+{
+    if (path.isEmpty() || folder_.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return isBlackBoxCaptureFile(path, folder_);
+    if (!info.isFile())
+        return false;
+    const QString dir = info.absolutePath();
+    if (const auto known = insideByDir_.constFind(dir); known != insideByDir_.cend())
+        return known.value();
+    const QString resolved = QFileInfo(dir).canonicalFilePath();
+    const bool inside = resolved == folder_ || resolved.startsWith(folder_ + QLatin1Char('/'));
+    insideByDir_.insert(dir, inside);
+    return inside;
 }
 
 void appendLeaderLaggardLine(QStringList& lines, const QJsonObject& context, const QString& key,

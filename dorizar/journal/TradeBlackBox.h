@@ -2,7 +2,9 @@
 // reads as an image, and rich-text lines of the market context captured at entry.
 #pragma once
 
+#include <QHash>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,33 @@ inline constexpr int kBlackBoxDecodeLimitMb = 128;
 
 // The first path, in list order, that names a readable image; a null image when none does.
 QImage readFirstBlackBoxCapture(const QStringList& paths);
+
+// One capture read within those bounds: a regular file of at most kBlackBoxCaptureMaxBytes,
+// decoded under kBlackBoxDecodeLimitMb. With a valid `fit` the reader scales it to fit
+// keeping its aspect ratio (smaller images grow only with `enlarge`). Null when a bound
+// refuses the file or it does not decode. Any thread.
+QImage readBlackBoxCaptureImage(const QString& path, const QSize& fit = QSize(), bool enlarge = false);
+
+// The black-box folder with symbolic links resolved; empty while it does not exist.
+QString canonicalBlackBoxDir();
+// A recorded path the journal may show or hand on: once resolved, a regular file inside
+// `canonicalFolder`. Paths from a restored or imported journal may name any file.
+bool isBlackBoxCaptureFile(const QString& path, const QString& canonicalFolder);
+
+// The same test for many paths at once: each folder is resolved once, each plain file
+// costs one look at the file itself.
+class BlackBoxCaptureCheck {
+public:
+    explicit BlackBoxCaptureCheck(const QString& canonicalFolder)
+        : folder_(canonicalFolder)
+    {
+    }
+    bool operator()(const QString& path);
+
+private:
+    QString folder_;
+    QHash<QString, bool> insideByDir_;
+};
 
 // One "<b>title</b> leader … · laggard …" line from the object under `key`; nothing
 // without a leader.

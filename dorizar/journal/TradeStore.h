@@ -130,8 +130,15 @@ public:
     // "entry" when it names any. Null when the id names no trade.
     JournalTrade* setCaptureContext(int64_t tradeId, const QStringList& paths, const QString& contextJson);
     // Copies an image into the captures folder and attaches it to a stored trade; the
-    // copy's path, or empty when nothing was attached.
+    // copy's path, or empty when nothing was attached (no copy is left behind then).
     QString attachCapture(int64_t tradeId, const QString& imagePath);
+    // The two halves of attachCapture. The copy runs on any thread: a readable image file
+    // of at most the black box's size limit, copied under the trade's first free name; the
+    // copy's path or empty. Filing (GUI thread) adds the copy to the trade's captures and
+    // writes them; when the trade is gone or the write is refused, the copy is removed and
+    // the result is empty.
+    static QString copyCaptureIntoBlackBox(int64_t tradeId, const QString& imagePath);
+    QString fileCapture(int64_t tradeId, const QString& copyPath);
     void toggleTradeTag(int64_t tradeId, int32_t tagId);
     void setPlaybookLink(int64_t tradeId, int64_t snapshotId, int32_t nodeId, const QString& label,
                          int32_t colorIndex);

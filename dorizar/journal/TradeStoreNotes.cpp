@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 
 #include "journal/JournalDb.h"
+#include "journal/TradeBlackBox.h"
 #include "services/Logger.h"
 
 #include <QDir>
@@ -110,13 +111,11 @@ QString TradeStore::blackboxDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/blackbox");
 }
 
-QString TradeStore::attachCapture(int64_t tradeId, const QString& imagePath)
+QString TradeStore::copyCaptureIntoBlackBox(int64_t tradeId, const QString& imagePath)
 {
-    JournalTrade* trade = tradeId > 0 ? findTrade(tradeId) : nullptr;
-    if (!trade)
-        return QString();
     const QFileInfo source(imagePath);
-    if (!source.exists() || !source.isFile() || !source.isReadable())
+    // Larger files are never shown by the black box, so they are not filed either.
+    if (tradeId <= 0 || !source.isFile() || !source.isReadable() || source.size() > kBlackBoxCaptureMaxBytes)
         return QString();
     QImageReader reader(source.absoluteFilePath());
     reader.setAutoDetectImageFormat(true);
@@ -127,21 +126,41 @@ QString TradeStore::attachCapture(int64_t tradeId, const QString& imagePath)
         return QString();
     const QString suffix = source.suffix().toLower();
     const QString extension = suffix.isEmpty() ? QStringLiteral("png") : suffix;
-    QString target;
     for (int n = 1; n <= kMaxCaptureNames; ++n) {
-        const QString name = QStringLiteral("%1/attach_%2_%3.%4").arg(folder).arg(tradeId).arg(n).arg(extension);
-        if (!QFileInfo::exists(name)) {
-            target = name;
-            break;
-        }
+        const QString name = QStringLiteral("%1/attach_%2_%3.%4")
+                                 .arg(folder, QString::number(tradeId), QString::number(n), extension);
+        if (QFileInfo::exists(name))
+            continue;
+        // QFile::copy never overwrites an existing file.
+        return QFile::copy(source.absoluteFilePath(), name) ? name : QString();
     }
-    // QFile::copy never overwrites an existing file.
-    if (target.isEmpty() || !QFile::copy(source.absoluteFilePath(), target))
+    return QString();
+}
+
+QString TradeStore::fileCapture(int64_t tradeId, const QString& copyPath)
+{
+    JournalTrade* trade = tradeId > 0 && !copyPath.isEmpty() ? findTrade(tradeId) : nullptr;
+    if (!trade) {
+        if (!copyPath.isEmpty())
+            QFile::remove(copyPath);
         return QString();
-    trade->screenshots.append(target);
-    JournalDb::instance().updateContext(tradeId, joinedCaptures(trade->screenshots), trade->contextJson);
+    }
+    trade->screenshots.append(copyPath);
+    if (!JournalDb::instance().updateContext(tradeId, joinedCaptures(trade->screenshots), trade->contextJson)) {
+        logFormat(LogLevel::Warn, "Journal capture write FAILED — trade {} keeps its captures", tradeId);
+        trade->screenshots.removeLast();
+        QFile::remove(copyPath);
+        return QString();
+    }
     emit tradeUpdated(tradeId);
-    return target;
+    return copyPath;
+}
+
+QString TradeStore::attachCapture(int64_t tradeId, const QString& imagePath)
+{
+    if (tradeId <= 0 || !findTrade(tradeId))
+        return QString();
+    return fileCapture(tradeId, copyCaptureIntoBlackBox(tradeId, imagePath));
 }
 
 void TradeStore::toggleTradeTag(int64_t tradeId, int32_t tagId)

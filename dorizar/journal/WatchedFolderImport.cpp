@@ -18,7 +18,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kWatchedImportFolderKey[] = "journal/watchedImportFolder";
 constexpr char kImportDefaultAccount[] = "IMPORT";
 constexpr char kImportTagName[] = "Imported";
 
@@ -69,7 +68,7 @@ void WatchedFolderImport::setFolder(const QString& path)
         return;
     folder_ = trimmed;
     seen_.clear();
-    QSettings().setValue(QLatin1String(kWatchedImportFolderKey), folder_);
+    QSettings().setValue(QLatin1String(kFolderSettingsKey), folder_);
     rearmWatcher();
     emit folderChanged(folder_);
     if (!folder_.isEmpty())

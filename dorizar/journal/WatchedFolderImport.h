@@ -52,6 +52,8 @@ class WatchedFolderImport : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDebounceMs = 1200;
+    // The watched folder in the default settings store; empty means off.
+    static constexpr char kFolderSettingsKey[] = "journal/watchedImportFolder";
     // Larger files are refused unread.
     static constexpr int64_t kMaxExportFileBytes = 16 * 1024 * 1024;
 

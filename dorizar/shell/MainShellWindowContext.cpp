@@ -130,7 +130,6 @@ void appendYesterdaysRange(const EngineHandle* engine, const QString& symbol, QL
 }
 constexpr char kJournalToastTitle[] = "Journal";
 constexpr char kUnreadableHeldClosesText[] = "%1 held closes could not be read";
-constexpr char kWatchedFolderKey[] = "journal/watchedImportFolder";
 
 // The chart's once-per-bucket guards of its context requests.
 constexpr char kHeatSeedProperty[] = "_heatSeedSym";
@@ -313,7 +312,8 @@ void MainShellWindow::wireJournalStore()
                 ToastManager::instance().showToast(ToastManager::Fill, QString::fromLatin1(kImportToastTitle),
                                                    importToastBody(fills, roundTrips, fileName));
             });
-    const QString folder = QSettings().value(QLatin1String(kWatchedFolderKey), QString()).toString();
+    const QString folder =
+        QSettings().value(QLatin1String(WatchedFolderImport::kFolderSettingsKey), QString()).toString();
     if (folder.isEmpty())
         return;
     importer->restoreFolder(folder);

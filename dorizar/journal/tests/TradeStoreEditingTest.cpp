@@ -4,6 +4,7 @@
 
 #include "journal/JournalChipPalette.h"
 #include "journal/JournalDb.h"
+#include "journal/TradeBlackBox.h"
 
 #include "IsolatedHomeFixture.h"
 #include "JournalStoreFixture.h"
@@ -13,6 +14,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,13 @@ std::optional<JournalTrade> storedTrade(int64_t id)
             return trade;
     }
     return std::nullopt;
+}
+
+bool writeSmallPng(const QString& path)
+{
+    QImage pixels(4, 4, QImage::Format_RGB32);
+    pixels.fill(Qt::red);
+    return pixels.save(path, "PNG");
 }
 
 class TradeStoreEditingTest : public testing_support::JournalStoreFixture {
@@ -160,9 +170,7 @@ TEST_F(TradeStoreEditingTest, AnAttachedCaptureTakesTheFirstFreeNameAndNeverOver
 {
     const int64_t id = closedTrade(1000);
     const QString image = temp_.filePath(QStringLiteral("a.PNG"));
-    QImage pixels(4, 4, QImage::Format_RGB32);
-    pixels.fill(Qt::red);
-    ASSERT_TRUE(pixels.save(image, "PNG"));
+    ASSERT_TRUE(writeSmallPng(image));
     ASSERT_TRUE(QDir().mkpath(TradeStore::blackboxDir()));
     const QString taken = TradeStore::blackboxDir() + QStringLiteral("/attach_%1_1.png").arg(id);
     {
@@ -187,6 +195,36 @@ TEST_F(TradeStoreEditingTest, AnAttachedCaptureTakesTheFirstFreeNameAndNeverOver
     EXPECT_TRUE(store->attachCapture(id, notAnImage).isEmpty());
     EXPECT_TRUE(store->attachCapture(openTripId(), image).isEmpty()) << "an open trip has no row to hold it";
     EXPECT_TRUE(store->attachCapture(id, temp_.filePath(QStringLiteral("missing.png"))).isEmpty());
+}
+
+TEST_F(TradeStoreEditingTest, ACaptureThatCannotBeFiledLeavesNoCopyAndNoPath)
+{
+    const int64_t id = closedTrade(2000);
+    const QString image = temp_.filePath(QStringLiteral("shot.png"));
+    ASSERT_TRUE(writeSmallPng(image));
+    // A real image header, stretched past the size the black box shows.
+    const QString oversized = temp_.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(QFile::copy(image, oversized));
+    ASSERT_TRUE(QFile::resize(oversized, kBlackBoxCaptureMaxBytes + 1));
+    const QString firstName = TradeStore::blackboxDir() + QStringLiteral("/attach_%1_1.png").arg(id);
+
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false);
+    QSqlQuery refuse(db);
+    ASSERT_TRUE(refuse.exec(QStringLiteral(
+        "CREATE TEMP TRIGGER refuse_capture BEFORE UPDATE ON trades BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+    const QString refused = store->attachCapture(id, image);
+    ASSERT_TRUE(refuse.exec(QStringLiteral("DROP TRIGGER refuse_capture")));
+    EXPECT_TRUE(refused.isEmpty()) << "a refused write is not reported as filed";
+    EXPECT_FALSE(QFile::exists(firstName)) << "the copy goes with the refused write";
+    JournalTrade trade;
+    ASSERT_TRUE(store->tradeById(id, trade));
+    EXPECT_TRUE(trade.screenshots.isEmpty());
+
+    EXPECT_TRUE(store->attachCapture(id, oversized).isEmpty());
+    EXPECT_FALSE(QFile::exists(firstName));
+
+    EXPECT_EQ(store->attachCapture(id, image), firstName) << "nothing was left holding the first name";
+    EXPECT_EQ(storedTrade(id)->screenshots, QStringList{firstName});
 }
 
 TEST_F(TradeStoreEditingTest, AnExclusiveGroupHoldsOneTagOfItsOwn)

@@ -161,9 +161,24 @@ TEST_F(BuiltinCommandsTest, JournalCommandsOpenTheirPanelBeforeAskingIt)
     ASSERT_TRUE(shell->journalWindow);
     EXPECT_EQ(shell->journalWindow->dayCardCopies, 1);
 
+    // A closed gallery dock opens again and the same gallery asks for the image.
+    shell->onAddTradeGalleryPanel();
+    const QPointer<TradeGalleryWindow> gallery = shell->tradeGalleryWindow;
+    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("tradeGallery"));
+    ASSERT_TRUE(gallery && dock);
+    int asked = 0;
+    gallery->tellUser = [&asked](QWidget*, const QString&, const QString&) { ++asked; };
+    gallery->pickCaptureFile = [&asked](QWidget*) {
+        ++asked;
+        return QString();
+    };
+    dock->closeDockWidget();
+    ASSERT_TRUE(dock->isClosed());
+
     ASSERT_TRUE(registry()->execute(QStringLiteral("journal.gallery.attach")));
-    ASSERT_TRUE(shell->tradeGalleryWindow);
-    EXPECT_EQ(shell->tradeGalleryWindow->attachRequests, 1);
+    EXPECT_EQ(shell->tradeGalleryWindow, gallery);
+    EXPECT_FALSE(dock->isClosed());
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
