@@ -72,7 +72,7 @@ const QString kSaveDayNoteSql = QStringLiteral(
 // The only tables and conditions a row count may name: the archive manifest counts these.
 constexpr const char* kCountableTables[] = {"playbook", "levels", "level_touches", "trades", "fills",
                                             "tag_groups", "tags", "trade_tags", "day_notes", "open_trips"};
-constexpr const char* kCountConditions[] = {"alert_armed <> 0"};
+constexpr const char* kCountConditions[] = {"alert_armed <> 0", "close_ms > 0", "playbook_node_id <> 0"};
 
 // The refusal of a second fill with a stored (source, import key): expected on re-imports.
 constexpr const char* kImportKeyConflict = "UNIQUE constraint failed: fills.source, fills.import_key";
@@ -675,15 +675,18 @@ bool JournalDb::snapshotTo(const QString& target, QString* error)
 
 int JournalDb::countRows(const QString& table, const QString& condition)
 {
-    if (!isOpen_)
-        return 0;
+    return isOpen_ ? countKnownRows(db_, table, condition) : 0;
+}
+
+int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& condition)
+{
     // Table and condition become SQL text, so only the fixed ones the archive uses pass.
     const char* knownTable = findExact(kCountableTables, table);
     const char* knownCondition = condition.isEmpty() ? "" : findExact(kCountConditions, condition);
     if (!knownTable || !knownCondition)
         return 0;
 
-    QSqlQuery exists(db_);
+    QSqlQuery exists(db);
     exists.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
     exists.addBindValue(QString::fromLatin1(knownTable));
     if (!exists.exec() || !exists.next())
@@ -693,7 +696,7 @@ int JournalDb::countRows(const QString& table, const QString& condition)
     QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(knownTable);
     if (*knownCondition)
         sql += QStringLiteral(" WHERE ") + QLatin1String(knownCondition);
-    QSqlQuery count(db_);
+    QSqlQuery count(db);
     if (!count.exec(sql) || !count.next())
         return 0;
     return count.value(0).toInt();
