@@ -82,6 +82,9 @@ public:
     bool isRunning() const { return running_; }
     // The single-shot timer of the automatic runs; null until armed.
     const QTimer* scheduleTimer() const { return timer_; }
+    // What the timer runs: an automatic generation, then the timer again after the
+    // interval, or after the retry wait when the run asked to be retried.
+    void onTimer();
 
     // Read by the backup dialog; lifting the latch by hand clears both latch fields and
     // the status.
@@ -105,7 +108,6 @@ private:
     // The refusals, the latch and the stand-downs; `started` when the export should run.
     Generation beginGeneration(bool forced);
     void finishGeneration(JournalArchiveReport& report, const Generation& generation, qint64 elapsedMs);
-    void onTimer();
     void restartTimer(const JournalArchiveReport& report);
     qint64 now() const { return nowMs_(); }
 

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,44 @@ TEST_F(JournalBackupTest, TheTimersRoadRunsTheExportOffTheGuiThreadAndReportsBac
     EXPECT_FALSE(backup.isRunning());
     EXPECT_EQ(completed.count(), 1);
     EXPECT_EQ(QSettings().value(QLatin1String(kBackupLastFingerprintKey)).toString(), journalChangeFingerprint());
+}
+
+// Test mode keeps the process's backups quiet; this one instance is armed outside it.
+TEST_F(JournalBackupTest, ArmingSchedulesFromTheLastProvedGenerationAndRetriesSoonAfterAStandDown)
+{
+    QSettings().setValue(QLatin1String(kBackupLastUnixMsKey), clock - 2 * 3600000);
+    QStandardPaths::setTestModeEnabled(false);
+    backup.arm();
+    QStandardPaths::setTestModeEnabled(true);
+    ASSERT_TRUE(backup.isArmed());
+    const QTimer* timer = backup.scheduleTimer();
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 4 * 3600000);
+    EXPECT_TRUE(logged("Journal backup armed — first generation due in 14400s"));
+
+    store->recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 100.0, 0.0, QStringLiteral("o3"), 0.0,
+                      QStringLiteral("PAPER"), kTradeMs, QString(), QString(), 0, QString());
+    backup.onTimer();
+    EXPECT_EQ(timer->interval(), JournalBackupPolicy().retryMs) << "a stand-down retries in five minutes";
+
+    store->clearTradesForTests();
+    QSettings().setValue(QLatin1String(kBackupLastFingerprintKey), journalChangeFingerprint());
+    backup.onTimer();
+    EXPECT_EQ(timer->interval(), JournalBackupPolicy().intervalMs) << "an unchanged book waits the full interval";
+}
+
+TEST_F(JournalBackupTest, OptedOutArmingSchedulesNothingYetAForcedRunStillWrites)
+{
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("VELTRANE_NO_JOURNAL_BACKUP", "0");
+    backup.arm();
+    qunsetenv("VELTRANE_NO_JOURNAL_BACKUP");
+    QStandardPaths::setTestModeEnabled(true);
+    EXPECT_FALSE(backup.isArmed());
+    EXPECT_FALSE(backup.scheduleTimer());
+    EXPECT_TRUE(backup.runGeneration(true).ok);
 }
 
 } // namespace
