@@ -3,6 +3,7 @@
 // anything that opens it (TradeStore::instance included).
 #include "journal/JournalArchiveExport.h"
 #include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
 
 #include "journal/tests/JournalTestSupport.h"
 
@@ -238,14 +239,17 @@ void BM_JournalImportWritesAutocommit5000(benchmark::State& state)
 }
 BENCHMARK(BM_JournalImportWritesAutocommit5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The archive export's part on the GUI thread: the refusals and the VACUUM INTO
-// snapshot of the 50,000-trade journal. The zip, the proof and the move run on a worker.
+// Budget: the archive export's part on the GUI thread (the refusals that read the live
+// book and the manifest begun) stays under 16 ms on the 50,000-trade journal; the
+// snapshot, the zip, the proof and the move run on a worker.
 void BM_JournalArchiveSnapshotOnGuiThread(benchmark::State& state)
 {
     if (loadedJournal() != kLoadTrades) {
         state.SkipWithError("the benchmark journal could not be filled");
         return;
     }
+    // The terminal's store is up long before anyone exports.
+    veltrane::TradeStore::instance();
     const QString destination = veltrane::testing_support::journalHome().path() + QStringLiteral("/bench/book.zip");
     for (auto _ : state) {
         const veltrane::JournalArchiveSnapshot snapshot = veltrane::snapshotJournalForArchive(destination, {});
@@ -258,10 +262,10 @@ void BM_JournalArchiveSnapshotOnGuiThread(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_JournalArchiveSnapshotOnGuiThread)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_JournalArchiveSnapshotOnGuiThread)->Unit(benchmark::kMicrosecond)->Iterations(20)->UseRealTime();
 
-// The worker's part of the same export: counts, trades.csv, the zip, the full read-back
-// and the move into place.
+// The worker's part of the same export: the snapshot, the counts, trades.csv, the zip,
+// the full read-back and the move into place.
 void BM_JournalArchiveWriteOnWorker(benchmark::State& state)
 {
     if (loadedJournal() != kLoadTrades) {

@@ -299,11 +299,7 @@ JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, con
     s.snapshotFile = s.work.workDir + QStringLiteral("/journal.db");
     QDir().mkpath(s.work.workDir);
 
-    QString reason;
-    if (!db.snapshotTo(s.snapshotFile, &reason)) {
-        s.work.discard();
-        return refuse(QStringLiteral("Could not snapshot the journal: %1").arg(reason));
-    }
+    s.liveDatabase = db.path();
     s.captureFolder = TradeStore::blackboxDir();
     JournalArchiveManifest& m = s.manifest;
     m.format = QLatin1String(kJournalArchiveFormat);
@@ -322,6 +318,9 @@ JournalArchiveReport writeJournalArchive(const JournalArchiveSnapshot& s)
         return s.refusal;
     const ArchiveWorkArea& work = s.work;
     JournalArchiveManifest m = s.manifest;
+    QString reason;
+    if (!snapshotDatabaseFile(s.liveDatabase, s.snapshotFile, &reason))
+        return discarded(work, QStringLiteral("Could not snapshot the journal: %1").arg(reason));
 
     QByteArray csv;
     QStringList captures;

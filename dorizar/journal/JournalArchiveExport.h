@@ -1,7 +1,8 @@
 // Writing a journal archive: a VACUUM INTO snapshot of the book, counted and packed into a
 // zip beside the destination, proved by the full verification and only then moved in.
-// Only the snapshot needs the journal's connection (GUI thread); the zip, the read-back
-// and the move run on a worker.
+// The refusals that read the live book run on the GUI thread; the snapshot (through a
+// read-only connection of its own, which sees the last committed state), the zip, the
+// read-back and the move run on a worker.
 #pragma once
 
 #include "journal/JournalArchive.h"
@@ -50,6 +51,8 @@ struct JournalArchiveSnapshot {
     QString destination;
     JournalExportOptions options;
     ArchiveWorkArea work;
+    // The live journal.db, copied by the worker through a read-only connection of its own.
+    QString liveDatabase;
     QString snapshotFile;
     // The capture folder: only images inside it are archived.
     QString captureFolder;
@@ -58,7 +61,7 @@ struct JournalArchiveSnapshot {
     bool taken() const { return refusal.error.isEmpty(); }
 };
 
-// On the journal's thread: the refusals that need the live book, then the snapshot.
+// On the journal's thread: the refusals that need the live book and the manifest begun.
 JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, const JournalExportOptions& options);
 // On any thread: everything after the snapshot, ending with the archive in place or
 // nothing changed at the destination.

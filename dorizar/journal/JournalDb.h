@@ -32,6 +32,11 @@ QList<int32_t> splitIdList(const QString& text);
 // cleared first.
 void defaultTagTaxonomy(QList<JournalTagGroup>& groups, QList<JournalTag>& tags);
 
+// A consistent, compacted copy of a SQLite file at a new path: VACUUM INTO on a read-only
+// connection of its own, on any thread, seeing the last committed state. False with a
+// reason ("%1 already exists", "the snapshot file was never created" or the driver's text).
+bool snapshotDatabaseFile(const QString& database, const QString& target, QString* error = nullptr);
+
 // Rows of one of the known journal tables on any connection, optionally under one of the
 // known conditions; 0 for any other table or condition, a missing table or a failed query.
 int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& condition = QString());

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <cmath>
 
 namespace veltrane {
@@ -653,24 +654,49 @@ bool JournalDb::snapshotTo(const QString& target, QString* error)
         return refuse(QStringLiteral("the journal database is closed"));
     if (openTransactions_ >= 1)
         return refuse(QStringLiteral("a journal write is in flight"));
+    return snapshotDatabaseFile(path_, target, error);
+}
+
+bool snapshotDatabaseFile(const QString& database, const QString& target, QString* error)
+{
+    const auto refuse = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (QFileInfo::exists(target))
         return refuse(QStringLiteral("%1 already exists").arg(QDir::toNativeSeparators(target)));
 
     QDir().mkpath(QFileInfo(target).absolutePath());
-    // The path is bound, never spliced into the statement.
-    QSqlQuery query(db_);
-    query.prepare(QStringLiteral("VACUUM INTO ?"));
-    query.addBindValue(QDir::fromNativeSeparators(target));
-    if (query.exec()) {
-        if (!QFileInfo::exists(target))
-            return refuse(QStringLiteral("the snapshot file was never created"));
-        return true;
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("veltrane_journal_copy_%1").arg(++serial);
+    QString failure;
+    {
+        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        source.setDatabaseName(database);
+        source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!source.open()) {
+            failure = source.lastError().text();
+        } else {
+            // The path is bound, never spliced into the statement.
+            QSqlQuery query(source);
+            query.prepare(QStringLiteral("VACUUM INTO ?"));
+            query.addBindValue(QDir::fromNativeSeparators(target));
+            if (!query.exec())
+                failure = query.lastError().text();
+        }
+        source.close();
     }
-    const QString driverText = query.lastError().text();
-    logFormat(LogLevel::Warn, "Journal DB snapshot failed → {} — {}", target.toStdString(), driverText.toStdString());
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    return refuse(driverText);
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty()) {
+        logFormat(LogLevel::Warn, "Journal DB snapshot failed → {} — {}", target.toStdString(), failure.toStdString());
+        if (QFileInfo::exists(target))
+            QFile::remove(target);
+        return refuse(failure);
+    }
+    if (!QFileInfo::exists(target))
+        return refuse(QStringLiteral("the snapshot file was never created"));
+    return true;
 }
 
 int JournalDb::countRows(const QString& table, const QString& condition)

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QtGui/private/qzipreader_p.h>
 
@@ -168,6 +169,23 @@ TEST(JournalArchiveFormat, CsvFieldsAreQuotedOnlyWhenTheyMustBeAndNeverRunAsForm
     };
     for (const auto& [text, field] : cases)
         EXPECT_EQ(archiveCsvField(QString::fromUtf8(text)), QString::fromUtf8(field)) << text;
+}
+
+TEST(JournalArchiveFormat, ATradesQueryThatFailsLeavesTheHeaderAlone)
+{
+    testing_support::journalApp();
+    QTemporaryDir dir;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("archive_no_trades"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("empty.db")));
+        ASSERT_TRUE(db.open());
+        const QByteArray csv = writeArchiveTradesCsv(QStringLiteral("archive_no_trades"));
+        EXPECT_EQ(csv.count('\n'), 1);
+        EXPECT_TRUE(csv.startsWith("trade_id,account,symbol,side,qty_max,multiplier,opened_utc,closed_utc,hold_ms,"));
+        EXPECT_TRUE(csv.endsWith(",tags,playbook,captures,note\n"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("archive_no_trades"));
 }
 
 class JournalArchiveEntryTest : public ::testing::Test {

@@ -92,6 +92,30 @@ TEST_F(JournalRestoreTest, APlanOfAGoodArchiveExplainsTheReplacementAndStagesNot
     EXPECT_TRUE(refused.lines.isEmpty());
 }
 
+TEST_F(JournalRestoreTest, APlanWarnsOfThePlaybooksTheArchiveWouldTakeAway)
+{
+    QSqlQuery q(testing_support::journalConnection());
+    ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS playbook (id INTEGER PRIMARY KEY, name TEXT NOT NULL "
+                                      "DEFAULT '', json TEXT NOT NULL DEFAULT '', updated_ms INTEGER NOT NULL DEFAULT 0)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM playbook")));
+    for (const char* table : {"levels", "level_touches"})
+        q.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
+    storeClosedTrade(QStringLiteral("ES"), kRestoreMs, kRestoreMs + 60000);
+    ASSERT_TRUE(exportJournalArchive(out("no-playbooks.zip")).ok);
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO playbook (name) VALUES ('a'), ('b'), ('c')")));
+
+    const JournalRestorePlan plan = previewJournalRestore(out("no-playbooks.zip"));
+    q.exec(QStringLiteral("DELETE FROM playbook"));
+    ASSERT_TRUE(plan.ok);
+    EXPECT_EQ(plan.currentPlaybooks, 3);
+    EXPECT_TRUE(plan.lines.contains(QStringLiteral("WARNING — this archive carries none of them: restoring it leaves you "
+                                                   "with no 3 playbook(s). The safety archive below is how you get them "
+                                                   "back.")));
+    EXPECT_TRUE(plan.lines.contains(QStringLiteral("This archive carries no images, so your existing captures stay exactly "
+                                                   "where they are — trades whose pictures came from another machine will "
+                                                   "show no capture.")));
+}
+
 TEST_F(JournalRestoreTest, StagingRefusesAnUnprovedPlanOrAnArchiveChangedSince)
 {
     EXPECT_EQ(stageJournalRestore(JournalRestorePlan()).error, QStringLiteral("That restore plan was never verified."));
