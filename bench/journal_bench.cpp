@@ -1,7 +1,9 @@
 // The journal database and store. The process-wide JournalDb opens once, so every
 // benchmark here shares one journal.db in a temporary home: call journalBenchDb() before
 // anything that opens it (TradeStore::instance included).
+#include "journal/JournalArchiveExport.h"
 #include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
 
 #include "journal/tests/JournalTestSupport.h"
 
@@ -236,5 +238,52 @@ void BM_JournalImportWritesAutocommit5000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTrips);
 }
 BENCHMARK(BM_JournalImportWritesAutocommit5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Budget: the archive export's part on the GUI thread (the refusals that read the live
+// book and the manifest begun) stays under 16 ms on the 50,000-trade journal; the
+// snapshot, the zip, the proof and the move run on a worker.
+void BM_JournalArchiveSnapshotOnGuiThread(benchmark::State& state)
+{
+    if (loadedJournal() != kLoadTrades) {
+        state.SkipWithError("the benchmark journal could not be filled");
+        return;
+    }
+    // The terminal's store is up long before anyone exports.
+    veltrane::TradeStore::instance();
+    const QString destination = veltrane::testing_support::journalHome().path() + QStringLiteral("/bench/book.zip");
+    for (auto _ : state) {
+        const veltrane::JournalArchiveSnapshot snapshot = veltrane::snapshotJournalForArchive(destination, {});
+        state.PauseTiming();
+        snapshot.work.discard();
+        state.ResumeTiming();
+        if (!snapshot.taken()) {
+            state.SkipWithError(snapshot.refusal.error.toStdString().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_JournalArchiveSnapshotOnGuiThread)->Unit(benchmark::kMicrosecond)->Iterations(20)->UseRealTime();
+
+// The worker's part of the same export: the snapshot, the counts, trades.csv, the zip,
+// the full read-back and the move into place.
+void BM_JournalArchiveWriteOnWorker(benchmark::State& state)
+{
+    if (loadedJournal() != kLoadTrades) {
+        state.SkipWithError("the benchmark journal could not be filled");
+        return;
+    }
+    const QString destination = veltrane::testing_support::journalHome().path() + QStringLiteral("/bench/book.zip");
+    for (auto _ : state) {
+        state.PauseTiming();
+        const veltrane::JournalArchiveSnapshot snapshot = veltrane::snapshotJournalForArchive(destination, {});
+        state.ResumeTiming();
+        const veltrane::JournalArchiveReport report = veltrane::writeJournalArchive(snapshot);
+        if (!report.ok) {
+            state.SkipWithError(report.error.toStdString().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_JournalArchiveWriteOnWorker)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace

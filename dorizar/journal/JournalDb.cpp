@@ -1,6 +1,7 @@
 #include "journal/JournalDb.h"
 
 #include "journal/JournalBackup.h"
+#include "journal/JournalRestore.h"
 #include "services/Logger.h"
 
 #include <QDateTime>
@@ -216,6 +217,12 @@ std::string openFailedLine(const QString& path, const QString& reason)
 QString journalDbPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/journal.db");
+}
+
+QString liveJournalDbPath()
+{
+    const QString& opened = JournalDb::instance().path();
+    return opened.isEmpty() ? journalDbPath() : opened;
 }
 
 QVariant sqlTextValue(const QString& text)

@@ -18,6 +18,8 @@ namespace veltrane {
 
 // The full path of journal.db.
 QString journalDbPath();
+// The file the journal opened, else journalDbPath.
+QString liveJournalDbPath();
 
 // Text to bind: a null string binds an empty, non-null text.
 QVariant sqlTextValue(const QString& text);
@@ -29,6 +31,15 @@ QList<int32_t> splitIdList(const QString& text);
 // The four default groups (ids 1 to 4) and their 21 tags (ids 1 to 21); both lists are
 // cleared first.
 void defaultTagTaxonomy(QList<JournalTagGroup>& groups, QList<JournalTag>& tags);
+
+// A consistent, compacted copy of a SQLite file at a new path: VACUUM INTO on a read-only
+// connection of its own, on any thread, seeing the last committed state. False with a
+// reason ("%1 already exists", "the snapshot file was never created" or the driver's text).
+bool snapshotDatabaseFile(const QString& database, const QString& target, QString* error = nullptr);
+
+// Rows of one of the known journal tables on any connection, optionally under one of the
+// known conditions; 0 for any other table or condition, a missing table or a failed query.
+int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& condition = QString());
 
 class JournalDb {
 public:
@@ -50,7 +61,8 @@ public:
     // When retryOpen will next try, on the caller's clock; 0 while no retry is pending.
     int64_t nextRetryMs() const { return retryable_ && !isOpen_ ? nextRetryMs_ : 0; }
 
-    // Store transactions on the one connection; `openTransactions` counts them.
+    // Store transactions on the one connection; `openTransactions` counts them (the
+    // archive's `transactionDepth`).
     bool beginTransaction();
     // Commits or rolls back a transaction begun by beginTransaction; the commit's result.
     bool endTransaction(bool commit);

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <cmath>
 
 namespace veltrane {
@@ -72,7 +73,7 @@ const QString kSaveDayNoteSql = QStringLiteral(
 // The only tables and conditions a row count may name: the archive manifest counts these.
 constexpr const char* kCountableTables[] = {"playbook", "levels", "level_touches", "trades", "fills",
                                             "tag_groups", "tags", "trade_tags", "day_notes", "open_trips"};
-constexpr const char* kCountConditions[] = {"alert_armed <> 0"};
+constexpr const char* kCountConditions[] = {"alert_armed <> 0", "close_ms > 0", "playbook_node_id <> 0"};
 
 // The refusal of a second fill with a stored (source, import key): expected on re-imports.
 constexpr const char* kImportKeyConflict = "UNIQUE constraint failed: fills.source, fills.import_key";
@@ -654,37 +655,65 @@ bool JournalDb::snapshotTo(const QString& target, QString* error)
         return refuse(QStringLiteral("the journal database is closed"));
     if (openTransactions_ >= 1)
         return refuse(QStringLiteral("a journal write is in flight"));
+    return snapshotDatabaseFile(path_, target, error);
+}
+
+bool snapshotDatabaseFile(const QString& database, const QString& target, QString* error)
+{
+    const auto refuse = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     if (QFileInfo::exists(target))
         return refuse(QStringLiteral("%1 already exists").arg(QDir::toNativeSeparators(target)));
 
     QDir().mkpath(QFileInfo(target).absolutePath());
-    // The path is bound, never spliced into the statement.
-    QSqlQuery query(db_);
-    query.prepare(QStringLiteral("VACUUM INTO ?"));
-    query.addBindValue(QDir::fromNativeSeparators(target));
-    if (query.exec()) {
-        if (!QFileInfo::exists(target))
-            return refuse(QStringLiteral("the snapshot file was never created"));
-        return true;
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("veltrane_journal_copy_%1").arg(++serial);
+    QString failure;
+    {
+        QSqlDatabase source = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        source.setDatabaseName(database);
+        source.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!source.open()) {
+            failure = source.lastError().text();
+        } else {
+            // The path is bound, never spliced into the statement.
+            QSqlQuery query(source);
+            query.prepare(QStringLiteral("VACUUM INTO ?"));
+            query.addBindValue(QDir::fromNativeSeparators(target));
+            if (!query.exec())
+                failure = query.lastError().text();
+        }
+        source.close();
     }
-    const QString driverText = query.lastError().text();
-    logFormat(LogLevel::Warn, "Journal DB snapshot failed → {} — {}", target.toStdString(), driverText.toStdString());
-    if (QFileInfo::exists(target))
-        QFile::remove(target);
-    return refuse(driverText);
+    QSqlDatabase::removeDatabase(name);
+    if (!failure.isEmpty()) {
+        logFormat(LogLevel::Warn, "Journal DB snapshot failed → {} — {}", target.toStdString(), failure.toStdString());
+        if (QFileInfo::exists(target))
+            QFile::remove(target);
+        return refuse(failure);
+    }
+    if (!QFileInfo::exists(target))
+        return refuse(QStringLiteral("the snapshot file was never created"));
+    return true;
 }
 
 int JournalDb::countRows(const QString& table, const QString& condition)
 {
-    if (!isOpen_)
-        return 0;
+    return isOpen_ ? countKnownRows(db_, table, condition) : 0;
+}
+
+int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& condition)
+{
     // Table and condition become SQL text, so only the fixed ones the archive uses pass.
     const char* knownTable = findExact(kCountableTables, table);
     const char* knownCondition = condition.isEmpty() ? "" : findExact(kCountConditions, condition);
     if (!knownTable || !knownCondition)
         return 0;
 
-    QSqlQuery exists(db_);
+    QSqlQuery exists(db);
     exists.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?"));
     exists.addBindValue(QString::fromLatin1(knownTable));
     if (!exists.exec() || !exists.next())
@@ -694,7 +723,7 @@ int JournalDb::countRows(const QString& table, const QString& condition)
     QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(knownTable);
     if (*knownCondition)
         sql += QStringLiteral(" WHERE ") + QLatin1String(knownCondition);
-    QSqlQuery count(db_);
+    QSqlQuery count(db);
     if (!count.exec(sql) || !count.next())
         return 0;
     return count.value(0).toInt();

@@ -17,6 +17,7 @@
 #include "shell/CommandFrecency.h"
 #include "shell/CommandPalette.h"
 #include "shell/CommandRegistry.h"
+#include "shell/JournalArchiveCommands.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MidiDeck.h"
 #include "shell/MnemonicTable.h"
@@ -356,6 +357,7 @@ void MainShellWindow::registerBuiltinCommands()
                         if (shell.journalWindow)
                             shell.journalWindow->onDayCardToClipboard();
                     });
+    registerJournalArchiveCommands(this);
     addShellCommand(this, "journal.simGym", "Journal: Vir Ado — Trade a Past Session", "Journal", "",
                     [](MainShellWindow& shell) { shell.openSimGym(); });
     addShellCommand(this, "studies.windTunnel", "Studies: Wind Tunnel — Test a Study on Recorded Tape", "Studies", "",

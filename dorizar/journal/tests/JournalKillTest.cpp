@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -192,6 +193,82 @@ TEST_F(JournalKillTest, ATradeDeletedJustBeforeQuittingIsGoneAtTheNextStart)
     ASSERT_TRUE(quit.lines.contains("done")) << "the driver quit by itself";
     const Run check = runDriver(home, {QStringLiteral("check")});
     EXPECT_TRUE(valuesOf(check, "trade").isEmpty()) << "the deleted trade came back";
+}
+
+// Whether a folder holds an entry whose name starts with `prefix`.
+bool holdsEntryStarting(const QString& folder, const QString& prefix)
+{
+    return !QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
+}
+
+TEST_F(JournalKillTest, AKilledExportLeavesTheArchiveAtItsDestinationProvedAndTheBookWhole)
+{
+    constexpr int kBookTrades = 60;
+    const auto prepared = [](const Home& home, const QString& destination) {
+        runDriver(home, {QStringLiteral("book"), QString::number(kBookTrades), QStringLiteral("30")});
+        return valuesOf(runDriver(home, {QStringLiteral("export"), destination, QStringLiteral("1")}), "exported").size();
+    };
+    const Home timing;
+    const QString timingDestination = timing.dir.path() + QStringLiteral("/out/book.zip");
+    ASSERT_EQ(prepared(timing, timingDestination), 1);
+    const Run undisturbed = runDriver(timing, {QStringLiteral("export"), timingDestination, QStringLiteral("3")});
+    ASSERT_EQ(valuesOf(undisturbed, "exported").size(), 3);
+
+    const int inside = runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
+        const Home home;
+        const QString destination = home.dir.path() + QStringLiteral("/out/book.zip");
+        EXPECT_EQ(prepared(home, destination), 1) << "trial " << trial;
+        const Run killed = runDriver(home, {QStringLiteral("export"), destination, QStringLiteral("3")}, killAfterMs);
+        const bool midWrite = killed.killed && holdsEntryStarting(QFileInfo(destination).absolutePath(),
+                                                                  QStringLiteral("book.zip.part-"));
+
+        const Run archive = runDriver(home, {QStringLiteral("archive"), destination});
+        EXPECT_EQ(valueOf(archive, "archive"), 1) << "trial " << trial << " killed after " << killAfterMs << " ms";
+        EXPECT_EQ(valueOf(archive, "closed"), kBookTrades) << "trial " << trial;
+        const Run left = runDriver(home, {QStringLiteral("left")});
+        EXPECT_EQ(valueOf(left, "trades"), kBookTrades) << "trial " << trial;
+        return midWrite;
+    });
+    EXPECT_GT(inside, 0) << "every kill came before an export began writing or after the last was in place";
+}
+
+TEST_F(JournalKillTest, AKilledRestoreLeavesEitherTheOldBookOrTheRestoredOneNeverNeither)
+{
+    constexpr int kOldTrades = 3;
+    constexpr int kArchivedTrades = 200;
+    const Home source;
+    const QString archive = source.dir.path() + QStringLiteral("/restore-me.zip");
+    runDriver(source, {QStringLiteral("book"), QString::number(kArchivedTrades), QString::number(kArchivedTrades)});
+    ASSERT_EQ(valuesOf(runDriver(source, {QStringLiteral("export"), archive, QStringLiteral("1")}), "exported").size(), 1);
+
+    const auto staged = [&archive](const Home& home) {
+        runDriver(home, {QStringLiteral("book"), QString::number(kOldTrades), QStringLiteral("0")});
+        return valueOf(runDriver(home, {QStringLiteral("stage"), archive}), "staged");
+    };
+    const Home timing;
+    ASSERT_EQ(staged(timing), 1);
+    const Run undisturbed = runDriver(timing, {QStringLiteral("apply")});
+    ASSERT_EQ(valueOf(runDriver(timing, {QStringLiteral("left")}), "trades"), kArchivedTrades);
+
+    const int inside = runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
+        const Home home;
+        EXPECT_EQ(staged(home), 1) << "trial " << trial;
+        const Run killed = runDriver(home, {QStringLiteral("apply")}, killAfterMs);
+        const QString data = home.dataDir();
+        const bool midSwap = killed.killed && holdsEntryStarting(data, QStringLiteral("journal.db.replaced-"))
+                             && QFileInfo::exists(data + QStringLiteral("/journal-restore-pending"));
+
+        // The next open finishes or abandons what the kill interrupted.
+        runDriver(home, {QStringLiteral("apply")});
+        const Run left = runDriver(home, {QStringLiteral("left")});
+        const int trades = valueOf(left, "trades");
+        const bool replaced = holdsEntryStarting(data, QStringLiteral("journal.db.replaced-"));
+        EXPECT_EQ(trades, replaced ? kArchivedTrades : kOldTrades)
+            << "trial " << trial << " killed after " << killAfterMs << " ms";
+        EXPECT_GT(valueOf(left, "schema"), 0) << "trial " << trial;
+        return midSwap;
+    });
+    EXPECT_GT(inside, 0) << "every kill came before the old book was set aside or after the staging was gone";
 }
 
 } // namespace

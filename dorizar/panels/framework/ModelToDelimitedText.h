@@ -1,6 +1,8 @@
 // A model's visible columns as delimited text, for copying and exporting tables.
 #pragma once
 
+#include "services/CsvEscape.h"
+
 #include <QChar>
 #include <QModelIndexList>
 #include <QString>
@@ -14,14 +16,6 @@ namespace veltrane {
 
 // Whether the column of that index is hidden.
 using ColumnHiddenPredicate = std::function<bool(int column)>;
-
-// One field for a line joined by `separator`. With a comma, a field holding a comma, a
-// quote or a line break (line feed or carriage return) is quoted with its quotes doubled,
-// and a field starting with a tab or carriage return, or a field that is not a number
-// (percentages count as numbers) starting with "=", "+", "-" or "@", gets a leading single
-// quote so a spreadsheet shows it instead of running it. Any other separator leaves the
-// text as is.
-QString csvEscape(const QString& text, QChar separator);
 
 // The header row first when asked, fields joined by `separator`, rows by line breaks;
 // tree children follow their parent. With a comma, a field holding a comma, a quote or

@@ -2,6 +2,7 @@
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/JournalArchive.h"
 #include "journal/JournalWindow.h"
 #include "journal/TradeGalleryWindow.h"
 #include "panels/framework/TerminalPolish.h"
@@ -26,6 +27,8 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -57,12 +60,12 @@ RegistrationCounts countRegistered()
     return counts;
 }
 
-TEST_F(BuiltinCommandsTest, OrdinaryRunRegistersTwoHundredTenAndWarnsOnlyAboutTheBacktestCode)
+TEST_F(BuiltinCommandsTest, OrdinaryRunRegistersTwoHundredTwelveAndWarnsOnlyAboutTheBacktestCode)
 {
     registerFresh();
 
     const RegistrationCounts counts = countRegistered();
-    EXPECT_EQ(counts.commands, 210);
+    EXPECT_EQ(counts.commands, 212);
     EXPECT_EQ(counts.withShortcut, 86);
     EXPECT_EQ(counts.distinctShortcuts, 82);
     EXPECT_EQ(capturedWarnings(), QStringList{QStringLiteral("[mnemonics] 1 typed code(s) dispatch nowhere: BT")});
@@ -74,7 +77,7 @@ TEST_F(BuiltinCommandsTest, WithTheDeveloperPanelsEveryCodeHasItsCommand)
     registerFresh(true);
 
     const RegistrationCounts counts = countRegistered();
-    EXPECT_EQ(counts.commands, 213);
+    EXPECT_EQ(counts.commands, 215);
     EXPECT_EQ(counts.withShortcut, 88);
     EXPECT_TRUE(capturedWarnings().isEmpty()) << capturedWarnings().join(QLatin1Char('\n')).toStdString();
 }
@@ -179,6 +182,26 @@ TEST_F(BuiltinCommandsTest, JournalCommandsOpenTheirPanelBeforeAskingIt)
     EXPECT_EQ(shell->tradeGalleryWindow, gallery);
     EXPECT_FALSE(dock->isClosed());
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(BuiltinCommandsTest, ExportArchiveWritesAProvedArchiveWhereTheUserSaidAndSaysSo)
+{
+    registerFresh();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.zip"));
+    shell->chooseActionFilePath = [&path](bool save, const QString&, const QString&, const QString&) {
+        return save ? path : QString();
+    };
+    QStringList toasts;
+    ToastManager::instance().setRecorder([&toasts](int, const QString& text) { toasts << text; });
+
+    ASSERT_TRUE(registry()->execute(QStringLiteral("journal.archive.export")));
+    const bool reported = QTest::qWaitFor([&toasts] { return !toasts.isEmpty(); }, 30000);
+    ToastManager::instance().setRecorder({});
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(toasts, QStringList{ToastManager::recordText(QStringLiteral("Journal archive"),
+                                                           QStringLiteral("Written and verified: book.zip"))});
+    EXPECT_TRUE(verifyJournalArchive(path).ok);
 }
 
 TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)

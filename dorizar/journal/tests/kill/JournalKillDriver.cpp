@@ -10,14 +10,22 @@
 //              "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
 //   left       what a kill left, read straight from the files without starting the store:
 //              "schema <user_version>", "trades <n>", "tags <n>", "mark <0|1>", "file <0|1>"
+//   book <n> <images>  stores n closed trades, the first <images> with a capture image each
+//   export <path> <n>  exports the book to <path> n times; "exported <i>" after each
+//   archive <path>     "archive <1|0>" whether <path> verifies, "closed <n>" its trade count
+//   stage <path>       plans and stages a restore of the archive at <path>; "staged <1|0>"
+//   apply              opens journal.db, which applies a staged restore
 // "ready" marks where the part under test begins, so the parent's kills land inside it.
+#include "journal/JournalArchiveExport.h"
 #include "journal/JournalDb.h"
+#include "journal/JournalRestore.h"
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 
 #include "KillDriverProcess.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -124,6 +132,68 @@ void left()
     say(std::string("mark ") + (marked ? "1" : "0"));
 }
 
+veltrane::JournalFill bookFill(int64_t ms, double price, int32_t qty)
+{
+    veltrane::JournalFill fill;
+    fill.unixMs = ms;
+    fill.price = price;
+    fill.qty = qty;
+    return fill;
+}
+
+void book(int trades, int images)
+{
+    JournalDb& db = JournalDb::instance();
+    db.open();
+    const QString folder = TradeStore::blackboxDir();
+    QDir().mkpath(folder);
+    for (int i = 0; i < trades; ++i) {
+        veltrane::JournalTrade t;
+        t.account = QStringLiteral("PAPER");
+        t.symbol = QStringLiteral("BOOK");
+        t.direction = 1;
+        t.openMs = 2'000'000 + int64_t(i) * 10;
+        t.closeMs = t.openMs + 5;
+        t.entryFills = {bookFill(t.openMs, 100.0, 1)};
+        t.exitFills = {bookFill(t.closeMs, 101.0, -1)};
+        t.qtyMax = 1;
+        if (i < images) {
+            const QString image = folder + QStringLiteral("/book_%1.png").arg(i);
+            QFile file(image);
+            if (file.open(QIODevice::WriteOnly))
+                file.write(QByteArray(20000, char('a' + i % 26)));
+            t.screenshots = {image};
+        }
+        db.insertTrade(t);
+    }
+}
+
+void exportRepeatedly(const QString& path, int count)
+{
+    JournalDb::instance().open();
+    TradeStore::instance();
+    say("ready");
+    for (int i = 0; i < count; ++i) {
+        const veltrane::JournalArchiveReport report = veltrane::exportJournalArchive(path);
+        say(report.ok ? "exported " + std::to_string(i) : "failed " + report.error.toStdString());
+    }
+}
+
+void archive(const QString& path)
+{
+    const veltrane::JournalArchiveReport report = veltrane::verifyJournalArchive(path);
+    say(std::string("archive ") + (report.ok ? "1" : "0"));
+    say("closed " + std::to_string(report.manifest.closedTrades));
+}
+
+void stage(const QString& path)
+{
+    JournalDb::instance().open();
+    TradeStore::instance();
+    const veltrane::JournalArchiveReport report = veltrane::stageJournalRestore(veltrane::previewJournalRestore(path));
+    say(std::string("staged ") + (report.ok ? "1" : "0"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +215,20 @@ int main(int argc, char** argv)
         JournalDb::instance().open();
     } else if (mode == QLatin1String("check")) {
         check();
+    } else if (mode == QLatin1String("book")) {
+        say("ready");
+        book(args.value(2).toInt(), args.value(3).toInt());
+    } else if (mode == QLatin1String("export")) {
+        exportRepeatedly(args.value(2), args.value(3).toInt());
+    } else if (mode == QLatin1String("archive")) {
+        say("ready");
+        archive(args.value(2));
+    } else if (mode == QLatin1String("stage")) {
+        say("ready");
+        stage(args.value(2));
+    } else if (mode == QLatin1String("apply")) {
+        say("ready");
+        JournalDb::instance().open();
     } else if (mode == QLatin1String("left")) {
         say("ready");
         left();

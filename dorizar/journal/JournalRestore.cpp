@@ -1,0 +1,479 @@
+#include "journal/JournalRestore.h"
+
+#include "journal/JournalBackup.h"
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "services/Logger.h"
+#include "services/PoolTask.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QtGui/private/qzipreader_p.h>
+
+#include <utility>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kRepathConnection[] = "veltrane_journal_repath";
+constexpr qint64 kMaxStagedManifestBytes = 16 * 1024 * 1024;
+
+QString stagingManifestPath(const QString& stagingDir)
+{
+    return stagingDir + QLatin1Char('/') + QLatin1String(kArchiveManifestEntry);
+}
+
+int32_t plainFilesIn(const QString& folder)
+{
+    return int32_t(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot).size());
+}
+
+void countLiveBook(JournalRestorePlan& plan)
+{
+    JournalDb& db = JournalDb::instance();
+    TradeFilter closedOnly;
+    closedOnly.includeOpen = false;
+    plan.currentDatabaseBytes = QFileInfo(liveJournalDbPath()).size();
+    plan.currentClosedTrades = TradeStore::instance().countMatching(closedOnly);
+    plan.currentCaptureFiles = plainFilesIn(TradeStore::blackboxDir());
+    plan.currentPlaybooks = db.countRows(QStringLiteral("playbook"));
+    plan.currentLevels = db.countRows(QStringLiteral("levels"));
+    plan.currentLevelsArmed = db.countRows(QStringLiteral("levels"), QStringLiteral("alert_armed <> 0"));
+    plan.currentLevelTouches = db.countRows(QStringLiteral("level_touches"));
+}
+
+QString lossWarningLine(const JournalRestorePlan& plan)
+{
+    const JournalArchiveManifest& m = plan.manifest;
+    QStringList lost;
+    if (plan.currentPlaybooks > 0 && m.playbooks == 0)
+        lost.append(QStringLiteral("%1 playbook(s)").arg(plan.currentPlaybooks));
+    if (plan.currentLevels > 0 && m.levels == 0)
+        lost.append(QStringLiteral("%1 saved level(s)").arg(plan.currentLevels));
+    if (plan.currentLevelTouches > 0 && m.levelTouches == 0)
+        lost.append(QStringLiteral("%1 level touch(es)").arg(plan.currentLevelTouches));
+    if (lost.isEmpty())
+        return QString();
+    return QStringLiteral("WARNING — this archive carries none of them: restoring it leaves you with no %1. The safety "
+                          "archive below is how you get them back.")
+        .arg(lost.join(QStringLiteral(" and no ")));
+}
+
+QStringList planLines(const JournalRestorePlan& plan)
+{
+    const JournalArchiveManifest& m = plan.manifest;
+    QStringList lines;
+    lines.append(QStringLiteral("This REPLACES your journal. It is not a merge — two books cannot be combined without "
+                                "double-counting trades, so I will not pretend to try."));
+    lines.append(QStringLiteral("On this machine right now: %1 closed round trips, a %2 database, and %3 image(s) "
+                                "sitting in the capture folder.")
+                     .arg(QString::number(plan.currentClosedTrades), formatByteSize(plan.currentDatabaseBytes),
+                          QString::number(plan.currentCaptureFiles)));
+    lines.append(QStringLiteral("In the archive: %1 closed round trips and %2 image(s) — only the ones a trade still "
+                                "points at, which is why that can be lower than the folder count above without "
+                                "anything being lost.")
+                     .arg(m.closedTrades)
+                     .arg(plan.capturesIncluded ? m.captureFiles : 0));
+    lines.append(QStringLiteral("Your PLAYBOOK and your SAVED LEVELS are in this same file, so they are replaced too — "
+                                "this is not only about trades."));
+    lines.append(QStringLiteral("Playbooks — now %1, in the archive %2. Saved levels — now %3 (%4 armed), in the "
+                                "archive %5 (%6 armed). Scored level touches — now %7, in the archive %8.")
+                     .arg(QString::number(plan.currentPlaybooks), QString::number(m.playbooks),
+                          QString::number(plan.currentLevels), QString::number(plan.currentLevelsArmed),
+                          QString::number(m.levels), QString::number(m.levelsArmed),
+                          QString::number(plan.currentLevelTouches), QString::number(m.levelTouches)));
+    const QString warning = lossWarningLine(plan);
+    if (!warning.isEmpty())
+        lines.append(warning);
+    lines.append(QStringLiteral("Before anything is replaced I write a full archive of your CURRENT book — including "
+                                "its images — into the backup folder, so this is reversible."));
+    lines.append(plan.capturesIncluded
+                     ? QStringLiteral("Your existing capture folder is MOVED ASIDE, never deleted, and the archive's "
+                                      "images take its place.")
+                     : QStringLiteral("This archive carries no images, so your existing captures stay exactly where "
+                                      "they are — trades whose pictures came from another machine will show no "
+                                      "capture."));
+    if (m.schemaVersion > 0)
+        lines.append(QStringLiteral("The archive's schema is v%1; anything this build's migrations have added since is "
+                                    "applied on the next open.")
+                         .arg(m.schemaVersion));
+    lines.append(QStringLiteral("The swap happens at the next launch — the database is held open for the whole "
+                                "session, and swapping it under a running book is how journals get corrupted. Restart "
+                                "when you are ready."));
+    return lines;
+}
+
+JournalRestorePlan completePlan(JournalRestorePlan plan, const JournalArchiveReport& verified)
+{
+    if (!verified.ok) {
+        plan.error = verified.error;
+        return plan;
+    }
+    plan.manifest = verified.manifest;
+    plan.capturesIncluded = verified.manifest.capturesIncluded;
+    countLiveBook(plan);
+    plan.lines = planLines(plan);
+    plan.ok = true;
+    return plan;
+}
+
+// "journal-before-restore-" and the local time; a second staging within the same second
+// takes the next free second, so it never replaces the first safety archive.
+QString preRestoreArchivePath()
+{
+    const QString folder = journalBackupDir();
+    QDateTime when = QDateTime::currentDateTime();
+    for (int step = 0; step < 3600; ++step, when = when.addSecs(1)) {
+        const QString path = QStringLiteral("%1/journal-before-restore-%2.%3")
+                                 .arg(folder, when.toString(QStringLiteral("yyyyMMdd-HHmmss")), QStringLiteral("veltranebak"));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+    return QStringLiteral("%1/journal-before-restore-%2.veltranebak").arg(folder, when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+JournalArchiveReport stagingFailed(const QString& stagingDir, const QString& error)
+{
+    QDir(stagingDir).removeRecursively();
+    JournalArchiveReport report;
+    report.error = error;
+    return report;
+}
+
+bool saveWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Steps 5 to 7 of staging: the payload entry by entry, re-proved, then the manifest.
+JournalArchiveReport stagePayload(const QString& archivePath, const JournalArchiveManifest& manifest,
+                                  const QString& stagingDir)
+{
+    QDir(stagingDir).removeRecursively();
+    if (!QDir().mkpath(stagingDir + QStringLiteral("/captures")))
+        return stagingFailed(stagingDir, QStringLiteral("Could not create the staging folder."));
+
+    QZipReader zip(archivePath, QIODevice::ReadOnly);
+    const QHash<QString, qint64> directory = archiveDirectorySizes(zip);
+    for (const JournalArchiveFile& file : manifest.files) {
+        QByteArray bytes;
+        QString error;
+        bool ceiling = false;
+        if (!verifyArchiveEntry(zip, file, &bytes, &error, &ceiling, &directory)) {
+            JournalArchiveReport report = stagingFailed(stagingDir, error);
+            report.readCeilingHit = ceiling;
+            return report;
+        }
+        if (!saveWhole(stagingDir + QLatin1Char('/') + file.path, bytes))
+            return stagingFailed(stagingDir, QStringLiteral("Could not stage %1 — the disk may be full. Your journal is "
+                                                            "untouched.")
+                                                 .arg(file.path));
+    }
+    zip.close();
+    if (!saveWhole(stagingManifestPath(stagingDir), writeArchiveManifest(manifest)))
+        return stagingFailed(stagingDir, QStringLiteral("Could not write the staging manifest. Your journal is untouched."));
+    JournalArchiveReport report;
+    report.ok = true;
+    report.manifest = manifest;
+    return report;
+}
+
+QString timestampText()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+// A regular file of exactly the recorded size and checksum.
+bool stagedFileProves(const QString& stagingDir, const JournalArchiveFile& file)
+{
+    const QFileInfo info(stagingDir + QLatin1Char('/') + file.path);
+    return info.isFile() && !info.isSymLink() && info.size() == file.bytes
+           && fileSha256Hex(info.filePath()) == file.sha256;
+}
+
+// The old book's log files go with it, so the set-aside copy stays whole.
+void moveSidecarsAside(const QString& journalPath, const QString& asidePath)
+{
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString sidecar = journalPath + QLatin1String(suffix);
+        if (!QFileInfo::exists(sidecar))
+            continue;
+        const QString target = asidePath + QLatin1String(suffix);
+        if (!QFile::rename(sidecar, target))
+            QFile::remove(sidecar);
+    }
+}
+
+void restoreSidecars(const QString& journalPath, const QString& asidePath)
+{
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString aside = asidePath + QLatin1String(suffix);
+        if (QFileInfo::exists(aside))
+            QFile::rename(aside, journalPath + QLatin1String(suffix));
+    }
+}
+
+struct RestoredCaptures {
+    int moved = 0;
+    QHash<QString, QString> byOrigin;
+    QHash<QString, QString> byName;
+};
+
+RestoredCaptures moveCapturesIntoPlace(const QString& stagingDir, const JournalArchiveManifest& manifest,
+                                       const QString& stamp)
+{
+    RestoredCaptures restored;
+    const QString folder = TradeStore::blackboxDir();
+    if (QFileInfo::exists(folder) && !QDir().rename(folder, folder + QStringLiteral(".replaced-") + stamp))
+        logFormat(LogLevel::Warn,
+                  "Journal restore: could not move the existing capture folder aside ({}); restored images overwrite "
+                  "same-named files in place",
+                  QDir::toNativeSeparators(folder).toStdString());
+    QDir().mkpath(folder);
+    const QString prefix = QLatin1String(kArchiveCapturePrefix);
+    for (const JournalArchiveFile& file : manifest.files) {
+        if (!file.path.startsWith(prefix))
+            continue;
+        const QString name = file.path.mid(prefix.size());
+        const QString destination = folder + QLatin1Char('/') + name;
+        if (QFileInfo::exists(destination))
+            QFile::remove(destination);
+        if (!QFile::rename(stagingDir + QLatin1Char('/') + file.path, destination))
+            continue;
+        ++restored.moved;
+        if (!file.origin.isEmpty())
+            restored.byOrigin.insert(file.origin, destination);
+        restored.byName.insert(name, destination);
+    }
+    return restored;
+}
+
+void repathScreenshots(const QString& journalPath, const RestoredCaptures& restored)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kRepathConnection));
+        db.setDatabaseName(journalPath);
+        if (db.open()) {
+            QList<QPair<qint64, QString>> updates;
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT id, screenshots FROM trades WHERE screenshots <> ''"))) {
+                while (q.next()) {
+                    QStringList parts = q.value(1).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                    bool replaced = false;
+                    for (QString& part : parts) {
+                        QString target = restored.byOrigin.value(part);
+                        if (target.isEmpty())
+                            target = restored.byName.value(QFileInfo(part).fileName());
+                        if (!target.isEmpty()) {
+                            part = target;
+                            replaced = true;
+                        }
+                    }
+                    if (replaced)
+                        updates.append({q.value(0).toLongLong(), parts.join(QLatin1Char('\n'))});
+                }
+            }
+            q.finish();
+            if (!updates.isEmpty() && db.transaction()) {
+                QSqlQuery update(db);
+                update.prepare(QStringLiteral("UPDATE trades SET screenshots = ? WHERE id = ?"));
+                for (const auto& [id, text] : updates) {
+                    update.addBindValue(text);
+                    update.addBindValue(id);
+                    update.exec();
+                }
+                db.commit();
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QLatin1String(kRepathConnection));
+}
+
+} // namespace
+
+QString journalRestoreStagingDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/journal-restore-pending");
+}
+
+bool stagedRestoreStatus()
+{
+    return QFileInfo::exists(stagingManifestPath(journalRestoreStagingDir()));
+}
+
+void cancelStagedRestore()
+{
+    QDir(journalRestoreStagingDir()).removeRecursively();
+}
+
+JournalRestorePlan previewJournalRestore(const QString& archivePath)
+{
+    JournalRestorePlan plan;
+    plan.archivePath = archivePath;
+    return completePlan(plan, verifyJournalArchive(archivePath));
+}
+
+void previewJournalRestoreAsync(QObject* receiver, const QString& archivePath,
+                                std::function<void(const JournalRestorePlan&)> done)
+{
+    runOnPool(
+        receiver, [archivePath] { return verifyJournalArchive(archivePath); },
+        [archivePath, done = std::move(done)](JournalArchiveReport verified) {
+            JournalRestorePlan plan;
+            plan.archivePath = archivePath;
+            done(completePlan(plan, verified));
+        });
+}
+
+JournalRestoreStaging prepareJournalRestoreStaging(const JournalRestorePlan& plan)
+{
+    JournalRestoreStaging staging;
+    staging.plan = plan;
+    staging.stagingDir = journalRestoreStagingDir();
+    if (!plan.ok) {
+        staging.refusal.error = plan.error.isEmpty() ? QStringLiteral("That restore plan was never verified.") : plan.error;
+        return staging;
+    }
+    QDir().mkpath(journalBackupDir());
+    JournalExportOptions options;
+    options.kind = QStringLiteral("pre-restore");
+    options.includeCaptures = true;
+    options.captureBudgetBytes = -1;
+    staging.preRestore = snapshotJournalForArchive(preRestoreArchivePath(), options);
+    return staging;
+}
+
+JournalArchiveReport finishJournalRestoreStaging(const JournalRestoreStaging& staging)
+{
+    if (!staging.refusal.error.isEmpty())
+        return staging.refusal;
+    // The archive may have changed since the plan; the snapshot taken for the safety copy
+    // goes unused when it did.
+    const JournalArchiveReport verified = verifyJournalArchive(staging.plan.archivePath);
+    if (!verified.ok) {
+        staging.preRestore.work.discard();
+        JournalArchiveReport report;
+        report.error = verified.error;
+        report.readCeilingHit = verified.readCeilingHit;
+        return report;
+    }
+    const JournalArchiveReport safety = writeJournalArchive(staging.preRestore);
+    if (!safety.ok) {
+        JournalArchiveReport report;
+        report.error = QStringLiteral("I could not archive your current book first (%1), so I did not touch it. Nothing "
+                                      "was restored.")
+                           .arg(safety.error);
+        report.readCeilingHit = safety.readCeilingHit;
+        return report;
+    }
+    JournalArchiveReport report = stagePayload(staging.plan.archivePath, verified.manifest, staging.stagingDir);
+    if (!report.ok)
+        return report;
+    report.path = safety.path;
+    report.bytes = safety.bytes;
+    logFormat(LogLevel::Info, "Journal restore staged from {} (old book archived to {})",
+              QDir::toNativeSeparators(staging.plan.archivePath).toStdString(),
+              QDir::toNativeSeparators(safety.path).toStdString());
+    return report;
+}
+
+JournalArchiveReport stageJournalRestore(const JournalRestorePlan& plan)
+{
+    return finishJournalRestoreStaging(prepareJournalRestoreStaging(plan));
+}
+
+void stageJournalRestoreAsync(QObject* receiver, const JournalRestorePlan& plan,
+                              std::function<void(const JournalArchiveReport&)> done)
+{
+    JournalRestoreStaging staging = prepareJournalRestoreStaging(plan);
+    runOnPool(
+        receiver, [staging = std::move(staging)] { return finishJournalRestoreStaging(staging); },
+        [done = std::move(done)](JournalArchiveReport report) { done(report); });
+}
+
+void abandonStagedRestore(const QString& stagingDir, const QString& reason)
+{
+    if (!QDir().rename(stagingDir, stagingDir + QStringLiteral(".failed-") + timestampText()))
+        QDir(stagingDir).removeRecursively();
+    logFormat(LogLevel::Warn, "Journal restore ABANDONED ({}) — the live book was left exactly as it was",
+              reason.toStdString());
+}
+
+bool applyStagedRestore(const QString& journalPath)
+{
+    const QString stagingDir = journalRestoreStagingDir();
+    const auto abandon = [&stagingDir](const char* reason) {
+        abandonStagedRestore(stagingDir, QString::fromUtf8(reason));
+        return false;
+    };
+    QFile manifestFile(stagingManifestPath(stagingDir));
+    if (!manifestFile.exists())
+        return false;
+    if (!manifestFile.open(QIODevice::ReadOnly))
+        return abandon("staged manifest unreadable");
+    if (manifestFile.size() > kMaxStagedManifestBytes)
+        return abandon("staged manifest invalid");
+    bool accepted = false;
+    const JournalArchiveManifest manifest = readArchiveManifest(manifestFile.readAll(), &accepted);
+    manifestFile.close();
+    // Paths below become file names under the staging and capture folders.
+    const bool pathsAllowed = std::all_of(manifest.files.cbegin(), manifest.files.cend(),
+                                          [](const JournalArchiveFile& file) { return isAllowedArchiveEntry(file.path); });
+    if (!accepted || !pathsAllowed)
+        return abandon("staged manifest invalid");
+    for (const JournalArchiveFile& file : manifest.files) {
+        if (!stagedFileProves(stagingDir, file))
+            return abandon("staged payload failed its checksum");
+    }
+    const QString stagedDb = stagingDir + QLatin1Char('/') + QLatin1String(kArchiveDatabaseEntry);
+    if (!QFileInfo::exists(stagedDb))
+        return abandon("staged payload has no database");
+
+    const QString stamp = timestampText();
+    const QString aside = journalPath + QStringLiteral(".replaced-") + stamp;
+    bool movedAside = false;
+    if (QFileInfo::exists(journalPath)) {
+        if (!QFile::rename(journalPath, aside))
+            return abandon("the current database could not be moved aside");
+        movedAside = true;
+    }
+    moveSidecarsAside(journalPath, aside);
+    if (!QFile::rename(stagedDb, journalPath)) {
+        if (movedAside) {
+            QFile::rename(aside, journalPath);
+            restoreSidecars(journalPath, aside);
+        }
+        return abandon("the restored database could not be moved into place");
+    }
+
+    int images = 0;
+    if (manifest.capturesIncluded) {
+        const RestoredCaptures restored = moveCapturesIntoPlace(stagingDir, manifest, stamp);
+        images = restored.moved;
+        repathScreenshots(journalPath, restored);
+    }
+    QDir(stagingDir).removeRecursively();
+    logFormat(LogLevel::Info,
+              "Journal RESTORED from a staged archive: {} closed trades, {} capture images; previous database kept at {}",
+              manifest.closedTrades, images, QDir::toNativeSeparators(aside).toStdString());
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,18 @@
+// The one guard of comma-separated text the terminal writes: quoting, and the formula
+// prefix that keeps a spreadsheet from running a cell.
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+namespace veltrane {
+
+// One field for a line joined by `separator`. With a comma, a field holding a comma, a
+// quote or a line break (line feed or carriage return) is quoted with its quotes doubled,
+// and a field starting with a tab or carriage return, or a field that is not a number
+// (percentages count as numbers) starting with "=", "+", "-" or "@", gets a leading single
+// quote so a spreadsheet shows it instead of running it. Any other separator leaves the
+// text as is.
+QString csvEscape(const QString& text, QChar separator);
+
+} // namespace veltrane
