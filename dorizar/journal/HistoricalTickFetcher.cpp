@@ -1,6 +1,7 @@
 #include "journal/HistoricalTickFetcher.h"
 
 #include "services/BackendAddress.h"
+#include "services/PoolTask.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,20 +19,19 @@ namespace {
 
 constexpr double kSecondsBelow = 1e12;
 constexpr double kMicrosecondsAbove = 1e14;
-
-int64_t replayTickMs(double t)
-{
-    if (t <= kSecondsBelow)
-        t *= 1000;
-    else if (t > kMicrosecondsAbove)
-        t /= 1000;
-    return int64_t(t);
-}
+// 2^63: the first double past the signed 64-bit range.
+constexpr double kInt64Bound = 9223372036854775808.0;
 
 QByteArray replayQueryValue(const QString& value)
 {
     return QUrl::toPercentEncoding(value);
 }
+
+struct ParsedWindow {
+    QList<HistoricalTick> ticks;
+    bool truncated = false;
+    bool clamped = false;
+};
 
 } // namespace
 
@@ -48,6 +48,8 @@ HistoricalTickFetcher::~HistoricalTickFetcher()
 
 void HistoricalTickFetcher::cancel()
 {
+    // A reply already being read is forgotten too.
+    ++requestSerial_;
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;
@@ -96,10 +98,30 @@ void HistoricalTickFetcher::onReplyFinished()
         emit windowFailed(symbol_, fromMs_, toMs_, httpStatus, reply->errorString());
         return;
     }
-    bool truncated = false;
-    bool clamped = false;
-    const QList<HistoricalTick> ticks = parseTicksJson(reply->readAll(), &truncated, &clamped);
-    emit windowReady(symbol_, fromMs_, toMs_, ticks, truncated, clamped);
+    // A full window is megabytes of JSON: too slow to read on the GUI thread.
+    const quint64 request = requestSerial_;
+    runOnPool(
+        this,
+        [body = reply->readAll()] {
+            ParsedWindow parsed;
+            parsed.ticks = parseTicksJson(body, &parsed.truncated, &parsed.clamped);
+            return parsed;
+        },
+        [this, request](ParsedWindow parsed) {
+            if (request == requestSerial_)
+                emit windowReady(symbol_, fromMs_, toMs_, parsed.ticks, parsed.truncated, parsed.clamped);
+        });
+}
+
+int64_t HistoricalTickFetcher::replayTimeMs(double t)
+{
+    if (t <= kSecondsBelow)
+        t *= 1000;
+    else if (t > kMicrosecondsAbove)
+        t /= 1000;
+    if (!std::isfinite(t) || t >= kInt64Bound || t <= -kInt64Bound)
+        return 0;
+    return int64_t(t);
 }
 
 QList<HistoricalTick> HistoricalTickFetcher::parseTicksJson(const QByteArray& body, bool* truncated, bool* clamped)
@@ -126,7 +148,7 @@ QList<HistoricalTick> HistoricalTickFetcher::parseTicksJson(const QByteArray& bo
     for (const QJsonValue& value : array) {
         const QJsonObject item = value.toObject();
         HistoricalTick tick;
-        tick.tsMs = replayTickMs(item.value(QLatin1String("t")).toDouble(0));
+        tick.tsMs = replayTimeMs(item.value(QLatin1String("t")).toDouble(0));
         tick.price = item.value(QLatin1String("p")).toDouble(0);
         tick.size = item.value(QLatin1String("s")).toDouble(0);
         tick.isBuy = item.value(QLatin1String("side")).toString() != QLatin1String("s");

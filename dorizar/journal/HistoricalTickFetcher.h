@@ -1,6 +1,6 @@
 // Fetches one window of a symbol's recorded ticks from the backend's replay service.
-// Answers arrive as signals on the owner's thread; at most one request is in flight and a
-// new one cancels it.
+// Answers arrive as signals on the owner's thread (the reply is read on the pool); at most
+// one request is in flight and a new one cancels it.
 #pragma once
 
 #include "marketdata/HistoricalTick.h"
@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <cstdint>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -33,6 +35,9 @@ public:
 
     // The ticks of a replay reply in time order; a reply with "error", or no JSON object,
     // gives none and both flags false.
+    // A reply's "t" (seconds, milliseconds or microseconds) in milliseconds; 0, which
+    // drops the tick, when no signed 64-bit count can hold it.
+    static int64_t replayTimeMs(double t);
     static QList<HistoricalTick> parseTicksJson(const QByteArray& body, bool* truncated = nullptr,
                                                 bool* clamped = nullptr);
 
@@ -49,6 +54,8 @@ private:
     QString symbol_;
     qint64 fromMs_ = 0;
     qint64 toMs_ = 0;
+    // Moves with every cancel, so a reply read on the pool after it reports nothing.
+    quint64 requestSerial_ = 0;
 };
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "journal/JournalAnalyticsView.h"
 
+#include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -12,6 +13,11 @@
 #include <cmath>
 
 namespace veltrane {
+
+namespace {
+// The levels board names a best kind only over this many respected or broken touches.
+constexpr int32_t kLevelScorecardMinDecisions = 5;
+} // namespace
 
 namespace analytics {
 
@@ -195,7 +201,12 @@ void JournalAnalyticsView::refreshCalendarMonth()
 
 void JournalAnalyticsView::refreshLevels()
 {
-    // The levels scorecard fills its members with its own board.
+    const LevelsStore& store = LevelsStore::instance();
+    levelKindRows = store.scorecardByKind();
+    levelSymbolRows = store.scorecardBySymbol();
+    levelReactions = store.reactionDistribution(QString(), -1);
+    levelDecay = store.decayAnalysis(QString(), -1);
+    levelScorecard = store.bestArchetype(QString(), kLevelScorecardMinDecisions);
 }
 
 void JournalAnalyticsView::paintEvent(QPaintEvent* /*event*/)

@@ -1,53 +1,97 @@
-// The history fetcher of drawn levels: for each queued level it reads the prints since
-// the level was drawn and stores its touches. Until the fetch is built it keeps the
-// queue of level ids it was handed, so the callers can be checked. GUI thread only.
+// Fills in the touches a level had before the terminal watched it: the last hours of the
+// level's trades are fetched from the replay service in 15-minute windows, each window
+// is classified as it arrives by the job's one classifier, and the rows are stored in one
+// bulk insert with the level's backfill start. One level and one window at a time.
+// Process-wide, GUI thread only.
 #pragma once
 
+#include "journal/HistoricalTickFetcher.h"
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchClassifier.h"
+#include "journal/LevelTouchRow.h"
 
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace veltrane {
+
+// The classification of one level's history, fed window by window in time order.
+struct BackfillClassification {
+    LevelTouchClassifier classifier;
+    QList<LevelTouchRow> rows;
+    bool anyTicks = false;
+    // The newest tick fed; an older one can only be a repeat of what a window already gave.
+    int64_t lastFedMs = 0;
+
+    explicit BackfillClassification(const LevelObject& level);
+    BackfillClassification() = default;
+    // Ticks before fromMs or after nowMs are left out.
+    void feed(const QList<HistoricalTick>& ticks, int64_t fromMs, int64_t nowMs);
+};
+
+struct BackfillJob {
+    LevelObject level;
+    int64_t coveredFromMs = 0;
+    QList<QPair<int64_t, int64_t>> windows;
+    int32_t chunkTotal = 0;
+    // In place of the ticks received: what they have been classified into so far.
+    BackfillClassification classified;
+};
 
 class LevelBackfiller : public QObject {
     Q_OBJECT
 public:
-    static LevelBackfiller& instance()
-    {
-        static LevelBackfiller backfiller;
-        return backfiller;
-    }
+    static constexpr int64_t kLookBackMs = 21'600'000;
+    static constexpr int64_t kWindowMs = 900'000;
+    static constexpr int kMaxWindows = 24;
+    static constexpr int kNoRetryStatus = 403;
 
-    // Queues the level's history (in 15-minute windows, once fetching exists).
-    void backfillLevel(const LevelObject& level) { queue_.append(level.id); }
-    // Aborts the running fetch and clears the queue.
-    void cancelAll()
-    {
-        queue_.clear();
-        ++cancelCount_;
-    }
+    static LevelBackfiller& instance();
 
-    const QList<int64_t>& queuedLevelIds() const { return queue_; }
-    int cancelCount() const { return cancelCount_; }
-    // Forgets what was recorded (tests share the one instance).
-    void clearRecorded()
-    {
-        queue_.clear();
-        cancelCount_ = 0;
-    }
+    // Queues the level's recent history and starts the queue when idle.
+    void backfillLevel(const LevelObject& level);
+    // Drops the fetch in flight and every queued job; nothing of them is stored or told.
+    void cancelAll();
+    // Classifies time-ordered ticks from fromMs on and stores the new rows; the rows added.
+    int32_t backfillFromTicks(const LevelObject& level, const QList<HistoricalTick>& ticks, int64_t fromMs);
+
+    // The wall clock (ms since the epoch) unless a test sets its own; empty restores it.
+    void setClock(std::function<int64_t()> clock);
+
+    // The windows a level's backfill is cut into at `nowMs`, oldest first.
+    static QList<QPair<int64_t, int64_t>> windowsFor(const LevelObject& level, int64_t nowMs);
+
+    LevelBackfiller(const LevelBackfiller&) = delete;
+    LevelBackfiller& operator=(const LevelBackfiller&) = delete;
 
 signals:
+    void backfillProgress(qint64 levelId, int chunkDone, int chunkTotal);
     void backfillDone(qint64 levelId, const QString& symbol, int rowsInserted);
 
 private:
-    LevelBackfiller() = default;
+    LevelBackfiller();
 
-    QList<int64_t> queue_;
-    int cancelCount_ = 0;
+    void startNextJob();
+    void fetchNextWindow();
+    void onWindowReady(const QString& symbol, qint64 fromMs, qint64 toMs, const QList<HistoricalTick>& ticks,
+                       bool truncated, bool clamped);
+    void onWindowFailed(const QString& symbol, qint64 fromMs, qint64 toMs, int httpStatus, const QString& reason);
+    void finishJob();
+    bool isCurrentSymbol(const QString& symbol) const;
+
+    HistoricalTickFetcher* fetcher = nullptr;
+    QList<BackfillJob> queue;
+    bool busy = false;
+    BackfillJob current;
+    int64_t currentFromMs = 0;
+    int64_t currentToMs = 0;
+    bool retried = false;
+    std::function<int64_t()> clock_;
 };
 
 } // namespace veltrane

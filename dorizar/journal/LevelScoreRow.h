@@ -11,6 +11,18 @@
 
 namespace veltrane {
 
+// One row of the join of a level with one of its touches (or with none).
+struct LevelScoreJoinRow {
+    int64_t levelId = 0;
+    int32_t levelKind = 0;
+    QString symbol;
+    int64_t createdMs = 0;
+    int64_t backfilledFromMs = 0;
+    int32_t touchKind = -1; // -1: the level has no touch
+    int64_t touchTsMs = 0;
+    double reactionTicks = 0.0;
+};
+
 struct LevelScoreRow {
     int32_t key = -1; // drawing kind; -1 on a symbol group
     QString label;    // symbol; empty on a kind group

@@ -1,79 +1,61 @@
-// The live level-touch detector as the shell's print consumers reach it. Until
-// the touch classifier is built it keeps the prints it was fed and the levels it
-// was handed, so the feeding can be checked.
+// Classifies the live tape against the trader's levels: the shell hands it the levels of
+// each charted symbol and every streamed print, and each decided touch is stored in the
+// levels store as it happens. Process-wide, GUI thread only.
 #pragma once
 
 #include "journal/LevelObject.h"
+#include "journal/LevelTouchClassifier.h"
+#include "journal/LevelTouchRow.h"
 
+#include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
 
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace veltrane {
 
-class LevelTouchEngine {
+class LevelTouchEngine : public QObject {
+    Q_OBJECT
 public:
-    struct Tick {
-        QString symbol;
-        double price = 0.0;
+    struct SymbolState {
+        QHash<int64_t, LevelTouchClassifier> classifiers;
+        QHash<int64_t, bool> mutedById;
+        QHash<int64_t, QString> symbolById;
     };
 
-    // Prints kept for inspection; the older half goes when the list is full.
-    static constexpr std::size_t kKeptTicks = 4096;
+    // Levels whose prices differ by less than this keep their classifier.
+    static constexpr double kSameGeometry = 1e-9;
 
-    // The process-wide detector, made on first use (GUI thread only).
-    static LevelTouchEngine& instance()
-    {
-        static LevelTouchEngine engine;
-        return engine;
-    }
+    static LevelTouchEngine& instance();
 
-    void onTick(const QString& symbol, double price)
-    {
-        if (ticks_.size() == kKeptTicks)
-            ticks_.erase(ticks_.begin(), ticks_.begin() + kKeptTicks / 2);
-        ticks_.push_back(Tick{symbol, price});
-        ++tickCount_;
-    }
+    // Replaces the tracked levels of a symbol; an unchanged level keeps its visit in
+    // progress. No level of nonzero id stops tracking the symbol.
+    void setLevels(const QString& symbol, const QList<LevelObject>& levels);
+    // One print; prices of 0 or below change nothing.
+    void onTick(const QString& symbol, double price);
 
-    // Replaces the armed levels of a symbol. Until touches are classified the last list
-    // handed over is kept, with a count of the hand-overs.
-    void setLevels(const QString& symbol, const QList<LevelObject>& levels)
-    {
-        levelsSymbol_ = symbol;
-        levels_ = levels;
-        ++setLevelsCalls_;
-    }
-    const QString& levelsSymbol() const { return levelsSymbol_; }
-    const QList<LevelObject>& levels() const { return levels_; }
-    int setLevelsCalls() const { return setLevelsCalls_; }
+    // `feed` with source Backfill, each decided row appended to `out`.
+    static void classifyHistoricalTick(LevelTouchClassifier& classifier, int64_t tsMs, double price,
+                                       QList<LevelTouchRow>& out);
 
-    const std::vector<Tick>& recentTicks() const { return ticks_; }
-    int64_t tickCount() const { return tickCount_; }
-    // Forgets what was fed (tests share the one instance).
-    void clearRecorded()
-    {
-        ticks_.clear();
-        tickCount_ = 0;
-        levelsSymbol_.clear();
-        levels_.clear();
-        setLevelsCalls_ = 0;
-    }
+    // The tracked state of a symbol (any case); null when it is not tracked.
+    const SymbolState* stateOf(const QString& symbol) const;
+    // Forgets every tracked symbol (tests share the one instance).
+    void clear() { states_.clear(); }
 
     LevelTouchEngine(const LevelTouchEngine&) = delete;
     LevelTouchEngine& operator=(const LevelTouchEngine&) = delete;
 
-private:
-    LevelTouchEngine() { ticks_.reserve(kKeptTicks); }
+signals:
+    // At most once per print, with the upper-cased symbol, when a row was newly stored.
+    void touchesChanged(const QString& symbol);
 
-    std::vector<Tick> ticks_;
-    int64_t tickCount_ = 0;
-    QString levelsSymbol_;
-    QList<LevelObject> levels_;
-    int setLevelsCalls_ = 0;
+private:
+    LevelTouchEngine() = default;
+
+    QHash<QString, SymbolState> states_;
 };
 
 } // namespace veltrane

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "journal/LevelObject.h"
+#include "journal/LevelScoreRow.h"
 #include "journal/LevelTouchRow.h"
 #include "journal/LevelTouchSummary.h"
 
@@ -59,6 +60,20 @@ public:
     QHash<int64_t, LevelTouchSummary> summariesForSymbol(const QString& symbol) const;
     // The backfill start only moves earlier (a stored 0 means never backfilled).
     bool setBackfilledFrom(int64_t levelId, int64_t fromMs);
+
+    // The scorecard: every level joined with each of its touches, filtered by symbol
+    // (empty: all) and kind (negative: all), graded by kind, by symbol, by reaction size
+    // and by the level's age at the touch. Read-only.
+    QList<LevelScoreJoinRow> scorecardRows(const QString& symbol, int32_t kind) const;
+    // One row per drawing kind over all symbols, ascending kind.
+    QList<LevelScoreRow> scorecardByKind() const;
+    // One row per symbol, most touches first, equal totals by symbol.
+    QList<LevelScoreRow> scorecardBySymbol() const;
+    ReactionDistribution reactionDistribution(const QString& symbol, int32_t kind) const;
+    // Always the four bands "<1d", "1-7d", "7-30d", ">30d", in that order.
+    QList<LevelDecayBand> decayAnalysis(const QString& symbol, int32_t kind) const;
+    // The kind with the best respect rate over at least `minDecisions` decisions; kind -1 for none.
+    LevelArchetypePick bestArchetype(const QString& symbol, int32_t minDecisions) const;
 
     // While set, upsert and remove emit no levelsChanged; batch writers emit once themselves.
     bool signalsSuppressed() const { return suppressLevelsChanged_; }

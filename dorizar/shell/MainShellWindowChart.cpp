@@ -277,11 +277,8 @@ void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
     ChartCanvasV3* chart = chartCanvas;
     if (!chart)
         return;
-    LevelBackfiller::instance().cancelAll();
     // The chart's own change signal takes the rest, as for every other symbol change.
     chart->setSymbol(symbol);
-    // Undo entries of the old symbol cannot be applied to the new one.
-    levelUndoStack().clear();
 }
 
 void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
@@ -289,6 +286,12 @@ void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
     ChartCanvasV3* chart = chartCanvas;
     if (!chart || chart->symbol() != symbol)
         return;
+    // The old symbol's history jobs would hold the new one's back (the same symbol's are
+    // queued again below), and its undo entries cannot be applied to another one. The
+    // summaries shown are still the old symbol's.
+    LevelBackfiller::instance().cancelAll();
+    if (levelSummarySymbol.compare(symbol, Qt::CaseInsensitive) != 0)
+        levelUndoStack().clear();
     syncChartAlertLines();
     pushChartLevels();
     LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));

@@ -82,8 +82,8 @@ private:
 // Everything pushed while it lives undoes and redoes as one step.
 class UndoBatch {
 public:
-    explicit UndoBatch(LevelUndoStack& stack) : stack_(stack) { stack_.beginBatch(); }
-    ~UndoBatch() { stack_.endBatch(); }
+    explicit UndoBatch(LevelUndoStack& stack) : stack_(stack) { stack_.currentBatch = ++stack_.batchCounter; }
+    ~UndoBatch() { stack_.currentBatch = 0; }
     UndoBatch(const UndoBatch&) = delete;
     UndoBatch& operator=(const UndoBatch&) = delete;
 
@@ -476,28 +476,30 @@ void MainShellWindow::setLevelMuted(const QString& chartSymbol, qint64 id, bool 
 void MainShellWindow::undoRedoDrawing(const QString& chartSymbol, bool redo)
 {
     LevelUndoStack& stack = levelUndoStack();
-    const QString symbol = stack.peekSymbol(redo);
+    const QList<LevelUndoEntry>& history = redo ? stack.redo : stack.undo;
+    if (history.isEmpty())
+        return;
+    const QString symbol = history.last().symbol();
     if (symbol.isEmpty())
         return;
-    // The stack is shared by every symbol: a batch drawn on another one waits for it.
+    // A batch drawn on another symbol waits for it.
     if (symbol.compare(chartSymbol, Qt::CaseInsensitive) != 0) {
         logFormat(LogLevel::Warn, kCrossSymbolUndoLog, symbol.toStdString(), chartSymbol.toStdString());
         return;
     }
-    const QList<LevelUndoStack::Operation> operations = redo ? stack.redoBatch() : stack.undoBatch();
-    if (operations.isEmpty())
+    const QList<LevelUndoAction> actions = redo ? stack.redoBatch() : stack.undoBatch();
+    if (actions.isEmpty())
         return;
     LevelsStore& store = LevelsStore::instance();
     {
         const QuietStore quiet(store);
-        for (const LevelUndoStack::Operation& operation : operations) {
-            const int64_t id = operation.level.id;
-            if (operation.kind == LevelUndoStack::Operation::Remove) {
-                dropLevelAlerts(id, false);
-                store.remove(id);
-            } else if (operation.kind == LevelUndoStack::Operation::Put) {
+        for (const LevelUndoAction& action : actions) {
+            if (action.kind == LevelUndoAction::Remove) {
+                dropLevelAlerts(action.id, false);
+                store.remove(action.id);
+            } else if (action.kind == LevelUndoAction::Upsert) {
                 // A level the store refuses gets no alert: it would point at nothing.
-                const int64_t putId = store.upsert(operation.level);
+                const int64_t putId = store.upsert(action.level);
                 if (putId <= 0)
                     continue;
                 dropLevelAlerts(putId, false);

@@ -3,6 +3,8 @@
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
+#include "journal/ClassicDrawingsMigration.h"
+#include "journal/LevelsStore.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/briefings/MorningPacketWindow.h"
@@ -114,29 +116,14 @@ bool applyPresetByName(MainShellWindow& shell, const QString& id)
     return shell.presetApplied;
 }
 
-struct ClassicDrawingsMigration {
-    bool ran = false;
-    int symbols = 0;
-    int moved = 0;
-    int alreadyThere = 0;
-    int barAnchored = 0;
-};
-
-// The one-time move of the old chart's drawings into the levels store; nothing to move
-// until that store is part of the terminal.
-ClassicDrawingsMigration migrateClassicDrawingsOnce()
-{
-    return {};
-}
-
-void logClassicDrawingsMigration(const ClassicDrawingsMigration& result)
+void logClassicDrawingsMigration(const ClassicMigrationResult& result)
 {
     if (!result.ran || result.symbols == 0)
         return;
     logFormat(LogLevel::Info,
               "Chart Classic drawings: {} level(s) moved to Chart V3 across {} symbol(s), {} already there, {} "
               "bar-anchored drawing(s) not movable",
-              result.moved, result.symbols, result.alreadyThere, result.barAnchored);
+              result.moved, result.symbols, result.alreadyThere, result.notMovable);
 }
 
 void logRepair(const DockStateRepairReport& report, qsizetype bytesBefore, qsizetype bytesAfter)
@@ -645,7 +632,10 @@ void MainShellWindow::finalizeRestore()
 {
     // Light-theme re-tint of authored style sheets: the theme switch does it for every
     // window once it is part of the shell (retintWidgetTree).
-    logClassicDrawingsMigration(migrateClassicDrawingsOnce());
+    {
+        QSettings settings;
+        logClassicDrawingsMigration(migrateClassicDrawings(settings, LevelsStore::instance()));
+    }
     QTimer::singleShot(0, this, [this] { invokeShellStage(this, kDeferStartupKicksStage); });
 
     if (!openingLayoutActive && MorningPacketWindow::shouldShowToday()

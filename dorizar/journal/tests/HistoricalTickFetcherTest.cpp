@@ -1,7 +1,9 @@
 #include "journal/HistoricalTickFetcher.h"
 
 #include "JournalTestSupport.h"
+#include "StandinBackend.h"
 
+#include <QDateTime>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -70,6 +72,95 @@ TEST(HistoricalTickFetcherTest, InvalidWindowFailsBeforeTheCallReturns)
         EXPECT_EQ(failed[0][3].toInt(), 0) << c.name;
         EXPECT_EQ(failed[0][4].toString(), QLatin1String(HistoricalTickFetcher::kInvalidWindow)) << c.name;
     }
+}
+
+TEST(HistoricalTickFetcherTest, TimesNoSixtyFourBitCountHoldsAreDropped)
+{
+    struct Case {
+        const char* name;
+        double t;
+        int64_t ms;
+    };
+    const Case cases[] = {
+        {"microseconds past the range", 1e25, 0},
+        {"huge", 1e300, 0},
+        {"seconds far below zero", -1e300, 0},
+        {"largest that fits, in microseconds", 9.2e21, 9'200'000'000'000'000'000},
+        {"microseconds", 1.7e15, kReplayTickMs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HistoricalTickFetcher::replayTimeMs(c.t), c.ms) << c.name;
+    EXPECT_TRUE(HistoricalTickFetcher::parseTicksJson(R"({"ticks":[{"t":1e25,"p":10}]})").isEmpty());
+}
+
+class HistoricalTickFetcherStandinTest : public ::testing::Test {
+protected:
+    // Longer than any symbol the stand-in trades.
+    static QString unknownSymbol() { return QString(40, QLatin1Char('X')); }
+
+    void SetUp() override
+    {
+        testing_support::journalApp();
+        ASSERT_TRUE(backend.start());
+        // The stand-in's own token: its replay route answers signed-in sessions only.
+        const QString token = QString::fromLatin1(backend.standin.tokens().issueAccess(
+            backend.standin.tokens().defaultSubject(), backend.standin.tokens().defaultRole()));
+        setSessionTokenSource([token] { return token; });
+        sessionToken = token;
+    }
+
+    testing_support::StandinBackend backend;
+    QString sessionToken;
+};
+
+TEST_F(HistoricalTickFetcherStandinTest, AWindowOfTheTapeArrivesInTimeOrderWithTheSessionToken)
+{
+    HistoricalTickFetcher fetcher;
+    QSignalSpy ready(&fetcher, &HistoricalTickFetcher::windowReady);
+    const qint64 to = QDateTime::currentMSecsSinceEpoch();
+    const qint64 from = to - 900'000;
+    fetcher.fetchWindow(QStringLiteral("es"), from, to);
+    ASSERT_TRUE(ready.wait(10'000));
+
+    EXPECT_EQ(ready[0][0].toString(), QStringLiteral("ES"));
+    EXPECT_EQ(ready[0][1].toLongLong(), from);
+    EXPECT_EQ(ready[0][2].toLongLong(), to);
+    const auto ticks = ready[0][3].value<QList<HistoricalTick>>();
+    ASSERT_FALSE(ticks.isEmpty());
+    for (qsizetype i = 1; i < ticks.size(); ++i)
+        ASSERT_LE(ticks[i - 1].tsMs, ticks[i].tsMs);
+    const auto requests = backend.standin.recorder().requests(QLatin1String(HistoricalTickFetcher::kTicksPath));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].queryItem(QStringLiteral("symbol")), QStringLiteral("ES"));
+    EXPECT_EQ(requests[0].queryItem(QStringLiteral("from")), QString::number(from));
+    EXPECT_EQ(requests[0].bearerToken(), sessionToken.toLatin1());
+    EXPECT_EQ(requests[0].header("user-agent"), QByteArray(HistoricalTickFetcher::kUserAgent));
+}
+
+TEST_F(HistoricalTickFetcherStandinTest, ARefusedWindowFailsWithItsStatus)
+{
+    HistoricalTickFetcher fetcher;
+    QSignalSpy failed(&fetcher, &HistoricalTickFetcher::windowFailed);
+    const qint64 to = QDateTime::currentMSecsSinceEpoch();
+    fetcher.fetchWindow(unknownSymbol(), to - 60'000, to);
+    ASSERT_TRUE(failed.wait(10'000));
+    EXPECT_EQ(failed[0][3].toInt(), 400);
+}
+
+TEST_F(HistoricalTickFetcherStandinTest, ASecondRequestSilencesTheFirst)
+{
+    HistoricalTickFetcher fetcher;
+    QSignalSpy ready(&fetcher, &HistoricalTickFetcher::windowReady);
+    QSignalSpy failed(&fetcher, &HistoricalTickFetcher::windowFailed);
+    const qint64 to = QDateTime::currentMSecsSinceEpoch();
+    fetcher.fetchWindow(QStringLiteral("ES"), to - 900'000, to);
+    fetcher.fetchWindow(QStringLiteral("NQ"), to - 60'000, to);
+    ASSERT_TRUE(ready.wait(10'000));
+    // A third, failing request behind it: once it reports, the first is long settled.
+    fetcher.fetchWindow(unknownSymbol(), to - 60'000, to);
+    ASSERT_TRUE(failed.wait(10'000));
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_EQ(ready[0][0].toString(), QStringLiteral("NQ"));
 }
 
 } // namespace

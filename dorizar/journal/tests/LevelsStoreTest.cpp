@@ -384,13 +384,13 @@ TEST_F(LevelsStoreRefusedRowTest, IsLoggedAndTheRestOfTheWindowStillLands)
     EXPECT_EQ(changed.count(), 1);
 }
 
-// The cases above and the touch cases, each in a child process whose journal cannot open.
+// The cases above, the touch and the scorecard cases, each in a child process whose journal cannot open.
 class LevelsStoreMemoryModeTest : public ::testing::TestWithParam<std::string> {};
 
 std::vector<std::string> levelsMemoryModeCases()
 {
     std::vector<std::string> cases;
-    for (const char* suite : {"LevelsStoreTest", "LevelsStoreTouchesTest"}) {
+    for (const char* suite : {"LevelsStoreTest", "LevelsStoreTouchesTest", "LevelsStoreScorecardTest"}) {
         for (const std::string& name : testing_support::childTestNames(suite))
             cases.push_back(std::string(suite) + "." + name);
     }

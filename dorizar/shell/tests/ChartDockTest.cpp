@@ -24,6 +24,7 @@
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
 
+#include "HeldReplayTicks.h"
 #include "ShellTestSupport.h"
 #include "TestHttpServer.h"
 
@@ -32,6 +33,7 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,8 +61,25 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         LevelsStore::instance().clearAll();
-        LevelBackfiller::instance().clearRecorded();
-        LevelTouchEngine::instance().clearRecorded();
+        LevelBackfiller::instance().cancelAll();
+        LevelTouchEngine::instance().clear();
+    }
+
+    // Stored under its own id and drawn an hour ago, so its backfill has windows to ask for.
+    static LevelObject drawnAnHourAgo(int64_t id, const QString& symbol, double price)
+    {
+        LevelObject level = plainLevel(symbol, price);
+        level.id = id;
+        level.created_ms = QDateTime::currentMSecsSinceEpoch() - 3'600'000;
+        EXPECT_EQ(LevelsStore::instance().upsert(level), id);
+        return LevelsStore::instance().byId(id);
+    }
+
+    // Four prints that make a respected touch of a level at `price` (a 0.25 tick).
+    static void respectedVisit(const QString& symbol, double price)
+    {
+        for (const double offset : {2.0, 0.25, -0.25, 1.0})
+            LevelTouchEngine::instance().onTick(symbol, price + offset);
     }
 
     void TearDown() override
@@ -328,29 +347,51 @@ TEST_F(ChartDockTest, CrosshairGoesToGroupOneAndTheIntervalOnlyWhenSynced)
 
 TEST_F(ChartDockTest, LinkSymbolMovesLevelsTouchesBackfillAndClearsUndo)
 {
+    testing_support::HeldReplayTicks replay;
+    ASSERT_TRUE(replay.start());
     LevelsStore& store = LevelsStore::instance();
-    const int64_t es = store.upsert(plainLevel(QStringLiteral("ES"), 5000.0));
-    const int64_t nq1 = store.upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
-    const int64_t nq2 = store.upsert(plainLevel(QStringLiteral("NQ"), 18100.0));
+    const LevelObject es = drawnAnHourAgo(9001, QStringLiteral("ES"), 5000.0);
+    const LevelObject nq1 = drawnAnHourAgo(9002, QStringLiteral("NQ"), 18000.0);
+    drawnAnHourAgo(9003, QStringLiteral("NQ"), 18100.0);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     ASSERT_EQ(chart->levels().size(), 1);
-    EXPECT_EQ(chart->levels().first().id, es);
-    shell->levelUndoStack().pushCreate(store.byId(es));
-    LevelBackfiller::instance().clearRecorded();
+    EXPECT_EQ(chart->levels().first().id, es.id);
+    ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 1; })) << "the ES level's first window";
+    shell->levelUndoStack().pushCreate(es);
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
 
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
     ASSERT_EQ(chart->levels().size(), 2);
-    EXPECT_EQ(chart->levels().first().id, nq1);
-    EXPECT_EQ(LevelTouchEngine::instance().levelsSymbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(LevelTouchEngine::instance().levels().size(), 2);
-    EXPECT_EQ(LevelBackfiller::instance().queuedLevelIds(), (QList<int64_t>{nq1, nq2}));
-    EXPECT_EQ(LevelBackfiller::instance().cancelCount(), 1) << "the old symbol's fetch is dropped";
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 0);
+    EXPECT_EQ(chart->levels().first().id, nq1.id);
+    ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 2; }))
+        << "the ES job still held in flight keeps the NQ ones waiting";
+    EXPECT_EQ(replay.asked().last(), (QPair<QString, qint64>{QStringLiteral("NQ"), nq1.created_ms}));
+    respectedVisit(QStringLiteral("NQ"), 18000.0);
+    EXPECT_EQ(store.touchesFor(nq1.id, 10).size(), 1) << "the new symbol's prints reach its levels";
+    EXPECT_TRUE(shell->levelUndoStack().undo.isEmpty());
     EXPECT_EQ(shell->levelSummarySymbol, QStringLiteral("NQ"));
+}
+
+TEST_F(ChartDockTest, ASymbolTypedOnTheChartDropsTheOldBackfillAndUndoHistory)
+{
+    testing_support::HeldReplayTicks replay;
+    ASSERT_TRUE(replay.start());
+    const LevelObject es = drawnAnHourAgo(9011, QStringLiteral("ES"), 5000.0);
+    const LevelObject nq = drawnAnHourAgo(9012, QStringLiteral("NQ"), 18000.0);
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
+    ChartCanvasV3* chart = openMainChart();
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 1; }));
+    shell->levelUndoStack().pushCreate(es);
+
+    chart->setSymbol(QStringLiteral("NQ"));
+
+    ASSERT_TRUE(testing_support::waitFor([&] { return replay.asked().size() == 2; })) << "the NQ level is not queued behind ES";
+    EXPECT_EQ(replay.asked().last(), (QPair<QString, qint64>{QStringLiteral("NQ"), nq.created_ms}));
+    EXPECT_TRUE(shell->levelUndoStack().undo.isEmpty());
 }
 
 TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
@@ -361,11 +402,12 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
     const int revision = chart->levelRevision();
     const int summaries = shell->levelSummaryRefreshes;
 
-    LevelsStore::instance().upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
+    const int64_t nq = LevelsStore::instance().upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
 
     EXPECT_GT(chart->levelRevision(), revision);
     EXPECT_TRUE(chart->levels().isEmpty()) << "only the chart's own symbol is shown";
-    EXPECT_EQ(LevelTouchEngine::instance().levelsSymbol(), QStringLiteral("ES"));
+    respectedVisit(QStringLiteral("NQ"), 18000.0);
+    EXPECT_TRUE(LevelsStore::instance().touchesFor(nq, 10).isEmpty()) << "nor watched";
 
     const int afterChange = shell->levelSummaryRefreshes;
     EXPECT_GT(afterChange, summaries);
@@ -441,7 +483,7 @@ TEST_F(ChartDockTest, ObjectTreeEditsTakeTheChartsRoadToTheStore)
     EXPECT_TRUE(LevelsStore::instance().byId(id).muted);
     emit tree->levelDeleteRequested(id);
     EXPECT_EQ(LevelsStore::instance().byId(id).id, 0);
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 1) << "the tree's delete is undoable like the chart's";
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1) << "the tree's delete is undoable like the chart's";
 }
 
 TEST_F(ChartDockTest, GridWithoutMainChartGoesToTheCentreAndASecondCallOnlyRaisesIt)

@@ -22,6 +22,7 @@
 #include "voice/tests/SquawkTestVoice.h"
 
 #include "LogTestSupport.h"
+#include "HeldReplayTicks.h"
 #include "ShellTestSupport.h"
 #include "TestNumbers.h"
 
@@ -29,6 +30,7 @@
 #include <DockWidget.h>
 
 #include <QAction>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,7 +55,7 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         LevelsStore::instance().clearAll();
-        LevelBackfiller::instance().clearRecorded();
+        LevelBackfiller::instance().cancelAll();
         SoundEngine::instance().clearRaisedEvents();
         testing_support::restartTestRecording();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
@@ -67,6 +69,7 @@ protected:
     void TearDown() override
     {
         ToastManager::instance().setRecorder({});
+        LevelBackfiller::instance().setClock({});
         SkippedStartupShellFixture::TearDown();
         LevelsStore::instance().clearAll();
     }
@@ -447,6 +450,10 @@ TEST_F(ChartHandlersTest, AGridCellThatCannotJumpToADateSaysWhy)
 TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
 {
     alertsModel();
+    testing_support::HeldReplayTicks replay;
+    ASSERT_TRUE(replay.start());
+    // A minute on, a level drawn now has a minute of history.
+    LevelBackfiller::instance().setClock([] { return QDateTime::currentMSecsSinceEpoch() + 60'000; });
     const int64_t id = createLevel(5020.0);
 
     ASSERT_GT(id, 0);
@@ -456,8 +463,10 @@ TEST_F(ChartHandlersTest, NewPlainLevelIsStoredAlertedBackfilledAndUndoable)
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_DOUBLE_EQ(alerts.first().threshold, 5020.0);
     EXPECT_EQ(alerts.first().symbol, QStringLiteral("ES"));
-    EXPECT_EQ(LevelBackfiller::instance().queuedLevelIds(), QList<int64_t>{id});
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 1);
+    ASSERT_TRUE(testing_support::waitFor([&] { return !replay.asked().isEmpty(); }));
+    EXPECT_EQ(replay.asked(),
+              (QList<QPair<QString, qint64>>{{QStringLiteral("ES"), LevelsStore::instance().byId(id).created_ms}}));
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1);
 
     emit chart->undoRequested();
     EXPECT_TRUE(LevelsStore::instance().forSymbol(QStringLiteral("ES")).isEmpty());
@@ -480,12 +489,12 @@ TEST_F(ChartHandlersTest, DeletingALevelDropsItsAlertsAndAGoneOneStillRefreshesT
     EXPECT_EQ(LevelsStore::instance().byId(id).id, 0);
     EXPECT_TRUE(levelAlerts(id).isEmpty());
     EXPECT_TRUE(chart->levels().isEmpty());
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 2) << "the create and the delete";
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), 2) << "the create and the delete";
 
     const int revision = chart->levelRevision();
     emit chart->levelDeleteRequested(id);
     EXPECT_GT(chart->levelRevision(), revision) << "the chart is handed its levels even so";
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 2) << "nothing was deleted, nothing to undo";
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), 2) << "nothing was deleted, nothing to undo";
 }
 
 struct NoteCase {
@@ -516,13 +525,13 @@ TEST_P(ChartNoteTest, NoteIsStoredOnlyWithTextTheTraderConfirmed)
     const QList<LevelObject> stored = LevelsStore::instance().forSymbol(QStringLiteral("ES"));
     if (!c.stored) {
         EXPECT_TRUE(stored.isEmpty());
-        EXPECT_EQ(shell->levelUndoStack().undoDepth(), 0);
+        EXPECT_EQ(shell->levelUndoStack().undo.size(), 0);
         EXPECT_EQ(chart->levelRevision(), revisionBefore) << "a cancelled note pushes nothing";
         return;
     }
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().note, QString::fromUtf8(c.text)) << "kept as typed";
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 1);
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Prompts, ChartNoteTest,
@@ -536,7 +545,7 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     alertsModel();
     const int64_t id = createLevel(5020.0);
     ASSERT_GT(id, 0);
-    const int undoBefore = shell->levelUndoStack().undoDepth();
+    const int undoBefore = shell->levelUndoStack().undo.size();
     const int revisionBefore = chart->levelRevision();
 
     LevelObject unreadable = LevelsStore::instance().byId(id);
@@ -550,7 +559,7 @@ TEST_F(ChartHandlersTest, LevelTheStoreRefusesIsReportedAndLeavesNoAlertOrUndo)
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
     EXPECT_EQ(levelAlerts(id).size(), 1) << "the saved level keeps its alert";
     EXPECT_EQ(shell->alertsWindow->model()->rowCount(), 1) << "no alert for an unsaved level";
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), undoBefore);
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), undoBefore);
     EXPECT_GT(chart->levelRevision(), revisionBefore) << "the chart is handed the stored levels again";
     EXPECT_DOUBLE_EQ(chart->levels().first().price1, 5020.0);
 }
@@ -576,7 +585,7 @@ TEST_F(ChartHandlersTest, DeletingThreeLevelsIsOneChangeAndOneUndoStep)
     EXPECT_EQ(chart->levels().size(), 3);
     for (const qint64 id : ids)
         EXPECT_EQ(levelAlerts(id).size(), 1) << "level " << id;
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 3) << "the three creates are still there";
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), 3) << "the three creates are still there";
 }
 
 TEST_F(ChartHandlersTest, EditBatchEditsOnlyTheCommonPrefixAsOneStep)
@@ -604,7 +613,7 @@ TEST_F(ChartHandlersTest, EditBatchEditsOnlyTheCommonPrefixAsOneStep)
 
 // -- undo and redo --
 
-constexpr char kCrossSymbolRefusedLog[] = "drawing undo/redo: op symbol 'ES' != chart symbol 'NQ' — refusing "
+constexpr char kCrossSymbolRefusedLog[] = "drawing undo/redo: op symbol 'NQ' != chart symbol 'ES' — refusing "
                                           "cross-symbol apply (stack kept intact)";
 
 TEST_F(ChartHandlersTest, ChartKeysUndoAndRedoAnEditedLevel)
@@ -635,7 +644,7 @@ TEST_F(ChartHandlersTest, ChartKeysUndoAndRedoAnEditedLevel)
     EXPECT_TRUE(levelAlerts(id).isEmpty());
     QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(LevelsStore::instance().byId(id).price1, 5020.0);
-    EXPECT_EQ(shell->levelUndoStack().redoDepth(), 1);
+    EXPECT_EQ(shell->levelUndoStack().redo.size(), 1);
 }
 
 TEST_F(ChartHandlersTest, UndoMatchesTheChartSymbolWithoutRegardToCase)
@@ -649,11 +658,12 @@ TEST_F(ChartHandlersTest, UndoMatchesTheChartSymbolWithoutRegardToCase)
     EXPECT_FALSE(logged("refusing cross-symbol apply"));
 }
 
-TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKeptForItsSymbol)
+TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKept)
 {
     alertsModel();
-    const int64_t id = createLevel(5020.0);
-    chart->setSymbol(QStringLiteral("NQ"));
+    // Drawn for another symbol while the chart shows ES.
+    const int64_t id = createLevel(18000.0, QStringLiteral("NQ"));
+    ASSERT_GT(id, 0);
     QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
     const int revisionBefore = chart->levelRevision();
 
@@ -661,8 +671,8 @@ TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKeptForItsSymbol)
 
     EXPECT_EQ(LevelsStore::instance().byId(id).id, id);
     EXPECT_EQ(levelAlerts(id).size(), 1);
-    EXPECT_EQ(shell->levelUndoStack().undoDepth(), 1);
-    EXPECT_EQ(shell->levelUndoStack().redoDepth(), 0);
+    EXPECT_EQ(shell->levelUndoStack().undo.size(), 1);
+    EXPECT_EQ(shell->levelUndoStack().redo.size(), 0);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(chart->levelRevision(), revisionBefore) << "the user sees no change";
     const std::string log = logText();
@@ -670,12 +680,17 @@ TEST_F(ChartHandlersTest, BatchOfAnotherSymbolIsRefusedAndKeptForItsSymbol)
     ASSERT_NE(line, std::string::npos) << log;
     const std::size_t lineStart = log.rfind('\n', line) + 1;
     EXPECT_NE(log.substr(lineStart, line - lineStart).find("WARN"), std::string::npos) << "logged as a warning";
+}
+
+TEST_F(ChartHandlersTest, AnotherSymbolOnTheChartDropsTheUndoHistory)
+{
+    const int64_t id = createLevel(5020.0);
+    chart->setSymbol(QStringLiteral("NQ"));
+    EXPECT_TRUE(shell->levelUndoStack().undo.isEmpty());
 
     chart->setSymbol(QStringLiteral("ES"));
     emit chart->undoRequested();
-    EXPECT_EQ(LevelsStore::instance().byId(id).id, 0) << "the same batch applies once its symbol is back";
-    EXPECT_TRUE(levelAlerts(id).isEmpty());
-    EXPECT_EQ(shell->levelUndoStack().redoDepth(), 1);
+    EXPECT_EQ(LevelsStore::instance().byId(id).id, id) << "entries of an earlier symbol are gone for good";
 }
 
 TEST_F(ChartHandlersTest, BatchThatRemovesTwoAndPutsOneBackIsOneChange)
@@ -688,11 +703,11 @@ TEST_F(ChartHandlersTest, BatchThatRemovesTwoAndPutsOneBackIsOneChange)
     LevelsStore::instance().remove(third);
     LevelUndoStack& stack = shell->levelUndoStack();
     stack.clear();
-    stack.beginBatch();
+    stack.currentBatch = ++stack.batchCounter;
     stack.pushCreate(LevelsStore::instance().byId(first));
     stack.pushCreate(LevelsStore::instance().byId(second));
     stack.pushDelete(deleted);
-    stack.endBatch();
+    stack.currentBatch = 0;
     QSignalSpy changes(&LevelsStore::instance(), &LevelsStore::levelsChanged);
 
     emit chart->undoRequested();
@@ -706,8 +721,8 @@ TEST_F(ChartHandlersTest, BatchThatRemovesTwoAndPutsOneBackIsOneChange)
     EXPECT_TRUE(levelAlerts(first).isEmpty());
     EXPECT_TRUE(levelAlerts(second).isEmpty());
     EXPECT_EQ(levelAlerts(third).size(), 1);
-    EXPECT_EQ(stack.undoDepth(), 0);
-    EXPECT_EQ(stack.redoDepth(), 3);
+    EXPECT_TRUE(stack.undo.isEmpty());
+    EXPECT_EQ(stack.redo.size(), 3);
 }
 
 TEST_F(ChartHandlersTest, NothingToUndoOrRedoChangesAndLogsNothing)

@@ -464,7 +464,9 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     ASSERT_EQ(chart->levels().size(), 1);
     EXPECT_EQ(chart->levels().first().id, nqLevel);
     EXPECT_GT(shell->chartAlertLineSyncs, alertSyncs);
-    EXPECT_EQ(LevelTouchEngine::instance().levelsSymbol(), QStringLiteral("NQ"));
+    for (const double price : {18102.0, 18100.25, 18099.75, 18101.0})
+        LevelTouchEngine::instance().onTick(QStringLiteral("NQ"), price);
+    EXPECT_EQ(store.touchesFor(nqLevel, 10).size(), 1) << "the new market's prints reach its levels";
     ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 1; })) << "the new market's gamma";
     bool heatAsked = false;
     for (const test::HttpRequestRecord& request : backend.requestsTo("/replay/depth/episodes"))

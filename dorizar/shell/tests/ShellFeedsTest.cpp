@@ -3,6 +3,7 @@
 #include "alerts/AlertsWindow.h"
 #include "dom/DomV2Window.h"
 #include "journal/LevelTouchEngine.h"
+#include "journal/LevelsStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TickEvent.h"
@@ -65,10 +66,19 @@ using testing_support::print;
 
 class ShellFeedsTest : public testing_support::StreamSourcesShellFixture {
 protected:
+    // A stored level whose symbol's prints the touch engine watches.
+    static int64_t watchedLevel(const QString& symbol, double price)
+    {
+        const int64_t id = LevelsStore::instance().upsert(testing_support::plainLevel(symbol, price));
+        LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
+        return id;
+    }
+
     void SetUp() override
     {
         setDepthClockMs(kPinnedNowMs);
-        LevelTouchEngine::instance().clearRecorded();
+        LevelTouchEngine::instance().clear();
+        LevelsStore::instance().clearAll();
         StreamSourcesShellFixture::SetUp();
     }
 
@@ -225,16 +235,18 @@ TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
                      Qt::QueuedConnection);
     QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForLevelTouches,
                      Qt::QueuedConnection);
+    const int64_t level = watchedLevel(QStringLiteral("ES"), 5001);
 
-    drainThroughBus({print("ES", 5000.25), print("NQ", 18000), print("ES", 5000)});
+    drainThroughBus({print("ES", 5003), print("ES", 5000.25), print("NQ", 18000), print("ES", 5000)});
 
-    // The ES cross needs the first ES print as its previous price.
+    // The ES cross needs the second ES print as its previous price.
     EXPECT_EQ(firedSymbols, (QStringList{QStringLiteral("NQ"), QStringLiteral("ES")}));
     EXPECT_EQ(firedPrices, (QList<double>{18000, 5000}));
-    const auto& ticks = LevelTouchEngine::instance().recentTicks();
-    ASSERT_EQ(ticks.size(), 3u);
-    EXPECT_EQ(ticks[0].price, 5000.25);
-    EXPECT_EQ(ticks[1].symbol, QStringLiteral("NQ"));
+    // 5003 then 5000.25 jumps the level: in any other order the break would be at 5000.
+    const QList<LevelTouchRow> touches = LevelsStore::instance().touchesFor(level, 10);
+    ASSERT_EQ(touches.size(), 1);
+    EXPECT_EQ(LevelTouchKind(touches[0].kind), LevelTouchKind::Broken);
+    EXPECT_DOUBLE_EQ(touches[0].price, 5000.25);
 }
 
 TEST_F(ShellFeedsTest, ClosedAlertsPanelLeavesTheLevelTouchesFed)
@@ -242,10 +254,11 @@ TEST_F(ShellFeedsTest, ClosedAlertsPanelLeavesTheLevelTouchesFed)
     shell->alertsWindow = new AlertsWindow(shell.get());
     delete shell->alertsWindow.data();
 
-    const QList<TradeTick> batch = {print("GC", 2400.1)};
+    const int64_t level = watchedLevel(QStringLiteral("GC"), 2400);
+    const QList<TradeTick> batch = {print("GC", 2402), print("GC", 2398)};
     shell->onTradesForAlerts(batch);
     shell->onTradesForLevelTouches(batch);
-    EXPECT_EQ(LevelTouchEngine::instance().tickCount(), 1);
+    EXPECT_EQ(LevelsStore::instance().touchesFor(level, 10).size(), 1);
 }
 
 // -- market ticker --

@@ -1,0 +1,144 @@
+#include "journal/LevelTouchEngine.h"
+
+#include "LevelsStoreTestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::levelAt;
+
+class LevelTouchEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testing_support::levelsTestStore();
+        levelId = store().upsert(levelAt(QStringLiteral("ES"), 5300));
+        ASSERT_GT(levelId, 0);
+        push();
+    }
+    void TearDown() override
+    {
+        engine().setLevels(QStringLiteral("ES"), {});
+        store().clearAll();
+    }
+
+    static LevelsStore& store() { return LevelsStore::instance(); }
+    static LevelTouchEngine& engine() { return LevelTouchEngine::instance(); }
+    static void push() { engine().setLevels(QStringLiteral("ES"), store().forSymbol(QStringLiteral("ES"))); }
+    static void ticks(const char* symbol, std::initializer_list<double> prices)
+    {
+        for (const double price : prices)
+            engine().onTick(QString::fromLatin1(symbol), price);
+    }
+    QList<LevelTouchRow> stored() const { return store().touchesFor(levelId, 10); }
+
+    int64_t levelId = 0;
+};
+
+TEST_F(LevelTouchEngineTest, ARespectedVisitOnTheTapeIsStoredAsALiveTouch)
+{
+    QSignalSpy engineChanged(&engine(), &LevelTouchEngine::touchesChanged);
+    ticks("ES", {5302, 5300.25, 5299.75, 5301});
+
+    const QList<LevelTouchRow> rows = stored();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(LevelTouchKind(rows[0].kind), LevelTouchKind::Respected);
+    EXPECT_EQ(rows[0].source, int32_t(LevelTouchSource::Live));
+    EXPECT_DOUBLE_EQ(rows[0].reactionTicks, 5);
+    const LevelTouchSummary summary = store().summariesForSymbol(QStringLiteral("ES")).value(levelId);
+    EXPECT_EQ(summary.touchCount, 1);
+    EXPECT_EQ(summary.respectedCount, 1);
+    ASSERT_EQ(engineChanged.count(), 1);
+    EXPECT_EQ(engineChanged[0][0].toString(), QStringLiteral("ES"));
+}
+
+TEST_F(LevelTouchEngineTest, AMutedLevelIsClassifiedButNothingIsStored)
+{
+    store().setMuted(levelId, true);
+    push();
+    QSignalSpy engineChanged(&engine(), &LevelTouchEngine::touchesChanged);
+    QSignalSpy storeChanged(&store(), &LevelsStore::touchesChanged);
+    ticks("ES", {5302, 5300.25, 5299});
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(engineChanged.count(), 0);
+    EXPECT_EQ(storeChanged.count(), 0);
+    ASSERT_NE(engine().stateOf(QStringLiteral("ES")), nullptr);
+    EXPECT_EQ(engine().stateOf(QStringLiteral("ES"))->classifiers.value(levelId).touchState,
+              LevelTouchClassifier::PastBreak)
+        << "the break was classified";
+}
+
+TEST_F(LevelTouchEngineTest, ARepushKeepsAVisitUnlessTheLevelMoved)
+{
+    struct Case {
+        const char* name;
+        double movedBy;
+        bool recorded;
+    };
+    const Case cases[] = {{"same geometry (note changed)", 0.0, true}, {"moved by a tick", 0.25, false}};
+    for (const Case& c : cases) {
+        store().clearAll();
+        LevelObject level = levelAt(QStringLiteral("ES"), 5300);
+        levelId = store().upsert(level);
+        push();
+        ticks("ES", {5302, 5300.25});
+        level = store().byId(levelId);
+        level.note = QStringLiteral("keep an eye");
+        level.price1 += c.movedBy;
+        store().upsert(level);
+        push();
+        ticks("ES", {5299.75, 5301});
+        EXPECT_EQ(stored().size(), c.recorded ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(LevelTouchEngineTest, PrintsOfAnyCaseReachTheSymbolsLevels)
+{
+    ticks("es", {5302, 5300.25, 5299.75, 5301});
+    EXPECT_EQ(stored().size(), 1);
+}
+
+TEST_F(LevelTouchEngineTest, NoLevelOfNonzeroIdStopsTrackingTheSymbol)
+{
+    struct Case {
+        const char* name;
+        QList<LevelObject> levels;
+    };
+    LevelObject unstored = levelAt(QStringLiteral("ES"), 5300);
+    const Case cases[] = {{"empty list", {}}, {"only id 0", {unstored}}};
+    for (const Case& c : cases) {
+        push();
+        engine().setLevels(QStringLiteral("ES"), c.levels);
+        EXPECT_EQ(engine().stateOf(QStringLiteral("ES")), nullptr) << c.name;
+        ticks("ES", {5302, 5300.25, 5299.75, 5301});
+        EXPECT_TRUE(stored().isEmpty()) << c.name;
+    }
+}
+
+TEST_F(LevelTouchEngineTest, PushingAnotherSymbolKeepsTheFirstTracked)
+{
+    const int64_t nq = store().upsert(levelAt(QStringLiteral("NQ"), 18000));
+    engine().setLevels(QStringLiteral("NQ"), store().forSymbol(QStringLiteral("NQ")));
+    ticks("ES", {5302, 5300.25, 5299.75, 5301});
+    EXPECT_EQ(stored().size(), 1);
+    engine().setLevels(QStringLiteral("NQ"), {});
+    EXPECT_TRUE(store().touchesFor(nq, 10).isEmpty());
+}
+
+TEST_F(LevelTouchEngineTest, PricesOfZeroOrBelowChangeNoClassifier)
+{
+    ticks("ES", {5302});
+    const LevelTouchClassifier before = engine().stateOf(QStringLiteral("ES"))->classifiers.value(levelId);
+    ticks("ES", {0, -5300});
+    const LevelTouchClassifier after = engine().stateOf(QStringLiteral("ES"))->classifiers.value(levelId);
+    EXPECT_DOUBLE_EQ(after.lastPrice, before.lastPrice);
+    EXPECT_EQ(after.touchState, before.touchState);
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,53 @@
+#pragma once
+
+// A backend stand-in whose replay route takes every request and answers none while the
+// test runs, so the level backfiller's jobs stay in flight one after the other and the
+// requests show which window of which symbol it asked for, in order.
+
+#include "journal/HistoricalTickFetcher.h"
+#include "journal/LevelBackfiller.h"
+
+#include "BackendStandin.h"
+#include "LogTestSupport.h"
+
+#include <QList>
+#include <QPair>
+
+#include <optional>
+
+namespace veltrane::testing_support {
+
+class HeldReplayTicks {
+public:
+    bool start()
+    {
+        if (!backend.start())
+            return false;
+        standin::Fault held;
+        held.kind = standin::Fault::Kind::Delay;
+        held.delayMs = standin::kMaxFaultDelayMs;
+        backend.setFault(QLatin1String(HistoricalTickFetcher::kTicksPath), held);
+        url.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        return true;
+    }
+    // The backfiller outlives every test: nothing of it may still wait on this stand-in.
+    ~HeldReplayTicks() { LevelBackfiller::instance().cancelAll(); }
+
+    // (symbol, from) of every window asked for, oldest first.
+    QList<QPair<QString, qint64>> asked()
+    {
+        QList<QPair<QString, qint64>> windows;
+        for (const standin::HttpRequest& request :
+             backend.recorder().requests(QLatin1String(HistoricalTickFetcher::kTicksPath)))
+            windows.append({request.queryItem(QStringLiteral("symbol")),
+                            request.queryItem(QStringLiteral("from")).toLongLong()});
+        return windows;
+    }
+
+    standin::BackendStandin backend;
+
+private:
+    std::optional<ScopedEnv> url;
+};
+
+} // namespace veltrane::testing_support
