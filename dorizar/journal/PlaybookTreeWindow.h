@@ -16,6 +16,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
@@ -81,7 +82,7 @@ private:
     // Runs `edit` on the selected node unless the panel is being filled; true when it ran.
     bool editSelectedNode(const std::function<void(PlaybookNode&)>& edit);
     void showInfo(const char* title, const char* text);
-    void fillSnapshotList(class QListWidget* list);
+    void fillSnapshotList(QListWidget* list);
 
     PlaybookCanvas* canvas_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
