@@ -141,8 +141,7 @@ public:
     void flushPendingNoteSaves();
     void saveHeaderState();
 
-    // Counted until the day card export and today's review land.
-    int dayCardCopies = 0;
+    // Counted until today's review lands.
     int todayReviewFocuses = 0;
 
     // The local clock the period filter, the banner's day and week and the midnight re-run

@@ -1,0 +1,354 @@
+#include "journal/ReportCardRenderer.h"
+
+#include "journal/TradeProvenance.h"
+#include "journal/TradeStore.h"
+#include "ui/SplashPixmap.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseChart.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::array<const char*, 8> kCardBinLabels{"<-3", "-3", "-2", "-1", "0", "+1", "+2", "3+"};
+constexpr char kCardEmptyFirst[] = "No journaled trades in this scope.";
+constexpr char kCardEmptySecond[] = "Import a CSV or trade to issue a card.";
+
+QColor cardSignColor(double x)
+{
+    const UiPalette& palette = uiPalette();
+    if (std::isnan(x) || std::abs(x) < 1e-9)
+        return palette.textPrimary;
+    return x > 0 ? palette.positive : palette.negative;
+}
+
+QColor cardThresholdColor(double x, double threshold)
+{
+    const UiPalette& palette = uiPalette();
+    if (std::isnan(x))
+        return palette.textPrimary;
+    return x >= threshold ? palette.positive : palette.negative;
+}
+
+QFont cardFont(const QFont& base, double pointSize, bool bold)
+{
+    QFont font = base;
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setPointSizeF(pointSize);
+    font.setLetterSpacing(QFont::PercentageSpacing, 112);
+    return font;
+}
+
+// Everything the card shows that the texts and the picture share.
+struct CardContent {
+    ReportCardTiles tiles;
+    RHistogram histogram;
+    QString titleText;
+    QString provenance;
+    QString footer;
+    QString smallSampleText;
+    QString noStopText;
+    std::vector<double> equity;
+    std::vector<int64_t> closeMs;
+};
+
+QString cardTitleText(const ReportCardRequest& request)
+{
+    QString title = request.title.toUpper();
+    if (request.scopeKind != ReportCardWholeBook && !request.scopeLabel.isEmpty())
+        title += QStringLiteral("  ·  ") + request.scopeLabel.toUpper();
+    return title;
+}
+
+void readEquitySeries(const ReportCardRequest& request, const TradeStore& store, CardContent& card)
+{
+    if (request.scopeKind == ReportCardSetup) {
+        QList<JournalTrade> trades = reportCardTrades(request, &store);
+        std::reverse(trades.begin(), trades.end()); // oldest first
+        double sum = 0.0;
+        for (const JournalTrade& trade : std::as_const(trades)) {
+            sum += trade.netPnl;
+            card.equity.push_back(sum);
+            card.closeMs.push_back(trade.closeMs);
+        }
+        return;
+    }
+    const bool tag = request.scopeKind == ReportCardTag;
+    const EquityCurves curves =
+        store.equityCurves(reportCardFilter(request), tag ? QList<int32_t>{request.scopeId} : QList<int32_t>{});
+    const auto tagCurve = curves.tagEquity.constFind(request.scopeId);
+    const QList<double>& values = tag && tagCurve != curves.tagEquity.cend() ? *tagCurve : curves.equity;
+    card.equity.assign(values.cbegin(), values.cend());
+    card.closeMs.assign(curves.closeMs.cbegin(), curves.closeMs.cend());
+}
+
+CardContent readCard(const ReportCardRequest& request, const TradeStore* storeArg)
+{
+    const TradeStore& store = storeArg ? *storeArg : TradeStore::instance();
+    CardContent card;
+    card.tiles = computeReportCardTiles(request, &store);
+    card.titleText = cardTitleText(request);
+    card.provenance = cardProvenanceLabel(request, &store);
+    if (card.tiles.empty) {
+        card.footer = journaledFillsLine(0);
+        return card;
+    }
+    card.histogram = reportCardRHistogram(request, &store);
+    if (card.tiles.smallSample)
+        card.smallSampleText = translate(QStringLiteral("SMALL SAMPLE · n=%1")).arg(card.tiles.decided);
+    if (card.histogram.noStop > 0)
+        card.noStopText = QString::asprintf("%d no-stop", card.histogram.noStop);
+    readEquitySeries(request, store, card);
+    const QList<JournalTrade> trades = reportCardTrades(request, &store);
+    card.footer = journaledFillsLine(journaledFillCount(trades));
+    const QString note = commissionProvenanceNote(trades);
+    if (!note.isEmpty())
+        card.footer += QStringLiteral(" · ") + note;
+    return card;
+}
+
+QString equityTitle(bool showDollars)
+{
+    return showDollars ? translate(QStringLiteral("EQUITY ($)")) : translate(QStringLiteral("EQUITY (INDEX)"));
+}
+
+void paintTiles(QPainter& painter, const ReportCardTiles& tiles, int width, int y)
+{
+    const UiPalette& palette = uiPalette();
+    const int tileWidth = (width - 64) / 4;
+    const auto ratioColor = [&](const QColor& color) { return tiles.smallSample ? palette.textDim : color; };
+    const double pfValue = tiles.profitFactorText == kReportCardInfinity ? 99.0 : tiles.profitFactor;
+    const struct {
+        const char* caption;
+        QString value;
+        QColor color;
+    } cells[] = {
+        {"TRADES", tiles.countText, palette.textPrimary},
+        {"WIN %", tiles.winRateText, ratioColor(cardThresholdColor(tiles.winRatePct, 50))},
+        {"EXPECTANCY", tiles.expectancyText,
+         ratioColor(std::isnan(tiles.expectancyR) ? palette.textPrimary : cardSignColor(tiles.expectancyR))},
+        {"PROFIT FACTOR", tiles.profitFactorText, ratioColor(cardThresholdColor(pfValue, 1))},
+    };
+    for (int i = 0; i < 4; ++i)
+        dense::drawKpiTile(painter, QRect(20 + i * (tileWidth + 8), y, tileWidth, 64),
+                           QString::fromLatin1(cells[i].caption), cells[i].value, cells[i].color);
+}
+
+void paintHistogram(QPainter& painter, const CardContent& card, int width, int y)
+{
+    const UiPalette& palette = uiPalette();
+    const QRect section(20, y, width - 40, 92);
+    const int headerBottom = dense::drawSectionHeader(painter, section.x(), section.y(), section.width(),
+                                                      QStringLiteral("R-MULTIPLE DISTRIBUTION"), 15);
+    const QRect plot(section.x() + 6, headerBottom + 6, section.width() - 12, section.bottom() - headerBottom - 20);
+    const int largest = std::max(1, *std::max_element(card.histogram.bins.cbegin(), card.histogram.bins.cend()));
+    const int slot = plot.width() / 8;
+    QFont font = painter.font();
+    font.setWeight(QFont::Bold);
+    font.setPointSizeF(7.5);
+    font.setLetterSpacing(QFont::PercentageSpacing, 112);
+    painter.setFont(font);
+    for (int i = 0; i < 8; ++i) {
+        const int x = plot.x() + i * slot;
+        const int count = card.histogram.bins[std::size_t(i)];
+        const int height = int(std::lround(double(plot.height()) * count / largest));
+        if (count > 0) {
+            QColor bar = i < 4 ? palette.negative : palette.positive;
+            bar.setAlpha(210);
+            painter.fillRect(QRect(x + 2, plot.bottom() - height, slot - 4, height), bar);
+            painter.setPen(palette.textSecondary);
+            painter.drawText(QRect(x, plot.bottom() - height - 12, slot, 11), Qt::AlignHCenter | Qt::AlignBottom,
+                             QString::number(count));
+        }
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(x, section.bottom() - 14, slot, 14), Qt::AlignCenter,
+                         QString::fromLatin1(kCardBinLabels[std::size_t(i)]));
+    }
+    painter.setPen(QPen(palette.border, 1));
+    painter.drawLine(plot.left(), plot.bottom(), plot.right(), plot.bottom());
+    if (!card.noStopText.isEmpty()) {
+        font.setWeight(QFont::Normal);
+        painter.setFont(font);
+        painter.setPen(palette.textDim);
+        painter.drawText(QRect(section.x(), section.y(), section.width() - 8, 15), Qt::AlignRight | Qt::AlignVCenter,
+                         card.noStopText);
+    }
+}
+
+void paintEquity(QPainter& painter, const ReportCardRequest& request, const CardContent& card, int width, int height,
+                 int y)
+{
+    const UiPalette& palette = uiPalette();
+    const QRect section(20, y, width - 40, height - y - 56);
+    const int headerBottom = dense::drawSectionHeader(painter, section.x(), section.y(), section.width(),
+                                                      QStringLiteral("EQUITY CURVE"), 15);
+    const QRect plot(section.x() + 4, headerBottom + 4, section.width() - 8, section.bottom() - headerBottom - 8);
+    if (card.equity.size() < 2) {
+        QFont font = painter.font();
+        font.setWeight(QFont::Normal);
+        font.setPointSizeF(9.5);
+        painter.setFont(font);
+        painter.setPen(palette.textMuted);
+        painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+                         translate(QStringLiteral("not enough closed trades for a curve")));
+        return;
+    }
+    dense::ProChartOpts opts;
+    opts.lineColor = cardSignColor(card.equity.back());
+    opts.label = equityTitle(request.showDollars);
+    opts.yTicks = 4;
+    opts.showAverage = false;
+    opts.showBand = false;
+    opts.subPanels = false;
+    opts.forecast = false;
+    std::vector<double> values = card.equity;
+    if (request.showDollars) {
+        opts.formatter = [](double v) { return dense::formatMoney(v); };
+        opts.refValue = 0.0;
+        opts.lastValueTag = true;
+    } else {
+        const auto [low, high] = std::minmax_element(values.cbegin(), values.cend());
+        const double min = *low;
+        const double span = std::max(*high - min, 1e-9);
+        for (double& v : values)
+            v = (v - min) / span * 100.0;
+        opts.formatter = [](double v) { return QString::asprintf("%.0f", v); };
+        opts.lastValueTag = false;
+    }
+    if (values.size() >= 6 && card.closeMs.size() == values.size()) {
+        for (const int64_t ms : card.closeMs)
+            opts.xLabels.push_back(localizedDateTime(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("MMM d")));
+    }
+    dense::proChart(painter, plot, values, opts);
+}
+
+void paintFooter(QPainter& painter, const QFont& base, const QString& footer, int width, int height)
+{
+    const QImage& logo = splashResourceImages().logo;
+    if (!logo.isNull()) {
+        painter.save();
+        painter.setOpacity(0.85);
+        painter.drawImage(QPoint(width - 48, height - 30),
+                          logo.scaled(28, 28, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        painter.restore();
+    }
+    const QFont font = cardFont(base, 8.5, false);
+    painter.setFont(font);
+    painter.setPen(uiPalette().textDim);
+    painter.drawText(QRect(20, height - 30, width - 78, 28), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font, painter.device()).elidedText(footer, Qt::ElideRight, width - 78));
+}
+
+} // namespace
+
+QSize ReportCardRenderer::cardSize(const ReportCardRequest& request)
+{
+    return {std::max(request.width, 420), std::max(request.height, 360)};
+}
+
+QImage ReportCardRenderer::render(const ReportCardRequest& request, const TradeStore* store)
+{
+    QImage image(cardSize(request), QImage::Format_ARGB32_Premultiplied);
+    image.fill(uiPalette().appBackground);
+    QPainter painter(&image);
+    paint(painter, request, store);
+    painter.end();
+    return image;
+}
+
+void ReportCardRenderer::paint(QPainter& painter, const ReportCardRequest& request, const TradeStore* store)
+{
+    const int width = cardSize(request).width();
+    const int height = cardSize(request).height();
+    const UiPalette& palette = uiPalette();
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const QFont base = painter.font();
+    const CardContent card = readCard(request, store);
+
+    painter.setPen(QPen(palette.border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(0.5, 0.5, width - 1, height - 1));
+
+    int y = 20;
+    QFont brand = cardFont(base, 13, true);
+    brand.setLetterSpacing(QFont::PercentageSpacing, 140);
+    painter.setFont(brand);
+    painter.setPen(palette.accent);
+    painter.drawText(QRect(20, y, width - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VELTRANE"));
+    painter.setFont(cardFont(base, 9, true));
+    painter.setPen(palette.accentPressed);
+    painter.drawText(QRect(20, y, width - 40, 22), Qt::AlignRight | Qt::AlignVCenter,
+                     translate(QStringLiteral("REPORT CARD")));
+    y += 26;
+
+    const bool scoped = request.scopeKind != ReportCardWholeBook;
+    painter.setFont(cardFont(base, 16, true));
+    painter.setPen(scoped && request.scopeColor.isValid() ? request.scopeColor : palette.textPrimary);
+    painter.drawText(QRect(20, y, width - 40, 24), Qt::AlignLeft | Qt::AlignVCenter, card.titleText);
+    y += 26;
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(palette.accentPressed);
+    painter.drawEllipse(QPointF(23, y + 8), 3, 3);
+    painter.setBrush(Qt::NoBrush);
+    painter.setFont(cardFont(base, 9, false));
+    painter.setPen(palette.textMuted);
+    painter.drawText(QRect(32, y, width - 52, 16), Qt::AlignLeft | Qt::AlignVCenter, card.provenance);
+    if (card.tiles.smallSample) {
+        painter.setFont(cardFont(base, 9, true));
+        painter.setPen(palette.negative);
+        painter.drawText(QRect(20, y, width - 40, 16), Qt::AlignRight | Qt::AlignVCenter, card.smallSampleText);
+    }
+    y += 18;
+
+    painter.setPen(QPen(palette.hairline, 1));
+    painter.drawLine(20, y + 2, width - 20, y + 2);
+    y += 10;
+
+    if (card.tiles.empty) {
+        dense::drawEmptyState(painter, QRect(20, y, width - 40, height - y - 40),
+                              QStringLiteral("%1\n%2").arg(QLatin1String(kCardEmptyFirst), QLatin1String(kCardEmptySecond)));
+        dense::drawLegendFooter(painter, QRect(20, 0, width - 40, height - 6), card.footer, {}, true);
+        return;
+    }
+
+    paintTiles(painter, card.tiles, width, y);
+    y += 76;
+    paintHistogram(painter, card, width, y);
+    y += 104;
+    paintEquity(painter, request, card, width, height, y);
+    paintFooter(painter, base, card.footer, width, height);
+}
+
+QStringList ReportCardRenderer::visibleText(const ReportCardRequest& request, const TradeStore* store)
+{
+    const CardContent card = readCard(request, store);
+    QStringList texts{QStringLiteral("VELTRANE"), QStringLiteral("REPORT CARD"), card.titleText, card.provenance};
+    if (card.tiles.empty) {
+        texts << QLatin1String(kCardEmptyFirst) << QLatin1String(kCardEmptySecond) << card.footer;
+        return texts;
+    }
+    if (card.tiles.smallSample)
+        texts << QStringLiteral("SMALL SAMPLE · n=%1").arg(card.tiles.decided);
+    texts << QStringLiteral("TRADES") << card.tiles.countText << QStringLiteral("WIN %") << card.tiles.winRateText
+          << QStringLiteral("EXPECTANCY") << card.tiles.expectancyText << QStringLiteral("PROFIT FACTOR")
+          << card.tiles.profitFactorText << QStringLiteral("R-MULTIPLE DISTRIBUTION");
+    for (const char* label : kCardBinLabels)
+        texts << QString::fromLatin1(label);
+    if (!card.noStopText.isEmpty())
+        texts << card.noStopText;
+    texts << QStringLiteral("EQUITY CURVE")
+          << (request.showDollars ? QStringLiteral("EQUITY ($)") : QStringLiteral("EQUITY (INDEX)")) << card.footer;
+    return texts;
+}
+
+} // namespace veltrane
