@@ -64,22 +64,13 @@ QList<JournalTrade> reportCardTrades(const ReportCardRequest& request, const Tra
     return trades;
 }
 
-ReportCardTiles computeReportCardTiles(const ReportCardRequest& request, const TradeStore* store)
+// One pass over the card's trades gives what the store's performance figures and R
+// histogram of the same filter would, without copying the book again.
+ReportCardTiles reportCardTilesOf(const QList<JournalTrade>& trades)
 {
     StatsAccumulator sums;
-    if (request.scopeKind == ReportCardWholeBook) {
-        const TradeSummary summary = reportCardStore(store).performanceStats(reportCardFilter(request)).summary;
-        sums.trades = summary.trades;
-        sums.winners = summary.winners;
-        sums.losers = summary.losers;
-        sums.winSum = summary.winSum;
-        sums.lossSum = summary.lossSum;
-        sums.rSum = summary.rSum;
-        sums.rCount = summary.rCount;
-    } else {
-        for (const JournalTrade& trade : reportCardTrades(request, store))
-            sums.add(trade.netPnl, trade.rMultiple);
-    }
+    for (const JournalTrade& trade : trades)
+        sums.add(trade.netPnl, trade.rMultiple);
     ReportCardTiles tiles;
     tiles.count = sums.trades;
     tiles.decided = sums.winners + sums.losers;
@@ -95,18 +86,26 @@ ReportCardTiles computeReportCardTiles(const ReportCardRequest& request, const T
     return tiles;
 }
 
-RHistogram reportCardRHistogram(const ReportCardRequest& request, const TradeStore* store)
+RHistogram rHistogramOf(const QList<JournalTrade>& trades)
 {
-    if (request.scopeKind == ReportCardWholeBook)
-        return reportCardStore(store).rMultipleHistogram(reportCardFilter(request));
     RHistogram histogram;
-    for (const JournalTrade& trade : reportCardTrades(request, store)) {
+    for (const JournalTrade& trade : trades) {
         if (std::isnan(trade.rMultiple))
             ++histogram.noStop;
         else
             ++histogram.bins[std::size_t(rHistogramBin(trade.rMultiple))];
     }
     return histogram;
+}
+
+ReportCardTiles computeReportCardTiles(const ReportCardRequest& request, const TradeStore* store)
+{
+    return reportCardTilesOf(reportCardTrades(request, store));
+}
+
+RHistogram reportCardRHistogram(const ReportCardRequest& request, const TradeStore* store)
+{
+    return rHistogramOf(reportCardTrades(request, store));
 }
 
 QString cardProvenanceLabel(const ReportCardRequest& request, const TradeStore* store)

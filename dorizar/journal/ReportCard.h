@@ -60,6 +60,9 @@ TradeFilter reportCardFilter(const ReportCardRequest& request);
 QList<JournalTrade> reportCardTrades(const ReportCardRequest& request, const TradeStore* store = nullptr);
 ReportCardTiles computeReportCardTiles(const ReportCardRequest& request, const TradeStore* store = nullptr);
 RHistogram reportCardRHistogram(const ReportCardRequest& request, const TradeStore* store = nullptr);
+// The same over a list already taken with reportCardTrades.
+ReportCardTiles reportCardTilesOf(const QList<JournalTrade>& trades);
+RHistogram rHistogramOf(const QList<JournalTrade>& trades);
 QString cardProvenanceLabel(const ReportCardRequest& request, const TradeStore* store = nullptr);
 QString journaledFillsLine(int fills);
 // Entry plus exit fills over the card's trades.

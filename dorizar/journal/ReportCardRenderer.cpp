@@ -69,46 +69,47 @@ QString cardTitleText(const ReportCardRequest& request)
     return title;
 }
 
-void readEquitySeries(const ReportCardRequest& request, const TradeStore& store, CardContent& card)
+// The running net after each trade, oldest first; a tag's curve runs over every trade of
+// the filter and steps only on the tag's own.
+void readEquitySeries(const ReportCardRequest& request, const QList<JournalTrade>& cardTrades,
+                      const TradeStore& store, CardContent& card)
 {
-    if (request.scopeKind == ReportCardSetup) {
-        QList<JournalTrade> trades = reportCardTrades(request, &store);
-        std::reverse(trades.begin(), trades.end()); // oldest first
-        double sum = 0.0;
-        for (const JournalTrade& trade : std::as_const(trades)) {
-            sum += trade.netPnl;
-            card.equity.push_back(sum);
-            card.closeMs.push_back(trade.closeMs);
-        }
+    if (request.scopeKind == ReportCardTag) {
+        const EquityCurves curves = store.equityCurves(reportCardFilter(request), {request.scopeId});
+        const auto tagCurve = curves.tagEquity.constFind(request.scopeId);
+        const QList<double>& values = tagCurve != curves.tagEquity.cend() ? *tagCurve : curves.equity;
+        card.equity.assign(values.cbegin(), values.cend());
+        card.closeMs.assign(curves.closeMs.cbegin(), curves.closeMs.cend());
         return;
     }
-    const bool tag = request.scopeKind == ReportCardTag;
-    const EquityCurves curves =
-        store.equityCurves(reportCardFilter(request), tag ? QList<int32_t>{request.scopeId} : QList<int32_t>{});
-    const auto tagCurve = curves.tagEquity.constFind(request.scopeId);
-    const QList<double>& values = tag && tagCurve != curves.tagEquity.cend() ? *tagCurve : curves.equity;
-    card.equity.assign(values.cbegin(), values.cend());
-    card.closeMs.assign(curves.closeMs.cbegin(), curves.closeMs.cend());
+    double sum = 0.0;
+    card.equity.reserve(std::size_t(cardTrades.size()));
+    card.closeMs.reserve(std::size_t(cardTrades.size()));
+    for (auto it = cardTrades.crbegin(); it != cardTrades.crend(); ++it) {
+        sum += it->netPnl;
+        card.equity.push_back(sum);
+        card.closeMs.push_back(it->closeMs);
+    }
 }
 
 CardContent readCard(const ReportCardRequest& request, const TradeStore* storeArg)
 {
-    const TradeStore& store = storeArg ? *storeArg : TradeStore::instance();
+    const TradeStore& store = reportCardStore(storeArg);
+    const QList<JournalTrade> trades = reportCardTrades(request, &store); // newest close first
     CardContent card;
-    card.tiles = computeReportCardTiles(request, &store);
+    card.tiles = reportCardTilesOf(trades);
     card.titleText = cardTitleText(request);
     card.provenance = cardProvenanceLabel(request, &store);
     if (card.tiles.empty) {
         card.footer = journaledFillsLine(0);
         return card;
     }
-    card.histogram = reportCardRHistogram(request, &store);
+    card.histogram = rHistogramOf(trades);
     if (card.tiles.smallSample)
         card.smallSampleText = translate(QStringLiteral("SMALL SAMPLE · n=%1")).arg(card.tiles.decided);
     if (card.histogram.noStop > 0)
         card.noStopText = QString::asprintf("%d no-stop", card.histogram.noStop);
-    readEquitySeries(request, store, card);
-    const QList<JournalTrade> trades = reportCardTrades(request, &store);
+    readEquitySeries(request, trades, store, card);
     card.footer = journaledFillsLine(journaledFillCount(trades));
     const QString note = commissionProvenanceNote(trades);
     if (!note.isEmpty())
@@ -184,6 +185,65 @@ void paintHistogram(QPainter& painter, const CardContent& card, int width, int y
     }
 }
 
+// "MMM d" of each time's local date. Each local conversion reads the zone afresh, so a day
+// is converted once and its label kept while the times stay within it.
+std::vector<QString> localDayLabels(const std::vector<int64_t>& times)
+{
+    const LocalizedDateFormatter format(QStringLiteral("MMM d"));
+    std::vector<QString> labels;
+    labels.reserve(times.size());
+    int64_t dayStart = 0;
+    int64_t dayEnd = 0;
+    QString label;
+    for (const int64_t ms : times) {
+        if (ms < dayStart || ms >= dayEnd) {
+            const QDate day = QDateTime::fromMSecsSinceEpoch(ms).date();
+            dayStart = day.startOfDay().toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+            label = format(day);
+        }
+        labels.push_back(label);
+    }
+    return labels;
+}
+
+// At most two points per pixel column: each column keeps its lowest and highest point in
+// their order, so the line, its extremes and its last value look as they would in full.
+void thinToColumns(std::vector<double>& values, std::vector<int64_t>& times, int columns)
+{
+    const std::size_t count = values.size();
+    if (columns < 1 || count <= std::size_t(columns) * 2)
+        return;
+    std::vector<std::size_t> kept;
+    kept.reserve(std::size_t(columns) * 2 + 1);
+    for (std::size_t column = 0; column < std::size_t(columns); ++column) {
+        const std::size_t begin = count * column / std::size_t(columns);
+        const std::size_t end = count * (column + 1) / std::size_t(columns);
+        std::size_t low = begin;
+        std::size_t high = begin;
+        for (std::size_t i = begin; i < end; ++i) {
+            low = values[i] < values[low] ? i : low;
+            high = values[i] > values[high] ? i : high;
+        }
+        kept.push_back(std::min(low, high));
+        if (low != high)
+            kept.push_back(std::max(low, high));
+    }
+    if (kept.back() != count - 1)
+        kept.push_back(count - 1);
+    const bool withTimes = times.size() == count;
+    std::vector<double> keptValues;
+    std::vector<int64_t> keptTimes;
+    for (const std::size_t i : kept) {
+        keptValues.push_back(values[i]);
+        if (withTimes)
+            keptTimes.push_back(times[i]);
+    }
+    values = std::move(keptValues);
+    if (withTimes)
+        times = std::move(keptTimes);
+}
+
 void paintEquity(QPainter& painter, const ReportCardRequest& request, const CardContent& card, int width, int height,
                  int y)
 {
@@ -204,13 +264,15 @@ void paintEquity(QPainter& painter, const ReportCardRequest& request, const Card
     }
     dense::ProChartOpts opts;
     opts.lineColor = cardSignColor(card.equity.back());
+    std::vector<double> values = card.equity;
+    std::vector<int64_t> closeMs = card.closeMs;
+    thinToColumns(values, closeMs, plot.width());
     opts.label = equityTitle(request.showDollars);
     opts.yTicks = 4;
     opts.showAverage = false;
     opts.showBand = false;
     opts.subPanels = false;
     opts.forecast = false;
-    std::vector<double> values = card.equity;
     if (request.showDollars) {
         opts.formatter = [](double v) { return dense::formatMoney(v); };
         opts.refValue = 0.0;
@@ -224,10 +286,8 @@ void paintEquity(QPainter& painter, const ReportCardRequest& request, const Card
         opts.formatter = [](double v) { return QString::asprintf("%.0f", v); };
         opts.lastValueTag = false;
     }
-    if (values.size() >= 6 && card.closeMs.size() == values.size()) {
-        for (const int64_t ms : card.closeMs)
-            opts.xLabels.push_back(localizedDateTime(QDateTime::fromMSecsSinceEpoch(ms), QStringLiteral("MMM d")));
-    }
+    if (values.size() >= 6 && closeMs.size() == values.size())
+        opts.xLabels = localDayLabels(closeMs);
     dense::proChart(painter, plot, values, opts);
 }
 

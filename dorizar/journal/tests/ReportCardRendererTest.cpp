@@ -4,6 +4,7 @@
 
 #include "journal/TagPalette.h"
 #include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
 
 #include "JournalStoreFixture.h"
 #include "PaintRecording.h"
@@ -157,6 +158,30 @@ TEST_F(ReportCardRendererTest, HistogramBarsScaleToTheLargestBin)
     EXPECT_NEAR(downHeight, upHeight / 5, 1.0) << "a bar of 1 at a fifth of the bar of 5";
     EXPECT_NE(record.find(QStringLiteral("5")), nullptr);
     EXPECT_NE(record.find(QStringLiteral("3+")), nullptr);
+}
+
+TEST_F(ReportCardRendererTest, LongCurveKeepsItsLastValueAndExtremes)
+{
+    CardBook book(*store);
+    double total = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const double net = i == 1234 ? -50.0 : (i % 3 == 0 ? -0.07 : 0.04);
+        total += net;
+        book.add({net, 1});
+    }
+    // The last value sits between the lowest and the highest of its pixel column.
+    for (const double net : {-40.0, 80.0, -20.0}) {
+        book.add({net, 1});
+        total += net;
+    }
+    ReportCardRequest request = titled("Year to date");
+    request.showDollars = true;
+    const PaintRecord money = recorded(request);
+    EXPECT_NE(money.find(dense::formatMoney(total)), nullptr) << "the last value's label";
+
+    request.showDollars = false;
+    const PaintRecord index = recorded(request);
+    EXPECT_NE(index.find(QStringLiteral("100")), nullptr) << "the index still spans the curve's extremes";
 }
 
 TEST_F(ReportCardRendererTest, OneClosedTradeShowsTheCurveNotice)
