@@ -70,7 +70,7 @@ ReportCardPeriod reportCardPeriod(int code, const TradeFilter& current, int peri
     case ReportCardThisQuarter: {
         const int quarter = (today.month() - 1) / 3 + 1;
         period.from = QDate(today.year(), (quarter - 1) * 3 + 1, 1).startOfDay();
-        period.title = QStringLiteral("Q%1 %2").arg(quarter).arg(today.year());
+        period.title = QStringLiteral("Q%1 %2").arg(QString::number(quarter), QString::number(today.year()));
         break;
     }
     case ReportCardYearToDate:

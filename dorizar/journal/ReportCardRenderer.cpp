@@ -20,6 +20,14 @@ namespace veltrane {
 namespace {
 
 constexpr std::array<const char*, 8> kCardBinLabels{"<-3", "-3", "-2", "-1", "0", "+1", "+2", "3+"};
+constexpr char kCardBrand[] = "VELTRANE";
+constexpr char kCardCaption[] = "REPORT CARD";
+constexpr char kCardSmallSample[] = "SMALL SAMPLE · n=%1";
+constexpr char kCardDistribution[] = "R-MULTIPLE DISTRIBUTION";
+constexpr char kCardEquityCurve[] = "EQUITY CURVE";
+constexpr char kCardEquityDollars[] = "EQUITY ($)";
+constexpr char kCardEquityIndex[] = "EQUITY (INDEX)";
+constexpr std::array<const char*, 4> kCardTileCaptions{"TRADES", "WIN %", "EXPECTANCY", "PROFIT FACTOR"};
 constexpr char kCardEmptyFirst[] = "No journaled trades in this scope.";
 constexpr char kCardEmptySecond[] = "Import a CSV or trade to issue a card.";
 
@@ -106,7 +114,7 @@ CardContent readCard(const ReportCardRequest& request, const TradeStore* storeAr
     }
     card.histogram = rHistogramOf(trades);
     if (card.tiles.smallSample)
-        card.smallSampleText = translate(QStringLiteral("SMALL SAMPLE · n=%1")).arg(card.tiles.decided);
+        card.smallSampleText = translate(QString::fromUtf8(kCardSmallSample)).arg(card.tiles.decided);
     if (card.histogram.noStop > 0)
         card.noStopText = QString::asprintf("%d no-stop", card.histogram.noStop);
     readEquitySeries(request, trades, store, card);
@@ -119,7 +127,7 @@ CardContent readCard(const ReportCardRequest& request, const TradeStore* storeAr
 
 QString equityTitle(bool showDollars)
 {
-    return showDollars ? translate(QStringLiteral("EQUITY ($)")) : translate(QStringLiteral("EQUITY (INDEX)"));
+    return translate(QString::fromLatin1(showDollars ? kCardEquityDollars : kCardEquityIndex));
 }
 
 void paintTiles(QPainter& painter, const ReportCardTiles& tiles, int width, int y)
@@ -129,19 +137,18 @@ void paintTiles(QPainter& painter, const ReportCardTiles& tiles, int width, int 
     const auto ratioColor = [&](const QColor& color) { return tiles.smallSample ? palette.textDim : color; };
     const double pfValue = tiles.profitFactorText == kReportCardInfinity ? 99.0 : tiles.profitFactor;
     const struct {
-        const char* caption;
         QString value;
         QColor color;
     } cells[] = {
-        {"TRADES", tiles.countText, palette.textPrimary},
-        {"WIN %", tiles.winRateText, ratioColor(cardThresholdColor(tiles.winRatePct, 50))},
-        {"EXPECTANCY", tiles.expectancyText,
+        {tiles.countText, palette.textPrimary},
+        {tiles.winRateText, ratioColor(cardThresholdColor(tiles.winRatePct, 50))},
+        {tiles.expectancyText,
          ratioColor(std::isnan(tiles.expectancyR) ? palette.textPrimary : cardSignColor(tiles.expectancyR))},
-        {"PROFIT FACTOR", tiles.profitFactorText, ratioColor(cardThresholdColor(pfValue, 1))},
+        {tiles.profitFactorText, ratioColor(cardThresholdColor(pfValue, 1))},
     };
-    for (int i = 0; i < 4; ++i)
-        dense::drawKpiTile(painter, QRect(20 + i * (tileWidth + 8), y, tileWidth, 64),
-                           QString::fromLatin1(cells[i].caption), cells[i].value, cells[i].color);
+    for (std::size_t i = 0; i < kCardTileCaptions.size(); ++i)
+        dense::drawKpiTile(painter, QRect(20 + int(i) * (tileWidth + 8), y, tileWidth, 64),
+                           QString::fromLatin1(kCardTileCaptions[i]), cells[i].value, cells[i].color);
 }
 
 void paintHistogram(QPainter& painter, const CardContent& card, int width, int y)
@@ -149,7 +156,7 @@ void paintHistogram(QPainter& painter, const CardContent& card, int width, int y
     const UiPalette& palette = uiPalette();
     const QRect section(20, y, width - 40, 92);
     const int headerBottom = dense::drawSectionHeader(painter, section.x(), section.y(), section.width(),
-                                                      QStringLiteral("R-MULTIPLE DISTRIBUTION"), 15);
+                                                      QString::fromLatin1(kCardDistribution), 15);
     const QRect plot(section.x() + 6, headerBottom + 6, section.width() - 12, section.bottom() - headerBottom - 20);
     const int largest = std::max(1, *std::max_element(card.histogram.bins.cbegin(), card.histogram.bins.cend()));
     const int slot = plot.width() / 8;
@@ -250,7 +257,7 @@ void paintEquity(QPainter& painter, const ReportCardRequest& request, const Card
     const UiPalette& palette = uiPalette();
     const QRect section(20, y, width - 40, height - y - 56);
     const int headerBottom = dense::drawSectionHeader(painter, section.x(), section.y(), section.width(),
-                                                      QStringLiteral("EQUITY CURVE"), 15);
+                                                      QString::fromLatin1(kCardEquityCurve), 15);
     const QRect plot(section.x() + 4, headerBottom + 4, section.width() - 8, section.bottom() - headerBottom - 8);
     if (card.equity.size() < 2) {
         QFont font = painter.font();
@@ -343,11 +350,11 @@ void ReportCardRenderer::paint(QPainter& painter, const ReportCardRequest& reque
     brand.setLetterSpacing(QFont::PercentageSpacing, 140);
     painter.setFont(brand);
     painter.setPen(palette.accent);
-    painter.drawText(QRect(20, y, width - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("VELTRANE"));
+    painter.drawText(QRect(20, y, width - 40, 22), Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(kCardBrand));
     painter.setFont(cardFont(base, 9, true));
     painter.setPen(palette.accentPressed);
     painter.drawText(QRect(20, y, width - 40, 22), Qt::AlignRight | Qt::AlignVCenter,
-                     translate(QStringLiteral("REPORT CARD")));
+                     translate(QString::fromLatin1(kCardCaption)));
     y += 26;
 
     const bool scoped = request.scopeKind != ReportCardWholeBook;
@@ -392,22 +399,25 @@ void ReportCardRenderer::paint(QPainter& painter, const ReportCardRequest& reque
 QStringList ReportCardRenderer::visibleText(const ReportCardRequest& request, const TradeStore* store)
 {
     const CardContent card = readCard(request, store);
-    QStringList texts{QStringLiteral("VELTRANE"), QStringLiteral("REPORT CARD"), card.titleText, card.provenance};
+    QStringList texts{QString::fromLatin1(kCardBrand), QString::fromLatin1(kCardCaption), card.titleText,
+                      card.provenance};
     if (card.tiles.empty) {
         texts << QLatin1String(kCardEmptyFirst) << QLatin1String(kCardEmptySecond) << card.footer;
         return texts;
     }
     if (card.tiles.smallSample)
-        texts << QStringLiteral("SMALL SAMPLE · n=%1").arg(card.tiles.decided);
-    texts << QStringLiteral("TRADES") << card.tiles.countText << QStringLiteral("WIN %") << card.tiles.winRateText
-          << QStringLiteral("EXPECTANCY") << card.tiles.expectancyText << QStringLiteral("PROFIT FACTOR")
-          << card.tiles.profitFactorText << QStringLiteral("R-MULTIPLE DISTRIBUTION");
+        texts << QString::fromUtf8(kCardSmallSample).arg(card.tiles.decided);
+    const QString values[] = {card.tiles.countText, card.tiles.winRateText, card.tiles.expectancyText,
+                              card.tiles.profitFactorText};
+    for (std::size_t i = 0; i < kCardTileCaptions.size(); ++i)
+        texts << QString::fromLatin1(kCardTileCaptions[i]) << values[i];
+    texts << QString::fromLatin1(kCardDistribution);
     for (const char* label : kCardBinLabels)
         texts << QString::fromLatin1(label);
     if (!card.noStopText.isEmpty())
         texts << card.noStopText;
-    texts << QStringLiteral("EQUITY CURVE")
-          << (request.showDollars ? QStringLiteral("EQUITY ($)") : QStringLiteral("EQUITY (INDEX)")) << card.footer;
+    texts << QString::fromLatin1(kCardEquityCurve)
+          << QString::fromLatin1(request.showDollars ? kCardEquityDollars : kCardEquityIndex) << card.footer;
     return texts;
 }
 
