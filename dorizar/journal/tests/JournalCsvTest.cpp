@@ -13,7 +13,7 @@ namespace veltrane {
 namespace {
 
 // 2026-03-02 14:30:00 UTC; the tests run with TZ=UTC.
-constexpr int64_t kOpenMs = 1'772'461'800'000;
+constexpr int64_t kCsvOpenMs = 1'772'461'800'000;
 
 JournalFill csvFill(int64_t unixMs, double price, int32_t qty)
 {
@@ -31,10 +31,10 @@ JournalTrade csvTrip()
     trade.symbol = QStringLiteral("ES");
     trade.direction = -1;
     trade.qtyMax = 2;
-    trade.openMs = kOpenMs;
-    trade.closeMs = kOpenMs + 90'500;
-    trade.entryFills = {csvFill(kOpenMs, 5000.0, -1), csvFill(kOpenMs + 1000, 5001.0, -3)};
-    trade.exitFills = {csvFill(kOpenMs + 90'500, 4990.5, 4)};
+    trade.openMs = kCsvOpenMs;
+    trade.closeMs = kCsvOpenMs + 90'500;
+    trade.entryFills = {csvFill(kCsvOpenMs, 5000.0, -1), csvFill(kCsvOpenMs + 1000, 5001.0, -3)};
+    trade.exitFills = {csvFill(kCsvOpenMs + 90'500, 4990.5, 4)};
     trade.grossPnl = 1950.0;
     trade.fees = 9.2;
     trade.netPnl = 1940.8;
