@@ -379,7 +379,6 @@ HttpReply BackendStandin::route(const HttpRequest& request)
     }
     if (path.startsWith(QLatin1String("/models/asr/")) && request.method == "GET")
         return asrModelReply(request);
-
     return HttpReply::error(404, QStringLiteral("not found: %1").arg(path.left(200)));
 }
 
