@@ -371,6 +371,14 @@ bool SoundEngine::isSpeechPlaying() const
     return speech_ && speech_->started && !ma_sound_at_end(&speech_->sound);
 }
 
+bool SoundEngine::closeSpeechStreamWhenPlayedOut()
+{
+    if (isSpeechPlaying())
+        return false;
+    closeSpeechStream();
+    return true;
+}
+
 SoundEngine& SoundEngine::instance()
 {
     static SoundEngine engine;

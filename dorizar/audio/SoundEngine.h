@@ -75,6 +75,8 @@ public:
     void finishSpeechStream();
     void closeSpeechStream();
     bool isSpeechPlaying() const;
+    // Closes the stream once it has played out; false while it still plays.
+    bool closeSpeechStreamWhenPlayedOut();
 
     // The file play would use now and where it came from; loads settings first.
     QString cuePathFor(int event, SoundSource* source = nullptr);

@@ -665,9 +665,8 @@ void ConcatTtsVoice::drainCheck()
         drainTimer->stop();
         return;
     }
-    if (SoundEngine::instance().isSpeechPlaying())
+    if (!SoundEngine::instance().closeSpeechStreamWhenPlayedOut())
         return;
-    SoundEngine::instance().closeSpeechStream();
     streamOpen = false;
     drainTimer->stop();
     emit speechFinished();

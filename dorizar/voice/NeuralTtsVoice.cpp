@@ -360,9 +360,8 @@ void NeuralTtsVoice::drainCheck()
         drainTimer->stop();
         return;
     }
-    if (SoundEngine::instance().isSpeechPlaying())
+    if (!SoundEngine::instance().closeSpeechStreamWhenPlayedOut())
         return;
-    SoundEngine::instance().closeSpeechStream();
     streamOpen = false;
     drainTimer->stop();
     if (inFlight == 0)

@@ -1,11 +1,12 @@
 #include "VoiceReplies.h"
 
+#include "MediaReplies.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -29,30 +30,12 @@ void appendBe32(QByteArray& out, quint32 value)
         out.append(char((value >> (8 * i)) & 0xff));
 }
 
-quint32 crc32Of(const QByteArray& bytes)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 n = 0; n < 256; ++n) {
-            quint32 c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xffffffffu;
-    for (const char byte : bytes)
-        crc = table[(crc ^ quint8(byte)) & 0xff] ^ (crc >> 8);
-    return crc ^ 0xffffffffu;
-}
-
 void appendPngChunk(QByteArray& png, const char* type, const QByteArray& data)
 {
     appendBe32(png, quint32(data.size()));
     const QByteArray typed = QByteArray(type) + data;
     png.append(typed);
-    appendBe32(png, crc32Of(typed));
+    appendBe32(png, zipCrc32(typed));  // PNG and zip share the ISO 3309 CRC
 }
 
 }  // namespace
