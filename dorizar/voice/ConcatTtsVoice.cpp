@@ -2,6 +2,7 @@
 
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "ui/Translate.h"
 #include "voice/SapiTtsVoice.h"
 #include "voice/VoicePacks.h"
@@ -469,6 +470,11 @@ bool ConcatTtsVoice::resolveClips(const QString& line, QList<QStringList>* sente
 
 ConcatTtsVoice::Splice ConcatTtsVoice::spliceClips(const QList<QStringList>& sentences) const
 {
+    return spliceClipFiles(sentences);
+}
+
+ConcatTtsVoice::Splice ConcatTtsVoice::spliceClipFiles(const QList<QStringList>& sentences)
+{
     Splice out;
     bool added = false;
     for (const QStringList& sentence : sentences) {
@@ -507,6 +513,9 @@ ConcatTtsVoice::Splice ConcatTtsVoice::spliceClips(const QList<QStringList>& sen
 
 bool ConcatTtsVoice::speak(const QString& text, int tier)
 {
+    // Whatever line is still being spliced is replaced.
+    ++lineGeneration_;
+    splicing_ = false;
     QList<QStringList> sentences;
     QString why;
     bool resolved = resolveClips(text, &sentences, &why);
@@ -542,28 +551,44 @@ bool ConcatTtsVoice::speak(const QString& text, int tier)
         finishLater();
         return true;
     }
-    const Splice splice = spliceClips(sentences);
+    // Decoding and splicing are worker work; a newer line or a stop makes this one stale.
+    const quint64 line = lineGeneration_;
+    splicing_ = true;
+    runOnPool(
+        this, [sentences] { return spliceClipFiles(sentences); },
+        [this, line, text, tier](Splice splice) {
+            if (line != lineGeneration_)
+                return;
+            splicing_ = false;
+            playSplice(splice, text, tier);
+        });
+    return true;
+}
+
+void ConcatTtsVoice::playSplice(const Splice& splice, const QString& text, int tier)
+{
     if (!splice.failedKey.isEmpty()) {
         logFormat(LogLevel::Warn, "ConcatTtsVoice: clip decode failed ({}) — falling back to neural",
                   splice.failedKey.toStdString());
         cutClipAudio();
-        return speakWithFallback(text, tier, QString());
+        if (!speakWithFallback(text, tier, QString()))
+            finishLater();
+        return;
     }
     if (splice.pcm.empty()) {
         finishLater();
-        return true;
+        return;
     }
     SoundEngine& sound = SoundEngine::instance();
     sampleRate = splice.sampleRate;
     streamOpen = sound.openSpeechStream(sampleRate, float(std::clamp(volume, 0, 100)) / 100.0f);
     if (!streamOpen) {
         finishLater();
-        return true;
+        return;
     }
     sound.pushSpeechPcm(splice.pcm.data(), int(std::min<std::size_t>(splice.pcm.size(), SoundEngine::kSpeechBufferLimit)));
     sound.finishSpeechStream();
     drainTimer->start();
-    return true;
 }
 
 // A decode failure goes to the neural voice at its own tier; an unresolved line only at
@@ -616,6 +641,8 @@ void ConcatTtsVoice::finishLater()
 
 void ConcatTtsVoice::stop()
 {
+    ++lineGeneration_;
+    splicing_ = false;
     if (neuralFallbackActive)
         neural->stop();
     neuralFallbackActive = false;
@@ -641,7 +668,7 @@ bool ConcatTtsVoice::isSpeaking() const
         return neural->isSpeaking();
     if (systemFallbackActive_)
         return system_->isSpeaking();
-    if (streamOpen)
+    if (streamOpen || splicing_)
         return true;
     return SoundEngine::instance().isSpeechPlaying();
 }

@@ -59,6 +59,8 @@ public:
     bool lookupPhrase(const QString& sentence, QStringList* clips, QString* reason) const;
     bool resolveClips(const QString& line, QList<QStringList>* sentences, QString* reason) const;
     Splice spliceClips(const QList<QStringList>& sentences) const;
+    // The same, touching nothing of a voice: it runs on a worker.
+    static Splice spliceClipFiles(const QList<QStringList>& sentences);
 
     // The system voice says what neither the clips nor the neural voice can; made on first need.
     void setSystemVoiceFactory(VoiceFactory factory) { systemFactory_ = std::move(factory); }
@@ -76,6 +78,7 @@ private:
     void finishLater();
     void drainCheck();
     bool speakWithFallback(const QString& text, int tier, const QString& why);
+    void playSplice(const Splice& splice, const QString& text, int tier);
 
     bool forceEnglish = false;
     QList<Phrase> phrases;
@@ -88,6 +91,8 @@ private:
     VoiceFactory systemFactory_;
     TtsVoice* system_ = nullptr;
     bool systemFallbackActive_ = false;
+    quint64 lineGeneration_ = 0;
+    bool splicing_ = false;
 };
 
 } // namespace veltrane

@@ -159,6 +159,8 @@ protected:
 
     QTemporaryDir folder;
     ConcatTtsVoice voice;
+    // Pack requests go nowhere outside the machine.
+    testing_support::ScopedEnv backend{"VELTRANE_BACKEND_URL", "http://127.0.0.1:9"};
 };
 
 TEST_F(ClipVoiceTest, ManifestPhrasesAreLongestFirstAndSeparatorOnlyValuesAreNone)
