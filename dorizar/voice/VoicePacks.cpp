@@ -332,7 +332,7 @@ void Manager::onDownloadChunk(QNetworkReply* reply)
         return;
     const QByteArray chunk = reply->readAll();
     downloaded_ += chunk.size();
-    if (downloaded_ > kMaxPackBytes) {
+    if (downloaded_ > packCeilingBytes_) {
         downloadTooBig_ = true;
         reply->abort();
         return;
@@ -349,7 +349,7 @@ void Manager::onDownloadFinished(QNetworkReply* reply, const QString& lang)
     downloadFile_.reset();
     QString why;
     if (downloadTooBig_)
-        why = QStringLiteral("pack larger than %1 bytes").arg(kMaxPackBytes);
+        why = QStringLiteral("pack larger than %1 bytes").arg(packCeilingBytes_);
     else if (downloadIdle_)
         why = QStringLiteral("no data for %1 s").arg(packIdleTimeoutMs_ / 1000);
     else if (reply->error() != QNetworkReply::NoError)

@@ -54,6 +54,8 @@ public:
     bool isIdle() const { return current_.isEmpty(); }
     // Test seam: the idle time-out of a pack download.
     void setPackIdleTimeoutMs(int ms) { packIdleTimeoutMs_ = ms; }
+    // Test seam: the largest pack accepted.
+    void setPackCeilingBytes(qint64 bytes) { packCeilingBytes_ = bytes; }
 
 signals:
     void packReady(const QString& lang);
@@ -79,6 +81,7 @@ private:
     bool downloadTooBig_ = false;
     bool downloadIdle_ = false;
     int packIdleTimeoutMs_ = kPackIdleTimeoutMs;
+    qint64 packCeilingBytes_ = kMaxPackBytes;
 };
 
 } // namespace veltrane::voicepacks

@@ -143,6 +143,7 @@ protected:
     void TearDown() override
     {
         manager().setPackIdleTimeoutMs(voicepacks::kPackIdleTimeoutMs);
+        manager().setPackCeilingBytes(voicepacks::kMaxPackBytes);
         QDir(voicepacks::fragRoot()).removeRecursively();
         IsolatedHomeFixture::TearDown();
     }
@@ -253,6 +254,18 @@ TEST_F(VoicePackManagerTest, AStalledDownloadIsAbandoned)
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("no data for 0 s"));
     EXPECT_FALSE(QFileInfo::exists(voicepacks::fragRoot() + QStringLiteral("/.download-es.svpk")));
+}
+
+TEST_F(VoicePackManagerTest, APackPastTheCeilingIsAbandoned)
+{
+    manager().setPackCeilingBytes(1000);
+    QSignalSpy failed(&manager(), &voicepacks::Manager::packFailed);
+    manager().ensurePack(QStringLiteral("it"));
+    waitIdle();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().at(1).toString(), QStringLiteral("pack larger than 1000 bytes"));
+    EXPECT_FALSE(QFileInfo::exists(voicepacks::fragRoot() + QStringLiteral("/.download-it.svpk")));
+    EXPECT_FALSE(QFileInfo::exists(voicepacks::packMarkerPath(QStringLiteral("it"))));
 }
 
 } // namespace
