@@ -114,7 +114,8 @@ SquawkEngine::SquawkEngine(QObject* parent) : QObject(parent)
     });
     modelSync_ = new VoiceModelSync(this);
     connect(modelSync_, &VoiceModelSync::modelReady, this, &SquawkEngine::onModelReady);
-    if (neuralVoiceModelDir().isEmpty())
+    // A headless run starts no voice, so it fetches no model for one.
+    if (!isHeadlessAudioRun() && neuralVoiceModelDir().isEmpty())
         modelSync_->checkForUpdates();
 }
 

@@ -329,7 +329,8 @@ TEST(DefaultVoice, LinesNoClipsCoverAreSaidByTheSystemVoice)
     testing_support::voiceTestApp();
     testing_support::expectPassesInChild("DefaultVoiceChild.LinesNoClipsCoverAreSaidByTheSystemVoice",
                                          {{QString::fromLatin1(kClipVoiceChildVar), QStringLiteral("1")},
-                                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")}});
+                                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
+                                          {QStringLiteral("VELTRANE_BACKEND_URL"), QStringLiteral("http://127.0.0.1:9")}});
 }
 
 } // namespace
