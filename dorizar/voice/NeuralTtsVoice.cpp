@@ -77,6 +77,11 @@ bool neuralHelperCheck(QString* reason)
     return true;
 }
 
+float neuralSpeedFactor(int rate)
+{
+    return float(std::pow(2.0, double(std::clamp(rate, -10, 10)) / 10.0));
+}
+
 namespace sqwk {
 QByteArray frame(int32_t type, int32_t id, const QByteArray& payload)
 {
@@ -208,7 +213,7 @@ bool NeuralTtsVoice::speak(const QString& text, int tier)
     const int id = ++lastRequestId;
     requestTiers.insert(id, tier);
     const int32_t speaker = QSettings().value(QLatin1String(kSpeakerKey), 0).toInt();
-    const float speed = float(std::pow(2.0, double(std::clamp(rate, -10, 10)) / 10.0));
+    const float speed = neuralSpeedFactor(rate);
     QByteArray payload(12, Qt::Uninitialized);
     qToLittleEndian<int32_t>(speaker, payload.data());
     qToLittleEndian<float>(speed, payload.data() + 4);

@@ -28,6 +28,8 @@ QString neuralVoiceModelDir();
 bool neuralHelperCheck(QString* reason);
 bool isModelDirValid(const QString& dir);
 QString squawkHelperPath();
+// The SPEAK frame's speed: 2 to the power of the rate (clamped to -10..10) over 10.
+float neuralSpeedFactor(int rate);
 
 namespace sqwk {
 inline constexpr uint32_t kMagic = 0x4B575153;  // "SQWK" little-endian

@@ -67,6 +67,16 @@ TEST(NeuralVoiceFxTest, ProcessingIsSteadyAcrossCallsAndClipsAtFullScale)
     EXPECT_EQ(input, neuralRamp(3000, 0.4f)) << "the input list is left as it was";
 }
 
+TEST(NeuralSpeedTest, TheRateBecomesASpeedFactor)
+{
+    const struct {
+        int rate;
+        float speed;
+    } cases[] = {{-10, 0.5f}, {0, 1.0f}, {10, 2.0f}, {25, 2.0f}, {-40, 0.5f}, {5, 1.41421356f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(neuralSpeedFactor(c.rate), c.speed) << c.rate;
+}
+
 QByteArray neuralFrame(int32_t type, int32_t id, const QByteArray& payload = {})
 {
     return sqwk::frame(type, id, payload);
