@@ -57,7 +57,7 @@ namespace {
 constexpr auto kVoiceEnabledKey = "voice/enabled";
 constexpr auto kVoiceEngineKey = "voice/engine";
 constexpr auto kVoiceEngineLocal = "local";
-constexpr auto kVoiceAssistantEnabledKey = "voice/assistant_enabled";
+constexpr auto kVoiceAssistantEnabledKey = kAssistantEnabledKey;
 constexpr auto kVoiceConfirmSpokenKey = "voice/confirm_spoken";
 constexpr auto kVoiceTradeVerbsKey = "voice/trade_verbs_enabled";
 constexpr auto kVoiceConfidenceKey = "voice/confidence_threshold";
