@@ -8,6 +8,7 @@
 #include "brokers/CryptoExchangeSigning.h"
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
+#include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -82,6 +83,11 @@ int runStudyVersionTestMode(const ModeRun&)
     return runStudyVersionTest();
 }
 
+int runLocalFeedSelfTestMode(const ModeRun&)
+{
+    return runLocalFeedSelfTest();
+}
+
 // The selector's value is the picture's path.
 int runPanelShot(const ModeRun& run)
 {
@@ -146,7 +152,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, runStudyMembersTestMode},
     {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, runStudyVersionTestMode},
     {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, runLocalFeedSelfTestMode},
     {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},
