@@ -35,6 +35,8 @@ constexpr char kLlmFilePath[] = "/models/llm/";
 constexpr char kLlmTempPattern[] = ".tmp-*.gguf";
 constexpr char kLlmCaptureEnv[] = "VELTRANE_CAPTURE";
 constexpr char kLlmTooSmall[] = "downloaded model too small (%1 bytes)";
+// Bounds the bytes one arrival hashes and writes on the GUI thread.
+constexpr qint64 kLlmReadChunkBytes = 1 << 20;
 constexpr char kLlmShaMismatch[] = "model sha256 mismatch (got %1, expected %2) — rejected";
 
 } // namespace
@@ -206,6 +208,7 @@ void LlmModelSync::startDownload()
     QNetworkRequest request(llmBackendUrl(QString::fromLatin1(kLlmFilePath) + file_));
     request.setTransferTimeout(0);
     QNetworkReply* reply = network_->get(request);
+    reply->setReadBufferSize(kLlmReadChunkBytes);
     auto* file = new QFile(tempPath, reply);
     if (!file->open(QIODevice::WriteOnly)) {
         logMessage(LogLevel::Warn, "LlmModelSync: cannot open temp file for model");
