@@ -107,8 +107,9 @@ void checkFillProvenance()
     const auto simulated = [](const char* account, const char* source) {
         return isSimulatedFill(QLatin1String(account), QLatin1String(source));
     };
-    localfeedCheck("a synthetic option leg is SIMULATED, never imported", word("PAPER", "SIM_THEO") == QLatin1String("simulated"));
-    localfeedCheck("a synthetic leg stays simulated on any account", word("LIVE", "SIM_THEO") == QLatin1String("simulated"));
+    const QLatin1String simulatedWord("simulated");
+    localfeedCheck("a synthetic option leg is SIMULATED, never imported", word("PAPER", "SIM_THEO") == simulatedWord);
+    localfeedCheck("a synthetic leg stays simulated on any account", word("LIVE", "SIM_THEO") == simulatedWord);
     localfeedCheck("a Game-Film drill fill is SIMULATED", word("SIM", "") == QLatin1String("simulated"));
     localfeedCheck("a real import preset id is IMPORTED", word("PAPER", "broker-csv") == QLatin1String("imported"));
     localfeedCheck("only a native LIVE-account fill earns 'live'", word("LIVE", "") == QLatin1String("live"));
@@ -193,7 +194,8 @@ void checkWarmTracker(OrderFlowTracker& tracker, const AlertEntry& priceAlert)
     const QJsonObject book = flow.value(QStringLiteral("book")).toObject();
     const QJsonObject atLevel = book.value(QStringLiteral("atLevel")).toObject();
     const QJsonObject tape = flow.value(QStringLiteral("tape")).toObject();
-    localfeedCheck("order flow becomes available once data lands", flow.value(QStringLiteral("available")) == QJsonValue(true));
+    localfeedCheck("order flow becomes available once data lands",
+                   flow.value(QStringLiteral("available")) == QJsonValue(true));
     localfeedCheck("the book carries its own age and window", book.contains(QStringLiteral("ageMs"))
                                                                    && book.contains(QStringLiteral("staleAfterMs"))
                                                                    && book.contains(QStringLiteral("stale")));
@@ -207,7 +209,8 @@ void checkWarmTracker(OrderFlowTracker& tracker, const AlertEntry& priceAlert)
                    atLevel.value(QStringLiteral("askSize")).isDouble()
                        && selfTestNear(atLevel.value(QStringLiteral("askSize")).toDouble(), 0.0));
     localfeedCheck("top-of-book carries the levels it summed",
-                   book.value(QStringLiteral("topOfBook")).toObject().value(QStringLiteral("levelsPerSide")).toInt(-1) == 10);
+                   book.value(QStringLiteral("topOfBook")).toObject().value(QStringLiteral("levelsPerSide")).toInt(-1)
+                       == 10);
     localfeedCheck("delta ships with its window and its sample", tape.value(QStringLiteral("available")) == QJsonValue(true)
                                                                      && tape.contains(QStringLiteral("prints"))
                                                                      && tape.contains(QStringLiteral("sinceMs"))

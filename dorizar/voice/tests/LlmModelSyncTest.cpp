@@ -170,8 +170,8 @@ TEST_F(LlmModelSyncTest, AMatchingMarkerNeedsAModelLargeEnoughToSkipTheDownload)
         EXPECT_EQ(modelRequests(), c.downloads ? 1 : 0) << c.name;
         ASSERT_EQ(ready.size(), 1) << c.name;
         EXPECT_EQ(ready.first().first().toString(), hostedPath(QStringLiteral("assistant.gguf"))) << c.name;
-        EXPECT_EQ(readFile(hostedPath(QStringLiteral("assistant.gguf"))).size(), c.downloads ? current.size() : c.installedBytes)
-            << c.name;
+        const qint64 installedNow = readFile(hostedPath(QStringLiteral("assistant.gguf"))).size();
+        EXPECT_EQ(installedNow, c.downloads ? current.size() : c.installedBytes) << c.name;
         standin.clearQueuedReplies();
     }
 }
@@ -291,7 +291,8 @@ TEST_F(LlmModelSyncTest, AFailedCommitPutsTheInstalledModelBackAndWritesNoMarker
     const auto defaultRename = sync.renameFile;
     // The new file cannot take the installed model's place (held open by the helper).
     sync.renameFile = [&](const QString& from, const QString& to) {
-        if (QFileInfo(from).fileName().startsWith(QLatin1String(".tmp-")) && !QFileInfo(from).fileName().contains(QLatin1String("prior")))
+        const QString name = QFileInfo(from).fileName();
+        if (name.startsWith(QLatin1String(".tmp-")) && !name.contains(QLatin1String("prior")))
             return false;
         return defaultRename(from, to);
     };

@@ -166,7 +166,8 @@ TEST_F(VoiceAssistantDispatchChild, AClarifyResultAsksForTheInstrumentAndTheNext
 
     assistant.beginTurn(QStringLiteral("where's the call wall"), false);
     ASSERT_TRUE(waitUntilTrue([&] { return !answers.isEmpty(); }));
-    EXPECT_EQ(answers.first().first().toString(), QStringLiteral("Which instrument? Say a ticker - for example ES, NQ, or XLK."));
+    EXPECT_EQ(answers.first().first().toString(),
+              QStringLiteral("Which instrument? Say a ticker - for example ES, NQ, or XLK."));
     EXPECT_TRUE(assistant.recentTurns().isEmpty()) << "a clarify question is not a remembered turn";
     EXPECT_EQ(recordedRequests().size(), 1) << "no phrasing request";
 
