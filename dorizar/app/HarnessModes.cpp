@@ -10,6 +10,7 @@
 #include "brokers/CryptoExchangeSigning.h"
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
+#include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -94,6 +95,11 @@ int runBookAlertTestMode(const ModeRun&)
     return runBookAlertSelfTest();
 }
 
+int runLocalFeedSelfTestMode(const ModeRun&)
+{
+    return runLocalFeedSelfTest();
+}
+
 // The selector's value is the picture's path.
 int runPanelShot(const ModeRun& run)
 {
@@ -158,7 +164,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, runStudyMembersTestMode},
     {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, runStudyVersionTestMode},
     {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, runAlertStudyTestMode},
-    {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, runLocalFeedSelfTestMode},
     {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, runBookAlertTestMode},
     {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},

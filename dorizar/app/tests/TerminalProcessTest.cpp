@@ -794,6 +794,28 @@ TEST_F(TerminalProcessTest, AlertSelfTestModesRunFromTheEnvironmentAndExitWithTh
     }
 }
 
+TEST_F(TerminalProcessTest, LocalFeedSelfTestRunsEveryCaseAndExitsWithTheFailureCount)
+{
+    // Only the presence of the variable counts, "0" included.
+    extraEnv_ = {{QStringLiteral("VELTRANE_LOCALFEEDTEST"), QStringLiteral("0")}};
+    process_.setProcessEnvironment(environment("offscreen"));
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    EXPECT_EQ(waitForExit(), 0);
+    const QList<QByteArray> lines = process_.readAllStandardOutput().split('\n');
+    const QByteArray errors = process_.readAllStandardError();
+    const qsizetype okLines = std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+        return line.startsWith("LOCALFEEDTEST ok:   ");
+    });
+    EXPECT_EQ(okLines, 73);
+    EXPECT_FALSE(errors.contains("LOCALFEEDTEST FAIL: ")) << errors.toStdString();
+    ASSERT_GE(lines.size(), 73);
+    EXPECT_EQ(lines.first(), QByteArray("LOCALFEEDTEST ok:   GET is read-only"));
+    EXPECT_TRUE(lines.contains("LOCALFEEDTEST ok:   closing the gate drops the shadow"));
+    EXPECT_FALSE(QFile::exists(settingsFile())) << "the run writes no settings";
+}
+
 TEST_F(TerminalProcessTest, ChatStreamModeChecksAStreamedAnswerInTheRealShellAndLeavesItsVerdict)
 {
     const char report[] =
