@@ -528,10 +528,10 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
     EXPECT_EQ(shell->domV2Window->gexLevels(), stored) << "the main ladder";
     EXPECT_TRUE(shell->domV2Window->gexStatus().isEmpty());
     EXPECT_EQ(micro->gexLevels(), stored) << "a micro contract shows its root's levels";
-    EXPECT_EQ(gamma->gexLevels(), stored);
-    ASSERT_EQ(gamma->strikes().size(), 2) << "a strike of 0 is no strike";
-    EXPECT_EQ(gamma->strikeSpacing(), 10.0);
-    EXPECT_EQ(gamma->summary().regime, QStringLiteral("positive"));
+    EXPECT_EQ(gamma->levels, stored);
+    ASSERT_EQ(gamma->strikes.size(), 2) << "a strike of 0 is no strike";
+    EXPECT_EQ(gamma->measuredStrikeStep, 10.0);
+    EXPECT_EQ(gamma->summary.regime, QStringLiteral("positive"));
 }
 
 TEST_F(GammaFeedTest, AReplyNamingTheMicroContractIsCachedUnderItsRoot)
