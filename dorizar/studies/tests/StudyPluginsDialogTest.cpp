@@ -64,7 +64,7 @@ protected:
         QObject::connect(&closer, &QTimer::timeout, [&shown] {
             if (QWidget* box = QApplication::activeModalWidget()) {
                 for (const QLabel* label : box->findChildren<QLabel*>())
-                    shown << label->text();
+                    shown << (label->textFormat() == Qt::PlainText ? label->text() : QStringLiteral("(markup)"));
                 shown.prepend(box->windowTitle());
                 box->close();
             }
@@ -207,9 +207,10 @@ TEST_F(StudyPluginsDialogTest, ALibraryThatFailsToLoadLosesItsTrustAndSaysWhy)
         {"a built-in's type id", testing_support::kBuiltinIdPlugin, false, "typeId 'sma' already registered (built-in wins)"},
     };
     for (const Case& c : cases) {
-        const QString path = user + QStringLiteral("/failing.so");
+        // The name could be read as markup.
+        const QString path = user + QStringLiteral("/<b>failing.so");
         if (c.library)
-            placePlugin(c.library, user, QStringLiteral("failing.so"));
+            placePlugin(c.library, user, QStringLiteral("<b>failing.so"));
         else
             testing_support::writeBytes(path, "not a library");
         StudyPluginsDialog dialog({path}, nullptr, c.ownRegistry ? &registry : nullptr);
@@ -223,7 +224,7 @@ TEST_F(StudyPluginsDialogTest, ALibraryThatFailsToLoadLosesItsTrustAndSaysWhy)
         EXPECT_EQ(changed.count(), 0) << c.name;
         ASSERT_EQ(shown.size(), 2) << c.name;
         EXPECT_EQ(shown[0], QStringLiteral("Load failed")) << c.name;
-        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Couldn't load failing.so: "))) << c.name;
+        EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Couldn't load <b>failing.so: "))) << shown[1].toStdString();
         EXPECT_TRUE(shown[1].endsWith(QString::fromUtf8(c.reason))) << shown[1].toStdString();
         QFile::remove(path);
     }
