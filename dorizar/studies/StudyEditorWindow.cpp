@@ -255,9 +255,11 @@ void StudyEditorWindow::addShortcuts()
     });
 }
 
-void StudyEditorWindow::showBannerWhenNoCompiler()
+bool StudyEditorWindow::showBannerWhenNoCompiler()
 {
-    banner_->setVisible(compiler_->findCompiler().isEmpty());
+    const bool found = !compiler_->findCompiler().isEmpty();
+    banner_->setVisible(!found);
+    return found;
 }
 
 void StudyEditorWindow::appendOutput(const QString& text, bool error)
@@ -269,8 +271,7 @@ void StudyEditorWindow::appendOutput(const QString& text, bool error)
 void StudyEditorWindow::recheckCompiler()
 {
     compiler_->forgetCompilerSearch();
-    showBannerWhenNoCompiler();
-    const bool found = !banner_->isVisibleTo(this);
+    const bool found = showBannerWhenNoCompiler();
     appendOutput(QString::fromLatin1(found ? kCompilerFoundText : kCompilerStillMissingText), !found);
 }
 

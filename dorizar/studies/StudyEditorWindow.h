@@ -52,7 +52,8 @@ private:
     QWidget* buildFindBar();
     void addShortcuts();
     void hideFind();
-    void showBannerWhenNoCompiler();
+    // True when a compiler was found.
+    bool showBannerWhenNoCompiler();
 
     QLineEdit* nameField_ = nullptr;
     CodeEditor* source_ = nullptr;
