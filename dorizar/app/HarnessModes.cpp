@@ -15,6 +15,7 @@
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
+#include "studies/PluginSelfTests.h"
 #include "studies/StudySelfTests.h"
 
 #include <cstdio>
@@ -100,6 +101,17 @@ int runLocalFeedSelfTestMode(const ModeRun&)
     return runLocalFeedSelfTest();
 }
 
+// The selector's value names the two builds, "v1;v2".
+int runPluginTestMode(const ModeRun& run)
+{
+    return studies::runPluginSelfTest(run.selectorValue, stderr);
+}
+
+int runStudyMarketTestMode(const ModeRun&)
+{
+    return studies::runStudyMarketSelfTest(stderr);
+}
+
 // The selector's value is the picture's path.
 int runPanelShot(const ModeRun& run)
 {
@@ -168,8 +180,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, runBookAlertTestMode},
     {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
+    {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, nullptr},

@@ -401,6 +401,31 @@ TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEvery
     }
 }
 
+// The plug-in self-tests end the process with their report and their failure count.
+TEST_F(TerminalProcessTest, PluginSelfTestsRunInsteadOfTheTerminalAndExitWithTheirReport)
+{
+    const QString builds = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V1) + QLatin1Char(';')
+        + testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V2);
+    struct Case {
+        const char* selector;
+        QString value;
+        int exitCode;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"VELTRANE_PLUGINTEST", builds, 0, "PLUGINTEST PASSED\n"},
+        {"VELTRANE_PLUGINTEST", QStringLiteral("only-one.so"), 1, "PLUGINTEST FAIL: need two dll paths 'v1;v2'\n"},
+        {"VELTRANE_STUDYMKTTEST", QStringLiteral("1"), 0, "STUDYMKTTEST PASSED\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        extraEnv_ = {{QString::fromLatin1(c.selector), c.value}};
+        start({}, "offscreen");
+        EXPECT_EQ(waitForExit(), c.exitCode);
+        EXPECT_NE(output().find(c.report), std::string::npos) << output();
+    }
+}
+
 TEST_F(TerminalProcessTest, AlpacaOrderShapeSelfTestRunsInsteadOfTheTerminal)
 {
     extraEnv_.insert(QStringLiteral("VELTRANE_ALPACA_SELFTEST"), QStringLiteral("1"));
