@@ -353,7 +353,13 @@ QWidget* JournalWindow::buildEmptyState()
         }
         label->setWordWrap(true);
         label->setMaximumWidth(460);
-        layout->addWidget(label, 0, Qt::AlignHCenter);
+        // Centred by stretches, not by an alignment flag: an aligned item is given its
+        // one-line height and the wrapped lines beyond it are cut off.
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(label, 10);
+        row->addStretch(1);
+        layout->addLayout(row);
     };
     layout->addStretch(2);
     addLine(kJournalEmptyKicker, "color:%1;font-weight:600;letter-spacing:2px;font-size:10px;", palette.accent, false);

@@ -627,6 +627,11 @@ TEST_F(JournalWindowActionsTest, AnEmptyJournalShowsTheIntakePanelUntilATradeArr
             accent += c.red() > 230 && qAbs(c.green() - 0x6b) < 30 && qAbs(c.blue() - 0x35) < 30;
         }
     EXPECT_GT(accent, 10);
+    // The wrapped lines get the height their wrapping needs, none cut off.
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
 
     const int64_t id = putTrade(QStringLiteral("ES"));
     emit store->storeReset();
