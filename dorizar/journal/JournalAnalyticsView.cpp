@@ -103,25 +103,6 @@ void JournalAnalyticsView::setBoard(int index)
         update();
 }
 
-void JournalAnalyticsView::startBookFetch()
-{
-    // The recorded book is not asked for yet: a new generation drops nothing in flight.
-    bookPending = false;
-    ++bookGeneration;
-    bookNextIndex = 0;
-    bookInFlight = 0;
-    bookFailures = 0;
-}
-
-void JournalAnalyticsView::startBarFetch()
-{
-    barPending = false;
-    ++barGeneration;
-    barNextIndex = 0;
-    barInFlight = 0;
-    barFailures = 0;
-}
-
 void JournalAnalyticsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -330,7 +311,5 @@ void JournalAnalyticsView::drawSetupEdgeBoard(QPainter&, const QRect&) {}
 void JournalAnalyticsView::drawLevelsBoard(QPainter&, const QRect&) {}
 void JournalAnalyticsView::drawExitEfficiencyBoard(QPainter&, const QRect&) {}
 void JournalAnalyticsView::drawRegimeBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawFillQualityBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawHeldToPlanBoard(QPainter&, const QRect&) {}
 
 } // namespace veltrane

@@ -22,11 +22,53 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QPainter;
 
 namespace veltrane {
+
+// One live fill to grade against the recorded book around it.
+struct BookItem {
+    int64_t tradeId = 0;
+    JournalFill fill;
+    QString symbol;
+    QString root; // empty: the symbol has no recorded book
+    QString key;  // "<trade>:<e|x>:<index>:<fill ms>"
+    double tickSize = 0.0;
+    double pointValue = 0.0;
+    bool topAnswered = false;
+    bool placementKnown = false;
+    bool placementAnswered = true;
+    int64_t placementMs = 0;
+    bool placementIssued = false;
+    // The grade was cached before this fetch: its queue was measured then or never will be.
+    bool cachedAtStart = false;
+};
+
+// One bracketed live trade to hold to its plan on the recorded minute bars.
+struct BarItem {
+    JournalTrade trade;
+    QString key; // "<trade>:<open ms>:<target>:<stop>"
+    bool answered = false;
+};
+
+// Whether a journal trade was traded live: not on a blank, sim or replay account, not an
+// assistant paper trade, and with no simulated entry leg.
+bool isLiveJournalTrade(const JournalTrade& trade);
+
+// The recorded order events from `fromMs` to `toMs` of every symbol, handed to `ready` on
+// the GUI thread while `context` lives. The loader reads the session files off that thread.
+using SessionEventsReady = std::function<void(QList<RecordedOrderEvent>)>;
+using SessionEventsLoader =
+    std::function<void(int64_t fromMs, int64_t toMs, QObject* context, SessionEventsReady ready)>;
+
+namespace analytics {
+// The backend paths of the two recorded-data fetches; empty when a value holds a control byte.
+QString depthPath(const QString& root, int64_t fromMs, int64_t toMs, int levels);
+QString minuteBarsPath(const QString& symbol, int64_t fromS, int64_t toS);
+} // namespace analytics
 
 // The analytics' own text helpers (another area has a signedMoneyText of its own).
 namespace analytics {
@@ -75,7 +117,40 @@ public:
     // An index outside 0..6 shows the overview.
     void setBoard(int index);
 
+    // Without a loader no placement is known and no queue is measured.
+    void setSessionEventsLoader(SessionEventsLoader loader);
+    // Both recorded-data fetches issue nothing; replies come in through the ingest calls.
+    void disableFetching();
+
+    // The recorded book around live fills (board 5).
+    int bookItemCount();
+    void pumpBookRequests();
+    void requestPlacementBook(int index);
+    void ingestTopOfBook(int generation, int index, const QByteArray& body);
+    void ingestBookWindow(int generation, int index, const QByteArray& body);
+    void rebuildBookSummary();
+    // The placement events of the current generation, matched against its items.
+    void applySessionEvents(int generation, const QList<RecordedOrderEvent>& events);
+    // The recorded minute bars after bracketed entries (board 6).
+    int barItemCount();
+    void pumpBarRequests();
+    void ingestBars(int generation, int index, const QByteArray& body);
+    void rebuildPlanOutcomes();
+
+    // Per-item probes; an index out of range gives 0, empty or false.
+    int64_t planTime(int index) const;
+    int64_t fillJobTime(int index) const;
+    int64_t fillJobPlacedTime(int index) const;
+    QString fillJobBookKey(int index) const;
+    bool fillJobHasLoggedLimit(int index) const;
+    // Hand a body to the current generation's item, as its answer.
+    void ingestTopOfBookNow(int index, const QByteArray& body) { ingestTopOfBook(bookGeneration, index, body); }
+    void ingestBookWindowNow(int index, const QByteArray& body) { ingestBookWindow(bookGeneration, index, body); }
+    void ingestBarsNow(int index, const QByteArray& body) { ingestBars(barGeneration, index, body); }
+
     // -- state, read by the boards while they paint --
+    QList<BookItem> bookItems;
+    QList<BarItem> barItems;
     QHash<QString, FillQuality> bookCache;
     int bookNextIndex = 0;
     int bookInFlight = 0;
@@ -132,6 +207,8 @@ public:
     int levelSymbolSortColumn = 2;
     bool levelSymbolSortDescending = true;
     QList<HitRect> hits;
+    // Whether the session events of the current book generation have been matched.
+    bool bookEventsApplied = false;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -163,6 +240,10 @@ private:
     void drawRegimeBoard(QPainter& painter, const QRect& rect);
     void drawFillQualityBoard(QPainter& painter, const QRect& rect);
     void drawHeldToPlanBoard(QPainter& painter, const QRect& rect);
+
+    void issueTopOfBook(int index);
+    void issueBars(int index);
+    SessionEventsLoader sessionEventsLoader_;
 
     std::vector<QString> equityXLabels_;
     QString equityXLabelsLanguage_;

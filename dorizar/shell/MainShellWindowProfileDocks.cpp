@@ -21,6 +21,7 @@
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
+#include "replay/SessionOrderEvents.h"
 #include "shell/ShellHelpers.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
@@ -202,6 +203,7 @@ ads::CDockWidget* MainShellWindow::createJournalBoardDock()
         journalWindow = window;
         // The FIX route is the one broker session that goes live; Rithmic never connects.
         window->setBrokerSessionLive(fixOnline);
+        window->analyticsView->setSessionEventsLoader(recordedSessionEventsLoader());
         return window;
     });
     connect(window, &JournalWindow::replayRequested, this,

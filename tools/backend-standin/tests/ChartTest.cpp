@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,25 @@ TEST_F(ChartTest, OlderPagesSliceTheSameHistory)
     ASSERT_EQ(page.size(), 100);
     for (int i = 0; i < page.size(); ++i)
         EXPECT_EQ(page[i].toObject(), full[100 + i].toObject()) << i;
+}
+
+TEST_F(ChartTest, MinuteBarsAfterAnEntryAnswerFamilyRootsAndContractSymbols)
+{
+    // The hour after an entry half an hour before the clock, in whole seconds.
+    const qint64 from = (kStartMs - 1'800'000) / 60'000 * 60;
+    const qint64 to = from + 3600;
+    for (const char* symbol : {"ES", "NQ", "MES", "ESM6", "A&B"}) {
+        const QString query = QStringLiteral("symbol=%1&resolution=1m&from=%2&to=%3")
+                                  .arg(QString::fromLatin1(QUrl::toPercentEncoding(QLatin1String(symbol))))
+                                  .arg(from)
+                                  .arg(to);
+        const QJsonArray page = bars(query);
+        ASSERT_FALSE(page.isEmpty()) << symbol;
+        for (const QJsonValue& bar : page) {
+            const qint64 time = bar.toObject().value(QStringLiteral("time")).toInteger();
+            EXPECT_TRUE(time >= from && time <= to && time % 60 == 0) << symbol << ' ' << time;
+        }
+    }
 }
 
 TEST_F(ChartTest, VolumeBarsCarryTheirFootprint)
