@@ -629,8 +629,9 @@ TEST_F(JournalWindowActionsTest, AnEmptyJournalShowsTheIntakePanelUntilATradeArr
     EXPECT_GT(accent, 10);
     // The wrapped lines get the height their wrapping needs, none cut off.
     for (QLabel* label : panel->findChildren<QLabel*>()) {
-        if (label->wordWrap())
+        if (label->wordWrap()) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
     }
 
     const int64_t id = putTrade(QStringLiteral("ES"));
