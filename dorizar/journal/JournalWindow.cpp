@@ -728,7 +728,7 @@ void JournalWindow::showMultiRowHint()
 
 void JournalWindow::markDebriefForRecompute()
 {
-    debriefView->needsRecompute = true;
+    debriefView->dirty = true;
     if (debriefView->isVisible())
         debriefView->update();
 }
@@ -802,7 +802,7 @@ void JournalWindow::setViewMode(int mode)
         analyticsView->setFilter(currentFilter(), periodCombo->currentText());
     } else if (page == 2) {
         const TradeFilter filter = currentFilter();
-        debriefView->scopeFilter = filter;
+        debriefView->filter = filter;
         markDebriefForRecompute();
         dayRitualCard->scopeFilter = filter;
         if (dayRitualCard->isVisible())
@@ -889,7 +889,7 @@ void JournalWindow::refreshAll()
     // Filters play no part: a filter that matches nothing still shows the (empty) blotter.
     blotterStack->setCurrentIndex(store.closedTripCount() + store.openTripCount() == 0 ? 1 : 0);
     analyticsView->setFilter(filter, periodCombo->currentText());
-    debriefView->scopeFilter = filter;
+    debriefView->filter = filter;
     markDebriefForRecompute();
     dayRitualCard->scopeFilter = filter;
     if (dayRitualCard->isVisible())
