@@ -1,16 +1,91 @@
 #pragma once
 
-// The journal's backup and export dialog, as the Journal menu opens it. Its backup and
-// export pages come later; until then it stands open as a placeholder.
+// The one window that takes the journal off the machine, shows the automatic backup
+// generations and stages a restore. Every archive operation is the journal store's; the
+// dialog runs them off the GUI thread and keeps the button that started one disabled
+// until its answer is back.
+
+#include "journal/JournalRestore.h"
 
 #include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTableWidget;
 
 namespace veltrane {
 
 class JournalBackupDialog : public QDialog {
     Q_OBJECT
 public:
+    // The open-file question of CHOOSE ARCHIVE…: (parent, caption, folder, filter) → path.
+    using ArchiveChooser = std::function<QString(QWidget*, const QString&, const QString&, const QString&)>;
+
     explicit JournalBackupDialog(QWidget* parent = nullptr);
+
+    void refreshBookSummary();
+    void refreshBackups();
+    void refreshStagedBanner();
+    QString selectedGenerationPath() const;
+    void showRestorePlan(const QString& path);
+
+    const JournalRestorePlan& currentRestorePlan() const { return restorePlan; }
+    // True while an export, backup, verification, preview, staging or cancel is out.
+    bool isWorking() const;
+    void setArchiveChooserForTests(ArchiveChooser chooser) { archiveChooser_ = std::move(chooser); }
+
+public slots:
+    void onExport();
+    void onBackupNow();
+    void onVerifySelected();
+    void onChooseArchive();
+    void onRestoreSelectedBackup();
+    void onApplyRestore();
+    void onCancelStaged();
+    void onResumeAutomatic();
+
+private:
+    void build();
+    void updateButtons();
+    void setBusyCursor();
+    void finishStaging(const JournalArchiveReport& report);
+    void fillVerifiedRow(const QString& path, const JournalArchiveReport& report);
+
+    QLabel* summaryLabel = nullptr;
+    QLabel* dbPathLabel = nullptr;
+    QLabel* warningLabel = nullptr;
+    QCheckBox* includeImagesBox = nullptr;
+    QPushButton* exportButton = nullptr;
+    QLabel* exportStatusLabel = nullptr;
+    QLabel* scheduleLabel = nullptr;
+    QLabel* backupsStatusLabel = nullptr;
+    QTableWidget* generationsTable = nullptr;
+    QPushButton* backUpNowButton = nullptr;
+    QPushButton* verifyButton = nullptr;
+    QPushButton* restoreSelectedButton = nullptr;
+    QPushButton* resumeButton = nullptr;
+    QLabel* planLabel = nullptr;
+    QLabel* restoreStatusLabel = nullptr;
+    QPushButton* applyButton = nullptr;
+    QPushButton* cancelStagedButton = nullptr;
+    JournalRestorePlan restorePlan;
+
+    QPushButton* chooseButton_ = nullptr;
+    ArchiveChooser archiveChooser_;
+    bool hasGenerations_ = false;
+    // REPLACE is offered only after a plan that verified, and only once per plan.
+    bool applyArmed_ = false;
+    bool exporting_ = false;
+    bool backingUp_ = false;
+    bool verifying_ = false;
+    bool staging_ = false;
+    bool cancelling_ = false;
+    // A preview answer counts only while it is the last one asked for.
+    int previewGeneration_ = 0;
+    bool previewing_ = false;
 };
 
 } // namespace veltrane

@@ -2,15 +2,17 @@
 
 namespace veltrane {
 
-JournalDebriefView::JournalDebriefView(QWidget* parent) : QWidget(parent), shownDay(QDate::currentDate()) {}
+JournalDebriefView::JournalDebriefView(QWidget* parent) : QWidget(parent), day(QDate::currentDate()) {}
 
 void JournalDebriefView::setDay(const QDate& newDay)
 {
-    if (!newDay.isValid() || newDay == shownDay)
+    if (!newDay.isValid() || newDay == day)
         return;
-    shownDay = newDay;
-    needsRecompute = true;
-    emit dayChanged(shownDay);
+    day = newDay;
+    dirty = true;
+    emit dayChanged(day);
+    if (isVisible())
+        update();
 }
 
 } // namespace veltrane

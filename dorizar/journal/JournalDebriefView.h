@@ -1,5 +1,5 @@
 // The session debrief of one day on the journal's day board. Until the debrief boards
-// land it holds the day, the window's scope filter and whether it must recompute.
+// land it holds the day, the window's filter and whether its cache must be rebuilt.
 #pragma once
 
 #include "journal/JournalRecords.h"
@@ -14,18 +14,17 @@ class JournalDebriefView : public QWidget {
 public:
     explicit JournalDebriefView(QWidget* parent = nullptr);
 
-    QDate day() const { return shownDay; }
     // Emits dayChanged only when the day differs from the one shown.
     void setDay(const QDate& newDay);
 
-    TradeFilter scopeFilter;
-    bool needsRecompute = true;
+    // Written by the owner, which then sets `dirty`.
+    TradeFilter filter;
+    // The day shown; today at construction.
+    QDate day;
+    bool dirty = true;
 
 signals:
     void dayChanged(const QDate& d);
-
-private:
-    QDate shownDay;
 };
 
 } // namespace veltrane

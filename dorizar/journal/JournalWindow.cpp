@@ -734,7 +734,7 @@ void JournalWindow::showMultiRowHint()
 
 void JournalWindow::markDebriefForRecompute()
 {
-    debriefView->needsRecompute = true;
+    debriefView->dirty = true;
     if (debriefView->isVisible())
         debriefView->update();
 }
@@ -808,7 +808,7 @@ void JournalWindow::setViewMode(int mode)
         analyticsView->setFilter(currentFilter(), periodCombo->currentText());
     } else if (page == 2) {
         const TradeFilter filter = currentFilter();
-        debriefView->scopeFilter = filter;
+        debriefView->filter = filter;
         markDebriefForRecompute();
         dayRitualCard->scopeFilter = filter;
         if (dayRitualCard->isVisible())
@@ -895,7 +895,7 @@ void JournalWindow::refreshAll()
     // Filters play no part: a filter that matches nothing still shows the (empty) blotter.
     blotterStack->setCurrentIndex(store.closedTripCount() + store.openTripCount() == 0 ? 1 : 0);
     analyticsView->setFilter(filter, periodCombo->currentText());
-    debriefView->scopeFilter = filter;
+    debriefView->filter = filter;
     markDebriefForRecompute();
     dayRitualCard->scopeFilter = filter;
     if (dayRitualCard->isVisible())

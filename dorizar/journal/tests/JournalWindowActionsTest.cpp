@@ -546,18 +546,18 @@ TEST_F(JournalWindowActionsTest, ABoardOrTheDayPageGetsTheCurrentFilterWhenShown
         EXPECT_EQ(window->analyticsView->scopeLabel, window->periodCombo->currentText());
     }
 
-    window->debriefView->needsRecompute = false;
-    window->debriefView->scopeFilter = TradeFilter{};
+    window->debriefView->dirty = false;
+    window->debriefView->filter = TradeFilter{};
     window->dayRitualCard->scopeFilter = TradeFilter{};
     window->setViewMode(JournalViewDay);
     EXPECT_EQ(window->viewStack->currentIndex(), 2);
-    EXPECT_TRUE(window->debriefView->needsRecompute);
-    EXPECT_EQ(window->debriefView->scopeFilter.symbol, QStringLiteral("NQ"));
+    EXPECT_TRUE(window->debriefView->dirty);
+    EXPECT_EQ(window->debriefView->filter.symbol, QStringLiteral("NQ"));
     EXPECT_EQ(window->dayRitualCard->scopeFilter.symbol, QStringLiteral("NQ"));
 
-    window->debriefView->needsRecompute = false;
+    window->debriefView->dirty = false;
     window->setViewMode(JournalViewBlotter);
-    EXPECT_FALSE(window->debriefView->needsRecompute) << "the blotter changes only the page and the tabs";
+    EXPECT_FALSE(window->debriefView->dirty) << "the blotter changes only the page and the tabs";
 }
 
 TEST_F(JournalWindowActionsTest, TodaysReviewOpensTheDayBoardOnTodayWithTheMistakeFieldFocused)
@@ -572,7 +572,7 @@ TEST_F(JournalWindowActionsTest, TodaysReviewOpensTheDayBoardOnTodayWithTheMista
     EXPECT_EQ(window->periodCombo->currentIndex(), 0);
     EXPECT_EQ(window->viewStack->currentIndex(), 2);
     EXPECT_TRUE(window->viewTabs[JournalViewDay]->isChecked());
-    EXPECT_EQ(window->debriefView->day(), QDate::currentDate());
+    EXPECT_EQ(window->debriefView->day, QDate::currentDate());
     EXPECT_EQ(window->dayRitualCard->date, QDate::currentDate());
     EXPECT_TRUE(window->dayRitualCard->reviewMistakeEdit->hasFocus());
 }
@@ -590,14 +590,14 @@ TEST_F(JournalWindowActionsTest, TheSessionCloseSavesTheCardsTypingAndPointsToTh
 
     window->onSessionMark(QStringLiteral("OPEN"));
     EXPECT_FALSE(window->statusLabel->isVisible()) << "only the close does anything";
-    EXPECT_EQ(window->debriefView->day(), earlier);
+    EXPECT_EQ(window->debriefView->day, earlier);
 
-    window->debriefView->needsRecompute = false;
+    window->debriefView->dirty = false;
     window->onSessionMark(QStringLiteral("POST"));
     EXPECT_EQ(JournalDb::instance().loadDayNote(earlier).planBias, plan) << "saved to the card's old day";
-    EXPECT_EQ(window->debriefView->day(), QDate::currentDate());
+    EXPECT_EQ(window->debriefView->day, QDate::currentDate());
     EXPECT_EQ(window->dayRitualCard->date, QDate::currentDate());
-    EXPECT_TRUE(window->debriefView->needsRecompute);
+    EXPECT_TRUE(window->debriefView->dirty);
     EXPECT_EQ(window->statusLabel->text(), QString::fromUtf8("Session closed — your debrief is on the DAY board."));
     EXPECT_EQ(window->viewStack->currentIndex(), 2) << "the view stays where it was";
 }

@@ -100,9 +100,9 @@ TEST_F(JournalWindowFiltersTest, NoSimLeavesTheSimulatorOutOfEveryViewAndAllBrin
         window.accountCombo->setCurrentIndex(c.scope);
         EXPECT_EQ(shownIds(window), c.ids);
         EXPECT_EQ(window.summaryStrip->summary.trades, c.trades);
-        EXPECT_EQ(window.analyticsView->filter.excludeAccount, window.debriefView->scopeFilter.excludeAccount);
-        EXPECT_EQ(window.debriefView->scopeFilter.excludeAccount, c.scope == 0 ? QStringLiteral("SIM") : QString());
-        EXPECT_TRUE(window.debriefView->needsRecompute);
+        EXPECT_EQ(window.analyticsView->filter.excludeAccount, window.debriefView->filter.excludeAccount);
+        EXPECT_EQ(window.debriefView->filter.excludeAccount, c.scope == 0 ? QStringLiteral("SIM") : QString());
+        EXPECT_TRUE(window.debriefView->dirty);
         EXPECT_EQ(window.dayRitualCard->summaryLabel->text().toStdString(), std::string(c.card));
     }
 }
@@ -278,7 +278,7 @@ TEST_F(JournalWindowFiltersTest, EveryViewReadsTheBlottersRollingBoundsUntilTheF
     EXPECT_EQ(window->currentFilter().from, window->blotterModel->filter.from);
     EXPECT_EQ(window->summaryStrip->summary.trades, 1) << "the strip counts what the blotter shows";
     EXPECT_EQ(window->analyticsView->filter.from, window->blotterModel->filter.from);
-    EXPECT_EQ(window->debriefView->scopeFilter.from, window->blotterModel->filter.from);
+    EXPECT_EQ(window->debriefView->filter.from, window->blotterModel->filter.from);
 
     // The next run takes the clock again, for every view at once.
     window->periodCombo->setCurrentIndex(2);

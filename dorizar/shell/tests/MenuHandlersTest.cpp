@@ -416,7 +416,7 @@ TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
     EXPECT_EQ(journal.periodCombo->currentIndex(), 0) << "TODAY";
     EXPECT_EQ(journal.viewStack->currentIndex(), 2) << "the day board";
     EXPECT_TRUE(journal.viewTabs[JournalViewDay]->isChecked());
-    EXPECT_EQ(journal.debriefView->day(), QDate::currentDate());
+    EXPECT_EQ(journal.debriefView->day, QDate::currentDate());
     EXPECT_EQ(journal.dayRitualCard->date, QDate::currentDate());
 }
 

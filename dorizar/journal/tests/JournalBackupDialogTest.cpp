@@ -1,0 +1,384 @@
+// The backup dialog on a real journal.db in the test's own home: archives written and
+// read back by the store, on its workers, with the dialog's buttons watched meanwhile.
+
+#include "JournalArchiveTestSupport.h"
+#include "journal/JournalBackup.h"
+#include "journal/JournalBackupDialog.h"
+#include "journal/JournalRestore.h"
+#include "journal/JournalSaveFileName.h"
+#include "journal/TradeStore.h"
+#include "ui/UiPalette.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::EmptyBookFixture;
+using testing_support::writeAll;
+
+constexpr int64_t kDialogTradeMs = 1767323045000;
+constexpr int kAnswerWaitMs = 30000;
+
+class JournalBackupDialogTest : public EmptyBookFixture {
+protected:
+    void SetUp() override
+    {
+        EmptyBookFixture::SetUp();
+        resetScheduler();
+    }
+    void TearDown() override
+    {
+        setJournalSaveFileNameHookForTests({});
+        dialog.reset();
+        cancelStagedRestore();
+        resetScheduler();
+        EmptyBookFixture::TearDown();
+    }
+    static void resetScheduler()
+    {
+        JournalBackup& scheduler = JournalBackup::instance();
+        scheduler.stoppedAtBytes = 0;
+        scheduler.stoppedAtMs = 0;
+        scheduler.lastStatus.clear();
+    }
+
+    JournalBackupDialog& open()
+    {
+        dialog = std::make_unique<JournalBackupDialog>();
+        dialog->show();
+        return *dialog;
+    }
+    QLabel* label(const char* name) const { return dialog->findChild<QLabel*>(QLatin1String(name)); }
+    QString text(const char* name) const { return label(name)->text(); }
+    QColor colourOf(const char* name) const { return label(name)->palette().color(QPalette::WindowText); }
+    QTableWidget* table() const { return dialog->findChild<QTableWidget*>(QStringLiteral("generationsTable")); }
+    QPushButton* button(const QString& caption) const
+    {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == caption)
+                return b;
+        }
+        ADD_FAILURE() << "no button " << caption.toStdString();
+        return nullptr;
+    }
+    bool waitIdle() const
+    {
+        return QTest::qWaitFor([this] { return !dialog->isWorking(); }, kAnswerWaitMs);
+    }
+    // A proved archive of the current book in the backup folder under `name`.
+    static QString archiveInBackups(const QString& name, bool captures = false)
+    {
+        QDir().mkpath(journalBackupDir());
+        const QString path = journalBackupDir() + QLatin1Char('/') + name;
+        JournalExportOptions options;
+        options.includeCaptures = captures;
+        EXPECT_TRUE(exportJournalArchive(path, options).ok) << name.toStdString();
+        return path;
+    }
+    int rowOf(const QString& path) const
+    {
+        for (int r = 0; r < table()->rowCount(); ++r) {
+            if (table()->item(r, 0)->data(Qt::UserRole).toString() == path)
+                return r;
+        }
+        return -1;
+    }
+    void selectRow(const QString& path) const
+    {
+        const int row = rowOf(path);
+        ASSERT_GE(row, 0) << path.toStdString();
+        table()->setCurrentCell(row, 0);
+    }
+    void chooseArchive(const QString& path)
+    {
+        dialog->setArchiveChooserForTests([path](QWidget*, const QString&, const QString&, const QString&) { return path; });
+        button(QString::fromUtf8("CHOOSE ARCHIVE…"))->click();
+    }
+    QMessageBox* confirmation() const { return dialog->findChild<QMessageBox*>(); }
+
+    QTemporaryDir outDir;
+    std::unique_ptr<JournalBackupDialog> dialog;
+};
+
+TEST_F(JournalBackupDialogTest, AnExportIsWrittenOnAWorkerWithItsButtonDisabledUntilTheVerifiedAnswer)
+{
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString target = outDir.filePath(QStringLiteral("mine.zip"));
+    QString caption;
+    setJournalSaveFileNameHookForTests([&](const QString& c, const QString&, const QString&) {
+        caption = c;
+        return target;
+    });
+    open();
+    QPushButton* exportButton = button(QString::fromUtf8("EXPORT ARCHIVE…"));
+    exportButton->click();
+
+    // Back from the click with the archive still being written: the window answers.
+    EXPECT_FALSE(exportButton->isEnabled());
+    EXPECT_EQ(text("exportStatusLabel"), QString::fromUtf8("Writing and verifying…"));
+    EXPECT_EQ(caption, QStringLiteral("Export the journal"));
+
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(exportButton->isEnabled());
+    EXPECT_TRUE(text("exportStatusLabel").startsWith(QStringLiteral("Verified in "))) << text("exportStatusLabel").toStdString();
+    EXPECT_TRUE(text("exportStatusLabel").contains(QDir::toNativeSeparators(target)));
+    EXPECT_EQ(colourOf("exportStatusLabel"), uiPalette().positive);
+    EXPECT_TRUE(verifyJournalArchive(target).ok);
+}
+
+TEST_F(JournalBackupDialogTest, TheBookSummaryCountsTheCaptureFolderAndOffersImagesOnlyWhenThereAreSome)
+{
+    struct Case {
+        const char* name;
+        qint64 bytes;  // -1: no folder, 0: an empty folder
+        const char* sizeText;
+        bool boxEnabled;
+    };
+    const Case cases[] = {
+        {"missing folder", -1, "0 image(s) in the capture folder (0 B)", false},
+        {"empty folder", 0, "0 image(s) in the capture folder (0 B)", false},
+        {"1023 bytes", 1023, "1 image(s) in the capture folder (1023 B)", true},
+        {"1.5 MiB", 1572864, "1 image(s) in the capture folder (1.5 MB)", true},
+    };
+    for (const Case& c : cases) {
+        QDir(TradeStore::blackboxDir()).removeRecursively();
+        if (c.bytes >= 0) {
+            QDir().mkpath(TradeStore::blackboxDir());
+        }
+        if (c.bytes > 0) {
+            ASSERT_TRUE(writeAll(TradeStore::blackboxDir() + QStringLiteral("/a.png"), QByteArray(c.bytes, 'p')));
+        }
+        open();
+        EXPECT_TRUE(text("summaryLabel").contains(QLatin1String(c.sizeText))) << c.name << ": "
+                                                                             << text("summaryLabel").toStdString();
+        auto* box = dialog->findChild<QCheckBox*>();
+        EXPECT_EQ(box->isEnabled(), c.boxEnabled) << c.name;
+        EXPECT_TRUE(box->isChecked()) << c.name;
+        if (!c.boxEnabled) {
+            EXPECT_EQ(box->text(), QStringLiteral("Include the capture images (there are none yet)")) << c.name;
+        }
+    }
+}
+
+TEST_F(JournalBackupDialogTest, WithoutGenerationsTheScheduleAndStatusLinesShowTheSchedulersDefaults)
+{
+    open();
+    EXPECT_EQ(text("scheduleLabel"),
+              QString::fromUtf8("Every 6h · keep 10 · drop past 45 days or 384.0 MB · images only while they fit 96.0 MB"));
+    EXPECT_TRUE(text("backupsStatusLabel").startsWith(QString::fromUtf8("No generations yet — the first is due 90s")));
+    EXPECT_FALSE(button(QStringLiteral("VERIFY SELECTED"))->isEnabled());
+    EXPECT_FALSE(button(QString::fromUtf8("RESTORE SELECTED…"))->isEnabled());
+}
+
+TEST_F(JournalBackupDialogTest, VerifyingFillsTheRowOfThatArchiveOrMarksItBad)
+{
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString good = archiveInBackups(QStringLiteral("journal-backup-20260102-030405.veltranebak"));
+    const QString foreign = archiveInBackups(QStringLiteral("from-elsewhere.zip"));
+    const QString damaged = journalBackupDir() + QStringLiteral("/journal-before-restore-20260101-000000.veltranebak");
+    ASSERT_TRUE(writeAll(damaged, QByteArray("not a zip at all")));
+    open();
+    ASSERT_EQ(table()->rowCount(), 3);
+    const QString dash = QString(QChar(0x2014));
+    EXPECT_EQ(table()->item(rowOf(good), 4)->text(), QStringLiteral("backup"));
+    EXPECT_EQ(table()->item(rowOf(foreign), 4)->text(), QStringLiteral("(not mine)"));
+    EXPECT_EQ(table()->item(rowOf(damaged), 4)->text(), QStringLiteral("pre-restore"));
+    EXPECT_EQ(table()->item(rowOf(damaged), 4)->foreground().color(), uiPalette().accentPressed);
+    EXPECT_EQ(table()->item(rowOf(good), 2)->text(), dash);
+
+    QPushButton* verify = button(QStringLiteral("VERIFY SELECTED"));
+    selectRow(good);
+    verify->click();
+    EXPECT_FALSE(verify->isEnabled()) << "the archive is read on a worker";
+    // A table rebuilt while the archive is read moves the row; its numbers follow the path.
+    ASSERT_TRUE(writeAll(journalBackupDir() + QStringLiteral("/journal-backup-20270101-000000.zip"), QByteArray("x")));
+    dialog->refreshBackups();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(verify->isEnabled());
+    EXPECT_EQ(table()->item(rowOf(good), 2)->text(), QStringLiteral("1"));
+    EXPECT_EQ(table()->item(rowOf(good), 2)->foreground().color(), uiPalette().textPrimary);
+    EXPECT_EQ(table()->item(rowOf(good), 3)->text(), QStringLiteral("none"));
+    EXPECT_EQ(table()->item(rowOf(good), 3)->foreground().color(), uiPalette().textDim);
+    EXPECT_TRUE(text("backupsStatusLabel").startsWith(QString::fromUtf8("Verified · Taken ")));
+    EXPECT_EQ(colourOf("backupsStatusLabel"), uiPalette().positive);
+
+    selectRow(damaged);
+    verify->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(table()->item(rowOf(damaged), 2)->text(), QStringLiteral("BAD"));
+    EXPECT_EQ(table()->item(rowOf(damaged), 3)->text(), QStringLiteral("BAD"));
+    EXPECT_EQ(text("backupsStatusLabel"), verifyJournalArchive(damaged).error);
+    EXPECT_EQ(colourOf("backupsStatusLabel"), uiPalette().negative);
+
+    dialog->refreshBackups();
+    EXPECT_EQ(table()->item(rowOf(good), 2)->text(), dash) << "verified numbers last until the next rebuild";
+}
+
+TEST_F(JournalBackupDialogTest, NothingSelectedIsSaidOnTheLineOfTheSectionThatAsked)
+{
+    archiveInBackups(QStringLiteral("journal-backup-20260102-030405.veltranebak"));
+    open();
+    table()->setCurrentCell(-1, -1);
+    button(QStringLiteral("VERIFY SELECTED"))->click();
+    EXPECT_EQ(text("backupsStatusLabel"), QStringLiteral("Pick an archive in the list first."));
+    button(QString::fromUtf8("RESTORE SELECTED…"))->click();
+    EXPECT_EQ(text("restoreStatusLabel"), QStringLiteral("Pick an archive in the list first."));
+}
+
+// A file name is outside text: it shows as typed, never as markup.
+TEST_F(JournalBackupDialogTest, AChosenFileNamedLikeMarkupShowsAsPlainText)
+{
+    const QString path = outDir.filePath(QStringLiteral("<img src=x><b>bold</b>.zip"));
+    open();
+    chooseArchive(path);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(text("restoreStatusLabel").contains(QStringLiteral("<b>bold</b>"))) << text("restoreStatusLabel").toStdString();
+    for (const char* name : {"summaryLabel", "dbPathLabel", "warningLabel", "exportStatusLabel", "scheduleLabel",
+                             "backupsStatusLabel", "planLabel", "restoreStatusLabel"})
+        EXPECT_EQ(label(name)->textFormat(), Qt::PlainText) << name;
+}
+
+TEST_F(JournalBackupDialogTest, BackUpNowRunsOnAWorkerAndReportsTheGenerationItWrote)
+{
+    storeClosedTrade(QStringLiteral("NQ"), kDialogTradeMs, kDialogTradeMs + 60000);
+    open();
+    QPushButton* now = button(QStringLiteral("BACK UP NOW"));
+    now->click();
+    EXPECT_FALSE(now->isEnabled());
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(now->isEnabled());
+    ASSERT_EQ(table()->rowCount(), 1);
+    const QString line = text("backupsStatusLabel");
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Wrote journal-backup-"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QString::fromUtf8(" The timer is off in this session — this one was by hand.")))
+        << line.toStdString();
+    EXPECT_EQ(colourOf("backupsStatusLabel"), uiPalette().positive);
+}
+
+TEST_F(JournalBackupDialogTest, TheStoppedLatchShowsResumeAndLiftingItClearsTheScheduler)
+{
+    JournalBackup& scheduler = JournalBackup::instance();
+    scheduler.stoppedAtBytes = 4096;
+    scheduler.stoppedAtMs = kDialogTradeMs;
+    scheduler.lastStatus = QStringLiteral("STOPPED: the last generation could not be proved.");
+    open();
+    QPushButton* resume = button(QStringLiteral("RESUME AUTOMATIC BACKUPS"));
+    EXPECT_FALSE(resume->isHidden());
+    EXPECT_EQ(colourOf("backupsStatusLabel"), uiPalette().negative);
+    EXPECT_TRUE(text("backupsStatusLabel").endsWith(scheduler.lastStatus));
+
+    resume->click();
+    EXPECT_EQ(scheduler.stoppedAtBytes, 0);
+    EXPECT_EQ(scheduler.stoppedAtMs, 0);
+    EXPECT_TRUE(scheduler.lastStatus.isEmpty());
+    EXPECT_TRUE(resume->isHidden());
+    EXPECT_EQ(text("backupsStatusLabel"), QStringLiteral("Lifted. The timer is not running this session, so BACK UP "
+                                                         "NOW is the only thing that will take one."));
+}
+
+TEST_F(JournalBackupDialogTest, ARestoreIsPlannedConfirmedStagedAndCancelledWithoutTouchingTheBook)
+{
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString archive = outDir.filePath(QStringLiteral("book.zip"));
+    ASSERT_TRUE(exportJournalArchive(archive).ok);
+    open();
+    QPushButton* apply = button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"));
+    QPushButton* cancelStaged = button(QStringLiteral("CANCEL THE STAGED RESTORE"));
+    EXPECT_TRUE(text("planLabel").startsWith(QStringLiteral("Nothing selected.")));
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_TRUE(cancelStaged->isHidden());
+
+    chooseArchive(archive);
+    EXPECT_FALSE(button(QString::fromUtf8("CHOOSE ARCHIVE…"))->isEnabled()) << "the archive is read on a worker";
+    ASSERT_TRUE(waitIdle());
+    const JournalRestorePlan plan = dialog->currentRestorePlan();
+    ASSERT_TRUE(plan.ok) << plan.error.toStdString();
+    const QStringList shown = text("planLabel").split(QLatin1Char('\n'));
+    EXPECT_EQ(shown.first(), QStringLiteral("book.zip"));
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("  » ") + plan.lines.first()));
+    EXPECT_EQ(text("restoreStatusLabel"), QStringLiteral("Read the plan above. Nothing has been touched."));
+    EXPECT_TRUE(apply->isEnabled());
+
+    // Cancel in the confirmation: nothing staged, the plan stays.
+    apply->click();
+    ASSERT_NE(confirmation(), nullptr);
+    EXPECT_EQ(confirmation()->informativeText(), plan.lines.join(QStringLiteral("\n\n")));
+    confirmation()->button(QMessageBox::Cancel)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog->isWorking());
+    EXPECT_FALSE(stagedRestoreStatus());
+    EXPECT_TRUE(apply->isEnabled());
+
+    apply->click();
+    ASSERT_NE(confirmation(), nullptr);
+    QAbstractButton* replace = nullptr;
+    for (QAbstractButton* b : confirmation()->buttons()) {
+        if (confirmation()->buttonRole(b) == QMessageBox::DestructiveRole)
+            replace = b;
+    }
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(replace->text(), QStringLiteral("Replace"));
+    replace->click();
+    EXPECT_FALSE(apply->isEnabled()) << "staging runs on a worker";
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(stagedRestoreStatus());
+    EXPECT_TRUE(text("restoreStatusLabel").startsWith(QStringLiteral("Staged. Your current book was archived to ")))
+        << text("restoreStatusLabel").toStdString();
+    EXPECT_FALSE(apply->isEnabled());
+    EXPECT_FALSE(cancelStaged->isHidden());
+    ASSERT_EQ(table()->rowCount(), 1);
+    EXPECT_EQ(table()->item(0, 4)->text(), QStringLiteral("pre-restore"));
+    QSqlQuery trades(testing_support::journalConnection());
+    ASSERT_TRUE(trades.exec(QStringLiteral("SELECT COUNT(*) FROM trades")) && trades.next());
+    EXPECT_EQ(trades.value(0).toInt(), 1) << "the live book is untouched this session";
+
+    // A dialog opened later finds the staged restore on disk.
+    auto first = std::move(dialog);
+    open();
+    EXPECT_TRUE(text("restoreStatusLabel").startsWith(QStringLiteral("A restore is STAGED.")));
+    EXPECT_EQ(colourOf("restoreStatusLabel"), uiPalette().accent);
+    cancelStaged = button(QStringLiteral("CANCEL THE STAGED RESTORE"));
+    EXPECT_FALSE(cancelStaged->isHidden());
+
+    cancelStaged->click();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(stagedRestoreStatus());
+    EXPECT_TRUE(cancelStaged->isHidden());
+    EXPECT_TRUE(text("restoreStatusLabel").startsWith(QStringLiteral("Staged restore cancelled")));
+    EXPECT_EQ(table()->rowCount(), 1) << "the safety archive stays";
+}
+
+TEST_F(JournalBackupDialogTest, AFailedPreviewClearsTheEarlierPlanAndKeepsReplaceDisabled)
+{
+    storeClosedTrade(QStringLiteral("ES"), kDialogTradeMs, kDialogTradeMs + 60000);
+    const QString archive = outDir.filePath(QStringLiteral("book.zip"));
+    ASSERT_TRUE(exportJournalArchive(archive).ok);
+    const QString junk = outDir.filePath(QStringLiteral("junk.zip"));
+    ASSERT_TRUE(writeAll(junk, QByteArray("not an archive")));
+    open();
+    chooseArchive(archive);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(dialog->currentRestorePlan().ok);
+
+    chooseArchive(junk);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_FALSE(dialog->currentRestorePlan().ok);
+    EXPECT_TRUE(text("planLabel").isEmpty());
+    EXPECT_EQ(text("restoreStatusLabel"), verifyJournalArchive(junk).error);
+    EXPECT_EQ(colourOf("restoreStatusLabel"), uiPalette().negative);
+    EXPECT_FALSE(button(QStringLiteral("REPLACE MY JOURNAL WITH THIS ARCHIVE"))->isEnabled());
+}
+
+} // namespace
+} // namespace veltrane
