@@ -145,7 +145,7 @@ void BM_ShellPrintFanOutOf200PrintsOver20Symbols(benchmark::State& state)
     auto shell = bench::makeBenchShell();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddGexProfilePanel();
-    shell->gexProfileWindow->setSymbol(QStringLiteral("ES"));
+    shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
     shell->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral("NQ"));
