@@ -703,8 +703,11 @@ QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
 
 void MainShellWindow::refetchSymbolSurfaces()
 {
-    ++surfaceRefetches;
+    // Once per sign-in: a token refresh between two sign-ins finds nothing owed.
+    if (!refetchOwed)
+        return;
     refetchOwed = false;
+    ++surfaceRefetches;
     // Ladders made before the sign-in could fetch nothing of their session.
     forEachLadder([](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
     prefetchFdaxTicks();

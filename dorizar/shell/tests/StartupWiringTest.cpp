@@ -392,7 +392,9 @@ TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
         {"refresh while constructing", false, 2, 0, true},
         {"sign-in once ready", true, 0, 1, false},
         {"sign-out", true, 1, 1, true},
-        {"refresh once ready", true, 2, 2, false},
+        {"refresh once ready, owed since the sign-out", true, 2, 2, false},
+        {"refresh once ready, nothing owed", true, 2, 2, false},
+        {"sign-in without a sign-out", true, 0, 2, false},
     };
     shell->authManager = new AuthManager(shell.get());
     shell->wireSignIn();
