@@ -10,6 +10,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
+#include "shell/CockpitVitals.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
 #include "shell/FillClipTracker.h"
@@ -946,6 +947,13 @@ public:
     QDate moveBaselineDate;
     bool moveFitRunning = false;
     QHash<qint64, int> moveCounts;
+    // The session baseline the vitals lines are measured against.
+    VitalsBaseline vitalsBaseline;
+    // The VITALS button of the status bar and the timer that hides it, made on first use.
+    QPointer<class QPushButton> vitalsButton;
+    QPointer<QTimer> vitalsHideTimer;
+    // Shows the lines on the VITALS button, as warning toasts and in the log; nothing for none.
+    void showVitalsLines(const QStringList& lines);
     // Reads the recorded sessions on the "vitals-move-fit" thread; dropped while one runs.
     void scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate);
     void onChartSymbolContext();
@@ -1611,7 +1619,6 @@ public:
         QString contextLine;
     };
     QList<PatternMemoryRequest> patternMemoryRequests;
-    QStringList vitalsMoveSymbols;
     int econEventPushes = 0;
     // The grid's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartGridDock();

@@ -152,8 +152,6 @@ constexpr double kLatestBarSeconds = 9.0e15;
 constexpr qint64 kFilmLeadMs = 5000;
 constexpr char kMoveFitThreadName[] = "vitals-move-fit";
 constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
-constexpr char kVitalsSimAccount[] = "SIM";
-constexpr int kVitalsLineMs = 8000;
 
 // A top of book older than this says nothing about the entry.
 constexpr qint64 kEntryBookFreshMs = 30000;
@@ -946,7 +944,6 @@ void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArr
 
 void MainShellWindow::noteVitalsMove(const QString& symbol)
 {
-    vitalsMoveSymbols.append(symbol);
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
     if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
         return;
@@ -957,7 +954,14 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     open.excludeAccount = QLatin1String(kVitalsSimAccount);
     open.excludeFillSource = QLatin1String(kTheoFillSource);
     const QList<JournalTrade> trades = TradeStore::instance().trades(open);
-    const auto openTrade = std::find_if(trades.cbegin(), trades.cend(), [](const JournalTrade& t) { return t.isOpen(); });
+    // The open trades come first; a drill, replay or duza trade among them is not the trader's.
+    auto openTrade = trades.cend();
+    for (auto it = trades.cbegin(); it != trades.cend() && it->isOpen(); ++it) {
+        if (isVitalsCountedAccount(*it)) {
+            openTrade = it;
+            break;
+        }
+    }
     if (openTrade == trades.cend())
         return;
     const JournalTrade& trade = *openTrade;
@@ -970,20 +974,21 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     const QDate today = tradeDay(now);
     if (moveBaselineDate == today) {
         const QString line = vitalsMoveLine(moveBaseline, trade.symbol.trimmed().toUpper(), moves, translator);
-        if (!line.isEmpty()) {
-            logFormat(LogLevel::Info, "Cockpit vitals: {}", line.toStdString());
-            showStatus(*this, line, kVitalsLineMs);
-        }
+        if (!line.isEmpty())
+            showVitalsLines({line});
         return;
     }
     // The first move of a trade date states nothing; it fits the habit for the next ones.
     TradeFilter closed = open;
     closed.symbol.clear();
     closed.includeOpen = false;
+    const qint64 dayStart = tradeDayStartMs(now);
     QList<VitalsTrip> history;
-    for (const JournalTrade& past : TradeStore::instance().trades(closed))
-        history.append(VitalsTrip{past.symbol, past.openMs, past.closeMs});
-    scheduleVitalsMoveFit(history, tradeDayStartMs(now), today);
+    for (const JournalTrade& past : TradeStore::instance().trades(closed)) {
+        if (isVitalsCountedAccount(past) && past.openMs < dayStart && past.closeMs > 0)
+            history.append(VitalsTrip{past.symbol.trimmed().toUpper(), past.openMs, past.closeMs});
+    }
+    scheduleVitalsMoveFit(history, dayStart, today);
 }
 
 void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate)
