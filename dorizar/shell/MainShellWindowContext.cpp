@@ -363,9 +363,12 @@ void MainShellWindow::wireNarration()
 {
     auto* ship = new ShipWatch(this);
     shipWatch = ship;
-    // The narration models take each batch as it is emitted, before the queued consumers.
+    // The narration models take each batch as it is emitted, before the queued consumers;
+    // without a trade bus the narration hears the stream's prints one by one.
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, ship, &ShipWatch::onTrades, Qt::DirectConnection);
+    else if (streamClient)
+        connect(streamClient.data(), &WsStreamClient::tradeReceived, ship, &ShipWatch::onTrade);
     if (streamClient)
         connect(streamClient.data(), &WsStreamClient::depthBookReceived, ship, &ShipWatch::onDepthBook);
 
@@ -716,7 +719,7 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
 {
     if (!shipWatch)
         return;
-    shipWatch->setLevelsSymbol(symbol);
+    shipWatch->setFocusSymbol(symbol);
     const QString sym = symbol.trimmed().toUpper();
     if (sym.isEmpty()) {
         shipWatch->setLevels(sym, {});

@@ -1,10 +1,10 @@
-// The narration model: it watches the tape and the books of the active market and
-// calls out what it sees. Until the narration is built it counts what it was fed; the
-// tape lane already detects on the followed symbol's prints.
+// The market narrator: it watches the prints and books of the focus symbol and the lines
+// the shell hands it, and turns what it sees into paced spoken lines.
 #pragma once
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
+#include "voice/TapeCallGate.h"
 #include "voice/TapeLane.h"
 #include "voice/VoiceAssistant.h"
 
@@ -13,8 +13,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -22,16 +22,26 @@
 
 namespace veltrane {
 
+class TtsVoice;
+
 // The narration switches: the Tools menu writes them, the narration reads them on reload.
 inline constexpr char kNarrationEnabledKey[] = "squawk/shipwatch_enabled";
 inline constexpr char kNarrationSonarModeKey[] = "squawk/sonar_mode";
-inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
-inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
+inline constexpr char kNarrationDomCalloutsKey[] = "squawk/shipwatch_dom_enabled";
 inline constexpr char kNarrationLevelCalloutsKey[] = "squawk/shipwatch_level_enabled";
+inline constexpr char kNarrationAbsorptionCalloutsKey[] = "squawk/shipwatch_absorption_enabled";
+inline constexpr char kNarrationExtremeCalloutsKey[] = "squawk/shipwatch_extreme_enabled";
+inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
+inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
 inline constexpr char kNarrationNewsCalloutsKey[] = "squawk/shipwatch_news_enabled";
 // The comms path sounds its squelch cue a moment ahead of the spoken line.
 inline constexpr char kNarrationCommsSquelchKey[] = "squawk/comms_squelch";
 inline constexpr int kNarrationSonarModeCount = 3;
+// Switches are re-read at most this often; a focus change forces the next read.
+inline constexpr qint64 kNarrationReloadHoldMs = 750;
+inline constexpr int kNarrationFlushMs = 600;
+inline constexpr qint64 kNarrationStaleMs = 8000;
+inline constexpr qint64 kNarrationGovernorWindowMs = 3600000;
 
 // One named price level the level-crossing lane watches ("the call wall", "yesterday's high").
 struct ShipWatchLevel {
@@ -39,79 +49,102 @@ struct ShipWatchLevel {
     QString name;
 };
 
+// The switches the narration works from between two reloads.
+struct ShipWatchSettings {
+    int32_t sonarMode = 0;  // 0 narration only, 1 also cues, 2 cue lanes spoken with the master off
+    bool enabled = false;
+    bool dom = true;
+    bool level = true;
+    bool absorption = true;
+    bool extreme = true;
+    bool flow = false;
+    bool tape = true;
+
+    bool operator==(const ShipWatchSettings&) const = default;
+};
+
+struct LanePolicy {
+    qint64 minGapMs = 0;
+    qint64 keyCooldownMs = 0;
+    int32_t hourlyCap = 0;
+};
+
+// A line waiting for the next narration flush.
+struct NarrationItem {
+    QString lane;
+    QString symbol;  // upper-case
+    QString text;
+    int32_t priority = 0;
+    qint64 queuedAtMs = 0;
+};
+
+// " They agree." or " These disagree. This is a pass." when lines of more than one lane about
+// the main symbol read one way each; empty otherwise.
+QString narrationAgreementTail(const QList<NarrationItem>& kept, const QString& mainSymbol);
+
 class ShipWatch : public QObject {
     Q_OBJECT
 public:
     explicit ShipWatch(QObject* parent = nullptr);
 
-    // Re-reads the narration switches and the followed symbol's tape thresholds. A sonar
-    // mode outside 0..2 reads as off.
-    void reloadSettings()
+    // The switches and the focus symbol's tape thresholds, re-read at most every 750 ms (at
+    // once after a focus change or when the clock went back). A sonar mode outside 0..2 reads
+    // as 0.
+    const ShipWatchSettings& reloadSettings();
+    // Re-reads now: the Tools menu's switches take effect at once.
+    const ShipWatchSettings& reloadSettingsNow()
     {
-        const QSettings settings;
-        const int mode = settings.value(QLatin1String(kNarrationSonarModeKey), 0).toInt();
-        sonarMode_ = mode >= 0 && mode < kNarrationSonarModeCount ? mode : 0;
-        narrationEnabled_ = settings.value(QLatin1String(kNarrationEnabledKey), true).toBool();
-        tapeCallouts_ = settings.value(QLatin1String(kNarrationTapeCalloutsKey), true).toBool();
-        flowCallouts_ = settings.value(QLatin1String(kNarrationFlowCalloutsKey), false).toBool();
-        levelCallouts_ = settings.value(QLatin1String(kNarrationLevelCalloutsKey), true).toBool();
-        reloadTapeLane();
+        lastReloadMs_ = 0;
+        return reloadSettings();
     }
-    bool narrationEnabled() const { return narrationEnabled_; }
-    int sonarMode() const { return sonarMode_; }
-    bool tapeCalloutsEnabled() const { return tapeCallouts_; }
-    bool flowCalloutsEnabled() const { return flowCallouts_; }
-    bool levelCalloutsEnabled() const { return levelCallouts_; }
+    const ShipWatchSettings& settings() const { return settings_; }
+    bool narrationEnabled() const { return settings_.enabled; }
+    int sonarMode() const { return settings_.sonarMode; }
+    bool tapeCalloutsEnabled() const { return settings_.tape; }
+    bool flowCalloutsEnabled() const { return settings_.flow; }
+    bool levelCalloutsEnabled() const { return settings_.level; }
 
-    int batchesSeen() const { return batches_; }
-    int printsSeen() const { return prints_; }
-    int booksSeen() const { return books_; }
-    // The symbol whose named levels the narration holds; empty before the first hand-over.
-    QString levelsSymbol() const { return levelsSymbol_; }
-    int levelHandOvers() const { return levelHandOvers_; }
+    // The symbol the trade and depth lanes follow, trimmed and upper-cased.
+    void setFocusSymbol(const QString& symbol);
+    QString focusSymbol() const { return focusSymbol_; }
+    // The last price of every symbol seen, spelled as the caller spelled it; 0 when none.
+    double lastPrice(const QString& symbol) const { return lastPrices_.value(symbol, 0.0); }
 
     // The assistant whose language model the statements lane asks; not owned.
     void setAssistant(VoiceAssistant* assistant) { assistant_ = assistant; }
     VoiceAssistant* assistant() const { return assistant_; }
     int enrichmentsSeen() const { return enrichments_; }
 
-    // The levels' symbol is the one the narration follows.
-    void setLevelsSymbol(const QString& symbol)
-    {
-        levelsSymbol_ = symbol;
-        ++levelHandOvers_;
-        reloadTapeLane();
-    }
-
-    // The tape lane of the followed symbol: its thresholds as resolved, whether it listens,
-    // and the events it detected (taken by the call gate; until that exists, counted).
+    // The tape lane of the focus symbol: its thresholds as resolved, whether it listens, the
+    // gate that decides what is said.
     const TapeLane& tapeLane() const { return tapeLane_; }
     const TapeThresholds& tapeThresholds() const { return tapeThresholds_; }
     bool tapeLaneActive() const { return tapeActive_; }
-    int tapeEventsSeen() const { return tapeEventsSeen_; }
+    const TapeSpeaker& tapeSpeaker() const { return tapeSpeaker_; }
+    const QList<TapeEvent>& tapeEvents() const { return tapeEvents_; }
     // The wall clock in epoch ms; tests pin it, an empty function unpins it.
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
 public slots:
-    // A batch of the trade bus: each print goes to onTradeEx.
-    void onTrades(const QList<veltrane::TradeTick>& batch);
-    // A single print without a time of its own.
     void onTrade(const QString& symbol, double price, double size, bool isBuy)
     {
         onTradeEx(symbol, price, size, isBuy, 0);
     }
-    void onTradeEx(const QString& symbol, double price, double size, bool isBuy, qint64 timeUs);
-    // Books of the followed symbol: a newly resting large order sounds the wall cue in sonar mode.
+    // `tsUs`: the print's exchange time in microseconds; 0 when the feed gave none.
+    void onTradeEx(const QString& symbol, double price, double size, bool isBuy, qint64 tsUs);
     void onDepthBook(const QString& symbol, std::shared_ptr<const veltrane::DepthBook> book);
-    // A headline of the news poll: a new macro headline is spoken through the comms path.
-    void onHeadline(const QString& id, const QString& title);
     // A background answer of the assistant to one of the narration's own requests.
     void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
-    // Every 250 ms: the lane's clock runs on between prints.
-    void onTapeTimer();
 
 public:
-    // The large-print line of a print of the followed symbol (its averages move on every
+    // A batch of the trade bus: each print goes to onTradeEx, then the tape gate runs once.
+    void onTrades(const QList<veltrane::TradeTick>& batch);
+    // Every 250 ms: the lane's clock runs on between prints.
+    void onTapeTimer();
+    // A headline of the news poll: a new macro headline is spoken through the comms path.
+    void onHeadline(const QString& id, const QString& title);
+
+    // The large-print line of a print of the focus symbol (its averages move on every
     // call); empty when the print is not heavy or one was said under 15 s ago.
     QString largePrintLine(const QString& symbol, double price, double size, bool isBuy, qint64 nowMs);
     // The line of the largest level newly resting in the book; empty when none is new.
@@ -125,10 +158,27 @@ public:
     // "Headline. <title>." for a headline id not seen before whose title names a macro
     // subject and no analyst opinion; empty otherwise. The id is marked seen either way.
     QString headlineLine(const QString& id, const QString& title);
+
+    // -- the governor and the speaking paths --
+    // A line of the lane about the key may be said now (and is counted when it may).
+    bool laneReady(const QString& lane, const QString& key, qint64 nowMs);
+    static LanePolicy lanePolicy(const QString& lane);
+    static int lanePriority(const QString& lane);
+    // Gathers the line for the next flush, 600 ms after the first line queued.
+    void queueNarration(const QString& lane, const QString& symbol, const QString& text);
+    const QList<NarrationItem>& narrationQueue() const { return narrationQueue_; }
+    void flushNarration();
+    // The heaviest line with one supporting clause about the same symbol and the agreement tail.
+    QString composeNarration(const QList<NarrationItem>& taken, qint64 nowMs) const;
     // Logs the line and hands it to the squawk, after the squelch cue when that is on and sounded.
     void speakComms(const QString& lane, const QString& symbol, const QString& text);
-    // The lane governor: a line of the lane about the key may be said now (and is counted).
-    bool laneReady(const QString& lane, const QString& key, qint64 nowMs);
+    // Decides the waiting tape events and says the lines.
+    void tapeTick(qint64 nowMs);
+    void speakTapeItem(const TapeItem& item);
+    // True when the line may be said in the voice (null: the squawk engine's); else `reason` says why.
+    bool brandedVoiceRefusal(const QString& text, QString* reason = nullptr, TtsVoice* voice = nullptr) const;
+    // When the lane last spoke; 0 when never.
+    qint64 laneLastSpokenMs(const QString& lane) const { return lanes_.value(lane).lastSpokenMs; }
 
 private:
     struct PrintStats {
@@ -144,43 +194,39 @@ private:
     struct LaneState {
         qint64 lastSpokenMs = 0;
         QHash<QString, qint64> lastByKey;
-        int spokenInWindow = 0;
+        int32_t spokenInWindow = 0;
         qint64 windowStartMs = 0;
     };
 
     qint64 nowMs() const;
-    bool tapeListening() const { return tapeActive_ && narrationEnabled_ && tapeCallouts_; }
     void reloadTapeLane();
-    void runTapeGate();
-
-    bool narrationEnabled_ = true;
-    int sonarMode_ = 0;
-    bool tapeCallouts_ = true;
-    bool flowCallouts_ = false;
-    bool levelCallouts_ = true;
-    int batches_ = 0;
-    int prints_ = 0;
-    int books_ = 0;
-    QString levelsSymbol_;
-    int levelHandOvers_ = 0;
-    QPointer<VoiceAssistant> assistant_;
-    int enrichments_ = 0;
-
-    TapeLane tapeLane_;
-    TapeThresholds tapeThresholds_;
-    bool tapeActive_ = false;
-    QString tapeSymbol_; // the followed symbol the thresholds were resolved for
-    QList<TapeEvent> tapeEvents_;
-    qint64 lastTapePrintMs_ = 0; // wall time of the last print fed; 0 after a reset
-    int tapeEventsSeen_ = 0;
-    QTimer tapeTimer_;
-    std::function<qint64()> clock_;
+    // The honesty rail, then the queue.
+    void railAndQueue(const QString& lane, const QString& text);
 
     QHash<QString, PrintStats> printStats_;
-    QHash<QString, QSet<qint64>> restingLevels_;
-    QHash<QString, LaneState> lanes_;
     QHash<QString, LevelState> levelStates_;
+    QHash<QString, LaneState> lanes_;
     QSet<QString> seenHeadlines_;
+    QPointer<VoiceAssistant> assistant_;
+    int enrichments_ = 0;
+    QHash<QString, QSet<qint64>> restingLevels_;
+    QList<NarrationItem> narrationQueue_;
+    bool flushArmed_ = false;
+    QString focusSymbol_;
+    QHash<QString, double> lastPrices_;
+    ShipWatchSettings settings_;
+    qint64 lastReloadMs_ = 0;
+
+    TapeLane tapeLane_;
+    TapeSpeaker tapeSpeaker_;
+    TapeThresholds tapeThresholds_;
+    bool tapeActive_ = false;
+    QString tapeSymbol_;  // the focus symbol the thresholds were resolved for
+    QList<TapeEvent> tapeEvents_;
+    QList<TapeItem> tapeItems_;
+    qint64 lastTapePrintMs_ = 0;  // wall time of the last print fed; 0 after a reset
+    QTimer tapeTimer_;
+    std::function<qint64()> clock_;
 };
 
 } // namespace veltrane

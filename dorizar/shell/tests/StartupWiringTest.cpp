@@ -435,23 +435,31 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     shell->wireContextKicks();
     ASSERT_TRUE(shell->shipWatch && shell->crossMarketModel);
     EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES"));
-    EXPECT_EQ(shell->shipWatch->levelsSymbol(), QStringLiteral("ES"));
+    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("ES"));
 
     const QList<TradeTick> batch{{QStringLiteral("ES"), 5000.25, 2, true, 0}, {QStringLiteral("ES"), 5000.5, 1, false, 0}};
     emit tradeBus->tradesReceived(batch);
-    EXPECT_EQ(shell->shipWatch->printsSeen(), 2) << "taken as emitted";
+    EXPECT_DOUBLE_EQ(shell->shipWatch->lastPrice(QStringLiteral("ES")), 5000.5) << "taken as emitted";
     EXPECT_EQ(shell->crossMarketModel->printsSeen(), 2);
     EXPECT_EQ(shell->tradeTickContextBatches, 0) << "the fan-out is queued";
     deliverQueuedCalls();
     EXPECT_EQ(shell->tradeTickContextBatches, 1);
 
-    emit client->depthBookReceived(QStringLiteral("ES"), std::make_shared<const DepthBook>());
+    // Ten levels a side; a 600-lot bid is newly resting size.
+    auto book = std::make_shared<DepthBook>();
+    book->tickSize = 0.25;
+    for (int i = 0; i < 10; ++i) {
+        book->bids.push_back({5000.0 - 0.25 * i, i == 3 ? 600 : 20});
+        book->asks.push_back({5000.25 + 0.25 * i, 20});
+    }
+    emit client->depthBookReceived(QStringLiteral("ES"), book);
     deliverQueuedCalls();
-    EXPECT_EQ(shell->shipWatch->booksSeen(), 1);
+    ASSERT_EQ(shell->shipWatch->narrationQueue().size(), 1);
+    EXPECT_EQ(shell->shipWatch->narrationQueue().first().lane, QStringLiteral("dom"));
 
     const int refreshes = shell->symbolContextRefreshes;
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(shell->shipWatch->levelsSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES")) << "the focus is set once";
     EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 1);
 
