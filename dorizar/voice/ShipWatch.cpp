@@ -248,6 +248,20 @@ void ShipWatch::onTradeEx(const QString& symbol, double price, double size, bool
                 railAndQueue(QStringLiteral("level"), line);
         }
     }
+    if (s.enabled && s.absorption) {
+        const QString line = pushFailedLine(focusSymbol_, price);
+        if (!line.isEmpty() && laneReady(QStringLiteral("absorption"), focusSymbol_, now))
+            railAndQueue(QStringLiteral("absorption"), line);
+    }
+    if (s.flow)
+        flowLane(focusSymbol_, size, isBuy, tsUs > 0 ? tsUs / 1000 : now);
+    if (s.enabled && s.extreme) {
+        const EasternTime clock = easternClock(now / 1000);
+        const QString line = sessionExtremeLine(focusSymbol_, price, clock.minuteOfDay,
+                                                clock.year * 10000 + clock.month * 100 + clock.day);
+        if (!line.isEmpty() && laneReady(QStringLiteral("extreme"), focusSymbol_, now))
+            railAndQueue(QStringLiteral("extreme"), line);
+    }
 }
 
 void ShipWatch::setLevels(const QString& symbol, const QList<ShipWatchLevel>& levels)

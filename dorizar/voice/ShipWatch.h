@@ -34,6 +34,8 @@ inline constexpr char kNarrationExtremeCalloutsKey[] = "squawk/shipwatch_extreme
 inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
 inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
 inline constexpr char kNarrationNewsCalloutsKey[] = "squawk/shipwatch_news_enabled";
+inline constexpr char kNarrationMoveCalloutsKey[] = "squawk/shipwatch_move_enabled";
+inline constexpr char kNarrationSessionCalloutsKey[] = "squawk/shipwatch_session_enabled";
 // The comms path sounds its squelch cue a moment ahead of the spoken line.
 inline constexpr char kNarrationCommsSquelchKey[] = "squawk/comms_squelch";
 inline constexpr int kNarrationSonarModeCount = 3;
@@ -155,6 +157,21 @@ public:
     // The line of the first named level the price crossed; empty on a level's first sight,
     // for a symbol without levels and within 90 s of that level's last crossing.
     QString levelCrossLine(const QString& symbol, double price, qint64 nowMs);
+    // "<Ordinal> push into <level> and it has not gone through." when the price left a
+    // level's 0.03 % band on the side it came from, from the second such push on.
+    QString pushFailedLine(const QString& symbol, double price);
+    // "Took out the Asia high." and the like, or the cash session's first new high or low of
+    // the day; `minuteOfDay` and `dateYmd` are New York time.
+    QString sessionExtremeLine(const QString& symbol, double price, int minuteOfDay, int dateYmd);
+    // "Buyers are taking over." once a new side of the decayed net flow has held a minute.
+    QString flowShiftLine(const QString& symbol, double size, bool isBuy, qint64 tsMs);
+    void flowLane(const QString& symbol, double size, bool isBuy, qint64 tsMs);
+    // "<Name> up 1.6 percent on the day." when the move enters a new half-percent band past 1.5 %.
+    QString dayMoveLine(const QString& symbol, const QString& spokenName, double percent);
+    void onDayMove(const QString& symbol, const QString& spokenName, double percent);
+    // The fixed moment of the trading day due at that New York minute, once per date.
+    QString sessionMarkLine(int minuteOfDay, int weekday, int dateYmd, bool isHoliday);
+
     // "Headline. <title>." for a headline id not seen before whose title names a macro
     // subject and no analyst opinion; empty otherwise. The id is marked seen either way.
     QString headlineLine(const QString& id, const QString& title);
@@ -190,6 +207,25 @@ private:
         QList<ShipWatchLevel> levels;
         QHash<QString, int> sideByLevel;  // +1 above, -1 below
         QHash<QString, qint64> lastCrossMsByLevel;
+        QHash<QString, bool> nearByLevel;
+        QHash<QString, int> failedPushesByLevel;
+        // The side the price was on when last outside the level's band: where a push came from.
+        QHash<QString, int> outsideSideByLevel;
+    };
+    struct SessionRange {
+        double high = 0.0;
+        double low = 0.0;
+        bool seen = false;
+    };
+    struct FlowState {
+        double net = 0.0;  // buys positive
+        double gross = 0.0;
+        qint64 lastMs = 0;
+        qint64 firstMs = 0;
+        int32_t prints = 0;
+        int32_t bias = 0;  // +1 buyers, -1 sellers, 0 none yet
+        int32_t pendingBias = 0;
+        qint64 pendingSinceMs = 0;
     };
     struct LaneState {
         qint64 lastSpokenMs = 0;
@@ -209,7 +245,12 @@ private:
     QSet<QString> seenHeadlines_;
     QPointer<VoiceAssistant> assistant_;
     int enrichments_ = 0;
+    QHash<QString, int32_t> dayMoveBuckets_;
     QHash<QString, QSet<qint64>> restingLevels_;
+    QSet<QString> spokenSessionMarks_;
+    QHash<QString, SessionRange> sessionRanges_;
+    QSet<QString> spokenExtremeMarks_;
+    QHash<QString, FlowState> flowStates_;
     QList<NarrationItem> narrationQueue_;
     bool flushArmed_ = false;
     QString focusSymbol_;
