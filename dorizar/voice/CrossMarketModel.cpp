@@ -20,7 +20,29 @@ constexpr const char* kCrossMarketFuturesRoots[] = {"ES", "NQ", "YM", "RTY", "GC
                                                     "ZB", "ZN", "ZF", "ZT", "6E", "6B", "6J", "FDAX", "FESX",
                                                     "FGBL"};
 
+struct CrossMarketName {
+    const char* root;
+    const char* spoken;
+};
+
+constexpr CrossMarketName kCrossMarketNames[] = {
+    {"ES", "the S and P"}, {"NQ", "the Nasdaq"}, {"YM", "the Dow"},     {"RTY", "the Russell"}, {"GC", "gold"},
+    {"SI", "silver"},      {"HG", "copper"},     {"CL", "crude"},       {"NG", "natural gas"},  {"ZN", "the ten-year"},
+    {"ZB", "the bond"},    {"6E", "the euro"},   {"6B", "the pound"},   {"6J", "the yen"},      {"FDAX", "the DAX"},
+    {"FESX", "the Euro Stoxx"}, {"FGBL", "the Bund"}, {"BTC", "Bitcoin"}, {"ETH", "Ether"},     {"SOL", "Solana"},
+};
+
 } // namespace
+
+QString crossMarketSpokenName(const QString& root)
+{
+    const QString upper = root.trimmed().toUpper();
+    for (const CrossMarketName& name : kCrossMarketNames) {
+        if (upper == QLatin1String(name.root))
+            return QString::fromLatin1(name.spoken);
+    }
+    return QString();
+}
 
 QString crossMarketRoot(const QString& symbol)
 {

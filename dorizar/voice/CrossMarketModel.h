@@ -33,6 +33,10 @@ inline QString crossMarketSeedSymbol(const QString& symbol)
     return crossMarketRoot(symbol);
 }
 
+// How the narration names a market root ("the S and P", "gold", "Bitcoin"); empty for a
+// root it does not know.
+QString crossMarketSpokenName(const QString& root);
+
 class CrossMarketModel : public QObject {
     Q_OBJECT
 public:

@@ -315,6 +315,7 @@ void ShipWatch::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBo
     const bool domOn = s.enabled && s.dom;
     if ((s.sonarMode == 0 && !domOn) || focusSymbol_.isEmpty() || symbol.toUpper() != focusSymbol_ || !book)
         return;
+    imbalanceLane(focusSymbol_, *book);
     const QString line = restingSizeLine(focusSymbol_, *book);
     if (line.isEmpty() || !laneReady(QStringLiteral("dom"), focusSymbol_, nowMs()))
         return;

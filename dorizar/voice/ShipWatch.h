@@ -4,6 +4,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeTick.h"
+#include "voice/CrossMarketModel.h"
 #include "voice/TapeCallGate.h"
 #include "voice/TapeLane.h"
 #include "voice/VoiceAssistant.h"
@@ -36,6 +37,11 @@ inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabl
 inline constexpr char kNarrationNewsCalloutsKey[] = "squawk/shipwatch_news_enabled";
 inline constexpr char kNarrationMoveCalloutsKey[] = "squawk/shipwatch_move_enabled";
 inline constexpr char kNarrationSessionCalloutsKey[] = "squawk/shipwatch_session_enabled";
+inline constexpr char kNarrationDivergenceCalloutsKey[] = "squawk/shipwatch_divergence_enabled";
+inline constexpr char kNarrationLeadershipCalloutsKey[] = "squawk/shipwatch_leadership_enabled";
+inline constexpr char kNarrationImbalanceCalloutsKey[] = "squawk/shipwatch_imbalance_enabled";
+inline constexpr char kNarrationDragCalloutsKey[] = "squawk/shipwatch_drag_enabled";
+inline constexpr char kNarrationCrossCalloutsKey[] = "squawk/shipwatch_cross_enabled";
 // The comms path sounds its squelch cue a moment ahead of the spoken line.
 inline constexpr char kNarrationCommsSquelchKey[] = "squawk/comms_squelch";
 inline constexpr int kNarrationSonarModeCount = 3;
@@ -44,6 +50,13 @@ inline constexpr qint64 kNarrationReloadHoldMs = 750;
 inline constexpr int kNarrationFlushMs = 600;
 inline constexpr qint64 kNarrationStaleMs = 8000;
 inline constexpr qint64 kNarrationGovernorWindowMs = 3600000;
+
+// One megacap as the cross-market lanes read it: its spoken name and, for divergence and
+// drag, its day change in percent; for leadership its order flow, (buy - sell) / (buy + sell).
+struct NarrationLeg {
+    QString name;
+    double value = 0.0;
+};
 
 // One named price level the level-crossing lane watches ("the call wall", "yesterday's high").
 struct ShipWatchLevel {
@@ -172,6 +185,26 @@ public:
     // The fixed moment of the trading day due at that New York minute, once per date.
     QString sessionMarkLine(int minuteOfDay, int weekday, int dateYmd, bool isHoliday);
 
+    // -- the lanes about the market around the focus symbol --
+    void onDivergence(const QString& indexRoot, const QString& indexName, double indexChange,
+                      const QList<NarrationLeg>& legs);
+    void onLeadership(const QList<NarrationLeg>& legs);
+    void onDrag(const QString& indexRoot, const QString& indexName, double indexChange, const QList<NarrationLeg>& legs);
+    void onCrossMarket(const QString& symbol, const CrossMarketSnapshot& snapshot);
+    void imbalanceLane(const QString& symbol, const DepthBook& book);
+    // The index moving against the megacaps that usually carry it.
+    QString divergenceLine(const QString& indexRoot, const QString& indexName, double indexChange,
+                           const QList<NarrationLeg>& legs);
+    // One megacap clearly leading the others by order flow.
+    QString megacapLeaderLine(const QList<NarrationLeg>& legs);
+    // One megacap carrying the index move up or holding it down.
+    QString leadDragLine(const QString& indexRoot, const QString& indexName, double indexChange,
+                         const QList<NarrationLeg>& legs);
+    // The focus following another market, or come loose from its usual partner.
+    QString leadershipLine(const QString& symbol, const CrossMarketSnapshot& snapshot, qint64 nowMs);
+    // One side of the first six levels outweighing the other three to one or more.
+    QString imbalanceLine(const QString& symbol, const DepthBook& book);
+
     // "Headline. <title>." for a headline id not seen before whose title names a macro
     // subject and no analyst opinion; empty otherwise. The id is marked seen either way.
     QString headlineLine(const QString& id, const QString& title);
@@ -217,6 +250,14 @@ private:
         double low = 0.0;
         bool seen = false;
     };
+    struct CrossMemory {
+        QString lastKey;
+        qint64 lastMs = 0;
+    };
+    // The lane's switch and the master switch, read afresh.
+    static bool marketLaneOn(const char* laneKey);
+    // The governor, the honesty rail and the queue, as every market lane ends.
+    void sayMarketLine(const QString& lane, const QString& key, const QString& line, qint64 nowMs);
     struct FlowState {
         double net = 0.0;  // buys positive
         double gross = 0.0;
@@ -246,6 +287,11 @@ private:
     QPointer<VoiceAssistant> assistant_;
     int enrichments_ = 0;
     QHash<QString, int32_t> dayMoveBuckets_;
+    QHash<QString, int> divergenceBuckets_;
+    QHash<QString, int> leaderBuckets_;
+    QHash<QString, int> dragBuckets_;
+    QHash<QString, int> imbalanceRatios_;
+    QHash<QString, CrossMemory> crossMemory_;
     QHash<QString, QSet<qint64>> restingLevels_;
     QSet<QString> spokenSessionMarks_;
     QHash<QString, SessionRange> sessionRanges_;
