@@ -32,16 +32,6 @@ constexpr int kShipWatchRestingMinLevels = 6;
 constexpr qint64 kShipWatchLevelCrossGapMs = 90000;
 constexpr int kShipWatchSquelchLeadMs = 250;
 
-constexpr const char* kShipWatchMacroWords[] = {
-    "fed",       "fomc", "powell",  "rate cut",     "rate hike",  "interest rate", "cpi",
-    "inflation", "pce",  "payroll", "jobless",      "unemployment", "gdp",       "ism",
-    "tariff",    "ecb",  "treasury yield", "recession", "jobs report", "retail sales",
-};
-constexpr const char* kShipWatchOpinionWords[] = {
-    "upside",     "downside",    "price target", "upgrade",      "downgrade",
-    "overweight", "underweight", "outperform",   "underperform", "recommend",
-};
-
 template <std::size_t N>
 bool containsAnyWord(const QString& lowerText, const char* const (&words)[N])
 {
@@ -386,32 +376,6 @@ QString ShipWatch::restingSizeLine(const QString& symbol, const DepthBook& book)
         .arg(translate(spokenSymbolName(upper)), translate(QStringLiteral("large")),
              translate(largestIsBid ? QStringLiteral("bid resting at") : QStringLiteral("offer resting at")),
              spokenPrice(largest->price, tick));
-}
-
-QString ShipWatch::headlineLine(const QString& id, const QString& title)
-{
-    if (id.isEmpty() || seenHeadlines_.contains(id))
-        return QString();
-    seenHeadlines_.insert(id);
-    const QString lower = title.toLower();
-    if (!containsAnyWord(lower, kShipWatchMacroWords) || containsAnyWord(lower, kShipWatchOpinionWords))
-        return QString();
-    return translate(QStringLiteral("Headline. %1.")).arg(title.trimmed());
-}
-
-void ShipWatch::onHeadline(const QString& id, const QString& title)
-{
-    const QSettings settings;
-    if (!settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()
-        || !settings.value(QLatin1String(kNarrationNewsCalloutsKey), true).toBool())
-        return;
-    const QString line = headlineLine(id, title);
-    if (line.isEmpty() || !laneReady(QStringLiteral("news"), QString(), nowMs()))
-        return;
-    bool refused = false;
-    honestyRail(line, &refused);
-    if (!refused)
-        speakComms(QStringLiteral("news"), QString(), line);
 }
 
 void ShipWatch::speakComms(const QString& lane, const QString& symbol, const QString& text)

@@ -35,6 +35,8 @@ inline constexpr char kNarrationExtremeCalloutsKey[] = "squawk/shipwatch_extreme
 inline constexpr char kNarrationFlowCalloutsKey[] = "squawk/shipwatch_flow_enabled";
 inline constexpr char kNarrationTapeCalloutsKey[] = "squawk/shipwatch_tape_enabled";
 inline constexpr char kNarrationNewsCalloutsKey[] = "squawk/shipwatch_news_enabled";
+inline constexpr char kNarrationEconCalloutsKey[] = "squawk/shipwatch_econ_enabled";
+inline constexpr char kNarrationCorvaneCalloutsKey[] = "squawk/shipwatch_corvane_enabled";
 inline constexpr char kNarrationMoveCalloutsKey[] = "squawk/shipwatch_move_enabled";
 inline constexpr char kNarrationSessionCalloutsKey[] = "squawk/shipwatch_session_enabled";
 inline constexpr char kNarrationDivergenceCalloutsKey[] = "squawk/shipwatch_divergence_enabled";
@@ -50,6 +52,18 @@ inline constexpr qint64 kNarrationReloadHoldMs = 750;
 inline constexpr int kNarrationFlushMs = 600;
 inline constexpr qint64 kNarrationStaleMs = 8000;
 inline constexpr qint64 kNarrationGovernorWindowMs = 3600000;
+
+// The statements lane hands the language model at most this much of a statement.
+inline constexpr int kStatementPromptMaxChars = 4000;
+inline constexpr int kStatementSpokenMaxChars = 240;
+inline constexpr int kStatementModelMinChars = 200;
+inline constexpr int kStatementAnswerWaitMs = 8000;
+
+// The text with white space simplified, cut after a sentence end in the second half of the
+// first `maxLength` characters, else at a blank; whole when it fits.
+QString trimForSpeech(const QString& text, int maxLength);
+// Letters and digits lower-cased, every run of anything else one blank.
+QString normalizeForMatch(const QString& text);
 
 // One megacap as the cross-market lanes read it: its spoken name and, for divergence and
 // drag, its day change in percent; for leadership its order flow, (buy - sell) / (buy + sell).
@@ -128,7 +142,6 @@ public:
     // The assistant whose language model the statements lane asks; not owned.
     void setAssistant(VoiceAssistant* assistant) { assistant_ = assistant; }
     VoiceAssistant* assistant() const { return assistant_; }
-    int enrichmentsSeen() const { return enrichments_; }
 
     // The tape lane of the focus symbol: its thresholds as resolved, whether it listens, the
     // gate that decides what is said.
@@ -148,16 +161,33 @@ public slots:
     // `tsUs`: the print's exchange time in microseconds; 0 when the feed gave none.
     void onTradeEx(const QString& symbol, double price, double size, bool isBuy, qint64 tsUs);
     void onDepthBook(const QString& symbol, std::shared_ptr<const veltrane::DepthBook> book);
-    // A background answer of the assistant to one of the narration's own requests.
-    void onEnrichmentReady(int /*requestId*/, const QString& /*text*/) { ++enrichments_; }
+    // The language model's answer to one of the statements lane's requests; others are ignored.
+    void onEnrichmentReady(int reqId, const QString& text);
 
 public:
     // A batch of the trade bus: each print goes to onTradeEx, then the tape gate runs once.
     void onTrades(const QList<veltrane::TradeTick>& batch);
     // Every 250 ms: the lane's clock runs on between prints.
     void onTapeTimer();
+    // -- the lanes of the feed poll: economic countdowns, headlines, statements --
+    void onEconEvent(const QString& id, const QString& name, int secondsUntil);
+    // "<name> in sixty seconds." or "Heads up. <name> in 5 minutes.", each stage once per event.
+    QString econCountdownLine(const QString& id, const QString& name, int secondsUntil);
     // A headline of the news poll: a new macro headline is spoken through the comms path.
     void onHeadline(const QString& id, const QString& title);
+    // A statement of the feed poll: its most market-relevant sentence, picked word for word
+    // by the language model when the statement is long and the model can run.
+    void onStatement(const QString& id, const QString& text, const QString& marker, qint64 postedMs);
+    // The line said without the language model; empty for a seen id, another marker than
+    // "SPEAK", or a statement posted outside the last 15 minutes.
+    QString statementMarker(const QString& id, const QString& text, const QString& marker, qint64 postedMs,
+                            qint64 nowMs);
+    static QString statementTopicLine(const QString& text, int maxLength);
+    static QString statementLine(const QString& sentence);
+    // The answer when it occurs word for word in the statement, else empty.
+    static QString verbatimSentence(const QString& statement, const QString& answer);
+    void speakStatement(const QString& line);
+    int pendingStatementCount() const { return int(pendingStatements_.size()); }
 
     // The large-print line of a print of the focus symbol (its averages move on every
     // call); empty when the print is not heavy or one was said under 15 s ago.
@@ -250,6 +280,10 @@ private:
         double low = 0.0;
         bool seen = false;
     };
+    struct PendingStatement {
+        QString fallbackLine;
+        QString statementText;
+    };
     struct CrossMemory {
         QString lastKey;
         qint64 lastMs = 0;
@@ -283,9 +317,11 @@ private:
     QHash<QString, PrintStats> printStats_;
     QHash<QString, LevelState> levelStates_;
     QHash<QString, LaneState> lanes_;
+    QHash<QString, bool> announcedEconStages_;
     QSet<QString> seenHeadlines_;
+    QSet<QString> seenStatements_;
+    QHash<int, PendingStatement> pendingStatements_;
     QPointer<VoiceAssistant> assistant_;
-    int enrichments_ = 0;
     QHash<QString, int32_t> dayMoveBuckets_;
     QHash<QString, int> divergenceBuckets_;
     QHash<QString, int> leaderBuckets_;

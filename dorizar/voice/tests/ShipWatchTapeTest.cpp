@@ -7,6 +7,7 @@
 #include "VoiceTestApp.h"
 
 #include "ui/Translate.h"
+#include "voice/CalloutLog.h"
 
 #include <QApplication>
 #include <QSettings>
