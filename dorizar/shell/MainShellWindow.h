@@ -29,6 +29,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
+#include <QTime>
 #include <QVariantMap>
 
 #include <functional>
@@ -105,6 +106,13 @@ struct ChartPreset;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
+
+// The narration's words for a market symbol ("Nvidia", "the S and P"); else the upper-cased symbol.
+QString spokenMarketName(const QString& symbol);
+// The New York time of a calendar release by its name: FOMC at 14:00, surveys at 10:00, else 08:30.
+QTime econReleaseTime(const QString& name);
+// How the narration says a release ("the C P I", "payrolls"); else the name itself.
+QString spokenEconName(const QString& name);
 
 class MainShellWindow : public QMainWindow {
     Q_OBJECT
@@ -856,10 +864,7 @@ public:
     // Runs of the handlers whose work comes with the market-context panels, counted so
     // their triggers can be checked.
     int surfaceRefetches = 0;
-    int narrationPolls = 0;
-    int econCalendarReplies = 0;
     int headlinesReplies = 0;
-    int statementsReplies = 0;
     int gammaLevelReplies = 0;
     int gammaSeedReplies = 0;
     int gammaSeedRequests = 0;
@@ -904,20 +909,38 @@ public:
     // Clears the refetch-owed flag.
     void refetchSymbolSurfaces();
     void feedShipWatchLevels(const QString& symbol);
-    void onEconCalendarReply(const QByteArray& body);
-    void onHeadlinesReply(const QByteArray& body);
+    // -- the narration's feeds (MainShellWindowNarrationFeeds.cpp) --
+    // One of today's high-importance releases the narration counts down to.
+    struct EconCountdown {
+        QString key;  // "yyyy-MM-dd|<name as the calendar gives it>"
+        QString spokenName;
+        qint64 atMs = 0;
+    };
+    QList<EconCountdown> econCountdowns;
+    qint64 lastEconFetchMs = 0;
+    qint64 lastQuietMs = 0;
+    // The first poll that reached the quiet step; 0 before it.
+    qint64 firstQuietPollMs = 0;
+    // A valid calendar answer rebuilds today's countdowns; anything else keeps them.
+    void onEconCalendarFetched(const QByteArray& body);
+    void onHeadlinesFetched(const QByteArray& body);
+    void onStatementsFetched(const QByteArray& body);
+    // Every 30 s: the feeds, the session marks, the quiet line, the countdowns, the day moves
+    // and the cross-market picture for the narration.
+    void pollMarketNarration();
+    // The percent change since the last close of an earlier UTC day among the newest five
+    // bars; none without an engine, bars or a reference close above 0.
+    std::optional<double> dayChangePercent(const QString& symbol) const;
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
     QPointer<class NewsPanelWindow> newsPanelWindow;
     ads::CDockWidget* createNewsPanelDock();
     Q_INVOKABLE void onAddHeadlinesPanel();
-    // Made on first use; its answers go to onHeadlinesReply.
+    // Made on first use; its answers go to onHeadlinesFetched.
     void ensureHeadlinesFetcher();
     // Asks "/api/news" for the narration and the news panel.
     void fetchHeadlines();
     // A readable answer replaces the panel's headlines; anything else keeps them.
     void feedNewsPanel(const QByteArray& body);
-    void onStatementsReply(const QByteArray& body);
-    void pollNarration();
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
@@ -1619,7 +1642,6 @@ public:
         QString contextLine;
     };
     QList<PatternMemoryRequest> patternMemoryRequests;
-    int econEventPushes = 0;
     // The grid's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartGridDock();
     Q_INVOKABLE void onAddChartGridPanel();

@@ -377,18 +377,18 @@ void MainShellWindow::wireNarration()
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::onTrades, Qt::DirectConnection);
     cross->setFocus(busSymbol(symbolBus));
-    feedShipWatchLevels(busSymbol(symbolBus));
+    feedShipWatchLevels(activeSymbol());
     if (symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(busSymbol(symbolBus)); });
+        connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(activeSymbol()); });
 
     econCalendarFetcher = new PanelDataFetcher(this);
     statementsFetcher = new PanelDataFetcher(this);
-    connect(econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarReply);
+    connect(econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
     ensureHeadlinesFetcher();
-    connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsReply);
+    connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsFetched);
     narrationPollTimer = new QTimer(this);
     narrationPollTimer->setInterval(kNarrationPollMs);
-    connect(narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollNarration);
+    connect(narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollMarketNarration);
     narrationPollTimer->start();
 }
 
@@ -736,41 +736,6 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
     }
     appendYesterdaysRange(engine_, sym, levels);
     shipWatch->setLevels(sym, levels);
-}
-
-void MainShellWindow::onEconCalendarReply(const QByteArray& /*body*/)
-{
-    ++econCalendarReplies;
-}
-
-void MainShellWindow::onHeadlinesReply(const QByteArray& body)
-{
-    ++headlinesReplies;
-    feedNewsPanel(body);
-    if (!shipWatch)
-        return;
-    // The narration keeps which ids it has seen.
-    for (const QJsonValue headline : QJsonDocument::fromJson(body).object().value(QLatin1String("headlines")).toArray()) {
-        const QString id = headline[QLatin1String("id")].toString();
-        const QString title = headline[QLatin1String("title")].toString();
-        if (!id.isEmpty() && !title.isEmpty())
-            shipWatch->onHeadline(id, title);
-    }
-}
-
-void MainShellWindow::onStatementsReply(const QByteArray& /*body*/)
-{
-    ++statementsReplies;
-}
-
-void MainShellWindow::pollNarration()
-{
-    ++narrationPolls;
-    if (shipWatch || !newsPanelWindow.isNull())
-        fetchHeadlines();
-    // Switches changed in the Tools menu or elsewhere reach the narration here at the latest.
-    if (shipWatch)
-        shipWatch->reloadSettings();
 }
 
 void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)

@@ -369,7 +369,7 @@ TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtIt
     EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 2);
     EXPECT_EQ(watch->sonarMode(), 0) << "a sonar choice notifies nobody";
     now += kNarrationReloadHoldMs;  // the poll comes 30 s apart
-    shell->pollNarration();
+    shell->pollMarketNarration();
     EXPECT_EQ(watch->sonarMode(), 2);
 
     // The check marks come from the store at the next start.

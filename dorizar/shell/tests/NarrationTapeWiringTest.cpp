@@ -101,7 +101,7 @@ TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
     shell->wireNarration();
     ASSERT_TRUE(shell->shipWatch);
 
-    shell->onHeadlinesReply(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"
+    shell->onHeadlinesFetched(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"
                             R"({"id":"news-2","title":"Fed officials repeat that policy stays data dependent"},)"
                             R"({"id":"","title":"CPI runs hot"}]})");
     EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::comms_incoming), 1);
