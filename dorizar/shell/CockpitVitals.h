@@ -2,8 +2,16 @@
 // measured against.
 #pragma once
 
+#include "voice/OrderMoveVitals.h"
+
+#include <QDate>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
 
 namespace veltrane {
 
@@ -27,6 +35,38 @@ struct VitalsBaseline {
     double medianGapMin = 0.0;  // 0 under 20 gaps
     QHash<QString, VitalsSizeStats> bySymbol;
 };
+
+// History and today's trips of the counted trades; `currentIndex` is the evaluated trade's
+// place in `today`, -1 when it is not there.
+struct VitalsTripSet {
+    QList<VitalsTrip> history;
+    QList<VitalsTrip> today;
+    int64_t currentIndex = -1;
+};
+
+using VitalsTradeDate = std::function<QDate(int64_t ms)>;
+using VitalsTranslate = std::function<QString(const QString&)>;
+
+VitalsTrip makeVitalsTrip(const JournalTrade& trade, const QDate& tradeDate);
+VitalsTripSet collectVitalsTrips(const QList<JournalTrade>& trades, int64_t evaluatedId, int64_t dayStartMs,
+                                 const QDate& today, const VitalsTradeDate& tradeDateOf, bool includeHistory);
+VitalsBaseline computeVitalsBaseline(const QList<VitalsTrip>& history);
+// The trip closed last before this one opened on its trade date lost money.
+bool followsLoss(const QList<VitalsTrip>& trips, qsizetype index);
+double vitalsMedian(QList<double> values);
+QString vitalsNumberText(double value);
+// At least 5 sessions and 30 trades: enough to state anything.
+bool hasVitalsHistory(const VitalsBaseline& baseline);
+// The pace line at entry, then the size line right after a loss; none without history.
+QStringList vitalsSizeAndCadenceLines(const VitalsBaseline& baseline, const QList<VitalsTrip>& today, int64_t index,
+                                      bool atEntry, const VitalsTranslate& translate);
+
+inline constexpr int kVitalsMinSessions = 5;
+inline constexpr int kVitalsMinTrades = 30;
+inline constexpr qint64 kVitalsEntryWindowMs = 120000;
+inline constexpr char kVitalsPaceLine[] = "%1 entries in %2 min · your median gap %3 min";
+inline constexpr char kVitalsSizeAfterLossLine[] = "%1 size %2 right after a loss · your median after a loss %3";
+inline constexpr char kVitalsSizeLine[] = "%1 size %2 right after a loss · your median %3";
 
 // The note the automated paper duza writes into its trades.
 inline constexpr char kAutoDuzaTradeNote[] = "Tavrin duza, paper.";

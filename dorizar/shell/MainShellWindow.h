@@ -849,18 +849,17 @@ public:
     static constexpr int kAutoDuzaKickMs = 4000;
     static constexpr int kNarrationPollMs = 30000;
     static constexpr int kContextRefreshMs = 60000;
-    // Per open trade, what the cockpit vitals last saw.
-    struct CockpitVitalsState {
-        int evaluations = 0;
-        QStringList lastLines;
-    };
     // Owed while nothing refetched the symbol surfaces since construction or the last sign-out.
     bool refetchOwed = true;
     // Set when the gamma failure handling asked for a fresh token; every token change clears it.
     bool gammaRefreshAsked = false;
     // The canonical symbol of the last gamma seed request; cleared when that request fails.
     QString gammaSeedSymbol;
-    QHash<qint64, CockpitVitalsState> cockpitVitals;
+    // The trade date of the last vitals baseline and the closed history trades it saw
+    // (-1 before the first); per trade id, the peak quantity it was last evaluated at.
+    QDate baselineDate;
+    int baselineHistoryCount = -1;
+    QHash<qint64, double> evaluatedSizes;
     // Runs of the handlers whose work comes with the market-context panels, counted so
     // their triggers can be checked.
     int surfaceRefetches = 0;
@@ -897,7 +896,9 @@ public:
     // The closed trip's context, entry picture and main-chart image, kept with the trade.
     void captureBlackBox(qint64 tradeId);
     void classifyTradeOutcome(qint64 tradeId);
-    QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
+    // The pace and size lines a trade's entry or growth states against the trader's own
+    // baseline; shown, and returned for the entry context.
+    QStringList evaluateCockpitVitals(qint64 tradeId, bool atEntry);
     // -- the market picture around a trade (MainShellWindowContext.cpp) --
     // What the market looked like when the trip opened; the journal keeps it with the trip.
     QJsonObject buildEntryContext(const JournalTrade& trade);

@@ -26,6 +26,7 @@
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
 #include "services/PoolTask.h"
+#include "settings/Preferences.h"
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TradeOutcomeTags.h"
@@ -151,7 +152,6 @@ constexpr double kLatestBarSeconds = 9.0e15;
 // The film is read from a little before the first entry, so that entry's fill is seen.
 constexpr qint64 kFilmLeadMs = 5000;
 constexpr char kMoveFitThreadName[] = "vitals-move-fit";
-constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
 
 // A top of book older than this says nothing about the entry.
 constexpr qint64 kEntryBookFreshMs = 30000;
@@ -291,7 +291,7 @@ void MainShellWindow::wireJournalStore()
     connect(store, &TradeStore::tradeOpened, this,
             [this](qint64 tradeId) { captureEntryContext(tradeId, evaluateCockpitVitals(tradeId, true)); });
     connect(store, &TradeStore::tradeUpdated, this, [this](qint64 tradeId) {
-        if (cockpitVitals.contains(tradeId))
+        if (evaluatedSizes.contains(tradeId))
             evaluateCockpitVitals(tradeId, false);
     });
     connect(store, &TradeStore::tradeIdChanged, this, [this](qint64 oldId, qint64 newId) {
@@ -529,14 +529,52 @@ void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
     }
 }
 
-QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool opening)
+QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
 {
-    // An update for a trade the vitals never opened has no baseline to compare with.
-    if (!opening && !cockpitVitals.contains(tradeId))
+    // The vitals only state: every refusal is silent.
+    TradeStore& store = TradeStore::instance();
+    if (store.isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
         return {};
-    CockpitVitalsState& state = cockpitVitals[tradeId];
-    ++state.evaluations;
-    return state.lastLines;
+    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+        return {};
+    JournalTrade trade;
+    if (!store.tradeById(tradeId, trade) || trade.closeMs >= 1 || !isVitalsCountedAccount(trade))
+        return {};
+    const qint64 now = contextNowMs();
+    if (atEntry ? now - trade.openMs > kVitalsEntryWindowMs : !(trade.qtyMax > evaluatedSizes.value(tradeId, 0.0)))
+        return {};
+    const qint64 dayStart = tradeDayStartMs(now);
+    const auto tradeDay = [](int64_t ms) { return newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)); };
+    const QDate today = tradeDay(now);
+    if (today != baselineDate) {
+        evaluatedSizes.clear();
+        moveCounts.clear();
+    }
+    evaluatedSizes.insert(tradeId, trade.qtyMax);
+
+    TradeFilter all;
+    all.includeOpen = true;
+    all.excludeAccount = QLatin1String(kVitalsSimAccount);
+    all.excludeFillSource = QLatin1String(kTheoFillSource);
+    const QList<JournalTrade> trades = store.trades(all);
+    const int history = int(std::count_if(trades.cbegin(), trades.cend(), [dayStart](const JournalTrade& t) {
+        return t.openMs < dayStart && t.closeMs > 0;
+    }));
+    const bool recompute = today != baselineDate || history != baselineHistoryCount;
+    const VitalsTripSet trips = collectVitalsTrips(trades, tradeId, dayStart, today, tradeDay, recompute);
+    if (recompute) {
+        vitalsBaseline = computeVitalsBaseline(trips.history);
+        baselineDate = today;
+        baselineHistoryCount = history;
+        scheduleVitalsMoveFit(trips.history, dayStart, today);
+        logFormat(LogLevel::Info, "Cockpit vitals baseline: {} trades over {} sessions, median gap {:.1f} min{}",
+                  vitalsBaseline.trades, vitalsBaseline.sessions, vitalsBaseline.medianGapMin,
+                  hasVitalsHistory(vitalsBaseline) ? "" : " (not enough history: nothing is stated)");
+    }
+    const QStringList lines = vitalsSizeAndCadenceLines(vitalsBaseline, trips.today, trips.currentIndex, atEntry,
+                                                        [](const QString& english) { return translate(english); });
+    showVitalsLines(lines);
+    return lines;
 }
 
 // -- the market picture around a trade --
@@ -951,12 +989,9 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     closed.symbol.clear();
     closed.includeOpen = false;
     const qint64 dayStart = tradeDayStartMs(now);
-    QList<VitalsTrip> history;
-    for (const JournalTrade& past : TradeStore::instance().trades(closed)) {
-        if (isVitalsCountedAccount(past) && past.openMs < dayStart && past.closeMs > 0)
-            history.append(VitalsTrip{past.symbol.trimmed().toUpper(), past.openMs, past.closeMs});
-    }
-    scheduleVitalsMoveFit(history, dayStart, today);
+    const VitalsTripSet trips =
+        collectVitalsTrips(TradeStore::instance().trades(closed), 0, dayStart, today, tradeDay, true);
+    scheduleVitalsMoveFit(trips.history, dayStart, today);
 }
 
 void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate)

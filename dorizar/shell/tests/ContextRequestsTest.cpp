@@ -283,7 +283,7 @@ protected:
         };
         for (int i = 0; i < filmed + unfilmed; ++i) {
             const qint64 open = kDayStart - 3 * 86400000 + i * 3600000;
-            trips.append(VitalsTrip{QStringLiteral("ES"), open, open + 600000});
+            trips.append(VitalsTrip{QStringLiteral("ES"), open, open + 600000, 1.0, 0.0, QDate()});
             if (i >= filmed)
                 continue;
             line(open + 3, "fill", "BUY 1 @ 5000");

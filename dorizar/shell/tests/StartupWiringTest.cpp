@@ -217,14 +217,17 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     shell->wireJournalStore();
     TradeStore& store = TradeStore::instance();
 
-    emit store.tradeUpdated(3);
-    EXPECT_TRUE(shell->cockpitVitals.isEmpty()) << "an update without vitals state does nothing";
-
-    emit store.tradeOpened(3);
-    ASSERT_TRUE(shell->cockpitVitals.contains(3));
-    EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 1);
-    emit store.tradeUpdated(3);
-    EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 2);
+    store.clearTradesForTests();
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    ASSERT_EQ(store.trades(TradeFilter{}).size(), 1);
+    const qint64 open = store.trades(TradeFilter{}).first().id;
+    EXPECT_EQ(shell->evaluatedSizes.value(open), 1.0) << "evaluated at entry";
+    emit store.tradeUpdated(open + 1000);
+    EXPECT_EQ(shell->evaluatedSizes.size(), 1) << "an update of a trade the vitals never saw does nothing";
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5001.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    EXPECT_EQ(shell->evaluatedSizes.value(open), 3.0) << "evaluated again once the position grew";
 
     // Two closed trips filled six ticks above the price they were sent at.
     store.clearTradesForTests();
