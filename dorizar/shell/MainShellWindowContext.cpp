@@ -9,6 +9,7 @@
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 #include "marketdata/AverageFillPrice.h"
+#include "marketdata/BarFeed.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -21,6 +22,8 @@
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/AutoDuza.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TpoV2Window.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "services/AuthManager.h"
@@ -152,6 +155,8 @@ constexpr double kLatestBarSeconds = 9.0e15;
 // The film is read from a little before the first entry, so that entry's fill is seen.
 constexpr qint64 kFilmLeadMs = 5000;
 constexpr char kMoveFitThreadName[] = "vitals-move-fit";
+// The profile bars every sign-in refetches besides the owning surfaces' symbols.
+constexpr const char* kRefetchTpoSymbols[] = {"NQ", "ES", "AAPL", "SPY"};
 
 // A top of book older than this says nothing about the entry.
 constexpr qint64 kEntryBookFreshMs = 30000;
@@ -747,10 +752,30 @@ void MainShellWindow::refetchSymbolSurfaces()
         return;
     refetchOwed = false;
     ++surfaceRefetches;
+    // Every surface that owns a symbol, once per instrument.
+    QSet<QString> symbols;
+    const QString owned[] = {busSymbol(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
+                             tpoV2Window ? tpoV2Window->symbol() : QString(),
+                             footprintV2Window ? footprintV2Window->symbol() : QString()};
+    for (const QString& symbol : owned) {
+        if (const QString canonical = canonicalSymbol(symbol); !canonical.isEmpty())
+            symbols.insert(canonical);
+    }
+    if (chartFetcher) {
+        for (const QString& symbol : std::as_const(symbols))
+            chartFetcher->fetchTpo(symbol);
+        for (const char* symbol : kRefetchTpoSymbols)
+            chartFetcher->fetchTpo(QString::fromLatin1(symbol));
+    }
+    if (barFeed) {
+        for (const QString& symbol : std::as_const(symbols))
+            barFeed->watchSymbol(symbol);
+    }
     // Ladders made before the sign-in could fetch nothing of their session.
     forEachLadder([](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
     prefetchFdaxTicks();
     startBasketBackfill();
+    logFormat(LogLevel::Info, "auth-settled refetch fired for {} owning-surface symbol(s)", symbols.size());
 }
 
 void MainShellWindow::feedShipWatchLevels(const QString& symbol)

@@ -16,6 +16,7 @@
 #include "ui/ToastManager.h"
 #include "voice/CalloutLog.h"
 #include "voice/CrossMarketModel.h"
+#include "charts/ChartCanvasV3.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -413,6 +414,24 @@ TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
         EXPECT_EQ(shell->surfaceRefetches, s.refetches) << s.name;
         EXPECT_EQ(shell->refetchOwed, s.owed) << s.name;
     }
+}
+
+TEST_F(StartupHandlersTest, ARefetchCountsEachOwningSurfacesInstrumentOnceAndRunsOncePerSignIn)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("es"));
+    if (shell->chartCanvas)
+        shell->chartCanvas->setSymbol(QStringLiteral("ES"));
+    shell->refetchOwed = true;
+    shell->refetchSymbolSurfaces();
+    EXPECT_TRUE(logged("auth-settled refetch fired for 1 owning-surface symbol(s)"));
+    EXPECT_FALSE(shell->refetchOwed);
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    shell->refetchSymbolSurfaces();
+    EXPECT_FALSE(logged("auth-settled refetch fired for 2")) << "nothing owed: the run returns";
+    shell->refetchOwed = true;
+    shell->refetchSymbolSurfaces();
+    EXPECT_TRUE(logged(shell->chartCanvas ? "auth-settled refetch fired for 2 owning-surface symbol(s)"
+                                          : "auth-settled refetch fired for 1 owning-surface symbol(s)"));
 }
 
 TEST_F(StartupHandlersTest, ARefusedSignInCodeReopensTheGateWithTheReason)
