@@ -1276,7 +1276,7 @@ public:
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
-    void onDomSymbolChangeRequested(DomV2Window* ladder);
+    void pickLadderSymbol(DomV2Window* ladder);
     // When the New York trade date moves on (18:00 New York), every ladder restarts its
     // session and its seed and the basket trackers start over.
     void restartLadderSessionsAtBoundary(int64_t nowMs);
