@@ -8,6 +8,7 @@
 #include "journal/NormalizedSymbol.h"
 #include "marketdata/Mag7Tracker.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "panels/framework/NewsPanelWindow.h"
 #include "services/Logger.h"
 #include "ui/Fnv1a64.h"
 #include "voice/AssistantTime.h"
