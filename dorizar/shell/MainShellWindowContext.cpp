@@ -266,12 +266,39 @@ QString writeBlackBoxPng(const QImage& image, const QString& folder, qint64 trad
     return path;
 }
 
+// A value the journal could not fill (NaN) is no value.
+double finiteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+std::optional<TradeMilestones::ClosedTrade> milestoneTradeFromJournal(qint64 id)
+{
+    JournalTrade trade;
+    if (!TradeStore::instance().tradeById(id, trade))
+        return std::nullopt;
+    MilestoneTrade summary;
+    summary.date = QDateTime::fromMSecsSinceEpoch(trade.closeMs).date();
+    summary.net = finiteOrZero(trade.netPnl);
+    summary.hasR = std::isfinite(trade.rMultiple) && std::isfinite(trade.initialRisk) && trade.initialRisk > 0.0;
+    summary.rMultiple = summary.hasR ? trade.rMultiple : 0.0;
+    summary.risk = summary.hasR ? trade.initialRisk : 0.0;
+    summary.hasStop = std::isfinite(trade.plannedStop) && trade.plannedStop > 0.0;
+    summary.stop = summary.hasStop ? trade.plannedStop : 0.0;
+    summary.hasTarget = std::isfinite(trade.plannedTarget) && trade.plannedTarget > 0.0;
+    summary.target = summary.hasTarget ? trade.plannedTarget : 0.0;
+    summary.exitPrice = finiteOrZero(averageFillPrice(trade.exitFills));
+    summary.direction = trade.direction;
+    return TradeMilestones::ClosedTrade{trade.account, trade.closeMs, summary};
+}
+
 void attachMilestonesOnce()
 {
     TradeMilestones& milestones = TradeMilestones::instance();
     if (milestones.attached())
         return;
     milestones.setAttached(true);
+    milestones.setTradeLoader(&milestoneTradeFromJournal);
     TradeStore* store = &TradeStore::instance();
     QObject::connect(store, &TradeStore::tradeClosed, store,
                      [](qint64 tradeId) { TradeMilestones::instance().onTradeClosed(tradeId); });

@@ -371,16 +371,35 @@ TEST_F(StartupHandlersTest, MilestonesAreAttachedOncePerProcess)
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
               JournalDb::instance().isOpen());
 
-    const int closedBefore = TradeMilestones::instance().closedTradesSeen();
-    const int marksBefore = TradeMilestones::instance().sessionMarksSeen();
-    emit TradeStore::instance().tradeClosed(42);
-    emit SquawkEngine::instance().sessionMarkReached(QStringLiteral("RTH open"));
-    EXPECT_EQ(TradeMilestones::instance().closedTradesSeen(), closedBefore + 1);
-    EXPECT_EQ(TradeMilestones::instance().sessionMarksSeen(), marksBefore + 1);
+    TradeMilestones& milestones = TradeMilestones::instance();
+    milestones.reset();
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    const auto closeTrade = [&store](qint64 id, const char* account, double net) {
+        JournalTrade trade;
+        trade.id = id;
+        trade.account = QLatin1String(account);
+        trade.symbol = QStringLiteral("ES");
+        trade.direction = 1;
+        trade.openMs = QDateTime::currentMSecsSinceEpoch() - 120000;
+        trade.closeMs = trade.openMs + 60000;
+        trade.netPnl = net;
+        store.storeTrade(trade);
+        emit store.tradeClosed(id);
+    };
+    closeTrade(41, "SIM", 500);
+    EXPECT_TRUE(milestones.lastKey().isEmpty()) << "a drill's trade is not the trader's";
+    closeTrade(42, "PAPER", 500);
+    EXPECT_EQ(milestones.lastKey(), QStringLiteral("mile_first_win"));
+    EXPECT_EQ(milestones.day().trades, 1);
 
     shell.reset();  // the window that attached them goes; the milestones stay attached
-    emit TradeStore::instance().tradeClosed(43);
-    EXPECT_EQ(TradeMilestones::instance().closedTradesSeen(), closedBefore + 2);
+    closeTrade(43, "PAPER", -480);
+    EXPECT_EQ(milestones.day().trades, 2) << "attached once, the closed trade counted once";
+    emit SquawkEngine::instance().sessionMarkReached(QStringLiteral("POST"));
+    EXPECT_EQ(milestones.lastKey(), QStringLiteral("mile_scratch_day"));
+    milestones.reset();
+    store.clearTradesForTests();
 }
 
 TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
