@@ -227,6 +227,9 @@ TEST_F(NarrationFeedsTest, DayMovesOfTheIndicesAndTheActiveSymbolReachTheMoveLan
         return std::vector<EngineBar>{EngineBar{kDay - 3600, yesterday, yesterday, yesterday, yesterday, 1, 0, 0},
                                       EngineBar{kDay + 3600, today, today, today, today, 1, 0, 0}};
     };
+    // Other tests of this process may have left bars in the engine's series.
+    for (const char* symbol : {"ES", "NQ", "RTY", "YM", "CL", "NVDA", "AAPL", "MSFT", "GOOGL", "AMZN", "META", "TSLA"})
+        engine.ingestBars(fnv1a64(QLatin1String(symbol)), {});
     // The active symbol, no index yet.
     engine.ingestBars(fnv1a64(QStringLiteral("CL")), bars(70, 68.6));
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
