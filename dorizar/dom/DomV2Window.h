@@ -378,7 +378,8 @@ public:
     uint64_t staticRebuildCount() const { return staticRebuildCount_; }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
-    // The ladder's symbol-match rule for incoming books and prints.
+    // The ladder's one symbol-match rule, for incoming books and prints and for the paper
+    // engine's changes: a root and its dated contracts match either way round, case ignored.
     static bool ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming);
     Q_INVOKABLE static bool isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs);
     Q_INVOKABLE static bool depthFrameIsOutOfOrder(int lastKind, qint64 lastValue, int kind, qint64 value);

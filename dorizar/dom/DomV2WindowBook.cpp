@@ -78,15 +78,20 @@ const char* orderingSourceText(DepthStampKind kind)
 
 bool DomV2Window::ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming)
 {
-    if (ladderSymbol.isEmpty() || incoming.isEmpty())
+    // An empty side is no instrument, and a bare prefix (ES, ESTC) is another market.
+    const QString a = ladderSymbol.trimmed().toUpper();
+    const QString b = incoming.trimmed().toUpper();
+    if (a.isEmpty() || b.isEmpty())
         return false;
-    if (ladderSymbol == incoming)
+    if (a == b)
         return true;
     // Crypto pairs priced in different quotes are different books: base and quote must agree.
-    if (isCryptoSymbol(ladderSymbol) && isCryptoSymbol(incoming))
-        return symbolsMatch(ladderSymbol, incoming);
-    return incoming.size() > ladderSymbol.size() && incoming.startsWith(ladderSymbol, Qt::CaseSensitive)
-        && isContractRest(QStringView(incoming).mid(ladderSymbol.size()));
+    if (isCryptoSymbol(a) && isCryptoSymbol(b))
+        return symbolsMatch(a, b);
+    // A root and its contracts are one instrument, whichever of the two the ladder shows.
+    const QString& root = a.size() < b.size() ? a : b;
+    const QString& contract = a.size() < b.size() ? b : a;
+    return contract.startsWith(root) && isContractRest(QStringView(contract).mid(root.size()));
 }
 
 bool DomV2Window::isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs)

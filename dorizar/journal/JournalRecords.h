@@ -3,6 +3,7 @@
 // A missing price or ratio is a quiet NaN, never 0; times are epoch milliseconds.
 #pragma once
 
+#include "marketdata/AverageFillPrice.h"
 #include "marketdata/TradeRatios.h"
 
 #include <QDate>
@@ -116,6 +117,12 @@ struct JournalTrade {
     double gammaZeroDtePct = kJournalNaN;
     double gammaWallDistPts = kJournalNaN;
 };
+
+// The quantity-weighted average price of a trade's fills; 0 without any quantity.
+inline double averageFillPrice(const QList<JournalFill>& fills)
+{
+    return averageFillPrice<QList<JournalFill>>(fills);
+}
 
 // "LONG" or "SHORT", as the journal's log lines name a trade's side.
 inline const char* directionText(const JournalTrade& trade)

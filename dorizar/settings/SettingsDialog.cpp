@@ -35,6 +35,8 @@ namespace {
 constexpr const char* kTabNames[] = {"General", "Appearance", "Risk", "Audio", "Squawk callouts", "Voice", "Hotkeys"};
 constexpr char kAppearanceTab[] = "Appearance";
 constexpr char kGeneralTab[] = "General";
+constexpr char kRiskTab[] = "Risk";
+constexpr char kVitalsEnabledText[] = "State my pace and size when they leave my own baseline";
 constexpr char kAudioTab[] = "Audio";
 constexpr char kSoundFolderLabel[] = "Sound folder:";
 constexpr char kSoundFolderPlaceholder[] = "optional — folder with <event>.wav files";
@@ -114,6 +116,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
         }
         if (qstrcmp(name, kGeneralTab) == 0)
             addPresenceOptions(page);
+        if (qstrcmp(name, kRiskTab) == 0)
+            addRiskOptions(page);
         if (qstrcmp(name, kSquawkTab) == 0)
             addSquawkVoiceTest(page);
         if (qstrcmp(name, kAudioTab) == 0)
@@ -178,6 +182,21 @@ void SettingsDialog::saveChartTheme()
     settings.setValue(QLatin1String(kChartThemeKey), chosen);
     settings.sync();
     emit chartThemeChanged(loadChartTheme());
+}
+
+void SettingsDialog::addRiskOptions(QWidget* page)
+{
+    auto* form = new QFormLayout(page);
+    vitalsEnabled_ = new QCheckBox(tr(kVitalsEnabledText), page);
+    vitalsEnabled_->setChecked(QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool());
+    form->addRow(QString(), vitalsEnabled_);
+}
+
+void SettingsDialog::saveRiskOptions() const
+{
+    QSettings settings;
+    if (settings.value(QLatin1String(kVitalsEnabledKey), true).toBool() != vitalsEnabled_->isChecked())
+        settings.setValue(QLatin1String(kVitalsEnabledKey), vitalsEnabled_->isChecked());
 }
 
 void SettingsDialog::addPresenceOptions(QWidget* page)
@@ -294,6 +313,7 @@ void SettingsDialog::onApplyClicked()
         return;
     saveDisplayZone();
     savePresence();
+    saveRiskOptions();
     saveMicrophone();
     saveSquawkVoice();
     saveSoundFolder();

@@ -44,6 +44,7 @@ public:
 
     QCheckBox* presenceEnabledBox() const { return presenceEnabled_; }
     QCheckBox* presenceContextBox() const { return presenceContext_; }
+    QCheckBox* vitalsEnabledBox() const { return vitalsEnabled_; }
 
     // Voice page: "System default" and the capture devices; the data is the stored name.
     QComboBox* microphoneBox() const { return microphone_; }
@@ -73,6 +74,8 @@ private:
     bool checkDisplayZone();
     void saveDisplayZone() const;
     void savePresence() const;
+    void addRiskOptions(QWidget* page);
+    void saveRiskOptions() const;
     void addMicrophoneChoice(QWidget* page);
     void saveMicrophone() const;
     void addChartThemeChoice(QFormLayout* form, QWidget* page);
@@ -84,6 +87,7 @@ private:
     QComboBox* chartTheme_ = nullptr;
     QCheckBox* presenceEnabled_ = nullptr;
     QCheckBox* presenceContext_ = nullptr;
+    QCheckBox* vitalsEnabled_ = nullptr;
     QComboBox* zoneMode_ = nullptr;
     QLineEdit* zoneIana_ = nullptr;
     QLabel* zoneMessage_ = nullptr;

@@ -10,6 +10,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
+#include "shell/CockpitVitals.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
 #include "shell/FillClipTracker.h"
@@ -28,6 +29,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QStringList>
+#include <QTime>
 #include <QVariantMap>
 
 #include <functional>
@@ -104,6 +106,13 @@ struct ChartPreset;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
+
+// The narration's words for a market symbol ("Nvidia", "the S and P"); else the upper-cased symbol.
+QString spokenMarketName(const QString& symbol);
+// The New York time of a calendar release by its name: FOMC at 14:00, surveys at 10:00, else 08:30.
+QTime econReleaseTime(const QString& name);
+// How the narration says a release ("the C P I", "payrolls"); else the name itself.
+QString spokenEconName(const QString& name);
 
 class MainShellWindow : public QMainWindow {
     Q_OBJECT
@@ -840,25 +849,21 @@ public:
     static constexpr int kAutoDuzaKickMs = 4000;
     static constexpr int kNarrationPollMs = 30000;
     static constexpr int kContextRefreshMs = 60000;
-    // Per open trade, what the cockpit vitals last saw.
-    struct CockpitVitalsState {
-        int evaluations = 0;
-        QStringList lastLines;
-    };
     // Owed while nothing refetched the symbol surfaces since construction or the last sign-out.
     bool refetchOwed = true;
     // Set when the gamma failure handling asked for a fresh token; every token change clears it.
     bool gammaRefreshAsked = false;
     // The canonical symbol of the last gamma seed request; cleared when that request fails.
     QString gammaSeedSymbol;
-    QHash<qint64, CockpitVitalsState> cockpitVitals;
+    // The trade date of the last vitals baseline and the closed history trades it saw
+    // (-1 before the first); per trade id, the peak quantity it was last evaluated at.
+    QDate baselineDate;
+    int baselineHistoryCount = -1;
+    QHash<qint64, double> evaluatedSizes;
     // Runs of the handlers whose work comes with the market-context panels, counted so
     // their triggers can be checked.
     int surfaceRefetches = 0;
-    int narrationPolls = 0;
-    int econCalendarReplies = 0;
     int headlinesReplies = 0;
-    int statementsReplies = 0;
     int gammaLevelReplies = 0;
     int gammaSeedReplies = 0;
     int gammaSeedRequests = 0;
@@ -891,7 +896,9 @@ public:
     // The closed trip's context, entry picture and main-chart image, kept with the trade.
     void captureBlackBox(qint64 tradeId);
     void classifyTradeOutcome(qint64 tradeId);
-    QStringList evaluateCockpitVitals(qint64 tradeId, bool opening);
+    // The pace and size lines a trade's entry or growth states against the trader's own
+    // baseline; shown, and returned for the entry context.
+    QStringList evaluateCockpitVitals(qint64 tradeId, bool atEntry);
     // -- the market picture around a trade (MainShellWindowContext.cpp) --
     // What the market looked like when the trip opened; the journal keeps it with the trip.
     QJsonObject buildEntryContext(const JournalTrade& trade);
@@ -903,20 +910,38 @@ public:
     // Clears the refetch-owed flag.
     void refetchSymbolSurfaces();
     void feedShipWatchLevels(const QString& symbol);
-    void onEconCalendarReply(const QByteArray& body);
-    void onHeadlinesReply(const QByteArray& body);
+    // -- the narration's feeds (MainShellWindowNarrationFeeds.cpp) --
+    // One of today's high-importance releases the narration counts down to.
+    struct EconCountdown {
+        QString key;  // "yyyy-MM-dd|<name as the calendar gives it>"
+        QString spokenName;
+        qint64 atMs = 0;
+    };
+    QList<EconCountdown> econCountdowns;
+    qint64 lastEconFetchMs = 0;
+    qint64 lastQuietMs = 0;
+    // The first poll that reached the quiet step; 0 before it.
+    qint64 firstQuietPollMs = 0;
+    // A valid calendar answer rebuilds today's countdowns; anything else keeps them.
+    void onEconCalendarFetched(const QByteArray& body);
+    void onHeadlinesFetched(const QByteArray& body);
+    void onStatementsFetched(const QByteArray& body);
+    // Every 30 s: the feeds, the session marks, the quiet line, the countdowns, the day moves
+    // and the cross-market picture for the narration.
+    void pollMarketNarration();
+    // The percent change since the last close of an earlier UTC day among the newest five
+    // bars; none without an engine, bars or a reference close above 0.
+    std::optional<double> dayChangePercent(const QString& symbol) const;
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
     QPointer<class NewsPanelWindow> newsPanelWindow;
     ads::CDockWidget* createNewsPanelDock();
     Q_INVOKABLE void onAddHeadlinesPanel();
-    // Made on first use; its answers go to onHeadlinesReply.
+    // Made on first use; its answers go to onHeadlinesFetched.
     void ensureHeadlinesFetcher();
     // Asks "/api/news" for the narration and the news panel.
     void fetchHeadlines();
     // A readable answer replaces the panel's headlines; anything else keeps them.
     void feedNewsPanel(const QByteArray& body);
-    void onStatementsReply(const QByteArray& body);
-    void pollNarration();
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
@@ -946,6 +971,13 @@ public:
     QDate moveBaselineDate;
     bool moveFitRunning = false;
     QHash<qint64, int> moveCounts;
+    // The session baseline the vitals lines are measured against.
+    VitalsBaseline vitalsBaseline;
+    // The VITALS button of the status bar and the timer that hides it, made on first use.
+    QPointer<class QPushButton> vitalsButton;
+    QPointer<QTimer> vitalsHideTimer;
+    // Shows the lines on the VITALS button, as warning toasts and in the log; nothing for none.
+    void showVitalsLines(const QStringList& lines);
     // Reads the recorded sessions on the "vitals-move-fit" thread; dropped while one runs.
     void scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate);
     void onChartSymbolContext();
@@ -1244,7 +1276,7 @@ public:
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
-    void onDomSymbolChangeRequested(DomV2Window* ladder);
+    void pickLadderSymbol(DomV2Window* ladder);
     // When the New York trade date moves on (18:00 New York), every ladder restarts its
     // session and its seed and the basket trackers start over.
     void restartLadderSessionsAtBoundary(int64_t nowMs);
@@ -1611,8 +1643,6 @@ public:
         QString contextLine;
     };
     QList<PatternMemoryRequest> patternMemoryRequests;
-    QStringList vitalsMoveSymbols;
-    int econEventPushes = 0;
     // The grid's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartGridDock();
     Q_INVOKABLE void onAddChartGridPanel();

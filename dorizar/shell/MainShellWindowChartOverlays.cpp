@@ -34,7 +34,6 @@ void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
 
 void MainShellWindow::pushEconEventsToDocks()
 {
-    ++econEventPushes;
     QList<ChartEconEvent> events;
     if (econCalendarWindow) {
         for (const EconEvent& row : econCalendarWindow->model()->events()) {

@@ -9,6 +9,7 @@
 #include "journal/TradeStore.h"
 #include "journal/WatchedFolderImport.h"
 #include "marketdata/AverageFillPrice.h"
+#include "marketdata/BarFeed.h"
 #include "marketdata/LiveChartFetcher.h"
 #include "marketdata/MarketRoot.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -21,11 +22,14 @@
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "paper/AutoDuza.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TpoV2Window.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
 #include "services/PoolTask.h"
+#include "settings/Preferences.h"
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TradeOutcomeTags.h"
@@ -150,9 +154,8 @@ constexpr double kLatestBarSeconds = 9.0e15;
 // The film is read from a little before the first entry, so that entry's fill is seen.
 constexpr qint64 kFilmLeadMs = 5000;
 constexpr char kMoveFitThreadName[] = "vitals-move-fit";
-constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
-constexpr char kVitalsSimAccount[] = "SIM";
-constexpr int kVitalsLineMs = 8000;
+// The profile bars every sign-in refetches besides the owning surfaces' symbols.
+constexpr const char* kRefetchTpoSymbols[] = {"NQ", "ES", "AAPL", "SPY"};
 
 // A top of book older than this says nothing about the entry.
 constexpr qint64 kEntryBookFreshMs = 30000;
@@ -262,12 +265,39 @@ QString writeBlackBoxPng(const QImage& image, const QString& folder, qint64 trad
     return path;
 }
 
+// A value the journal could not fill (NaN) is no value.
+double finiteOrZero(double value)
+{
+    return std::isfinite(value) ? value : 0.0;
+}
+
+std::optional<TradeMilestones::ClosedTrade> milestoneTradeFromJournal(qint64 id)
+{
+    JournalTrade trade;
+    if (!TradeStore::instance().tradeById(id, trade))
+        return std::nullopt;
+    MilestoneTrade summary;
+    summary.date = QDateTime::fromMSecsSinceEpoch(trade.closeMs).date();
+    summary.net = finiteOrZero(trade.netPnl);
+    summary.hasR = std::isfinite(trade.rMultiple) && std::isfinite(trade.initialRisk) && trade.initialRisk > 0.0;
+    summary.rMultiple = summary.hasR ? trade.rMultiple : 0.0;
+    summary.risk = summary.hasR ? trade.initialRisk : 0.0;
+    summary.hasStop = std::isfinite(trade.plannedStop) && trade.plannedStop > 0.0;
+    summary.stop = summary.hasStop ? trade.plannedStop : 0.0;
+    summary.hasTarget = std::isfinite(trade.plannedTarget) && trade.plannedTarget > 0.0;
+    summary.target = summary.hasTarget ? trade.plannedTarget : 0.0;
+    summary.exitPrice = finiteOrZero(averageFillPrice(trade.exitFills));
+    summary.direction = trade.direction;
+    return TradeMilestones::ClosedTrade{trade.account, trade.closeMs, summary};
+}
+
 void attachMilestonesOnce()
 {
     TradeMilestones& milestones = TradeMilestones::instance();
     if (milestones.attached())
         return;
     milestones.setAttached(true);
+    milestones.setTradeLoader(&milestoneTradeFromJournal);
     TradeStore* store = &TradeStore::instance();
     QObject::connect(store, &TradeStore::tradeClosed, store,
                      [](qint64 tradeId) { TradeMilestones::instance().onTradeClosed(tradeId); });
@@ -292,7 +322,7 @@ void MainShellWindow::wireJournalStore()
     connect(store, &TradeStore::tradeOpened, this,
             [this](qint64 tradeId) { captureEntryContext(tradeId, evaluateCockpitVitals(tradeId, true)); });
     connect(store, &TradeStore::tradeUpdated, this, [this](qint64 tradeId) {
-        if (cockpitVitals.contains(tradeId))
+        if (evaluatedSizes.contains(tradeId))
             evaluateCockpitVitals(tradeId, false);
     });
     connect(store, &TradeStore::tradeIdChanged, this, [this](qint64 oldId, qint64 newId) {
@@ -365,9 +395,12 @@ void MainShellWindow::wireNarration()
 {
     auto* ship = new ShipWatch(this);
     shipWatch = ship;
-    // The narration models take each batch as it is emitted, before the queued consumers.
+    // The narration models take each batch as it is emitted, before the queued consumers;
+    // without a trade bus the narration hears the stream's prints one by one.
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, ship, &ShipWatch::onTrades, Qt::DirectConnection);
+    else if (streamClient)
+        connect(streamClient.data(), &WsStreamClient::tradeReceived, ship, &ShipWatch::onTrade);
     if (streamClient)
         connect(streamClient.data(), &WsStreamClient::depthBookReceived, ship, &ShipWatch::onDepthBook);
 
@@ -376,18 +409,18 @@ void MainShellWindow::wireNarration()
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::onTrades, Qt::DirectConnection);
     cross->setFocus(busSymbol(symbolBus));
-    feedShipWatchLevels(busSymbol(symbolBus));
+    feedShipWatchLevels(activeSymbol());
     if (symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(busSymbol(symbolBus)); });
+        connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(activeSymbol()); });
 
     econCalendarFetcher = new PanelDataFetcher(this);
     statementsFetcher = new PanelDataFetcher(this);
-    connect(econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarReply);
+    connect(econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
     ensureHeadlinesFetcher();
-    connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsReply);
+    connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsFetched);
     narrationPollTimer = new QTimer(this);
     narrationPollTimer->setInterval(kNarrationPollMs);
-    connect(narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollNarration);
+    connect(narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollMarketNarration);
     narrationPollTimer->start();
 }
 
@@ -528,14 +561,52 @@ void MainShellWindow::classifyTradeOutcome(qint64 tradeId)
     }
 }
 
-QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool opening)
+QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
 {
-    // An update for a trade the vitals never opened has no baseline to compare with.
-    if (!opening && !cockpitVitals.contains(tradeId))
+    // The vitals only state: every refusal is silent.
+    TradeStore& store = TradeStore::instance();
+    if (store.isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
         return {};
-    CockpitVitalsState& state = cockpitVitals[tradeId];
-    ++state.evaluations;
-    return state.lastLines;
+    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+        return {};
+    JournalTrade trade;
+    if (!store.tradeById(tradeId, trade) || trade.closeMs >= 1 || !isVitalsCountedAccount(trade))
+        return {};
+    const qint64 now = contextNowMs();
+    if (atEntry ? now - trade.openMs > kVitalsEntryWindowMs : !(trade.qtyMax > evaluatedSizes.value(tradeId, 0.0)))
+        return {};
+    const qint64 dayStart = tradeDayStartMs(now);
+    const auto tradeDay = [](int64_t ms) { return newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)); };
+    const QDate today = tradeDay(now);
+    if (today != baselineDate) {
+        evaluatedSizes.clear();
+        moveCounts.clear();
+    }
+    evaluatedSizes.insert(tradeId, trade.qtyMax);
+
+    TradeFilter all;
+    all.includeOpen = true;
+    all.excludeAccount = QLatin1String(kVitalsSimAccount);
+    all.excludeFillSource = QLatin1String(kTheoFillSource);
+    const QList<JournalTrade> trades = store.trades(all);
+    const int history = int(std::count_if(trades.cbegin(), trades.cend(), [dayStart](const JournalTrade& t) {
+        return t.openMs < dayStart && t.closeMs > 0;
+    }));
+    const bool recompute = today != baselineDate || history != baselineHistoryCount;
+    const VitalsTripSet trips = collectVitalsTrips(trades, tradeId, dayStart, today, tradeDay, recompute);
+    if (recompute) {
+        vitalsBaseline = computeVitalsBaseline(trips.history);
+        baselineDate = today;
+        baselineHistoryCount = history;
+        scheduleVitalsMoveFit(trips.history, dayStart, today);
+        logFormat(LogLevel::Info, "Cockpit vitals baseline: {} trades over {} sessions, median gap {:.1f} min{}",
+                  vitalsBaseline.trades, vitalsBaseline.sessions, vitalsBaseline.medianGapMin,
+                  hasVitalsHistory(vitalsBaseline) ? "" : " (not enough history: nothing is stated)");
+    }
+    const QStringList lines = vitalsSizeAndCadenceLines(vitalsBaseline, trips.today, trips.currentIndex, atEntry,
+                                                        [](const QString& english) { return translate(english); });
+    showVitalsLines(lines);
+    return lines;
 }
 
 // -- the market picture around a trade --
@@ -703,19 +774,42 @@ QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
 
 void MainShellWindow::refetchSymbolSurfaces()
 {
-    ++surfaceRefetches;
+    // Once per sign-in: a token refresh between two sign-ins finds nothing owed.
+    if (!refetchOwed)
+        return;
     refetchOwed = false;
+    ++surfaceRefetches;
+    // Every surface that owns a symbol, once per instrument.
+    QSet<QString> symbols;
+    const QString owned[] = {busSymbol(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
+                             tpoV2Window ? tpoV2Window->symbol() : QString(),
+                             footprintV2Window ? footprintV2Window->symbol() : QString()};
+    for (const QString& symbol : owned) {
+        if (const QString canonical = canonicalSymbol(symbol); !canonical.isEmpty())
+            symbols.insert(canonical);
+    }
+    if (chartFetcher) {
+        for (const QString& symbol : std::as_const(symbols))
+            chartFetcher->fetchTpo(symbol);
+        for (const char* symbol : kRefetchTpoSymbols)
+            chartFetcher->fetchTpo(QString::fromLatin1(symbol));
+    }
+    if (barFeed) {
+        for (const QString& symbol : std::as_const(symbols))
+            barFeed->watchSymbol(symbol);
+    }
     // Ladders made before the sign-in could fetch nothing of their session.
     forEachLadder([](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
     prefetchFdaxTicks();
     startBasketBackfill();
+    logFormat(LogLevel::Info, "auth-settled refetch fired for {} owning-surface symbol(s)", symbols.size());
 }
 
 void MainShellWindow::feedShipWatchLevels(const QString& symbol)
 {
     if (!shipWatch)
         return;
-    shipWatch->setLevelsSymbol(symbol);
+    shipWatch->setFocusSymbol(symbol);
     const QString sym = symbol.trimmed().toUpper();
     if (sym.isEmpty()) {
         shipWatch->setLevels(sym, {});
@@ -732,41 +826,6 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
     }
     appendYesterdaysRange(engine_, sym, levels);
     shipWatch->setLevels(sym, levels);
-}
-
-void MainShellWindow::onEconCalendarReply(const QByteArray& /*body*/)
-{
-    ++econCalendarReplies;
-}
-
-void MainShellWindow::onHeadlinesReply(const QByteArray& body)
-{
-    ++headlinesReplies;
-    feedNewsPanel(body);
-    if (!shipWatch)
-        return;
-    // The narration keeps which ids it has seen.
-    for (const QJsonValue headline : QJsonDocument::fromJson(body).object().value(QLatin1String("headlines")).toArray()) {
-        const QString id = headline[QLatin1String("id")].toString();
-        const QString title = headline[QLatin1String("title")].toString();
-        if (!id.isEmpty() && !title.isEmpty())
-            shipWatch->onHeadline(id, title);
-    }
-}
-
-void MainShellWindow::onStatementsReply(const QByteArray& /*body*/)
-{
-    ++statementsReplies;
-}
-
-void MainShellWindow::pollNarration()
-{
-    ++narrationPolls;
-    if (shipWatch || !newsPanelWindow.isNull())
-        fetchHeadlines();
-    // Switches changed in the Tools menu or elsewhere reach the narration here at the latest.
-    if (shipWatch)
-        shipWatch->reloadSettings();
 }
 
 void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)
@@ -943,7 +1002,6 @@ void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArr
 
 void MainShellWindow::noteVitalsMove(const QString& symbol)
 {
-    vitalsMoveSymbols.append(symbol);
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
     if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
         return;
@@ -954,7 +1012,14 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     open.excludeAccount = QLatin1String(kVitalsSimAccount);
     open.excludeFillSource = QLatin1String(kTheoFillSource);
     const QList<JournalTrade> trades = TradeStore::instance().trades(open);
-    const auto openTrade = std::find_if(trades.cbegin(), trades.cend(), [](const JournalTrade& t) { return t.isOpen(); });
+    // The open trades come first; a drill, replay or duza trade among them is not the trader's.
+    auto openTrade = trades.cend();
+    for (auto it = trades.cbegin(); it != trades.cend() && it->isOpen(); ++it) {
+        if (isVitalsCountedAccount(*it)) {
+            openTrade = it;
+            break;
+        }
+    }
     if (openTrade == trades.cend())
         return;
     const JournalTrade& trade = *openTrade;
@@ -967,20 +1032,18 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     const QDate today = tradeDay(now);
     if (moveBaselineDate == today) {
         const QString line = vitalsMoveLine(moveBaseline, trade.symbol.trimmed().toUpper(), moves, translator);
-        if (!line.isEmpty()) {
-            logFormat(LogLevel::Info, "Cockpit vitals: {}", line.toStdString());
-            showStatus(*this, line, kVitalsLineMs);
-        }
+        if (!line.isEmpty())
+            showVitalsLines({line});
         return;
     }
     // The first move of a trade date states nothing; it fits the habit for the next ones.
     TradeFilter closed = open;
     closed.symbol.clear();
     closed.includeOpen = false;
-    QList<VitalsTrip> history;
-    for (const JournalTrade& past : TradeStore::instance().trades(closed))
-        history.append(VitalsTrip{past.symbol, past.openMs, past.closeMs});
-    scheduleVitalsMoveFit(history, tradeDayStartMs(now), today);
+    const qint64 dayStart = tradeDayStartMs(now);
+    const VitalsTripSet trips =
+        collectVitalsTrips(TradeStore::instance().trades(closed), 0, dayStart, today, tradeDay, true);
+    scheduleVitalsMoveFit(trips.history, dayStart, today);
 }
 
 void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint64 dayStartMs, const QDate& tradeDate)

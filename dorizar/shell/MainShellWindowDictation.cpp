@@ -7,7 +7,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/CompactNumber.h"
 #include "services/Logger.h"
-#include "shell/DictationIntents.h"
+#include "voice/DictationIntents.h"
 #include "shell/PositionBook.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"

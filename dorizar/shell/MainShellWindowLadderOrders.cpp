@@ -48,19 +48,12 @@ double ladderStopBracketPrice(double entry, bool buy, int ticks, double tick, bo
     return buy == target ? entry + away : entry - away;
 }
 
-// ES and ESZ5 belong together whichever of the two the ladder shows; a bare prefix (ESTC)
-// is another market.
-bool ladderShowsBookSymbol(const QString& ladderSymbol, const QString& bookSymbol)
-{
-    return symbolsMatch(ladderSymbol, bookSymbol) || symbolsMatch(bookSymbol, ladderSymbol);
-}
-
 // What the ladder shows: every book symbol of its instrument at once, never whichever
 // of ES and ESZ5 moved last.
 PaperInstrumentBook ladderPaperBook(const PaperZorevavEngine& engine, const QString& ladderSymbol)
 {
     return paperInstrumentBook(engine, ladderSymbol,
-                               [&ladderSymbol](const QString& book) { return ladderShowsBookSymbol(ladderSymbol, book); });
+                               [&ladderSymbol](const QString& book) { return DomV2Window::ladderSymbolMatches(ladderSymbol, book); });
 }
 
 } // namespace
@@ -104,11 +97,11 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     connect(ladder, &DomV2Window::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert);
 
     connect(engine, &PaperZorevavEngine::orderBookChanged, ladder, [engine, ladder](const QString& symbol) {
-        if (ladderShowsBookSymbol(ladder->symbol(), symbol))
+        if (DomV2Window::ladderSymbolMatches(ladder->symbol(), symbol))
             ladder->setWorkingOrders(ladderPaperBook(*engine, ladder->symbol()).orders);
     });
     connect(engine, &PaperZorevavEngine::positionChanged, ladder, [engine, ladder](const QString& symbol) {
-        if (!ladderShowsBookSymbol(ladder->symbol(), symbol))
+        if (!DomV2Window::ladderSymbolMatches(ladder->symbol(), symbol))
             return;
         ladder->setPaperPosition(ladderPaperBook(*engine, ladder->symbol()).position);
         ladder->update();

@@ -104,7 +104,7 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     return dock;
 }
 
-void MainShellWindow::onDomSymbolChangeRequested(DomV2Window* ladder)
+void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
 {
     if (!ladder || !symbolBus)
         return;
@@ -180,7 +180,7 @@ void MainShellWindow::applyLadderPaperState(const QString& symbol)
 void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
 {
     wireDomToPaper(ladder);
-    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { onDomSymbolChangeRequested(ladder); });
+    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
     connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
 }
 

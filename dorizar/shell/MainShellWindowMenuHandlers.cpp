@@ -226,7 +226,7 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
         connect(action, &QAction::toggled, this, [this, key](bool on) {
             QSettings().setValue(key, on);
             if (shipWatch)
-                shipWatch->reloadSettings();
+                shipWatch->reloadSettingsNow();
         });
     }
 }

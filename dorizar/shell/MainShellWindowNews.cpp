@@ -41,7 +41,7 @@ void MainShellWindow::ensureHeadlinesFetcher()
     if (headlinesFetcher)
         return;
     headlinesFetcher = new PanelDataFetcher(this);
-    connect(headlinesFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onHeadlinesReply);
+    connect(headlinesFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onHeadlinesFetched);
 }
 
 void MainShellWindow::fetchHeadlines()

@@ -2,6 +2,7 @@
 
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
+#include "settings/DisplayZone.h"
 #include "shell/DockStateRepair.h"
 #include "shell/MainShellWindow.h"
 #include "ui/UiPalette.h"
@@ -146,6 +147,11 @@ void showDock(ads::CDockWidget* dock)
 void showStatus(QMainWindow& window, const QString& text, int ms)
 {
     window.statusBar()->showMessage(text, ms);
+}
+
+QString clockTextInDisplayZone(int64_t epochMs)
+{
+    return toDisplayTime(QDateTime::fromMSecsSinceEpoch(epochMs, QTimeZone::utc())).toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace veltrane

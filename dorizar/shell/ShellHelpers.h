@@ -105,4 +105,7 @@ void showStatus(QMainWindow& window, const QString& text, int ms);
 // saved with the old chart opens the new one in the same place.
 QByteArray migrateChartClassicSlot(const QByteArray& dockState);
 
+// "HH:mm:ss" of that moment in the display time zone.
+QString clockTextInDisplayZone(int64_t epochMs);
+
 } // namespace veltrane

@@ -3,6 +3,7 @@
 // and the 90th percentile of moves per past trade the film saw from its entry.
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -12,11 +13,14 @@
 
 namespace veltrane {
 
-// One past trade as the vitals measure it.
+// One trade as the vitals measure it.
 struct VitalsTrip {
-    QString symbol;
+    QString symbol;  // trimmed, upper-cased
     int64_t openMs = 0;
-    int64_t closeMs = 0;
+    int64_t closeMs = 0;  // 0 while open
+    double size = 0.0;    // the peak quantity
+    double netPnl = 0.0;
+    QDate tradeDate;      // the New York trade date
 };
 
 // One recorded session event as the order-move count reads it.

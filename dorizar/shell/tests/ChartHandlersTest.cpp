@@ -11,6 +11,7 @@
 #include "journal/LevelObject.h"
 #include "journal/LevelUndoStack.h"
 #include "journal/LevelsStore.h"
+#include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SnapshotStore.h"
 #include "marketdata/SymbolBus.h"
@@ -241,6 +242,14 @@ TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
     const uint64_t id =
         engine->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000.0, c.marketOrder, false, 0, 0, 0.25);
     ASSERT_NE(id, 0u);
+    // The trader's open ES trade the move belongs to; the day's habit is fitted already.
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    ASSERT_EQ(store.trades(TradeFilter{}).size(), 1);
+    const qint64 openTradeId = store.trades(TradeFilter{}).first().id;
+    shell->moveBaselineDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(shell->contextNowMs(), Qt::UTC));
 
     emit chart->modifyOrderRequested(quint64(c.knownId ? id : id + 100), c.newPrice);
 
@@ -249,7 +258,7 @@ TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
         EXPECT_DOUBLE_EQ(price, c.marketOrder ? 0.0 : 5000.0);
         EXPECT_TRUE(SoundEngine::instance().raisedEvents().isEmpty());
         EXPECT_TRUE(testing_support::recordedEvents().isEmpty());
-        EXPECT_TRUE(shell->vitalsMoveSymbols.isEmpty());
+        EXPECT_TRUE(shell->moveCounts.isEmpty());
         return;
     }
     EXPECT_DOUBLE_EQ(price, c.newPrice);
@@ -258,7 +267,7 @@ TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
     EXPECT_EQ(testing_support::recordedEvents().first().type, SessionEventType::order_modify);
     EXPECT_EQ(testing_support::recordedEvents().first().detail,
               QStringLiteral("move #%1 -> 5002.50 (chart)").arg(id));
-    EXPECT_EQ(shell->vitalsMoveSymbols, QStringList{QStringLiteral("ES")});
+    EXPECT_EQ(shell->moveCounts.value(openTradeId), 1) << "the move counts on the open trade";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ChartMoveOrderTest,

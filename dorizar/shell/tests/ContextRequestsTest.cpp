@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
+#include "ui/ToastManager.h"
 #include "RecordedSession.h"
 
 #include "ShellTestSupport.h"
@@ -12,12 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <memory>
+#include <optional>
 
 namespace veltrane {
 namespace {
@@ -280,7 +283,7 @@ protected:
         };
         for (int i = 0; i < filmed + unfilmed; ++i) {
             const qint64 open = kDayStart - 3 * 86400000 + i * 3600000;
-            trips.append(VitalsTrip{QStringLiteral("ES"), open, open + 600000});
+            trips.append(VitalsTrip{QStringLiteral("ES"), open, open + 600000, 1.0, 0.0, QDate()});
             if (i >= filmed)
                 continue;
             line(open + 3, "fill", "BUY 1 @ 5000");
@@ -295,6 +298,23 @@ protected:
     bool fitDone()
     {
         return QTest::qWaitFor([this] { return !shell->moveFitRunning; }, 5000);
+    }
+
+    // One open trade of the account, an hour into the trade day whose habit is `habit`.
+    std::optional<qint64> openTradeOnAFittedDay(const QString& symbol, const QString& account, VitalsMoveBaseline habit)
+    {
+        TradeStore& store = TradeStore::instance();
+        store.clearTradesForTests();
+        shell->moveCounts.clear();
+        store.recordFill(symbol, QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0, account, 0, QString());
+        const qint64 now = kDayStart + 3'600'000;
+        shell->contextClock = [now] { return now; };
+        shell->moveBaselineDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
+        shell->moveBaseline = habit;
+        const QList<JournalTrade> open = store.trades(TradeFilter{});
+        if (open.size() != 1)
+            return std::nullopt;
+        return open.first().id;
     }
 
     static constexpr qint64 kDayStart = 1'772'406'000'000;
@@ -368,12 +388,93 @@ TEST_F(VitalsMoveFitTest, AnOrderMoveFitsTheHabitOnceADayThenCountsTheTradesMove
 
     shell->moveBaseline = VitalsMoveBaseline{30, 1};
     shell->noteVitalsMove(QStringLiteral("ES"));
-    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty()) << "two moves are within the habit";
+    EXPECT_TRUE(shell->vitalsButton.isNull()) << "two moves are within the habit";
     shell->noteVitalsMove(QStringLiteral(" es "));
-    EXPECT_EQ(shell->statusBar()->currentMessage(),
+    ASSERT_FALSE(shell->vitalsButton.isNull());
+    EXPECT_EQ(shell->vitalsButton->text(),
               QStringLiteral("3 order moves on this ES trade · 9 in 10 of your trades have 1 or fewer"));
+    EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty()) << "the line is on the VITALS button";
     EXPECT_FALSE(shell->moveFitRunning) << "a fitted day fits no more";
     store.clearTradesForTests();
+}
+
+TEST_F(VitalsMoveFitTest, OnlyAnOpenTradeOfTheTradersOwnAccountCountsItsMoves)
+{
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* note;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"a paper account", "PAPER", "", true},
+        {"no account", "", "", false},
+        {"blank account", "  ", "", false},
+        {"a replayed session", "replay-3", "", false},
+        {"the automated duza's trade", "PAPER", "Entry at the wall. Tavrin duza, paper.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<qint64> opened = openTradeOnAFittedDay(QStringLiteral("ES"), QLatin1String(c.account), {30, 0});
+        ASSERT_TRUE(opened.has_value());
+        const qint64 id = *opened;
+        if (*c.note) {
+            ASSERT_TRUE(TradeStore::instance().setTradeNote(id, QLatin1String(c.note)));
+        }
+        for (int i = 0; i < 3; ++i)
+            shell->noteVitalsMove(QStringLiteral("ES"));
+        EXPECT_EQ(shell->moveCounts.value(id), c.counted ? 3 : 0);
+        EXPECT_EQ(shell->moveCounts.size(), c.counted ? 1 : 0);
+    }
+    TradeStore::instance().clearTradesForTests();
+}
+
+TEST_F(VitalsMoveFitTest, AMoveLineShowsOnTheVitalsButtonUntilClickedAndAgainAtTheNextLine)
+{
+    ASSERT_TRUE(openTradeOnAFittedDay(QStringLiteral("NQ"), QStringLiteral("PAPER"), {30, 0}).has_value());
+    shell->vitalsBaseline.trades = 36;
+    shell->vitalsBaseline.sessions = 6;
+    shell->resize(1400, 700);
+    shell->show();
+    QList<QPair<int, QString>> toasts;
+    ToastManager::instance().setRecorder([&toasts](int level, const QString& text) { toasts.append({level, text}); });
+    for (int i = 0; i < 3; ++i)
+        shell->noteVitalsMove(QStringLiteral("NQ"));
+    ASSERT_FALSE(shell->vitalsButton.isNull());
+    QPushButton* button = shell->vitalsButton;
+    const QString line = QStringLiteral("3 order moves on this NQ trade · 9 in 10 of your trades have none");
+    EXPECT_EQ(button->text(), line);
+    EXPECT_EQ(button->toolTip(),
+              QStringLiteral("Measured against your own 36 trades over 6 sessions before today. Click to dismiss."));
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->parentWidget(), shell->statusBar()) << "a permanent widget of the status bar";
+    ASSERT_FALSE(shell->vitalsHideTimer.isNull());
+    EXPECT_TRUE(shell->vitalsHideTimer->isActive());
+    EXPECT_TRUE(shell->vitalsHideTimer->isSingleShot());
+    EXPECT_EQ(shell->vitalsHideTimer->interval(), 600000);
+    ToastManager::instance().setRecorder({});
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts.first(), qMakePair(int(ToastManager::Warning), QStringLiteral("VITALS — ") + line));
+
+    // The button paints its line in the warning colour.
+    const QImage shot = button->grab().toImage();
+    bool orange = false;
+    for (int y = 0; y < shot.height() && !orange; ++y)
+        for (int x = 0; x < shot.width() && !orange; ++x) {
+            const QColor px = shot.pixelColor(x, y);
+            orange = px.red() > 200 && px.green() > 70 && px.green() < 160 && px.blue() < 110;
+        }
+    EXPECT_TRUE(orange);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(button->isVisible()) << "a click dismisses it";
+    for (int i = 0; i < 3; ++i)
+        shell->noteVitalsMove(QStringLiteral("NQ"));
+    EXPECT_EQ(shell->vitalsButton.data(), button) << "made once";
+    EXPECT_TRUE(button->isVisible()) << "the sixth move states it again";
+    shell->vitalsHideTimer->start(0);  // hurry the ten minutes
+    ASSERT_TRUE(QTest::qWaitFor([button] { return !button->isVisible(); }, 2000)) << "the timer hides it";
+    TradeStore::instance().clearTradesForTests();
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include "journal/JournalDictationDialog.h"
 #include "journal/TradeStore.h"
 #include "settings/DisplayZone.h"
-#include "shell/DictationIntents.h"
+#include "shell/ShellHelpers.h"
+#include "voice/DictationIntents.h"
 #include "shell/PositionBook.h"
 #include "ui/ToastManager.h"
 

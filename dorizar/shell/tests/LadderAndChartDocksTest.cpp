@@ -133,7 +133,7 @@ TEST_F(LadderAndChartDocksTest, SymbolSearchRetargetsOnlyWhatItWasAskedFor)
         closeForGood(extraDock);
         return QStringLiteral("SI");
     };
-    shell->onDomSymbolChangeRequested(extra);
+    shell->pickLadderSymbol(extra);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
 }
 

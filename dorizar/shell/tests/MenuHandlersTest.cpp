@@ -355,6 +355,9 @@ TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtIt
     QSettings().remove(QStringLiteral("squawk"));
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     auto* watch = new ShipWatch(shell.get());
+    qint64 now = 1'700'000'000'000;
+    watch->setClock([&now] { return now; });
+    watch->reloadSettings();
     shell->shipWatch = watch;
     QMenu* tools = top(QStringLiteral("&Tools"));
     ASSERT_TRUE(watch->tapeCalloutsEnabled());
@@ -371,7 +374,8 @@ TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtIt
     entry(submenu(tools, QStringLiteral("DOM &Sonar")), QStringLiteral("Tones + &Voice"))->trigger();
     EXPECT_EQ(QSettings().value(QStringLiteral("squawk/sonar_mode")).toInt(), 2);
     EXPECT_EQ(watch->sonarMode(), 0) << "a sonar choice notifies nobody";
-    shell->pollNarration();
+    now += kNarrationReloadHoldMs;  // the poll comes 30 s apart
+    shell->pollMarketNarration();
     EXPECT_EQ(watch->sonarMode(), 2);
 
     // The check marks come from the store at the next start.

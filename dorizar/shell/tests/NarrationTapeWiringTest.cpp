@@ -10,6 +10,7 @@
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
+#include "voice/tests/SquawkTestVoice.h"
 
 #include "ui/Fnv1a64.h"
 
@@ -22,24 +23,27 @@ namespace {
 
 class NarrationTapeWiringTest : public testing_support::StreamSourcesShellFixture {};
 
-TEST_F(NarrationTapeWiringTest, TheActiveSymbolsBigPrintsOnTheBusBecomeTapeEvents)
+TEST_F(NarrationTapeWiringTest, TheActiveSymbolsBigPrintsOnTheBusAreSpokenByTheTapeLane)
 {
+    testing_support::SquawkTestRig rig;
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
     shell->wireNarration();
     ASSERT_TRUE(shell->shipWatch);
-    EXPECT_TRUE(shell->shipWatch->tapeLaneActive());
+    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("ESZ5"));
 
     // Untimed prints are judged one by one: 150 lots are a block, 149 and other symbols are not.
     drainThroughBus({{QStringLiteral("ESZ5"), 5000.25, 150, true, 0},
                      {QStringLiteral("ESZ5"), 5000.50, 149, false, 0},
                      {QStringLiteral("NQZ5"), 21000.00, 500, true, 0}});
-    EXPECT_EQ(shell->shipWatch->tapeEventsSeen(), 1);
+    EXPECT_TRUE(shell->shipWatch->tapeLaneActive());
+    EXPECT_EQ(rig.drain(),
+              QStringList{QStringLiteral("One hundred fifty lot buyer lifted the offer at the five thousand point two five.")});
 
     shell->symbolBus->setSymbol(QStringLiteral("MNQZ5"));
-    EXPECT_FALSE(shell->shipWatch->tapeLaneActive()) << "the lane follows the symbol";
     drainThroughBus({{QStringLiteral("MNQZ5"), 21000.00, 900, true, 0}});
-    EXPECT_EQ(shell->shipWatch->tapeEventsSeen(), 1);
+    EXPECT_FALSE(shell->shipWatch->tapeLaneActive()) << "the lane follows the symbol";
+    EXPECT_TRUE(rig.drain().isEmpty());
 }
 
 // The levels the shell names for the narration: the symbol's dealer-gamma walls and flip
@@ -97,7 +101,7 @@ TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
     shell->wireNarration();
     ASSERT_TRUE(shell->shipWatch);
 
-    shell->onHeadlinesReply(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"
+    shell->onHeadlinesFetched(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"
                             R"({"id":"news-2","title":"Fed officials repeat that policy stays data dependent"},)"
                             R"({"id":"","title":"CPI runs hot"}]})");
     EXPECT_EQ(SoundEngine::instance().raisedEvents().count(SoundEvent::comms_incoming), 1);

@@ -121,7 +121,7 @@ TEST_F(NewsPanelShellTest, TheFeedPollBringsNewHeadlinesAndAnUnreadableAnswerKee
     const QString first = topHeadline();
 
     nowMs += standin::kNewsEveryMs;
-    shell->pollNarration();
+    shell->pollMarketNarration();
     ASSERT_TRUE(answered(2));
     EXPECT_EQ(headlineAnswers(), 2);
     EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
@@ -132,7 +132,7 @@ TEST_F(NewsPanelShellTest, TheFeedPollBringsNewHeadlinesAndAnUnreadableAnswerKee
     standin::HttpReply broken;
     broken.body = QByteArrayLiteral("<html>maintenance</html>");
     backend->queueReply(QStringLiteral("/api/news"), broken);
-    shell->pollNarration();
+    shell->pollMarketNarration();
     ASSERT_TRUE(answered(3));
     EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
     EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->index(1, 4).data().toString(), first);

@@ -16,6 +16,7 @@
 #include "ui/ToastManager.h"
 #include "voice/CalloutLog.h"
 #include "voice/CrossMarketModel.h"
+#include "charts/ChartCanvasV3.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -96,8 +97,9 @@ TEST_F(FullStartupWiringTest, VoiceChainIsSetUpAndReachableFromTheStripAndTheMen
     ASSERT_TRUE(shell.voiceAssistant && shell.asrEngine && shell.wakeWord && shell.transcriptRouter);
     ASSERT_TRUE(shell.shipWatch);
     EXPECT_EQ(shell.shipWatch->assistant(), shell.voiceAssistant) << "the narration asks the same assistant";
-    emit shell.voiceAssistant->backgroundReady(7, QStringLiteral("ES is leading"));
-    EXPECT_EQ(shell.shipWatch->enrichmentsSeen(), 1) << "background answers reach the narration once";
+    EXPECT_TRUE(QObject::disconnect(shell.voiceAssistant, &VoiceAssistant::backgroundReady, shell.shipWatch.data(),
+                                    &ShipWatch::onEnrichmentReady))
+        << "background answers reach the narration's statements lane";
     ASSERT_TRUE(shell.voiceLog) << "the default voice dock is the assistant's";
 
     shell.talkButton->click();
@@ -216,14 +218,17 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     shell->wireJournalStore();
     TradeStore& store = TradeStore::instance();
 
-    emit store.tradeUpdated(3);
-    EXPECT_TRUE(shell->cockpitVitals.isEmpty()) << "an update without vitals state does nothing";
-
-    emit store.tradeOpened(3);
-    ASSERT_TRUE(shell->cockpitVitals.contains(3));
-    EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 1);
-    emit store.tradeUpdated(3);
-    EXPECT_EQ(shell->cockpitVitals.value(3).evaluations, 2);
+    store.clearTradesForTests();
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    ASSERT_EQ(store.trades(TradeFilter{}).size(), 1);
+    const qint64 open = store.trades(TradeFilter{}).first().id;
+    EXPECT_EQ(shell->evaluatedSizes.value(open), 1.0) << "evaluated at entry";
+    emit store.tradeUpdated(open + 1000);
+    EXPECT_EQ(shell->evaluatedSizes.size(), 1) << "an update of a trade the vitals never saw does nothing";
+    store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5001.0, 0.0, QString(), 0.0,
+                     QStringLiteral("PAPER"), 0, QString());
+    EXPECT_EQ(shell->evaluatedSizes.value(open), 3.0) << "evaluated again once the position grew";
 
     // Two closed trips filled six ticks above the price they were sent at.
     store.clearTradesForTests();
@@ -366,16 +371,35 @@ TEST_F(StartupHandlersTest, MilestonesAreAttachedOncePerProcess)
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
               JournalDb::instance().isOpen());
 
-    const int closedBefore = TradeMilestones::instance().closedTradesSeen();
-    const int marksBefore = TradeMilestones::instance().sessionMarksSeen();
-    emit TradeStore::instance().tradeClosed(42);
-    emit SquawkEngine::instance().sessionMarkReached(QStringLiteral("RTH open"));
-    EXPECT_EQ(TradeMilestones::instance().closedTradesSeen(), closedBefore + 1);
-    EXPECT_EQ(TradeMilestones::instance().sessionMarksSeen(), marksBefore + 1);
+    TradeMilestones& milestones = TradeMilestones::instance();
+    milestones.reset();
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    const auto closeTrade = [&store](qint64 id, const char* account, double net) {
+        JournalTrade trade;
+        trade.id = id;
+        trade.account = QLatin1String(account);
+        trade.symbol = QStringLiteral("ES");
+        trade.direction = 1;
+        trade.openMs = QDateTime::currentMSecsSinceEpoch() - 120000;
+        trade.closeMs = trade.openMs + 60000;
+        trade.netPnl = net;
+        store.storeTrade(trade);
+        emit store.tradeClosed(id);
+    };
+    closeTrade(41, "SIM", 500);
+    EXPECT_TRUE(milestones.lastKey().isEmpty()) << "a drill's trade is not the trader's";
+    closeTrade(42, "PAPER", 500);
+    EXPECT_EQ(milestones.lastKey(), QStringLiteral("mile_first_win"));
+    EXPECT_EQ(milestones.day().trades, 1);
 
     shell.reset();  // the window that attached them goes; the milestones stay attached
-    emit TradeStore::instance().tradeClosed(43);
-    EXPECT_EQ(TradeMilestones::instance().closedTradesSeen(), closedBefore + 2);
+    closeTrade(43, "PAPER", -480);
+    EXPECT_EQ(milestones.day().trades, 2) << "attached once, the closed trade counted once";
+    emit SquawkEngine::instance().sessionMarkReached(QStringLiteral("POST"));
+    EXPECT_EQ(milestones.lastKey(), QStringLiteral("mile_scratch_day"));
+    milestones.reset();
+    store.clearTradesForTests();
 }
 
 TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
@@ -392,7 +416,9 @@ TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
         {"refresh while constructing", false, 2, 0, true},
         {"sign-in once ready", true, 0, 1, false},
         {"sign-out", true, 1, 1, true},
-        {"refresh once ready", true, 2, 2, false},
+        {"refresh once ready, owed since the sign-out", true, 2, 2, false},
+        {"refresh once ready, nothing owed", true, 2, 2, false},
+        {"sign-in without a sign-out", true, 0, 2, false},
     };
     shell->authManager = new AuthManager(shell.get());
     shell->wireSignIn();
@@ -407,6 +433,24 @@ TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
         EXPECT_EQ(shell->surfaceRefetches, s.refetches) << s.name;
         EXPECT_EQ(shell->refetchOwed, s.owed) << s.name;
     }
+}
+
+TEST_F(StartupHandlersTest, ARefetchCountsEachOwningSurfacesInstrumentOnceAndRunsOncePerSignIn)
+{
+    shell->symbolBus->setSymbol(QStringLiteral("es"));
+    if (shell->chartCanvas)
+        shell->chartCanvas->setSymbol(QStringLiteral("ES"));
+    shell->refetchOwed = true;
+    shell->refetchSymbolSurfaces();
+    EXPECT_TRUE(logged("auth-settled refetch fired for 1 owning-surface symbol(s)"));
+    EXPECT_FALSE(shell->refetchOwed);
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    shell->refetchSymbolSurfaces();
+    EXPECT_FALSE(logged("auth-settled refetch fired for 2")) << "nothing owed: the run returns";
+    shell->refetchOwed = true;
+    shell->refetchSymbolSurfaces();
+    EXPECT_TRUE(logged(shell->chartCanvas ? "auth-settled refetch fired for 2 owning-surface symbol(s)"
+                                          : "auth-settled refetch fired for 1 owning-surface symbol(s)"));
 }
 
 TEST_F(StartupHandlersTest, ARefusedSignInCodeReopensTheGateWithTheReason)
@@ -433,23 +477,33 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     shell->wireContextKicks();
     ASSERT_TRUE(shell->shipWatch && shell->crossMarketModel);
     EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES"));
-    EXPECT_EQ(shell->shipWatch->levelsSymbol(), QStringLiteral("ES"));
+    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("ES"));
 
     const QList<TradeTick> batch{{QStringLiteral("ES"), 5000.25, 2, true, 0}, {QStringLiteral("ES"), 5000.5, 1, false, 0}};
     emit tradeBus->tradesReceived(batch);
-    EXPECT_EQ(shell->shipWatch->printsSeen(), 2) << "taken as emitted";
+    EXPECT_DOUBLE_EQ(shell->shipWatch->lastPrice(QStringLiteral("ES")), 5000.5) << "taken as emitted";
     EXPECT_EQ(shell->crossMarketModel->printsSeen(), 2);
     EXPECT_EQ(shell->tradeTickContextBatches, 0) << "the fan-out is queued";
     deliverQueuedCalls();
     EXPECT_EQ(shell->tradeTickContextBatches, 1);
 
-    emit client->depthBookReceived(QStringLiteral("ES"), std::make_shared<const DepthBook>());
+    // Ten levels a side; a 600-lot bid is newly resting size.
+    auto book = std::make_shared<DepthBook>();
+    book->tickSize = 0.25;
+    for (int i = 0; i < 10; ++i) {
+        book->bids.push_back({5000.0 - 0.25 * i, i == 3 ? 600 : 20});
+        book->asks.push_back({5000.25 + 0.25 * i, 20});
+    }
+    emit client->depthBookReceived(QStringLiteral("ES"), book);
     deliverQueuedCalls();
-    EXPECT_EQ(shell->shipWatch->booksSeen(), 1);
+    QStringList queued;
+    for (const NarrationItem& item : shell->shipWatch->narrationQueue())
+        queued.append(item.lane);
+    EXPECT_TRUE(queued.contains(QStringLiteral("dom"))) << queued.join(QLatin1Char(',')).toStdString();
 
     const int refreshes = shell->symbolContextRefreshes;
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(shell->shipWatch->levelsSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES")) << "the focus is set once";
     EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 1);
 

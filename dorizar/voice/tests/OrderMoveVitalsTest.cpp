@@ -21,7 +21,7 @@ FilmFixture orderMoveFilm(int trips, const QList<int>& moves, int unrecorded = 0
     FilmFixture film;
     for (int i = 0; i < trips; ++i) {
         const int64_t open = kFirstEntryMs + int64_t(i) * 3'600'000;
-        film.trips.append(VitalsTrip{QStringLiteral("ES"), open, open + 600'000});
+        film.trips.append(VitalsTrip{QStringLiteral("ES"), open, open + 600'000, 1.0, 0.0, QDate()});
         if (i >= trips - unrecorded)
             continue;
         film.events.append(OrderMoveEvent{open + 4000, QStringLiteral("fill"), QStringLiteral(" es "), {}});
@@ -62,9 +62,9 @@ TEST(OrderMoveVitalsTest, TheHabitIsTheNinetiethPercentileOfFilmedTrades)
 TEST(OrderMoveVitalsTest, TripsWithoutTimesAndFillsOutsideTheEntryWindowAreLeftOut)
 {
     FilmFixture film = orderMoveFilm(30, {1});
-    film.trips.append(VitalsTrip{QStringLiteral("ES"), 0, kFirstEntryMs});
+    film.trips.append(VitalsTrip{QStringLiteral("ES"), 0, kFirstEntryMs, 1.0, 0.0, QDate()});
     // A fill 5001 ms after the entry is not the entry's.
-    film.trips.append(VitalsTrip{QStringLiteral("ES"), kFirstEntryMs - 5001 + 4000, kFirstEntryMs + 1});
+    film.trips.append(VitalsTrip{QStringLiteral("ES"), kFirstEntryMs - 5001 + 4000, kFirstEntryMs + 1, 1.0, 0.0, QDate()});
     const VitalsMoveBaseline baseline = orderMoveBaseline(film.trips, buildOrderMoveIndex(film.events));
     EXPECT_EQ(baseline.trades, 30);
 }

@@ -27,13 +27,20 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
     }
 
-    std::unique_ptr<ShipWatch> followed(int sonarMode)
+    std::unique_ptr<ShipWatch> followed(int sonarMode, const QString& focus = QStringLiteral("ES"))
     {
         QSettings().setValue(QLatin1String(kNarrationSonarModeKey), sonarMode);
         auto watch = std::make_unique<ShipWatch>();
         watch->setClock([this] { return wallMs; });
-        watch->setLevelsSymbol(QStringLiteral("ES"));
+        watch->setFocusSymbol(focus);
         return watch;
+    }
+    static QStringList queuedLanes(const ShipWatch& watch)
+    {
+        QStringList lanes;
+        for (const NarrationItem& item : watch.narrationQueue())
+            lanes.append(item.lane);
+        return lanes;
     }
     static int raised(SoundEvent event)
     {
@@ -56,31 +63,42 @@ protected:
     qint64 wallMs = kSonarWallMs;
 };
 
-TEST_F(ShipWatchSonarTest, HeavyPrintSoundsItsCueOnlyInSonarModeAndAfterTheWarmup)
+TEST_F(ShipWatchSonarTest, HeavyPrintSoundsItsCueInSonarModeAndIsSpokenWhenNoTapeLaneSpeaksForIt)
 {
     struct Case {
         const char* name;
+        const char* focus;
         int sonarMode;
+        bool master;
         int quietPrints;
         int cues;
+        bool narrated;
     };
+    // CL has no tape thresholds; ES has, and its tape lane speaks the big prints.
     const Case cases[] = {
-        {"sonar on, after 20 prints", 1, 20, 1},
-        {"sonar on, as the 20th print", 1, 19, 0},
-        {"sonar off", 0, 20, 0},
+        {"sonar on, after 20 prints", "CL", 1, true, 20, 1, true},
+        {"sonar on, as the 20th print", "CL", 1, true, 19, 0, false},
+        {"sonar off", "CL", 0, true, 20, 0, true},
+        {"sonar 1 with the master off: the cue alone", "CL", 1, false, 20, 1, false},
+        {"sonar 2 with the master off: cue and line", "CL", 2, false, 20, 1, true},
+        {"the tape lane listens: the cue, no narration", "ES", 1, true, 20, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEngine::instance().clearRaisedEvents();
-        std::unique_ptr<ShipWatch> watch = followed(c.sonarMode);
+        QSettings().setValue(QLatin1String(kNarrationEnabledKey), c.master);
+        std::unique_ptr<ShipWatch> watch = followed(c.sonarMode, QLatin1String(c.focus));
+        const QString focus = QLatin1String(c.focus);
         QList<TradeTick> batch;
         for (int i = 0; i < c.quietPrints; ++i)
-            batch.append({QStringLiteral("ES"), 5000.0, 10, true, 0});
-        batch.append({QStringLiteral("es"), 5000.25, 5000, true, 0});
+            batch.append({focus, 50.0, 10, true, 0});
+        batch.append({focus.toLower(), 50.25, 5000, true, 0});
         batch.append({QStringLiteral("NQ"), 21000.0, 9000, true, 0});
         watch->onTrades(batch);
         EXPECT_EQ(raised(SoundEvent::dom_large_print), c.cues);
+        EXPECT_EQ(queuedLanes(*watch), c.narrated ? QStringList{QStringLiteral("print")} : QStringList());
     }
+    QSettings().remove(QLatin1String(kNarrationEnabledKey));
 }
 
 TEST_F(ShipWatchSonarTest, LargePrintLineIsSpacedFifteenSecondsApart)

@@ -91,6 +91,9 @@ TEST_F(TapeThresholdsTest, StoredSettingsOverrideTheRootAndDecideWhetherTheLaneL
          {{"ES/block_min", QStringLiteral("lots")}, {"ES/tick", QStringLiteral("nan")}, {"ES/absorb_min", kInf}},
          true, 150, 2, 4, 500, 0.25},
         {"another root's settings do not leak", "NQ", {{"ES/block_min", 1}}, true, 40, 2, 10, 30, 0.25},
+        {"a share spelled like ES plus letters keeps a share's tick", "ESTC", {{"ESTC/block_min", 10}}, true, 10, 2, 10,
+         0, 0.01},
+        {"a share spelled like NQ plus letters", "NQLX", {{"NQLX/sweep_min", 5}}, true, 0, 2, 10, 0, 0.01},
     };
     for (const Case& c : cases) {
         QSettings settings;

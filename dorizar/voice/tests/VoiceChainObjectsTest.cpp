@@ -142,6 +142,9 @@ TEST_F(VoiceChainObjectsTest, ShipWatchReadsItsSwitchesOnReloadAndFallsBackOnBad
         put(kNarrationTapeCalloutsKey, c.tape);
         put(kNarrationFlowCalloutsKey, c.flow);
         ShipWatch watch;
+        qint64 now = 1'700'000'000'000;
+        watch.setClock([&now] { return now; });
+        watch.reloadSettings();
         EXPECT_EQ(watch.sonarMode(), c.sonarMode) << c.name;
         EXPECT_EQ(watch.tapeCalloutsEnabled(), c.tapeOn) << c.name;
         EXPECT_EQ(watch.flowCalloutsEnabled(), c.flowOn) << c.name;
@@ -149,6 +152,7 @@ TEST_F(VoiceChainObjectsTest, ShipWatchReadsItsSwitchesOnReloadAndFallsBackOnBad
         settings.setValue(QLatin1String(kNarrationSonarModeKey), 1);
         settings.setValue(QLatin1String(kNarrationTapeCalloutsKey), !c.tapeOn);
         EXPECT_EQ(watch.sonarMode(), c.sonarMode) << c.name << ": nothing moves before a reload";
+        now += kNarrationReloadHoldMs;
         watch.reloadSettings();
         EXPECT_EQ(watch.sonarMode(), 1) << c.name;
         EXPECT_EQ(watch.tapeCalloutsEnabled(), !c.tapeOn) << c.name;

@@ -145,33 +145,59 @@ HttpReply personaTodayReply(const HttpRequest& request, Market& market)
                                       {QStringLiteral("chart"), QLatin1String(kTavrinChartPath)}}}});
 }
 
-constexpr const char* kStatementTemplates[] = {
-    "Dealers are long gamma above %1; expect the range to hold into the close.",
-    "The put wall at %1 is taking size. Watch whether it absorbs or gives way.",
-    "Flow flipped: calls are being sold into strength near %1.",
-    "Volatility sellers stepped back. Ranges widen below %1.",
-    "Quiet tape. Nothing to add while price sits between the walls.",
-    "The call wall moved up to %1 on fresh open interest.",
+// Most statements are marked to be spoken; the long ones carry one market sentence among
+// small talk, so the narration has a sentence to pick.
+constexpr const char* kStatementOpenings[] = {
+    "What a tremendous crowd we had tonight, thousands of great people who love this country and came out in the rain.",
+    "I have been saying it for years and now everybody agrees, the people know exactly what is going on and they are "
+    "tired of it.",
+    "Had a wonderful call this morning with many leaders, very productive, and we will see what happens very soon.",
 };
+constexpr const char* kStatementMarketLines[] = {
+    "We will put a %1 percent tariff on steel and aluminum coming in from China, starting Monday.",
+    "The Fed must cut interest rates now, by at least %1 basis points, or the economy will suffer badly.",
+    "Oil prices are far too high and OPEC should pump %1 percent more, and fast!",
+    "Our chip makers will be protected with a %1 percent tax on semiconductor imports.",
+};
+constexpr const char* kStatementClosings[] = {
+    "Thank you to all of our friends, it was a night to remember!",
+    "Stay tuned, big things are coming.",
+    "Many more announcements to follow next week.",
+};
+constexpr const char* kStatementAsides[] = {
+    "Happy birthday to a great friend.",
+    "Watching the game tonight, what a season.",
+};
+constexpr double kStatementSpokenShare = 0.75;
+
+template <typename T, size_t N>
+const T& statementPick(TapeRandom& random, const T (&table)[N])
+{
+    return table[random.below(int64_t(N))];
+}
 
 HttpReply personaStatementsReply(const HttpRequest& request, Market& market)
 {
     // One statement every twenty minutes, each drawn from its own slot.
     constexpr int64_t slotMs = 20 * 60'000;
     const int64_t newest = market.nowMs() / slotMs;
-    const Instrument es = instrumentFor(QStringLiteral("ES"));
     QJsonArray statements;
     for (int64_t slot = newest; slot > newest - kPersonaStatements; --slot) {
         TapeRandom random = requestRandom(market.seed(), request, uint64_t(slot));
-        const double level = std::round(es.basePrice * (1.0 + 0.01 * random.normal()) / 5.0) * 5.0;
-        QString text = QString::fromLatin1(kStatementTemplates[random.below(std::size(kStatementTemplates))]);
-        if (text.contains(QLatin1String("%1")))
-            text = text.arg(QString::number(level, 'f', 0));
+        const bool spoken = random.uniform() < kStatementSpokenShare;
+        QString text = QString::fromLatin1(statementPick(random, kStatementAsides));
+        if (spoken) {
+            const QString figure = QString::number(10 + random.below(41));
+            text = QStringLiteral("%1 %2 %3")
+                       .arg(QLatin1String(statementPick(random, kStatementOpenings)),
+                            QString::fromLatin1(statementPick(random, kStatementMarketLines)).arg(figure),
+                            QLatin1String(statementPick(random, kStatementClosings)));
+        }
         const int64_t createdMs = slot * slotMs + int64_t(random.below(slotMs));
         statements.append(QJsonObject{
             {QStringLiteral("id"), QStringLiteral("st-%1").arg(slot)},
             {QStringLiteral("text"), text},
-            {QStringLiteral("tier"), random.uniform() < 0.25 ? QStringLiteral("high") : QStringLiteral("normal")},
+            {QStringLiteral("tier"), spoken ? QStringLiteral("SPEAK") : QStringLiteral("SCROLL")},
             {QStringLiteral("createdAt"),
              QDateTime::fromMSecsSinceEpoch(std::min(createdMs, market.nowMs()), Qt::UTC).toString(Qt::ISODateWithMs)}});
     }

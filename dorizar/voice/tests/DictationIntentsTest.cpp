@@ -1,6 +1,6 @@
 // Which sentences are journal dictations and what their note is, which trade a note is
 // filed on, and how the words join the note already there.
-#include "shell/DictationIntents.h"
+#include "voice/DictationIntents.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +42,16 @@ TEST(DictationIntentsTest, ARequestGivesItsNoteAndEverythingElseIsNoDictation)
     EXPECT_TRUE(parseDictationIntent(QStringLiteral("journal entry"))) << "the note may be left out";
 }
 
-JournalTrade dictationTrade(const char* account, int64_t openMs, int64_t closeMs)
+// What the dictation reads of a journal trade.
+struct DictationTrade {
+    QString account;
+    int64_t openMs = 0;
+    int64_t closeMs = 0;
+};
+
+DictationTrade dictationTrade(const char* account, int64_t openMs, int64_t closeMs)
 {
-    JournalTrade trade;
-    trade.account = QString::fromLatin1(account);
-    trade.symbol = QStringLiteral("ESZ5");
-    trade.openMs = openMs;
-    trade.closeMs = closeMs;
-    return trade;
+    return DictationTrade{QString::fromLatin1(account), openMs, closeMs};
 }
 
 TEST(DictationIntentsTest, TheNoteGoesOnTheOpenTradeElseTheLastOneClosedToday)
@@ -57,7 +59,7 @@ TEST(DictationIntentsTest, TheNoteGoesOnTheOpenTradeElseTheLastOneClosedToday)
     constexpr int64_t kStart = 1'000'000;
     struct Case {
         const char* name;
-        QList<JournalTrade> trades;
+        QList<DictationTrade> trades;
         int chosen;
     };
     const Case cases[] = {

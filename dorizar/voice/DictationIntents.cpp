@@ -1,6 +1,4 @@
-#include "shell/DictationIntents.h"
-
-#include "settings/DisplayZone.h"
+#include "voice/DictationIntents.h"
 
 #include <QRegularExpression>
 
@@ -35,13 +33,6 @@ const QRegularExpression& dictationWhyForm()
     return why;
 }
 
-bool countsForDictation(const JournalTrade& trade)
-{
-    const QString account = trade.account.trimmed();
-    return !account.isEmpty() && account.compare(QLatin1String("SIM"), Qt::CaseInsensitive) != 0
-           && !account.contains(QLatin1String("REPLAY"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 bool parseDictationIntent(const QString& text, QString* note)
@@ -64,26 +55,11 @@ bool parseDictationIntent(const QString& text, QString* note)
     return false;
 }
 
-int lastTradeForDictation(const QList<JournalTrade>& trades, int64_t startMs)
+bool countsForDictation(const QString& account)
 {
-    int best = -1;
-    for (int i = 0; i < int(trades.size()); ++i) {
-        const JournalTrade& trade = trades[i];
-        if (!countsForDictation(trade))
-            continue;
-        const JournalTrade* candidate = best >= 0 ? &trades[best] : nullptr;
-        if (trade.closeMs <= 0) {
-            // Open trades qualify however long ago they opened, and beat every closed one.
-            if (!candidate || candidate->closeMs > 0 || trade.openMs > candidate->openMs)
-                best = i;
-            continue;
-        }
-        if (trade.openMs < startMs)
-            continue;
-        if (!candidate || (candidate->closeMs > 0 && trade.closeMs > candidate->closeMs))
-            best = i;
-    }
-    return best;
+    const QString trimmed = account.trimmed();
+    return !trimmed.isEmpty() && trimmed.compare(QLatin1String("SIM"), Qt::CaseInsensitive) != 0
+           && !trimmed.contains(QLatin1String("REPLAY"), Qt::CaseInsensitive);
 }
 
 QString appendDictationNote(const QString& oldNote, const QString& text)
@@ -93,11 +69,6 @@ QString appendDictationNote(const QString& oldNote, const QString& text)
         return oldNote;
     const QString kept = oldNote.trimmed();
     return kept.isEmpty() ? added : kept + QStringLiteral("\n\n") + added;
-}
-
-QString clockTextInDisplayZone(int64_t epochMs)
-{
-    return toDisplayTime(QDateTime::fromMSecsSinceEpoch(epochMs, QTimeZone::utc())).toString(QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace veltrane
