@@ -17,6 +17,34 @@ namespace veltrane {
 namespace {
 // The levels board names a best kind only over this many respected or broken touches.
 constexpr int32_t kLevelScorecardMinDecisions = 5;
+// A trade counts as entered at a level within this many ticks of its price.
+constexpr int kLevelEntryToleranceTicks = 3;
+const QString kLevelsExcludedAccount = QStringLiteral("SIM");
+
+// The prices of the levels that were touched at least once, by upper-case symbol; a
+// zone gives both edges.
+LevelsBySymbol analyticsTouchedLevelPrices(const LevelsStore& store, const QList<LevelScoreRow>& symbolRows)
+{
+    LevelsBySymbol prices;
+    for (const LevelScoreRow& row : symbolRows) {
+        if (row.label.isEmpty() || row.totalTouches <= 0)
+            continue;
+        const QHash<int64_t, LevelTouchSummary> summaries = store.summariesForSymbol(row.label);
+        QList<double> symbolPrices;
+        for (const LevelObject& level : store.forSymbol(row.label)) {
+            const auto summary = summaries.constFind(level.id);
+            if (summary == summaries.cend() || summary->touchCount < 1)
+                continue;
+            if (level.price1 > 0)
+                symbolPrices.append(level.price1);
+            if (level.kind == LevelObject::kZone && level.price2 > 0)
+                symbolPrices.append(level.price2);
+        }
+        if (!symbolPrices.isEmpty())
+            prices.insert(row.label.toUpper(), symbolPrices);
+    }
+    return prices;
+}
 } // namespace
 
 namespace analytics {
@@ -207,6 +235,13 @@ void JournalAnalyticsView::refreshLevels()
     levelReactions = store.reactionDistribution(QString(), -1);
     levelDecay = store.decayAnalysis(QString(), -1);
     levelScorecard = store.bestArchetype(QString(), kLevelScorecardMinDecisions);
+
+    TradeFilter liveClosed;
+    liveClosed.excludeAccount = kLevelsExcludedAccount;
+    liveClosed.includeOpen = false;
+    levelTradeStats = ::veltrane::levelTradeStats(TradeStore::instance().trades(liveClosed),
+                                                  analyticsTouchedLevelPrices(store, levelSymbolRows),
+                                                  kLevelEntryToleranceTicks);
 }
 
 void JournalAnalyticsView::paintEvent(QPaintEvent* /*event*/)
@@ -323,13 +358,6 @@ void JournalAnalyticsView::toggleSeriesChip(int value)
 }
 
 // Boards whose painters come with their own statistics: nothing yet.
-void JournalAnalyticsView::drawCalendarBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawEdgeTable(QPainter&, const QRect&, const QString&, const QList<JournalStatsRow>&, int) {}
-void JournalAnalyticsView::drawRDistribution(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawSetupEdgeBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawLevelsBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawExitEfficiencyBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawRegimeBoard(QPainter&, const QRect&) {}
 void JournalAnalyticsView::drawFillQualityBoard(QPainter&, const QRect&) {}
 void JournalAnalyticsView::drawHeldToPlanBoard(QPainter&, const QRect&) {}
 
