@@ -21,19 +21,25 @@ constexpr int32_t kLevelScorecardMinDecisions = 5;
 constexpr int kLevelEntryToleranceTicks = 3;
 const QString kLevelsExcludedAccount = QStringLiteral("SIM");
 
-// The prices of the levels that were touched at least once, by upper-case symbol; a
-// zone gives both edges.
-LevelsBySymbol analyticsTouchedLevelPrices(const LevelsStore& store, const QList<LevelScoreRow>& symbolRows)
+// The prices of the levels touched at least once, by upper-case symbol; a zone gives both
+// edges. The touched levels come from the scorecard's join rows, already read, rather
+// than from a touch summary per level, which reads each level's latest touches too and
+// costs tens of milliseconds on the GUI thread for a few hundred levels.
+LevelsBySymbol analyticsTouchedLevelPrices(const LevelsStore& store, const QList<LevelScoreJoinRow>& joinRows,
+                                           const QList<LevelScoreRow>& symbolRows)
 {
+    QSet<int64_t> touched;
+    for (const LevelScoreJoinRow& row : joinRows) {
+        if (row.touchKind >= 0)
+            touched.insert(row.levelId);
+    }
     LevelsBySymbol prices;
     for (const LevelScoreRow& row : symbolRows) {
         if (row.label.isEmpty() || row.totalTouches <= 0)
             continue;
-        const QHash<int64_t, LevelTouchSummary> summaries = store.summariesForSymbol(row.label);
         QList<double> symbolPrices;
         for (const LevelObject& level : store.forSymbol(row.label)) {
-            const auto summary = summaries.constFind(level.id);
-            if (summary == summaries.cend() || summary->touchCount < 1)
+            if (!touched.contains(level.id))
                 continue;
             if (level.price1 > 0)
                 symbolPrices.append(level.price1);
@@ -229,18 +235,21 @@ void JournalAnalyticsView::refreshCalendarMonth()
 
 void JournalAnalyticsView::refreshLevels()
 {
+    // One read of every level with its touches serves all the board's gradings: each
+    // store query reads it again.
     const LevelsStore& store = LevelsStore::instance();
-    levelKindRows = store.scorecardByKind();
-    levelSymbolRows = store.scorecardBySymbol();
-    levelReactions = store.reactionDistribution(QString(), -1);
-    levelDecay = store.decayAnalysis(QString(), -1);
-    levelScorecard = store.bestArchetype(QString(), kLevelScorecardMinDecisions);
+    const QList<LevelScoreJoinRow> joinRows = store.scorecardRows(QString(), -1);
+    levelKindRows = levelScoresByKind(joinRows);
+    levelSymbolRows = levelScoresBySymbol(joinRows);
+    levelReactions = levelReactionsOf(joinRows);
+    levelDecay = levelDecayOf(joinRows);
+    levelScorecard = bestLevelArchetypeOf(levelKindRows, kLevelScorecardMinDecisions);
 
     TradeFilter liveClosed;
     liveClosed.excludeAccount = kLevelsExcludedAccount;
     liveClosed.includeOpen = false;
     levelTradeStats = ::veltrane::levelTradeStats(TradeStore::instance().trades(liveClosed),
-                                                  analyticsTouchedLevelPrices(store, levelSymbolRows),
+                                                  analyticsTouchedLevelPrices(store, joinRows, levelSymbolRows),
                                                   kLevelEntryToleranceTicks);
 }
 
