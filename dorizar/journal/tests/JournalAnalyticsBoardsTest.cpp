@@ -569,6 +569,15 @@ TEST_F(JournalAnalyticsBoardsChild, ExitBoardGradesWhatWasKeptOfThePeak)
     const QPoint untagged(plot.x() + plot.width() / 2, plot.bottom());
     EXPECT_EQ(shot.pixelColor(tagged), over(palette.appBackground, QColor(129, 140, 248), 192));
     EXPECT_EQ(shot.pixelColor(untagged), over(palette.appBackground, palette.textDim, 192));
+
+    // The giveback buckets: "<10%" in the deep accent, "90%+" in the accent, both full height.
+    const QRect givebackPlot(inner.x() + 6, y1 + 15 + 2, w - 12, chart.bottom() - y1 - 15 - 6);
+    const int barW = (givebackPlot.width() - 20) / 6;
+    const int middle = givebackPlot.y() + 10 + (givebackPlot.height() - 21) / 2;
+    EXPECT_EQ(shot.pixelColor(givebackPlot.x() + 2, middle), over(palette.appBackground, palette.accentDeep, 130));
+    EXPECT_EQ(shot.pixelColor(givebackPlot.x() + 5 * (barW + 4) + 2, middle),
+              over(palette.appBackground, palette.accent, 130));
+    EXPECT_EQ(shot.pixelColor(givebackPlot.x() + (barW + 4) + 2, middle), palette.appBackground) << "an empty bucket";
 }
 
 // Every widget case, each in a child of its own.
