@@ -1,8 +1,11 @@
 // The journal's analytics pane over 5,000 closed trades and 40 tags at 1280 x 800: the
-// statistics rebuild at the first paint after a filter change (measured on a board that
-// paints nothing yet, so the rebuild is what counts) and the overview painted from warm
-// caches. Budgets: rebuild 15 ms or less, warm overview paint 8 ms or less.
+// statistics rebuild at the first paint after a filter change (measured on the exit
+// board, whose paint is light, so the rebuild is what counts), the overview painted from
+// warm caches, and the levels board's rebuild over 200 touched levels on journal.db.
+// Budgets: rebuild 15 ms or less, warm overview paint 8 ms or less; the levels rebuild
+// runs on the GUI thread too and must stay under 16 ms.
 #include "journal/JournalAnalyticsView.h"
+#include "journal/LevelsStore.h"
 #include "journal/TradeStore.h"
 
 #include "journal/tests/JournalTestSupport.h"
@@ -86,5 +89,51 @@ void BM_JournalAnalyticsOverviewWarmPaint(benchmark::State& state)
     TradeStore::instance().clearTradesForTests();
 }
 BENCHMARK(BM_JournalAnalyticsOverviewWarmPaint)->Unit(benchmark::kMillisecond);
+
+// 10 symbols with 20 levels each, every level touched 10 times.
+void analyticsBenchLevels()
+{
+    veltrane::LevelsStore& levels = veltrane::LevelsStore::instance();
+    levels.clearAll();
+    const char* const symbols[] = {"ES", "NQ", "CL", "GC", "RTY", "YM", "ZB", "6E", "SI", "HG"};
+    for (const char* symbol : symbols) {
+        for (int n = 0; n < 20; ++n) {
+            veltrane::LevelObject level;
+            level.symbol = QString::fromLatin1(symbol);
+            level.kind = n % 3;
+            level.price1 = 4000.0 + n * 5.0;
+            level.price2 = level.kind == veltrane::LevelObject::kZone ? level.price1 + 2.0 : 0.0;
+            const int64_t id = levels.upsert(level);
+            QList<veltrane::LevelTouchRow> touches;
+            for (int t = 0; t < 10; ++t) {
+                veltrane::LevelTouchRow touch;
+                touch.tsMs = 1'700'000'000'000LL + int64_t(t) * 3'600'000;
+                touch.kind = 1 + t % 3;
+                touch.price = level.price1;
+                touch.reactionTicks = t % 6;
+                touches.append(touch);
+            }
+            levels.recordTouchesBulk(id, level.symbol, touches);
+        }
+    }
+}
+
+void BM_JournalAnalyticsLevelsRefresh(benchmark::State& state)
+{
+    analyticsBenchStore();
+    analyticsBenchLevels();
+    JournalAnalyticsView view;
+    view.resize(1280, 800);
+    QPixmap target(view.size());
+    for (auto _ : state) {
+        view.setBoard(0);
+        view.setBoard(2);
+        view.render(&target);
+        benchmark::DoNotOptimize(view.levelTradeStats.count);
+    }
+    veltrane::LevelsStore::instance().clearAll();
+    TradeStore::instance().clearTradesForTests();
+}
+BENCHMARK(BM_JournalAnalyticsLevelsRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace

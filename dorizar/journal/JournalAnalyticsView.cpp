@@ -17,6 +17,40 @@ namespace veltrane {
 namespace {
 // The levels board names a best kind only over this many respected or broken touches.
 constexpr int32_t kLevelScorecardMinDecisions = 5;
+// A trade counts as entered at a level within this many ticks of its price.
+constexpr int kLevelEntryToleranceTicks = 3;
+const QString kLevelsExcludedAccount = QStringLiteral("SIM");
+
+// The prices of the levels touched at least once, by upper-case symbol; a zone gives both
+// edges. The touched levels come from the scorecard's join rows, already read, rather
+// than from a touch summary per level, which reads each level's latest touches too and
+// costs tens of milliseconds on the GUI thread for a few hundred levels.
+LevelsBySymbol analyticsTouchedLevelPrices(const LevelsStore& store, const QList<LevelScoreJoinRow>& joinRows,
+                                           const QList<LevelScoreRow>& symbolRows)
+{
+    QSet<int64_t> touched;
+    for (const LevelScoreJoinRow& row : joinRows) {
+        if (row.touchKind >= 0)
+            touched.insert(row.levelId);
+    }
+    LevelsBySymbol prices;
+    for (const LevelScoreRow& row : symbolRows) {
+        if (row.label.isEmpty() || row.totalTouches <= 0)
+            continue;
+        QList<double> symbolPrices;
+        for (const LevelObject& level : store.forSymbol(row.label)) {
+            if (!touched.contains(level.id))
+                continue;
+            if (level.price1 > 0)
+                symbolPrices.append(level.price1);
+            if (level.kind == LevelObject::kZone && level.price2 > 0)
+                symbolPrices.append(level.price2);
+        }
+        if (!symbolPrices.isEmpty())
+            prices.insert(row.label.toUpper(), symbolPrices);
+    }
+    return prices;
+}
 } // namespace
 
 namespace analytics {
@@ -182,12 +216,22 @@ void JournalAnalyticsView::refreshCalendarMonth()
 
 void JournalAnalyticsView::refreshLevels()
 {
+    // One read of every level with its touches serves all the board's gradings: each
+    // store query reads it again.
     const LevelsStore& store = LevelsStore::instance();
-    levelKindRows = store.scorecardByKind();
-    levelSymbolRows = store.scorecardBySymbol();
-    levelReactions = store.reactionDistribution(QString(), -1);
-    levelDecay = store.decayAnalysis(QString(), -1);
-    levelScorecard = store.bestArchetype(QString(), kLevelScorecardMinDecisions);
+    const QList<LevelScoreJoinRow> joinRows = store.scorecardRows(QString(), -1);
+    levelKindRows = levelScoresByKind(joinRows);
+    levelSymbolRows = levelScoresBySymbol(joinRows);
+    levelReactions = levelReactionsOf(joinRows);
+    levelDecay = levelDecayOf(joinRows);
+    levelScorecard = bestLevelArchetypeOf(levelKindRows, kLevelScorecardMinDecisions);
+
+    TradeFilter liveClosed;
+    liveClosed.excludeAccount = kLevelsExcludedAccount;
+    liveClosed.includeOpen = false;
+    levelTradeStats = ::veltrane::levelTradeStats(TradeStore::instance().trades(liveClosed),
+                                                  analyticsTouchedLevelPrices(store, joinRows, levelSymbolRows),
+                                                  kLevelEntryToleranceTicks);
 }
 
 void JournalAnalyticsView::paintEvent(QPaintEvent* /*event*/)
@@ -303,13 +347,5 @@ void JournalAnalyticsView::toggleSeriesChip(int value)
         selectedTagIds.append(value);
 }
 
-// Boards whose painters come with their own statistics: nothing yet.
-void JournalAnalyticsView::drawCalendarBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawEdgeTable(QPainter&, const QRect&, const QString&, const QList<JournalStatsRow>&, int) {}
-void JournalAnalyticsView::drawRDistribution(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawSetupEdgeBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawLevelsBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawExitEfficiencyBoard(QPainter&, const QRect&) {}
-void JournalAnalyticsView::drawRegimeBoard(QPainter&, const QRect&) {}
 
 } // namespace veltrane

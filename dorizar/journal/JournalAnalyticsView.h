@@ -10,6 +10,7 @@
 #include "journal/JournalStats.h"
 #include "journal/LevelScoreRow.h"
 #include "journal/PlanReplay.h"
+#include "marketdata/LevelExpectancy.h"
 
 #include <QDate>
 #include <QHash>
@@ -202,6 +203,7 @@ public:
     ReactionDistribution levelReactions;
     QList<LevelDecayBand> levelDecay;
     LevelArchetypePick levelScorecard;
+    LevelTradeStats levelTradeStats;
     int levelKindSortColumn = 2;
     bool levelKindSortDescending = true;
     int levelSymbolSortColumn = 2;
@@ -236,7 +238,14 @@ private:
     void drawRDistribution(QPainter& painter, const QRect& rect);
     void drawSetupEdgeBoard(QPainter& painter, const QRect& rect);
     void drawLevelsBoard(QPainter& painter, const QRect& rect);
+    // One sortable levels table; returns the y under its last line.
+    int drawLevelTable(QPainter& painter, const QRect& rect, const QString& title, const QList<LevelScoreRow>& rows,
+                       bool byKind, int sortColumn, bool descending, int hitKind);
+    void drawReactionSizes(QPainter& painter, const QRect& rect);
+    void drawLevelDecay(QPainter& painter, const QRect& rect);
     void drawExitEfficiencyBoard(QPainter& painter, const QRect& rect);
+    void drawGivebackChart(QPainter& painter, const QRect& rect);
+    void drawRealizedVsPeak(QPainter& painter, const QRect& rect);
     void drawRegimeBoard(QPainter& painter, const QRect& rect);
     void drawFillQualityBoard(QPainter& painter, const QRect& rect);
     void drawHeldToPlanBoard(QPainter& painter, const QRect& rect);

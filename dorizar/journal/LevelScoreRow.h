@@ -5,6 +5,7 @@
 
 #include "journal/JournalRecords.h"
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -64,5 +65,14 @@ struct LevelArchetypePick {
     double respectRate = kJournalNaN;
     int32_t decisions = 0;
 };
+
+// The gradings of one read of the join rows, so that a board asking for all of them reads
+// the store once. Pure.
+QList<LevelScoreRow> levelScoresByKind(const QList<LevelScoreJoinRow>& rows);
+QList<LevelScoreRow> levelScoresBySymbol(const QList<LevelScoreJoinRow>& rows);
+ReactionDistribution levelReactionsOf(const QList<LevelScoreJoinRow>& rows);
+QList<LevelDecayBand> levelDecayOf(const QList<LevelScoreJoinRow>& rows);
+// Among rows by kind.
+LevelArchetypePick bestLevelArchetypeOf(const QList<LevelScoreRow>& byKind, int32_t minDecisions);
 
 } // namespace veltrane

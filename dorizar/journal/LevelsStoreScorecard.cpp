@@ -88,21 +88,6 @@ LevelScoreRow finishScoreRow(const ScoreGroup& group)
     return row;
 }
 
-// Grouped by kind, ascending.
-QList<LevelScoreRow> scoreByKind(const QList<LevelScoreJoinRow>& rows)
-{
-    std::map<int32_t, ScoreGroup> groups;
-    for (const LevelScoreJoinRow& row : rows) {
-        ScoreGroup& group = groups[row.levelKind];
-        group.row.key = row.levelKind;
-        addScoreSample(group, row);
-    }
-    QList<LevelScoreRow> finished;
-    for (const auto& [kind, group] : groups)
-        finished.append(finishScoreRow(group));
-    return finished;
-}
-
 } // namespace
 
 QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32_t kind) const
@@ -172,13 +157,49 @@ QList<LevelScoreJoinRow> LevelsStore::scorecardRows(const QString& symbol, int32
 
 QList<LevelScoreRow> LevelsStore::scorecardByKind() const
 {
-    return scoreByKind(scorecardRows(QString(), -1));
+    return levelScoresByKind(scorecardRows(QString(), -1));
 }
 
 QList<LevelScoreRow> LevelsStore::scorecardBySymbol() const
 {
+    return levelScoresBySymbol(scorecardRows(QString(), -1));
+}
+
+ReactionDistribution LevelsStore::reactionDistribution(const QString& symbol, int32_t kind) const
+{
+    return levelReactionsOf(scorecardRows(symbol, kind));
+}
+
+QList<LevelDecayBand> LevelsStore::decayAnalysis(const QString& symbol, int32_t kind) const
+{
+    return levelDecayOf(scorecardRows(symbol, kind));
+}
+
+LevelArchetypePick LevelsStore::bestArchetype(const QString& symbol, int32_t minDecisions) const
+{
+    return bestLevelArchetypeOf(levelScoresByKind(scorecardRows(symbol, -1)), minDecisions);
+}
+
+// Grouped by kind, ascending.
+QList<LevelScoreRow> levelScoresByKind(const QList<LevelScoreJoinRow>& rows)
+{
+    std::map<int32_t, ScoreGroup> groups;
+    for (const LevelScoreJoinRow& row : rows) {
+        ScoreGroup& group = groups[row.levelKind];
+        group.row.key = row.levelKind;
+        addScoreSample(group, row);
+    }
+    QList<LevelScoreRow> finished;
+    for (const auto& [kind, group] : groups)
+        finished.append(finishScoreRow(group));
+    return finished;
+}
+
+
+QList<LevelScoreRow> levelScoresBySymbol(const QList<LevelScoreJoinRow>& rows)
+{
     QHash<QString, ScoreGroup> groups;
-    for (const LevelScoreJoinRow& row : scorecardRows(QString(), -1)) {
+    for (const LevelScoreJoinRow& row : rows) {
         ScoreGroup& group = groups[row.symbol];
         group.row.label = row.symbol;
         addScoreSample(group, row);
@@ -195,10 +216,10 @@ QList<LevelScoreRow> LevelsStore::scorecardBySymbol() const
     return finished;
 }
 
-ReactionDistribution LevelsStore::reactionDistribution(const QString& symbol, int32_t kind) const
+ReactionDistribution levelReactionsOf(const QList<LevelScoreJoinRow>& rows)
 {
     ReactionDistribution spread;
-    for (const LevelScoreJoinRow& row : scorecardRows(symbol, kind)) {
+    for (const LevelScoreJoinRow& row : rows) {
         if (row.touchKind < 0)
             continue;
         const double reaction = row.reactionTicks;
@@ -220,7 +241,7 @@ ReactionDistribution LevelsStore::reactionDistribution(const QString& symbol, in
     return spread;
 }
 
-QList<LevelDecayBand> LevelsStore::decayAnalysis(const QString& symbol, int32_t kind) const
+QList<LevelDecayBand> levelDecayOf(const QList<LevelScoreJoinRow>& rows)
 {
     QList<LevelDecayBand> bands;
     QList<QSet<int64_t>> levels;
@@ -230,7 +251,7 @@ QList<LevelDecayBand> LevelsStore::decayAnalysis(const QString& symbol, int32_t 
         bands.append(band);
         levels.append(QSet<int64_t>());
     }
-    for (const LevelScoreJoinRow& row : scorecardRows(symbol, kind)) {
+    for (const LevelScoreJoinRow& row : rows) {
         if (!isTouchAfterCreation(row))
             continue;
         const int64_t age = row.touchTsMs - row.createdMs;
@@ -252,12 +273,10 @@ QList<LevelDecayBand> LevelsStore::decayAnalysis(const QString& symbol, int32_t 
     return bands;
 }
 
-LevelArchetypePick LevelsStore::bestArchetype(const QString& symbol, int32_t minDecisions) const
+LevelArchetypePick bestLevelArchetypeOf(const QList<LevelScoreRow>& byKind, int32_t minDecisions)
 {
-    const QList<LevelScoreRow> candidates =
-        symbol.isEmpty() ? scorecardByKind() : scoreByKind(scorecardRows(symbol, -1));
     LevelArchetypePick pick;
-    for (const LevelScoreRow& row : candidates) {
+    for (const LevelScoreRow& row : byKind) {
         const int32_t decisions = row.respectedCount + row.brokenCount;
         if (decisions < minDecisions || std::isnan(row.respectRate))
             continue;

@@ -120,6 +120,16 @@ protected:
     }
 
     static QList<double> curve(std::initializer_list<double> values) { return QList<double>(values); }
+    // The equity board's chips; the other boards register click targets of their own.
+    static QList<HitRect> chipHits(const JournalAnalyticsView& view)
+    {
+        QList<HitRect> chips;
+        for (const HitRect& hit : view.hits) {
+            if (hit.kind == JournalAnalyticsView::kHitSeriesChip)
+                chips.append(hit);
+        }
+        return chips;
+    }
     static const HitRect* hitOf(const JournalAnalyticsView& view, int value)
     {
         for (const HitRect& hit : view.hits) {
@@ -316,7 +326,7 @@ TEST_F(JournalAnalyticsViewChild, EquityCurvesSplitTheMistakes)
     const HitRect* tagChip = hitOf(view, mistake);
     ASSERT_NE(tagChip, nullptr);
     EXPECT_EQ(tagChip->rect.left(), exMistakes->rect.right() + 1 + 4);
-    EXPECT_EQ(view.hits.size(), 3);
+    EXPECT_EQ(chipHits(view).size(), 3);
 
     EXPECT_TRUE(bandShows(view, shot, QStringLiteral("MISTAKES -$50 · 1 TRD"), uiPalette().negative));
     EXPECT_GT(pixelsNear(view, shot, QColor(34, 197, 94)), 0) << "the ex-mistakes line";
@@ -348,7 +358,7 @@ TEST_F(JournalAnalyticsViewChild, ChipClicksRepaintFromTheCache)
     QTest::mouseClick(&view, Qt::LeftButton, {}, hitOf(view, mistake)->rect.center());
     EXPECT_TRUE(view.selectedTagIds.isEmpty());
     EXPECT_TRUE(emptyStateShows(view, view.grab(), "select a series chip above"));
-    EXPECT_EQ(view.hits.size(), 3) << "the chips stay clickable";
+    EXPECT_EQ(chipHits(view).size(), 3) << "the chips stay clickable";
     QTest::mouseClick(&view, Qt::LeftButton, {}, hitOf(view, mistake)->rect.center());
     EXPECT_EQ(view.selectedTagIds, QList<int32_t>{mistake});
 
@@ -414,8 +424,9 @@ TEST_F(JournalAnalyticsViewChild, EmptyJournalShowsOnlyTheAllChip)
     JournalAnalyticsView view;
     view.resize(860, 540);
     const QPixmap shot = view.grab();
-    ASSERT_EQ(view.hits.size(), 1);
-    EXPECT_EQ(view.hits.front().value, JournalAnalyticsView::kChipAll);
+    const QList<HitRect> chips = chipHits(view);
+    ASSERT_EQ(chips.size(), 1);
+    EXPECT_EQ(chips.front().value, JournalAnalyticsView::kChipAll);
     EXPECT_TRUE(emptyStateShows(view, shot, "no closed trades in range"));
     EXPECT_EQ(view.calendarMonth, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
     // No mistakes line in the band: its right end is the band's fill.
@@ -497,13 +508,14 @@ TEST_F(JournalAnalyticsViewChild, NarrowQuadrantEndsTheChipRowAtTheFirstNameThat
     EXPECT_EQ(board.width(), 491);
     EXPECT_EQ(board.height(), 248);
     int tagChips = 0;
-    for (const HitRect& hit : view.hits) {
+    const QList<HitRect> chips = chipHits(view);
+    for (const HitRect& hit : chips) {
         EXPECT_LE(hit.rect.right() + 1, board.right() - 4);
         tagChips += hit.value >= 0 ? 1 : 0;
     }
     ASSERT_GT(tagChips, 0);
     ASSERT_LT(tagChips, 8);
-    EXPECT_EQ(view.hits.last().value, ids[tagChips - 1]) << "chips in the order of the tag table";
+    EXPECT_EQ(chips.last().value, ids[tagChips - 1]) << "chips in the order of the tag table";
 
     // A selected tag without a chip keeps its line; wider, its chip shows.
     view.selectedTagIds.append(ids[7]);

@@ -720,6 +720,7 @@ TEST(JournalDbRowsClosed, EveryOperationAnswersEmptyWhenTheOpenFailed)
     testing_support::expectPassesInChild("JournalDbRowsClosedChild.EveryOperationAnswersEmpty",
                                          {{QStringLiteral("HOME"), home.path()},
                                           {QString::fromLatin1(kClosedChildVar), QStringLiteral("1")}});
+    testing_support::expectStartsEveryChild("JournalDbRowsClosedChild", {"EveryOperationAnswersEmpty"});
 }
 
 } // namespace

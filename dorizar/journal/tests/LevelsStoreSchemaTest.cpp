@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -336,6 +337,13 @@ TEST_F(LevelsStoreProcessTest, ALostHandleFailsEveryOperationAndKeepsNothingAsid
 {
     testing_support::expectPassesInChild("LevelsStoreChild.LostHandle",
                                          levelsChildEnv(home.path(), QStringLiteral("lost")));
+}
+
+TEST_F(LevelsStoreProcessTest, EveryChildCaseIsStartedByAParent)
+{
+    testing_support::expectStartsEveryChild("LevelsStoreChild", {"Schema", "MemoryFallback", "LostHandle", "Restart"});
+    EXPECT_NONFATAL_FAILURE((testing_support::expectStartsEveryChild("LevelsStoreChild", {"Schema", "MemoryFallback", "LostHandle"})),
+                            "LevelsStoreChild.Restart is started by no parent");
 }
 
 TEST_F(LevelsStoreProcessTest, LevelsTouchesAndBackfillSurviveARestart)

@@ -167,6 +167,7 @@ TEST(TagChipWallLayoutTest, GroupedCaptionsAndAnEmptyWallOnTheirOwnTags)
     ASSERT_TRUE(home.isValid());
     expectPassesInChild("TagChipWallChild.GroupedAndEmpty",
                         ChildEnv{{QStringLiteral("HOME"), home.path()}, {QString::fromLatin1(kTagWallChildVar), QStringLiteral("1")}});
+    testing_support::expectStartsEveryChild("TagChipWallChild", {"GroupedAndEmpty"});
 }
 
 TEST(TagChipWallChild, GroupedAndEmpty)

@@ -254,6 +254,7 @@ TEST(TradeStoreOpenTripsRestartTest, CheckpointsComeBackOrAreDroppedAtTheNextSta
                        {QStringLiteral("VELTRANE_LOG_LEVEL"), QStringLiteral("info")}};
     expectPassesInChild("TradeStoreOpenTripsChild.SeedCheckpoints", env);
     expectPassesInChild("TradeStoreOpenTripsChild.RestoreCheckpoints", env);
+    testing_support::expectStartsEveryChild("TradeStoreOpenTripsChild", {"SeedCheckpoints", "RestoreCheckpoints"});
 }
 
 class TradeStoreOpenTripsChild : public ::testing::Test {

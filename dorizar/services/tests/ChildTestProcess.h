@@ -17,6 +17,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,6 +47,17 @@ inline std::vector<std::string> childTestNames(const char* suite)
             names.push_back(found.GetTestInfo(j)->name());
     }
     return names;
+}
+
+// For a parent that starts its children by name (each under an environment of its own):
+// fails naming every case of `suite` that `started` leaves out, so that a case added to
+// the suite without a parent to start it cannot pass unseen.
+inline void expectStartsEveryChild(const char* suite, const std::vector<std::string>& started)
+{
+    for (const std::string& name : childTestNames(suite)) {
+        EXPECT_NE(std::find(started.begin(), started.end(), name), started.end())
+            << suite << "." << name << " is started by no parent";
+    }
 }
 
 // The child's output; the test fails unless the child ran exactly that test and passed.
