@@ -347,5 +347,4 @@ void JournalAnalyticsView::toggleSeriesChip(int value)
         selectedTagIds.append(value);
 }
 
-
 } // namespace veltrane

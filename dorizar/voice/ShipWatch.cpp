@@ -554,11 +554,14 @@ bool ShipWatch::brandedVoiceRefusal(const QString& text, QString* reason, TtsVoi
     const QString language = currentLanguage();
     if (const auto* clips = qobject_cast<const ConcatTtsVoice*>(speaking)) {
         const QString translated = translateCalloutLine(text);
-        if (clips->resolveClips(translated, nullptr))
+        QString missing;
+        if (clips->resolveClips(translated, nullptr, &missing))
             return true;
         if (reason) {
-            const QString first = translated.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
-            *reason = QStringLiteral("no %1 clip for \"%2\"").arg(language, first);
+            // The clip voice names the first token it has no clip for.
+            if (missing.isEmpty())
+                missing = translated.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+            *reason = QStringLiteral("no %1 clip for \"%2\"").arg(language, missing);
         }
         return false;
     }
