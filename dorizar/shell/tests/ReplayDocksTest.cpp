@@ -164,10 +164,10 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
     for (const auto& c : cases) {
         shell->extraPanels.clear();
         shell->runSimGymDialog = [&](SimGymDialog& dialog) {
-            dialog.symbol = QString::fromUtf8(c.symbol);
+            dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"))->setText(QString::fromUtf8(c.symbol));
             dialog.blind = true;
-            dialog.drillStartMs = 1000;
-            dialog.drillEndMs = 5000;
+            dialog.blindFromMs = 1000;
+            dialog.blindToMs = 5000;
             return c.accept;
         };
         shell->openSimGym();
