@@ -30,28 +30,6 @@ using testing_support::IsolatedHomeFixture;
 
 constexpr int64_t kGymDayMs = 86'400'000;
 
-// Answers each new modal prompt the dialog opens while it lives.
-class GymPromptDriver : public QObject {
-public:
-    explicit GymPromptDriver(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != last_) {
-                last_ = modal;
-                answer_(modal);
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-    QPointer<QWidget> last_;
-};
-
 class SimGymDialogTest : public IsolatedHomeFixture {
 protected:
     SimGymDialogTest() { testing_support::replayTestApp(); }
@@ -277,7 +255,7 @@ TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
     EXPECT_FALSE(dialog.selectedId().isEmpty());
     EXPECT_NE(dialog.selectedId(), saved.id);
 
-    GymPromptDriver renamer([](QWidget* modal) {
+    testing_support::ModalDriver renamer([](QWidget* modal) {
         if (auto* edit = modal->findChild<QLineEdit*>())
             edit->setText(QStringLiteral("Renamed drill"));
         modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -308,7 +286,7 @@ TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)
     ASSERT_TRUE(QFile::remove(drillScenarioPath(drill.id)));
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
-    GymPromptDriver reader([&](QWidget* modal) {
+    testing_support::ModalDriver reader([&](QWidget* modal) {
         for (QLabel* label : modal->findChildren<QLabel*>())
             if (label->text().contains(QStringLiteral("scenario not found"))) {
                 shown = label->text();
