@@ -7,6 +7,7 @@
 #include "journal/TradeStore.h"
 #include "replay/ClipAudio.h"
 #include "replay/ClipEncoder.h"
+#include "replay/DrillScenario.h"
 #include "replay/SessionRecorder.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
@@ -158,6 +159,10 @@ constexpr char kFilmBarOverlay[] = "NO TAPE FOR THIS WINDOW\nBAR REPLAY — 1-mi
 constexpr char kFilmBarSimBanner[] = "●  VIR ADO — BAR REPLAY, NO TAPE  ·  review only: there are no prints to fill "
                                      "against, so order entry is off";
 constexpr char kFilmUserAgent[] = "veltrane-dorizar/gamefilm";
+constexpr char kFilmSaveDrillPromptTitle[] = "Save Drill — Vir Ado Library";
+constexpr char kFilmSaveDrillTitle[] = "Save Drill";
+constexpr char kFilmSaveDrillDone[] =
+    "Saved to the Vir Ado library as \"%1\".\nPick it from Journal ▸ Vir Ado — or export it there as a file to share.";
 constexpr int kFilmEpisodesTimeoutMs = 15'000;
 constexpr int kFilmMaxBookGaps = 256;
 constexpr qint64 kFilmEpisodeJoinMs = 5'000;
@@ -764,6 +769,74 @@ void GameFilmWindow::flattenSim()
     // At the last print and with the symbol's own tick: a resting close on a stale print
     // never fills, and a fixed quarter would fill a 0.01-tick symbol 12.5 ticks away.
     paper_->flattenAtLast(symbol_, tickSize_);
+}
+
+void GameFilmWindow::runItAgain()
+{
+    if (mode_ != 1 || !paper_ || symbol_.isEmpty() || barMode_)
+        return;
+    const ReplayFeed::State state = feed_->state();
+    if (state == ReplayFeed::State::Idle || state == ReplayFeed::State::Loading || state == ReplayFeed::State::Error)
+        return;
+    feed_->pause();
+    // Closed at the last print with the symbol's own tick: a market order would wait for the
+    // first print of the rewound tape and fill at the window's start.
+    if (paper_->positionFor(symbol_.toUpper()).qty != 0)
+        paper_->flattenAtLast(symbol_, tickSize_);
+    paper_->cancelAllFor(symbol_);
+    ++attempt_;
+    if (!myTapeOn_)
+        tapeFills_ = simFills_;
+    simFills_.clear();
+    refreshTapeMarks();
+    resetForWindow(symbol_, fromMs_, toMs_, contextLine_);
+    setTapeBadges(feed_->truncated() || feed_->clamped(), feed_->tickCount() == 0);
+    onDepthLoaded(int(feed_->depthSnapshots().size()), feed_->depthTruncated());
+    const QList<PaperOrder> orders = paper_->ordersFor(symbol_);
+    const PaperPosition position = paper_->positionFor(symbol_.toUpper());
+    ladder_->setWorkingOrders(orders);
+    ladder_->setPaperPosition(position);
+    chart_->setWorkingOrders(orders);
+    chart_->setPaperPosition(position);
+    const QList<ReplayFeed::DepthSnapshot>& snapshots = feed_->depthSnapshots();
+    const bool bookStartsLate = snapshots.isEmpty() || snapshots.first().tUs / 1000 > feed_->fromMs();
+    showPlaceholderBook(feed_->firstPrintPrice(), bookLoaded_ && bookStartsLate);
+    feed_->seek(feed_->fromMs());
+    feed_->play();
+}
+
+QString GameFilmWindow::saveWindowAsDrill(const QString& name, const QString& note, QString* error)
+{
+    DrillScenario drill;
+    drill.name = name;
+    drill.note = note;
+    drill.symbol = symbol_;
+    // The backend may have narrowed the window; the drill keeps what was recorded.
+    const bool feedWindow = feed_->fromMs() < feed_->toMs();
+    drill.fromMs = feedWindow ? feed_->fromMs() : fromMs_;
+    drill.toMs = feedWindow ? feed_->toMs() : toMs_;
+    if (!saveDrillScenario(&drill, error))
+        return {};
+    return drill.id;
+}
+
+void GameFilmWindow::saveDrill()
+{
+    if (symbol_.isEmpty() || fromMs_ <= 0)
+        return;
+    QString name = QStringLiteral("%1 %2").arg(
+        symbol_, QDateTime::fromMSecsSinceEpoch(fromMs_).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    QString note;
+    if (!promptDrillName(this, QString::fromUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
+        return;
+    QString error;
+    const QString id = saveWindowAsDrill(name, note, &error);
+    const QString title = QString::fromUtf8(kFilmSaveDrillTitle);
+    if (id.isEmpty()) {
+        prompt::info(this, title, error);
+        return;
+    }
+    prompt::info(this, title, QString::fromUtf8(kFilmSaveDrillDone).arg(name));
 }
 
 void GameFilmWindow::setMyTape(bool on)

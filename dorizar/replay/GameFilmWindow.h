@@ -217,6 +217,8 @@ public:
     void placeSimOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int tpTicks,
                        int slTicks, double tick, int bracketMode);
     void placeSimMarketOrderQty(bool buy, int qty);
+    // The window as a library drill: the new drill's id, or empty with the reason in `error`.
+    QString saveWindowAsDrill(const QString& name, const QString& note, QString* error);
     int ensureDrillTag();
     int ensureAttemptTag();
     int drillTagId() const { return drillTagId_; }
@@ -276,10 +278,10 @@ public:
 public slots:
     // Later steps fill these; their buttons are wired already.
     void onClipRequested();
-    void runItAgain() {}
+    void runItAgain();
     void startEvalSession(int /*index*/) {}
     void showScorecard(bool /*on*/) {}
-    void saveDrill() {}
+    void saveDrill();
     void declareSetup() {}
     void placeSimMarketOrder(bool buy);
     void onEvalCheck() {}
