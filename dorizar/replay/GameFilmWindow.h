@@ -3,12 +3,15 @@
 // on a ladder on the right. Game Film reviews; Vir Ado drills with simulated orders.
 #pragma once
 
+#include "journal/JournalRecords.h"
 #include "replay/EvalRun.h"
 #include "replay/ReplayFeed.h"
 #include "replay/VoiceNoteMark.h"
 #include "charts/FilmMark.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,17 +42,18 @@ class QVBoxLayout;
 namespace veltrane {
 
 class ChartCanvasV3;
-struct JournalFill;
 class DomV2Window;
 class EngineHandle;
 class PaperZorevavEngine;
 
-// A playbook setup a drill trip is attributed to; snapshot -1 = none.
+// A playbook setup a drill trip is attributed to; snapshot -1 or node 0 = none.
 struct DrillSetup {
     qint64 snapshotId = -1;
     int nodeId = 0;
     QString label;
-    int colorIndex = 0;
+    int colorIndex = -1;
+
+    bool isSet() const { return snapshotId >= 0 && nodeId >= 1; }
 };
 
 struct FillMark {
@@ -174,22 +178,27 @@ public:
     double syntheticBookCenter() const { return syntheticBookCenter_; }
     int placeholderBookBuilds() const { return placeholderBookBuilds_; }
 
-    // Re-trades exist only for drills.
-    bool loadRetradeTrade(qint64 tradeId)
-    {
-        if (mode_ != 1 || tradeId <= 0)
-            return false;
-        retradeTradeId = tradeId;
-        return true;
-    }
+    // Makes a closed journal trade the RE-TRADE reference; drills only. A refused call
+    // leaves the window a plain drill.
+    bool setRetradeTrade(qint64 tradeId);
+    // The shell's earlier name for setRetradeTrade.
+    bool loadRetradeTrade(qint64 tradeId) { return setRetradeTrade(tradeId); }
+    bool retradeActive() const { return retradeActive_; }
+    const JournalTrade& retradeTrade() const { return retradeTrade_; }
+    qint64 retradeTradeId() const { return retradeActive_ ? retradeTrade_.id : 0; }
+    // Plays the run over the schedule, one recorded session after another; drills only.
     void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
-                         const QStringList& labels)
-    {
-        evalSymbol = symbol;
-        evalRun = std::move(run);
-        evalSessions = sessions;
-        evalLabels = labels;
-    }
+                         const QStringList& labels);
+    // The session that NEXT SESSION starts.
+    int nextEvalSessionIndex() const { return evalRetrySame_ ? evalSessionIndex_ : evalSessionIndex_ + 1; }
+    // The current session index, plus 1 unless a retry of it is pending.
+    int evalIndexProbe() const { return evalSessionIndex_ + (evalRetrySame_ ? 0 : 1); }
+    QString evalReportText() const;
+    // The PNG's path: "eval-<symbol>-<local time>.png" in "<Pictures>/Veltrane".
+    QString evalReportPath(const QDateTime& localTime) const;
+    QTimer* evalBannerTimer() const { return evalBannerTimer_; }
+    // The tool tip of the last SAVE REPORT.
+    const QString& lastEvalReportMessage() const { return lastEvalReportMessage_; }
 
     // Filming: the window from the clock forward into an MP4 file.
     bool canFilmClip() const { return clipButton && clipButton->isEnabled(); }
@@ -205,7 +214,9 @@ public:
     // The header line as shown (its times follow the display zone).
     QString headerText() const;
     bool scorecardVisible() const;
-    void refreshScorecard() { ++scorecardRefreshes; }
+    void refreshScorecard();
+    // Top right of the window, under the Sim banner when it shows; never left of the window.
+    void placeScorecard();
     int headerRefreshes = 0;
     int scorecardRefreshes = 0;
     int bookSnapshotCount() const { return bookSnapshotCount_; }
@@ -236,8 +247,11 @@ public:
     int simPosition() const { return simPosition_; }
     const QList<FillMark>& simFills() const { return simFills_; }
     DrillSetup declaredSetup;
+    // Declares the setup node of a saved playbook; a snapshot below 0 or a node below 1
+    // clears the declaration. False (nothing changed) outside Vir Ado or for an unknown node.
+    bool setDeclaredSetup(qint64 snapshotId, int nodeId);
+    void refreshSetupButton();
 
-    qint64 retradeTradeId = 0;
     QString evalSymbol;
     std::shared_ptr<EvalRun> evalRun;
     QList<SessionWindow> evalSessions;
@@ -275,16 +289,23 @@ public:
     QFrame* scorecardFrame = nullptr;
     QFrame* evalReportFrame = nullptr;
 
+signals:
+    // SAVE REPORT finished writing (or failed to write) the picture.
+    void evalReportSaved(bool saved, const QString& path);
+
 public slots:
     // Later steps fill these; their buttons are wired already.
     void onClipRequested();
     void runItAgain();
-    void startEvalSession(int /*index*/) {}
-    void showScorecard(bool /*on*/) {}
+    void startEvalSession(int index);
+    void finishEvalSession();
+    void showEvalReport();
+    void saveEvalReport();
+    void showScorecard(bool on);
     void saveDrill();
-    void declareSetup() {}
+    void declareSetup();
     void placeSimMarketOrder(bool buy);
-    void onEvalCheck() {}
+    void onEvalCheck();
     void flattenSim();
 
 private slots:
@@ -391,6 +412,14 @@ private:
     quint64 movesSerial_ = 0;
     bool myMovesPending_ = false;
     DrillSetup tripSetup_;
+    JournalTrade retradeTrade_;
+    bool retradeActive_ = false;
+    QLabel* scorecardLegend_ = nullptr;
+    int playbookCountCache_ = -1;
+    QHash<QString, QStringList> setupConditionCache_;
+    QLabel* evalReportLabel_ = nullptr;
+    QTimer* evalBannerTimer_ = nullptr;
+    QString lastEvalReportMessage_;
 };
 
 } // namespace veltrane

@@ -7,11 +7,13 @@
 #include "journal/tests/JournalTestSupport.h"
 #include "marketdata/DepthBook.h"
 #include "paper/PaperZorevavEngine.h"
+#include "journal/TradeStore.h"
 #include "replay/DrillScenario.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 
 namespace veltrane {
 namespace {
@@ -159,6 +161,72 @@ TEST_F(GameFilmDrillActionsTest, SaveDrillReportsWhereTheDrillWent)
                                      "Vir Ado — or export it there as a file to share."));
     ASSERT_EQ(listDrillScenarios().size(), 1);
     EXPECT_EQ(listDrillScenarios().first().name, QStringLiteral("CL 2026-09-22 10:00"));
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+class GameFilmRetradeTest : public GameFilmDrillActionsTest {
+protected:
+    // A closed ES trip of the user's, inside the drill window.
+    qint64 journalTrip(qint64 openMs, qint64 closeMs, double entry, double exit)
+    {
+        TradeStore& store = TradeStore::instance();
+        EXPECT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, entry, 0.0, QString(), 0.0,
+                                     QStringLiteral("PAPER"), openMs, QString(), QString(), 0, QString()));
+        EXPECT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, exit, 0.0, QString(), 0.0,
+                                     QStringLiteral("PAPER"), closeMs, QString(), QString(), 0, QString()));
+        qint64 id = 0;
+        for (const JournalTrade& trade : store.closedTrades(TradeFilter{}))
+            if (trade.openMs == openMs)
+                id = trade.id;
+        return id;
+    }
+};
+
+TEST_F(GameFilmRetradeTest, OnlyAClosedJournalTradeOfAVirAdoWindowIsTheReference)
+{
+    const qint64 from = drillActionsFromMs();
+    const qint64 id = journalTrip(from + 1'000, from + 2'000, 5000.0, 5001.0);
+    ASSERT_GT(id, 0);
+    GameFilmWindow review(nullptr, false);
+    EXPECT_FALSE(review.setRetradeTrade(id));
+    GameFilmWindow film(nullptr, true);
+    EXPECT_FALSE(film.setRetradeTrade(987654321));
+    EXPECT_FALSE(film.retradeActive());
+    ASSERT_TRUE(film.setRetradeTrade(id));
+    EXPECT_TRUE(film.retradeActive());
+    EXPECT_EQ(film.retradeTradeId(), id);
+    EXPECT_TRUE(film.myTapeButton->isChecked());
+    // The preference stays as the user left it.
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("gamefilm/mytape")));
+    EXPECT_FALSE(film.setRetradeTrade(987654321));
+    EXPECT_EQ(film.retradeTradeId(), 0);
+}
+
+TEST_F(GameFilmRetradeTest, AReTradesLaneIsItsTradeAndItsScorecardOpensAtTheEnd)
+{
+    const qint64 from = drillActionsFromMs();
+    const qint64 id = journalTrip(from + 1'000, from + 2'000, 70.00, 70.02);
+    journalTrip(from + 3'000, from + 4'000, 70.01, 70.03);
+    GameFilmWindow film(nullptr, true);
+    ASSERT_TRUE(film.setRetradeTrade(id));
+    const QByteArray tape = drillActionsTape(from, from + 6'000, 5);
+    ASSERT_TRUE(film.loadFromJson(QStringLiteral("ES"), tape, {}, {}));
+    ASSERT_EQ(film.tapeFills().size(), 2);
+    EXPECT_EQ(film.tapeFills().at(0).tMs, from + 1'000);
+    EXPECT_EQ(film.tapeFills().at(1).tMs, from + 2'000);
+
+    EXPECT_FALSE(film.scorecardVisible());
+    film.show();
+    film.feed()->setSpeed(16);
+    film.feed()->play();
+    ASSERT_TRUE(testing_support::replayWaitFor([&] { return film.feed()->state() == ReplayFeed::State::Finished; }));
+    EXPECT_TRUE(film.scorecardVisible());
+    EXPECT_TRUE(film.scorecardButton->isChecked());
 }
 
 } // namespace
