@@ -1,13 +1,17 @@
 // The journal window's parts over a full book: 5,000 closed trades, 3 open trips and 40
 // tags, offscreen. Budgets: a blotter refresh 5 ms, a sort by NET P&L or SYMBOL 10 ms, a
 // 40-row blotter paint with chips 8 ms, a tag wall paint 1 ms, one store signal's refresh of
-// the journal window 5 ms.
+// the journal window 5 ms. Work that shares the GUI thread's 16 ms: a report card (whole
+// book, and a tag scope with dollars), one ladder's session figures, and the copies EXPORT
+// CSV takes before its worker starts.
 #include "journal/JournalBlotterModel.h"
 #include "journal/JournalBlotterProxy.h"
 #include "journal/JournalBlotterView.h"
 #include "journal/JournalWindow.h"
+#include "journal/ReportCardRenderer.h"
 #include "journal/TagChipDelegate.h"
 #include "journal/TagChipWall.h"
+#include "journal/TradeStats.h"
 #include "journal/TradeStore.h"
 
 #include "journal/tests/JournalTestSupport.h"
@@ -15,6 +19,7 @@
 #include "BenchQtApp.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 
@@ -155,5 +160,58 @@ void BM_JournalTagWallPaint(benchmark::State& state)
     state.counters["tags"] = double(TradeStore::instance().tags().size());
 }
 BENCHMARK(BM_JournalTagWallPaint)->Unit(benchmark::kMicrosecond);
+
+void reportCardBench(benchmark::State& state, const veltrane::ReportCardRequest& request)
+{
+    journalViewsBenchStore();
+    for (auto _ : state) {
+        const QImage card = veltrane::ReportCardRenderer::render(request);
+        benchmark::DoNotOptimize(card.constBits());
+    }
+}
+
+void BM_ReportCardRenderWholeBook(benchmark::State& state)
+{
+    veltrane::ReportCardRequest request;
+    request.title = QStringLiteral("Year to date");
+    reportCardBench(state, request);
+}
+BENCHMARK(BM_ReportCardRenderWholeBook)->Unit(benchmark::kMillisecond);
+
+void BM_ReportCardRenderTagScope(benchmark::State& state)
+{
+    veltrane::ReportCardRequest request;
+    request.title = QStringLiteral("Year to date");
+    request.scopeKind = veltrane::ReportCardTag;
+    request.scopeId = TradeStore::instance().tags().value(2).id;
+    request.scopeLabel = QStringLiteral("Bench tag");
+    request.showDollars = true;
+    reportCardBench(state, request);
+}
+BENCHMARK(BM_ReportCardRenderTagScope)->Unit(benchmark::kMillisecond);
+
+// What the order-routing side does per open ladder at each refresh.
+void BM_TradeStatsForOneLadder(benchmark::State& state)
+{
+    journalViewsBenchStore();
+    veltrane::SymbolSessionQuery query;
+    query.symbol = QStringLiteral("ES");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(veltrane::tradeStatsFor(query).trades);
+}
+BENCHMARK(BM_TradeStatsForOneLadder)->Unit(benchmark::kMillisecond);
+
+void BM_JournalCsvExportCopies(benchmark::State& state)
+{
+    TradeStore& store = journalViewsBenchStore();
+    for (auto _ : state) {
+        const QList<JournalTrade> trades = store.trades(veltrane::TradeFilter());
+        QHash<int, QString> names;
+        for (const veltrane::JournalTag& tag : store.tags())
+            names.insert(tag.id, tag.name);
+        benchmark::DoNotOptimize(trades.size() + names.size());
+    }
+}
+BENCHMARK(BM_JournalCsvExportCopies)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,10 +10,12 @@
 #include "brokers/CryptoExchangeSigning.h"
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
+#include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
+#include "studies/PluginSelfTests.h"
 #include "studies/StudySelfTests.h"
 
 #include <cstdio>
@@ -94,6 +96,22 @@ int runBookAlertTestMode(const ModeRun&)
     return runBookAlertSelfTest();
 }
 
+int runLocalFeedSelfTestMode(const ModeRun&)
+{
+    return runLocalFeedSelfTest();
+}
+
+// The selector's value names the two builds, "v1;v2".
+int runPluginTestMode(const ModeRun& run)
+{
+    return studies::runPluginSelfTest(run.selectorValue, stderr);
+}
+
+int runStudyMarketTestMode(const ModeRun&)
+{
+    return studies::runStudyMarketSelfTest(stderr);
+}
+
 // The selector's value is the picture's path.
 int runPanelShot(const ModeRun& run)
 {
@@ -158,12 +176,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, runStudyMembersTestMode},
     {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, runStudyVersionTestMode},
     {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, runAlertStudyTestMode},
-    {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, runLocalFeedSelfTestMode},
     {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, runBookAlertTestMode},
     {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
+    {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, nullptr},

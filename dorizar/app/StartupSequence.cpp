@@ -7,7 +7,7 @@
 #include "app/StartupArguments.h"
 #include "app/StartupTimers.h"
 #include "app/TimedApplication.h"
-#include "audio/squawk/VoicePacks.h"
+#include "voice/VoicePacks.h"
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
 #include "panels/framework/TerminalPolish.h"

@@ -16,7 +16,9 @@
 
 #include <miniaudio.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace veltrane {
@@ -206,6 +208,177 @@ double audioFileDurationSec(const QString& path)
     return known && rate > 0 ? double(frames) / double(rate) : 0.0;
 }
 
+DecodedAudio decodeAudioFileMono(const QString& path)
+{
+    constexpr ma_uint32 kDefaultRate = 22050;
+    constexpr ma_uint64 kMaxSeconds = 30;
+    DecodedAudio decoded;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return decoded;
+    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 1, 0);
+    ma_decoder decoder;
+    const QByteArray local = QFile::encodeName(path);
+    if (ma_decoder_init_file(local.constData(), &config, &decoder) != MA_SUCCESS)
+        return decoded;
+    const ma_uint32 rate = decoder.outputSampleRate > 0 ? decoder.outputSampleRate : kDefaultRate;
+    const ma_uint64 limit = ma_uint64(rate) * kMaxSeconds;
+    std::vector<float> samples;
+    float block[4096];
+    while (samples.size() < limit) {
+        ma_uint64 read = 0;
+        const ma_uint64 want = std::min<ma_uint64>(std::size(block), limit - samples.size());
+        if (ma_decoder_read_pcm_frames(&decoder, block, want, &read) != MA_SUCCESS || read == 0)
+            break;
+        samples.insert(samples.end(), block, block + read);
+    }
+    ma_decoder_uninit(&decoder);
+    if (samples.empty())
+        return decoded;
+    decoded.samples = std::move(samples);
+    decoded.sampleRate = int(rate);
+    return decoded;
+}
+
+// The speech stream's source: the mixer thread reads what the GUI thread pushes. Until
+// the stream is marked complete an empty buffer plays silence, so the sound keeps going.
+struct SoundEngine::SpeechStream {
+    ma_data_source_base base{};
+    std::mutex mutex;
+    std::vector<float> buffer;
+    std::size_t readPos = 0;
+    bool complete = false;
+    ma_uint32 sampleRate = 22050;
+    ma_sound sound{};
+    bool soundReady = false;
+    bool started = false;
+
+    static ma_result onRead(ma_data_source* source, void* out, ma_uint64 frames, ma_uint64* framesRead)
+    {
+        auto* self = reinterpret_cast<SpeechStream*>(source);
+        auto* samples = static_cast<float*>(out);
+        const std::lock_guard lock(self->mutex);
+        const std::size_t available = self->buffer.size() - self->readPos;
+        const std::size_t take = std::min<std::size_t>(available, std::size_t(frames));
+        std::copy_n(self->buffer.data() + self->readPos, take, samples);
+        self->readPos += take;
+        if (take < frames && self->complete) {
+            if (framesRead)
+                *framesRead = take;
+            return take == 0 ? MA_AT_END : MA_SUCCESS;
+        }
+        std::fill(samples + take, samples + frames, 0.0f);
+        if (framesRead)
+            *framesRead = frames;
+        return MA_SUCCESS;
+    }
+    static ma_result onSeek(ma_data_source*, ma_uint64) { return MA_NOT_IMPLEMENTED; }
+    static ma_result onGetDataFormat(ma_data_source* source, ma_format* format, ma_uint32* channels,
+                                     ma_uint32* rate, ma_channel* channelMap, size_t channelMapCap)
+    {
+        auto* self = reinterpret_cast<SpeechStream*>(source);
+        *format = ma_format_f32;
+        *channels = 1;
+        *rate = self->sampleRate;
+        if (channelMap && channelMapCap > 0)
+            channelMap[0] = MA_CHANNEL_MONO;
+        return MA_SUCCESS;
+    }
+    static ma_result onGetCursor(ma_data_source*, ma_uint64* cursor)
+    {
+        *cursor = 0;
+        return MA_NOT_IMPLEMENTED;
+    }
+    static ma_result onGetLength(ma_data_source*, ma_uint64* length)
+    {
+        *length = 0;
+        return MA_NOT_IMPLEMENTED;
+    }
+    static constexpr ma_data_source_vtable kVtable{onRead, onSeek, onGetDataFormat, onGetCursor, onGetLength,
+                                                   nullptr, 0};
+};
+
+bool SoundEngine::openSpeechStream(int sampleRate, float gain)
+{
+    loadSettingsIfNeeded();
+    if (muted_ || !categoryEnabled("squawk") || !ensureDevice())
+        return false;
+    closeSpeechStream();
+    auto stream = std::make_unique<SpeechStream>();
+    stream->sampleRate = ma_uint32(std::clamp(sampleRate, 8000, 192000));
+    ma_data_source_config config = ma_data_source_config_init();
+    config.vtable = &SpeechStream::kVtable;
+    if (ma_data_source_init(&config, &stream->base) != MA_SUCCESS) {
+        logMessage(LogLevel::Warn, "SoundEngine: speech voice init failed");
+        return false;
+    }
+    const int category = categoryIndex("squawk");
+    ma_sound_group* group = category >= 0 && audio_->groupReady[std::size_t(category)]
+                                ? &audio_->groups[std::size_t(category)]
+                                : nullptr;
+    if (ma_sound_init_from_data_source(&audio_->engine, &stream->base, MA_SOUND_FLAG_NO_SPATIALIZATION, group,
+                                       &stream->sound)
+        != MA_SUCCESS) {
+        ma_data_source_uninit(&stream->base);
+        logMessage(LogLevel::Warn, "SoundEngine: speech voice init failed");
+        return false;
+    }
+    stream->soundReady = true;
+    ma_sound_set_volume(&stream->sound, std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 0.0f);
+    if (ma_sound_start(&stream->sound) != MA_SUCCESS) {
+        ma_sound_uninit(&stream->sound);
+        ma_data_source_uninit(&stream->base);
+        logMessage(LogLevel::Warn, "SoundEngine: speech voice init failed");
+        return false;
+    }
+    stream->started = true;
+    speech_ = std::move(stream);
+    return true;
+}
+
+bool SoundEngine::pushSpeechPcm(const float* samples, int count)
+{
+    if (!speech_ || !samples || count <= 0)
+        return false;
+    const std::lock_guard lock(speech_->mutex);
+    if (speech_->complete || speech_->buffer.size() + std::size_t(count) > std::size_t(kSpeechBufferLimit))
+        return false;
+    speech_->buffer.insert(speech_->buffer.end(), samples, samples + count);
+    return true;
+}
+
+void SoundEngine::finishSpeechStream()
+{
+    if (!speech_)
+        return;
+    const std::lock_guard lock(speech_->mutex);
+    speech_->complete = true;
+}
+
+void SoundEngine::closeSpeechStream()
+{
+    if (!speech_)
+        return;
+    if (speech_->soundReady) {
+        ma_sound_stop(&speech_->sound);
+        ma_sound_uninit(&speech_->sound);
+    }
+    ma_data_source_uninit(&speech_->base);
+    speech_.reset();
+}
+
+bool SoundEngine::isSpeechPlaying() const
+{
+    return speech_ && speech_->started && !ma_sound_at_end(&speech_->sound);
+}
+
+bool SoundEngine::closeSpeechStreamWhenPlayedOut()
+{
+    if (isSpeechPlaying())
+        return false;
+    closeSpeechStream();
+    return true;
+}
+
 SoundEngine& SoundEngine::instance()
 {
     static SoundEngine engine;
@@ -220,6 +393,7 @@ SoundEngine::SoundEngine()
 
 SoundEngine::~SoundEngine()
 {
+    closeSpeechStream();
     shutdownDevice();
     if (audio_ && audio_->contextReady)
         ma_context_uninit(&audio_->context);
@@ -420,6 +594,7 @@ void SoundEngine::shutdownDevice()
 {
     if (!isEngineOpen())
         return;
+    closeSpeechStream();
     stopAll();
     for (int c = 0; c < kSoundCategoryCount; ++c) {
         if (audio_->groupReady[std::size_t(c)])

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct ma_engine;
 
@@ -37,6 +38,13 @@ bool isHeadlessAudioRun();
 
 // Decoded length of an audio file in seconds; 0 when it is missing or does not decode.
 double audioFileDurationSec(const QString& path);
+
+// A file's audio as mono float samples (channels averaged), at most its first 30 seconds.
+struct DecodedAudio {
+    std::vector<float> samples;
+    int sampleRate = 0;  // 22050 when the decoder reports none; 0 when nothing decoded
+};
+DecodedAudio decodeAudioFileMono(const QString& path);
 
 class SoundEngine : public QObject {
     Q_OBJECT
@@ -56,6 +64,19 @@ public:
     bool playClip(const QString& relativePath, double gain);
     // Stops and frees every cue voice.
     void stopAll();
+
+    // The one speech stream: mono float samples pushed by a speech voice, played in the
+    // "squawk" category. Opening replaces any earlier stream.
+    static constexpr qsizetype kSpeechBufferLimit = 5760000;
+    bool openSpeechStream(int sampleRate, float gain);
+    // False without an open stream, after finish, for no samples or past the buffer limit.
+    bool pushSpeechPcm(const float* samples, int count);
+    // What is buffered plays out, then the stream is at its end.
+    void finishSpeechStream();
+    void closeSpeechStream();
+    bool isSpeechPlaying() const;
+    // Closes the stream once it has played out; false while it still plays.
+    bool closeSpeechStreamWhenPlayedOut();
 
     // The file play would use now and where it came from; loads settings first.
     QString cuePathFor(int event, SoundSource* source = nullptr);
@@ -241,7 +262,9 @@ private:
     bool categoryEnabled(const char* key) const;
     bool eventEnabled(int event) const { return eventEnabled_.value(event, true); }
 
+    struct SpeechStream;
     std::unique_ptr<AudioState> audio_;
+    std::unique_ptr<SpeechStream> speech_;
     bool headlessDisabled_ = false;
     int attempts_ = 0;
     int64_t nextRetryAt_ = 0;

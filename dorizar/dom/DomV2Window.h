@@ -20,7 +20,7 @@
 #include "ui/ChartTheme.h"
 #include "ui/SkiaGlCanvas.h"
 #include "zorevav/EdgeHint.h"
-#include "zorevav/SymbolSessionStats.h"
+#include "journal/TradeStats.h"
 
 #include <QElapsedTimer>
 #include <QHash>

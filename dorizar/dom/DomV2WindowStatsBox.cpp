@@ -85,43 +85,43 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
 
     if (!s.valid)
         add(QStringLiteral("OPEN"), kStatsDash, ink.muted);
-    else if (!s.inPosition)
+    else if (!s.positionOpen)
         add(QStringLiteral("OPEN"), translate(QStringLiteral("FLAT")), ink.secondary);
-    else if (!s.openPnlMarked)
+    else if (!s.unrealizedKnown)
         add(QStringLiteral("OPEN"), kStatsDash, ink.muted);
     else
-        add(QStringLiteral("OPEN"), signedDollarText(s.openPnl), ink.sign(s.openPnl));
+        add(QStringLiteral("OPEN"), signedDollarText(s.unrealizedPnl), ink.sign(s.unrealizedPnl));
 
     if (!s.valid) {
         add(QStringLiteral("SESSION"), translate(QStringLiteral("WAITING")), ink.secondary);
     } else if (s.trades == 0) {
         add(QStringLiteral("SESSION"), translate(QStringLiteral("NO TRADES")), ink.secondary);
     } else {
-        const QString star = s.feesKnown ? QString() : QStringLiteral(" *");
-        add(QStringLiteral("NET") + star, signedDollarText(s.netPnl), ink.sign(s.netPnl));
-        add(QStringLiteral("GROSS"), signedDollarText(s.grossPnl), ink.sign(s.grossPnl));
-        add(QStringLiteral("COMM") + star, dollarText(s.commission), ink.primary);
+        const QString star = s.feesAllReported ? QString() : QStringLiteral(" *");
+        add(QStringLiteral("NET") + star, signedDollarText(s.net), ink.sign(s.net));
+        add(QStringLiteral("GROSS"), signedDollarText(s.gross), ink.sign(s.gross));
+        add(QStringLiteral("COMM") + star, dollarText(s.fees), ink.primary);
         add(QStringLiteral("TRADES"), QString::number(s.trades), ink.primary);
-        add(QStringLiteral("CONTRACTS"), QString::number(s.contracts), ink.primary);
-        if (s.profitFactorState == 0)
+        add(QStringLiteral("CONTRACTS"), QString::number(s.quantity), ink.primary);
+        if (s.profitFactorKind == ProfitFactorKind::None)
             add(QStringLiteral("PF"), kStatsDash, ink.muted);
-        else if (s.profitFactorState == 1)
+        else if (s.profitFactorKind == ProfitFactorKind::NoLosses)
             add(QStringLiteral("PF"), translate(QStringLiteral("NO LOSSES")), ink.secondary);
-        else if (s.profitFactorState == 2)
+        else if (s.profitFactorKind == ProfitFactorKind::Value)
             add(QStringLiteral("PF"), QString::asprintf("%.2f", s.profitFactor), ink.primary);
-        add(QStringLiteral("AVG WIN"), s.wins < 1 ? kStatsDash : signedDollarText(s.avgWin),
-            s.wins < 1 ? ink.muted : ink.sign(s.avgWin));
-        add(QStringLiteral("AVG LOSS"), s.losses < 1 ? kStatsDash : signedDollarText(s.avgLoss),
-            s.losses < 1 ? ink.muted : ink.sign(s.avgLoss));
+        add(QStringLiteral("AVG WIN"), s.winners < 1 ? kStatsDash : signedDollarText(s.avgWin),
+            s.winners < 1 ? ink.muted : ink.sign(s.avgWin));
+        add(QStringLiteral("AVG LOSS"), s.losers < 1 ? kStatsDash : signedDollarText(s.avgLoss),
+            s.losers < 1 ? ink.muted : ink.sign(s.avgLoss));
         add(QStringLiteral("W / L"),
-            s.wins + s.losses < 1 ? kStatsDash : QString::asprintf("%d / %d  %.1f%%", s.wins, s.losses, s.winRatePct),
+            s.winners + s.losers < 1 ? kStatsDash : QString::asprintf("%d / %d  %.1f%%", s.winners, s.losers, s.winRatePct),
             ink.primary);
         if (s.hasCurve) {
             const bool drawdown = std::abs(s.maxDrawdown) > 1e-9;
             add(QStringLiteral("DRAWDOWN"),
                 drawdown ? QString::asprintf("-$%.2f", std::abs(s.maxDrawdown)) : dollarText(0),
                 drawdown ? ink.down : ink.secondary);
-            add(QStringLiteral("RUNUP"), dollarText(s.maxRunup), s.maxRunup > 1e-9 ? ink.up : ink.secondary);
+            add(QStringLiteral("RUNUP"), dollarText(s.maxRunUp), s.maxRunUp > 1e-9 ? ink.up : ink.secondary);
         } else {
             add(QStringLiteral("DD / RUNUP"), translate(QStringLiteral("%1 TRADE — NO CURVE")).arg(s.trades), ink.muted);
         }
@@ -172,13 +172,13 @@ DomStatsBoxContent DomV2Window::statsBoxContentFor(const SymbolSessionStats& s, 
                 translate(QStringLiteral("* edge: %1 estimated, %2 with no fee data — gross")).arg(estimated).arg(missing));
     }
 
-    if (s.valid && !s.feesKnown) {
-        box.sessionNotes.append(s.feeNote);
-        if (s.missingFeeFills < 1) {
-            box.sessionNotes.append(translate(QStringLiteral("* %1 estimated from your schedule")).arg(s.estimatedFeeFills));
+    if (s.valid && !s.feesAllReported) {
+        box.sessionNotes.append(s.commissionNote);
+        if (s.unverifiedFeeTrades < 1) {
+            box.sessionNotes.append(translate(QStringLiteral("* %1 estimated from your schedule")).arg(s.estimatedFeeTrades));
             box.sessionNotes.append(translate(QStringLiteral("* fees estimated")));
         } else {
-            box.sessionNotes.append(translate(QStringLiteral("* no fee data on %1 — net is gross")).arg(s.missingFeeFills));
+            box.sessionNotes.append(translate(QStringLiteral("* no fee data on %1 — net is gross")).arg(s.unverifiedFeeTrades));
             box.sessionNotes.append(translate(QStringLiteral("* net is gross")));
         }
     }

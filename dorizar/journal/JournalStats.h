@@ -78,6 +78,10 @@ struct RMultipleHistogram {
     std::array<int32_t, 8> bins{};
     int32_t noStop = 0; // closed trades without an R
 };
+using RHistogram = RMultipleHistogram;
+
+// The bin (0 to 7) of a known R multiple: floor(R) clamped to -4..3, plus 4.
+int rHistogramBin(double r);
 
 struct PerformanceStats {
     TradeSummary summary; // closed trades only

@@ -8,14 +8,17 @@
 #include "journal/JournalBlotterModel.h"
 #include "journal/JournalBlotterProxy.h"
 #include "journal/JournalBlotterView.h"
+#include "journal/JournalCsv.h"
 #include "journal/JournalDebriefView.h"
 #include "journal/JournalRecords.h"
+#include "journal/JournalSaveFileName.h"
 #include "journal/JournalSummaryStrip.h"
 #include "journal/RaiseOrOpenDialog.h"
 #include "journal/TagEditorDialog.h"
 #include "journal/DaySummary.h"
 #include "journal/TagPalette.h"
 #include "journal/PlaybookPickerChip.h"
+#include "journal/ReportCardExport.h"
 #include "journal/StarRater.h"
 #include "journal/TagChipDelegate.h"
 #include "journal/TagChipWall.h"
@@ -31,6 +34,7 @@
 #include "voice/SquawkEngine.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -809,7 +813,7 @@ void JournalWindow::setViewMode(int mode)
 
 void JournalWindow::onDayCardToClipboard()
 {
-    ++dayCardCopies;
+    copyDayCardToClipboard(this, currentFilter(), localNow().date());
 }
 
 void JournalWindow::selectAllRange()
@@ -897,8 +901,37 @@ void JournalWindow::refreshAll()
     }
 }
 
-void JournalWindow::onExportCsv() {}
-void JournalWindow::onExportReportCard() {}
+void JournalWindow::onExportCsv()
+{
+    const QString path = askJournalSaveFileName(this, translate(QStringLiteral("Export trades")),
+                                                QStringLiteral("journal_trades.csv"), QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    TradeStore& store = TradeStore::instance();
+    const QList<JournalTrade> trades = store.trades(currentFilter());
+    QHash<int, QString> tagNames;
+    for (const JournalTag& tag : store.tags())
+        tagNames.insert(tag.id, tag.name);
+    const qsizetype count = trades.size();
+    exportCsvButton->setEnabled(false);
+    showStatus(QStringLiteral("Exporting %1 trade(s)…").arg(count));
+    startJournalCsvExport(this, path, trades, tagNames, [this, path, count](bool written) {
+        exportCsvButton->setEnabled(true);
+        showStatus(written ? QStringLiteral("Exported %1 trade(s) → %2").arg(QString::number(count), QFileInfo(path).fileName())
+                           : QStringLiteral("Export FAILED — could not write %1").arg(path));
+    });
+}
+
+void JournalWindow::onExportReportCard()
+{
+    const TradeFilter current = currentFilter();
+    ReportCardExportDialog dialog(current, &TradeStore::instance(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    dialog.rememberMoneyChoice();
+    // Read after the dialog's own event loop: the store may have changed meanwhile.
+    exportReportCardImage(this, dialog.request(current, periodCombo->currentIndex(), localNow().date()));
+}
 void JournalWindow::onWatchFolder()
 {
     // The tooltip follows WatchedFolderImport::folderChanged.

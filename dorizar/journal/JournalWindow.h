@@ -147,9 +147,6 @@ public:
     void flushPendingNoteSaves();
     void saveHeaderState();
 
-    // Counted until the day card export lands.
-    int dayCardCopies = 0;
-
     // Stand-ins for the auto-import questions; unset, the real box and chooser run.
     AutoImportPrompts autoImportPrompts;
     // Runs the blotter's context menu and returns the chosen entry (null when dismissed);

@@ -1,5 +1,6 @@
 #include "journal/TradeProvenance.h"
 
+#include "journal/TradeStore.h"
 #include "ui/Translate.h"
 
 namespace veltrane {
@@ -47,6 +48,15 @@ QString fillProvenanceLabel(const QList<JournalTrade>& trades)
     if (imported)
         return QStringLiteral("includes imported history");
     return QStringLiteral("no journaled fills");
+}
+
+QString fillProvenanceLabelFor(const TradeFilter& filter, const TradeStore* store)
+{
+    TradeFilter seen = filter;
+    seen.excludeAccount.clear();
+    seen.excludeFillSource.clear();
+    seen.includeOpen = false;
+    return fillProvenanceLabel((store ? *store : TradeStore::instance()).trades(seen));
 }
 
 QString commissionProvenanceNote(const QList<JournalTrade>& trades)

@@ -9,9 +9,15 @@
 
 namespace veltrane {
 
+class TradeStore;
+
 // "live fills", "paper only", "includes simulated", ... (untranslated). Paper counts as
 // simulated in the wording, so a list with any paper fill is never "live fills".
 QString fillProvenanceLabel(const QList<JournalTrade>& trades);
+
+// The label of the closed trades the filter accepts, its account and fill-source exclusions
+// cleared so simulated trades are seen and named. A null store is the process-wide one.
+QString fillProvenanceLabelFor(const TradeFilter& filter, const TradeStore* store = nullptr);
 
 // One translated "Commissions: ..." line; empty when every fee was reported.
 QString commissionProvenanceNote(const QList<JournalTrade>& trades);

@@ -61,16 +61,16 @@ double medianOf(QList<double> samples)
 }
 
 // floor(R) clamped to the histogram; an infinite R (a risk of 0) lands in an end bin.
-int rBinOf(double r)
+} // namespace
+
+int rHistogramBin(double r)
 {
     if (r >= kHighestRBin)
-        return kHighestRBin;
+        return kHighestRBin - kLowestRBin;
     if (r < kLowestRBin + 1)
-        return kLowestRBin;
-    return int(std::floor(r));
+        return 0;
+    return int(std::floor(r)) - kLowestRBin;
 }
-
-} // namespace
 
 void StatsAccumulator::add(double net, double r)
 {
@@ -295,7 +295,7 @@ RMultipleHistogram TradeStore::rMultipleHistogram(const TradeFilter& filter) con
             ++histogram.noStop;
             continue;
         }
-        ++histogram.bins[std::size_t(rBinOf(trade.rMultiple) - kLowestRBin)];
+        ++histogram.bins[std::size_t(rHistogramBin(trade.rMultiple))];
     }
     return histogram;
 }

@@ -171,7 +171,7 @@ void LocalDataServer::applySettings()
             emit statusChanged();
         return;
     }
-    if (port < kMinPort || port > kMaxPort) {
+    if (!isBindablePort(port)) {
         stop();
         lastError_ = QStringLiteral("Port %1 isn't one I'll bind. Pick something between %2 and %3.")
                          .arg(port)

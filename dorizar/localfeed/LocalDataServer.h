@@ -68,6 +68,8 @@ public:
     static constexpr int kRequestsPerSecond = 20;
 
     static LocalDataServer& instance();
+    // The ports the server binds: none that needs privileges, none past the range.
+    static bool isBindablePort(int port) { return port >= kMinPort && port <= kMaxPort; }
 
     // Empty names or providers are ignored; a name registered again is replaced.
     void registerFeed(const QString& name, Provider provider, int32_t staleAfterMs);

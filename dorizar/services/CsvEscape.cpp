@@ -12,8 +12,8 @@ bool csvIsNumber(const QString& field)
     return numeric;
 }
 
-// A spreadsheet runs a field starting with one of these; a tab or carriage return may
-// stand before the formula.
+} // namespace
+
 bool csvLooksLikeFormula(const QString& field)
 {
     if (field.isEmpty())
@@ -26,15 +26,16 @@ bool csvLooksLikeFormula(const QString& field)
     return !csvIsNumber(field);
 }
 
-} // namespace
+QString guardCsvFormula(const QString& field)
+{
+    return csvLooksLikeFormula(field) ? u'\'' + field : field;
+}
 
 QString csvEscape(const QString& text, QChar separator)
 {
     if (separator != u',')
         return text;
-    QString field = text;
-    if (csvLooksLikeFormula(field))
-        field.prepend(u'\'');
+    QString field = guardCsvFormula(text);
     // A bare carriage return splits the row in spreadsheet imports too, so it is quoted.
     if (field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')) {
         field.replace(QStringLiteral("\""), QStringLiteral("\"\""));

@@ -15,4 +15,11 @@ namespace veltrane {
 // text as is.
 QString csvEscape(const QString& text, QChar separator);
 
+// A field starting with "=", "+", "-" or "@" that is not a number (percentages count as
+// numbers), or starting with a tab or carriage return, which may stand before a formula.
+bool csvLooksLikeFormula(const QString& field);
+
+// The field with a leading single quote when it looks like a formula, else as it is.
+QString guardCsvFormula(const QString& field);
+
 } // namespace veltrane

@@ -315,6 +315,7 @@ const Entry kWorkflow[] = {
     {"&Market Clock", "Ctrl+Shift+M", "onAddMarketClockPanel"},
     {"Sound &Lab", nullptr, "onAddSoundLabPanel"},
     {"&Commander Profile", nullptr, "onAddCommanderProfilePanel"},
+    {"Tavrin's &Yesterday (her receipt of the day before)", nullptr, "onAddTavrinYesterdayPanel"},
     {"Contract &Specs", nullptr, "onAddContractSpecsPanel"},
     {"Ship's Code&x (databank)", nullptr, "onAddCodexPanel"},
     {"Symbol &Quote", "Ctrl+Shift+Q", "onAddSymbolQuotePanel"},

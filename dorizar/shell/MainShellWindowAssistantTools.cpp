@@ -5,10 +5,13 @@
 
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolCatalog.h"
+#include "shell/ForecastBoardReply.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
+#include "voice/KnowledgeDatabank.h"
 #include "voice/SpokenAliases.h"
 #include "voice/SpokenRequestRules.h"
+#include "voice/VoiceAssistant.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include <QDateTime>
@@ -16,8 +19,17 @@
 namespace veltrane {
 namespace {
 
-constexpr char kClarifySymbolMarker[] = "__VELTRANE_CLARIFY_SYMBOL__";
 constexpr char kSetAlertTool[] = "set_alert";
+constexpr char kOpenNamedPanelTool[] = "open_named_panel";
+constexpr char kOpenPanelsTool[] = "open_panels";
+constexpr char kExplainFeatureTool[] = "explain_feature";
+constexpr char kAnalyzeSymbolTool[] = "analyze_symbol";
+constexpr char kNoSuchPanelReply[] = "No panel by that name was found.";
+constexpr char kPanelOpenedNoFactReply[] =
+    " I've opened that panel for you. I don't have a full write-up on it yet, but it's on screen now.";
+constexpr char kFeatureFactTemplate[] =
+    "FEATURE: %1\nDEFINITION: %2\n\nExplain this feature in one or two short spoken sentences, using only the "
+    "definition above. Describe what it shows; never say what to trade.";
 constexpr char kAlertOpenedAtLevel[] = "I've opened the alert dialog for %1 at %2 — confirm it to arm the alert.";
 constexpr char kAlertOpenedNoLevel[] = "I've opened the alert dialog for %1 — set your level and confirm to arm it.";
 // Prices from 100 up are said without cents.
@@ -41,6 +53,33 @@ QString assistantToolSymbol(const QString& argument)
 
 QString MainShellWindow::runAssistantTool(const QString& tool, const QString& symbol, const QString& metric)
 {
+    // A panel the user named: the command titles resolve the name, the dock opens as the
+    // voice command's would.
+    const auto openNamedPanel = [this](const QString& name) {
+        const QString key = panelKeyForPhrase(name);
+        return !key.isEmpty() && (openDockForCommand(key) || openPanelByKey(key));
+    };
+    if (tool == QLatin1String(kOpenNamedPanelTool) || tool == QLatin1String(kOpenPanelsTool))
+        return QString::fromLatin1(openNamedPanel(symbol) ? kOpenedPanelLine : kNoSuchPanelReply);
+    if (tool == QLatin1String(kExplainFeatureTool)) {
+        if (const KnowledgeEntry* entry = KnowledgeDatabank::instance().find(symbol)) {
+            if (!entry->panelKey.isEmpty() && !openDockForCommand(entry->panelKey))
+                openPanelByKey(entry->panelKey);
+            return QString::fromLatin1(kFeatureFactTemplate).arg(entry->title, entry->fact);
+        }
+        if (!openNamedPanel(symbol))
+            return {};
+        return QString::fromLatin1(kPanelOpenedNoFactMarker) + QString::fromLatin1(kPanelOpenedNoFactReply);
+    }
+    if (tool == QLatin1String(kAnalyzeSymbolTool)) {
+        QString ticker = assistantToolSymbol(symbol);
+        if (ticker.isEmpty() && symbolBus)
+            ticker = symbolBus->symbol().trimmed().toUpper();
+        if (ticker.isEmpty())
+            return QString::fromLatin1(kClarifySymbolMarker);
+        applyDuzaPreset(forecastPresetFor(ticker), ticker);
+        return QString::fromUtf8(kForecastBoardReply).arg(ticker);
+    }
     if (tool != QLatin1String(kSetAlertTool))
         return {};
     const QString ticker = assistantToolSymbol(symbol);

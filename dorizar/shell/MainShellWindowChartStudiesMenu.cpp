@@ -413,7 +413,10 @@ void MainShellWindow::showStudyEditor()
 
 void MainShellWindow::showStudyPluginsDialog()
 {
-    auto* dialog = new StudyPluginsDialog(studies::StudyRegistry::instance(), quarantinedPlugins, this);
+    QStringList blockedPaths;
+    for (const studies::LoadedPlugin& plugin : quarantinedPlugins)
+        blockedPaths.append(plugin.path);
+    auto* dialog = new StudyPluginsDialog(blockedPaths, this);
     connect(dialog, &StudyPluginsDialog::pluginsChanged, this, [this, dialog] {
         const QStringList loaded = dialog->loadedPaths();
         quarantinedPlugins.removeIf(

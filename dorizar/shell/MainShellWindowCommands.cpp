@@ -440,12 +440,7 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "panel.gamma.cycleView", "Gamma: Cycle view (Spot/Full/Levels)", "Panel", "V",
                     focusedPanelMethod(&GexProfileWindow::cycleView));
     addShellCommand(this, "panel.gamma.toggleZeroDteLens", "Gamma: Toggle 0DTE lens", "Panel", "L",
-                    onFocusedPanel<GexProfileWindow>([](GexProfileWindow& gamma) {
-                        gamma.zeroDteLens = !gamma.zeroDteLens;
-                        gamma.saveZeroDteLens();
-                        gamma.pictureDirty = true;
-                        gamma.update();
-                    }));
+                    focusedPanelMethod(&GexProfileWindow::toggleZeroDteLens));
     addShellCommand(this, "panel.gamma.toggleAlerts", "Gamma: Toggle alerts armed", "Panel", "A",
                     focusedPanelMethod(&GexProfileWindow::toggleGammaAlerts));
     addShellCommand(this, "panel.timesales.filterUp", "Time & Sales: Increase large-print filter (+5)", "Panel", "+",

@@ -931,11 +931,11 @@ void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArr
     std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     gexSpotHistoryByRoot.insert(root, points);
     if (gexProfileWindow && canonicalMarketSymbol(gexProfileWindow->symbol()) == root)
-        gexProfileWindow->appendSpotHistory(points);
+        gexProfileWindow->adoptSpotHistory(points);
     for (const ExtraPanel& entry : extraPanels) {
         auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data());
         if (gamma && gamma != gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
-            gamma->appendSpotHistory(points);
+            gamma->adoptSpotHistory(points);
     }
 }
 

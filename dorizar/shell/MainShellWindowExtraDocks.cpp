@@ -422,7 +422,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     // No symbol bus: an extra gamma dock never follows the global symbol.
     auto* window = new GexProfileWindow(engine_, nullptr, dock);
     window->theme = chartTheme;
-    window->setSymbol(sym);
+    window->setPinnedSymbol(sym);
     window->update();
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
@@ -445,7 +445,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
 
     loadGammaArmedSymbols();
-    window->gammaAlertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(sym));
+    window->alertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(sym));
     window->update();
 
     refreshSymbolContext();
@@ -473,8 +473,8 @@ void MainShellWindow::retitleExtraGexDock(ads::CDockWidget* dock, const QString&
     const QString root = canonicalMarketSymbol(symbol);
     preloadChartBars(root);
     if (window) {
-        window->gammaAlertsArmed = gammaArmedSymbols.contains(root);
-        window->update();
+        window->alertsArmed = gammaArmedSymbols.contains(root);
+        window->markContentDirty();
     }
 }
 

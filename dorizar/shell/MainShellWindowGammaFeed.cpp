@@ -115,14 +115,16 @@ void MainShellWindow::startGexCycle(const QStringList& roots)
 {
     gexQueue = roots;
     // The priors and top levels of a root that left stay cached; the rest goes.
-    for (const QString& root : gexLevelCache.keys()) {
-        if (roots.contains(root))
-            continue;
-        gexLevelCache.remove(root);
-        auto feed = gexFeedByRoot.find(root);
-        if (feed == gexFeedByRoot.end())
+    for (const QString& root : gexLevelCache.keys())
+        if (!roots.contains(root))
+            gexLevelCache.remove(root);
+    for (auto feed = gexFeedByRoot.begin(); feed != gexFeedByRoot.end(); ++feed) {
+        if (roots.contains(feed.key()))
             continue;
         feed->strikes.clear();
+        feed->maxChanges.clear();
+        feed->wallTrail.clear();
+        feed->positioning = GexPositioning{};
         feed->summary = GexSummary{};
     }
     // The hedge tape would go on projecting a market nobody asks about.

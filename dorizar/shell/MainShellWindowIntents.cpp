@@ -11,6 +11,7 @@
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/TimeframeIds.h"
 #include "panels/framework/OverviewWindow.h"
+#include "shell/ForecastBoardReply.h"
 #include "shell/IntentMatching.h"
 #include "shell/PhraseParsing.h"
 #include "shell/WorkspacePresets.h"
@@ -42,8 +43,7 @@ constexpr auto kIntentFallbackPreset = "analysis";
 constexpr auto kIntentChartTag = "chartV3";
 constexpr auto kIntentOverviewStem = "Overview";
 
-constexpr auto kIntentForecastReply =
-    "I don't call the move — I've laid out the pre-market board for %1, linked to it. Read the structure yourself.";
+constexpr auto kIntentForecastReply = kForecastBoardReply;
 constexpr auto kIntentDuzaReply = "I've opened the %1.";
 constexpr auto kIntentDuzaOnReply = "I've opened the %1, on %2.";
 constexpr auto kIntentNoAssistantReply = "The ship's brain isn't loaded yet.";

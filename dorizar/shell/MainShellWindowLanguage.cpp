@@ -2,7 +2,7 @@
 // menu, and bringing what is on screen into the new language from the English kept on it.
 #include "shell/MainShellWindow.h"
 
-#include "audio/squawk/VoicePacks.h"
+#include "voice/VoicePacks.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"

@@ -205,7 +205,7 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
     connect(window, &GexProfileWindow::pinnedSymbolChanged, this, &MainShellWindow::retitleGexDock);
     connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
     loadGammaArmedSymbols();
-    window->gammaAlertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(window->symbol()));
+    window->alertsArmed = gammaArmedSymbols.contains(canonicalMarketSymbol(window->symbol()));
     window->update();
     fanOutGexLevels();
     refreshSymbolContext();
@@ -334,8 +334,8 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
     const QString root = canonicalMarketSymbol(symbol);
     preloadChartBars(root);
     if (gexProfileWindow) {
-        gexProfileWindow->gammaAlertsArmed = gammaArmedSymbols.contains(root);
-        gexProfileWindow->update();
+        gexProfileWindow->alertsArmed = gammaArmedSymbols.contains(root);
+        gexProfileWindow->markContentDirty();
     }
 }
 
@@ -412,11 +412,11 @@ void MainShellWindow::pushGammaPicture(GexProfileWindow& window, const QString& 
     window.setSummary(feed.summary);
     window.setWallTrail(feed.wallTrail);
     window.setPriors(feed.priors);
-    window.setLevels(feed.maxChanges);
+    window.setMaxChange(feed.maxChanges);
     window.setTopStrikes(feed.topStrikes);
     window.setPositioning(feed.positioning);
     window.setProjection(gexProjections.value(root));
-    window.appendSpotHistory(gexSpotHistoryByRoot.value(root));
+    window.adoptSpotHistory(gexSpotHistoryByRoot.value(root));
 }
 
 void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
@@ -432,13 +432,7 @@ void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<Tr
 
 void MainShellWindow::followGammaSpot(GexProfileWindow& window, double price)
 {
-    window.pushSpot(price);
-    if (price == window.lastLivePrice())
-        return;
-    window.setCurrentSpot(price);
-    window.setLastLivePrice(price);
-    window.pictureDirty = true;
-    window.update();
+    window.onSpotPrice(window.symbol(), price);
 }
 
 // -- profiles and tape --

@@ -4,13 +4,13 @@
 #include "shell/MainShellWindow.h"
 
 #include "dom/DomV2Window.h"
+#include "journal/TradeStats.h"
 #include "journal/TradeStore.h"
 #include "marketdata/Symbols.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
-#include "shell/TradeStats.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 #include "zorevav/PositionsModel.h"
@@ -23,7 +23,14 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kSimAccount[] = "SIM";
+// The simulated books: accounts beginning "SIM" or "PAPER", letter case ignored. Paper
+// fills are journaled under "PAPER", so the simulated day's P&L takes both.
+bool isSimulatedAccount(const QString& account)
+{
+    return account.startsWith(QLatin1String("SIM"), Qt::CaseInsensitive)
+           || account.startsWith(QLatin1String("PAPER"), Qt::CaseInsensitive);
+}
+
 constexpr char kLiveBookUnsaved[] =
     "I could not save the live positions to %1 (%2). If the terminal restarts now, it will not remember them "
     "— check the broker's own position screen.";
@@ -198,16 +205,15 @@ void MainShellWindow::pushDomSessionStats()
         if (!ladder || ladder->symbol().isEmpty())
             return;
         const OpenPositionSnapshot snapshot = openPositionSnapshot(ladder->symbol());
-        SessionStatsRequest request;
-        request.symbol = ladder->symbol();
-        request.sinceMs = since;
-        request.account = QString::fromLatin1(kSimAccount);
-        request.excludedFillSource = QString::fromLatin1(kTheoFillSource);
-        request.hasPosition = snapshot.hasPosition;
-        request.hasOpenPnl = snapshot.hasPnl;
-        request.openPnl = snapshot.pnl;
-        request.openQty = snapshot.qty;
-        ladder->setSessionStats(tradeStatsFor(request));
+        // The default exclusions: every book but the simulator's account and theoretical fills.
+        SymbolSessionQuery query;
+        query.symbol = ladder->symbol();
+        query.sinceMs = since;
+        query.positionOpen = snapshot.hasPosition;
+        query.unrealizedKnown = snapshot.hasPnl && std::isfinite(snapshot.pnl);
+        query.unrealizedPnl = snapshot.pnl;
+        query.positionQty = snapshot.qty;
+        ladder->setSessionStats(tradeStatsFor(query));
     };
     push(domV2Window.data());
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {

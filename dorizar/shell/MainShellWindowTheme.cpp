@@ -189,8 +189,7 @@ void MainShellWindow::applyChartThemeToAll(const ChartTheme& theme)
     // The gamma picture is rebuilt whether or not its colours changed.
     for (GexProfileWindow* gamma : shellPanelsOfKind<GexProfileWindow>(*this)) {
         gamma->theme = theme;
-        gamma->pictureDirty = true;
-        gamma->update();
+        gamma->markContentDirty();
     }
 }
 

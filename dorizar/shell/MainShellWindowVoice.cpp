@@ -57,7 +57,7 @@ namespace {
 constexpr auto kVoiceEnabledKey = "voice/enabled";
 constexpr auto kVoiceEngineKey = "voice/engine";
 constexpr auto kVoiceEngineLocal = "local";
-constexpr auto kVoiceAssistantEnabledKey = "voice/assistant_enabled";
+constexpr auto kVoiceAssistantEnabledKey = kAssistantEnabledKey;
 constexpr auto kVoiceConfirmSpokenKey = "voice/confirm_spoken";
 constexpr auto kVoiceTradeVerbsKey = "voice/trade_verbs_enabled";
 constexpr auto kVoiceConfidenceKey = "voice/confidence_threshold";
@@ -114,7 +114,7 @@ constexpr auto kLocalSttFailedText = "Local STT failed — release and re-hold p
 constexpr auto kHandsFreeTradeText = "\"%1\" ignored — hands-free never trades. Hold the push-to-talk key and say it again.";
 constexpr auto kArmFirstTradeText = "\"%1\" ignored — ARM a DOM ladder first. Voice never bypasses ARM.";
 constexpr auto kCloseMissText = "● close: that panel isn't open";
-constexpr auto kOpenedPanelText = "Opened that panel.";
+constexpr auto kOpenedPanelText = kOpenedPanelLine;
 constexpr auto kNotAvailableText = "● %1 — not available";
 
 // The grammar's own symbols before the marquee's.

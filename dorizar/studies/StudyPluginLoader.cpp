@@ -298,7 +298,7 @@ PluginLibraryBytes readPluginLibrary(const QString& path)
     return library;
 }
 
-LoadedPlugin loadFolderLibrary(StudyRegistry& registry, const QString& path, bool requireTrust)
+LoadedPlugin loadFolderLibrary(StudyRegistry& registry, const QString& path, bool requireTrust, bool replace)
 {
     const PluginLibraryBytes library = readPluginLibrary(path);
     if (requireTrust || userCanWrite(path)) {
@@ -308,7 +308,7 @@ LoadedPlugin loadFolderLibrary(StudyRegistry& registry, const QString& path, boo
     }
     if (!library.read)
         return failedLoad(path, library.error);
-    return loadLibraryBytes(registry, path, library.bytes, false);
+    return loadLibraryBytes(registry, path, library.bytes, replace);
 }
 
 bool sameFolder(const QString& first, const QString& second)
@@ -330,9 +330,9 @@ LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool 
     return loadLibraryBytes(registry, path, library.bytes, replace);
 }
 
-LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path)
+LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path, bool replace)
 {
-    return loadFolderLibrary(registry, path, true);
+    return loadFolderLibrary(registry, path, true, replace);
 }
 
 QList<LoadedPlugin> loadStudyPlugins(StudyRegistry& registry, const QString& folder, bool requireTrust)
@@ -341,7 +341,7 @@ QList<LoadedPlugin> loadStudyPlugins(StudyRegistry& registry, const QString& fol
     const bool checkEvery = requireTrust || userCanWrite(dir.absolutePath());
     QList<LoadedPlugin> results;
     for (const QFileInfo& library : dir.entryInfoList({kLibraryPattern}, QDir::Files, QDir::Name))
-        results.append(loadFolderLibrary(registry, library.absoluteFilePath(), checkEvery));
+        results.append(loadFolderLibrary(registry, library.absoluteFilePath(), checkEvery, false));
     return results;
 }
 

@@ -17,9 +17,10 @@ class StudyRegistry;
 // trust check: callers that load a user's library ask the trust store first.
 LoadedPlugin loadOneStudyDll(StudyRegistry& registry, const QString& path, bool replace);
 
-// Loads one library only if the SHA-256 of the bytes it reads is in the trust store;
-// those same bytes are the ones loaded. Other libraries of its folder are left alone.
-LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path);
+// `loadOneStudyDll` for a library the user trusts: loaded only if the SHA-256 of the bytes
+// it reads is in the trust store, and those same bytes are the ones loaded. Other
+// libraries of its folder are left alone.
+LoadedPlugin loadTrustedStudyDll(StudyRegistry& registry, const QString& path, bool replace);
 
 // Loads every "*.so" of `folder`, in name order, into the registry; one result per file.
 // A library passes the trust check only when the SHA-256 of its bytes is in the trust

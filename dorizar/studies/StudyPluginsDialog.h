@@ -1,14 +1,13 @@
 #pragma once
 
-// The plug-in manager: the study plug-ins the registry holds and those the trust check
-// kept out, each blocked one with trust-and-load.
-
-#include "studies/LoadedPlugin.h"
+// The plug-in manager: the libraries the last scan of the user's studies folder blocked,
+// each with "Trust && Load". Trusting records the library's digest and loads that one
+// library at once; a library that then fails to load is not left trusted.
 
 #include <QDialog>
-#include <QList>
+#include <QStringList>
 
-class QListWidget;
+class QLabel;
 class QPushButton;
 
 namespace veltrane::studies {
@@ -20,26 +19,24 @@ namespace veltrane {
 class StudyPluginsDialog : public QDialog {
     Q_OBJECT
 public:
-    StudyPluginsDialog(studies::StudyRegistry& registry, const QList<studies::LoadedPlugin>& quarantined,
-                       QWidget* parent = nullptr);
+    // Shows exactly `untrustedPaths` (absolute library paths); loads into `registry`,
+    // the process-wide one unless a test gives its own.
+    explicit StudyPluginsDialog(const QStringList& untrustedPaths, QWidget* parent = nullptr,
+                                studies::StudyRegistry* registry = nullptr);
 
-    QListWidget* pluginList() const { return list_; }
-    // Trusts the blocked library of that list row and loads its folder again; true when it
-    // is in the registry now. Rows of loaded plug-ins are refused.
-    bool trustAndLoad(int row);
-    // The blocked libraries this dialog loaded, for the caller's own list.
+    // The handler of one row's button: asks, trusts, loads, and reports in the row.
+    void trustAndLoad(const QString& path, QPushButton* button, QLabel* status);
+    // The libraries this dialog loaded, for the caller's own blocked list.
     const QStringList& loadedPaths() const { return loadedPaths_; }
 
 signals:
-    // The set of loaded plug-ins changed.
+    // One library was trusted and loaded.
     void pluginsChanged();
 
 private:
-    void onTrustAndLoadClicked();
+    void addRow(const QString& path, QLayout* layout);
 
     studies::StudyRegistry& registry_;
-    QListWidget* list_ = nullptr;
-    QPushButton* trustButton_ = nullptr;
     QStringList loadedPaths_;
 };
 

@@ -1,5 +1,7 @@
 #include "studies/WindTunnelOutcomes.h"
 
+#include "studies/ThreadStudyNote.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -257,6 +259,7 @@ std::pair<int32_t, int32_t> windTunnelRepaintCheck(const WindTunnelJob& job, con
         return {0, 0};
     const int64_t k = std::min<int64_t>(samples, f);
     const auto lead = uint64_t(windTunnelLead(int64_t(bars.size())));
+    const StudyNoteScope noSymbol{QString()};
     const bool withSecond = job.secondLine >= 0;
     int32_t sampled = 0;
     int32_t changed = 0;

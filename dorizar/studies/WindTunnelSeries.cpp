@@ -1,5 +1,7 @@
 #include "studies/WindTunnelSeries.h"
 
+#include "studies/ThreadStudyNote.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -77,6 +79,8 @@ WindTunnelSeries windTunnelComputeSeries(const WindTunnelJob& job, const std::ve
         series.message = "Too few bars to test on.";
         return series;
     }
+    // A run belongs to no chart: compiled studies asking for depth, tape or gamma get none.
+    const StudyNoteScope noSymbol{QString()};
     const auto total = int32_t((n - lead + kWindTunnelChunkBars - 1) / kWindTunnelChunkBars);
     int32_t done = 0;
     std::vector<double> chunk;

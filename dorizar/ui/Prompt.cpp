@@ -185,7 +185,7 @@ void info(QWidget* parent, const QString& title, const QString& text, Qt::Window
     QDialog dialog(parent, flags);
     QLabel* label = nullptr;
     QVBoxLayout* layout = setUpPromptDialog(dialog, title, text, &label);
-    // Messages carry file names, ids and backend errors; never read them as markup.
+    // Messages quote file names and errors from outside; never read them as markup.
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addPromptButtons(dialog, layout, QDialogButtonBox::Ok);

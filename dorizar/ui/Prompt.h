@@ -41,7 +41,7 @@ QString getItem(QWidget* parent, const QString& title, const QString& label, con
 bool confirm(QWidget* parent, const QString& title, const QString& text, const QString& okText = QString(),
              const QString& cancelText = QString(), Qt::WindowFlags flags = Qt::WindowFlags());
 
-// A message with one OK button; its text can be selected with the mouse.
+// A message with one OK button; its text, shown as plain text, can be selected with the mouse.
 void info(QWidget* parent, const QString& title, const QString& text);
 void info(QWidget* parent, const QString& title, const QString& text, Qt::WindowFlags flags);
 

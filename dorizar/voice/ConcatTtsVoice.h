@@ -1,38 +1,98 @@
-// The branded voice: lines spliced from recorded clips, with the neural voice for what the
-// clips cannot say. No clips are resolved yet, so every line goes to the neural voice.
+// The branded voice: a line spliced from recorded clips in the persona's voice. The
+// manifest beside the clips maps each clip to the words it says; a P0 line the clips
+// cannot say goes to the neural voice, and a line neither can say to the system voice.
 #pragma once
 
 #include "voice/NeuralTtsVoice.h"
 #include "voice/TtsVoice.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
+class QTimer;
+
 namespace veltrane {
+
+// Lower-cased words of a line: separators end a word, a full stop between digits stays.
+QStringList tokenizeForClips(const QString& text);
+bool isNumberToken(const QString& token);
+// Number clip keys of a whole number 0..999999; false outside that range.
+bool integerClipKeys(qint64 n, QStringList& keys);
+// The keys of a number token, prefixed with the interface language when it is not English.
+bool numberClipKeys(const QString& token, QStringList& keys);
+// "zh", "ko", "es", "de", "fr", "ja", "pt", "it" or "ar" for a key like "de_stop_hit"; else "en".
+QString clipLanguage(const QString& key);
+// Silence trimmed off both ends of a clip, 25 ms of margin kept (Part of splicing).
+std::vector<float> trimSilence(const std::vector<float>& samples, int sampleRate);
 
 class ConcatTtsVoice : public TtsVoice {
     Q_OBJECT
 public:
+    struct Phrase {
+        QStringList tokens;
+        QString clipKey;
+    };
+    struct Splice {
+        std::vector<float> pcm;
+        int sampleRate = 0;
+        QString failedKey;  // set when a clip would not decode
+    };
+    using VoiceFactory = std::function<TtsVoice*()>;
+
     explicit ConcatTtsVoice(QObject* parent = nullptr);
+    ~ConcatTtsVoice() override;
 
-    bool speak(const QString& text, int tier) override { return neural_->speak(text, tier); }
-    void stop() override { neural_->stop(); }
-    bool isAvailable(QString* reason) override { return neural_->isAvailable(reason); }
-    bool isSpeaking() const override { return neural_->isSpeaking(); }
-    void poll() override { neural_->poll(); }
-    void setRateVolume(int newRate, int newVolume) override
-    {
-        TtsVoice::setRateVolume(newRate, newVolume);
-        neural_->setRateVolume(newRate, newVolume);
-    }
+    static QString appFragDir();
 
-    // Whether every part of the line has a clip; none has yet.
-    bool resolveClips(const QString& line, QStringList* clips) const;
+    bool speak(const QString& text, int tier) override;
+    void stop() override;
+    bool isAvailable(QString* reason) override;
+    bool isSpeaking() const override;
+    void poll() override;
+    void setRateVolume(int newRate, int newVolume) override;
 
-    NeuralTtsVoice* neuralVoice() const { return neural_; }
+    QString wantedLanguage() const;
+    bool lookupPhrase(const QString& sentence, QStringList* clips, QString* reason) const;
+    bool resolveClips(const QString& line, QList<QStringList>* sentences, QString* reason) const;
+    Splice spliceClips(const QList<QStringList>& sentences) const;
+    // The same, touching nothing of a voice: it runs on a worker.
+    static Splice spliceClipFiles(const QList<QStringList>& sentences);
+
+    // The system voice says what neither the clips nor the neural voice can; made on first need.
+    void setSystemVoiceFactory(VoiceFactory factory) { systemFactory_ = std::move(factory); }
+
+    NeuralTtsVoice* neuralVoice() const { return neural; }
+    const QList<Phrase>& phraseList() const { return phrases; }
+    bool manifestLoaded() const { return loaded; }
+    // Test seam: phrases from a manifest folder of the test's own.
+    void loadManifestFrom(const QStringList& folders);
+
+    static constexpr char kHeadlessReason[] = "headless/harness run — speech voice never constructed";
 
 private:
-    NeuralTtsVoice* neural_ = nullptr;
+    void cutClipAudio();
+    void finishLater();
+    void drainCheck();
+    bool speakWithFallback(const QString& text, int tier, const QString& why);
+    void playSplice(const Splice& splice, const QString& text, int tier);
+
+    bool forceEnglish = false;
+    QList<Phrase> phrases;
+    bool loaded = false;
+    NeuralTtsVoice* neural = nullptr;
+    bool neuralFallbackActive = false;
+    bool streamOpen = false;
+    int sampleRate = 22050;
+    QTimer* drainTimer = nullptr;
+    VoiceFactory systemFactory_;
+    TtsVoice* system_ = nullptr;
+    bool systemFallbackActive_ = false;
+    quint64 lineGeneration_ = 0;
+    bool splicing_ = false;
 };
 
 } // namespace veltrane

@@ -2,13 +2,13 @@
 
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
+#include "voice/LlmModelSync.h"
 #include "voice/TtsVoice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QtEndian>
 
 #include <string>
@@ -127,8 +127,7 @@ QString LlmEngine::modelPath()
     const QString bundled = firstGgufInFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/models/llm"));
     if (!bundled.isEmpty())
         return bundled;
-    return firstGgufInFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                             + QStringLiteral("/llm-hosted"));
+    return firstGgufInFolder(LlmModelSync::hostedDir());
 }
 
 bool LlmEngine::helperStartingOrRunning() const

@@ -1,25 +1,72 @@
-// The hosted assistant model's download. Until the hosted manifest is served it finds
-// nothing to fetch; it counts the checks.
+// Keeps the backend's hosted copy of the assistant's model in the data folder: fetches the
+// manifest, downloads the named file when the local copy is missing or differs, checks its
+// size and digest and installs it under its own name.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
 namespace veltrane {
+
+struct LlmDownloadState;
+
+inline constexpr char kAssistantEnabledKey[] = "voice/assistant_enabled";
 
 class LlmModelSync : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
-    void checkForUpdates() { ++checks_; }
-    int checks() const { return checks_; }
+    static constexpr int kManifestTimeoutMs = 15000;
+    static constexpr int kIdleTimeoutMs = 60000;
+    static constexpr qint64 kCeilingBytes = 5368709120LL;      // 5 GiB
+    static constexpr qint64 kSmallestModelBytes = 209715200;  // 200 MiB
+
+    explicit LlmModelSync(QObject* parent = nullptr);
+    ~LlmModelSync() override;
+
+    // Starts one sync unless one runs, a capture runs or the assistant is off.
+    void checkForUpdates();
+    bool isBusy() const { return busy_; }
+
+    static QString hostedDir();
+    // Letters, digits, dots, underscores and hyphens, ending in ".gguf", not hidden: the
+    // name becomes a URL segment and a file beside the marker.
+    static bool isUsableModelName(const QString& name);
+    static QString syncedSha();
+    static bool writeSyncedSha(const QString& digest);
+    bool hasUsableModel() const;
+
+    // Tests serve small files and stall on purpose.
+    void setSmallestModelBytes(qint64 bytes) { smallestModelBytes_ = bytes; }
+    void setIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
+    // Tests fail a chosen rename of the commit.
+    std::function<bool(const QString& from, const QString& to)> renameFile;
 
 signals:
     void modelReady(const QString& path);
+    void error(const QString& reason);
     void progress(qint64 received, qint64 total);
 
 private:
-    int checks_ = 0;
+    void handleManifest(const QByteArray& body);
+    void startDownload();
+    void finishDownload(QNetworkReply* reply, QFile* file, LlmDownloadState& state);
+    bool commitModel(const QString& tempPath, const QString& finalPath);
+    void removeOtherModels(const QString& keepName) const;
+    QString firstModelPath() const;
+
+    QNetworkAccessManager* network_ = nullptr;
+    bool busy_ = false;
+    QString file_;
+    QString sha256_;
+    qint64 bytes_ = 0;
+    qint64 smallestModelBytes_ = kSmallestModelBytes;
+    int idleTimeoutMs_ = kIdleTimeoutMs;
 };
 
 } // namespace veltrane

@@ -114,7 +114,8 @@ SquawkEngine::SquawkEngine(QObject* parent) : QObject(parent)
     });
     modelSync_ = new VoiceModelSync(this);
     connect(modelSync_, &VoiceModelSync::modelReady, this, &SquawkEngine::onModelReady);
-    if (neuralVoiceModelDir().isEmpty())
+    // A headless run starts no voice, so it fetches no model for one.
+    if (!isHeadlessAudioRun() && neuralVoiceModelDir().isEmpty())
         modelSync_->checkForUpdates();
 }
 
@@ -224,7 +225,10 @@ TtsVoice* SquawkEngine::activeVoice()
         made = new SapiTtsVoice;
         logFormat(LogLevel::Info, "SquawkEngine: voice = SAPI (forced)");
     } else {
-        made = new ConcatTtsVoice;
+        auto* concat = new ConcatTtsVoice;
+        if (makeSystemVoice_)
+            concat->setSystemVoiceFactory(makeSystemVoice_);
+        made = concat;
         logFormat(LogLevel::Info, "SquawkEngine: voice = branded concat (pre-rendered clips; neural fallback)");
     }
     setVoice(made);
@@ -282,7 +286,7 @@ bool SquawkEngine::canSpeakBranded(const QString& line)
     if (currentLanguage() == QLatin1String("en"))
         return true;
     auto* concat = qobject_cast<ConcatTtsVoice*>(activeVoice());
-    return concat && concat->resolveClips(translateCalloutLine(line), nullptr);
+    return concat && concat->resolveClips(translateCalloutLine(line), nullptr, nullptr);
 }
 
 void SquawkEngine::onModelReady()
@@ -510,12 +514,6 @@ TtsVoice* SquawkEngine::installSystemVoice()
     return voice_;
 }
 
-bool SquawkEngine::mayFallBackFromBranded(TtsVoice* voice) const
-{
-    return voice && voice == voice_ && voiceAutoCreated_ && voiceMode_ == QLatin1String("auto")
-           && qobject_cast<ConcatTtsVoice*>(voice);
-}
-
 TtsVoice* SquawkEngine::availableVoiceOrFallback(QString* reason)
 {
     TtsVoice* voice = activeVoice();
@@ -524,20 +522,14 @@ TtsVoice* SquawkEngine::availableVoiceOrFallback(QString* reason)
     QString why;
     if (voice->isAvailable(&why))
         return voice;
-    if (mayFallBackFromBranded(voice)) {
-        // Until clips or the neural helper can speak, "auto" means the system voice.
-        logFormat(LogLevel::Info, "SquawkEngine: branded voice cannot speak ({}) — callouts use the system voice",
-                  why.toStdString());
-    } else {
-        auto* neural = qobject_cast<NeuralTtsVoice*>(voice);
-        if (!neural || !voiceAutoCreated_ || !neural->failed) {
-            if (reason)
-                *reason = why;
-            return nullptr;
-        }
-        logFormat(LogLevel::Warn, "SquawkEngine: neural voice failed ({}) — falling back to SAPI",
-                  neural->failReason.toStdString());
+    auto* neural = qobject_cast<NeuralTtsVoice*>(voice);
+    if (!neural || !voiceAutoCreated_ || !neural->failed) {
+        if (reason)
+            *reason = why;
+        return nullptr;
     }
+    logFormat(LogLevel::Warn, "SquawkEngine: neural voice failed ({}) — falling back to SAPI",
+              neural->failReason.toStdString());
     voice = installSystemVoice();
     if (voice && voice->isAvailable(reason))
         return voice;
@@ -557,12 +549,7 @@ void SquawkEngine::speakNow(int tier, Composer composer, int kind)
     if (tier != P0)
         playKeyupClick();
     const QString spoken = translateCalloutLine(line);
-    bool accepted = voice->speak(spoken, tier);
-    if (!accepted && mayFallBackFromBranded(voice)) {
-        logFormat(LogLevel::Info, "SquawkEngine: branded voice refused a line — callouts use the system voice");
-        voice = installSystemVoice();
-        accepted = voice && voice->isAvailable(nullptr) && voice->speak(spoken, tier);
-    }
+    const bool accepted = voice->speak(spoken, tier);
     if (!accepted) {
         SoundEngine::instance().setSpeechDucking(false);
         pendingHandle_.valid = false;

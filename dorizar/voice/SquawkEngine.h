@@ -125,8 +125,8 @@ public:
     double cooldownScale() const { return cooldownScale_; }
     int voiceRate() const { return voiceRate_; }
     int voiceVolume() const { return voiceVolume_; }
-    // Test seam: what the engine makes when it falls back to the system voice (espeak-ng);
-    // an empty function restores that.
+    // Test seam: the system voice (espeak-ng) the engine and its branded voice fall back
+    // to; an empty function restores that. Taken by a branded voice when it is made.
     void setSystemVoiceFactory(std::function<TtsVoice*()> make) { makeSystemVoice_ = std::move(make); }
 
     // The least time between two market call-outs of a kind, before scaling.
@@ -189,7 +189,6 @@ private:
     void refreshKeyupCue();
     TtsVoice* availableVoiceOrFallback(QString* reason = nullptr);
     // An engine-made branded voice that cannot speak gives way to the system voice.
-    bool mayFallBackFromBranded(TtsVoice* voice) const;
     TtsVoice* installSystemVoice();
     void onSpeechFinished();
     QString tickedSymbol(const QString& upper, double tickSize) const;

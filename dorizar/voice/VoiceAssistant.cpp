@@ -3,8 +3,12 @@
 #include "services/Logger.h"
 #include "voice/AssistantToolCatalog.h"
 #include "voice/HonestyRail.h"
+#include "voice/KnowledgeDatabank.h"
+#include "voice/SpokenRequestRules.h"
 #include "voice/SquawkEngine.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTimer>
 
@@ -43,6 +47,33 @@ constexpr char kAssistantNotUnderstood[] = "could not understand that";
 constexpr char kAssistantUnavailable[] = "voice assistant unavailable";
 constexpr char kAssistantTurnStalled[] = "The ship's mind stalled on that one — say it again.";
 
+constexpr char kAssistantAnswerInstruction[] =
+    "You are the spoken voice of a trading terminal. Answer using ONLY the values in the CONTEXT block, in one or two "
+    "short, natural sentences suitable for text-to-speech. For a read on an instrument you may state its level and "
+    "change, where it sits in the day's range (the regime field), and the order-flow lean (the tape field) - a "
+    "present-tense description of what the tape is doing right now. Describe what the data shows, never what to do "
+    "about it: NEVER predict where it will go, give advice, or name a price target. For a single specific metric, "
+    "answer in ONE short sentence. If the context says data is unavailable, say you don't have that yet. Never invent "
+    "or guess a number. If the context says market_status is closed (a weekend, after-hours, or a holiday), the "
+    "numbers are the LAST session's, so describe them in the PAST tense - what it DID into the close, not what it "
+    "'is' doing right now. If the context carries data_age_minutes greater than about five, the values are that many "
+    "minutes old - say so ('as of about N minutes ago'), never present them as this second's. No markdown, no "
+    "preamble - just the answer.";
+
+constexpr char kToolOpenPanels[] = "open_panels";
+constexpr char kToolOpenNamedPanel[] = "open_named_panel";
+constexpr char kToolExplainFeature[] = "explain_feature";
+constexpr char kToolSetAlert[] = "set_alert";
+constexpr char kToolAnalyzeSymbol[] = "analyze_symbol";
+constexpr char kBookSymbol[] = "BOOK";
+
+constexpr char kDirectSpeakEmpty[] = "I don't have that yet.";
+constexpr char kPanelOpenedEmpty[] = "I've opened that panel.";
+constexpr char kClarifyQuestion[] = "Which instrument? Say a ticker - for example ES, NQ, or XLK.";
+constexpr char kAlertFallback[] = "I've opened the alert dialog — set your level and confirm to arm it.";
+constexpr char kAnalyzeFallback[] = "I've laid out the analysis board — read the structure yourself.";
+constexpr char kNoCleanRead[] = "I don't have a clean read on that right now.";
+
 std::string assistantLogText(const QString& text)
 {
     return text.toStdString();
@@ -71,6 +102,11 @@ QString routerSystemPrompt()
     for (const char* rule : kAssistantRouterRules)
         rules << QString::fromUtf8(rule);
     return personaSettings() + QString::fromUtf8(kAssistantRouterIntro) + routerToolList() + rules.join(QLatin1Char('\n'));
+}
+
+QString answerSystemPrompt()
+{
+    return personaSettings() + QString::fromLatin1(kAssistantAnswerInstruction);
 }
 
 QString routerUserPrompt(const QList<AssistantTurn>& turns, const QString& request)
@@ -213,18 +249,125 @@ void VoiceAssistant::onLlmFinal(uint id, const QString& text)
     }
     if (routingId_ != 0 && id == routingId_)
         dispatchToolCall(text);
-    // The phrased answer comes with the tool dispatch; until then no answer id is set.
+    else if (answerId_ != 0 && id == answerId_)
+        finishAnswer(text);
 }
 
 void VoiceAssistant::dispatchToolCall(const QString& output)
 {
     routingId_ = 0;
     const QString trimmed = output.trimmed();
-    // Tool calls are not carried out yet: whatever the router chose, and whether or not a
-    // tool runner is installed, the turn ends as one the assistant could not use.
-    logFormat(LogLevel::Warn, "VoiceAssistant: unusable ACT reply: {}", assistantLogText(trimmed));
+    const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8());
+    if (!document.isObject() || !toolRunner) {
+        logFormat(LogLevel::Warn, "VoiceAssistant: unusable ACT reply: {}", assistantLogText(trimmed));
+        resetTurn();
+        emit unavailable(QString::fromLatin1(kAssistantNotUnderstood));
+        return;
+    }
+    const QJsonObject call = document.object();
+    const QString tool = call.value(QStringLiteral("tool")).toString();
+    const QString symbol = call.value(QStringLiteral("symbol")).toString().toUpper();
+    const QString metric = call.value(QStringLiteral("metric")).toString();
+    if (tool.isEmpty()) {
+        resetTurn();
+        emit unavailable(QString::fromLatin1(kAssistantNotUnderstood));
+        return;
+    }
+    QString argument = metric;
+    if (tool == QLatin1String(kToolSetAlert)) {
+        const double level = parseAlertRequest(request_);
+        argument = level > 0 ? QString::number(level, 'f', 4) : QString();
+    }
+    lastTool_ = tool;
+    lastSymbol_ = symbol;
+    lastArgument_ = argument;
+
+    const QString result = toolRunner(tool, symbol, argument);
+    const QString directSpeak = QString::fromLatin1(kDirectSpeakMarker);
+    const QString panelOpened = QString::fromLatin1(kPanelOpenedNoFactMarker);
+    const bool explain = tool == QLatin1String(kToolExplainFeature);
+    const auto lineOr = [](const QString& text, const char* fallback) {
+        const QString line = text.trimmed();
+        return line.isEmpty() ? QString::fromUtf8(fallback) : line;
+    };
+    if (result.startsWith(directSpeak)) {
+        if (lastSymbol_ == QLatin1String(kBookSymbol))
+            lastSymbol_.clear();
+        deliverLine(lineOr(result.mid(directSpeak.size()), kDirectSpeakEmpty), true);
+        return;
+    }
+    if (explain && result.startsWith(panelOpened)) {
+        deliverLine(lineOr(result.mid(panelOpened.size()), kPanelOpenedEmpty), true);
+        return;
+    }
+    if (result == QLatin1String(kClarifySymbolMarker)) {
+        clarifyRequest_ = request_;
+        clarifyPending_ = true;
+        deliverLine(QString::fromLatin1(kClarifyQuestion), false);
+        return;
+    }
+    if (tool == QLatin1String(kToolOpenPanels) || tool == QLatin1String(kToolOpenNamedPanel)) {
+        bool blocked = false;
+        const QString railed = honestyRail(result, &blocked).trimmed();
+        deliverLine(blocked || railed.isEmpty() ? QString::fromLatin1(kOpenedPanelLine) : railed, true);
+        return;
+    }
+    if (tool == QLatin1String(kToolSetAlert)) {
+        deliverLine(result.trimmed().isEmpty() ? QString::fromUtf8(kAlertFallback) : result, true);
+        return;
+    }
+    if (tool == QLatin1String(kToolAnalyzeSymbol)) {
+        deliverLine(result.trimmed().isEmpty() ? QString::fromUtf8(kAnalyzeFallback) : result, true);
+        return;
+    }
+    if (explain && result.trimmed().isEmpty()) {
+        deliverLine(KnowledgeDatabank::noInfoLine(), true);
+        return;
+    }
+    phraseAnswer(result);
+}
+
+void VoiceAssistant::phraseAnswer(const QString& fact)
+{
+    const QString user = QStringLiteral("Question: %1\n\nCONTEXT:\n%2").arg(request_, fact);
+    streamed_.clear();
+    streamingBlocked_ = false;
+    fact_ = fact;
+    const uint id = engine_->generate(answerSystemPrompt(), user, QString());
+    if (id == 0) {
+        resetTurn();
+        emit unavailable(QString::fromLatin1(kAssistantUnavailable));
+        return;
+    }
+    answerId_ = id;
+    armWatchdog();
+}
+
+void VoiceAssistant::finishAnswer(const QString& output)
+{
+    answerId_ = 0;
+    const QString trimmed = output.trimmed();
+    const QString answer = trimmed.isEmpty() ? QString::fromLatin1(kNoCleanRead) : trimmed;
+    bool blocked = false;
+    const bool explain = lastTool_ == QLatin1String(kToolExplainFeature);
+    const QString guarded = explain ? honestyRail(answer, &blocked) : guardAnswer(answer, fact_, &blocked);
+    if (blocked) {
+        logFormat(LogLevel::Warn,
+                  "VoiceAssistant: honesty rail blocked an advice/target/P&L/unverified-number answer: {}",
+                  assistantLogText(trimmed));
+    }
+    setState(Speaking);
+    emit answerReady(guarded);
+    if (speak_) {
+        QString spoken = guarded;
+        if (explain) {
+            if (const KnowledgeEntry* entry = KnowledgeDatabank::instance().find(lastSymbol_))
+                spoken = entry->spokenLine();
+        }
+        SquawkEngine::instance().readBack(spoken);
+    }
+    rememberTurn(request_, lastTool_, lastSymbol_, lastArgument_);
     resetTurn();
-    emit unavailable(QString::fromLatin1(kAssistantNotUnderstood));
 }
 
 void VoiceAssistant::onLlmFailed(const QString& why)

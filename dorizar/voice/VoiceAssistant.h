@@ -20,6 +20,11 @@ namespace veltrane {
 inline constexpr char kShipNameKey[] = "voice/ship_name";
 inline constexpr char kShipTemperamentKey[] = "voice/ship_temperament";
 inline constexpr int kTurnWatchdogMs = 60000;
+// Results the shell's tool runner hands back in place of a fact.
+inline constexpr char kDirectSpeakMarker[] = "__VELTRANE_DIRECT_SPEAK__";
+inline constexpr char kClarifySymbolMarker[] = "__VELTRANE_CLARIFY_SYMBOL__";
+inline constexpr char kPanelOpenedNoFactMarker[] = "__VELTRANE_PANEL_OPENED_NO_FACT__";
+inline constexpr char kOpenedPanelLine[] = "Opened that panel.";
 // While the model still loads no answer can come; a helper stuck there must not keep the
 // turn thinking for good.
 inline constexpr int kModelLoadCeilingMs = 300000;
@@ -37,6 +42,8 @@ QString personaIntro(const QString& name, const QString& temperament);
 // The persona of the settings (ship name "Tavrin" by default).
 QString personaSettings();
 QString routerSystemPrompt();
+// The persona, then the rules the phrased answer is held to.
+QString answerSystemPrompt();
 // The request alone, or the recent turns (oldest first) and then "NEW REQUEST: ...".
 QString routerUserPrompt(const QList<AssistantTurn>& turns, const QString& request);
 
@@ -92,6 +99,8 @@ signals:
 
 private:
     void dispatchToolCall(const QString& output);
+    void phraseAnswer(const QString& fact);
+    void finishAnswer(const QString& output);
 
     LlmEngine* engine_ = nullptr;
     QTimer* watchdog_ = nullptr;

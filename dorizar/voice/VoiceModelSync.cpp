@@ -1,8 +1,138 @@
 #include "voice/VoiceModelSync.h"
 
+#include "services/BackendAddress.h"
+#include "services/Logger.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <QtGui/private/qzipreader_p.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace veltrane {
+namespace {
+
+constexpr char kModelFolder[] = "vits-piper-en_US-libritts-high";
+constexpr char kSyncedFile[] = "/.synced-sha256";
+constexpr char kStagedArchive[] = "/.archive.zip";
+constexpr int kTarStartMs = 15000;
+constexpr int kTarStepMs = 250;
+constexpr int kTarLimitMs = 180000;
+constexpr int kTarKillWaitMs = 5000;
+
+QString cancelledText()
+{
+    return QStringLiteral("install cancelled (quit)");
+}
+
+bool isCancelled(const std::shared_ptr<std::atomic<bool>>& cancel)
+{
+    return cancel && cancel->load();
+}
+
+// A cleaned entry path that climbs out of the staging folder.
+bool climbsOut(const QString& path)
+{
+    const QString cleaned = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../"))
+           || cleaned.contains(QLatin1String("/../"));
+}
+
+// Entry names as the archive stores them, from its central directory. Qt's reader
+// strips a leading "/" or "../" from what it reports, so the check reads the raw names.
+// Empty when there is no directory to read.
+QStringList storedZipNames(const QByteArray& zip)
+{
+    const auto le = [&zip](qsizetype at, int bytes) {
+        quint32 value = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            value = value << 8 | quint8(zip.at(at + i));
+        return value;
+    };
+    qsizetype end = -1;
+    for (qsizetype at = zip.size() - 22; at >= 0 && at >= zip.size() - 22 - 65535; --at) {
+        if (le(at, 4) == 0x06054b50u) {
+            end = at;
+            break;
+        }
+    }
+    QStringList names;
+    if (end < 0)
+        return names;
+    const quint32 count = le(end + 10, 2);
+    qsizetype at = qsizetype(le(end + 16, 4));
+    for (quint32 i = 0; i < count; ++i) {
+        if (at < 0 || at + 46 > zip.size() || le(at, 4) != 0x02014b50u)
+            break;
+        const qsizetype nameLength = qsizetype(le(at + 28, 2));
+        const qsizetype extra = qsizetype(le(at + 30, 2));
+        const qsizetype comment = qsizetype(le(at + 32, 2));
+        if (at + 46 + nameLength > zip.size())
+            break;
+        names.append(QString::fromUtf8(zip.mid(at + 46, nameLength)));
+        at += 46 + nameLength + extra + comment;
+    }
+    return names;
+}
+
+qint64 folderBytes(const QString& root)
+{
+    qint64 total = 0;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+bool systemTarExtract(const QString& tar, const QString& archive, const QString& dest,
+                      const std::shared_ptr<std::atomic<bool>>& cancel)
+{
+    QProcess process;
+    process.start(tar, {QStringLiteral("-xf"), QDir::toNativeSeparators(archive), QStringLiteral("-C"),
+                        QDir::toNativeSeparators(dest)});
+    if (!process.waitForStarted(kTarStartMs))
+        return false;
+    for (int waited = 0; !process.waitForFinished(kTarStepMs); waited += kTarStepMs) {
+        if (waited >= kTarLimitMs || isCancelled(cancel)) {
+            process.kill();
+            process.waitForFinished(kTarKillWaitMs);
+            return false;
+        }
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+VoiceModelSync::VoiceModelSync(QObject* parent) : QObject(parent), network(new QNetworkAccessManager(this))
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &VoiceModelSync::stopWorker);
+}
+
+VoiceModelSync::~VoiceModelSync()
+{
+    stopWorker();
+}
 
 QString VoiceModelSync::hostedDir()
 {
@@ -11,7 +141,297 @@ QString VoiceModelSync::hostedDir()
 
 QString VoiceModelSync::hostedModelDir()
 {
-    return hostedDir() + QStringLiteral("/vits-piper-en_US-libritts-high");
+    return hostedDir() + QLatin1Char('/') + QLatin1String(kModelFolder);
+}
+
+bool VoiceModelSync::isValidModelDir(const QString& dir)
+{
+    return !dir.isEmpty() && QFileInfo(dir + QStringLiteral("/tokens.txt")).isFile();
+}
+
+QString VoiceModelSync::syncedSha256()
+{
+    QFile file(hostedDir() + QLatin1String(kSyncedFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromLatin1(file.readAll()).trimmed().toLower();
+}
+
+void VoiceModelSync::writeSyncedSha256(const QString& sha256)
+{
+    QDir().mkpath(hostedDir());
+    QSaveFile file(hostedDir() + QLatin1String(kSyncedFile));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(sha256.toLower().toLatin1());
+    file.commit();
+}
+
+qint64 VoiceModelSync::archiveCeiling(qint64 expectedBytes)
+{
+    if (expectedBytes >= 1)
+        return std::min(kMaxArchiveBytes, qint64(1.25 * double(expectedBytes)));
+    return kMaxArchiveBytes;
+}
+
+void VoiceModelSync::checkForUpdates()
+{
+    if (busy)
+        return;
+    busy = true;
+    QNetworkRequest request(backendUrl(backendBaseUrl(), QLatin1String(kManifestPath)));
+    request.setTransferTimeout(kManifestTimeoutMs);
+    QNetworkReply* reply = network->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            logFormat(LogLevel::Info, "VoiceModelSync: manifest unavailable ({}) — keeping synced model / SAPI fallback",
+                      reply->errorString().toStdString());
+            busy = false;
+            return;
+        }
+        onManifest(reply->read(1048576));
+    });
+}
+
+void VoiceModelSync::onManifest(const QByteArray& body)
+{
+    const QJsonObject manifest = QJsonDocument::fromJson(body).object();
+    const QString name = manifest.value(QStringLiteral("archive")).toString();
+    const QString sha = manifest.value(QStringLiteral("sha256")).toString().toLower();
+    const double bytes = manifest.value(QStringLiteral("bytes")).toDouble();
+    if (name.isEmpty() || sha.isEmpty()) {
+        logMessage(LogLevel::Warn, "VoiceModelSync: manifest parse failed or empty");
+        busy = false;
+        return;
+    }
+    if (syncedSha256() == sha && isValidModelDir(hostedModelDir())) {
+        logMessage(LogLevel::Info, "VoiceModelSync: hosted voice model up to date");
+        busy = false;
+        emit modelReady(hostedModelDir());
+        return;
+    }
+    archive = name;
+    expectedSha256 = sha;
+    expectedBytes = std::isfinite(bytes) && bytes > 0 ? qint64(std::min(bytes, 9.0e15)) : 0;
+    logFormat(LogLevel::Info, "VoiceModelSync: fetching voice model {} (~{} bytes)", name.toStdString(), expectedBytes);
+    fetchArchive();
+}
+
+void VoiceModelSync::fetchArchive()
+{
+    // The archive's name is the backend's text: it becomes one path under the model folder.
+    const QUrl url = backendUrl(backendBaseUrl(), QLatin1String(kArchivePrefix) + archive);
+    if (!url.isValid() || archive.contains(QLatin1Char('/')) || archive.contains(QLatin1Char('?'))) {
+        logFormat(LogLevel::Info, "VoiceModelSync: archive fetch failed ({}) — keeping prior model",
+                  "the manifest's archive name is not a file name");
+        busy = false;
+        return;
+    }
+    QNetworkReply* reply = network->get(QNetworkRequest(url));
+    const qint64 ceiling = archiveCeiling(expectedBytes);
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, reply, [reply] {
+        if (!reply->isRunning())
+            return;
+        logMessage(LogLevel::Info, "VoiceModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
+        reply->abort();
+    });
+    idle->start(idleTimeoutMs_);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [this, reply, idle, ceiling](qint64 received, qint64) {
+        idle->start(idleTimeoutMs_);
+        if (received > ceiling && reply->isRunning()) {
+            logFormat(LogLevel::Warn,
+                      "VoiceModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
+                      received, ceiling);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onArchiveFinished(reply); });
+}
+
+void VoiceModelSync::onArchiveFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError) {
+        logFormat(LogLevel::Info, "VoiceModelSync: archive fetch failed ({}) — keeping prior model",
+                  reply->errorString().toStdString());
+        busy = false;
+        return;
+    }
+    // A small archive can arrive whole before any progress report could stop it.
+    const qint64 ceiling = archiveCeiling(expectedBytes);
+    if (reply->bytesAvailable() > ceiling) {
+        logFormat(LogLevel::Warn,
+                  "VoiceModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
+                  reply->bytesAvailable(), ceiling);
+        logFormat(LogLevel::Info, "VoiceModelSync: archive fetch failed ({}) — keeping prior model",
+                  "larger than its ceiling");
+        busy = false;
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    cancelFlag = std::make_shared<std::atomic<bool>>(false);
+    auto ok = std::make_shared<bool>(false);
+    auto failure = std::make_shared<QString>();
+    QThread* thread = QThread::create([body, sha = expectedSha256, cancel = cancelFlag, ok, failure] {
+        *ok = installArchive(body, sha, kMinModelBytes, failure.get(), cancel);
+    });
+    thread->setObjectName(QStringLiteral("voice-model-install"));
+    installThread = thread;
+    connect(thread, &QThread::finished, this, [this, thread, ok, failure] { onInstallFinished(thread, *ok, *failure); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+}
+
+void VoiceModelSync::onInstallFinished(QThread* thread, bool ok, const QString& failure)
+{
+    if (installThread == thread)
+        installThread = nullptr;
+    busy = false;
+    if (ok) {
+        logFormat(LogLevel::Info, "VoiceModelSync: voice model installed at {}", hostedModelDir().toStdString());
+        emit modelReady(hostedModelDir());
+        return;
+    }
+    logFormat(LogLevel::Warn, "VoiceModelSync: install rejected — {}", failure.toStdString());
+    emit error(failure);
+}
+
+void VoiceModelSync::stopWorker()
+{
+    cancelFlag->store(true);
+    if (installThread)
+        installThread->wait();
+}
+
+bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QString& expected, qint64 minTotalBytes,
+                                    QString* failure, std::shared_ptr<std::atomic<bool>> cancel)
+{
+    QString staging;
+    const auto fail = [&](const QString& text) {
+        if (failure)
+            *failure = text;
+        if (!staging.isEmpty())
+            QDir(staging).removeRecursively();
+        return false;
+    };
+    const QString digest =
+        QString::fromLatin1(QCryptographicHash::hash(archiveBytes, QCryptographicHash::Sha256).toHex());
+    if (digest != expected.toLower())
+        return fail(QStringLiteral("archive sha256 mismatch (got %1, expected %2) — archive rejected, not extracted")
+                        .arg(digest, expected.toLower()));
+    const QString hosted = hostedDir();
+    QDir().mkpath(hosted);
+    for (const QString& old : QDir(hosted).entryList({QStringLiteral(".tmp-extract-*")},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(hosted + QLatin1Char('/') + old).removeRecursively();
+    if (isCancelled(cancel))
+        return fail(cancelledText());
+
+    staging = hosted + QStringLiteral("/.tmp-extract-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QDir().mkpath(staging);
+    const QString staged = staging + QLatin1String(kStagedArchive);
+    {
+        QSaveFile file(staged);
+        if (!file.open(QIODevice::WriteOnly) || file.write(archiveBytes) != archiveBytes.size() || !file.commit())
+            return fail(QStringLiteral("cannot stage archive to disk"));
+    }
+    if (isCancelled(cancel))
+        return fail(cancelledText());
+
+    {
+        QZipReader reader(staged);
+        if (!reader.isReadable() || reader.status() != QZipReader::NoError || !archiveBytes.startsWith("PK"))
+            return fail(QStringLiteral("archive is not a readable zip"));
+        const QList<QZipReader::FileInfo> entries = reader.fileInfoList();
+        if (entries.isEmpty())
+            return fail(QStringLiteral("archive contains no entries"));
+        for (const QString& path : storedZipNames(archiveBytes)) {
+            if (path.isEmpty())
+                continue;
+            if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))
+                || (path.size() > 1 && path.at(1) == QLatin1Char(':')))
+                return fail(QStringLiteral("zip-slip: absolute path entry '%1'").arg(path));
+            if (climbsOut(path))
+                return fail(QStringLiteral("zip-slip: traversal entry '%1'").arg(path));
+        }
+        reader.close();
+    }
+
+    const QString tar = QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot", QStringLiteral("C:/Windows")))
+                        + QStringLiteral("/System32/tar.exe");
+    bool extracted = false;
+    if (QFileInfo::exists(tar)) {
+        extracted = systemTarExtract(tar, staged, staging, cancel);
+        if (isCancelled(cancel))
+            return fail(cancelledText());
+        if (!extracted)
+            logMessage(LogLevel::Info, "VoiceModelSync: system tar failed - falling back to in-process unzip");
+    } else {
+        logMessage(LogLevel::Info,
+                   "VoiceModelSync: no system tar (Wine/CrossOver or older Windows) - using in-process unzip");
+    }
+    if (!extracted) {
+        QZipReader reader(staged);
+        if (!reader.extractAll(staging))
+            return fail(QStringLiteral("archive extraction failed (tried system tar + in-process unzip)"));
+    }
+    QFile::remove(staged);
+    if (isCancelled(cancel))
+        return fail(cancelledText());
+
+    QString root = staging + QLatin1Char('/') + QLatin1String(kModelFolder);
+    if (!isValidModelDir(root))
+        root = staging;
+    if (!isValidModelDir(root))
+        return fail(QStringLiteral("extracted tree missing tokens.txt — not a valid voice model"));
+    if (minTotalBytes >= 1) {
+        const qint64 total = folderBytes(root);
+        if (total < minTotalBytes)
+            return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
+                            .arg(total)
+                            .arg(minTotalBytes));
+    }
+
+    const QString target = hostedModelDir();
+    QString backup;
+    if (QFileInfo::exists(target)) {
+        backup = target + QStringLiteral(".old-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        if (!QDir().rename(target, backup))
+            return fail(QStringLiteral("cannot replace existing model dir"));
+    }
+    if (!QDir().rename(root, target)) {
+        if (!backup.isEmpty())
+            QDir().rename(backup, target);
+        return fail(QStringLiteral("atomic rename into target failed"));
+    }
+    if (!isValidModelDir(target))
+        return fail(QStringLiteral("committed model missing tokens.txt"));
+    QDir(staging).removeRecursively();
+    if (!backup.isEmpty())
+        QDir(backup).removeRecursively();
+    writeSyncedSha256(expected);
+    return true;
+}
+
+bool VoiceModelSync::installFromManifest(const QByteArray& manifest, const QByteArray& archiveBytes, QString* failure)
+{
+    const QString sha = QJsonDocument::fromJson(manifest).object().value(QStringLiteral("sha256")).toString().toLower();
+    if (sha.isEmpty()) {
+        if (failure)
+            *failure = QStringLiteral("manifest missing sha256");
+        return false;
+    }
+    if (syncedSha256() == sha && isValidModelDir(hostedModelDir())) {
+        emit modelReady(hostedModelDir());
+        return true;
+    }
+    if (!installArchive(archiveBytes, sha, 0, failure))
+        return false;
+    emit modelReady(hostedModelDir());
+    return true;
 }
 
 } // namespace veltrane

@@ -401,6 +401,31 @@ TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEvery
     }
 }
 
+// The plug-in self-tests end the process with their report and their failure count.
+TEST_F(TerminalProcessTest, PluginSelfTestsRunInsteadOfTheTerminalAndExitWithTheirReport)
+{
+    const QString builds = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V1) + QLatin1Char(';')
+        + testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V2);
+    struct Case {
+        const char* selector;
+        QString value;
+        int exitCode;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"VELTRANE_PLUGINTEST", builds, 0, "PLUGINTEST PASSED\n"},
+        {"VELTRANE_PLUGINTEST", QStringLiteral("only-one.so"), 1, "PLUGINTEST FAIL: need two dll paths 'v1;v2'\n"},
+        {"VELTRANE_STUDYMKTTEST", QStringLiteral("1"), 0, "STUDYMKTTEST PASSED\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        extraEnv_ = {{QString::fromLatin1(c.selector), c.value}};
+        start({}, "offscreen");
+        EXPECT_EQ(waitForExit(), c.exitCode);
+        EXPECT_NE(output().find(c.report), std::string::npos) << output();
+    }
+}
+
 TEST_F(TerminalProcessTest, AlpacaOrderShapeSelfTestRunsInsteadOfTheTerminal)
 {
     extraEnv_.insert(QStringLiteral("VELTRANE_ALPACA_SELFTEST"), QStringLiteral("1"));
@@ -792,6 +817,28 @@ TEST_F(TerminalProcessTest, AlertSelfTestModesRunFromTheEnvironmentAndExitWithTh
         EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
         EXPECT_EQ(out.find(": not built"), std::string::npos) << out;
     }
+}
+
+TEST_F(TerminalProcessTest, LocalFeedSelfTestRunsEveryCaseAndExitsWithTheFailureCount)
+{
+    // Only the presence of the variable counts, "0" included.
+    extraEnv_ = {{QStringLiteral("VELTRANE_LOCALFEEDTEST"), QStringLiteral("0")}};
+    process_.setProcessEnvironment(environment("offscreen"));
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    EXPECT_EQ(waitForExit(), 0);
+    const QList<QByteArray> lines = process_.readAllStandardOutput().split('\n');
+    const QByteArray errors = process_.readAllStandardError();
+    const qsizetype okLines = std::count_if(lines.cbegin(), lines.cend(), [](const QByteArray& line) {
+        return line.startsWith("LOCALFEEDTEST ok:   ");
+    });
+    EXPECT_EQ(okLines, 73);
+    EXPECT_FALSE(errors.contains("LOCALFEEDTEST FAIL: ")) << errors.toStdString();
+    ASSERT_GE(lines.size(), 73);
+    EXPECT_EQ(lines.first(), QByteArray("LOCALFEEDTEST ok:   GET is read-only"));
+    EXPECT_TRUE(lines.contains("LOCALFEEDTEST ok:   closing the gate drops the shadow"));
+    EXPECT_FALSE(QFile::exists(settingsFile())) << "the run writes no settings";
 }
 
 TEST_F(TerminalProcessTest, ChatStreamModeChecksAStreamedAnswerInTheRealShellAndLeavesItsVerdict)

@@ -603,6 +603,39 @@ TEST_F(SoundDeviceChild, DefaultOpenNeverLandsOnTheNullBackend)
     sound.stopAll();
 }
 
+// A speech voice's stream: pushed samples play in the squawk category until the stream
+// is finished and played out; the buffer bound and the finished mark refuse more.
+TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    ASSERT_FALSE(isHeadlessAudioRun());
+    const std::vector<float> block(441, 0.25f);
+    EXPECT_FALSE(sound.pushSpeechPcm(block.data(), int(block.size()))) << "no stream open";
+    ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
+    ASSERT_TRUE(sound.openSpeechStream(1000, 9.0f)) << "rate and gain are clamped, not refused";
+    EXPECT_TRUE(sound.isSpeechPlaying());
+    EXPECT_TRUE(sound.pushSpeechPcm(block.data(), int(block.size())));
+    EXPECT_FALSE(sound.pushSpeechPcm(nullptr, 10));
+    EXPECT_FALSE(sound.pushSpeechPcm(block.data(), 0));
+    const std::vector<float> big(std::size_t(SoundEngine::kSpeechBufferLimit), 0.0f);
+    EXPECT_FALSE(sound.pushSpeechPcm(big.data(), int(big.size()))) << "441 held plus the limit is past it";
+    EXPECT_TRUE(sound.pushSpeechPcm(big.data(), int(big.size()) - 441));
+    EXPECT_FALSE(sound.pushSpeechPcm(block.data(), 1)) << "the buffer is full";
+    sound.closeSpeechStream();
+    EXPECT_FALSE(sound.isSpeechPlaying());
+
+    ASSERT_TRUE(sound.openSpeechStream(22050, 1.0f));
+    sound.finishSpeechStream();
+    EXPECT_FALSE(sound.pushSpeechPcm(block.data(), int(block.size()))) << "finished streams take nothing more";
+    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    sound.reloadSettings();
+    EXPECT_FALSE(sound.openSpeechStream(22050, 1.0f)) << "muted";
+    QSettings().setValue(QStringLiteral("audio/enabled"), true);
+    sound.reloadSettings();
+    sound.closeSpeechStream();
+    sound.setEngineInitHook({});
+}
+
 TEST_F(SoundDeviceChild, SilentRunOpensNoDevice)
 {
     SoundEngine& sound = SoundEngine::instance();
@@ -650,6 +683,13 @@ TEST(SoundDevice, DefaultOpenNeverLandsOnTheNullBackend)
 {
     audioTestApp();
     testing_support::expectPassesInChild("SoundDeviceChild.DefaultOpenNeverLandsOnTheNullBackend", audibleChildEnv());
+}
+
+TEST(SoundDevice, SpeechStreamTakesSamplesUntilFinishedOrFull)
+{
+    audioTestApp();
+    testing_support::expectPassesInChild("SoundDeviceChild.SpeechStreamTakesSamplesUntilFinishedOrFull",
+                                         audibleChildEnv());
 }
 
 TEST(SoundDevice, SilentVariableKeepsTheDeviceClosed)

@@ -46,21 +46,20 @@ SymbolSessionStats tradedSession()
     SymbolSessionStats s;
     s.valid = true;
     s.trades = 3;
-    s.contracts = 5;
-    s.netPnl = 120.5;
-    s.grossPnl = 130.5;
-    s.commission = 10;
-    s.wins = 2;
-    s.losses = 1;
+    s.quantity = 5;
+    s.net = 120.5;
+    s.gross = 130.5;
+    s.fees = 10;
+    s.winners = 2;
+    s.losers = 1;
     s.avgWin = 80;
     s.avgLoss = -40;
     s.winRatePct = 66.7;
-    s.profitFactorState = 2;
+    s.profitFactorKind = ProfitFactorKind::Value;
     s.profitFactor = 4;
     s.hasCurve = true;
     s.maxDrawdown = 12.5;
-    s.maxRunup = 150;
-    s.feesKnown = true;
+    s.maxRunUp = 150;
     return s;
 }
 
@@ -101,9 +100,9 @@ TEST_F(DomStatsBoxTest, SessionRowsFollowWhatTheRecordKnows)
     EXPECT_EQ(box.sessionRows, 12);
 
     traded.maxDrawdown = 0;
-    traded.profitFactorState = 3;
-    traded.feesKnown = false;
-    traded.missingFeeFills = 2;
+    traded.profitFactorKind = ProfitFactorKind(3);
+    traded.feesAllReported = false;
+    traded.unverifiedFeeTrades = 2;
     box = DomV2Window::statsBoxContentFor(traded, {}, es);
     EXPECT_EQ(valueOf(box, "DRAWDOWN"), QStringLiteral("$0.00"));
     EXPECT_EQ(colourOf(box, "DRAWDOWN"), opaque(palette.textMuted));
@@ -114,6 +113,23 @@ TEST_F(DomStatsBoxTest, SessionRowsFollowWhatTheRecordKnows)
     traded.hasCurve = false;
     box = DomV2Window::statsBoxContentFor(traded, {}, es);
     EXPECT_EQ(valueOf(box, "DD / RUNUP"), QStringLiteral("3 TRADE — NO CURVE"));
+}
+
+TEST_F(DomStatsBoxTest, JournalFiguresOfOneTradeShowNoCurveAndTheirCommissionNote)
+{
+    JournalTrade loss;
+    loss.closeMs = 1000;
+    loss.qtyMax = 2;
+    loss.netPnl = -25;
+    loss.feesEstimated = true;
+    const DomStatsBoxContent box =
+        DomV2Window::statsBoxContentFor(computeTradeStats({}, {loss}), {}, QStringLiteral("ES"));
+    EXPECT_EQ(valueOf(box, "DD / RUNUP"), QStringLiteral("1 TRADE — NO CURVE"));
+    EXPECT_EQ(valueOf(box, "AVG WIN"), QStringLiteral("—"));
+    EXPECT_EQ(valueOf(box, "W / L"), QStringLiteral("0 / 1  0.0%"));
+    EXPECT_EQ(valueOf(box, "CONTRACTS"), QStringLiteral("2"));
+    EXPECT_EQ(box.sessionNotes, (QStringList{"Commissions: 1 trade estimated from your schedule",
+                                             "* 1 estimated from your schedule", "* fees estimated"}));
 }
 
 TEST_F(DomStatsBoxTest, EdgeRowsNeedFiveTripsToShowAnExpectancy)

@@ -22,7 +22,7 @@ using testing_support::EmptyBookFixture;
 using testing_support::readAll;
 using testing_support::writeAll;
 
-constexpr int64_t kOpenMs = 1767323045000;
+constexpr int64_t kArchiveOpenMs = 1767323045000;
 
 class JournalArchiveExportTest : public EmptyBookFixture {
 protected:
@@ -48,9 +48,9 @@ protected:
 
 TEST_F(JournalArchiveExportTest, AnExportIsProvedAndItsCsvHoldsEveryClosedTrade)
 {
-    storeClosedTrade(QStringLiteral("ES"), kOpenMs, kOpenMs + 60000);
-    storeClosedTrade(QStringLiteral("NQ"), kOpenMs + 1000, kOpenMs + 120000, {}, QStringLiteral("late, \"chased\"\nagain"));
-    storeClosedTrade(QStringLiteral("=CMD()"), 0, kOpenMs + 180000, {}, QStringLiteral("@risk"), -1);
+    storeClosedTrade(QStringLiteral("ES"), kArchiveOpenMs, kArchiveOpenMs + 60000);
+    storeClosedTrade(QStringLiteral("NQ"), kArchiveOpenMs + 1000, kArchiveOpenMs + 120000, {}, QStringLiteral("late, \"chased\"\nagain"));
+    storeClosedTrade(QStringLiteral("=CMD()"), 0, kArchiveOpenMs + 180000, {}, QStringLiteral("@risk"), -1);
 
     const JournalArchiveReport report = exportJournalArchive(out("book.zip"));
     ASSERT_TRUE(report.ok) << report.error.toStdString();
@@ -81,9 +81,9 @@ TEST_F(JournalArchiveExportTest, AnExportIsProvedAndItsCsvHoldsEveryClosedTrade)
 
 TEST_F(JournalArchiveExportTest, ASecondExportReplacesTheFirstAndLeavesNoLeftovers)
 {
-    storeClosedTrade(QStringLiteral("ES"), kOpenMs, kOpenMs + 60000);
+    storeClosedTrade(QStringLiteral("ES"), kArchiveOpenMs, kArchiveOpenMs + 60000);
     ASSERT_TRUE(exportJournalArchive(out("nested/deeper/book.zip")).ok) << "missing folders are made";
-    storeClosedTrade(QStringLiteral("CL"), kOpenMs, kOpenMs + 90000);
+    storeClosedTrade(QStringLiteral("CL"), kArchiveOpenMs, kArchiveOpenMs + 90000);
     const JournalArchiveReport second = exportJournalArchive(out("nested/deeper/book.zip"));
     ASSERT_TRUE(second.ok);
     EXPECT_EQ(verifyJournalArchive(out("nested/deeper/book.zip")).manifest.closedTrades, 2);
@@ -115,8 +115,8 @@ TEST_F(JournalArchiveExportTest, CapturesAreArchivedOnceEachWithNamesThatNeverCl
 {
     const QString a1 = capture(QStringLiteral("a.png"), QByteArray(500, 'a'));
     const QString a2 = capture(QStringLiteral("day2/a.png"), QByteArray(600, 'b'));
-    storeClosedTrade(QStringLiteral("ES"), kOpenMs, kOpenMs + 1000, {a1, a2});
-    storeClosedTrade(QStringLiteral("NQ"), kOpenMs, kOpenMs + 2000, {a1, TradeStore::blackboxDir() + QStringLiteral("/gone.png")});
+    storeClosedTrade(QStringLiteral("ES"), kArchiveOpenMs, kArchiveOpenMs + 1000, {a1, a2});
+    storeClosedTrade(QStringLiteral("NQ"), kArchiveOpenMs, kArchiveOpenMs + 2000, {a1, TradeStore::blackboxDir() + QStringLiteral("/gone.png")});
 
     const JournalArchiveReport report = exportJournalArchive(out("caps.zip"));
     ASSERT_TRUE(report.ok) << report.error.toStdString();
@@ -144,7 +144,7 @@ TEST_F(JournalArchiveExportTest, OnlyRegularFilesInsideTheCaptureFolderAreArchiv
     ASSERT_TRUE(QFile::link(secret, link));
     const QString sibling = TradeStore::blackboxDir() + QStringLiteral("2/near.png");
     ASSERT_TRUE(writeAll(sibling, "near"));
-    storeClosedTrade(QStringLiteral("ES"), kOpenMs, kOpenMs + 1000,
+    storeClosedTrade(QStringLiteral("ES"), kArchiveOpenMs, kArchiveOpenMs + 1000,
                      {inside, secret, link, sibling, TradeStore::blackboxDir() + QStringLiteral("/../id.png")});
 
     const JournalArchiveReport report = exportJournalArchive(out("safe.zip"));
@@ -160,13 +160,13 @@ TEST_F(JournalArchiveExportTest, CapturesLeftOutSayWhy)
     const JournalArchiveReport none = exportJournalArchive(out("none.zip"));
     EXPECT_EQ(none.manifest.capturesSkippedReason, QStringLiteral("this book has no capture images yet"));
 
-    storeClosedTrade(QStringLiteral("ES"), kOpenMs, kOpenMs + 1000, {TradeStore::blackboxDir() + QStringLiteral("/x.png")});
+    storeClosedTrade(QStringLiteral("ES"), kArchiveOpenMs, kArchiveOpenMs + 1000, {TradeStore::blackboxDir() + QStringLiteral("/x.png")});
     const JournalArchiveReport gone = exportJournalArchive(out("gone.zip"));
     EXPECT_EQ(gone.manifest.capturesSkippedReason,
               QStringLiteral("none of the images this book points at are still on this machine"));
     EXPECT_EQ(gone.manifest.capturesMissing, 1);
 
-    storeClosedTrade(QStringLiteral("NQ"), kOpenMs, kOpenMs + 2000, {capture(QStringLiteral("y.png"), "yy")});
+    storeClosedTrade(QStringLiteral("NQ"), kArchiveOpenMs, kArchiveOpenMs + 2000, {capture(QStringLiteral("y.png"), "yy")});
     JournalExportOptions budget;
     budget.kind = QStringLiteral("backup");
     budget.captureBudgetBytes = 0;
@@ -187,7 +187,7 @@ TEST_F(JournalArchiveExportTest, CapturesLeftOutSayWhy)
 // The snapshot is the only part on the GUI thread; the zip and its proof come back queued.
 TEST_F(JournalArchiveExportTest, TheAsyncExportDeliversItsProvedReportLater)
 {
-    storeClosedTrade(QStringLiteral("ES"), kOpenMs, kOpenMs + 60000);
+    storeClosedTrade(QStringLiteral("ES"), kArchiveOpenMs, kArchiveOpenMs + 60000);
     QObject receiver;
     bool delivered = false;
     JournalArchiveReport report;

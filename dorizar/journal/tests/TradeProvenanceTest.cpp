@@ -122,5 +122,34 @@ TEST(TradeStoreSummaryTest, OpenTripsAddCountAndNetButNoOutcome)
     store.clearTradesForTests();
 }
 
+TEST(FillProvenanceTest, LabelForAFilterSeesTheSimulatedTradesItWouldLeaveOut)
+{
+    TradeStore& store = testing_support::journalTestStore();
+    const auto add = [&store](int64_t id, const char* account, const char* source) {
+        JournalTrade trade = provenanceTrip(QString::fromLatin1(account), {QString::fromLatin1(source)});
+        trade.id = id;
+        trade.symbol = QStringLiteral("ES");
+        trade.direction = 1;
+        trade.openMs = 1000 + id;
+        trade.closeMs = 2000 + id;
+        store.storeTrade(trade);
+    };
+    add(1, "LIVE", "");
+    add(2, "SIM", "");
+    TradeFilter filter;
+    filter.excludeAccount = QStringLiteral("SIM");
+    filter.excludeFillSource = QStringLiteral("SIM_THEO");
+    EXPECT_EQ(fillProvenanceLabelFor(filter), QStringLiteral("includes simulated"));
+    filter.symbol = QStringLiteral("NQ");
+    EXPECT_EQ(fillProvenanceLabelFor(filter, &store), QStringLiteral("no journaled fills"));
+
+    store.clearTradesForTests();
+    add(1, "LIVE", "");
+    ASSERT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000, 0, QString(), 0,
+                                 QStringLiteral("PAPER"), 5000, QString(), QString(), 1, QString()));
+    EXPECT_EQ(fillProvenanceLabelFor(TradeFilter()), QStringLiteral("live fills")) << "open trips are not counted";
+    store.clearTradesForTests();
+}
+
 } // namespace
 } // namespace veltrane

@@ -1,5 +1,7 @@
 #include "panels/framework/ModelToDelimitedText.h"
 
+#include "services/CsvEscape.h"
+
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

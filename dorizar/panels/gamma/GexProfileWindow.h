@@ -1,197 +1,274 @@
-// The dealer-gamma window ("Gamma Stream") as the shell drives it: the symbol it
-// shows, the current spot with a one-point-per-second trail, the picture-dirty flag,
-// the gamma-alerts indicator and the signals of a pinned symbol and of gamma alerts
-// switched on or off, and the dealer-gamma picture of its market as the shell's gamma feed
-// hands it over. The gamma profile itself comes with the gamma panels.
+// The dealer-gamma profile panel of one market: the strike ladder of dealer gamma with
+// its named levels around the spot, in nine views. The shell's gamma feed pushes the
+// records through the setters, the tape pushes traded prices; the panel keeps its own
+// spot trail, scrubs today's stored ladders and fetches the positioning statistics.
+// The state and input live in GexProfileWindow.cpp, the drawing in GexProfilePaint.cpp.
 #pragma once
 
-#include "marketdata/DepthBook.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
+#include "panels/framework/PerfPanel.h"
 #include "ui/ChartTheme.h"
 
-#include <QLabel>
+#include <QImage>
 #include <QList>
+#include <QPair>
+#include <QPoint>
 #include <QPointF>
-#include <QSettings>
+#include <QRect>
+#include <QRectF>
 #include <QString>
-#include <QVBoxLayout>
-#include <QWidget>
 
-#include <cmath>
+#include <array>
 #include <cstdint>
-#include <deque>
+
+class QMenu;
+class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
+class PanelDataFetcher;
 class SymbolBus;
 
-class GexProfileWindow : public QWidget {
+enum GammaView : int {
+    Spot = 0,
+    Full = 1,
+    Levels = 2,
+    Positioning = 3,
+    Delta = 4,
+    Projection = 5,
+    OpenInterest = 6,
+    Vanna = 7,
+    Charm = 8,
+};
+
+struct PositioningHorizon {
+    int horizonMin = 0;
+    int64_t n = 0;
+    int64_t episodes = 0;
+    bool enough = false;
+    double medianMove = 0.0;
+    double q25 = 0.0;
+    double q75 = 0.0;
+    double upShare = 0.0;
+};
+
+struct PositioningStats {
+    bool found = false;
+    int64_t computedMs = 0;
+    int lookbackDays = 0;
+    double bandPct = 0.0;
+    int64_t minSamples = 0;
+    int64_t minEpisodes = 0;
+    QList<PositioningHorizon> horizons;
+    QString note;
+};
+
+struct GammaVolReading {
+    bool valid = false;
+    double ratio = 0.0;
+    double realizedVolPct = 0.0;
+    double totalGex = 0.0;
+    int samples = 0;
+    int64_t spanMs = 0;
+    QString note;
+};
+
+// Median spacing of the strike prices (the upper median for an even count), 0 when unknown.
+double medianStrikeStep(const QList<GexStrike>& strikes);
+// The projection the panel keeps for `p`: itself when drawable and its bases are stated,
+// else a default one whose refusal says why.
+GexProjection acceptedProjection(const GexProjection& p);
+// Start of today's scrub window: 08:00 New York, or six hours back before 08:30.
+int64_t gexScrubWindowStart(int64_t nowMs);
+// A backend path with the symbol as one encoded query value; empty for a symbol carrying
+// control characters.
+QString gexPanelPath(const char* path, const QString& symbol, const QList<QPair<QString, QString>>& more = {});
+
+class GexProfileWindow : public PerfPanel {
     Q_OBJECT
 public:
-    struct SpotPoint {
-        int64_t second = 0;  // epoch seconds
-        double price = 0.0;
-    };
-
-    // One hour of seeded history at one point per second; the live trail keeps 15 minutes.
-    static constexpr size_t kMaxTrailPoints = 3600;
-    static constexpr int64_t kLiveTrailMs = 900000;
+    static constexpr int64_t kSpotTickSpanMs = 900000;
+    static constexpr int kFetchTimeoutMs = 9000;
+    static constexpr double kZoomMin = 0.1;
+    static constexpr double kZoomMax = 20.0;
 
     explicit GexProfileWindow(EngineHandle* engine = nullptr, SymbolBus* symbolBus = nullptr,
-                              QWidget* parent = nullptr)
-        : QWidget(parent), engine_(engine), symbolBus_(symbolBus)
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(QStringLiteral("Gamma Stream"), this));
-    }
+                              QWidget* parent = nullptr);
+    ~GexProfileWindow() override;
 
-    QString symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol) { symbol_ = symbol; }
+    const QString& symbol() const { return symbol_; }
 
-    // The displayed spot; the print fan-out sets it together with the last live price.
-    double currentSpot() const { return currentSpot_; }
-    void setCurrentSpot(double price) { currentSpot_ = price; }
-    double lastLivePrice() const { return lastLivePrice_; }
-    void setLastLivePrice(double price) { lastLivePrice_ = price; }
+    void setPinnedSymbol(const QString& s);
 
-    // A second print within the same second replaces that second's point; points older
-    // than the live span fall off the front.
-    void pushSpot(double price)
-    {
-        const int64_t nowMs = depthClockMs();
-        const int64_t second = nowMs / 1000;
-        if (!trail_.empty() && trail_.back().second == second) {
-            trail_.back().price = price;
-            return;
-        }
-        trail_.push_back(SpotPoint{second, price});
-        const int64_t oldestSecond = (nowMs - kLiveTrailMs) / 1000;
-        while (!trail_.empty() && trail_.front().second < oldestSecond)
-            trail_.pop_front();
-        if (trail_.size() > kMaxTrailPoints)
-            trail_.pop_front();
-    }
-    const std::deque<SpotPoint>& spotTrail() const { return trail_; }
-    // The day's one-minute closes (x: time in ms, y: close) replace the trail; a window
-    // that has seen no live price yet shows the last close.
-    void appendSpotHistory(const QList<QPointF>& points)
-    {
-        if (points.isEmpty())
-            return;
-        trail_.clear();
-        for (const QPointF& point : points)
-            trail_.push_back(SpotPoint{int64_t(point.x()) / 1000, point.y()});
-        while (trail_.size() > kMaxTrailPoints)
-            trail_.pop_front();
-        spotSeeded = true;
-        if (lastLivePrice_ <= 0)
-            currentSpot_ = points.last().y();
-        update();
-    }
-    bool spotSeeded = false;
+    void setStrikes(const QList<GexStrike>& rows, const QList<DorizarGexLevel>& named, const QString& status);
+    void setSummary(const GexSummary& value);
+    void setWallTrail(const QList<GexWallTrailPoint>& value);
+    void setPriors(const QList<GexPriorWindow>& value);
+    void setMaxChange(const QList<GexMaxChange>& value);
+    void setTopStrikes(const QList<QPointF>& value);
+    void setPositioning(const GexPositioning& value);
+    void setProjection(const GexProjection& p);
+    void adoptSpotHistory(const QList<QPointF>& points);
+    void setSpotHistory(const QList<QPointF>& points);
 
-    // The gamma feed's picture of the window's market root, each stored whole, then a repaint.
-    void setStrikes(const QList<GexStrike>& strikes, const QList<DorizarGexLevel>& levels, const QString& status)
-    {
-        strikes_ = strikes;
-        levels_ = levels;
-        status_ = status;
-        strikeSpacing_ = smallestStrikeStep(strikes_);
-        update();
-    }
-    void setSummary(const GexSummary& summary) { summary_ = summary; update(); }
-    void setWallTrail(const QList<GexWallTrailPoint>& trail) { wallTrail_ = trail; update(); }
-    void setPriors(const QList<GexPriorWindow>& priors) { priors_ = priors; update(); }
-    void setLevels(const QList<GexMaxChange>& changes) { maxChanges_ = changes; update(); }
-    void setTopStrikes(const QList<QPointF>& tops) { topStrikes_ = tops; update(); }
-    void setPositioning(const GexPositioning& positioning) { positioning_ = positioning; update(); }
-    // A grid whose rows do not match its axes is kept as "not present".
-    void setProjection(const GexPayload& payload)
-    {
-        projection_ = payload;
-        if (!projectionFits(projection_))
-            projection_.present = false;
-        update();
-    }
+    void onSpotPrice(const QString& printSymbol, double price);
+    void pushSpot(double price);
+    double strikeStep() const;
+    void updateGammaVolReading();
+    void seedSpotTrailFromEngine();
 
-    const QList<GexStrike>& strikes() const { return strikes_; }
-    const QList<DorizarGexLevel>& gexLevels() const { return levels_; }
-    const QString& gexStatus() const { return status_; }
-    double strikeSpacing() const { return strikeSpacing_; }
-    const GexSummary& summary() const { return summary_; }
-    const QList<GexWallTrailPoint>& wallTrail() const { return wallTrail_; }
-    const QList<GexPriorWindow>& priors() const { return priors_; }
-    const QList<GexMaxChange>& maxChanges() const { return maxChanges_; }
-    const QList<QPointF>& topStrikes() const { return topStrikes_; }
-    const GexPositioning& positioning() const { return positioning_; }
-    const GexPayload& projection() const { return projection_; }
+    static QString positioningSourceLabel(const GexPositioning& p, bool longForm);
+    static QString projectionBasisLabel(const GexProjection& p);
+    // Why the Projection view is not drawn, or empty when it is.
+    QString projectionStatus() const;
+    void saveView() const;
+    void saveZeroDteLens() const;
+    void setViewMode(int mode);
+    void setLens(bool on);
+    bool userView() const { return viewAdjusted; }
+    void resetUserView();
 
-    // The shell copies its chart theme in, sets pictureDirty and repaints.
+    // History scrub and positioning statistics.
+    void scrubTo();
+    void requestScrub(int64_t atMs);
+    void resetScrub();
+    int64_t scrubWindowStart() const;
+    void maybeFetchPositioningStats();
+
+    bool updateHover(const QPointF& p);
+    void openSymbolMenu(const QPoint& globalPos);
+    static QString glossaryText(const QString& term);
+    // Paints the hover card for `hoveredStrike` at `hoverPos`.
+    void drawGexHoverReadout(QPainter& painter) const;
+
+    // -- state (read by the painting and the tests) --
+    EngineHandle* engine = nullptr;
+    SymbolBus* symbolBus = nullptr;
+    QString symbol_;
+    uint64_t seriesId = 0;
+    QTimer* tickTimer = nullptr;
     ChartTheme theme;
-    bool pictureDirty = false;
-    bool gammaAlertsArmed = false;
-
-    int viewCycles = 0;
+    int viewMode = Spot;
     bool zeroDteLens = false;
-    void saveZeroDteLens() const { QSettings().setValue(QStringLiteral("gamma/zeroDteLens"), zeroDteLens); }
+    bool alertsArmed = false;
+    QList<GexStrike> strikes;
+    QList<DorizarGexLevel> levels;
+    QString statusText;
+    double measuredStrikeStep = 0.0;
+    GexSummary summary;
+    QList<GexWallTrailPoint> wallTrail;
+    QList<GexPriorWindow> priors;
+    QList<GexMaxChange> maxChange;
+    QList<QPointF> topStrikes;
+    GexPositioning positioning;
+    GexProjection projection;
+    QList<QPair<int64_t, double>> spotTicks;
+    QList<QPointF> spotTrail;
+    bool hasShellHistory = false;
+    double liveSpot = 0.0;
+    double spot = 0.0;
+    GammaVolReading gammaVol;
+    double gammaVolMin = 0.0;
+    double gammaVolMax = 0.0;
+    int gammaVolCount = 0;
+    int64_t gammaVolSinceMs = 0;
+
+    PanelDataFetcher* scrubFetcher = nullptr;
+    bool scrubDragging = false;
+    double scrubPos = 1.0;
+    bool scrubbing = false;
+    int64_t scrubComputedMs = 0;
+    int64_t scrubRequestedMs = 0;
+    int64_t scrubQueuedMs = 0;
+    bool scrubInFlight = false;
+    QString scrubNote;
+    QList<GexStrike> scrubStrikes;
+    QRect scrubTrackRect;
+    QRect scrubHitRect;
+    QRect scrubLiveRect;
+    int scrubRequests = 0;
+
+    PanelDataFetcher* posStatsFetcher = nullptr;
+    bool posStatsInFlight = false;
+    int64_t posStatsFetchedMs = 0;
+    QString posStatsSymbol;
+    PositioningStats posStats;
+
+    QRectF symbolMenuRect;
+    QRect lensOffRect, lensOnRect;
+    std::array<QRect, 6> viewTabRects{};
+    QRect resetViewRect, zoomInRect, zoomOutRect, alertsChipRect;
+    std::array<QRect, 4> symbolChipRects{};
+    QRect plotRect;
+    double plotMinPrice = 0.0;
+    double plotMaxPrice = 0.0;
+    double zoom = 1.0;
+    double pan = 0.0;
+    bool viewAdjusted = false;
+    bool panning = false;
+    QPoint panPressPos;
+    double panAtPress = 0.0;
+    QList<QPair<QRectF, QString>> glossaryZones;
+    QList<QPair<QRectF, double>> strikeRowZones;
+    bool hoverActive = false;
+    QPointF hoverPos;
+    double hoveredStrike = 0.0;
+    bool hoverEnabled = false;
+    int hoverLayout = -1;
+    // Partial high-resolution wheel deltas waiting for a whole notch.
+    int wheelRemainder = 0;
+
+    // Left by the painting.
+    double timeAxisStartMs = 0.0;
+    double timeAxisEndMs = 0.0;
+    bool timeAxisValid = false;
+    bool hasVolumeLegs = false;
+    bool hasZeroDteLegs = false;
+    bool lensActive = false;
+    bool hasViewLegs = false;
+    bool scrubShown = false;
+    QImage headerImage;
+
+    bool contentDirty() const { return dirty; }
 
 public slots:
-    // The view modes come with the gamma panel itself; the steps are counted.
-    void cycleView() { ++viewCycles; }
-    void toggleGammaAlerts()
-    {
-        gammaAlertsArmed = !gammaAlertsArmed;
-        emit gammaAlertsToggled(symbol_, gammaAlertsArmed);
-        pictureDirty = true;
-        update();
-    }
+    void onSymbolChanged(const QString& s);
+    void onTick();
+    void onScrubFetched(const QByteArray& body);
+    void onScrubFailed(const QString& reason);
+    void onPosHistFetched(const QByteArray& body);
+    void onPosHistFailed(const QString& reason);
+    // The positioning statistics' answer under the name the shell's readers know.
+    void onPosHistBody(const QByteArray& body) { onPosHistFetched(body); }
+    void cycleView();
+    void toggleGammaAlerts();
+    void toggleZeroDteLens();
 
 signals:
     void pinnedSymbolChanged(const QString& symbol);
     void gammaAlertsToggled(const QString& symbol, bool armed);
 
-private:
-    static double smallestStrikeStep(const QList<GexStrike>& strikes)
-    {
-        double step = 0.0;
-        for (qsizetype i = 1; i < strikes.size(); ++i) {
-            const double gap = std::abs(strikes.at(i).strike - strikes.at(i - 1).strike);
-            if (gap > 0 && (step == 0.0 || gap < step))
-                step = gap;
-        }
-        return step;
-    }
-    static bool projectionFits(const GexPayload& payload)
-    {
-        if (!payload.present)
-            return false;
-        if (payload.netGex.size() != payload.horizonsMin.size())
-            return false;
-        for (const QList<double>& row : payload.netGex)
-            if (row.size() != payload.spotAxis.size())
-                return false;
-        return true;
-    }
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintContent(QPainter& painter, const QRect& rect) override;
 
-    EngineHandle* engine_ = nullptr;
-    SymbolBus* symbolBus_ = nullptr;
-    QString symbol_ = QStringLiteral("SPX");
-    double currentSpot_ = 0.0;
-    double lastLivePrice_ = 0.0;
-    std::deque<SpotPoint> trail_;
-    QList<GexStrike> strikes_;
-    QList<DorizarGexLevel> levels_;
-    QString status_;
-    double strikeSpacing_ = 0.0;
-    GexSummary summary_;
-    QList<GexWallTrailPoint> wallTrail_;
-    QList<GexPriorWindow> priors_;
-    QList<GexMaxChange> maxChanges_;
-    QList<QPointF> topStrikes_;
-    GexPositioning positioning_;
-    GexPayload projection_;
+private:
+    void repaint();
+    void runQueuedScrub();
+    void fillSymbolMenu(QMenu& menu);
+    void pinFromMenu(const QString& chosen);
+    void clearHover();
+    double scrubPosAt(int x) const;
 };
 
 } // namespace veltrane

@@ -6,10 +6,16 @@
 #include "voice/VoiceAssistant.h"
 
 #include "ShellTestSupport.h"
+#include "TemporaryCommands.h"
+#include "voice/KnowledgeDatabank.h"
+
+#include <DockWidget.h>
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QStatusBar>
+#include <QTemporaryDir>
 
 #include <utility>
 #include <vector>
@@ -77,6 +83,96 @@ TEST_F(AssistantToolsTest, SetAlertOpensTheDialogForTheSpokenSymbolAndLevel)
         EXPECT_EQ(added.symbol, c.alertSymbol);
         EXPECT_DOUBLE_EQ(added.threshold, c.threshold);
     }
+}
+
+// The panel tools resolve a spoken name through the panel commands' titles.
+class AssistantPanelToolsTest : public AssistantToolsTest {
+protected:
+    void SetUp() override
+    {
+        AssistantToolsTest::SetUp();
+        commands.add(QStringLiteral("view.panel.footprintV2"), QStringLiteral("View: Footprint"), {});
+        commands.add(QStringLiteral("view.panel.newsFeed"), QStringLiteral("View: News Feed"), {});
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("databank.json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"facts": [{"id": "macro_dashboard", "title": "Macro Dashboard", "aliases": ["macro"],
+                                  "fact": "The macro board.", "panelKey": "macro"}]})");
+        file.close();
+        ASSERT_EQ(KnowledgeDatabank::instance().loadFrom(path), 1);
+    }
+    void TearDown() override
+    {
+        KnowledgeDatabank::instance().loadFrom(dir.filePath(QStringLiteral("missing.json")));
+        AssistantToolsTest::TearDown();
+    }
+
+    bool dockShown(const char* key) const
+    {
+        const ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(key));
+        return dock && !dock->isClosed();
+    }
+
+    testing_support::TemporaryCommands commands;
+    QTemporaryDir dir;
+};
+
+TEST_F(AssistantPanelToolsTest, ANamedPanelOpensOrIsReportedMissing)
+{
+    for (const char* tool : {"open_named_panel", "open_panels"}) {
+        EXPECT_EQ(shell->runAssistantTool(QLatin1String(tool), QStringLiteral("XYZZY"), {}),
+                  QStringLiteral("No panel by that name was found."))
+            << tool;
+    }
+    EXPECT_FALSE(dockShown("footprintV2"));
+    EXPECT_EQ(shell->runAssistantTool(QStringLiteral("open_named_panel"), QStringLiteral("FOOTPRINT"), {}),
+              QStringLiteral("Opened that panel."));
+    EXPECT_TRUE(dockShown("footprintV2"));
+}
+
+TEST_F(AssistantPanelToolsTest, AFeatureIsExplainedFromTheDatabankAndItsPanelOpened)
+{
+    const QString known = shell->runAssistantTool(QStringLiteral("explain_feature"), QStringLiteral("MACRO"), {});
+    EXPECT_TRUE(known.startsWith(QLatin1String("FEATURE: Macro Dashboard\nDEFINITION: The macro board.\n")))
+        << known.toStdString();
+    EXPECT_TRUE(dockShown("macroDashboard")) << "the entry's panel key opens its panel";
+
+    EXPECT_EQ(shell->runAssistantTool(QStringLiteral("explain_feature"), QStringLiteral("NEWS FEED"), {}),
+              QStringLiteral("__VELTRANE_PANEL_OPENED_NO_FACT__ I've opened that panel for you. I don't have a full "
+                             "write-up on it yet, but it's on screen now."));
+    EXPECT_TRUE(dockShown("newsFeed"));
+    EXPECT_TRUE(shell->runAssistantTool(QStringLiteral("explain_feature"), QStringLiteral("XYZZY"), {}).isEmpty());
+}
+
+TEST_F(AssistantToolsTest, AnalyzeLaysOutTheBoardForTheNamedOrCurrentSymbol)
+{
+    const struct {
+        const char* name;
+        const char* symbol;
+        const char* current;
+        const char* answer;
+        const char* linked;
+    } cases[] = {
+        {"a named ticker", "nq", "ES",
+         "I don't call the move — I've laid out the pre-market board for NQ, linked to it. Read the structure yourself.",
+         "NQ"},
+        {"the book means the current symbol", "BOOK", "GC",
+         "I don't call the move — I've laid out the pre-market board for GC, linked to it. Read the structure yourself.",
+         "GC"},
+    };
+    for (const auto& c : cases) {
+        shell->symbolBus->setSymbol(QString::fromLatin1(c.current));
+        EXPECT_EQ(shell->runAssistantTool(QStringLiteral("analyze_symbol"), QString::fromLatin1(c.symbol), {}),
+                  QString::fromUtf8(c.answer))
+            << c.name;
+        EXPECT_EQ(shell->symbolBus->symbol(), QString::fromLatin1(c.linked)) << c.name;
+    }
+    // No symbol named and none current: the assistant asks which one.
+    SymbolBus* bus = std::exchange(shell->symbolBus, nullptr);
+    EXPECT_EQ(shell->runAssistantTool(QStringLiteral("analyze_symbol"), QStringLiteral("book"), {}),
+              QStringLiteral("__VELTRANE_CLARIFY_SYMBOL__"));
+    shell->symbolBus = bus;
 }
 
 TEST_F(AssistantToolsTest, ToolsTheShellDoesNotCarryOutAnswerEmpty)

@@ -4,6 +4,8 @@
 
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
+#include "journal/LevelBackfiller.h"
+#include "journal/LevelsStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
@@ -49,6 +51,10 @@ protected:
     void SetUp() override
     {
         StreamSourcesShellFixture::SetUp();
+        // The level backfiller outlives the shells: a job an earlier test queued would ask
+        // this test's backend, as would the levels it left on a symbol change.
+        LevelBackfiller::instance().cancelAll();
+        LevelsStore::instance().clearAll();
         setSessionToken(QString());
         giveShellItsSources();
         shell->wireBasketTrackers();

@@ -4,6 +4,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/JournalArchive.h"
 #include "journal/JournalWindow.h"
+#include "journal/TradeStore.h"
 #include "journal/TradeGalleryWindow.h"
 #include "panels/framework/TerminalPolish.h"
 #include "profiles/TimeSalesModel.h"
@@ -12,6 +13,7 @@
 #include "shell/CommandRegistry.h"
 #include "ui/ToastManager.h"
 
+#include "LogTestSupport.h"
 #include "RegisteredCommandsFixture.h"
 
 #include <DockManager.h>
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSet>
@@ -159,10 +162,25 @@ TEST_F(BuiltinCommandsTest, LadderTradingWithoutAFocusedLadderOnlyWarns)
 TEST_F(BuiltinCommandsTest, JournalCommandsOpenTheirPanelBeforeAskingIt)
 {
     registerFresh();
+    // A desktop run with a trade closed today: the day card lands on the clipboard.
+    testing_support::ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    JournalTrade today;
+    today.id = 1;
+    today.account = QStringLiteral("LIVE");
+    today.symbol = QStringLiteral("ES");
+    today.direction = 1;
+    today.closeMs = QDateTime::currentMSecsSinceEpoch();
+    today.openMs = today.closeMs - 1000;
+    today.netPnl = 25;
+    store.storeTrade(today);
+    QGuiApplication::clipboard()->clear();
 
     ASSERT_TRUE(registry()->execute(QStringLiteral("journal.dayCard")));
     ASSERT_TRUE(shell->journalWindow);
-    EXPECT_EQ(shell->journalWindow->dayCardCopies, 1);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(880, 660));
+    store.clearTradesForTests();
 
     // A closed gallery dock opens again and the same gallery asks for the image.
     shell->onAddTradeGalleryPanel();

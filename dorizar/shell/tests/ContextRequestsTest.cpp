@@ -165,16 +165,16 @@ TEST_F(ContextRequestsTest, APreloadSeedsTheGammaWindowOfItsRoot)
 {
     backend.script("/api/chart", {test::replyWithBody(R"({"ohlc":[{"time":1772463000,"close":5001.25}]})")});
     auto* gamma = new GexProfileWindow(nullptr, nullptr, shell.get());
-    gamma->setSymbol(QStringLiteral("ES"));
+    gamma->onSymbolChanged(QStringLiteral("ES"));
     shell->gexProfileWindow = gamma;
 
     shell->preloadChartBars(QStringLiteral("ES"));
     ASSERT_TRUE(backend.waitForRequests(1));
     ASSERT_TRUE(settles());
-    EXPECT_TRUE(gamma->spotSeeded);
-    ASSERT_EQ(gamma->spotTrail().size(), 1u);
-    EXPECT_EQ(gamma->spotTrail().front().price, 5001.25);
-    EXPECT_EQ(gamma->currentSpot(), 5001.25);
+    EXPECT_TRUE(gamma->hasShellHistory);
+    ASSERT_EQ(gamma->spotTrail.size(), 1);
+    EXPECT_EQ(gamma->spotTrail.front().y(), 5001.25);
+    EXPECT_EQ(gamma->spot, 5001.25);
 }
 
 TEST_F(ContextRequestsTest, HeatHistoryIsGuardedPerBucketAndReleasedOnFailure)

@@ -369,16 +369,21 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("gex ES: fetch recovered after 4 failure(s)")));
 }
 
-TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesAndProjectionButKeepsItsPriors)
+TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesTrailPositioningAndProjectionButKeepsItsPriors)
 {
     test::TestHttpServer backend;
     ChartCanvasV3* chart = nullptr;
     ASSERT_NO_FATAL_FAILURE(openEsChartWithItsGamma(backend, chart));
     QJsonObject withProjection = QJsonDocument::fromJson(esGammaReply()).object();
     withProjection.insert("projection", twoSpotProjection());
+    withProjection.insert("wallTrail", QJsonArray{QJsonObject{{"t", 1.0e12}, {"callWall", 5050.0}, {"putWall", 4950.0}}});
+    withProjection.insert("positioning",
+                          QJsonObject{{"strikes", QJsonArray{QJsonObject{{"strike", 5000.0}, {"netSigned", 12.0}}}}});
     backend.script(kGammaPath, {test::replyWithBody(gammaFeedJson(withProjection))});
     ASSERT_TRUE(refreshAndSettle());
     ASSERT_TRUE(GexFeedStateProbe::of(*shell, "ES").projectionPresent);
+    ASSERT_EQ(GexFeedStateProbe::of(*shell, "ES").wallTrail, 1);
+    ASSERT_EQ(GexFeedStateProbe::of(*shell, "ES").positioningStrikes, 1);
 
     backend.script(kGammaPath, {test::replyWithBody(R"({"symbol":"NQ","callWall":18500})")});
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
@@ -389,6 +394,8 @@ TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesAndProject
     EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).priors.size(), 1);
     EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
     EXPECT_FALSE(shell->gexProjections.contains(QStringLiteral("ES")));
+    EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").wallTrail, 0);
+    EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").positioningStrikes, 0);
     ASSERT_TRUE(waitFor([&] { return chart->gexLevelCountForTest() == 1; }));
     EXPECT_EQ(chart->gexLevels().first().price, 18500.0);
 }
@@ -521,10 +528,10 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
     EXPECT_EQ(shell->domV2Window->gexLevels(), stored) << "the main ladder";
     EXPECT_TRUE(shell->domV2Window->gexStatus().isEmpty());
     EXPECT_EQ(micro->gexLevels(), stored) << "a micro contract shows its root's levels";
-    EXPECT_EQ(gamma->gexLevels(), stored);
-    ASSERT_EQ(gamma->strikes().size(), 2) << "a strike of 0 is no strike";
-    EXPECT_EQ(gamma->strikeSpacing(), 10.0);
-    EXPECT_EQ(gamma->summary().regime, QStringLiteral("positive"));
+    EXPECT_EQ(gamma->levels, stored);
+    ASSERT_EQ(gamma->strikes.size(), 2) << "a strike of 0 is no strike";
+    EXPECT_EQ(gamma->measuredStrikeStep, 10.0);
+    EXPECT_EQ(gamma->summary.regime, QStringLiteral("positive"));
 }
 
 TEST_F(GammaFeedTest, AReplyNamingTheMicroContractIsCachedUnderItsRoot)

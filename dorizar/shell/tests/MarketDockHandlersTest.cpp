@@ -233,11 +233,11 @@ TEST_F(MarketDockHandlersTest, GammaSpotTrailFollowsMatchingPositivePrints)
     for (const Case& c : cases) {
         now += 1000;
         setDepthClockMs(now);
-        window->pictureDirty = false;
+        window->grab();
         deliverBatch({c.tick});
-        EXPECT_EQ(window->currentSpot(), c.spotAfter) << c.name;
-        EXPECT_EQ(window->pictureDirty, c.dirty) << c.name;
-        EXPECT_EQ(window->spotTrail().size(), c.trailAfter) << c.name;
+        EXPECT_EQ(window->spot, c.spotAfter) << c.name;
+        EXPECT_EQ(window->contentDirty(), c.dirty) << c.name;
+        EXPECT_EQ(size_t(window->spotTicks.size()), size_t(c.trailAfter)) << c.name;
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(MarketDockHandlersTest, MainGammaDockRetitlesOnPinAndRefreshesContextAgai
     emit window->gammaAlertsToggled(QStringLiteral("NDX"), true);
     emit window->pinnedSymbolChanged(QStringLiteral("NDX"));
     EXPECT_EQ(gex->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg(QStringLiteral("NDX")));
-    EXPECT_TRUE(window->gammaAlertsArmed);
+    EXPECT_TRUE(window->alertsArmed);
     EXPECT_EQ(shell->symbolContextRefreshes, 2);
 
     // The bus moving on names the window's own symbol again.

@@ -458,13 +458,13 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
     shell->onAddGexProfilePanel();
     GexProfileWindow* gamma = shell->gexProfileWindow;
     ASSERT_NE(gamma, nullptr);
-    EXPECT_FALSE(gamma->gammaAlertsArmed) << "its own symbol is not armed";
+    EXPECT_FALSE(gamma->alertsArmed) << "its own symbol is not armed";
     EXPECT_EQ(shell->gexFanOuts, 2) << "once as the dock is made, once by the context refresh it starts";
 
     emit gamma->pinnedSymbolChanged(QStringLiteral("NQZ5"));
     EXPECT_EQ(dock("gexProfile")->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg("NQZ5"));
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("NQZ5")));
-    EXPECT_TRUE(gamma->gammaAlertsArmed) << "armed under its market root";
+    EXPECT_TRUE(gamma->alertsArmed) << "armed under its market root";
     // Every root of the cycle is preloaded; the pinned one's is among them.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const QList<test::HttpRequestRecord> preloads = backend.requestsTo("/api/chart");

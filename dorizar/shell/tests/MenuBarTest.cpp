@@ -254,7 +254,7 @@ TEST_F(MenuBarTest, AddPanelHoldsItsSubmenusInOrderWithTheirEntryCounts)
         {"&Zorevav", false, 14},  {"&Charts", false, 13},       {"&Indicators", false, 10},
         {"Order &Flow", false, 9}, {"&Options", false, 11},     {"&Stocks", false, 30},
         {"&Risk", false, 4},       {"&Quant", false, 12},       {"&Performance", false, 2},
-        {"&Workflow", false, 21 + 1},  {"&Rates && Curve", true, 6 + 23}, {"&Liquidity && Central Banks", true, 4 + 9},
+        {"&Workflow", false, 22 + 1},  {"&Rates && Curve", true, 6 + 23}, {"&Liquidity && Central Banks", true, 4 + 9},
         {"&Growth && Inflation", true, 11 + 36}, {"&Credit && Stress", true, 7 + 19}, {"&Fiscal && Government", true, 6 + 11},
         {"Global && F&X", true, 9 + 124}, {"&Equities && Breadth", true, 9 + 1}, {"&Positioning && Options", true, 5 + 3},
         {"Ca&talysts && Securities", true, 1 + 10}, {"Crypto && Energ&y", true, 7},

@@ -43,6 +43,7 @@
 #include <QDoubleSpinBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QTimer>
 #include <QJsonArray>
@@ -1197,7 +1198,7 @@ TEST_F(MenuHandlersStudyToolsTest, ManagePluginsRunsModallyOverTheBlockedPlugins
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->parentWidget(), shell.get());
         EXPECT_TRUE(shown->isModal());
-        listed = shown->pluginList()->count();
+        listed = int(shown->findChildren<QFrame*>(QStringLiteral("untrustedPluginRow")).size());
         emit shown->pluginsChanged();
         box->close();
     };

@@ -404,12 +404,12 @@ TEST_F(PositionBookShellTest, LaddersGetTheirSymbolsSessionFigures)
     shell->pushDomSessionStats();
     const SymbolSessionStats& es = shell->domV2Window->sessionStats();
     EXPECT_EQ(es.trades, 1);
-    EXPECT_DOUBLE_EQ(es.netPnl, 100.0);
-    EXPECT_TRUE(es.inPosition);
-    EXPECT_TRUE(es.openPnlMarked);
-    EXPECT_DOUBLE_EQ(es.openPnl, 25.0);
+    EXPECT_DOUBLE_EQ(es.net, 100.0);
+    EXPECT_TRUE(es.positionOpen);
+    EXPECT_TRUE(es.unrealizedKnown);
+    EXPECT_DOUBLE_EQ(es.unrealizedPnl, 25.0);
     EXPECT_EQ(extra->sessionStats().trades, 0);
-    EXPECT_FALSE(extra->sessionStats().inPosition);
+    EXPECT_FALSE(extra->sessionStats().positionOpen);
 }
 
 } // namespace

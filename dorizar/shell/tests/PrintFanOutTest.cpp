@@ -107,7 +107,7 @@ TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSy
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddGexProfilePanel();
     ASSERT_TRUE(shell->gexProfileWindow);
-    shell->gexProfileWindow->setSymbol(QStringLiteral("ES"));
+    shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
     auto* marquee = new IndexMarqueeWidget(nullptr, shell.get());
     shell->indexMarquee = marquee;
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
@@ -116,9 +116,9 @@ TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSy
 
     drainThroughBus({fanOutPrint("es", 5000.25), fanOutPrint("es", 5001.0), fanOutPrint("NQ", 18000.0)});
     GexProfileWindow& gamma = *shell->gexProfileWindow;
-    EXPECT_EQ(gamma.lastLivePrice(), 5001.0) << "the batch's last price of the symbol";
-    EXPECT_EQ(gamma.spotTrail().size(), 1u) << "one point per symbol and batch";
-    EXPECT_EQ(gamma.currentSpot(), gamma.lastLivePrice());
+    EXPECT_EQ(gamma.liveSpot, 5001.0) << "the batch's last price of the symbol";
+    EXPECT_EQ(gamma.spotTicks.size(), 1) << "one point per symbol and batch";
+    EXPECT_EQ(gamma.spot, gamma.liveSpot);
     EXPECT_EQ(marquee->livePrice.value(QStringLiteral("NQ")), 18000.0);
     EXPECT_EQ(marquee->livePrice.value(QStringLiteral("ES")), 5001.0);
     EXPECT_EQ(ticket->lastTradePrice(), 5001.0) << "the ticket's symbol trimmed and upper-cased";

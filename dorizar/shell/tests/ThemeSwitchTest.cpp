@@ -85,7 +85,8 @@ TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)
     shell->onAddGexProfilePanel();
     QApplication::processEvents();
     ASSERT_TRUE(shell->gexProfileWindow);
-    shell->gexProfileWindow->pictureDirty = false;
+    shell->gexProfileWindow->grab();
+    ASSERT_FALSE(shell->gexProfileWindow->contentDirty());
 
     shell->applyTheme(true, false);
     EXPECT_TRUE(isLightTheme());
@@ -93,7 +94,7 @@ TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)
     EXPECT_EQ(panelChromeColors().chipFill, 0xFFECE6DEu);
     EXPECT_NE(corporateBlueprintColors().paper, blueprintDark.paper);
     EXPECT_EQ(shell->gexProfileWindow->theme.id, QStringLiteral("veltrane-light"));
-    EXPECT_TRUE(shell->gexProfileWindow->pictureDirty) << "the gamma picture is rebuilt on every theme";
+    EXPECT_TRUE(shell->gexProfileWindow->contentDirty()) << "the gamma picture is rebuilt on every theme";
 
     shell->applyTheme(false, false);
     EXPECT_FALSE(domPaletteIsLight());

@@ -47,6 +47,8 @@ inline const char* const kAbiFaultPlugin = VELTRANE_TEST_PLUGIN_ABI_FAULT;
 inline const char* const kDescribeFaultPlugin = VELTRANE_TEST_PLUGIN_DESCRIBE_FAULT;
 inline const char* const kThrowsPlugin = VELTRANE_TEST_PLUGIN_THROWS;
 inline const char* const kLongIdPlugin = VELTRANE_TEST_PLUGIN_LONG_ID;
+inline const char* const kSwapV1Plugin = VELTRANE_TEST_PLUGIN_SWAP_V1;
+inline const char* const kSwapV2Plugin = VELTRANE_TEST_PLUGIN_SWAP_V2;
 
 inline QByteArray fileBytes(const QString& path)
 {

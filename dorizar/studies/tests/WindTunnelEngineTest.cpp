@@ -169,6 +169,40 @@ TEST(WindTunnelSeriesTest, FewBarsHaveNoLeadAndAllGetValues)
     EXPECT_DOUBLE_EQ(series.values[0], bars[1].close);
 }
 
+// A run computes without a symbol, so a compiled study's book, tape and gamma requests
+// answer for none; the thread's own symbol is back whichever way the run ends.
+TEST(WindTunnelSeriesTest, StudiesComputeWithoutTheThreadsSymbolWhichComesBackAfter)
+{
+    testing_support::registerSymbolNotingStudy();
+    QStringList& seen = testing_support::SymbolNotingStudy::seen();
+    const std::vector<Bar> bars = seededWalkBars(600, 9);
+    WindTunnelJob job = rsiJob(bars);
+    job.specs[0].typeId = testing_support::SymbolNotingStudy::kType;
+    const QString chartSymbol = QStringLiteral("ES");
+    const QString before = swapThreadStudySymbol(chartSymbol);
+
+    seen.clear();
+    const WindTunnelSeries series = windTunnelComputeSeries(job, bars, nullptr);
+    ASSERT_TRUE(series.message.empty()) << series.message;
+    EXPECT_EQ(threadStudySymbol(), chartSymbol);
+
+    job.line = 5;
+    EXPECT_EQ(windTunnelComputeSeries(job, bars, nullptr).message, "The study has no such line on these bars.");
+    EXPECT_EQ(threadStudySymbol(), chartSymbol) << "a failed run puts it back too";
+    job.line = 0;
+
+    const std::vector<uint64_t> firings = {200, 300, 400};
+    const auto [sampled, changed] = windTunnelRepaintCheck(job, bars, series, firings, 3, nullptr);
+    EXPECT_EQ(sampled, 3);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(threadStudySymbol(), chartSymbol);
+
+    ASSERT_EQ(seen.size(), 5) << "one series, one failed series, three look-ahead samples";
+    for (const QString& symbol : seen)
+        EXPECT_TRUE(symbol.isEmpty()) << symbol.toStdString();
+    restoreThreadStudySymbol(before);
+}
+
 TEST(WindTunnelBarsTest, OutliersAwayFromTheLocalMedianAreDropped)
 {
     std::vector<Bar> bars(200);

@@ -6,6 +6,10 @@
 #include "studies/Study.h"
 #include "studies/StudyEngine.h"
 #include "studies/StudyRegistry.h"
+#include "studies/ThreadStudyNote.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <cstdint>
@@ -60,6 +64,38 @@ inline void registerPeekNextCloseStudy()
     studies::StudyRegistry::instance().registerStudy(
         {.id = PeekNextCloseStudy::kType, .title = "Peek", .category = "Test",
          .factory = [] { return std::make_unique<PeekNextCloseStudy>(); }},
+        false);
+}
+
+// Draws each bar's close and keeps the symbol its thread computed for at every compute.
+class SymbolNotingStudy final : public studies::Study {
+public:
+    static constexpr const char* kType = "test.symbolnoting";
+    static QStringList& seen()
+    {
+        static QStringList symbols;
+        return symbols;
+    }
+    std::string typeId() const override { return kType; }
+    std::string displayName() const override { return "Noting"; }
+    bool ownPane() const override { return true; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        seen().append(threadStudySymbol());
+        studies::Subgraph line;
+        line.name = "Close";
+        for (uint64_t i = 0; i < studies::barCount(context); ++i)
+            line.values.push_back(context.bars[i].close);
+        out.subgraphs = {line};
+    }
+};
+
+inline void registerSymbolNotingStudy()
+{
+    studies::StudyRegistry::instance().registerStudy(
+        {.id = SymbolNotingStudy::kType, .title = "Noting", .category = "Test",
+         .factory = [] { return std::make_unique<SymbolNotingStudy>(); }},
         false);
 }
 

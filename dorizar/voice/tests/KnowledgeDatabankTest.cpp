@@ -1,5 +1,8 @@
 #include "voice/KnowledgeDatabank.h"
 
+#include "TestPaths.h"
+#include "voice/HonestyRail.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -109,6 +112,48 @@ TEST_F(KnowledgeDatabankTest, PanelKeyLookupIgnoresCaseAndPunctuationAndFollowsA
 
     databank.loadFrom(dir.filePath(QStringLiteral("missing.json")));
     EXPECT_EQ(databank.factFor(QStringLiteral("macroDashboard")), nullptr) << "seed facts carry no panel key";
+}
+
+TEST_F(KnowledgeDatabankTest, TheShippedFileBesideTheProgramAnswersTheSelfTestQueries)
+{
+    const QString shipped = testing_support::besideTestProgram("databank.json");
+    ASSERT_TRUE(QFile::exists(shipped)) << "the build copies databank.json beside the programs";
+    const int count = databank.loadFrom(shipped);
+    ASSERT_GE(count, 25);
+    ASSERT_NE(count, 32) << "the file's own entries load, not the seed facts";
+    const struct {
+        const char* query;
+        const char* id;
+    } cases[] = {
+        {"footprint", "footprint"},
+        {"depth ladder", "dom"},
+        {"what is gamma exposure", "gex"},
+        {"explain cumulative delta", "delta"},
+        {"explain the macro panel", "macro_dashboard"},
+    };
+    for (const auto& c : cases) {
+        const KnowledgeEntry* entry = databank.find(QString::fromUtf8(c.query));
+        ASSERT_NE(entry, nullptr) << c.query;
+        EXPECT_EQ(entry->id, QString::fromLatin1(c.id)) << c.query;
+    }
+    const KnowledgeEntry* macro = databank.find(QStringLiteral("explain the macro panel"));
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(macro->panelKey, QStringLiteral("macro"));
+    EXPECT_EQ(databank.factFor(QStringLiteral("macro")), macro);
+    const KnowledgeEntry* dom = databank.find(QStringLiteral("depth ladder"));
+    ASSERT_NE(dom, nullptr);
+    EXPECT_FALSE(dom->spoken.isEmpty());
+    const KnowledgeEntry* footprint = databank.find(QStringLiteral("footprint"));
+    ASSERT_NE(footprint, nullptr);
+    EXPECT_FALSE(footprint->fact.contains(QStringLiteral("you should"), Qt::CaseInsensitive));
+    // Everything the terminal says from the file goes out in its own voice unchanged.
+    for (const KnowledgeEntry& entry : databank.entries()) {
+        for (const QString& text : {entry.fact, entry.spokenLine(), entry.commonTrap}) {
+            bool blocked = false;
+            EXPECT_EQ(honestyRail(text, &blocked), text) << entry.id.toStdString();
+            EXPECT_FALSE(blocked) << entry.id.toStdString();
+        }
+    }
 }
 
 } // namespace

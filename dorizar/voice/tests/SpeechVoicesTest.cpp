@@ -90,10 +90,7 @@ TEST(SpeechVoicesTest, VoicesNeverStartInAHeadlessRun)
 
     ConcatTtsVoice concat;
     EXPECT_FALSE(concat.isAvailable(&reason));
-    EXPECT_EQ(reason, QString::fromUtf8(NeuralTtsVoice::kHeadlessReason)) << "every line goes to the neural voice";
-    QStringList clips{QStringLiteral("stale")};
-    EXPECT_FALSE(concat.resolveClips(QStringLiteral("Clean fill."), &clips));
-    EXPECT_TRUE(clips.isEmpty());
+    EXPECT_EQ(reason, QString::fromUtf8(ConcatTtsVoice::kHeadlessReason));
 }
 
 class NeuralModelLookupTest : public testing_support::IsolatedHomeFixture {
@@ -128,7 +125,9 @@ TEST_F(NeuralModelLookupTest, ModelFolderNeedsItsTokensAndTheEnvironmentFolderIs
     }
     QString reason;
     EXPECT_FALSE(neuralHelperCheck(&reason));
-    EXPECT_EQ(reason, QStringLiteral("speech helper not found at %1").arg(squawkHelperPath()));
+    EXPECT_EQ(reason, QStringLiteral("voice model not found (run scripts/dorizar/fetch-squawk-model.ps1 or set "
+                                     "squawk/model_dir)"))
+        << "the helper is built beside the program";
 }
 
 constexpr char kSapiChildVar[] = "VELTRANE_TEST_SAPI_CHILD";

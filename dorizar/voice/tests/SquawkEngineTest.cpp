@@ -525,38 +525,26 @@ TEST_F(SquawkEngineTest, FailedNeuralVoiceMadeByTheEngineFallsBackToTheSystemVoi
     engine().setVoice(nullptr);
 }
 
-// Out of the box ("auto", no clips, no neural helper) a fill is said by the system voice.
-TEST_F(SquawkEngineTest, AutoModeSpeaksAFillThroughTheSystemVoiceWhileTheBrandedVoiceCannot)
+// A forced mode is the user's pick: it never falls back to another voice. (The default
+// voice's own fallback is in ClipVoiceTest.)
+TEST_F(SquawkEngineTest, AForcedNeuralVoiceNeverFallsBackToTheSystemVoice)
 {
     auto* system = new testing_support::RecordingTtsVoice;
-    system->clock = [] { return SquawkTestRig::clockMs(); };
     const auto made = std::make_shared<int>(0);
     engine().setSystemVoiceFactory([system, made] {
         ++*made;
         return system;
     });
-    reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("auto"));
-    engine().setVoice(nullptr);
-    ASSERT_NE(qobject_cast<ConcatTtsVoice*>(engine().activeVoice()), nullptr);
-
-    engine().announceFill(QStringLiteral("ES"), true, 2, 7248.25, 0.25);
-    rig->runUntil(1000);
-    EXPECT_EQ(*made, 1);
-    ASSERT_EQ(engine().activeVoice(), system);
-    ASSERT_EQ(system->lines.size(), 1);
-    EXPECT_TRUE(testing_support::isFillCallout(system->lines[0].text)) << system->lines[0].text.toStdString();
-    EXPECT_TRUE(logged("SquawkEngine: branded voice cannot speak ("));
-
-    // A forced mode is the user's pick: it never falls back to another voice.
-    system->finish();
     reloadWith(SquawkEngine::kVoiceKey, QStringLiteral("neural"));
+    engine().setVoice(nullptr);
     ASSERT_NE(qobject_cast<NeuralTtsVoice*>(engine().activeVoice()), nullptr);
     engine().announceFill(QStringLiteral("NQ"), true, 1, 21000.0, 0.25);
     rig->runUntil(60000);
-    EXPECT_EQ(*made, 1);
+    EXPECT_EQ(*made, 0);
     EXPECT_NE(qobject_cast<NeuralTtsVoice*>(engine().activeVoice()), nullptr);
     engine().setVoice(nullptr);
     engine().setSystemVoiceFactory({});
+    delete system;
 }
 
 TEST_F(SquawkEngineTest, BrandedCheckPassesEveryEnglishLineOnly)

@@ -33,11 +33,9 @@ QTimer* assistantTurnWatchdog(VoiceAssistant& assistant)
 
 class VoiceAssistantChild : public testing_support::LlmStandinFixture {};
 
-TEST_F(VoiceAssistantChild, RoutingFinalEndsTheTurnAsUnusable)
+TEST_F(VoiceAssistantChild, TheRoutingRequestCarriesTheRouterPromptAndGrammar)
 {
-    const QString toolCall = QStringLiteral("{\"tool\": \"symbol_status\", \"symbol\": \"NQ\"}");
-    useScript({{"replies", QJsonArray{standinReply({textFrame(SllmFinal, toolCall)}),
-                                      standinReply({textFrame(SllmFinal, "Sure! " + toolCall + " hope that helps")})}}});
+    useScript({{"replies", QJsonArray{standinReply({textFrame(SllmFinal, "not a tool call")})}}});
     VoiceAssistant assistant;
     QSignalSpy states(&assistant, &VoiceAssistant::stateChanged);
     QSignalSpy unavailable(&assistant, &VoiceAssistant::unavailable);
@@ -46,9 +44,7 @@ TEST_F(VoiceAssistantChild, RoutingFinalEndsTheTurnAsUnusable)
     EXPECT_EQ(assistant.state(), VoiceAssistant::Thinking);
     EXPECT_EQ(assistant.routingId(), 1u);
     ASSERT_TRUE(waitUntilTrue([&] { return !unavailable.isEmpty(); }));
-    EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("could not understand that"));
     EXPECT_EQ(assistantStatesSeen(states), (QList<VoiceAssistant::State>{VoiceAssistant::Thinking, VoiceAssistant::Idle}));
-    EXPECT_TRUE(logged("VoiceAssistant: unusable ACT reply: " + toolCall.toStdString()));
     EXPECT_EQ(assistant.routingId(), 0u);
 
     const QList<QJsonObject> sent = recordedRequests();
@@ -58,19 +54,6 @@ TEST_F(VoiceAssistantChild, RoutingFinalEndsTheTurnAsUnusable)
     EXPECT_TRUE(sent[0].value("system").toString().startsWith(
         QLatin1String("You are Tavrin - a calm, competent ship's computer")));
     EXPECT_EQ(sent[0].value("system").toString(), routerSystemPrompt());
-
-    // A tool runner does not change that yet, and prose around the object is unusable too.
-    int toolCalls = 0;
-    assistant.toolRunner = [&toolCalls](const QString&, const QString&, const QString&) {
-        ++toolCalls;
-        return QStringLiteral("symbol=NQ");
-    };
-    assistant.beginTurn(QStringLiteral("what is NQ doing"), false);
-    ASSERT_TRUE(waitUntilTrue([&] { return unavailable.size() == 2; }));
-    EXPECT_EQ(unavailable.at(1).first().toString(), QStringLiteral("could not understand that"));
-    EXPECT_EQ(toolCalls, 0);
-    EXPECT_TRUE(logged("VoiceAssistant: unusable ACT reply: Sure! {"));
-    EXPECT_EQ(assistant.state(), VoiceAssistant::Idle);
 }
 
 TEST_F(VoiceAssistantChild, ShipStateAndRecentTurnsLeadTheUserPrompt)
@@ -204,7 +187,7 @@ TEST_F(VoiceAssistantChild, AHelperStuckLoadingMeetsTheLoadCeiling)
     EXPECT_EQ(unavailable.first().first().toString(), QStringLiteral("The ship's mind stalled on that one — say it again."));
 }
 
-TEST(VoiceAssistantTurnTest, RoutingFinalEndsTheTurnAsUnusable) { runLlmChild("VoiceAssistantChild.RoutingFinalEndsTheTurnAsUnusable"); }
+TEST(VoiceAssistantTurnTest, TheRoutingRequestCarriesTheRouterPromptAndGrammar) { runLlmChild("VoiceAssistantChild.TheRoutingRequestCarriesTheRouterPromptAndGrammar"); }
 TEST(VoiceAssistantTurnTest, ShipStateAndRecentTurnsLeadTheUserPrompt) { runLlmChild("VoiceAssistantChild.ShipStateAndRecentTurnsLeadTheUserPrompt"); }
 TEST(VoiceAssistantTurnTest, EngineFailureEndsThePendingTurnWithItsReason) { runLlmChild("VoiceAssistantChild.EngineFailureEndsThePendingTurnWithItsReason"); }
 TEST(VoiceAssistantTurnTest, RefusedRoutingRequestIsUnavailable) { runLlmChild("VoiceAssistantChild.RefusedRoutingRequestIsUnavailable"); }

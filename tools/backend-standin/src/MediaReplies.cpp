@@ -3,6 +3,7 @@
 #include "Instrument.h"
 #include "Market.h"
 #include "TapeRandom.h"
+#include "VoiceReplies.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -81,7 +82,6 @@ HttpReply sfxManifestReply()
     return HttpReply::json(200, QJsonObject{{QStringLiteral("events"), events}});
 }
 
-constexpr char kVoicePacksPath[] = "/dorizar/voice/packs.json";
 constexpr char kPersonaTodayPath[] = "/live/tavrin/today";
 constexpr char kPersonaStatementsPath[] = "/live/corvane";
 
@@ -140,7 +140,9 @@ HttpReply personaTodayReply(const HttpRequest& request, Market& market)
                                                                       .arg(minute % 60, 2, 10, QLatin1Char('0'))},
                                       {QStringLiteral("held"), held},
                                       {QStringLiteral("lines"), lines},
-                                      {QStringLiteral("line"), lines.value(QStringLiteral("en"))}}}});
+                                      {QStringLiteral("line"), lines.value(QStringLiteral("en"))},
+                                      {QStringLiteral("audio"), QLatin1String(kTavrinAudioPath)},
+                                      {QStringLiteral("chart"), QLatin1String(kTavrinChartPath)}}}});
 }
 
 constexpr const char* kStatementTemplates[] = {
@@ -331,9 +333,11 @@ std::optional<HttpReply> mediaReply(const HttpRequest& request, Market& market)
     if (path == QLatin1String(kSfxManifestPath))
         return sfxManifestReply();
     if (path == QLatin1String(kVoicePacksPath))
-        return HttpReply::json(200, QJsonObject{{QStringLiteral("packs"), QJsonObject()}});
+        return HttpReply::json(200, voicePackIndex());
     if (path == QLatin1String(kPersonaTodayPath))
         return personaTodayReply(request, market);
+    if (std::optional<HttpReply> voice = voiceReply(request, market.nowMs()))
+        return voice;
     if (path == QLatin1String(kPersonaStatementsPath))
         return personaStatementsReply(request, market);
     if (path == QLatin1String(kSquawkManifestPath))

@@ -94,8 +94,6 @@ TEST(StandinMediaTest, ThePersonaStatementsAreNewestFirstAndNoneFromTheFuture)
         ids.insert(statement.value("id").toString());
     }
     EXPECT_EQ(ids.size(), statements.size());
-    // No clip packs are published: the index is there, and empty.
-    EXPECT_TRUE(testing::getJson(*standin, QStringLiteral("/dorizar/voice/packs.json")).value("packs").toObject().isEmpty());
 }
 
 // The hosted models as their installers fetch them: the manifest names a file served

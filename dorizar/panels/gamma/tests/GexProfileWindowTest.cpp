@@ -1,5 +1,5 @@
-// The gamma window as the shell feeds it: the live spot trail's span, the seeded history
-// and the projection it refuses to keep.
+// The gamma profile panel: its state under the feeds, its own fetch paths and answers, the
+// wheel and chip input, and what an offscreen paint shows.
 #include "panels/gamma/GexProfileWindow.h"
 
 #include "marketdata/DepthBook.h"
@@ -7,13 +7,20 @@
 #include "GammaTestApp.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace veltrane {
 namespace {
 
-// 2026-03-02 15:00 UTC.
+// 2026-03-02 15:00 UTC, 10:00 in New York.
 constexpr int64_t kGammaWindowNowMs = 1'772'463'600'000;
 
 class GexProfileWindowTest : public ::testing::Test {
@@ -21,72 +28,312 @@ protected:
     void SetUp() override
     {
         testing_support::gammaTestApp();
+        QCoreApplication::setOrganizationName(QStringLiteral("veltrane-tests"));
+        QCoreApplication::setApplicationName(QStringLiteral("gex-profile-window-test"));
+        QSettings().clear();
         setDepthClockMs(kGammaWindowNowMs);
     }
-    void TearDown() override { setDepthClockMs(0); }
+    void TearDown() override
+    {
+        QSettings().clear();
+        setDepthClockMs(0);
+    }
 };
 
-TEST_F(GexProfileWindowTest, TheLiveTrailKeepsOnePointASecondForFifteenMinutes)
+QList<GexStrike> ladderOf(std::initializer_list<double> prices)
+{
+    QList<GexStrike> rows;
+    for (double price : prices)
+        rows.append(GexStrike{price});
+    return rows;
+}
+
+GexProjection wellFormedProjection()
+{
+    GexProjection p;
+    p.present = true;
+    p.spotAxis = {4990.0, 5010.0};
+    p.horizonsMin = {0};
+    p.netGex = {{1.0, 2.0}};
+    p.flip = {5000.0};
+    p.liveContracts = {10};
+    p.expiredOiShare = {0.0};
+    p.ivSource = QStringLiteral("chain_iv_held_constant");
+    p.oiBasis = QStringLiteral("frozen_at_cycle");
+    return p;
+}
+
+TEST_F(GexProfileWindowTest, TheStoredViewIsTakenOnlyInsideTheTable)
+{
+    for (const auto& [stored, expected] : {std::pair{12, int(Spot)}, {8, int(Charm)}, {-1, int(Spot)}, {4, int(Delta)}}) {
+        QSettings().setValue(QStringLiteral("gamma/view"), stored);
+        GexProfileWindow window;
+        EXPECT_EQ(window.viewMode, expected) << stored;
+    }
+}
+
+TEST_F(GexProfileWindowTest, TheStrikeStepIsTheMedianGapNotTheSmallest)
 {
     GexProfileWindow window;
-    window.pushSpot(5000.0);
-    setDepthClockMs(kGammaWindowNowMs + 400);
-    window.pushSpot(5000.5);
-    ASSERT_EQ(window.spotTrail().size(), 1u) << "the same second replaces its point";
-    EXPECT_EQ(window.spotTrail().back().price, 5000.5);
+    window.onSymbolChanged(QStringLiteral("SPX"));
+    struct Case {
+        QList<GexStrike> rows;
+        double measured;
+    } cases[] = {{ladderOf({6500, 6505, 6510, 6520}), 5.0},
+                 {ladderOf({6521, 6500, 6511, 6501}), 10.0},  // gaps 1, 10, 10 in any order
+                 {ladderOf({6500}), 0.0},
+                 {ladderOf({6500, 6500}), 0.0}};
+    for (const Case& c : cases) {
+        window.setStrikes(c.rows, {}, QString());
+        EXPECT_EQ(window.measuredStrikeStep, c.measured);
+    }
+    window.setStrikes(ladderOf({6521, 6500, 6511, 6501}), {}, QString());
+    EXPECT_EQ(window.strikeStep(), 10.0);
+    window.onSymbolChanged(QStringLiteral("NQ"));
+    window.setStrikes(ladderOf({100, 101, 102}), {}, QString());
+    EXPECT_EQ(window.strikeStep(), 25.0) << "NQ's step whatever was measured";
+}
 
+TEST_F(GexProfileWindowTest, ARefusedProjectionSaysWhyAndReplacesTheLastOne)
+{
+    GexProfileWindow window;
+    window.setProjection(wellFormedProjection());
+    ASSERT_TRUE(window.projection.present);
+    EXPECT_TRUE(window.projectionStatus().isEmpty());
+
+    GexProjection ragged = wellFormedProjection();
+    ragged.netGex = {{1.0}};
+    GexProjection noBasis = wellFormedProjection();
+    noBasis.oiBasis.clear();
+    GexProjection noIv = wellFormedProjection();
+    noIv.ivSource.clear();
+    struct Case {
+        GexProjection in;
+        const char* says;
+    } cases[] = {{ragged, "malformed"}, {noBasis, "IV / OI basis"}, {noIv, "IV / OI basis"}};
+    for (const Case& c : cases) {
+        window.setProjection(wellFormedProjection());
+        window.setProjection(c.in);
+        EXPECT_FALSE(window.projection.present) << c.says;
+        EXPECT_TRUE(window.projectionStatus().contains(QLatin1String(c.says))) << window.projectionStatus().toStdString();
+    }
+    GexProjection absent;
+    window.setProjection(absent);
+    EXPECT_TRUE(window.projectionStatus().isEmpty()) << "an absent projection is no refusal";
+}
+
+TEST_F(GexProfileWindowTest, ASymbolChangeResetsTheMarketButTheSameOrAnEmptyOneChangesNothing)
+{
+    GexProfileWindow window;
+    window.setStrikes(ladderOf({5000, 5005}), {}, QStringLiteral("GEX offline"));
+    window.onSpotPrice(QStringLiteral("ESZ5"), 5001.0);
+    ASSERT_EQ(window.liveSpot, 5001.0) << "a contract's print reaches its root";
+    window.onSpotPrice(QStringLiteral("ES"), 0.0);
+    window.onSpotPrice(QStringLiteral("NQ"), 18000.0);
+    EXPECT_EQ(window.liveSpot, 5001.0);
+    EXPECT_EQ(window.spotTicks.size(), 1);
+
+    window.onSymbolChanged(QStringLiteral("ES"));
+    window.onSymbolChanged(QString());
+    EXPECT_EQ(window.statusText, QStringLiteral("GEX offline"));
+    EXPECT_EQ(window.strikes.size(), 2);
+
+    window.zoom = 0.5;
+    window.onSymbolChanged(QStringLiteral("NQ"));
+    EXPECT_EQ(window.statusText, QStringLiteral("Loading…"));
+    EXPECT_TRUE(window.strikes.isEmpty());
+    EXPECT_TRUE(window.spotTicks.isEmpty());
+    EXPECT_EQ(window.liveSpot, 0.0);
+    EXPECT_EQ(window.zoom, 0.5) << "the zoom survives";
+}
+
+TEST_F(GexProfileWindowTest, TheVolatilityReadingNeedsEnoughSamplesOverEnoughTime)
+{
+    GexProfileWindow window;
+    for (int i = 0; i < 119; ++i) {
+        setDepthClockMs(kGammaWindowNowMs + i * 1000);
+        window.pushSpot(5000.0 + i % 3);
+    }
+    window.updateGammaVolReading();
+    EXPECT_EQ(window.gammaVol.note, QStringLiteral("119 of 120 price samples in 15m"));
+
+    GexProfileWindow spread;
+    for (int i = 0; i < 120; ++i) {
+        setDepthClockMs(kGammaWindowNowMs + int64_t(i) * 540000 / 119);
+        spread.pushSpot(5000.0 + i % 3);
+    }
+    spread.updateGammaVolReading();
+    EXPECT_EQ(spread.gammaVol.note, QStringLiteral("tape covered 9.0m of the 15m window"));
+    EXPECT_FALSE(spread.gammaVol.valid);
+}
+
+TEST_F(GexProfileWindowTest, FetchPathsEncodeTheSymbolAndRefuseControlCharacters)
+{
+    struct Case {
+        QString symbol;
+        QString path;
+    } cases[] = {
+        {QStringLiteral("ES"), QStringLiteral("/api/gex/history?symbol=ES&at_ms=60000")},
+        {QStringLiteral("A&B+C"), QStringLiteral("/api/gex/history?symbol=A%26B%2BC&at_ms=60000")},
+        {QStringLiteral("ES\nX"), QString()},
+        {QStringLiteral("ES\x01"), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gexPanelPath("/api/gex/history", c.symbol, {{QStringLiteral("at_ms"), QStringLiteral("60000")}}), c.path)
+            << c.symbol.toStdString();
+}
+
+TEST_F(GexProfileWindowTest, AStatisticsAnswerNamingAnotherMarketCountsAsTheFetch)
+{
+    GexProfileWindow window;
+    window.viewMode = Full;
+    window.maybeFetchPositioningStats();
+    ASSERT_TRUE(window.posStatsInFlight);
+    window.onPosHistFetched(R"({"symbol":"NQ","found":true,"horizons":[{"horizonMin":5,"n":40}]})");
+    EXPECT_FALSE(window.posStatsInFlight);
+    EXPECT_TRUE(window.posStats.horizons.isEmpty()) << "nothing recorded";
+    EXPECT_EQ(window.posStatsFetchedMs, kGammaWindowNowMs);
     setDepthClockMs(kGammaWindowNowMs + 1000);
-    window.pushSpot(5001.0);
-    setDepthClockMs(kGammaWindowNowMs + 900000);
-    window.pushSpot(5002.0);
-    EXPECT_EQ(window.spotTrail().size(), 3u) << "a point exactly fifteen minutes old stays";
-    setDepthClockMs(kGammaWindowNowMs + 901000);
-    window.pushSpot(5003.0);
-    ASSERT_EQ(window.spotTrail().size(), 3u);
-    EXPECT_EQ(window.spotTrail().front().price, 5001.0) << "the oldest point fell off";
+    window.maybeFetchPositioningStats();
+    EXPECT_FALSE(window.posStatsInFlight) << "not asked again on the next tick";
+
+    setDepthClockMs(kGammaWindowNowMs + 300001);
+    window.maybeFetchPositioningStats();
+    ASSERT_TRUE(window.posStatsInFlight);
+    window.onPosHistFetched(R"({"symbol":"ESZ5","found":true,"lookbackDays":60,"horizons":[
+        {"horizonMin":5,"n":40,"episodes":9,"enough":true,"medianMove":1.5},{"horizonMin":0,"n":1}]})");
+    ASSERT_EQ(window.posStats.horizons.size(), 1) << "a horizon of 0 minutes is dropped";
+    EXPECT_EQ(window.posStats.horizons.first().medianMove, 1.5);
+    EXPECT_EQ(window.posStats.lookbackDays, 60);
 }
 
-TEST_F(GexProfileWindowTest, SeededHistoryReplacesTheTrailAndShowsTheLastCloseUntilALivePrice)
+TEST_F(GexProfileWindowTest, DraggingTheScrubWhileARequestIsOutAsksForTheFirstAndTheLastMinuteOnly)
 {
     GexProfileWindow window;
-    window.appendSpotHistory({});
-    EXPECT_FALSE(window.spotSeeded) << "an empty history does nothing";
-
-    const QList<QPointF> closes{{double(kGammaWindowNowMs - 120000), 4990.0}, {double(kGammaWindowNowMs - 60000), 4995.0}};
-    window.appendSpotHistory(closes);
-    EXPECT_TRUE(window.spotSeeded);
-    EXPECT_EQ(window.spotTrail().size(), 2u);
-    EXPECT_EQ(window.currentSpot(), 4995.0);
-
-    window.setLastLivePrice(5001.0);
-    window.setCurrentSpot(5001.0);
-    window.appendSpotHistory({{double(kGammaWindowNowMs), 4999.0}});
-    EXPECT_EQ(window.currentSpot(), 5001.0) << "a live price is not replaced by a close";
-    EXPECT_EQ(window.spotTrail().size(), 1u);
+    const int64_t start = window.scrubWindowStart();
+    ASSERT_EQ(start, kGammaWindowNowMs - 7200000) << "08:00 New York";
+    for (double pos = 0.50; pos < 0.52; pos += 0.001) {
+        window.scrubPos = pos;
+        window.scrubTo();
+    }
+    EXPECT_EQ(window.scrubRequests, 1);
+    EXPECT_GT(window.scrubQueuedMs, window.scrubRequestedMs);
+    window.onScrubFetched(R"({"symbol":"ES","found":true,"computedMs":1772460000000,"strikes":[]})");
+    EXPECT_EQ(window.scrubRequests, 2) << "the last minute reached";
+    EXPECT_EQ(window.scrubNote, QStringLiteral("No stored ladder at this time"));
+    window.onScrubFetched(R"({"symbol":"ES","found":true,"computedMs":1772460000000,"strikes":[{"strike":5000,"call_oi":7},{"strike":0}]})");
+    ASSERT_EQ(window.scrubStrikes.size(), 1);
+    EXPECT_EQ(window.scrubStrikes.first().callOi, 7.0);
+    window.scrubPos = 0.996;
+    window.scrubTo();
+    EXPECT_FALSE(window.scrubbing);
+    EXPECT_TRUE(window.scrubStrikes.isEmpty());
 }
 
-TEST_F(GexProfileWindowTest, StrikesGiveTheirSpacingAndARaggedProjectionIsNotKept)
+// A painted window with a ladder around 5000, so the plot and its chips exist.
+class PaintedGammaWindow : public GexProfileWindowTest {
+protected:
+    void SetUp() override
+    {
+        GexProfileWindowTest::SetUp();
+        window = std::make_unique<GexProfileWindow>();
+        window->resize(800, 500);
+        QList<GexStrike> rows;
+        for (int i = -10; i <= 10; ++i) {
+            GexStrike row{5000.0 + 5 * i};
+            row.callGex = 4.0e8;
+            row.putGex = -1.0e8;
+            row.netGex = 3.0e8;
+            rows.append(row);
+        }
+        window->setStrikes(rows, {}, QString());
+        window->spot = 5000.0;
+    }
+    QImage render() { return window->grab().toImage(); }
+    void wheel(int dy, int dx = 0)
+    {
+        const QPointF at = QRectF(window->plotRect).center();
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(dx, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window.get(), &event);
+    }
+    std::unique_ptr<GexProfileWindow> window;
+};
+
+TEST_F(PaintedGammaWindow, TheWheelStepsOncePerNotchAndAddsFineDeltasUpToANotch)
+{
+    render();
+    ASSERT_FALSE(window->plotRect.isEmpty());
+    wheel(120);
+    EXPECT_NEAR(window->zoom, 1 / 1.18, 1e-12);
+    wheel(360);
+    EXPECT_NEAR(window->zoom, 1 / (1.18 * 1.18), 1e-12) << "a notched event is one step, whatever its size";
+    window->zoom = 1.0;
+    wheel(40);
+    wheel(40);
+    EXPECT_EQ(window->zoom, 1.0);
+    wheel(40);
+    EXPECT_NEAR(window->zoom, 1 / 1.18, 1e-12) << "three fine deltas make one notch";
+    window->zoom = 1.0;
+    wheel(0, 120);
+    EXPECT_EQ(window->zoom, 1.0) << "a horizontal wheel does nothing";
+    for (int i = 0; i < 20; ++i)
+        wheel(120);
+    EXPECT_EQ(window->zoom, GexProfileWindow::kZoomMin);
+    EXPECT_TRUE(window->viewAdjusted);
+}
+
+TEST_F(PaintedGammaWindow, TheSpotViewDrawsCallBarsFromTheLeftAndTheFullViewAroundTheCentre)
+{
+    QImage image = render();
+    const QRect plot = window->plotRect;
+    const auto rowOf = [this, &plot](double strike) {
+        return int(std::round(plot.top() + (window->plotMaxPrice - strike) / (window->plotMaxPrice - window->plotMinPrice) * plot.height()));
+    };
+    int y = rowOf(5010.0);
+    const auto isBlue = [](QColor c) { return c.blue() > 100 && c.red() < 80; };
+    const auto isRed = [](QColor c) { return c.red() > 100 && c.blue() < 90; };
+    EXPECT_TRUE(isBlue(image.pixelColor(plot.left() + plot.width() / 2, y))) << "the call bar runs from the left edge";
+    EXPECT_TRUE(isRed(image.pixelColor(plot.left() + 10, y))) << "the put bar, a quarter as long, lies on top";
+    EXPECT_FALSE(isRed(image.pixelColor(plot.left() + plot.width() / 3, y)));
+
+    window->setViewMode(Full);
+    image = render();
+    y = rowOf(5010.0);
+    const int centre = plot.left() + plot.width() / 2;
+    EXPECT_TRUE(isBlue(image.pixelColor(centre + 20, y)));
+    EXPECT_TRUE(isRed(image.pixelColor(centre - 5, y))) << "the put leg to the left of centre";
+    EXPECT_FALSE(window->viewTabRects[0].isEmpty());
+}
+
+TEST_F(PaintedGammaWindow, ChipsSwitchTheViewAndAQuickChipOfTheShownSymbolPinsNothing)
+{
+    render();
+    QSignalSpy pinned(window.get(), &GexProfileWindow::pinnedSymbolChanged);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->viewTabRects[1].center());
+    EXPECT_EQ(window->viewMode, int(Full));
+    EXPECT_EQ(QSettings().value(QStringLiteral("gamma/view")).toInt(), int(Full));
+    render();
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->symbolChipRects[0].center());
+    EXPECT_EQ(pinned.count(), 0) << "ES is already shown";
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->symbolChipRects[1].center());
+    ASSERT_EQ(pinned.count(), 1);
+    EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
+}
+
+TEST_F(GexProfileWindowTest, AnEmptyPanelSaysItAwaitsGamma)
 {
     GexProfileWindow window;
-    window.setStrikes({GexStrike{5000.0}, GexStrike{5010.0}, GexStrike{5015.0}},
-                      {DorizarGexLevel{5010.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}},
-                      QStringLiteral("GEX offline"));
-    EXPECT_EQ(window.strikeSpacing(), 5.0);
-    EXPECT_EQ(window.gexLevels().size(), 1);
-    EXPECT_EQ(window.gexStatus(), QStringLiteral("GEX offline"));
-
-    GexPayload fits;
-    fits.present = true;
-    fits.spotAxis = {4990.0, 5010.0};
-    fits.horizonsMin = {0, 30};
-    fits.netGex = {{1.0, 2.0}, {3.0, 4.0}};
-    window.setProjection(fits);
-    EXPECT_TRUE(window.projection().present);
-
-    GexPayload ragged = fits;
-    ragged.netGex = {{1.0, 2.0}, {3.0}};
-    window.setProjection(ragged);
-    EXPECT_FALSE(window.projection().present);
+    window.resize(500, 400);
+    const QImage image = window.grab().toImage();
+    int amber = 0;
+    for (int y = 150; y < 250; ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            amber += c.red() > 200 && c.green() > 120 && c.green() < 190 && c.blue() < 60;
+        }
+    EXPECT_GT(amber, 20) << "the amber \"AWAITING GAMMA\" notice";
+    EXPECT_TRUE(window.plotRect.isEmpty());
 }
 
 } // namespace

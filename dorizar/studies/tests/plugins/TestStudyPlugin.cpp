@@ -16,6 +16,10 @@
 #ifndef TEST_ABI_VERSION
 #define TEST_ABI_VERSION VELTRANE_STUDY_ABI_VERSION
 #endif
+// A second build of one study that gives exactly this many times the first's output.
+#ifndef TEST_OUTPUT_SCALE
+#define TEST_OUTPUT_SCALE 1
+#endif
 
 #include <dlfcn.h>
 #include <time.h>
@@ -192,7 +196,7 @@ VELTRANE_STUDY_API void veltrane_study_v1_compute(void*, const VtSeries* s, uint
 #else
     const double offset = double(testInputValue(in, n, "offset"));
     for (uint64_t i = 0; i < out.len; ++i)
-        out.ptr[i] = s->bars[i].close + offset;
+        out.ptr[i] = (s->bars[i].close + offset) * TEST_OUTPUT_SCALE;
 #endif
 #ifdef TEST_OVERRUN
     out.ptr[out.len] = 0.0;

@@ -1,0 +1,937 @@
+// One frame of the gamma profile panel: header and status chips, then the plot of the
+// current view (price range, grid, bars, levels, spot, control chips) or the waiting
+// notice. The paint also leaves the hit rectangles and hover zones input relies on.
+#include "panels/gamma/GexProfileWindow.h"
+
+#include "dom/DomHeaderStrip.h"
+#include "panels/gamma/GexProfileKit.h"
+#include "settings/DisplayZone.h"
+#include "ui/PlotFrame.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kNarrowBelow = 700;
+constexpr double kMinScale = 0.000000001;
+constexpr char kTitle[] = "GAMMA STREAM";
+constexpr char kAwaiting[] = "AWAITING GAMMA";
+constexpr char kRefreshHint[] = "Dealer positioning refreshes about every minute";
+
+struct LevelStyle {
+    const char* label;
+    QColor colour;
+};
+// Kinds 0..8: call wall, put wall, flip, max pain, vol trigger, EM+, EM−, vanna, charm.
+const LevelStyle kLevelStyles[9] = {
+    {"CALL %1", QColor(143, 180, 246)}, {"PUT %1", QColor(240, 138, 138)}, {"0Γ %1", QColor(232, 185, 35)},
+    {"MP %1", QColor(160, 165, 170)},   {"VT %1", QColor(200, 176, 80)},   {"EM+ %1", QColor(111, 191, 184)},
+    {"EM− %1", QColor(111, 191, 184)},  {"VAN %1", QColor(176, 138, 224)}, {"CHM %1", QColor(217, 179, 107)},
+};
+
+QColor argb(uint32_t value)
+{
+    return QColor::fromRgba(value);
+}
+
+QString priceText(double value, int decimals)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(value, 'f', decimals);
+}
+
+QString clockText(int64_t ms)
+{
+    return toDisplayTime(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)).toString(QStringLiteral("HH:mm"));
+}
+
+QString signedCount(double value)
+{
+    return (value < 0 ? QStringLiteral("−") : QStringLiteral("+")) + dense::formatCount(std::abs(value));
+}
+
+QFont sized(const QFont& base, double points, int weight = QFont::Normal)
+{
+    QFont font = base;
+    font.setPointSizeF(points);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+struct StatChip {
+    QString label;
+    QString value;
+    QColor colour;
+};
+
+struct PaintFrame {
+    int width = 0;
+    int height = 0;
+    bool wide = false;
+    bool history = false;
+    double displaySpot = 0.0;
+    int decimals = 0;
+    std::array<double, 9> named{};
+    bool asOfValid = false;
+    int64_t asOfMs = 0;
+};
+
+void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const ChartTheme& theme)
+{
+    painter.fillRect(rect, on ? QColor(232, 185, 35) : uiPalette().raisedBackground);
+    painter.setPen(on ? QColor(20, 16, 2) : argb(theme.fgDimmed));
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<StatChip>& rows, int minimumWidth,
+                  int offset, const ChartTheme& theme)
+{
+    if (rows.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(sized(painter.font(), 6.6));
+    const QFontMetrics metrics(painter.font());
+    int label = 0, value = 0;
+    for (const StatChip& row : rows) {
+        label = std::max(label, metrics.horizontalAdvance(translate(row.label)));
+        value = std::max(value, metrics.horizontalAdvance(translate(row.value)));
+    }
+    const int labelColumn = std::max(84, label + 6);
+    const int boxWidth = std::max(minimumWidth, labelColumn + value + 16);
+    const QRect box(frame.plot.left() + 8, frame.plot.top() + offset, boxWidth, int(rows.size()) * 11 + 8);
+    painter.fillRect(box, QColor(5, 6, 10, 216));
+    painter.setPen(argb(theme.borderStrong));
+    painter.drawRect(box);
+    int y = box.top() + 4;
+    for (const StatChip& row : rows) {
+        painter.setPen(QColor(138, 146, 156));
+        painter.drawText(QRect(frame.plot.left() + 14, y, labelColumn, 11), Qt::AlignLeft | Qt::AlignVCenter, translate(row.label));
+        painter.setPen(row.colour);
+        painter.drawText(QRect(box.left() + labelColumn, y, boxWidth - labelColumn - 10, 11), Qt::AlignRight | Qt::AlignVCenter,
+                         translate(row.value));
+        y += 11;
+    }
+    painter.restore();
+}
+
+} // namespace
+
+void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
+{
+    const QList<GexStrike>& ladder = scrubShown ? scrubStrikes : strikes;
+    QStringList lines;
+    if (hoveredStrike > 0) {
+        const int decimals = symbol_ == QLatin1String("ES") ? 2 : 0;
+        lines << QStringLiteral("%1 %2").arg(translate(QStringLiteral("strike")), priceText(hoveredStrike, decimals));
+        for (const GexStrike& row : ladder) {
+            if (row.strike != hoveredStrike)
+                continue;
+            const GexLegs legs = gexLegsFor(row, viewMode);
+            lines << QStringLiteral("call %1").arg(signedCount(legs.call)) << QStringLiteral("put %1").arg(signedCount(legs.put))
+                  << QStringLiteral("net %1").arg(signedCount(legs.net));
+            break;
+        }
+    } else if (plotMaxPrice > plotMinPrice && plotRect.height() > 0) {
+        const double price = plotMaxPrice - (plotMaxPrice - plotMinPrice) * (hoverPos.y() - plotRect.top()) / plotRect.height();
+        lines << priceText(price, symbol_ == QLatin1String("ES") ? 2 : 0);
+    }
+    if (lines.isEmpty())
+        return;
+    painter.save();
+    painter.setFont(sized(painter.font(), 7.4));
+    const QFontMetrics metrics(painter.font());
+    int width = 0;
+    for (const QString& line : std::as_const(lines))
+        width = std::max(width, metrics.horizontalAdvance(line));
+    QRectF card(hoverPos.x() + 12, hoverPos.y() + 12, width + 14, lines.size() * 12 + 8);
+    if (card.right() > plotRect.right())
+        card.moveRight(hoverPos.x() - 12);
+    if (card.bottom() > plotRect.bottom())
+        card.moveBottom(hoverPos.y() - 12);
+    painter.setPen(argb(theme.borderStrong));
+    painter.setBrush(QColor(5, 6, 10, 230));
+    painter.drawRoundedRect(card, 3, 3);
+    painter.setPen(argb(theme.fg));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QRectF(card.left() + 7, card.top() + 4 + 12 * i, width, 12), Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+    painter.restore();
+}
+
+void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(rect, argb(theme.bg));
+    lensOffRect = lensOnRect = resetViewRect = zoomInRect = zoomOutRect = alertsChipRect = QRect();
+    viewTabRects.fill(QRect());
+    symbolChipRects.fill(QRect());
+    plotRect = scrubTrackRect = scrubHitRect = scrubLiveRect = QRect();
+    glossaryZones.clear();
+    strikeRowZones.clear();
+    hoverEnabled = false;
+
+    const QFont baseFont = painter.font();
+    PaintFrame f;
+    f.width = rect.width();
+    f.height = rect.height();
+    f.wide = f.width >= kNarrowBelow;
+    f.history = scrubbing && (viewMode == Spot || viewMode == Full || viewMode == Delta) && f.wide;
+    scrubShown = f.history;
+    f.displaySpot = spot > 0 ? spot : (summary.spot > 0 ? summary.spot : 0.0);
+    f.decimals = symbol_ == QLatin1String("ES") ? 2 : 0;
+    for (const DorizarGexLevel& level : levels)
+        if (level.type >= 0 && level.type < 9)
+            f.named[size_t(level.type)] = level.price;
+    QDateTime asOf = QDateTime::fromString(summary.updatedAt, Qt::ISODateWithMs);
+    if (!asOf.isValid())
+        asOf = QDateTime::fromString(summary.updatedAt, Qt::ISODate);
+    f.asOfValid = asOf.isValid();
+    f.asOfMs = f.asOfValid ? asOf.toMSecsSinceEpoch() : 0;
+    const QList<GexStrike> ladder = sortedStrikeRows(f.history ? scrubStrikes : strikes);
+    const auto price = [&f](double value) { return priceText(value, f.decimals); };
+
+    // Header strip.
+    QString status;
+    uint32_t statusColour = 0xFFFF6B35;
+    if (f.history)
+        status = QStringLiteral("HISTORY");
+    else if (viewMode == Positioning)
+        status = QStringLiteral("DELAYED");
+    else if (viewMode == Projection)
+        status = QStringLiteral("MODEL");
+    else if (qEnvironmentVariableIsEmpty("VELTRANE_GEXPROFILESHOT") && f.asOfValid &&
+             QDateTime::currentMSecsSinceEpoch() - f.asOfMs > 300000) {
+        status = QStringLiteral("STALE");
+        const int weekday = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 18000, Qt::UTC).date().dayOfWeek();
+        if (weekday <= 5)
+            statusColour = 0xFFFF4D6E;
+    }
+    const QByteArray symbolUtf8 = symbol_.toUtf8();
+    const QByteArray statusUtf8 = translate(status).toUtf8();
+    PanelHeaderSpec header;
+    header.title = kTitle;
+    header.subtitle = symbolUtf8.constData();
+    header.background = theme.bgPanel;
+    header.titleColor = theme.accent;
+    header.status = statusUtf8.constData();
+    header.statusColor = statusColour;
+    const PanelHeaderHits hits = renderPanelHeaderStripImage(headerImage, float(f.width), header);
+    painter.drawImage(0, 0, headerImage);
+    symbolMenuRect = hits.titleRect;
+
+    // Status chips.
+    QList<StatChip> chips;
+    const QColor chipWhite(232, 236, 242);
+    if (f.history)
+        chips.append({translate(QStringLiteral("HISTORY")), scrubComputedMs > 0 ? clockText(scrubComputedMs) : QStringLiteral("…"),
+                      QColor(239, 68, 68)});
+    if (viewMode == Positioning) {
+        chips.append({translate(QStringLiteral("DELAYED")), translate(QStringLiteral("est.")), QColor(239, 68, 68)});
+        chips.append({translate(QStringLiteral("strike scale")), positioningSourceLabel(positioning, false), argb(theme.fgDimmed)});
+    }
+    if (viewMode == Projection)
+        chips.append({translate(QStringLiteral("PROJECTION")), translate(QStringLiteral("model")), QColor(239, 68, 68)});
+    if (f.displaySpot > 0)
+        chips.append({translate(QStringLiteral("spot")), price(f.displaySpot), argb(theme.accent)});
+    if (f.named[2] > 0)
+        chips.append({translate(QStringLiteral("zero-γ")), price(f.named[2]), QColor(232, 185, 35)});
+    if (f.named[0] > 0)
+        chips.append({translate(QStringLiteral("call")), price(f.named[0]), chipWhite});
+    if (f.named[1] > 0)
+        chips.append({translate(QStringLiteral("put")), price(f.named[1]), chipWhite});
+    if (f.named[3] > 0)
+        chips.append({translate(QStringLiteral("max pain")), price(f.named[3]), chipWhite});
+    if (!summary.regime.isEmpty()) {
+        const bool positive = summary.regime.startsWith(QLatin1String("pos"), Qt::CaseInsensitive);
+        chips.append({translate(QStringLiteral("regime")), translate(positive ? QStringLiteral("POSITIVE") : QStringLiteral("NEGATIVE")),
+                      positive ? QColor(59, 130, 246) : QColor(239, 68, 68)});
+    }
+    if (summary.hasTotalGex)
+        chips.append({translate(QStringLiteral("total γ")), signedCount(summary.totalGex),
+                      summary.totalGex >= 0 ? QColor(59, 130, 246) : QColor(239, 68, 68)});
+    if (summary.zeroDtePct >= 0)
+        chips.append({QStringLiteral("0DTE"), QString::asprintf("%.0f%%", summary.zeroDtePct), chipWhite});
+    int plotShift = 0;
+    if (!chips.isEmpty()) {
+        plotShift = 18;
+        const bool light = isLightTheme();
+        painter.fillRect(QRect(0, 23, f.width, 18), light ? uiPalette().raisedBackground : QColor(7, 9, 13));
+        painter.fillRect(QRect(0, 40, f.width, 1), light ? uiPalette().border : QColor(26, 31, 39));
+        int limit = f.width - 8;
+        if (f.asOfValid || (viewMode == Positioning && positioning.asOfMs > 0)) {
+            QString text;
+            if (viewMode == Positioning) {
+                const int64_t ms = positioning.asOfMs;
+                const QString zone = displayZoneLabel(ms > 0 ? ms / 1000 : (f.asOfMs >= 1000 ? f.asOfMs / 1000 : QDateTime::currentSecsSinceEpoch()));
+                const QString time = ms > 0 ? clockText(ms) : QStringLiteral("—");
+                text = f.wide ? translate(QStringLiteral("DELAYED · direction est. · %1 · as of %2 %3")).arg(positioningSourceLabel(positioning, false), time, zone)
+                              : translate(QStringLiteral("DELAYED · as of %1 %2")).arg(time, zone);
+            } else {
+                const QString zone = displayZoneLabel(f.asOfMs / 1000);
+                text = (f.wide ? translate(QStringLiteral("OI-derived · ~60s · as of %1 %2")) : translate(QStringLiteral("as of %1 %2")))
+                           .arg(clockText(f.asOfMs), zone);
+            }
+            painter.setFont(sized(baseFont, 7.4));
+            const int w = QFontMetrics(painter.font()).horizontalAdvance(text);
+            painter.setPen(argb(theme.fgDimmed));
+            painter.drawText(QRect(f.width - w - 9, 23, w, 18), Qt::AlignLeft | Qt::AlignVCenter, text);
+            limit = f.width - w - 18;
+        }
+        const QFont regular = sized(baseFont, 7.8);
+        const QFont bold = sized(baseFont, 7.8, QFont::Bold);
+        int x = 9;
+        for (const StatChip& chip : std::as_const(chips)) {
+            const int lw = QFontMetrics(regular).horizontalAdvance(chip.label);
+            const int vw = QFontMetrics(bold).horizontalAdvance(chip.value);
+            if (x + lw + vw + 5 > limit)
+                break;
+            painter.setFont(regular);
+            painter.setPen(QColor(138, 146, 156));
+            painter.drawText(QRect(x, 23, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, chip.label);
+            painter.setFont(bold);
+            painter.setPen(chip.colour);
+            painter.drawText(QRect(x + lw + 5, 23, 200, 18), Qt::AlignLeft | Qt::AlignVCenter, chip.value);
+            x += lw + 5 + vw + 14;
+        }
+    }
+
+    const bool projectionDrawable = viewMode == Projection && projection.present && projection.spotAxis.size() > 1;
+    if (!(f.history || projectionDrawable || !strikes.isEmpty() || !spotTrail.isEmpty())) {
+        painter.setFont(sized(baseFont, 11, QFont::Bold));
+        painter.setPen(QColor(245, 158, 11));
+        painter.drawText(rect.translated(0, -10), Qt::AlignCenter, translate(QLatin1String(kAwaiting)));
+        painter.setFont(sized(baseFont, 8.5));
+        painter.setPen(QColor(138, 138, 146));
+        painter.drawText(rect.translated(0, 12), Qt::AlignCenter,
+                         statusText.isEmpty() ? translate(QLatin1String(kRefreshHint)) : translateDashPair(statusText));
+        return;
+    }
+
+    // Price range.
+    double centre = 0.0, half = 0.0;
+    const double callWall = f.named[0], putWall = f.named[1], flip = f.named[2];
+    if ((viewMode == Full || viewMode == Delta) && !ladder.isEmpty()) {
+        const double lo = ladder.first().strike, hi = ladder.last().strike;
+        if (f.history) {
+            centre = ladder.at(ladder.size() / 2).strike;
+            half = centre * 0.016;
+        } else {
+            centre = f.displaySpot > 0 ? f.displaySpot : (flip > 0 ? flip : (lo + hi) / 2.0);
+            half = centre * 0.016;
+            for (double level : {callWall, putWall, flip}) {
+                const double d = std::abs(level - centre);
+                if (level > 0 && d > half && d <= centre * 0.035)
+                    half = d * 1.05;
+            }
+        }
+        half = std::min(std::max(half, 0.000001), std::max((hi - lo) / 2.0 * 1.04, 0.000001));
+    } else if (projectionDrawable) {
+        centre = (projection.spotAxis.first() + projection.spotAxis.last()) / 2.0;
+        half = std::max((projection.spotAxis.last() - projection.spotAxis.first()) / 2.0 * 1.02, 0.000001);
+    } else if (viewMode == Levels && (!wallTrail.isEmpty() || !spotTrail.isEmpty())) {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        const auto take = [&](double v) {
+            if (v > 0) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+        };
+        for (const GexWallTrailPoint& point : wallTrail) {
+            take(point.callWall);
+            take(point.putWall);
+            take(point.zeroGamma);
+        }
+        for (const QPointF& point : spotTrail)
+            take(point.y());
+        take(f.displaySpot);
+        if (hi >= lo) {
+            centre = (lo + hi) / 2.0;
+            half = std::max((hi - lo) / 2.0 * 1.08, 0.000001);
+        }
+    }
+    if (half <= 0) {
+        if (f.history && !ladder.isEmpty())
+            centre = ladder.at(ladder.size() / 2).strike;
+        else
+            centre = f.displaySpot > 0 ? f.displaySpot : flip > 0 ? flip : (putWall > 0 && callWall > 0 ? (putWall + callWall) / 2 : 0.0);
+        if (centre <= 0 && !ladder.isEmpty())
+            centre = ladder.at(ladder.size() / 2).strike;
+        if (centre <= 0) {
+            drawPlotTitle(painter, rect, translate(QLatin1String(f.history ? "NO STORED LADDER" : kAwaiting)));
+            return;
+        }
+        half = centre * 0.013;
+        if (!f.history)
+            for (double level : {callWall, putWall, flip}) {
+                const double d = std::abs(level - centre);
+                if (level > 0 && d > half && d <= centre * 0.026)
+                    half = d * 1.06;
+            }
+    }
+    half *= zoom;
+    centre += pan;
+    plotMinPrice = centre - half;
+    plotMaxPrice = centre + half;
+    if (plotMaxPrice - plotMinPrice < 0.000001)
+        plotMaxPrice = plotMinPrice + 1.0;
+
+    const int left = f.wide ? 54 : 46;
+    const int right = f.wide ? f.width - 90 : f.width - 8;
+    const int top = (f.wide ? 50 : 28) + plotShift;
+    const int bottom = f.wide ? f.height - 44 : f.height - 32;
+    const QRect plot(left, top, right - left, bottom - top);
+    if (plot.width() <= 20 || plot.height() <= 20)
+        return;
+    plotRect = plot;
+    hoverEnabled = true;
+    if (hoverLayout != viewMode) {
+        hoverActive = false;
+        hoveredStrike = 0.0;
+    }
+    hoverLayout = viewMode;
+
+    // Time axis.
+    double t0 = 0, t1 = 0;
+    if (!spotTrail.isEmpty()) {
+        t0 = spotTrail.first().x();
+        t1 = spotTrail.last().x();
+    } else if (!wallTrail.isEmpty()) {
+        t0 = t1 = wallTrail.first().t;
+        for (const GexWallTrailPoint& point : wallTrail) {
+            t0 = std::min(t0, point.t);
+            t1 = std::max(t1, point.t);
+        }
+    }
+    timeAxisStartMs = t0;
+    timeAxisEndMs = t1;
+    timeAxisValid = t0 < t1;
+
+    GexPlotFrame frame;
+    frame.plot = plot;
+    frame.low = plotMinPrice;
+    frame.high = plotMaxPrice;
+    frame.sessionStartMs = t0;
+    frame.sessionEndMs = t1;
+    frame.sessionValid = timeAxisValid;
+    const auto yOf = [&frame](double p) { return priceToY(frame, p); };
+    const auto inRange = [this](double p) { return p >= plotMinPrice && p <= plotMaxPrice; };
+
+    // Leg flags and scale over the ladder.
+    const bool strikeView = viewMode == Spot || viewMode == Full || viewMode == Delta || viewMode == OpenInterest ||
+                            viewMode == Vanna || viewMode == Charm;
+    const int legView = strikeView ? viewMode : Spot;
+    hasVolumeLegs = hasZeroDteLegs = hasViewLegs = false;
+    for (const GexStrike& row : ladder) {
+        const GexLegs legs = gexLegsFor(row, legView);
+        hasVolumeLegs |= legs.callVolume != 0 || legs.putVolume != 0 || legs.netVolume != 0;
+        hasZeroDteLegs |= row.zeroDteGex != 0;
+        hasViewLegs |= legs.call != 0 || legs.put != 0 || legs.net != 0 || legs.callVolume != 0 || legs.putVolume != 0;
+    }
+    lensActive = zeroDteLens && hasZeroDteLegs &&
+                 (viewMode == Spot || viewMode == Full || viewMode == Positioning || viewMode == Projection);
+    double scaleMax = kMinScale, volumeMax = kMinScale;
+    QList<double> gaps;
+    double lastStrike = 0;
+    for (const GexStrike& row : ladder) {
+        if (!inRange(row.strike))
+            continue;
+        const GexLegs legs = gexLegsFor(row, legView);
+        if (lensActive)
+            scaleMax = std::max(scaleMax, std::abs(row.zeroDteGex));
+        else
+            scaleMax = std::max({scaleMax, std::abs(legs.call), std::abs(legs.put), std::abs(legs.net)});
+        volumeMax = std::max({volumeMax, std::abs(legs.callVolume), std::abs(legs.putVolume)});
+        if (lastStrike > 0)
+            gaps.append(row.strike - lastStrike);
+        lastStrike = row.strike;
+    }
+    if (!lensActive && (viewMode == Spot || viewMode == Full))
+        for (const GexPriorWindow& window : priors)
+            for (const QPointF& point : window.strikes)
+                if (inRange(point.x()))
+                    scaleMax = std::max(scaleMax, std::abs(point.y()));
+    frame.scale = scaleMax;
+    const double volumeRatio = volumeMax > kMinScale ? scaleMax / volumeMax : 1.0;
+    std::sort(gaps.begin(), gaps.end());
+    const double gapPrice = gaps.isEmpty() ? plotMaxPrice - plotMinPrice : gaps.at(gaps.size() / 2);
+    const double gapPx = gapPrice / (plotMaxPrice - plotMinPrice) * plot.height();
+    const double barHeight = std::clamp(gapPx * 0.42, 2.0, 5.5);
+    const double volumeHeight = std::clamp(barHeight * 0.55, 1.2, 3.0);
+    const double rowHeight = std::clamp(gapPx, 4.0, 16.0);
+
+    // Grid, labels, strike ticks.
+    PlotFrame grid{QRectF(plot), plotMinPrice, plotMaxPrice};
+    const QList<double> ticks = drawPlotGrid(painter, grid, strikeStep());
+    const double labelStep = ticks.size() >= 2 ? ticks.at(1) - ticks.at(0) : strikeStep();
+    painter.setFont(sized(baseFont, 7));
+    painter.setPen(argb(theme.fgDimmed));
+    for (double tick : ticks)
+        painter.drawText(QRectF(0, grid.yFor(tick) - 7, left - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
+                         priceText(tick, labelStep < 2 ? 1 : 0));
+    if (strikeView) {
+        painter.setPen(QPen(isLightTheme() ? uiPalette().border : QColor(42, 48, 58), 1));
+        double lastTickY = -1e9;
+        for (const GexStrike& row : ladder) {
+            if (!inRange(row.strike))
+                continue;
+            const double y = yOf(row.strike);
+            if (std::abs(y - lastTickY) < 4)
+                continue;
+            painter.drawLine(QPointF(left, y), QPointF(left + 3, y));
+            lastTickY = y;
+        }
+    }
+    painter.setPen(QPen(argb(theme.borderStrong), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(plot);
+
+    // View body: strike bars.
+    const bool centred = viewMode == Full || viewMode == Delta;
+    const QColor oiPositive(30, 79, 166), oiNegative(160, 46, 56), volPositive(108, 178, 255), volNegative(255, 108, 122);
+    const auto fromLeft = [&](double value, double y, double height, QColor colour, double alpha) {
+        const double length = barLength(frame, value);
+        if (length <= 0)
+            return;
+        colour.setAlphaF(float(alpha));
+        painter.fillRect(QRectF(left, y - height / 2, length, height), colour);
+    };
+    if (strikeView) {
+        for (const GexStrike& row : ladder) {
+            if (!inRange(row.strike))
+                continue;
+            const double y = yOf(row.strike);
+            strikeRowZones.append({QRectF(left, y - rowHeight / 2, plot.width(), rowHeight), row.strike});
+            const GexLegs legs = gexLegsFor(row, legView);
+            if (lensActive) {
+                const QColor colour = row.zeroDteGex >= 0 ? volPositive : volNegative;
+                if (row.zeroDteGex != 0) {
+                    if (viewMode == Full)
+                        drawDivergingBar(painter, frame, row.zeroDteGex, y, barHeight, colour, 0.95);
+                    else
+                        fromLeft(row.zeroDteGex, y, barHeight, colour, 0.95);
+                }
+                continue;
+            }
+            if (centred) {
+                if (legs.call != 0 || legs.put != 0) {
+                    drawDivergingBar(painter, frame, std::abs(legs.call), y, barHeight, oiPositive, 0.85);
+                    drawDivergingBar(painter, frame, -std::abs(legs.put), y, barHeight, oiNegative, 0.85);
+                } else if (legs.net != 0) {
+                    drawDivergingBar(painter, frame, legs.net, y, barHeight, legs.net >= 0 ? oiPositive : oiNegative, 0.85);
+                }
+                if (hasVolumeLegs) {
+                    drawDivergingBar(painter, frame, std::abs(legs.callVolume) * volumeRatio, y, volumeHeight, volPositive, 0.95);
+                    drawDivergingBar(painter, frame, -std::abs(legs.putVolume) * volumeRatio, y, volumeHeight, volNegative, 0.95);
+                }
+            } else {
+                if (legs.call != 0 || legs.put != 0) {
+                    const bool callFirst = std::abs(legs.call) >= std::abs(legs.put);
+                    const double first = callFirst ? legs.call : legs.put, second = callFirst ? legs.put : legs.call;
+                    fromLeft(first, y, barHeight, callFirst ? oiPositive : oiNegative, 0.85);
+                    fromLeft(second, y, barHeight, callFirst ? oiNegative : oiPositive, 0.85);
+                } else if (legs.net != 0) {
+                    fromLeft(legs.net, y, barHeight, legs.net >= 0 ? oiPositive : oiNegative, 0.85);
+                }
+                if (hasVolumeLegs) {
+                    const double call = legs.callVolume * volumeRatio, put = legs.putVolume * volumeRatio;
+                    const bool callFirst = std::abs(call) >= std::abs(put);
+                    fromLeft(callFirst ? call : put, y, volumeHeight, callFirst ? volPositive : volNegative, 0.95);
+                    fromLeft(callFirst ? put : call, y, volumeHeight, callFirst ? volNegative : volPositive, 0.95);
+                }
+            }
+        }
+        if (viewMode == Delta && !hasViewLegs && !ladder.isEmpty()) {
+            painter.setFont(sized(baseFont, 8));
+            painter.setPen(uiPalette().textDim);
+            painter.drawText(plot, Qt::AlignCenter,
+                             translate(f.history ? QStringLiteral("This stored cycle carries no Δ legs")
+                                                 : QStringLiteral("Δ legs pending — this payload carries γ only")));
+        }
+        if (centred) {
+            painter.setPen(QPen(isLightTheme() ? uiPalette().border : QColor(36, 40, 48), 1));
+            painter.drawLine(QPointF(frame.centreX(), top), QPointF(frame.centreX(), bottom));
+        }
+    } else if (viewMode == Projection) {
+        if (projectionDrawable) {
+            const QList<double>& axis = projection.spotAxis;
+            const int horizons = int(projection.horizonsMin.size());
+            double maxAbs = kMinScale;
+            for (const QList<double>& row : projection.netGex)
+                for (double v : row)
+                    maxAbs = std::max(maxAbs, std::abs(v));
+            const double cellWidth = double(plot.width()) / horizons;
+            for (int h = 0; h < horizons; ++h)
+                for (int i = 0; i < int(axis.size()); ++i) {
+                    const auto [y0, y1] = projectionRowBand(frame, axis, i);
+                    const double v = projection.netGex.at(h).at(i);
+                    QColor colour = v >= 0 ? oiPositive : oiNegative;
+                    colour.setAlphaF(float(0.15 + 0.8 * std::abs(v) / maxAbs));
+                    painter.fillRect(QRectF(left + h * cellWidth, std::min(y0, y1), cellWidth, std::abs(y1 - y0)), colour);
+                }
+        } else {
+            painter.setFont(sized(baseFont, 8));
+            painter.setPen(uiPalette().textDim);
+            painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
+                             projection.refusal.isEmpty() ? translate(QStringLiteral("no projection in this payload"))
+                                                          : translate(projection.refusal));
+        }
+    } else if (viewMode == Positioning) {
+        double maxAbs = kMinScale;
+        for (const GexPositioningStrike& row : positioning.strikes)
+            maxAbs = std::max(maxAbs, std::abs(row.netSigned));
+        GexPlotFrame signedFrame = frame;
+        signedFrame.scale = maxAbs;
+        for (const GexPositioningStrike& row : positioning.strikes)
+            if (inRange(row.strike))
+                drawDivergingBar(painter, signedFrame, row.netSigned, yOf(row.strike), barHeight,
+                                 row.netSigned >= 0 ? volPositive : volNegative, 0.9);
+    } else if (viewMode == Levels) {
+        painter.save();
+        painter.setClipRect(plot);
+        const std::array<std::pair<double GexWallTrailPoint::*, QColor>, 3> series{
+            {{&GexWallTrailPoint::callWall, uiPalette().positive},
+             {&GexWallTrailPoint::putWall, uiPalette().negative},
+             {&GexWallTrailPoint::zeroGamma, QColor(232, 185, 35)}}};
+        for (const auto& [member, colour] : series) {
+            QPolygonF line;
+            for (const GexWallTrailPoint& point : wallTrail)
+                if (point.*member > 0)
+                    line << QPointF(timeToX(frame, point.t), yOf(point.*member));
+            painter.setPen(QPen(colour, 1.3));
+            painter.drawPolyline(line);
+            painter.setBrush(colour);
+            for (const QPointF& dot : std::as_const(line))
+                painter.drawEllipse(dot, 1.1, 1.1);
+            painter.setBrush(Qt::NoBrush);
+        }
+        painter.restore();
+    }
+
+    // Prior snapshots and top strikes.
+    if ((viewMode == Spot || viewMode == Full) && !f.history) {
+        if (!lensActive) {
+            painter.setPen(Qt::NoPen);
+            for (const GexPriorWindow& window : priors) {
+                QColor colour = priorAgeColour(window.minutes);
+                colour.setAlphaF(0.88f);
+                painter.setBrush(colour);
+                for (const QPointF& point : window.strikes) {
+                    if (!inRange(point.x()) || point.y() == 0)
+                        continue;
+                    const double x = viewMode == Full ? std::clamp(valueToX(frame, point.y()), left + 2.0, right - 2.0)
+                                                      : std::min(left + barLength(frame, point.y()), right - 2.0);
+                    painter.drawEllipse(QPointF(x, yOf(point.x())), 1.5, 1.5);
+                }
+            }
+        }
+        painter.setPen(QPen(argb(theme.bgPanel), 1));
+        painter.setBrush(QColor(242, 212, 138));
+        for (const QPointF& top : topStrikes) {
+            if (!inRange(top.x()))
+                continue;
+            const double y = yOf(top.x());
+            painter.drawPolygon(QPolygonF{QPointF(left + 4, y), QPointF(left, y - 3.4), QPointF(left - 4, y), QPointF(left, y + 3.4)});
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+
+    // Level markers and spot line.
+    if (!f.history) {
+        if (!f.wide) {
+            painter.setFont(sized(baseFont, 7.2, 700));
+            for (int kind = 0; kind < 9; ++kind) {
+                const double level = f.named[size_t(kind)];
+                if (level <= 0 || !inRange(level))
+                    continue;
+                const double y = yOf(level);
+                const bool solid = kind <= 1;
+                QPen pen(kLevelStyles[kind].colour, solid ? 1.2 : 1.0);
+                if (!solid)
+                    pen.setStyle(Qt::DashLine);
+                painter.setPen(pen);
+                painter.drawLine(QPointF(left, y), QPointF(right, y));
+                const QString label = QString::fromUtf8(kLevelStyles[kind].label).arg(price(level));
+                const QRectF area(left, y - 13, right - left - 54, 12);
+                painter.drawText(area, Qt::AlignRight | Qt::AlignBottom, label);
+                glossaryZones.append({area, label.section(QLatin1Char(' '), 0, 0)});
+            }
+        } else {
+            const auto dashed = [&](double level, QColor colour, double width) {
+                if (level <= 0 || !inRange(level))
+                    return;
+                QPen pen(colour, width);
+                pen.setStyle(Qt::DashLine);
+                painter.setPen(pen);
+                painter.drawLine(QPointF(left, yOf(level)), QPointF(right, yOf(level)));
+            };
+            if (viewMode != Levels) {
+                dashed(flip, QColor(232, 185, 35), 0.9);
+                dashed(callWall, uiPalette().positive, 1.1);
+                dashed(putWall, uiPalette().negative, 1.1);
+            }
+            dashed(f.named[5], QColor(111, 191, 184), 0.9);
+            dashed(f.named[6], QColor(111, 191, 184), 0.9);
+            if (viewMode != Levels) {
+                dashed(f.named[7], QColor(176, 138, 224), 0.9);
+                dashed(f.named[8], QColor(217, 179, 107), 0.9);
+            }
+            dashed(f.displaySpot, argb(theme.accent), 0.9);
+        }
+    }
+
+    // Spot trail.
+    if (spotTrail.size() > 1 && timeAxisValid && viewMode != Full && viewMode != Delta && viewMode != Projection) {
+        painter.save();
+        painter.setClipRect(plot);
+        QList<QPolygonF> pieces(1);
+        for (qsizetype i = 0; i < spotTrail.size(); ++i) {
+            if (i > 0 && spotTrail.at(i).x() - spotTrail.at(i - 1).x() > 300000)
+                pieces.append(QPolygonF());
+            pieces.last() << QPointF(timeToX(frame, spotTrail.at(i).x()), yOf(spotTrail.at(i).y()));
+        }
+        for (const QPolygonF& piece : std::as_const(pieces)) {
+            if (piece.size() < 2)
+                continue;
+            painter.setPen(QPen(isLightTheme() ? uiPalette().appBackground : QColor(4, 6, 11), 2.6));
+            painter.drawPolyline(piece);
+            painter.setPen(QPen(QColor(69, 200, 216), 1.3));
+            painter.drawPolyline(piece);
+        }
+        painter.restore();
+    }
+
+    // Control chips.
+    painter.setFont(sized(baseFont, 6.6, 700));
+    const bool quickSymbol = symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0 ||
+                             symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0;
+    const int c = quickSymbol ? 16 : std::clamp(QFontMetrics(painter.font()).horizontalAdvance(symbol_) + 10, 16, 52);
+    symbolChipRects[0] = QRect(right - c - 76, top + 10, 33, 14);
+    symbolChipRects[1] = QRect(right - c - 42, top + 10, 33, 14);
+    symbolChipRects[2] = QRect(right - c - 8, top + 10, c, 14);
+    drawToggleChip(painter, symbolChipRects[0], QStringLiteral("ES"), symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0, theme);
+    drawToggleChip(painter, symbolChipRects[1], QStringLiteral("NQ"), symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0, theme);
+    drawToggleChip(painter, symbolChipRects[2], quickSymbol ? QString() : symbol_, !quickSymbol, theme);
+    if (quickSymbol) {
+        const QPointF mid = QRectF(symbolChipRects[2]).center();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(argb(theme.fgDimmed));
+        painter.drawPolygon(QPolygonF{mid + QPointF(-3, -1), mid + QPointF(3, -1), mid + QPointF(0, 2.5)});
+        painter.setBrush(Qt::NoBrush);
+    }
+    struct Tab {
+        const char* text;
+        int width;
+        int view;
+        int slot;
+    };
+    QList<Tab> tabs{{"SPOT", 34, Spot, 0}, {"FULL", 34, Full, 1}, {"Δ", 20, Delta, 4},
+                    {"LEVELS", 46, Levels, 2}, {"POS", 30, Positioning, 3}};
+    if (projection.present || viewMode == Projection)
+        tabs.append({"PROJ", 34, Projection, 5});
+    int tabsWidth = -1;
+    for (const Tab& tab : std::as_const(tabs))
+        tabsWidth += tab.width + 1;
+    int x = right - 8 - tabsWidth;
+    for (const Tab& tab : std::as_const(tabs)) {
+        const QRect chip(x, top + 27, tab.width, 14);
+        viewTabRects[size_t(tab.slot)] = chip;
+        drawToggleChip(painter, chip, QString::fromUtf8(tab.text), viewMode == tab.view, theme);
+        x += tab.width + 1;
+    }
+    const bool lensRow = hasZeroDteLegs && (viewMode == Spot || viewMode == Full);
+    if (lensRow) {
+        lensOffRect = QRect(right - 76, top + 44, 34, 14);
+        lensOnRect = QRect(right - 41, top + 44, 34, 14);
+        drawToggleChip(painter, lensOffRect, QStringLiteral("ALL"), !lensActive, theme);
+        drawToggleChip(painter, lensOnRect, QStringLiteral("0DTE"), lensActive, theme);
+    }
+    const int z = top + (lensRow ? 61 : 44);
+    zoomOutRect = QRect(right - 53, z, 22, 14);
+    zoomInRect = QRect(right - 30, z, 22, 14);
+    drawToggleChip(painter, zoomOutRect, QStringLiteral("−"), false, theme);
+    drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, theme);
+    alertsChipRect = QRect(right - 76, z + 17, 68, 14);
+    drawToggleChip(painter, alertsChipRect, translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS")), alertsArmed, theme);
+    if (viewAdjusted) {
+        resetViewRect = QRect(right - 60, z + 34, 52, 14);
+        drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, theme);
+    }
+
+    // Stats box of the centred views.
+    if (f.wide && centred && !f.history) {
+        QList<StatChip> rows;
+        const QString unit = viewMode == Delta ? QStringLiteral("Δ") : QStringLiteral("γ");
+        double sumNet = 0, sumVolume = 0, bestUp = 0, bestDown = 0, upStrike = 0, downStrike = 0;
+        bool anyOi = false;
+        for (const GexStrike& row : ladder) {
+            const GexLegs legs = gexLegsFor(row, viewMode);
+            sumNet += legs.net;
+            sumVolume += legs.netVolume;
+            anyOi |= legs.call != 0 || legs.put != 0 || legs.net != 0;
+            if (legs.netVolume > bestUp) {
+                bestUp = legs.netVolume;
+                upStrike = row.strike;
+            }
+            if (legs.netVolume < bestDown) {
+                bestDown = legs.netVolume;
+                downStrike = row.strike;
+            }
+        }
+        const bool noLegs = viewMode == Delta && !hasViewLegs;
+        if (noLegs)
+            rows.append({QStringLiteral("Δ legs"), QStringLiteral("not in this payload"), argb(theme.fgDimmed)});
+        if (!noLegs && !(viewMode == Delta && !anyOi))
+            rows.append({translate(QStringLiteral("%1 Σ OI")).arg(unit), signedCount(sumNet), sumNet >= 0 ? volPositive : volNegative});
+        if (!noLegs && hasVolumeLegs)
+            rows.append({translate(QStringLiteral("%1 Σ VOL")).arg(unit), signedCount(sumVolume), sumVolume >= 0 ? volPositive : volNegative});
+        if (f.displaySpot > 0)
+            rows.append({QStringLiteral("spot"), price(f.displaySpot), argb(theme.accent)});
+        if (hasVolumeLegs) {
+            if (upStrike > 0)
+                rows.append({translate(QStringLiteral("major +%1 VOL")).arg(unit), price(upStrike), volPositive});
+            if (downStrike > 0)
+                rows.append({translate(QStringLiteral("major −%1 VOL")).arg(unit), price(downStrike), volNegative});
+        }
+        if (callWall > 0)
+            rows.append({QStringLiteral("major +γ OI"), price(callWall), oiPositive});
+        if (putWall > 0)
+            rows.append({QStringLiteral("major −γ OI"), price(putWall), oiNegative});
+        if (flip > 0)
+            rows.append({QStringLiteral("zero γ"), price(flip), QColor(232, 185, 35)});
+        const bool statsRows = !posStats.horizons.isEmpty() || !posStats.note.isEmpty();
+        if (statsRows) {
+            const QColor grey(160, 165, 170);
+            rows.append({QStringLiteral("γ level history"),
+                         posStats.lookbackDays < 1 ? QStringLiteral("—")
+                                                   : QStringLiteral("%1d · ±%2%").arg(posStats.lookbackDays).arg(QString::asprintf("%.0f", posStats.bandPct)),
+                         grey});
+            if (posStats.computedMs > 0)
+                rows.append({QStringLiteral("conditioned on"), translate(QStringLiteral("%1 cycle")).arg(clockText(posStats.computedMs)), grey});
+            if (!posStats.note.isEmpty())
+                rows.append({QStringLiteral("history"), posStats.note, argb(theme.fgDimmed)});
+            const auto signedPrice = [&](double v) { return (v < 0 ? QStringLiteral("−") : QStringLiteral("+")) + price(std::abs(v)); };
+            for (const PositioningHorizon& h : std::as_const(posStats.horizons)) {
+                const QString label = QStringLiteral("+%1m · n %2").arg(h.horizonMin).arg(h.n);
+                if (h.enough) {
+                    rows.append({label,
+                                 QStringLiteral("med %1 · up %2%").arg(signedPrice(h.medianMove), QString::asprintf("%.0f", h.upShare * 100)),
+                                 h.medianMove >= 0 ? volPositive : volNegative});
+                    rows.append({QStringLiteral("· %1 visits").arg(h.episodes),
+                                 QStringLiteral("q25 %1 · q75 %2").arg(signedPrice(h.q25), signedPrice(h.q75)), grey});
+                } else {
+                    const bool fewVisits = posStats.minEpisodes >= 1 && h.n >= posStats.minSamples && h.episodes < posStats.minEpisodes;
+                    rows.append({label,
+                                 fewVisits ? translate(QStringLiteral("only %1 separate visits")).arg(h.episodes)
+                                           : translate(QStringLiteral("not enough history")),
+                                 argb(theme.fgDimmed)});
+                }
+            }
+        }
+        drawStatsBox(painter, frame, rows, statsRows ? 212 : 150, 6, theme);
+    }
+
+    // History banner, or the spot and level tags.
+    if (f.history) {
+        if (scrubStrikes.isEmpty()) {
+            painter.setFont(sized(baseFont, 8));
+            painter.setPen(uiPalette().textDim);
+            painter.drawText(plot, Qt::AlignCenter, scrubNote.isEmpty() ? translate(QStringLiteral("No stored ladder at this time")) : scrubNote);
+        }
+        const QRect banner(left, top, std::max(60, plot.width() - 124), 16);
+        painter.fillRect(banner, argb(theme.accent));
+        painter.setFont(sized(baseFont, 9, QFont::Bold));
+        painter.setPen(argb(theme.bg));
+        painter.drawText(banner, Qt::AlignCenter,
+                         scrubComputedMs == 0 ? translate(QStringLiteral("HISTORY · fetching stored ladder…"))
+                                              : translate(QStringLiteral("HISTORY · ladder as of %1 %2 · not live"))
+                                                    .arg(clockText(scrubComputedMs), displayZoneLabel(scrubComputedMs / 1000)));
+    } else if (!f.wide) {
+        if (f.displaySpot > 0 && inRange(f.displaySpot)) {
+            const int y = int(std::floor(yOf(f.displaySpot)));
+            QPen pen(argb(theme.accent), 1.2);
+            pen.setStyle(Qt::DashLine);
+            painter.setPen(pen);
+            painter.drawLine(left, y, right, y);
+            const QRect tag(right - 46, y - 8, 46, 16);
+            painter.fillRect(tag, argb(theme.accent));
+            painter.setFont(sized(baseFont, 8.5, QFont::Bold));
+            painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 12));
+            painter.drawText(tag, Qt::AlignCenter, price(f.displaySpot));
+        }
+    } else {
+        struct LevelTag {
+            double y;
+            QString text;
+            QColor colour;
+            bool isSpot;
+        };
+        QList<LevelTag> tags;
+        const int order[] = {0, 2, 1, 3, 4, 5, 6, 7, 8};
+        for (int kind : order) {
+            const double level = f.named[size_t(kind)];
+            if (level <= 0 || (viewMode == Levels && kind >= 7))
+                continue;
+            tags.append({yOf(level), QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kLevelStyles[kind].colour, false});
+        }
+        if (f.displaySpot > 0)
+            tags.append({yOf(f.displaySpot), price(f.displaySpot), argb(theme.accent), true});
+        std::stable_sort(tags.begin(), tags.end(), [](const LevelTag& a, const LevelTag& b) { return a.y < b.y; });
+        for (qsizetype i = 1; i < tags.size(); ++i)
+            if (tags[i].y < tags[i - 1].y + 16)
+                tags[i].y = tags[i - 1].y + 16;
+        for (const LevelTag& tag : std::as_const(tags)) {
+            if (tag.isSpot) {
+                const QRectF box(right + 3, tag.y - 8, 82, 16);
+                painter.fillRect(box, argb(theme.accent));
+                painter.setFont(sized(baseFont, 8, QFont::Bold));
+                painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 10));
+                painter.drawText(box, Qt::AlignCenter, tag.text);
+            } else {
+                const QRectF box(right + 3, tag.y - 7, 82, 14);
+                painter.fillRect(box, isLightTheme() ? uiPalette().panelBackground : QColor(5, 6, 8));
+                painter.setFont(sized(baseFont, 6.6));
+                painter.setPen(tag.colour);
+                painter.drawText(box, Qt::AlignCenter, tag.text);
+                glossaryZones.append({box, tag.text.section(QLatin1Char(' '), 0, 0)});
+            }
+        }
+    }
+
+    // Time axis labels.
+    if (timeAxisValid && viewMode != Full && viewMode != Delta && viewMode != Projection) {
+        painter.setFont(sized(baseFont, 7));
+        for (int i = 0; i <= 6; ++i) {
+            const double t = t0 + i / 6.0 * (t1 - t0);
+            const double tx = timeToX(frame, t);
+            painter.setPen(QPen(argb(theme.borderStrong), 1));
+            painter.drawLine(QPointF(tx, bottom), QPointF(tx, bottom + 4));
+            painter.setPen(argb(theme.fgDimmed));
+            painter.drawText(QRectF(tx - 26, bottom + 5, 52, 12), Qt::AlignHCenter | Qt::AlignTop, clockText(int64_t(t)));
+        }
+    }
+
+    // Scrub bar of the wide strike views.
+    if (f.wide && (viewMode == Spot || viewMode == Full || viewMode == Delta)) {
+        const int liveWidth = 40;
+        scrubTrackRect = QRect(left, bottom + 35, plot.width() - liveWidth - 6, 4);
+        scrubHitRect = QRect(left, bottom + 29, scrubTrackRect.width(), 16);
+        scrubLiveRect = QRect(right - liveWidth, bottom + 29, liveWidth, 16);
+        painter.fillRect(scrubTrackRect, uiPalette().raisedBackground);
+        const double knob = scrubTrackRect.left() + scrubPos * scrubTrackRect.width();
+        painter.fillRect(QRectF(knob - 2, bottom + 31, 4, 12), scrubbing ? argb(theme.accent) : argb(theme.fgDimmed));
+        painter.setFont(sized(baseFont, 6.6, 700));
+        drawToggleChip(painter, scrubLiveRect, QStringLiteral("LIVE"), !scrubbing, theme);
+    }
+}
+
+} // namespace veltrane

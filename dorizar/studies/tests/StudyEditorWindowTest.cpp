@@ -1,0 +1,274 @@
+// The study editor: building its starter study with the installed compiler, trusting and
+// loading the build, the missing-compiler banner, and find and replace.
+#include "studies/StudyEditorWindow.h"
+
+#include "studies/CodeEditor.h"
+#include "studies/PluginTrustStore.h"
+#include "studies/StudyRegistry.h"
+
+#include "StudiesWidgetApp.h"
+#include "StudyPluginTestSupport.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace veltrane {
+namespace {
+
+class StudyEditorWindowTest : public testing_support::StudyPluginFixture {
+protected:
+    void SetUp() override
+    {
+        testing_support::studiesWidgetApp();
+        StudyPluginFixture::SetUp();
+    }
+
+    template <typename T>
+    T* part(const StudyEditorWindow& window, const char* name)
+    {
+        T* found = window.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    // Clicks Compile && Load and waits for the build's end.
+    void compileAndWait(StudyEditorWindow& window)
+    {
+        QSignalSpy finished(window.compiler(), &studies::StudyCompiler::finished);
+        part<QPushButton>(window, "compileButton")->click();
+        if (finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(60'000));
+        }
+    }
+
+    QString output(const StudyEditorWindow& window) { return part<QPlainTextEdit>(window, "outputPane")->toPlainText(); }
+
+    const QString studiesFolder = folder(QStringLiteral("user"));
+    testing_support::ScopedEnv studiesEnv{"VELTRANE_STUDIES_DIR", studiesFolder.toStdString()};
+};
+
+TEST_F(StudyEditorWindowTest, TheWindowOpensOnTheStarterStudyReadyToBuild)
+{
+    StudyEditorWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Study Editor"));
+    EXPECT_EQ(window.size(), QSize(860, 740));
+    EXPECT_EQ(part<QLineEdit>(window, "studyNameField")->text(), QStringLiteral("my_sma"));
+    const QString source = part<CodeEditor>(window, "sourceEditor")->toPlainText();
+    EXPECT_EQ(source, StudyEditorWindow::starterSource());
+    EXPECT_EQ(StudyEditorWindow::starterSource().count(QLatin1Char('\n')), 46);
+    EXPECT_TRUE(source.startsWith(
+        QStringLiteral("// A custom study — compiles to a DLL against ONLY the Veltrane Study SDK.\n"
+                       "// Click \"Compile & Load\" to build it and add it under Custom Studies > Add Study.\n")));
+    EXPECT_EQ(part<QPushButton>(window, "compileButton")->text(), QStringLiteral("Compile && Load"));
+    EXPECT_FALSE(part<QPushButton>(window, "windTunnelButton")->isEnabled());
+    EXPECT_FALSE(part<QWidget>(window, "compilerBanner")->isVisibleTo(&window)) << "a compiler is installed";
+    EXPECT_FALSE(part<QWidget>(window, "findBar")->isVisibleTo(&window));
+}
+
+TEST_F(StudyEditorWindowTest, CompileAndLoadTrustsLoadsAndOffersTheStudyToTheWindTunnel)
+{
+    StudyEditorWindow window;
+    QSignalSpy loaded(&window, &StudyEditorWindow::studyLoaded);
+    QSignalSpy tunnel(&window, &StudyEditorWindow::windTunnelRequested);
+    part<QPushButton>(window, "windTunnelButton")->click();
+    EXPECT_EQ(tunnel.count(), 0);
+
+    compileAndWait(window);
+    const QString text = output(window);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Compiling my_sma …\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("✓ Loaded study 'my_sma' — added to Add Study."))) << text.toStdString();
+    ASSERT_EQ(loaded.count(), 1);
+    EXPECT_EQ(loaded.first().first().toString(), QStringLiteral("my_sma"));
+    EXPECT_EQ(window.lastLoadedTypeId(), QStringLiteral("my_sma"));
+    EXPECT_TRUE(part<QPushButton>(window, "compileButton")->isEnabled());
+    const QString library = studiesFolder + QStringLiteral("/_session/my_sma__h1.so");
+    EXPECT_TRUE(studies::pluginTrustStore().contains(studies::fileSha256Hex(library)));
+    EXPECT_TRUE(studies::pluginTrustStore().contains(studies::fileSha256Hex(studiesFolder + "/my_sma.so.pending")));
+    EXPECT_NE(studies::StudyRegistry::instance().create("my_sma"), nullptr);
+
+    part<QPushButton>(window, "windTunnelButton")->click();
+    ASSERT_EQ(tunnel.count(), 1);
+    EXPECT_EQ(tunnel.first().first().toString(), QStringLiteral("my_sma"));
+
+    // A second build of the same study replaces the first.
+    compileAndWait(window);
+    EXPECT_EQ(loaded.count(), 2);
+    EXPECT_TRUE(output(window).endsWith(QStringLiteral("✓ Loaded study 'my_sma' — added to Add Study.")));
+
+    const QImage image = part<QPlainTextEdit>(window, "outputPane")->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            green += c.green() > 150 && c.red() < 120 && c.blue() < 140 ? 1 : 0;
+        }
+    EXPECT_GT(green, 20) << "the good news is painted green";
+}
+
+TEST_F(StudyEditorWindowTest, BuildAndLoadFailuresAreReportedInRed)
+{
+    struct Case {
+        const char* name;
+        QString source;
+        QString last;
+    };
+    QString builtinId = StudyEditorWindow::starterSource();
+    builtinId.replace(QStringLiteral("\"my_sma\""), QStringLiteral("\"sma\""));
+    const Case cases[] = {
+        {"a compile error", QStringLiteral("int broken( {\n"), QStringLiteral("✗ Build failed.")},
+        {"a built-in's type id", builtinId,
+         QStringLiteral("✗ Built, but load failed: typeId 'sma' already registered (built-in wins)")},
+    };
+    for (const Case& c : cases) {
+        StudyEditorWindow window;
+        QSignalSpy loaded(&window, &StudyEditorWindow::studyLoaded);
+        part<CodeEditor>(window, "sourceEditor")->setPlainText(c.source);
+        compileAndWait(window);
+        EXPECT_TRUE(output(window).endsWith(c.last)) << c.name << ": " << output(window).toStdString();
+        EXPECT_TRUE(part<QPlainTextEdit>(window, "outputPane")->document()->toHtml().contains(QStringLiteral("#ef4444")))
+            << c.name;
+        EXPECT_EQ(loaded.count(), 0) << c.name;
+        EXPECT_TRUE(window.lastLoadedTypeId().isEmpty()) << c.name;
+        EXPECT_TRUE(part<QPushButton>(window, "compileButton")->isEnabled()) << c.name;
+    }
+}
+
+TEST_F(StudyEditorWindowTest, ABlankNameBuildsAsStudyAndCtrlReturnDuringABuildStartsNoOther)
+{
+    StudyEditorWindow window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    part<QLineEdit>(window, "studyNameField")->setText(QStringLiteral("   "));
+    QSignalSpy finished(window.compiler(), &studies::StudyCompiler::finished);
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(part<QPushButton>(window, "compileButton")->isEnabled());
+    EXPECT_EQ(output(window), QStringLiteral("Compiling  …"));
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(finished.wait(60'000));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(window.compiler()->buildCounter(), 1);
+    EXPECT_TRUE(QFile::exists(studiesFolder + QStringLiteral("/_session/study__h1.so")));
+}
+
+TEST_F(StudyEditorWindowTest, TheBannerShowsWithoutACompilerAndReCheckLooksAgain)
+{
+    std::optional<testing_support::ScopedEnv> off;
+    off.emplace("VELTRANE_FORCE_NO_TOOLCHAIN", "1");
+    StudyEditorWindow window;
+    auto* banner = part<QWidget>(window, "compilerBanner");
+    EXPECT_TRUE(banner->isVisibleTo(&window));
+    window.recheckCompiler();
+    EXPECT_TRUE(banner->isVisibleTo(&window));
+    EXPECT_EQ(output(window), QStringLiteral("Compiler still not found."));
+
+    compileAndWait(window);
+    EXPECT_TRUE(output(window).contains(QStringLiteral("The bundled C++ compiler wasn't found.")));
+
+    off.reset();
+    part<QToolButton>(window, "recheckButton")->click();
+    EXPECT_FALSE(banner->isVisibleTo(&window));
+    EXPECT_TRUE(output(window).endsWith(QStringLiteral("Compiler found.")));
+}
+
+class StudyEditorFindTest : public StudyEditorWindowTest {
+protected:
+    void SetUp() override
+    {
+        StudyEditorWindowTest::SetUp();
+        editor = part<CodeEditor>(window, "sourceEditor");
+        editor->setPlainText(QStringLiteral("alpha Beta\nbeta gamma\nalphabet beta"));
+        find = part<QLineEdit>(window, "findField");
+        replace = part<QLineEdit>(window, "replaceField");
+    }
+    QString selectedAt() const
+    {
+        const QTextCursor cursor = editor->textCursor();
+        return QStringLiteral("%1:%2").arg(cursor.selectionStart()).arg(cursor.selectedText());
+    }
+
+    StudyEditorWindow window;
+    CodeEditor* editor = nullptr;
+    QLineEdit* find = nullptr;
+    QLineEdit* replace = nullptr;
+};
+
+TEST_F(StudyEditorFindTest, FindIgnoresCaseAndWrapsBothWays)
+{
+    window.showFind(false);
+    EXPECT_TRUE(part<QWidget>(window, "findBar")->isVisibleTo(&window));
+    EXPECT_FALSE(replace->isVisibleTo(&window));
+    find->setText(QStringLiteral("beta"));
+    window.findNext(false);
+    EXPECT_EQ(selectedAt(), QStringLiteral("6:Beta"));
+    window.findNext(false);
+    EXPECT_EQ(selectedAt(), QStringLiteral("11:beta"));
+    window.findNext(false);
+    EXPECT_EQ(selectedAt(), QStringLiteral("31:beta"));
+    window.findNext(false);
+    EXPECT_EQ(selectedAt(), QStringLiteral("6:Beta")) << "wrapped to the top";
+
+    editor->moveCursor(QTextCursor::Start);
+    window.findNext(true);
+    EXPECT_EQ(selectedAt(), QStringLiteral("31:beta")) << "Find Previous at the top wraps to the last";
+
+    // The selection becomes the find text; nothing selected keeps it.
+    window.showFind(true);
+    EXPECT_EQ(find->text(), QStringLiteral("beta"));
+    EXPECT_TRUE(replace->isVisibleTo(&window));
+    editor->moveCursor(QTextCursor::Start);
+    window.showFind(false);
+    EXPECT_EQ(find->text(), QStringLiteral("beta"));
+}
+
+TEST_F(StudyEditorFindTest, ReplaceSkipsASelectionThatDiffersInCase)
+{
+    find->setText(QStringLiteral("beta"));
+    replace->setText(QStringLiteral("X"));
+    window.findNext(false);
+    ASSERT_EQ(selectedAt(), QStringLiteral("6:Beta"));
+    window.replaceOne();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("alpha Beta\nbeta gamma\nalphabet beta")) << "case differs";
+    EXPECT_EQ(selectedAt(), QStringLiteral("11:beta"));
+    window.replaceOne();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("alpha Beta\nX gamma\nalphabet beta"));
+}
+
+TEST_F(StudyEditorFindTest, ReplaceAllIsOneUndoStepAndNeverReplacesItsOwnText)
+{
+    find->setText(QStringLiteral("beta"));
+    replace->setText(QStringLiteral("betabeta"));
+    window.replaceAll();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("alpha betabeta\nbetabeta gamma\nalphabet betabeta"));
+    EXPECT_TRUE(output(window).endsWith(QStringLiteral("Replaced 3 occurrence(s).")));
+    editor->undo();
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("alpha Beta\nbeta gamma\nalphabet beta"));
+
+    find->setText(QStringLiteral("zeta"));
+    window.replaceAll();
+    EXPECT_TRUE(output(window).endsWith(QStringLiteral("Replaced 0 occurrence(s).")));
+}
+
+TEST_F(StudyEditorFindTest, EscapeAndTheCloseButtonHideTheBar)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    auto* bar = part<QWidget>(window, "findBar");
+    EXPECT_TRUE(bar->isVisible());
+    QTest::keyClick(find, Qt::Key_Escape);
+    EXPECT_FALSE(bar->isVisible());
+    QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(replace->isVisible());
+    part<QToolButton>(window, "closeFindButton")->click();
+    EXPECT_FALSE(bar->isVisible());
+}
+
+} // namespace
+} // namespace veltrane

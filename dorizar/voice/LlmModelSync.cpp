@@ -1,0 +1,328 @@
+#include "voice/LlmModelSync.h"
+
+#include "services/BackendAddress.h"
+#include "services/Logger.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kLlmSyncedShaMarker[] = ".synced-sha256";
+constexpr char kLlmManifestPath[] = "/models/llm/manifest.json";
+constexpr char kLlmFilePath[] = "/models/llm/";
+constexpr char kLlmTempPattern[] = ".tmp-*.gguf";
+constexpr char kLlmCaptureEnv[] = "VELTRANE_CAPTURE";
+constexpr char kLlmTooSmall[] = "downloaded model too small (%1 bytes)";
+// Bounds the bytes one arrival hashes and writes on the GUI thread.
+constexpr qint64 kLlmReadChunkBytes = 1 << 20;
+constexpr char kLlmShaMismatch[] = "model sha256 mismatch (got %1, expected %2) — rejected";
+
+} // namespace
+
+// What the data handler and the end of a download share.
+struct LlmDownloadState {
+    QCryptographicHash digest{QCryptographicHash::Sha256};
+    bool writeFailed = false;
+};
+
+namespace {
+
+std::string llmSyncLogText(const QString& text)
+{
+    return text.toStdString();
+}
+
+// The manifest's size, fraction dropped; absent, negative or non-finite reads as unknown.
+qint64 llmManifestBytes(const QJsonValue& value)
+{
+    const double bytes = value.toDouble(0.0);
+    if (!std::isfinite(bytes) || bytes < 1.0)
+        return 0;
+    if (bytes >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    return qint64(std::trunc(bytes));
+}
+
+qint64 llmDownloadCeiling(qint64 expected)
+{
+    if (expected < 1)
+        return LlmModelSync::kCeilingBytes;
+    const double grown = std::floor(double(expected) * 1.1);
+    return grown >= double(LlmModelSync::kCeilingBytes) ? LlmModelSync::kCeilingBytes : qint64(grown);
+}
+
+QUrl llmBackendUrl(const QString& path)
+{
+    QUrl url(backendBaseUrl());
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + path);
+    return url;
+}
+
+QString llmNowMs()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
+
+} // namespace
+
+LlmModelSync::LlmModelSync(QObject* parent)
+    : QObject(parent),
+      renameFile([](const QString& from, const QString& to) { return QFile::rename(from, to); }),
+      network_(new QNetworkAccessManager(this))
+{
+}
+
+LlmModelSync::~LlmModelSync() = default;
+
+QString LlmModelSync::hostedDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1String("/llm-hosted");
+}
+
+bool LlmModelSync::isUsableModelName(const QString& name)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9._-]+\\.gguf$"));
+    return !name.startsWith(QLatin1Char('.')) && shape.match(name).hasMatch();
+}
+
+QString LlmModelSync::syncedSha()
+{
+    QFile file(hostedDir() + QLatin1Char('/') + QLatin1String(kLlmSyncedShaMarker));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).trimmed().toLower();
+}
+
+bool LlmModelSync::writeSyncedSha(const QString& digest)
+{
+    QDir().mkpath(hostedDir());
+    QSaveFile file(hostedDir() + QLatin1Char('/') + QLatin1String(kLlmSyncedShaMarker));
+    const QByteArray bytes = digest.toLower().toLatin1();
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    logFormat(LogLevel::Error, "LlmModelSync: cannot write {} ({})", std::string(kLlmSyncedShaMarker),
+              llmSyncLogText(file.errorString()));
+    return false;
+}
+
+bool LlmModelSync::hasUsableModel() const
+{
+    const QDir dir(hostedDir());
+    if (!dir.exists())
+        return false;
+    const QFileInfoList models = dir.entryInfoList({QStringLiteral("*.gguf")}, QDir::Files);
+    return std::any_of(models.cbegin(), models.cend(), [this](const QFileInfo& info) {
+        return !info.fileName().startsWith(QLatin1Char('.')) && info.size() >= smallestModelBytes_;
+    });
+}
+
+QString LlmModelSync::firstModelPath() const
+{
+    const QDir dir(hostedDir());
+    const QStringList names = dir.entryList({QStringLiteral("*.gguf")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        if (!name.startsWith(QLatin1Char('.')))
+            return dir.absoluteFilePath(name);
+    }
+    return {};
+}
+
+void LlmModelSync::checkForUpdates()
+{
+    if (busy_ || qEnvironmentVariableIsSet(kLlmCaptureEnv))
+        return;
+    if (!QSettings().value(QLatin1String(kAssistantEnabledKey), false).toBool())
+        return;
+    busy_ = true;
+    QNetworkRequest request(llmBackendUrl(QString::fromLatin1(kLlmManifestPath)));
+    request.setTransferTimeout(kManifestTimeoutMs);
+    QNetworkReply* reply = network_->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            logFormat(LogLevel::Info, "LlmModelSync: manifest unavailable ({}) — assistant model not synced this session",
+                      llmSyncLogText(reply->errorString()));
+            busy_ = false;
+            return;
+        }
+        handleManifest(reply->readAll());
+    });
+}
+
+void LlmModelSync::handleManifest(const QByteArray& body)
+{
+    const QJsonObject manifest = QJsonDocument::fromJson(body).object();
+    const QString file = manifest.value(QStringLiteral("file")).toString();
+    const QString sha256 = manifest.value(QStringLiteral("sha256")).toString().toLower();
+    if (sha256.isEmpty() || !isUsableModelName(file)) {
+        logMessage(LogLevel::Warn, "LlmModelSync: manifest parse failed or empty");
+        busy_ = false;
+        return;
+    }
+    if (syncedSha() == sha256 && hasUsableModel()) {
+        logMessage(LogLevel::Info, "LlmModelSync: assistant model up to date");
+        busy_ = false;
+        emit modelReady(firstModelPath());
+        return;
+    }
+    file_ = file;
+    sha256_ = sha256;
+    bytes_ = llmManifestBytes(manifest.value(QStringLiteral("bytes")));
+    logFormat(LogLevel::Info, "LlmModelSync: fetching assistant model {} (~{} bytes)", llmSyncLogText(file_), bytes_);
+    startDownload();
+}
+
+void LlmModelSync::startDownload()
+{
+    QDir dir(hostedDir());
+    dir.mkpath(QStringLiteral("."));
+    for (const QString& leftover : dir.entryList({QLatin1String(kLlmTempPattern)}, QDir::Files | QDir::Hidden))
+        dir.remove(leftover);
+    const QString tempPath = hostedDir() + QStringLiteral("/.tmp-") + llmNowMs() + QStringLiteral(".gguf");
+
+    QNetworkRequest request(llmBackendUrl(QString::fromLatin1(kLlmFilePath) + file_));
+    request.setTransferTimeout(0);
+    QNetworkReply* reply = network_->get(request);
+    reply->setReadBufferSize(kLlmReadChunkBytes);
+    auto* file = new QFile(tempPath, reply);
+    if (!file->open(QIODevice::WriteOnly)) {
+        logMessage(LogLevel::Warn, "LlmModelSync: cannot open temp file for model");
+        reply->abort();
+        reply->deleteLater();
+        busy_ = false;
+        return;
+    }
+    auto state = std::make_shared<LlmDownloadState>();
+    const qint64 ceiling = llmDownloadCeiling(bytes_);
+
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(idleTimeoutMs_);
+    connect(idle, &QTimer::timeout, reply, [reply] {
+        if (!reply->isRunning())
+            return;
+        logMessage(LogLevel::Info, "LlmModelSync: download idle-timeout — aborting, keeping any prior model");
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, file, state] {
+        const QByteArray chunk = reply->readAll();
+        state->digest.addData(chunk);
+        if (state->writeFailed || file->write(chunk) == chunk.size())
+            return;
+        // A full disk must not install a cut-off file: the download ends as a failed one.
+        logFormat(LogLevel::Warn, "LlmModelSync: cannot write the model download ({})", llmSyncLogText(file->errorString()));
+        state->writeFailed = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, idle, ceiling](qint64 received, qint64 total) {
+        idle->start();
+        emit progress(received, total);
+        if (received > ceiling && reply->isRunning()) {
+            logFormat(LogLevel::Warn, "LlmModelSync: download exceeds ceiling ({} > {}) — aborting", received, ceiling);
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, file, state] { finishDownload(reply, file, *state); });
+    idle->start();
+}
+
+void LlmModelSync::finishDownload(QNetworkReply* reply, QFile* file, LlmDownloadState& state)
+{
+    reply->deleteLater();
+    if (reply->error() == QNetworkReply::NoError && !state.writeFailed) {
+        const QByteArray rest = reply->readAll();
+        state.digest.addData(rest);
+        state.writeFailed = file->write(rest) != rest.size();
+    }
+    file->flush();
+    file->close();
+    const QString tempPath = file->fileName();
+    const QString got = QString::fromLatin1(state.digest.result().toHex());
+    if (reply->error() != QNetworkReply::NoError || state.writeFailed) {
+        logFormat(LogLevel::Info, "LlmModelSync: download failed ({}) — keeping any prior model",
+                  llmSyncLogText(reply->errorString()));
+        QFile::remove(tempPath);
+        busy_ = false;
+        return;
+    }
+    const qint64 size = QFileInfo(tempPath).size();
+    if (size < smallestModelBytes_) {
+        QFile::remove(tempPath);
+        busy_ = false;
+        emit error(QString::fromLatin1(kLlmTooSmall).arg(size));
+        return;
+    }
+    if (got != sha256_) {
+        QFile::remove(tempPath);
+        busy_ = false;
+        emit error(QString::fromUtf8(kLlmShaMismatch).arg(got, sha256_));
+        return;
+    }
+    const QString finalPath = hostedDir() + QLatin1Char('/') + file_;
+    if (!commitModel(tempPath, finalPath)) {
+        logMessage(LogLevel::Warn, "LlmModelSync: cannot commit model (in use?) — will retry next launch");
+        QFile::remove(tempPath);
+        busy_ = false;
+        return;
+    }
+    removeOtherModels(file_);
+    writeSyncedSha(sha256_);
+    logFormat(LogLevel::Info, "LlmModelSync: assistant model installed at {}", llmSyncLogText(finalPath));
+    busy_ = false;
+    emit modelReady(finalPath);
+}
+
+// The installed model is moved aside, not deleted, so a failed rename puts it back.
+bool LlmModelSync::commitModel(const QString& tempPath, const QString& finalPath)
+{
+    if (!QFileInfo::exists(finalPath))
+        return renameFile(tempPath, finalPath);
+    const QString aside = hostedDir() + QStringLiteral("/.tmp-prior-") + llmNowMs() + QStringLiteral(".gguf");
+    if (!renameFile(finalPath, aside))
+        return false;
+    if (renameFile(tempPath, finalPath)) {
+        QFile::remove(aside);
+        return true;
+    }
+    if (!renameFile(aside, finalPath))
+        logFormat(LogLevel::Error, "LlmModelSync: cannot restore the prior model from {}", llmSyncLogText(aside));
+    return false;
+}
+
+// Models of earlier manifests sort before the new one and would be taken instead of it.
+void LlmModelSync::removeOtherModels(const QString& keepName) const
+{
+    QDir dir(hostedDir());
+    for (const QString& name : dir.entryList({QStringLiteral("*.gguf")}, QDir::Files)) {
+        if (name != keepName && !name.startsWith(QLatin1Char('.')))
+            dir.remove(name);
+    }
+}
+
+} // namespace veltrane
