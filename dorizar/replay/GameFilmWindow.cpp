@@ -702,20 +702,21 @@ void GameFilmWindow::buildScorecardFrame()
     auto* layout = new QVBoxLayout(scorecardFrame);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(4);
-    auto* title = new QLabel(translate(QStringLiteral("DRILL SCORECARD")), scorecardFrame);
-    title->setStyleSheet(QStringLiteral("color:%1; font-size:9px; font-weight:700;").arg(QLatin1String(kFilmOrange)));
-    layout->addWidget(title);
+    scorecardTitle_ = new QLabel(translate(QStringLiteral("DRILL SCORECARD")), scorecardFrame);
+    scorecardTitle_->setStyleSheet(
+        QStringLiteral("color:%1; font-size:9px; font-weight:700;").arg(QLatin1String(kFilmOrange)));
+    layout->addWidget(scorecardTitle_);
     auto* gridHolder = new QWidget(scorecardFrame);
-    auto* grid = new QGridLayout(gridHolder);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(2);
+    scorecardGrid_ = new QGridLayout(gridHolder);
+    scorecardGrid_->setContentsMargins(0, 0, 0, 0);
+    scorecardGrid_->setHorizontalSpacing(14);
+    scorecardGrid_->setVerticalSpacing(2);
     layout->addWidget(gridHolder);
-    auto* compliance = new QWidget(scorecardFrame);
-    auto* complianceLayout = new QVBoxLayout(compliance);
-    complianceLayout->setContentsMargins(0, 4, 0, 0);
-    complianceLayout->setSpacing(1);
-    layout->addWidget(compliance);
+    complianceBox_ = new QWidget(scorecardFrame);
+    complianceLayout_ = new QVBoxLayout(complianceBox_);
+    complianceLayout_->setContentsMargins(0, 4, 0, 0);
+    complianceLayout_->setSpacing(1);
+    layout->addWidget(complianceBox_);
     scorecardLegend_ = new QLabel(QString::fromUtf8(kFilmScorecardLegend), scorecardFrame);
     scorecardLegend_->setStyleSheet(QStringLiteral("color:%1; font-size:8px;").arg(QLatin1String(kFilmGrey)));
     layout->addWidget(scorecardLegend_);
@@ -754,17 +755,11 @@ void GameFilmWindow::showScorecard(bool on)
         refreshScorecard();
 }
 
-void GameFilmWindow::refreshScorecard()
-{
-    ++scorecardRefreshes;
-    placeScorecard();
-}
-
 void GameFilmWindow::placeScorecard()
 {
     if (!scorecardFrame)
         return;
-    scorecardFrame->resize(scorecardFrame->sizeHint());
+    scorecardFrame->adjustSize();
     const int top = simBanner && simBanner->isVisible() ? simBanner->geometry().bottom() + 8 : kFilmScorecardTop;
     const int left = std::max(0, width() - scorecardFrame->width() - kFilmScorecardRightMargin);
     scorecardFrame->move(left, top);

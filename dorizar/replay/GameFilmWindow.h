@@ -56,6 +56,36 @@ struct DrillSetup {
     bool isSet() const { return snapshotId >= 0 && nodeId >= 1; }
 };
 
+// One graded line of a drill attempt: PASS 1, MISS -1, not evaluable 0.
+struct ComplianceRule {
+    QString rule;
+    QString detail;
+    int verdict = 0;
+    bool ownCondition = false;
+};
+
+// The grade of one drill attempt.
+struct DrillCompliance {
+    QList<ComplianceRule> rules;
+    int passed = 0;
+    int missed = 0;
+    int notEvaluable = 0;
+    int trips = 0;
+
+    void addRule(const ComplianceRule& line)
+    {
+        rules.append(line);
+        (line.verdict > 0 ? passed : line.verdict < 0 ? missed : notEvaluable) += 1;
+    }
+    // The lines that got a verdict.
+    int gradedCount() const { return passed + missed; }
+};
+// The self-tests' name for an attempt's grade.
+using ComplianceSheet = DrillCompliance;
+
+// "-$12.50", "$1234.50": two decimals, no separators; -0 is "$0.00".
+QString formatScorecardMoney(double value);
+
 struct FillMark {
     qint64 tMs = 0;
     double price = 0.0;
@@ -186,6 +216,7 @@ public:
     bool retradeActive() const { return retradeActive_; }
     const JournalTrade& retradeTrade() const { return retradeTrade_; }
     qint64 retradeTradeId() const { return retradeActive_ ? retradeTrade_.id : 0; }
+    qint64 referenceTradeId() const { return retradeTradeId(); }
     // Plays the run over the schedule, one recorded session after another; drills only.
     void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
                          const QStringList& labels);
@@ -215,10 +246,17 @@ public:
     QString headerText() const;
     bool scorecardVisible() const;
     void refreshScorecard();
+    // Grades attempt n (from 1) on its closed SIM trips: the four process rules, then the
+    // declared setup's own conditions, ungraded.
+    DrillCompliance gradeAttempt(int n);
+    // The CONDITION labels reachable from a setup node, cached per load.
+    QStringList setupConditions(qint64 snapshotId, int nodeId);
+    // The text of the grid cell; empty when there is none.
+    QString scorecardCellText(int row, int column) const;
+    int attemptNumber() const { return attempt_; }
     // Top right of the window, under the Sim banner when it shows; never left of the window.
     void placeScorecard();
     int headerRefreshes = 0;
-    int scorecardRefreshes = 0;
     int bookSnapshotCount() const { return bookSnapshotCount_; }
     bool bookLoaded() const { return bookLoaded_; }
     qint64 bookStepMs() const { return bookStepMs_; }
@@ -238,6 +276,9 @@ public:
     void attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels);
     void refreshEvalBanner();
     const QString& evalRefusal() const { return evalRefusal_; }
+    // The self-tests' names: the refusal of the last simulated order, and a market order.
+    const QString& lastOrderMessage() const { return evalRefusal_; }
+    void placeTestOrder(bool buy, int qty) { placeSimMarketOrderQty(buy, qty); }
     int evalSessionIndex() const { return evalSessionIndex_; }
     bool evalActive() const { return evalActive_; }
     bool nextSessionButtonVisible() const { return nextSessionButton && !nextSessionButton->isHidden(); }
@@ -327,6 +368,12 @@ private:
     void buildUi();
     void buildTransport(QWidget* bar);
     void buildScorecardFrame();
+    TradeFilter attemptFilter(int tagId) const;
+    void fillCompliancePanel(const DrillCompliance& grade);
+    void addComplianceLine(const QString& text, const char* colour, bool bold);
+    QLabel* makeScorecardCell(const QString& text, const char* colour, bool bold);
+    void addOrigRow();
+    void addAttemptRow(int n, int row);
     void updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock);
     void connectFeed();
     void connectSim();
@@ -415,6 +462,10 @@ private:
     JournalTrade retradeTrade_;
     bool retradeActive_ = false;
     QLabel* scorecardLegend_ = nullptr;
+    QLabel* scorecardTitle_ = nullptr;
+    QGridLayout* scorecardGrid_ = nullptr;
+    QWidget* complianceBox_ = nullptr;
+    QVBoxLayout* complianceLayout_ = nullptr;
     int playbookCountCache_ = -1;
     QHash<QString, QStringList> setupConditionCache_;
     QLabel* evalReportLabel_ = nullptr;
