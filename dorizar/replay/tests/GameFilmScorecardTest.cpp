@@ -1,6 +1,6 @@
 #include "replay/GameFilmWindow.h"
 
-#include "ReplayTestSupport.h"
+#include "PlaybookDrillFixture.h"
 
 #include "journal/PlaybookDoc.h"
 #include "journal/PlaybookStore.h"
@@ -35,22 +35,17 @@ QByteArray cardTape(int prints)
     return replayTapeDocument(from, from + 120'000, list);
 }
 
-class GameFilmScorecardTest : public testing_support::IsolatedHomeFixture {
+class GameFilmScorecardTest : public testing_support::PlaybookDrillFixture {
 protected:
     void SetUp() override
     {
-        testing_support::IsolatedHomeFixture::SetUp();
-        testing_support::replayTestApp();
-        testing_support::journalTestStore();
-        ASSERT_TRUE(createPlaybookSchema().isValid());
-        for (const PlaybookSnapshot& saved : listPlaybookSnapshots())
-            deletePlaybookSnapshot(saved.id);
+        PlaybookDrillFixture::SetUp();
         setDepthClockMs(cardFromMs() + 86'400'000);
     }
     void TearDown() override
     {
         setDepthClockMs(0);
-        testing_support::IsolatedHomeFixture::TearDown();
+        PlaybookDrillFixture::TearDown();
     }
 
     // A playbook whose one DECISION node leads to a chain of `conditions` CONDITION nodes.

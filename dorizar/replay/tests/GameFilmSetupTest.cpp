@@ -1,6 +1,6 @@
 #include "replay/GameFilmWindow.h"
 
-#include "ReplayTestSupport.h"
+#include "PlaybookDrillFixture.h"
 
 #include "journal/PlaybookDoc.h"
 #include "journal/PlaybookStore.h"
@@ -23,18 +23,8 @@ PlaybookNode setupTestNode(PlaybookNodeKind kind, const char* label, int color =
     return node;
 }
 
-class GameFilmSetupTest : public testing_support::IsolatedHomeFixture {
+class GameFilmSetupTest : public testing_support::PlaybookDrillFixture {
 protected:
-    void SetUp() override
-    {
-        testing_support::IsolatedHomeFixture::SetUp();
-        testing_support::replayTestApp();
-        testing_support::journalTestStore();
-        ASSERT_TRUE(createPlaybookSchema().isValid());
-        for (const PlaybookSnapshot& saved : listPlaybookSnapshots())
-            deletePlaybookSnapshot(saved.id);
-    }
-
     qint64 savePlaybook(const char* name, const QList<PlaybookNode>& nodes, QList<int>* ids = nullptr)
     {
         PlaybookDoc doc;

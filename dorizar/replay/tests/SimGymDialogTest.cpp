@@ -219,6 +219,22 @@ TEST_F(SimGymDialogTest, StartDrillNeedsASymbolAndABlindDrillTakesASuggestedWind
     EXPECT_EQ(dialog.symbolText(), QStringLiteral("mes"));
 }
 
+TEST_F(SimGymDialogTest, DoubleClickingADrillStartsItWithoutTheBlindBox)
+{
+    const DrillScenario saved = saveDrill("Open", now - kGymDayMs, 600'000);
+    SimGymDialog dialog;
+    dialog.findChild<QCheckBox*>(QStringLiteral("simBlind"))->setChecked(true);
+    QTreeWidget* tree = library(dialog);
+    emit tree->itemDoubleClicked(tree->topLevelItem(0), 0);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    dialog.selectById(saved.id);
+    emit tree->itemDoubleClicked(tree->currentItem(), 0);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isBlind());
+    EXPECT_EQ(dialog.fromMs(), saved.fromMs);
+    EXPECT_EQ(dialog.contextLine(), QStringLiteral("DRILL · Open"));
+}
+
 TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
 {
     const DrillScenario saved = saveDrill("Lunch: chop?", now - kGymDayMs, 600'000);
