@@ -7,6 +7,7 @@
 #include "journal/TradeStore.h"
 #include "replay/ClipAudio.h"
 #include "replay/ClipEncoder.h"
+#include "replay/DrillScenario.h"
 #include "replay/SessionRecorder.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
@@ -25,6 +26,8 @@
 #include "voice/SquawkEngine.h"
 
 #include <QButtonGroup>
+#include <QGuiApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -158,6 +161,18 @@ constexpr char kFilmBarOverlay[] = "NO TAPE FOR THIS WINDOW\nBAR REPLAY — 1-mi
 constexpr char kFilmBarSimBanner[] = "●  VIR ADO — BAR REPLAY, NO TAPE  ·  review only: there are no prints to fill "
                                      "against, so order entry is off";
 constexpr char kFilmUserAgent[] = "veltrane-dorizar/gamefilm";
+constexpr char kFilmScorecardLegend[] =
+    "closed trades only · ΣR over bracketed trades · — = no data\nCOMPLY = rules passed / rules I could read · ? = "
+    "not evaluable from what a drill records — never counted as a pass";
+constexpr char kFilmRetradeLegendLine[] = "\nORIG = the trade as I took it · GROSS on every row: drill fills carry no fees";
+constexpr int kFilmEvalBannerMs = 250;
+constexpr int kFilmScorecardTop = 36;
+constexpr int kFilmScorecardRightMargin = 14;
+constexpr double kFilmDefaultTick = 0.25;
+constexpr char kFilmSaveDrillPromptTitle[] = "Save Drill — Vir Ado Library";
+constexpr char kFilmSaveDrillTitle[] = "Save Drill";
+constexpr char kFilmSaveDrillDone[] =
+    "Saved to the Vir Ado library as \"%1\".\nPick it from Journal ▸ Vir Ado — or export it there as a file to share.";
 constexpr int kFilmEpisodesTimeoutMs = 15'000;
 constexpr int kFilmMaxBookGaps = 256;
 constexpr qint64 kFilmEpisodeJoinMs = 5'000;
@@ -476,6 +491,7 @@ void GameFilmWindow::buildUi()
     simBanner->setVisible(mode_ == 1);
     layout->addWidget(simBanner);
     evalBanner = new QLabel(this);
+    evalBanner->setTextFormat(Qt::PlainText);
     evalBanner->setAlignment(Qt::AlignCenter);
     evalBanner->hide();
     layout->addWidget(evalBanner);
@@ -632,7 +648,7 @@ void GameFilmWindow::buildTransport(QWidget* bar)
     row->addWidget(runAgainButton);
     nextSessionButton = makeFilmButton(QStringLiteral("NEXT SESSION"), bar, kFilmOrange, "#14141a");
     nextSessionButton->hide();
-    connect(nextSessionButton, &QPushButton::clicked, this, [this] { startEvalSession(0); });
+    connect(nextSessionButton, &QPushButton::clicked, this, [this] { startEvalSession(nextEvalSessionIndex()); });
     row->addWidget(nextSessionButton);
     attemptLabel = new QLabel(translate(QStringLiteral("ATTEMPT %1")).arg(1), bar);
     attemptLabel->setStyleSheet(badgeStyle(kFilmOrange));
@@ -686,26 +702,24 @@ void GameFilmWindow::buildScorecardFrame()
     auto* layout = new QVBoxLayout(scorecardFrame);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(4);
-    auto* title = new QLabel(translate(QStringLiteral("DRILL SCORECARD")), scorecardFrame);
-    title->setStyleSheet(QStringLiteral("color:%1; font-size:9px; font-weight:700;").arg(QLatin1String(kFilmOrange)));
-    layout->addWidget(title);
+    scorecardTitle_ = new QLabel(translate(QStringLiteral("DRILL SCORECARD")), scorecardFrame);
+    scorecardTitle_->setStyleSheet(
+        QStringLiteral("color:%1; font-size:9px; font-weight:700;").arg(QLatin1String(kFilmOrange)));
+    layout->addWidget(scorecardTitle_);
     auto* gridHolder = new QWidget(scorecardFrame);
-    auto* grid = new QGridLayout(gridHolder);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(2);
+    scorecardGrid_ = new QGridLayout(gridHolder);
+    scorecardGrid_->setContentsMargins(0, 0, 0, 0);
+    scorecardGrid_->setHorizontalSpacing(14);
+    scorecardGrid_->setVerticalSpacing(2);
     layout->addWidget(gridHolder);
-    auto* compliance = new QWidget(scorecardFrame);
-    auto* complianceLayout = new QVBoxLayout(compliance);
-    complianceLayout->setContentsMargins(0, 4, 0, 0);
-    complianceLayout->setSpacing(1);
-    layout->addWidget(compliance);
-    auto* legend = new QLabel(QStringLiteral("closed trades only · ΣR over bracketed trades · — = no data\nCOMPLY = rules "
-                                             "passed / rules I could read · ? = not evaluable from what a drill records "
-                                             "— never counted as a pass"),
-                              scorecardFrame);
-    legend->setStyleSheet(QStringLiteral("color:%1; font-size:8px;").arg(QLatin1String(kFilmGrey)));
-    layout->addWidget(legend);
+    complianceBox_ = new QWidget(scorecardFrame);
+    complianceLayout_ = new QVBoxLayout(complianceBox_);
+    complianceLayout_->setContentsMargins(0, 4, 0, 0);
+    complianceLayout_->setSpacing(1);
+    layout->addWidget(complianceBox_);
+    scorecardLegend_ = new QLabel(QString::fromUtf8(kFilmScorecardLegend), scorecardFrame);
+    scorecardLegend_->setStyleSheet(QStringLiteral("color:%1; font-size:8px;").arg(QLatin1String(kFilmGrey)));
+    layout->addWidget(scorecardLegend_);
     scorecardFrame->hide();
 }
 
@@ -723,6 +737,33 @@ void GameFilmWindow::connectFeed()
 void GameFilmWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (scorecardFrame && scorecardFrame->isVisible())
+        placeScorecard();
+}
+
+void GameFilmWindow::showScorecard(bool on)
+{
+    if (mode_ != 1 || !scorecardFrame)
+        return;
+    // The toggle's handler comes back here with the same value.
+    if (scorecardButton && scorecardButton->isChecked() != on) {
+        scorecardButton->setChecked(on);
+        return;
+    }
+    scorecardFrame->setVisible(on);
+    if (on)
+        refreshScorecard();
+}
+
+void GameFilmWindow::placeScorecard()
+{
+    if (!scorecardFrame)
+        return;
+    scorecardFrame->adjustSize();
+    const int top = simBanner && simBanner->isVisible() ? simBanner->geometry().bottom() + 8 : kFilmScorecardTop;
+    const int left = std::max(0, width() - scorecardFrame->width() - kFilmScorecardRightMargin);
+    scorecardFrame->move(left, top);
+    scorecardFrame->raise();
 }
 
 bool GameFilmWindow::scorecardVisible() const
@@ -764,6 +805,93 @@ void GameFilmWindow::flattenSim()
     // At the last print and with the symbol's own tick: a resting close on a stale print
     // never fills, and a fixed quarter would fill a 0.01-tick symbol 12.5 ticks away.
     paper_->flattenAtLast(symbol_, tickSize_);
+}
+
+bool GameFilmWindow::setRetradeTrade(qint64 tradeId)
+{
+    retradeActive_ = false;
+    retradeTrade_ = JournalTrade{};
+    JournalTrade trade;
+    if (mode_ != 1 || tradeId == 0 || !TradeStore::instance().tradeById(tradeId, trade) || trade.isOpen())
+        return false;
+    retradeTrade_ = trade;
+    retradeActive_ = true;
+    myTapeOn_ = true;
+    {
+        // Shown on without writing the MY TAPE preference or running its handler.
+        const QSignalBlocker block(myTapeButton);
+        myTapeButton->setChecked(true);
+    }
+    scorecardLegend_->setText(QString::fromUtf8(kFilmScorecardLegend) + QString::fromUtf8(kFilmRetradeLegendLine));
+    return true;
+}
+
+void GameFilmWindow::runItAgain()
+{
+    if (mode_ != 1 || !paper_ || symbol_.isEmpty() || barMode_)
+        return;
+    const ReplayFeed::State state = feed_->state();
+    if (state == ReplayFeed::State::Idle || state == ReplayFeed::State::Loading || state == ReplayFeed::State::Error)
+        return;
+    feed_->pause();
+    // Closed at the last print with the symbol's own tick: a market order would wait for the
+    // first print of the rewound tape and fill at the window's start.
+    if (paper_->positionFor(symbol_.toUpper()).qty != 0)
+        paper_->flattenAtLast(symbol_, tickSize_);
+    paper_->cancelAllFor(symbol_);
+    ++attempt_;
+    if (!myTapeOn_)
+        tapeFills_ = simFills_;
+    simFills_.clear();
+    refreshTapeMarks();
+    resetForWindow(symbol_, fromMs_, toMs_, contextLine_);
+    setTapeBadges(feed_->truncated() || feed_->clamped(), feed_->tickCount() == 0);
+    onDepthLoaded(int(feed_->depthSnapshots().size()), feed_->depthTruncated());
+    const QList<PaperOrder> orders = paper_->ordersFor(symbol_);
+    const PaperPosition position = paper_->positionFor(symbol_.toUpper());
+    ladder_->setWorkingOrders(orders);
+    ladder_->setPaperPosition(position);
+    chart_->setWorkingOrders(orders);
+    chart_->setPaperPosition(position);
+    const QList<ReplayFeed::DepthSnapshot>& snapshots = feed_->depthSnapshots();
+    const bool bookStartsLate = snapshots.isEmpty() || snapshots.first().tUs / 1000 > feed_->fromMs();
+    showPlaceholderBook(feed_->firstPrintPrice(), bookLoaded_ && bookStartsLate);
+    feed_->seek(feed_->fromMs());
+    feed_->play();
+}
+
+QString GameFilmWindow::saveWindowAsDrill(const QString& name, const QString& note, QString* error)
+{
+    DrillScenario drill;
+    drill.name = name;
+    drill.note = note;
+    drill.symbol = symbol_;
+    // The backend may have narrowed the window; the drill keeps what was recorded.
+    const bool feedWindow = feed_->fromMs() < feed_->toMs();
+    drill.fromMs = feedWindow ? feed_->fromMs() : fromMs_;
+    drill.toMs = feedWindow ? feed_->toMs() : toMs_;
+    if (!saveDrillScenario(&drill, error))
+        return {};
+    return drill.id;
+}
+
+void GameFilmWindow::saveDrill()
+{
+    if (symbol_.isEmpty() || fromMs_ <= 0)
+        return;
+    QString name = QStringLiteral("%1 %2").arg(
+        symbol_, QDateTime::fromMSecsSinceEpoch(fromMs_).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    QString note;
+    if (!promptDrillName(this, QString::fromUtf8(kFilmSaveDrillPromptTitle), name, note) || name.isEmpty())
+        return;
+    QString error;
+    const QString id = saveWindowAsDrill(name, note, &error);
+    const QString title = QString::fromUtf8(kFilmSaveDrillTitle);
+    if (id.isEmpty()) {
+        prompt::info(this, title, error);
+        return;
+    }
+    prompt::info(this, title, QString::fromUtf8(kFilmSaveDrillDone).arg(name));
 }
 
 void GameFilmWindow::setMyTape(bool on)
@@ -825,7 +953,13 @@ void GameFilmWindow::reloadOverlayLanes()
 int GameFilmWindow::loadMyTape()
 {
     tapeFills_.clear();
-    if (!symbol_.isEmpty() && fromMs_ < toMs_) {
+    if (!symbol_.isEmpty() && fromMs_ < toMs_ && retradeActive_) {
+        // A re-trade's lane is the trade being re-traded, whatever else the journal holds.
+        addTradeFills(retradeTrade_.entryFills);
+        addTradeFills(retradeTrade_.exitFills);
+        std::stable_sort(tapeFills_.begin(), tapeFills_.end(),
+                         [](const FillMark& a, const FillMark& b) { return a.tMs < b.tMs; });
+    } else if (!symbol_.isEmpty() && fromMs_ < toMs_) {
         TradeFilter filter;
         // Drill fills and synthetic legs are not the user's tape.
         filter.excludeAccount = QStringLiteral("SIM");
@@ -930,7 +1064,9 @@ void GameFilmWindow::loadWindow(const QString& symbol, qint64 fromMs, qint64 toM
     ++loadSerial_;
     bookEpisodeCount_ = 0;
     bookPayload_.clear();
+    declaredSetup = DrillSetup{};
     resetForWindow(symbol, fromMs, toMs, contextLine);
+    refreshSetupButton();
     reloadOverlayLanes();
     if (!symbol_.isEmpty() && fromMs > 0 && toMs > fromMs)
         fetchBars(fromMs, toMs);
@@ -945,6 +1081,8 @@ void GameFilmWindow::resetForWindow(const QString& symbol, qint64 fromMs, qint64
     symbol_ = symbol.toUpper();
     if (mode_ == 1)
         TradeStore::instance().clearPlannedStopTarget(symbol_, simBook_);
+    setupConditionCache_.clear();
+    playbookCountCache_ = -1;
     fromMs_ = fromMs;
     toMs_ = toMs;
     contextLine_ = contextLine;
@@ -1165,6 +1303,10 @@ void GameFilmWindow::onFeedState(ReplayFeed::State state)
     if (state == ReplayFeed::State::Finished && mode_ == 1) {
         SoundEngine::instance().play(SoundEvent::drill_complete);
         SquawkEngine::instance().announceSessionMark(QStringLiteral("Drill complete. Scorecard ready."));
+        if (evalRun && evalActive_)
+            finishEvalSession();
+        if (retradeActive_)
+            showScorecard(true);
     }
     const char* colour = kFilmGrey;
     stateLabel->setText(filmStateWord(state, &colour));
@@ -1614,7 +1756,9 @@ bool GameFilmWindow::loadFromJson(const QString& symbol, const QByteArray& ticks
     ++loadSerial_;
     bookEpisodeCount_ = 0;
     bookPayload_ = depthPayload;
+    declaredSetup = DrillSetup{};
     resetForWindow(symbol, from, to, QString());
+    refreshSetupButton();
     reloadOverlayLanes();
     for (const QJsonValue& value : QJsonDocument::fromJson(barsPayload).object().value(QLatin1String("ohlc")).toArray())
         bars_.append(value.toObject());
@@ -1690,6 +1834,228 @@ void GameFilmWindow::attachEvaluation(std::shared_ptr<EvalRun> run, const QStrin
     if (runAgainButton)
         runAgainButton->hide();
     refreshEvalBanner();
+}
+
+void GameFilmWindow::beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run,
+                                     const QList<SessionWindow>& sessions, const QStringList& labels)
+{
+    if (mode_ != 1 || !run || sessions.isEmpty() || labels.size() != sessions.size())
+        return;
+    evalRun = std::move(run);
+    evalSessions = sessions;
+    evalLabels = labels;
+    evalSymbol = symbol.toUpper();
+    symbol_ = evalSymbol;
+    evalBanner->show();
+    if (runAgainButton)
+        runAgainButton->hide();
+    if (!evalBannerTimer_) {
+        evalBannerTimer_ = new QTimer(this);
+        evalBannerTimer_->setInterval(kFilmEvalBannerMs);
+        connect(evalBannerTimer_, &QTimer::timeout, this, &GameFilmWindow::refreshEvalBanner);
+    }
+    evalBannerTimer_->start();
+    startEvalSession(0);
+}
+
+void GameFilmWindow::startEvalSession(int index)
+{
+    if (!evalRun)
+        return;
+    evalRetrySame_ = false;
+    nextSessionButton->hide();
+    EvalRun& run = *evalRun;
+    if (run.status() != EvalStatus::Running) {
+        showEvalReport();
+        return;
+    }
+    const int total = run.rules().sessions;
+    if (index >= 0 && index < evalSessions.size() && index < evalLabels.size()) {
+        evalSessionIndex_ = index;
+        evalActive_ = false;
+        const SessionWindow& session = evalSessions.at(index);
+        const QString context = translate(QStringLiteral("EVAL %1 · session %2 of %3 · %4"))
+                                    .arg(run.rules().name, QString::number(run.sessionNumber() + 1),
+                                         QString::number(total), evalLabels.at(index));
+        loadWindow(symbol_, session.startMs, session.endMs, context);
+    } else {
+        run.endRun(translate(QStringLiteral("Out of recorded sessions after %1 of %2"))
+                       .arg(QString::number(run.sessionNumber()), QString::number(total)),
+                   depthClockMs());
+        showEvalReport();
+    }
+    refreshEvalBanner();
+}
+
+void GameFilmWindow::finishEvalSession()
+{
+    if (!evalRun || !evalActive_)
+        return;
+    // The closing fill reaches the run through onSimFill while the day is still open.
+    if (paper_)
+        paper_->flattenAtLast(symbol_, tickSize_ > 0.0 ? tickSize_ : kFilmDefaultTick);
+    EvalRun& run = *evalRun;
+    run.clearFlattenRequest();
+    run.endSession(depthClockMs());
+    evalActive_ = false;
+    nextSessionButton->setText(translate(QStringLiteral("NEXT SESSION ▶ %1 of %2"))
+                                   .arg(QString::number(run.sessionNumber() + 1), QString::number(run.rules().sessions)));
+    nextSessionButton->setVisible(run.status() == EvalStatus::Running);
+    if (run.status() != EvalStatus::Running)
+        showEvalReport();
+    refreshEvalBanner();
+}
+
+void GameFilmWindow::onEvalCheck()
+{
+    if (!evalRun || !paper_)
+        return;
+    EvalRun& run = *evalRun;
+    if (run.flattenRequested() || run.dayStopped() || run.status() != EvalStatus::Running) {
+        paper_->cancelAllFor(symbol_);
+        // The symbol's own tick, not a fixed quarter: a cent-tick close must not slip 12 ticks.
+        if (paper_->positionFor(symbol_.toUpper()).qty != 0)
+            paper_->flatten(symbol_, tickSize_ > 0.0 ? tickSize_ : kFilmDefaultTick);
+        run.clearFlattenRequest();
+    }
+    if (run.status() == EvalStatus::Failed) {
+        SoundEngine::instance().play(SoundEvent::order_stop_hit);
+        showEvalReport();
+    }
+    refreshEvalBanner();
+}
+
+QString GameFilmWindow::evalReportText() const
+{
+    if (!evalRun)
+        return {};
+    const EvalRun& run = *evalRun;
+    const EvalAccountRules& rules = run.rules();
+    QStringList lines;
+    lines << translate(rules.sessions == 1 ? QStringLiteral("EVAL REPORT · %1 · %2 · %3 session")
+                                           : QStringLiteral("EVAL REPORT · %1 · %2 · %3 sessions"))
+                 .arg(rules.name, symbol_, QString::number(rules.sessions));
+    QString verdict = translate(QStringLiteral("IN PROGRESS"));
+    if (run.status() == EvalStatus::Passed)
+        verdict = translate(QStringLiteral("PASSED"));
+    else if (run.status() == EvalStatus::Failed)
+        verdict = translate(QStringLiteral("FAILED"));
+    else if (run.status() == EvalStatus::Ended)
+        verdict = translate(QStringLiteral("ENDED"));
+    lines << QStringLiteral("%1 · %2").arg(verdict, run.resultText()) << QString();
+    QStringList ruleParts;
+    ruleParts << translate(QStringLiteral("Rules: start %1")).arg(formatEvalMoney(rules.startingBalance))
+              << translate(QStringLiteral("target %1")).arg(formatEvalSignedMoney(rules.profitTarget));
+    if (rules.trailingDrawdown <= 0)
+        ruleParts << translate(QStringLiteral("no trailing drawdown"));
+    else
+        ruleParts << translate(rules.trailingIntraday ? QStringLiteral("trailing %1, intraday, stops at the start")
+                                                      : QStringLiteral("trailing %1, end of day, stops at the start"))
+                         .arg(formatEvalMoney(rules.trailingDrawdown));
+    if (rules.dailyLossLimit <= 0)
+        ruleParts << translate(QStringLiteral("no daily loss limit"));
+    else
+        ruleParts << translate(rules.dailyLossFailsRun ? QStringLiteral("daily loss %1 fails the run")
+                                                       : QStringLiteral("daily loss %1 ends the day"))
+                         .arg(formatEvalMoney(rules.dailyLossLimit));
+    ruleParts << translate(QStringLiteral("max %1 contracts")).arg(rules.maxContracts)
+              << translate(QStringLiteral("min %1 days")).arg(rules.minZorevavDays);
+    lines << ruleParts.join(QStringLiteral(" · ")) << QString();
+    lines << QStringLiteral(" #  %1%2%3%4%5")
+                 .arg(translate(QStringLiteral("DATE")), -12)
+                 .arg(translate(QStringLiteral("P&L")), 17)
+                 .arg(translate(QStringLiteral("BALANCE")), 17)
+                 .arg(translate(QStringLiteral("FLOOR")), 17)
+                 .arg(translate(QStringLiteral("LOW EQUITY")), 17);
+    int number = 0;
+    for (const EvalDaySummary& day : run.days()) {
+        QString tail;
+        if (day.hitDailyLimit)
+            tail = QStringLiteral("  ") + translate(QStringLiteral("day ended at the limit"));
+        else if (day.fills == 0)
+            tail = QStringLiteral("  ") + translate(QStringLiteral("no trades"));
+        const QString floor = run.hasTrailingDrawdown() ? formatEvalMoney(day.floor) : translate(QStringLiteral("none"));
+        lines << QStringLiteral("%1  %2%3%4%5%6%7")
+                     .arg(++number, 2)
+                     .arg(day.label, -12)
+                     .arg(formatEvalSignedMoney(day.dayPnl), 17)
+                     .arg(formatEvalMoney(day.endEquity), 17)
+                     .arg(floor, 17)
+                     .arg(formatEvalMoney(day.lowEquity), 17)
+                     .arg(tail);
+    }
+    lines << QString();
+    for (const EvalLogEntry& entry : run.log())
+        if (!entry.sessionHeader)
+            lines << QStringLiteral("%1 %2").arg(entry.kind == 1 ? QStringLiteral("!") : QStringLiteral("·"), entry.text);
+    lines << QString()
+          << translate(QStringLiteral("Real recorded tape, honest queue fills. Gross: practice fills carry no commissions."))
+          << translate(QStringLiteral("Rules as set on the dialog; your firm's may differ."));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void GameFilmWindow::showEvalReport()
+{
+    if (!evalRun)
+        return;
+    if (!evalReportFrame) {
+        evalReportFrame = new QFrame(this);
+        evalReportFrame->setStyleSheet(QStringLiteral("QFrame { background:#0a0a0c; border:1px solid %1; } QLabel { "
+                                                      "border:none; background:transparent; }")
+                                           .arg(QLatin1String(kFilmOrange)));
+        auto* layout = new QVBoxLayout(evalReportFrame);
+        layout->setContentsMargins(12, 10, 12, 10);
+        evalReportLabel_ = new QLabel(evalReportFrame);
+        // The report quotes the run's log and labels: plain text, never markup.
+        evalReportLabel_->setTextFormat(Qt::PlainText);
+        QFont font(QStringLiteral("Menlo"), 9);
+        font.setStyleHint(QFont::TypeWriter);
+        evalReportLabel_->setFont(font);
+        evalReportLabel_->setStyleSheet(QStringLiteral("color:#e8eaed;"));
+        evalReportLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(evalReportLabel_);
+        auto* row = new QHBoxLayout;
+        auto* save = makeFilmButton(QStringLiteral("SAVE REPORT"), evalReportFrame, kFilmOrange, "#14141a");
+        connect(save, &QPushButton::clicked, this, &GameFilmWindow::saveEvalReport);
+        auto* close = makeFilmButton(QStringLiteral("CLOSE"), evalReportFrame, kFilmGrey, "transparent");
+        connect(close, &QPushButton::clicked, evalReportFrame, &QWidget::hide);
+        row->addWidget(save);
+        row->addStretch(1);
+        row->addWidget(close);
+        layout->addLayout(row);
+    }
+    evalReportLabel_->setText(evalReportText());
+    evalReportFrame->resize(evalReportFrame->sizeHint());
+    const int top = std::max(40, (height() - evalReportFrame->height()) / 2);
+    evalReportFrame->move((width() - evalReportFrame->width()) / 2, top);
+    evalReportFrame->show();
+    evalReportFrame->raise();
+}
+
+QString GameFilmWindow::evalReportPath(const QDateTime& localTime) const
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Veltrane");
+    // The symbol was typed by the user: only a safe part of it names the file.
+    return folder + QStringLiteral("/eval-%1-%2.png")
+                        .arg(clipSymbolPart(symbol_), localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+}
+
+void GameFilmWindow::saveEvalReport()
+{
+    if (!evalReportFrame)
+        return;
+    const QImage picture = evalReportFrame->grab().toImage();
+    const QString path = evalReportPath(QDateTime::currentDateTime());
+    // Encoding and writing run on the pool; the clipboard takes the picture at once.
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setImage(picture);
+    runOnPool(this, [picture, path] { return QDir().mkpath(QFileInfo(path).absolutePath()) && picture.save(path, "PNG"); }, [this, path](bool saved) {
+        lastEvalReportMessage_ = saved ? translate(QStringLiteral("Saved to %1 and copied")).arg(path)
+                                       : translate(QStringLiteral("Could not save to %1")).arg(path);
+        QToolTip::showText(evalReportFrame->mapToGlobal(QPoint(12, evalReportFrame->height() - 30)),
+                           lastEvalReportMessage_, evalReportFrame);
+        emit evalReportSaved(saved, path);
+    });
 }
 
 void GameFilmWindow::refreshEvalBanner()

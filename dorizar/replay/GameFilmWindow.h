@@ -3,12 +3,15 @@
 // on a ladder on the right. Game Film reviews; Vir Ado drills with simulated orders.
 #pragma once
 
+#include "journal/JournalRecords.h"
 #include "replay/EvalRun.h"
 #include "replay/ReplayFeed.h"
 #include "replay/VoiceNoteMark.h"
 #include "charts/FilmMark.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QDateTime>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -39,18 +42,49 @@ class QVBoxLayout;
 namespace veltrane {
 
 class ChartCanvasV3;
-struct JournalFill;
 class DomV2Window;
 class EngineHandle;
 class PaperZorevavEngine;
 
-// A playbook setup a drill trip is attributed to; snapshot -1 = none.
+// A playbook setup a drill trip is attributed to; snapshot -1 or node 0 = none.
 struct DrillSetup {
     qint64 snapshotId = -1;
     int nodeId = 0;
     QString label;
-    int colorIndex = 0;
+    int colorIndex = -1;
+
+    bool isSet() const { return snapshotId >= 0 && nodeId >= 1; }
 };
+
+// One graded line of a drill attempt: PASS 1, MISS -1, not evaluable 0.
+struct ComplianceRule {
+    QString rule;
+    QString detail;
+    int verdict = 0;
+    bool ownCondition = false;
+};
+
+// The grade of one drill attempt.
+struct DrillCompliance {
+    QList<ComplianceRule> rules;
+    int passed = 0;
+    int missed = 0;
+    int notEvaluable = 0;
+    int trips = 0;
+
+    void addRule(const ComplianceRule& line)
+    {
+        rules.append(line);
+        (line.verdict > 0 ? passed : line.verdict < 0 ? missed : notEvaluable) += 1;
+    }
+    // The lines that got a verdict.
+    int gradedCount() const { return passed + missed; }
+};
+// The self-tests' name for an attempt's grade.
+using ComplianceSheet = DrillCompliance;
+
+// "-$12.50", "$1234.50": two decimals, no separators; -0 is "$0.00".
+QString formatScorecardMoney(double value);
 
 struct FillMark {
     qint64 tMs = 0;
@@ -174,22 +208,28 @@ public:
     double syntheticBookCenter() const { return syntheticBookCenter_; }
     int placeholderBookBuilds() const { return placeholderBookBuilds_; }
 
-    // Re-trades exist only for drills.
-    bool loadRetradeTrade(qint64 tradeId)
-    {
-        if (mode_ != 1 || tradeId <= 0)
-            return false;
-        retradeTradeId = tradeId;
-        return true;
-    }
+    // Makes a closed journal trade the RE-TRADE reference; drills only. A refused call
+    // leaves the window a plain drill.
+    bool setRetradeTrade(qint64 tradeId);
+    // The shell's earlier name for setRetradeTrade.
+    bool loadRetradeTrade(qint64 tradeId) { return setRetradeTrade(tradeId); }
+    bool retradeActive() const { return retradeActive_; }
+    const JournalTrade& retradeTrade() const { return retradeTrade_; }
+    qint64 retradeTradeId() const { return retradeActive_ ? retradeTrade_.id : 0; }
+    qint64 referenceTradeId() const { return retradeTradeId(); }
+    // Plays the run over the schedule, one recorded session after another; drills only.
     void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
-                         const QStringList& labels)
-    {
-        evalSymbol = symbol;
-        evalRun = std::move(run);
-        evalSessions = sessions;
-        evalLabels = labels;
-    }
+                         const QStringList& labels);
+    // The session that NEXT SESSION starts.
+    int nextEvalSessionIndex() const { return evalRetrySame_ ? evalSessionIndex_ : evalSessionIndex_ + 1; }
+    // The current session index, plus 1 unless a retry of it is pending.
+    int evalIndexProbe() const { return evalSessionIndex_ + (evalRetrySame_ ? 0 : 1); }
+    QString evalReportText() const;
+    // The PNG's path: "eval-<symbol>-<local time>.png" in "<Pictures>/Veltrane".
+    QString evalReportPath(const QDateTime& localTime) const;
+    QTimer* evalBannerTimer() const { return evalBannerTimer_; }
+    // The tool tip of the last SAVE REPORT.
+    const QString& lastEvalReportMessage() const { return lastEvalReportMessage_; }
 
     // Filming: the window from the clock forward into an MP4 file.
     bool canFilmClip() const { return clipButton && clipButton->isEnabled(); }
@@ -205,9 +245,18 @@ public:
     // The header line as shown (its times follow the display zone).
     QString headerText() const;
     bool scorecardVisible() const;
-    void refreshScorecard() { ++scorecardRefreshes; }
+    void refreshScorecard();
+    // Grades attempt n (from 1) on its closed SIM trips: the four process rules, then the
+    // declared setup's own conditions, ungraded.
+    DrillCompliance gradeAttempt(int n);
+    // The CONDITION labels reachable from a setup node, cached per load.
+    QStringList setupConditions(qint64 snapshotId, int nodeId);
+    // The text of the grid cell; empty when there is none.
+    QString scorecardCellText(int row, int column) const;
+    int attemptNumber() const { return attempt_; }
+    // Top right of the window, under the Sim banner when it shows; never left of the window.
+    void placeScorecard();
     int headerRefreshes = 0;
-    int scorecardRefreshes = 0;
     int bookSnapshotCount() const { return bookSnapshotCount_; }
     bool bookLoaded() const { return bookLoaded_; }
     qint64 bookStepMs() const { return bookStepMs_; }
@@ -217,6 +266,8 @@ public:
     void placeSimOrder(const QString& symbol, bool buy, int qty, double limitPrice, bool market, int tpTicks,
                        int slTicks, double tick, int bracketMode);
     void placeSimMarketOrderQty(bool buy, int qty);
+    // The window as a library drill: the new drill's id, or empty with the reason in `error`.
+    QString saveWindowAsDrill(const QString& name, const QString& note, QString* error);
     int ensureDrillTag();
     int ensureAttemptTag();
     int drillTagId() const { return drillTagId_; }
@@ -225,6 +276,9 @@ public:
     void attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels);
     void refreshEvalBanner();
     const QString& evalRefusal() const { return evalRefusal_; }
+    // The self-tests' names: the refusal of the last simulated order, and a market order.
+    const QString& lastOrderMessage() const { return evalRefusal_; }
+    void placeTestOrder(bool buy, int qty) { placeSimMarketOrderQty(buy, qty); }
     int evalSessionIndex() const { return evalSessionIndex_; }
     bool evalActive() const { return evalActive_; }
     bool nextSessionButtonVisible() const { return nextSessionButton && !nextSessionButton->isHidden(); }
@@ -234,8 +288,11 @@ public:
     int simPosition() const { return simPosition_; }
     const QList<FillMark>& simFills() const { return simFills_; }
     DrillSetup declaredSetup;
+    // Declares the setup node of a saved playbook; a snapshot below 0 or a node below 1
+    // clears the declaration. False (nothing changed) outside Vir Ado or for an unknown node.
+    bool setDeclaredSetup(qint64 snapshotId, int nodeId);
+    void refreshSetupButton();
 
-    qint64 retradeTradeId = 0;
     QString evalSymbol;
     std::shared_ptr<EvalRun> evalRun;
     QList<SessionWindow> evalSessions;
@@ -273,16 +330,23 @@ public:
     QFrame* scorecardFrame = nullptr;
     QFrame* evalReportFrame = nullptr;
 
+signals:
+    // SAVE REPORT finished writing (or failed to write) the picture.
+    void evalReportSaved(bool saved, const QString& path);
+
 public slots:
     // Later steps fill these; their buttons are wired already.
     void onClipRequested();
-    void runItAgain() {}
-    void startEvalSession(int /*index*/) {}
-    void showScorecard(bool /*on*/) {}
-    void saveDrill() {}
-    void declareSetup() {}
+    void runItAgain();
+    void startEvalSession(int index);
+    void finishEvalSession();
+    void showEvalReport();
+    void saveEvalReport();
+    void showScorecard(bool on);
+    void saveDrill();
+    void declareSetup();
     void placeSimMarketOrder(bool buy);
-    void onEvalCheck() {}
+    void onEvalCheck();
     void flattenSim();
 
 private slots:
@@ -304,6 +368,12 @@ private:
     void buildUi();
     void buildTransport(QWidget* bar);
     void buildScorecardFrame();
+    TradeFilter attemptFilter(int tagId) const;
+    void fillCompliancePanel(const DrillCompliance& grade);
+    void addComplianceLine(const QString& text, const char* colour, bool bold);
+    QLabel* makeScorecardCell(const QString& text, const char* colour, bool bold);
+    void addOrigRow();
+    void addAttemptRow(int n, int row);
     void updateVoiceNoteChoice(QComboBox* length, QComboBox* speed, QCheckBox* notes, qint64 clock);
     void connectFeed();
     void connectSim();
@@ -389,6 +459,18 @@ private:
     quint64 movesSerial_ = 0;
     bool myMovesPending_ = false;
     DrillSetup tripSetup_;
+    JournalTrade retradeTrade_;
+    bool retradeActive_ = false;
+    QLabel* scorecardLegend_ = nullptr;
+    QLabel* scorecardTitle_ = nullptr;
+    QGridLayout* scorecardGrid_ = nullptr;
+    QWidget* complianceBox_ = nullptr;
+    QVBoxLayout* complianceLayout_ = nullptr;
+    int playbookCountCache_ = -1;
+    QHash<QString, QStringList> setupConditionCache_;
+    QLabel* evalReportLabel_ = nullptr;
+    QTimer* evalBannerTimer_ = nullptr;
+    QString lastEvalReportMessage_;
 };
 
 } // namespace veltrane

@@ -1,22 +1,34 @@
 #include "replay/PracticeDialogs.h"
 
 #include "marketdata/DepthBook.h"
+#include "replay/DrillSuggestions.h"
+#include "replay/GameFilmWindow.h"
+#include "settings/DisplayZone.h"
+#include "ui/Prompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTextDocument>
 #include <QTimeEdit>
 #include <QTimeZone>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace veltrane {
 namespace {
@@ -51,6 +63,47 @@ constexpr char kSimBlindTip[] =
     "Trade a recorded session with NO hindsight: the date is hidden, you cannot scrub ahead, and a random recent day "
     "is chosen so you can't recall what happened. Your fills are graded per attempt.";
 constexpr int kSimRetentionDays = 365;
+constexpr int64_t kSimDefaultLookbackMs = 30 * 60'000;
+constexpr char kSimLibraryTitle[] = "SCENARIO LIBRARY";
+constexpr char kSimLibraryTitleStyle[] = "color:#ff6b35; font-size:9px; font-weight:700;";
+constexpr char kSimSaveText[] = "Save current as…";
+constexpr char kSimSaveTip[] = "Save the symbol + window above as a named drill (one shareable JSON file in your library).";
+constexpr char kSimImportText[] = "Import…";
+constexpr char kSimImportTip[] = "Add a shared drill file to your library (from another trader).";
+constexpr char kSimExportText[] = "Export…";
+constexpr char kSimRenameText[] = "Rename…";
+constexpr char kSimDeleteText[] = "Delete";
+constexpr char kSimSavedSection[] = "SAVED DRILLS (%1)";
+constexpr char kSimNoSavedSection[] = "SAVED DRILLS — none yet (Save current as…, or SAVE DRILL inside a Vir Ado window)";
+constexpr char kSimSuggestedSection[] = "SUGGESTED — session opens + FOMC statements (inside tape retention)";
+constexpr char kSimFitNote[] =
+    "Note: the form is second/whole-minute granular (1–390 min) — this drill's window was adjusted to fit. The "
+    "saved file keeps the exact window.";
+constexpr char kSimFutureLine[] =
+    "⚠ This window is in the FUTURE — nothing has been recorded yet. Starting it loads the honest NO TAPE state.";
+constexpr char kSimCoverageStyle[] = "color:%1; font-size:9px;";
+constexpr char kSimSaveTitle[] = "Save Drill Scenario";
+constexpr char kSimImportTitle[] = "Import Drill Scenario";
+constexpr char kSimImportFilter[] = "JSON (*.json);;All files (*)";
+constexpr char kSimImportFailed[] = "Not a valid drill scenario file.\n%1";
+constexpr char kSimExportTitle[] = "Export Drill Scenario";
+constexpr char kSimExportFilter[] = "JSON (*.json)";
+constexpr char kSimRenameTitle[] = "Rename Drill";
+constexpr char kSimRenameLabel[] = "Name";
+constexpr char kSimDeleteTitle[] = "Delete Drill";
+constexpr char kSimDeleteText2[] =
+    "Delete \"%1\" from the library?\nThe library file is removed; exported copies are unaffected.";
+constexpr char kSimDeleteOk[] = "DELETE";
+constexpr char kSimGrey[] = "#8a8a92";
+constexpr char kSimOrange[] = "#ff6b35";
+constexpr char kSimRed[] = "#ef4444";
+constexpr char kSimBlue[] = "#3b82f6";
+constexpr int64_t kSimDayMs = 86'400'000;
+constexpr int kLibIdRole = Qt::UserRole;
+constexpr int kLibSymbolRole = Qt::UserRole + 1;
+constexpr int kLibFromRole = Qt::UserRole + 2;
+constexpr int kLibToRole = Qt::UserRole + 3;
+constexpr int kLibNameRole = Qt::UserRole + 4;
 constexpr int kSimMaxMinutes = 390;
 
 QSpinBox* moneySpinBox(QWidget* parent, bool noneAtZero)
@@ -232,24 +285,84 @@ void EvalGymDialog::accept()
     QDialog::accept();
 }
 
+namespace {
+
+// Whole minutes of a window, rounded to the nearest, at least 1.
+int64_t drillMinutes(int64_t fromMs, int64_t toMs)
+{
+    return std::max<int64_t>((toMs - fromMs + 30'000) / 60'000, 1);
+}
+
+QString drillAgeText(int64_t fromMs, int64_t nowMs)
+{
+    const int64_t days = (nowMs - fromMs) / kSimDayMs;
+    if (days >= 14)
+        return QStringLiteral("%1w").arg(days / 7);
+    if (days >= 1)
+        return QStringLiteral("%1d").arg(days);
+    return QStringLiteral("today");
+}
+
+struct CoverageChip {
+    const char* text;
+    const char* colour;
+};
+
+CoverageChip coverageChip(ReplayCoverage coverage)
+{
+    switch (coverage) {
+    case ReplayCoverage::DepthGone:
+        return {"DEPTH GONE", kSimOrange};
+    case ReplayCoverage::TapeGone:
+        return {"TAPE GONE", kSimRed};
+    case ReplayCoverage::TapeOk:
+        break;
+    }
+    return {"TAPE OK", kSimBlue};
+}
+
+QString exportFileStem(const QString& name)
+{
+    QString stem = name.isEmpty() ? QStringLiteral("drill") : name;
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        stem.replace(c, QLatin1Char('-'));
+    return stem;
+}
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+} // namespace
+
 SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(translateUtf8(kSimTitle));
     setMinimumWidth(620);
+    pickOpenPath = [](QWidget* owner, const QString& title, const QString& dir, const QString& filter) {
+        return QFileDialog::getOpenFileName(owner, title, dir, filter);
+    };
+    pickSavePath = [](QWidget* owner, const QString& title, const QString& path, const QString& filter) {
+        return QFileDialog::getSaveFileName(owner, title, path, filter);
+    };
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(noteLabel(kSimIntro, kSimIntroStyle, this));
     auto* form = new QFormLayout;
     symbolEdit_ = new QLineEdit(QStringLiteral("ES"), this);
     symbolEdit_->setObjectName(QStringLiteral("simSymbol"));
     symbolEdit_->setMaxLength(12);
+    // Date and start come from one instant, so that just after midnight the default window
+    // is not tomorrow's.
+    const QDateTime halfHourAgo = QDateTime::fromMSecsSinceEpoch(depthClockMs() - kSimDefaultLookbackMs);
     const QDate today = QDateTime::fromMSecsSinceEpoch(depthClockMs()).date();
-    dateEdit_ = new QDateEdit(today, this);
+    dateEdit_ = new QDateEdit(this);
     dateEdit_->setObjectName(QStringLiteral("simDate"));
     dateEdit_->setCalendarPopup(true);
     dateEdit_->setDateRange(today.addDays(-kSimRetentionDays), today);
-    QTime halfHourAgo = QTime::currentTime().addSecs(-30 * 60);
-    halfHourAgo.setHMS(halfHourAgo.hour(), halfHourAgo.minute(), 0);
-    startEdit_ = new QTimeEdit(halfHourAgo, this);
+    dateEdit_->setDate(halfHourAgo.date());
+    const QTime startTime = halfHourAgo.time();
+    startEdit_ = new QTimeEdit(QTime(startTime.hour(), startTime.minute(), 0), this);
     startEdit_->setObjectName(QStringLiteral("simStart"));
     startEdit_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     durationEdit_ = new QSpinBox(this);
@@ -267,21 +380,360 @@ SimGymDialog::SimGymDialog(QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("Duration"), durationEdit_);
     form->addRow(QString(), blindBox_);
     layout->addLayout(form);
-    layout->addWidget(okCancel(this, kSimOkText));
+
+    auto* title = new QLabel(translateUtf8(kSimLibraryTitle), this);
+    title->setStyleSheet(QLatin1String(kSimLibraryTitleStyle));
+    layout->addWidget(title);
+    library_ = new QTreeWidget(this);
+    library_->setObjectName(QStringLiteral("simLibrary"));
+    library_->setColumnCount(5);
+    library_->setHeaderLabels({QStringLiteral("NAME"), QStringLiteral("SYM"), QStringLiteral("WINDOW"),
+                               QStringLiteral("AGE"), QStringLiteral("TAPE")});
+    library_->setRootIsDecorated(false);
+    library_->setUniformRowHeights(true);
+    library_->setAllColumnsShowFocus(true);
+    library_->setMinimumHeight(180);
+    const int widths[] = {230, 50, 150, 50};
+    for (int column = 0; column < 4; ++column)
+        library_->setColumnWidth(column, widths[column]);
+    layout->addWidget(library_, 1);
+    coverageLabel_ = new QLabel(this);
+    coverageLabel_->setObjectName(QStringLiteral("simCoverage"));
+    coverageLabel_->setWordWrap(true);
+    coverageLabel_->setTextFormat(Qt::PlainText);
+    coverageLabel_->hide();
+    layout->addWidget(coverageLabel_);
+
+    auto* row = new QHBoxLayout;
+    const auto addButton = [&](const QString& text, const char* name, void (SimGymDialog::*handler)()) {
+        auto* button = new QPushButton(text, this);
+        button->setObjectName(QLatin1String(name));
+        connect(button, &QPushButton::clicked, this, handler);
+        row->addWidget(button);
+        return button;
+    };
+    addButton(translateUtf8(kSimSaveText), "simSaveAs", &SimGymDialog::saveCurrentAs)
+        ->setToolTip(QString::fromUtf8(kSimSaveTip));
+    addButton(QString::fromUtf8(kSimImportText), "simImport", &SimGymDialog::importDrill)
+        ->setToolTip(QString::fromUtf8(kSimImportTip));
+    exportButton_ = addButton(QString::fromUtf8(kSimExportText), "simExport", &SimGymDialog::exportSelected);
+    renameButton_ = addButton(translateUtf8(kSimRenameText), "simRename", &SimGymDialog::renameSelected);
+    deleteButton_ = addButton(QString::fromUtf8(kSimDeleteText), "simDelete", &SimGymDialog::deleteSelected);
+    for (QPushButton* button : {exportButton_, renameButton_, deleteButton_})
+        button->setEnabled(false);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(translateUtf8(kSimOkText));
+    connect(buttons, &QDialogButtonBox::accepted, this, &SimGymDialog::startDrill);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    connect(library_, &QTreeWidget::itemSelectionChanged, this, &SimGymDialog::onSelectionChanged);
+    connect(library_, &QTreeWidget::currentItemChanged, this, &SimGymDialog::onSelectionChanged);
+    connect(library_, &QTreeWidget::itemDoubleClicked, this, &SimGymDialog::onRowDoubleClicked);
+    connect(symbolEdit_, &QLineEdit::textEdited, this, &SimGymDialog::onFormEdited);
+    connect(dateEdit_, &QDateEdit::dateChanged, this, &SimGymDialog::onFormEdited);
+    connect(startEdit_, &QTimeEdit::timeChanged, this, &SimGymDialog::onFormEdited);
+    connect(durationEdit_, &QSpinBox::valueChanged, this, &SimGymDialog::onFormEdited);
+    refreshLibrary();
 }
 
-void SimGymDialog::accept()
+qint64 SimGymDialog::formFromMs() const
+{
+    return QDateTime(dateEdit_->date(), startEdit_->time()).toMSecsSinceEpoch();
+}
+
+qint64 SimGymDialog::fromMs() const
+{
+    return blind && blindFromMs > 0 ? blindFromMs : formFromMs();
+}
+
+qint64 SimGymDialog::toMs() const
+{
+    if (blind && blindToMs > blindFromMs)
+        return blindToMs;
+    return fromMs() + qint64(durationEdit_->value()) * 60'000;
+}
+
+QString SimGymDialog::contextLine() const
+{
+    if (blind)
+        return QStringLiteral("BLIND DRILL");
+    if (drillName_.isEmpty())
+        return translate(QStringLiteral("SIM DRILL"));
+    return translate(QStringLiteral("DRILL · %1")).arg(drillName_);
+}
+
+QString SimGymDialog::symbolText() const
+{
+    return symbolEdit_->text();
+}
+
+void SimGymDialog::addDrillRow(QTreeWidgetItem* section, const DrillScenario& drill, qint64 nowMs)
+{
+    const ReplayCoverage coverage = replayCoverage(drill.fromMs, nowMs);
+    const CoverageChip chip = coverageChip(coverage);
+    const QString start =
+        toDisplayTime(QDateTime::fromMSecsSinceEpoch(drill.fromMs)).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    auto* item = new QTreeWidgetItem(section, {drill.name, drill.symbol,
+                                               QStringLiteral("%1 · %2m").arg(start).arg(drillMinutes(drill.fromMs, drill.toMs)),
+                                               drillAgeText(drill.fromMs, nowMs), QString::fromLatin1(chip.text)});
+    item->setForeground(4, QColor(QLatin1String(chip.colour)));
+    item->setData(0, kLibIdRole, drill.id);
+    item->setData(0, kLibSymbolRole, drill.symbol);
+    item->setData(0, kLibFromRole, QVariant::fromValue<qint64>(drill.fromMs));
+    item->setData(0, kLibToRole, QVariant::fromValue<qint64>(drill.toMs));
+    item->setData(0, kLibNameRole, drill.name);
+    const QString note = replayCoverageNote(coverage);
+    const QString tip = Qt::convertFromPlainText(drill.note.isEmpty() ? note : drill.note + QStringLiteral("\n\n") + note,
+                                                 Qt::WhiteSpacePre);
+    for (int column = 0; column < 5; ++column)
+        item->setToolTip(column, tip);
+}
+
+void SimGymDialog::refreshLibrary()
+{
+    const QSignalBlocker block(library_);
+    library_->clear();
+    const qint64 nowMs = depthClockMs();
+    const auto addSection = [this](const QString& text) {
+        auto* section = new QTreeWidgetItem(library_, {text});
+        section->setFirstColumnSpanned(true);
+        section->setForeground(0, QColor(QLatin1String(kSimGrey)));
+        section->setFlags(Qt::ItemIsEnabled);
+        return section;
+    };
+    const QVector<DrillScenario> saved = listDrillScenarios();
+    QTreeWidgetItem* savedSection = addSection(saved.isEmpty() ? QString::fromUtf8(kSimNoSavedSection)
+                                                               : QString::fromUtf8(kSimSavedSection).arg(saved.size()));
+    for (const DrillScenario& drill : saved)
+        addDrillRow(savedSection, drill, nowMs);
+    const QVector<DrillScenario> suggested = suggestedDrills(nowMs);
+    if (!suggested.isEmpty()) {
+        QTreeWidgetItem* section = addSection(QString::fromUtf8(kSimSuggestedSection));
+        for (const DrillScenario& drill : suggested)
+            addDrillRow(section, drill, nowMs);
+    }
+    library_->expandAll();
+    for (QPushButton* button : {exportButton_, renameButton_, deleteButton_})
+        button->setEnabled(false);
+}
+
+QString SimGymDialog::selectedId() const
+{
+    const QTreeWidgetItem* item = library_->currentItem();
+    return item ? item->data(0, kLibIdRole).toString() : QString();
+}
+
+void SimGymDialog::selectById(const QString& id)
+{
+    if (id.isEmpty())
+        return;
+    for (QTreeWidgetItemIterator it(library_); *it; ++it) {
+        if ((*it)->data(0, kLibIdRole).toString() == id) {
+            library_->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+void SimGymDialog::onSelectionChanged()
+{
+    const bool saved = !selectedId().isEmpty();
+    for (QPushButton* button : {exportButton_, renameButton_, deleteButton_})
+        button->setEnabled(saved);
+    const QTreeWidgetItem* item = library_->currentItem();
+    if (!item)
+        return;
+    DrillScenario drill;
+    drill.id = item->data(0, kLibIdRole).toString();
+    drill.symbol = item->data(0, kLibSymbolRole).toString();
+    drill.fromMs = item->data(0, kLibFromRole).toLongLong();
+    drill.toMs = item->data(0, kLibToRole).toLongLong();
+    drill.name = item->data(0, kLibNameRole).toString();
+    if (drill.fromMs > 0)
+        loadIntoForm(drill);
+}
+
+void SimGymDialog::loadIntoForm(const DrillScenario& drill)
+{
+    loadingForm_ = true;
+    symbolEdit_->setText(drill.symbol);
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(drill.fromMs);
+    const QDate today = QDateTime::fromMSecsSinceEpoch(depthClockMs()).date();
+    const QDate day = start.date();
+    dateEdit_->setDateRange(std::min(today.addDays(-kSimRetentionDays), day), std::max(today, day));
+    dateEdit_->setDate(day);
+    startEdit_->setTime(QTime(start.time().hour(), start.time().minute(), start.time().second()));
+    durationEdit_->setValue(int(std::clamp<int64_t>((drill.toMs - drill.fromMs + 30'000) / 60'000, 1, kSimMaxMinutes)));
+    loadingForm_ = false;
+    drillName_ = drill.name;
+    const bool fits = std::llabs(formFromMs() - drill.fromMs) < 1000
+        && drill.toMs - drill.fromMs == qint64(durationEdit_->value()) * 60'000;
+    fitNote_ = fits ? QString() : QString::fromUtf8(kSimFitNote);
+    updateCoverageLabel(drill.fromMs);
+}
+
+void SimGymDialog::onFormEdited()
+{
+    if (loadingForm_)
+        return;
+    drillName_.clear();
+    fitNote_.clear();
+    updateCoverageLabel(formFromMs());
+}
+
+void SimGymDialog::updateCoverageLabel(qint64 windowStartMs)
+{
+    const qint64 nowMs = depthClockMs();
+    QStringList lines;
+    bool red = false;
+    if (windowStartMs > nowMs) {
+        lines.append(QString::fromUtf8(kSimFutureLine));
+        red = true;
+    } else {
+        const ReplayCoverage coverage = replayCoverage(windowStartMs, nowMs);
+        if (coverage == ReplayCoverage::DepthGone)
+            lines.append(replayCoverageNote(coverage));
+        else if (coverage == ReplayCoverage::TapeGone) {
+            lines.append(QStringLiteral("⚠ ") + replayCoverageNote(coverage));
+            red = true;
+        }
+    }
+    if (!fitNote_.isEmpty())
+        lines.append(fitNote_);
+    if (lines.isEmpty()) {
+        coverageLabel_->hide();
+        return;
+    }
+    coverageLabel_->setText(lines.join(QLatin1Char('\n')));
+    coverageLabel_->setStyleSheet(QString::fromLatin1(kSimCoverageStyle).arg(QLatin1String(red ? kSimRed : kSimOrange)));
+    coverageLabel_->show();
+}
+
+void SimGymDialog::onRowDoubleClicked(QTreeWidgetItem* item)
+{
+    if (item && item->data(0, kLibFromRole).toLongLong() > 0 && !symbolEdit_->text().trimmed().isEmpty())
+        QDialog::accept();
+}
+
+void SimGymDialog::startDrill()
 {
     if (symbolEdit_->text().trimmed().isEmpty())
         return;
-    symbol = symbolEdit_->text();
-    start = QDateTime(dateEdit_->date(), startEdit_->time());
-    durationMinutes = durationEdit_->value();
     blind = blindBox_->isChecked();
-    // With no suggested windows yet, a blind drill runs on the form's window.
-    drillStartMs = 0;
-    drillEndMs = 0;
+    blindFromMs = 0;
+    blindToMs = 0;
+    if (blind) {
+        const QVector<DrillScenario> suggested = suggestedDrills(depthClockMs());
+        if (!suggested.isEmpty()) {
+            const DrillScenario& pick = suggested[int(QRandomGenerator::global()->bounded(qsizetype(suggested.size())))];
+            blindFromMs = pick.fromMs;
+            blindToMs = pick.toMs;
+        }
+    }
     QDialog::accept();
+}
+
+void SimGymDialog::showStoreError(const QString& title, const QString& error)
+{
+    prompt::info(this, title, error);
+}
+
+void SimGymDialog::saveCurrentAs()
+{
+    const QString symbol = symbolEdit_->text().trimmed().toUpper();
+    if (symbol.isEmpty())
+        return;
+    QString name = QStringLiteral("%1 %2 %3").arg(symbol, dateEdit_->date().toString(QStringLiteral("yyyy-MM-dd")),
+                                                  startEdit_->time().toString(QStringLiteral("HH:mm")));
+    QString note;
+    if (!promptDrillName(this, QString::fromUtf8(kSimSaveTitle), name, note) || name.isEmpty())
+        return;
+    DrillScenario drill;
+    drill.name = name;
+    drill.symbol = symbol;
+    drill.fromMs = formFromMs();
+    drill.toMs = formFromMs() + qint64(durationEdit_->value()) * 60'000;
+    drill.note = note;
+    QString error;
+    if (!saveDrillScenario(&drill, &error)) {
+        showStoreError(QString::fromUtf8(kSimSaveTitle), error);
+        return;
+    }
+    refreshLibrary();
+    selectById(drill.id);
+}
+
+void SimGymDialog::importDrill()
+{
+    const QString title = translateUtf8(kSimImportTitle);
+    const QString path = pickOpenPath(this, title, documentsFolder(), QString::fromLatin1(kSimImportFilter));
+    if (path.isEmpty())
+        return;
+    DrillScenario drill;
+    QString error;
+    if (!importDrillScenario(path, &drill, &error)) {
+        showStoreError(title, QString::fromUtf8(kSimImportFailed).arg(error));
+        return;
+    }
+    refreshLibrary();
+    selectById(drill.id);
+}
+
+void SimGymDialog::exportSelected()
+{
+    const QString id = selectedId();
+    if (id.isEmpty())
+        return;
+    const QString name = library_->currentItem()->data(0, kLibNameRole).toString();
+    const QString title = translateUtf8(kSimExportTitle);
+    const QString proposed = documentsFolder() + QLatin1Char('/') + exportFileStem(name) + QStringLiteral(".json");
+    const QString path = pickSavePath(this, title, proposed, QString::fromLatin1(kSimExportFilter));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!exportDrillScenario(id, path, &error))
+        showStoreError(title, error);
+}
+
+void SimGymDialog::renameSelected()
+{
+    const QString id = selectedId();
+    if (id.isEmpty())
+        return;
+    const QString name = library_->currentItem()->data(0, kLibNameRole).toString();
+    bool ok = false;
+    const QString newName = prompt::getText(this, QString::fromUtf8(kSimRenameTitle), QString::fromUtf8(kSimRenameLabel),
+                                            QLineEdit::Normal, name, &ok);
+    if (!ok || newName.trimmed().isEmpty())
+        return;
+    QString error;
+    if (!renameDrillScenario(id, newName, &error)) {
+        showStoreError(QString::fromUtf8(kSimRenameTitle), error);
+        return;
+    }
+    refreshLibrary();
+    selectById(id);
+}
+
+void SimGymDialog::deleteSelected()
+{
+    const QString id = selectedId();
+    if (id.isEmpty())
+        return;
+    const QString name = library_->currentItem()->data(0, kLibNameRole).toString();
+    if (!prompt::confirm(this, QString::fromUtf8(kSimDeleteTitle), QString::fromUtf8(kSimDeleteText2).arg(name),
+                         QString::fromUtf8(kSimDeleteOk)))
+        return;
+    QString error;
+    if (!deleteDrillScenario(id, &error)) {
+        showStoreError(QString::fromUtf8(kSimDeleteTitle), error);
+        return;
+    }
+    refreshLibrary();
 }
 
 } // namespace veltrane

@@ -1,7 +1,7 @@
-// The Eval Gym and Vir Ado (SimGym) set-up dialogs. Their controls are copied into the
-// plain members below when OK is pressed; the shell reads those after an accepted exec.
+// The Eval Gym and Vir Ado (SimGym) set-up dialogs; the shell reads them after an accepted exec.
 #pragma once
 
+#include "replay/DrillScenario.h"
 #include "replay/EvalRun.h"
 #include "ui/Translate.h"
 
@@ -9,12 +9,18 @@
 #include <QDateTime>
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace veltrane {
 
@@ -59,32 +65,56 @@ class SimGymDialog : public QDialog {
 public:
     explicit SimGymDialog(QWidget* parent = nullptr);
 
-    // "BLIND DRILL", "DRILL · <scenario>" or "SIM DRILL".
-    QString drillTitle() const
-    {
-        if (blind)
-            return QStringLiteral("BLIND DRILL");
-        if (!scenario.isEmpty())
-            return translate(QStringLiteral("DRILL · %1")).arg(scenario);
-        return translate(QStringLiteral("SIM DRILL"));
-    }
-    // Start Drill: a blank symbol keeps the dialog open; else the form becomes the members.
-    void accept() override;
+    // The blind window once Start Drill picked one, else the form's window (local time).
+    qint64 fromMs() const;
+    qint64 toMs() const;
+    bool isBlind() const { return blind; }
+    // The suffix of the film window's header: "BLIND DRILL", "DRILL · <name>" or "SIM DRILL".
+    QString contextLine() const;
+    // The symbol field as typed.
+    QString symbolText() const;
 
-    QString symbol;
-    QDateTime start;  // local time
-    int durationMinutes = 60;
-    QString scenario;
+    void refreshLibrary();
+    QString selectedId() const;
+    void selectById(const QString& id);
+    void loadIntoForm(const DrillScenario& drill);
+    void updateCoverageLabel(qint64 windowStartMs);
+
+    void saveCurrentAs();
+    void importDrill();
+    void exportSelected();
+    void renameSelected();
+    void deleteSelected();
+    void startDrill();
+
+    // File dialogs; tests answer them instead. Each returns the chosen path, empty when cancelled.
+    std::function<QString(QWidget*, const QString& title, const QString& dir, const QString& filter)> pickOpenPath;
+    std::function<QString(QWidget*, const QString& title, const QString& path, const QString& filter)> pickSavePath;
+
     bool blind = false;
-    // Filled when a blind drill is started.
-    qint64 drillStartMs = 0;
-    qint64 drillEndMs = 0;
+    qint64 blindFromMs = 0;
+    qint64 blindToMs = 0;
 
 private:
+    void onSelectionChanged();
+    void onFormEdited();
+    void onRowDoubleClicked(QTreeWidgetItem* item);
+    void addDrillRow(QTreeWidgetItem* section, const DrillScenario& drill, qint64 nowMs);
+    void showStoreError(const QString& title, const QString& error);
+    qint64 formFromMs() const;
+
     QLineEdit* symbolEdit_ = nullptr;
     QDateEdit* dateEdit_ = nullptr;
     QTimeEdit* startEdit_ = nullptr;
     QSpinBox* durationEdit_ = nullptr;
+    QTreeWidget* library_ = nullptr;
+    QLabel* coverageLabel_ = nullptr;
+    QPushButton* exportButton_ = nullptr;
+    QPushButton* renameButton_ = nullptr;
+    QPushButton* deleteButton_ = nullptr;
+    QString drillName_;
+    QString fitNote_;
+    bool loadingForm_ = false;
     QCheckBox* blindBox_ = nullptr;
 };
 

@@ -174,16 +174,10 @@ void MainShellWindow::openSimGym()
 {
     SimGymDialog dialog(this);
     const bool accepted = runSimGymDialog ? runSimGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
-    const QString symbol = dialog.symbol.trimmed().toUpper();
+    const QString symbol = dialog.symbolText().trimmed().toUpper();
     if (!accepted || symbol.isEmpty())
         return;
-    const bool blind = dialog.blind;
-    const qint64 start =
-        blind && dialog.drillStartMs > 0 ? dialog.drillStartMs : dialog.start.toLocalTime().toMSecsSinceEpoch();
-    const qint64 end = blind && dialog.drillEndMs > dialog.drillStartMs
-                           ? dialog.drillEndMs
-                           : start + qint64(dialog.durationMinutes) * 60000;
-    openGameFilmSession(symbol, start, end, true, dialog.drillTitle(), blind, 0);
+    openGameFilmSession(symbol, dialog.fromMs(), dialog.toMs(), true, dialog.contextLine(), dialog.isBlind(), 0);
 }
 
 void MainShellWindow::connectPatternMemory(ChartCanvasV3* chart)

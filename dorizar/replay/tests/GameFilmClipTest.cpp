@@ -244,28 +244,6 @@ TEST_F(GameFilmClipTest, RefusesWithAReasonAndWritesNoFile)
     }
 }
 
-// Answers each modal window that opens with `answer`, once per window.
-class ClipDialogDriver : public QObject {
-public:
-    explicit ClipDialogDriver(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal != last_) {
-                last_ = modal;
-                answer_(modal);
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    std::function<void(QWidget*)> answer_;
-    QTimer timer_;
-    QPointer<QWidget> last_;
-};
-
 TEST_F(GameFilmClipTest, TheDialogCountsTheSpansNotesAndCancelResumesPlay)
 {
     recordNote(kClipFromMs + 100'000, QStringLiteral("note-far.wav"));
@@ -280,7 +258,7 @@ TEST_F(GameFilmClipTest, TheDialogCountsTheSpansNotesAndCancelResumesPlay)
     film.feed()->play();
     QStringList texts;
     QList<bool> enabled;
-    ClipDialogDriver driver([&](QWidget* modal) {
+    testing_support::ModalDriver driver([&](QWidget* modal) {
         auto* dialog = qobject_cast<QDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Film a Clip"));
@@ -315,7 +293,7 @@ TEST_F(GameFilmClipTest, FilmItSavesIntoTheMoviesFolderAndReportsThePath)
     loadFilm(film);
     film.seekTo(kClipToMs - 2'000);  // 1 s of clip at 2x
     QString saved;
-    ClipDialogDriver driver([&](QWidget* modal) {
+    testing_support::ModalDriver driver([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             saved = box->text();
             box->button(QMessageBox::Close)->click();
@@ -351,7 +329,7 @@ TEST_F(GameFilmClipTest, ClosingTheWindowWhileFilmingStopsAndLeavesNoFile)
     loadFilm(*film);
     film->seekTo(kClipFromMs);
     QStringList told;
-    ClipDialogDriver driver([&](QWidget* modal) {
+    testing_support::ModalDriver driver([&](QWidget* modal) {
         if (qobject_cast<QProgressDialog*>(modal)) {
             QTimer::singleShot(0, film.data(), [&film] { delete film.data(); });
         } else if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && film) {

@@ -12,6 +12,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 
 namespace veltrane {
 namespace {

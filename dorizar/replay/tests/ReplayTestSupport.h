@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -36,6 +38,28 @@ inline QApplication& replayTestApp()
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+// Answers each modal window that opens with `answer`, once per window.
+class ModalDriver : public QObject {
+public:
+    explicit ModalDriver(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && modal != last_) {
+                last_ = modal;
+                answer_(modal);
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
 
 // Processes events until the predicate holds or the time is up.
 inline bool replayWaitFor(const std::function<bool()>& predicate, int timeoutMs = 10'000)

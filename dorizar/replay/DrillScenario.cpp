@@ -1,0 +1,351 @@
+#include "replay/DrillScenario.h"
+
+#include "marketdata/DepthBook.h"
+#include "services/Logger.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+const QString kDrillSchema = QStringLiteral("veltrane.drill-scenario");
+constexpr int kDrillSchemaVersion = 1;
+constexpr int kDrillNameMax = 80;
+constexpr int kDrillSlugMax = 40;
+constexpr double kDrillEpochMax = 9e15;
+
+QString notFound(const QString& id) { return QStringLiteral("scenario not found: %1").arg(id); }
+
+void setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+}
+
+// Ids name files inside the library folder only: anything that could climb out of it,
+// or name a hidden file, is treated as unknown.
+bool isSafeDrillId(const QString& id)
+{
+    return !id.isEmpty() && !id.contains(QLatin1Char('/')) && !id.contains(QLatin1Char('\\'))
+        && !id.contains(QStringLiteral("..")) && !id.startsWith(QLatin1Char('.'));
+}
+
+int readSchemaVersion(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return 0;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::trunc(d) || d < -2147483648.0 || d > 2147483647.0)
+        return 0;
+    return static_cast<int>(d);
+}
+
+void normaliseDrill(DrillScenario& s)
+{
+    s.symbol = s.symbol.trimmed().toUpper();
+    s.name = s.name.trimmed().left(kDrillNameMax);
+}
+
+QString freeDrillId(const QString& dir, const QString& slug)
+{
+    QString id = slug;
+    for (int n = 2; QFileInfo::exists(dir + QLatin1Char('/') + id + QStringLiteral(".json")); ++n)
+        id = QStringLiteral("%1-%2").arg(slug).arg(n);
+    return id;
+}
+
+} // namespace
+
+int64_t readEpochMs(double value)
+{
+    if (!std::isfinite(value) || value < 0.0 || value > kDrillEpochMax)
+        return 0;
+    return static_cast<int64_t>(value);
+}
+
+QString drillScenariosDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/scenarios");
+}
+
+QString drillScenarioPath(const QString& id)
+{
+    return drillScenariosDir() + QLatin1Char('/') + id + QStringLiteral(".json");
+}
+
+QString drillScenarioSlug(const QString& name, int64_t createdMs)
+{
+    QString slug;
+    bool inRun = false;
+    for (const QChar c : name.toLower()) {
+        if (c.unicode() < 128 && c.isLetterOrNumber()) {
+            if (inRun && !slug.isEmpty())
+                slug += QLatin1Char('-');
+            inRun = false;
+            slug += c;
+        } else {
+            inRun = true;
+        }
+    }
+    slug = slug.left(kDrillSlugMax);
+    if (slug.isEmpty())
+        slug = QStringLiteral("drill");
+    return slug + QLatin1Char('-') + QString::number(std::max<int64_t>(createdMs, 0), 36);
+}
+
+QByteArray drillScenarioToJson(const DrillScenario& s)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("schema"), kDrillSchema);
+    o.insert(QStringLiteral("version"), kDrillSchemaVersion);
+    o.insert(QStringLiteral("name"), s.name);
+    o.insert(QStringLiteral("symbol"), s.symbol);
+    o.insert(QStringLiteral("fromMs"), static_cast<double>(s.fromMs));
+    o.insert(QStringLiteral("toMs"), static_cast<double>(s.toMs));
+    o.insert(QStringLiteral("note"), s.note);
+    o.insert(QStringLiteral("createdMs"), static_cast<double>(s.createdMs));
+    o.insert(QStringLiteral("tags"), QJsonArray::fromStringList(s.tags));
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+bool drillScenarioFromJson(const QByteArray& bytes, DrillScenario* out, QString* error)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        setError(error, QStringLiteral("not a JSON document (%1)").arg(parseError.errorString()));
+        return false;
+    }
+    if (!doc.isObject()) {
+        setError(error, QStringLiteral("not a JSON document (%1)").arg(QStringLiteral("not an object")));
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    if (o.value(QStringLiteral("schema")).toString() != kDrillSchema) {
+        setError(error, QStringLiteral("not a Veltrane drill scenario (missing schema marker)"));
+        return false;
+    }
+    const int version = readSchemaVersion(o.value(QStringLiteral("version")));
+    if (version < kDrillSchemaVersion) {
+        setError(error, QStringLiteral("missing schema version"));
+        return false;
+    }
+    if (version > kDrillSchemaVersion) {
+        setError(error, QStringLiteral("written by a newer build (schema v%1; this build reads v%2)")
+                            .arg(version)
+                            .arg(kDrillSchemaVersion));
+        return false;
+    }
+    DrillScenario s;
+    s.name = o.value(QStringLiteral("name")).toString().trimmed();
+    s.symbol = o.value(QStringLiteral("symbol")).toString().trimmed().toUpper();
+    s.fromMs = readEpochMs(o.value(QStringLiteral("fromMs")).toDouble(0.0));
+    s.toMs = readEpochMs(o.value(QStringLiteral("toMs")).toDouble(0.0));
+    s.note = o.value(QStringLiteral("note")).toString();
+    s.createdMs = readEpochMs(o.value(QStringLiteral("createdMs")).toDouble(0.0));
+    for (const QJsonValue& tag : o.value(QStringLiteral("tags")).toArray()) {
+        if (tag.isString() && !tag.toString().isEmpty())
+            s.tags.append(tag.toString());
+    }
+    if (!s.isValid()) {
+        setError(error, QStringLiteral("missing fields: needs symbol and a window with 0 < fromMs < toMs"));
+        return false;
+    }
+    if (out)
+        *out = s;
+    return true;
+}
+
+QVector<DrillScenario> listDrillScenarios()
+{
+    QVector<DrillScenario> list;
+    const QDir dir(drillScenariosDir());
+    const QFileInfoList files =
+        dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable);
+    for (const QFileInfo& info : files) {
+        QFile file(info.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        DrillScenario s;
+        QString error;
+        if (!drillScenarioFromJson(file.read(kDrillImportMaxBytes + 1), &s, &error)) {
+            logFormat(LogLevel::Warn, "drill scenario skipped: {} {}", info.fileName().toStdString(),
+                      error.toStdString());
+            continue;
+        }
+        s.id = info.completeBaseName();
+        list.append(s);
+    }
+    std::sort(list.begin(), list.end(), [](const DrillScenario& a, const DrillScenario& b) {
+        if (a.createdMs != b.createdMs)
+            return a.createdMs > b.createdMs;
+        const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
+        if (byName != 0)
+            return byName < 0;
+        return a.id < b.id;
+    });
+    return list;
+}
+
+bool saveDrillScenario(DrillScenario* scenario, QString* error)
+{
+    if (!scenario) {
+        setError(error, QStringLiteral("no scenario"));
+        return false;
+    }
+    DrillScenario s = *scenario;
+    normaliseDrill(s);
+    if (!s.isValid()) {
+        setError(error, QStringLiteral("scenario needs a symbol and a valid window (from < to)"));
+        return false;
+    }
+    if (s.createdMs < 1)
+        s.createdMs = depthClockMs();
+    if (s.name.isEmpty())
+        s.name = QStringLiteral("%1 %2").arg(
+            s.symbol, QDateTime::fromMSecsSinceEpoch(s.fromMs).toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    const QString dir = drillScenariosDir();
+    if (!QDir().mkpath(dir)) {
+        setError(error, QStringLiteral("could not create the scenarios folder"));
+        return false;
+    }
+    if (s.id.isEmpty())
+        s.id = freeDrillId(dir, drillScenarioSlug(s.name, s.createdMs));
+    else if (!isSafeDrillId(s.id)) {
+        setError(error, notFound(s.id));
+        return false;
+    }
+    const QString path = drillScenarioPath(s.id);
+    const QByteArray bytes = drillScenarioToJson(s);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("could not write %1").arg(path));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        setError(error, QStringLiteral("write failed for %1 — the previous file is untouched").arg(path));
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, QStringLiteral("could not commit %1 — the previous file is untouched").arg(path));
+        return false;
+    }
+    *scenario = s;
+    return true;
+}
+
+bool loadDrillScenario(const QString& id, DrillScenario* out, QString* error)
+{
+    if (!isSafeDrillId(id)) {
+        setError(error, notFound(id));
+        return false;
+    }
+    QFile file(drillScenarioPath(id));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
+        setError(error, notFound(id));
+        return false;
+    }
+    DrillScenario s;
+    if (!drillScenarioFromJson(file.read(kDrillImportMaxBytes + 1), &s, error))
+        return false;
+    s.id = id;
+    if (out)
+        *out = s;
+    return true;
+}
+
+bool renameDrillScenario(const QString& id, const QString& newName, QString* error)
+{
+    const QString name = newName.trimmed();
+    if (name.isEmpty()) {
+        setError(error, QStringLiteral("a drill needs a name"));
+        return false;
+    }
+    DrillScenario s;
+    if (!loadDrillScenario(id, &s, error))
+        return false;
+    s.name = name;
+    return saveDrillScenario(&s, error);
+}
+
+bool deleteDrillScenario(const QString& id, QString* error)
+{
+    if (!isSafeDrillId(id) || !QFileInfo(drillScenarioPath(id)).isFile()) {
+        setError(error, notFound(id));
+        return false;
+    }
+    if (!QFile::remove(drillScenarioPath(id))) {
+        setError(error, QStringLiteral("could not delete %1").arg(id));
+        return false;
+    }
+    return true;
+}
+
+bool importDrillScenario(const QString& path, DrillScenario* out, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("could not open the file"));
+        return false;
+    }
+    // Read one byte past the bound so a file that grows or lies about its size is caught too.
+    const QByteArray bytes = file.read(kDrillImportMaxBytes + 1);
+    const qint64 size = std::max<qint64>(file.size(), bytes.size());
+    if (bytes.size() > kDrillImportMaxBytes) {
+        setError(error, QStringLiteral("not a drill scenario file (%1 KB — a drill is under %2 KB)")
+                            .arg(size / 1024)
+                            .arg(kDrillImportMaxBytes / 1024));
+        return false;
+    }
+    DrillScenario s;
+    if (!drillScenarioFromJson(bytes, &s, error))
+        return false;
+    if (s.name.isEmpty())
+        s.name = QFileInfo(path).completeBaseName().trimmed();
+    s.id.clear();
+    if (!saveDrillScenario(&s, error))
+        return false;
+    if (out)
+        *out = s;
+    return true;
+}
+
+bool exportDrillScenario(const QString& id, const QString& destination, QString* error)
+{
+    QFile source(drillScenarioPath(id));
+    if (!isSafeDrillId(id) || !QFileInfo(source).isFile() || !source.open(QIODevice::ReadOnly)) {
+        setError(error, notFound(id));
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    QSaveFile file(destination);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("could not write the file"));
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        setError(error, QStringLiteral("write failed — the export was not saved"));
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, QStringLiteral("could not commit the export"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace veltrane

@@ -1,0 +1,320 @@
+#include "replay/PracticeDialogs.h"
+
+#include "marketdata/DepthBook.h"
+#include "replay/DrillSuggestions.h"
+#include "ui/Prompt.h"
+
+#include "ReplayTestSupport.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::IsolatedHomeFixture;
+
+constexpr int64_t kGymDayMs = 86'400'000;
+
+class SimGymDialogTest : public IsolatedHomeFixture {
+protected:
+    SimGymDialogTest() { testing_support::replayTestApp(); }
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        // A Wednesday noon: the suggestions hold session opens and recent FOMC windows.
+        now = QDateTime(QDate(2026, 10, 7), QTime(12, 0)).toMSecsSinceEpoch();
+        setDepthClockMs(now);
+    }
+    void TearDown() override
+    {
+        prompt::setConfirmHookForTests({});
+        setDepthClockMs(0);
+        IsolatedHomeFixture::TearDown();
+    }
+
+    DrillScenario saveDrill(const char* name, int64_t fromMs, int64_t lengthMs, const char* note = "")
+    {
+        DrillScenario s;
+        s.name = QString::fromUtf8(name);
+        s.symbol = QStringLiteral("NQ");
+        s.fromMs = fromMs;
+        s.toMs = fromMs + lengthMs;
+        s.note = QString::fromUtf8(note);
+        EXPECT_TRUE(saveDrillScenario(&s));
+        return s;
+    }
+
+    static QTreeWidget* library(SimGymDialog& d) { return d.findChild<QTreeWidget*>(QStringLiteral("simLibrary")); }
+    static QLabel* coverage(SimGymDialog& d) { return d.findChild<QLabel*>(QStringLiteral("simCoverage")); }
+    static QPushButton* button(SimGymDialog& d, const char* name)
+    {
+        return d.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    static QTreeWidgetItem* rowNamed(SimGymDialog& d, const QString& name)
+    {
+        for (QTreeWidgetItemIterator it(library(d)); *it; ++it)
+            if ((*it)->parent() && (*it)->text(0) == name)
+                return *it;
+        return nullptr;
+    }
+    static QStringList column(SimGymDialog& d, int c)
+    {
+        QStringList texts;
+        for (QTreeWidgetItemIterator it(library(d)); *it; ++it)
+            if ((*it)->parent())
+                texts.append((*it)->text(c));
+        return texts;
+    }
+
+    int64_t now = 0;
+};
+
+TEST_F(SimGymDialogTest, TheLibraryListsSavedDrillsThenSuggestionsWithTheirCoverage)
+{
+    saveDrill("forty days", now - 40 * kGymDayMs, 600'000, "fade <b>this</b>");
+    saveDrill("four hundred days", now - 400 * kGymDayMs, 600'000);
+    SimGymDialog dialog;
+    QTreeWidget* tree = library(dialog);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("SAVED DRILLS (2)"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0),
+              QStringLiteral("SUGGESTED — session opens + FOMC statements (inside tape retention)"));
+    EXPECT_FALSE(tree->topLevelItem(0)->flags() & Qt::ItemIsSelectable);
+    EXPECT_EQ(tree->topLevelItem(1)->childCount(), suggestedDrills(now).size());
+
+    // Counted over the saved drills and the session opens; the older FOMC windows are past the book horizon.
+    QStringList tape = column(dialog, 4).mid(0, 2 + 3);
+    EXPECT_GE(tape.count(QStringLiteral("TAPE OK")), 2);
+    EXPECT_EQ(tape.count(QStringLiteral("DEPTH GONE")), 1);
+    EXPECT_EQ(tape.count(QStringLiteral("TAPE GONE")), 1);
+    QTreeWidgetItem* forty = rowNamed(dialog, QStringLiteral("forty days"));
+    ASSERT_NE(forty, nullptr);
+    EXPECT_EQ(forty->text(3), QStringLiteral("5w"));
+    EXPECT_TRUE(forty->text(2).endsWith(QStringLiteral(" · 10m")));
+    EXPECT_EQ(forty->foreground(4).color(), QColor(QStringLiteral("#ff6b35")));
+    // The note is shown as text in the rich tooltip, not read as markup.
+    EXPECT_TRUE(forty->toolTip(2).contains(QStringLiteral("&lt;b&gt;this&lt;/b&gt;")));
+    EXPECT_TRUE(forty->toolTip(2).replace(QChar(0xa0), QLatin1Char(' ')).contains(QStringLiteral("Past the conservative")));
+
+    // The TAPE GONE chip paints red in the offscreen render.
+    dialog.resize(700, 600);
+    dialog.show();
+    QTreeWidgetItem* old = rowNamed(dialog, QStringLiteral("four hundred days"));
+    const QRect cell = tree->visualItemRect(old).intersected(
+        QRect(tree->header()->sectionViewportPosition(4), 0, tree->header()->sectionSize(4), tree->viewport()->height()));
+    const QImage image = tree->viewport()->grab(cell).toImage();
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red = c.red() > 180 && c.green() < 110 && c.blue() < 110;
+        }
+    EXPECT_TRUE(red);
+}
+
+TEST_F(SimGymDialogTest, SelectingAnOldOrFutureDrillLoadsItsExactStartAndWarns)
+{
+    const DrillScenario old = saveDrill("old one", now - 400 * kGymDayMs - 3'600'000 + 17'000, 600'000);
+    const DrillScenario future = saveDrill("future one", now + 3 * kGymDayMs, 600'000);
+    const DrillScenario recent = saveDrill("recent one", now - 2 * kGymDayMs, 600'000);
+    SimGymDialog dialog;
+    auto* date = dialog.findChild<QDateEdit*>(QStringLiteral("simDate"));
+    const QDate today = QDateTime::fromMSecsSinceEpoch(now).date();
+
+    dialog.selectById(old.id);
+    EXPECT_EQ(dialog.selectedId(), old.id);
+    EXPECT_LT(std::llabs(dialog.fromMs() - old.fromMs), 1000);
+    EXPECT_EQ(dialog.toMs() - dialog.fromMs(), 600'000);
+    EXPECT_EQ(dialog.contextLine(), QStringLiteral("DRILL · old one"));
+    EXPECT_TRUE(coverage(dialog)->isVisibleTo(&dialog));
+    EXPECT_TRUE(coverage(dialog)->text().startsWith(QStringLiteral("⚠ Older than the 365-day")));
+    EXPECT_TRUE(coverage(dialog)->styleSheet().contains(QStringLiteral("#ef4444")));
+
+    dialog.selectById(future.id);
+    EXPECT_EQ(dialog.fromMs(), future.fromMs);
+    EXPECT_TRUE(coverage(dialog)->text().contains(QStringLiteral("FUTURE")));
+    EXPECT_EQ(dialog.contextLine(), QStringLiteral("DRILL · future one"));
+
+    dialog.selectById(recent.id);
+    EXPECT_EQ(date->minimumDate(), today.addDays(-365));
+    EXPECT_EQ(date->maximumDate(), today);
+    EXPECT_FALSE(coverage(dialog)->isVisibleTo(&dialog));
+
+    // Editing the form by hand drops the drill's name.
+    dialog.selectById(old.id);
+    date->setDate(today);
+    EXPECT_EQ(dialog.contextLine(), QStringLiteral("SIM DRILL"));
+    EXPECT_FALSE(coverage(dialog)->isVisibleTo(&dialog));
+    date->setDate(today.addDays(-400));
+    EXPECT_TRUE(coverage(dialog)->isVisibleTo(&dialog));
+    EXPECT_TRUE(coverage(dialog)->text().contains(QStringLiteral("365-day")));
+}
+
+TEST_F(SimGymDialogTest, AWindowTheFormCannotHoldExactlyGetsTheFitNote)
+{
+    const int64_t start = now - 2 * kGymDayMs;
+    const struct {
+        const char* name;
+        int64_t fromMs, lengthMs;
+        bool note;
+    } cases[] = {{"half minute", start, 630'000, true},
+                 {"over a session", start, 400 * 60'000, true},
+                 {"milliseconds only", start + 250, 600'000, false},
+                 {"whole minutes", start, 600'000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrillScenario drill = saveDrill(c.name, c.fromMs, c.lengthMs);
+        SimGymDialog dialog;
+        dialog.selectById(drill.id);
+        EXPECT_EQ(coverage(dialog)->isVisibleTo(&dialog), c.note);
+        EXPECT_EQ(coverage(dialog)->text().startsWith(QStringLiteral("Note: the form is second/whole-minute")), c.note);
+    }
+}
+
+TEST_F(SimGymDialogTest, TheDefaultWindowStartsHalfAnHourBeforeTheClockEvenJustAfterMidnight)
+{
+    const int64_t midnightPlusTen = QDateTime(QDate(2026, 10, 7), QTime(0, 10, 42)).toMSecsSinceEpoch();
+    setDepthClockMs(midnightPlusTen);
+    SimGymDialog dialog;
+    EXPECT_EQ(dialog.fromMs(), QDateTime(QDate(2026, 10, 6), QTime(23, 40)).toMSecsSinceEpoch());
+    EXPECT_LT(dialog.fromMs(), midnightPlusTen);
+    EXPECT_EQ(dialog.toMs() - dialog.fromMs(), 10 * 60'000);
+    EXPECT_EQ(dialog.contextLine(), QStringLiteral("SIM DRILL"));
+}
+
+TEST_F(SimGymDialogTest, StartDrillNeedsASymbolAndABlindDrillTakesASuggestedWindow)
+{
+    SimGymDialog dialog;
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_EQ(ok->text(), QStringLiteral("Start Drill"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"))->setText(QStringLiteral("  "));
+    ok->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"))->setText(QStringLiteral("mes"));
+    dialog.findChild<QCheckBox*>(QStringLiteral("simBlind"))->setChecked(true);
+    ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.isBlind());
+    EXPECT_EQ(dialog.contextLine(), QStringLiteral("BLIND DRILL"));
+    bool oneOfThem = false;
+    for (const DrillScenario& s : suggestedDrills(now))
+        oneOfThem = oneOfThem || (s.fromMs == dialog.fromMs() && s.toMs == dialog.toMs());
+    EXPECT_TRUE(oneOfThem);
+    EXPECT_EQ(dialog.symbolText(), QStringLiteral("mes"));
+}
+
+TEST_F(SimGymDialogTest, DoubleClickingADrillStartsItWithoutTheBlindBox)
+{
+    const DrillScenario saved = saveDrill("Open", now - kGymDayMs, 600'000);
+    SimGymDialog dialog;
+    dialog.findChild<QCheckBox*>(QStringLiteral("simBlind"))->setChecked(true);
+    QTreeWidget* tree = library(dialog);
+    emit tree->itemDoubleClicked(tree->topLevelItem(0), 0);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    dialog.selectById(saved.id);
+    emit tree->itemDoubleClicked(tree->currentItem(), 0);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isBlind());
+    EXPECT_EQ(dialog.fromMs(), saved.fromMs);
+    EXPECT_EQ(dialog.contextLine(), QStringLiteral("DRILL · Open"));
+}
+
+TEST_F(SimGymDialogTest, LibraryButtonsWorkOnlyOnSavedDrills)
+{
+    const DrillScenario saved = saveDrill("Lunch: chop?", now - kGymDayMs, 600'000);
+    SimGymDialog dialog;
+    QTreeWidget* tree = library(dialog);
+    const auto enabled = [&] {
+        return button(dialog, "simExport")->isEnabled() && button(dialog, "simRename")->isEnabled()
+            && button(dialog, "simDelete")->isEnabled();
+    };
+    EXPECT_FALSE(enabled());
+    tree->setCurrentItem(tree->topLevelItem(0));
+    EXPECT_FALSE(enabled());
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    EXPECT_FALSE(enabled());
+    dialog.selectById(saved.id);
+    EXPECT_TRUE(enabled());
+
+    QString proposed;
+    dialog.pickSavePath = [&](QWidget*, const QString& title, const QString& path, const QString&) {
+        EXPECT_EQ(title, QStringLiteral("Export Drill Scenario"));
+        proposed = path;
+        return temp_.filePath(QStringLiteral("exported.json"));
+    };
+    dialog.exportSelected();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral("/Lunch- chop-.json"))) << proposed.toStdString();
+    EXPECT_TRUE(QFile::exists(temp_.filePath(QStringLiteral("exported.json"))));
+
+    dialog.pickOpenPath = [&](QWidget*, const QString&, const QString&, const QString& filter) {
+        EXPECT_EQ(filter, QStringLiteral("JSON (*.json);;All files (*)"));
+        return temp_.filePath(QStringLiteral("exported.json"));
+    };
+    dialog.importDrill();
+    EXPECT_EQ(listDrillScenarios().size(), 2);
+    EXPECT_FALSE(dialog.selectedId().isEmpty());
+    EXPECT_NE(dialog.selectedId(), saved.id);
+
+    testing_support::ModalDriver renamer([](QWidget* modal) {
+        if (auto* edit = modal->findChild<QLineEdit*>())
+            edit->setText(QStringLiteral("Renamed drill"));
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    dialog.selectById(saved.id);
+    dialog.renameSelected();
+    EXPECT_EQ(dialog.selectedId(), saved.id);
+    ASSERT_NE(rowNamed(dialog, QStringLiteral("Renamed drill")), nullptr);
+
+    QString asked;
+    prompt::setConfirmHookForTests([&](const QString& title, const QString& text) {
+        asked = title + QLatin1Char('|') + text;
+        return true;
+    });
+    dialog.deleteSelected();
+    EXPECT_EQ(asked, QStringLiteral("Delete Drill|Delete \"Renamed drill\" from the library?\nThe library file is "
+                                    "removed; exported copies are unaffected."));
+    EXPECT_EQ(listDrillScenarios().size(), 1);
+    EXPECT_TRUE(dialog.selectedId().isEmpty());
+}
+
+TEST_F(SimGymDialogTest, StoreErrorsAreShownAsPlainText)
+{
+    const DrillScenario drill = saveDrill("<i>gone</i>", now - kGymDayMs, 600'000);
+    SimGymDialog dialog;
+    dialog.selectById(drill.id);
+    // The file goes behind the dialog's back.
+    ASSERT_TRUE(QFile::remove(drillScenarioPath(drill.id)));
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    testing_support::ModalDriver reader([&](QWidget* modal) {
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("scenario not found"))) {
+                shown = label->text();
+                format = label->textFormat();
+            }
+        modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    prompt::setConfirmHookForTests([](const QString&, const QString&) { return true; });
+    dialog.deleteSelected();
+    EXPECT_EQ(shown, QStringLiteral("scenario not found: %1").arg(drill.id));
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+} // namespace
+} // namespace veltrane
