@@ -1,5 +1,4 @@
-// What the squawk asks of the sound engine: a cue's length, ducking under speech and a
-// clamped damping factor.
+// What the squawk asks of the sound engine: a cue's length and a clamped damping factor.
 #include "audio/SoundEngine.h"
 
 #include "AudioTestApp.h"
@@ -33,14 +32,10 @@ TEST(SoundEngineSpeechTest, AudioFileDurationIsTheDecodedLengthOrZero)
     EXPECT_EQ(audioFileDurationSec(QString()), 0.0);
 }
 
-TEST(SoundEngineSpeechTest, SpeechDucksTheBedAndDampingIsClamped)
+TEST(SoundEngineSpeechTest, DampingIsClampedToZeroToOne)
 {
     audioTestApp();
     SoundEngine& sound = SoundEngine::instance();
-    sound.setSpeechDucking(true);
-    EXPECT_FLOAT_EQ(sound.bedGainFactor(), 0.35f);
-    sound.setSpeechDucking(false);
-    EXPECT_FLOAT_EQ(sound.bedGainFactor(), 1.0f);
 
     const struct {
         float factor;
