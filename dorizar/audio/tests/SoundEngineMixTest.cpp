@@ -461,9 +461,13 @@ TEST_F(SoundMixTest, MinimalModeKeepsTheBedsAndTheTickerFromStarting)
 
 // -- a silent run without the deviceless seam --
 
-TEST(SoundSilentRun, NoStreamBedOrTickerStarts)
+class SoundSilentRun : public testing_support::IsolatedHomeFixture {
+protected:
+    SoundSilentRun() { audioTestApp(); }
+};
+
+TEST_F(SoundSilentRun, NoStreamBedOrTickerStarts)
 {
-    audioTestApp();
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_TRUE(isHeadlessAudioRun());
     EXPECT_FALSE(sound.openSpeechStream(22050, 0.85f));
