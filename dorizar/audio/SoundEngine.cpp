@@ -1244,11 +1244,15 @@ bool SoundEngine::writeTickerClick(bool uptick, float gain)
     const float left = uptick ? 0.45f : 0.75f;
     const float right = uptick ? 0.75f : 0.45f;
     clickBuffer_.resize(kTickerClickSamples);
+    // The glide ratio^(i / 1728) and the decay e^(-t / 12 ms) advance by one factor a frame.
+    const double glideStep = std::pow(ratio, 1.0 / kTickerClickFrames);
+    const double decayStep = std::exp(-1.0 / (kTickerRate * 0.012));
+    double glide = 1.0;
+    double envelope = 1.0;
     double phase = 0.0;
-    for (int i = 0; i < kTickerClickFrames; ++i) {
+    for (int i = 0; i < kTickerClickFrames; ++i, glide *= glideStep, envelope *= decayStep) {
         const double t = double(i) / kTickerRate;
-        phase += base * std::pow(ratio, double(i) / kTickerClickFrames) * 2.0 * std::numbers::pi / kTickerRate;
-        const double envelope = std::exp(-t / 0.012);
+        phase += base * glide * 2.0 * std::numbers::pi / kTickerRate;
         const double attack = std::min(t / 0.002, 1.0);
         const float sample = float(envelope * attack * std::sin(phase)) * gain;
         clickBuffer_[std::size_t(2 * i)] = sample * left;
