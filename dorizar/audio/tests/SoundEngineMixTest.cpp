@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cmath>
 #include <limits>
@@ -386,10 +387,11 @@ TEST_F(SoundMixTest, BothBedsStreamFromDisk)
     ASSERT_TRUE(sound.isEngineRoomPlaying());
     EXPECT_TRUE(sound.ambientBedStreamed());
     EXPECT_TRUE(sound.engineRoomBedStreamed());
-    // Looping: well past the file's 0.1 s the bed still sounds.
+    // Looping: well past the file's 0.1 s the bed still sounds, once the stream's reader
+    // has its next page.
     for (int i = 0; i < 20; ++i)
         mix(1024);
-    EXPECT_GT(std::abs(mix(256)[100]), 0.01f);
+    EXPECT_TRUE(QTest::qWaitFor([] { return std::abs(mix(256)[100]) > 0.01f; }, 5000));
 }
 
 TEST_F(SoundMixTest, AReloadKeepsAnUnchangedBedAndRestartsAChangedOne)
