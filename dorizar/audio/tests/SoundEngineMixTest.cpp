@@ -57,6 +57,18 @@ protected:
         return path;
     }
 
+    // The engine-room bed and an ambient bed, both playing.
+    void startBothBeds()
+    {
+        SoundEngine& sound = SoundEngine::instance();
+        writeBed("audio/ambient/engineroom.mp3");
+        QSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
+        sound.setAmbientEnabled(true);
+        sound.startEngineRoomBed();
+        ASSERT_TRUE(sound.isAmbientPlaying());
+        ASSERT_TRUE(sound.isEngineRoomPlaying());
+    }
+
     // The stereo mix of the next frames.
     static std::vector<float> mix(int frames)
     {
@@ -379,12 +391,7 @@ TEST_F(SoundMixTest, AmbientBedFollowsActivityAndDucksUnderSpeech)
 TEST_F(SoundMixTest, BothBedsStreamFromDisk)
 {
     SoundEngine& sound = SoundEngine::instance();
-    writeBed("audio/ambient/engineroom.mp3");
-    QSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
-    sound.setAmbientEnabled(true);
-    sound.startEngineRoomBed();
-    ASSERT_TRUE(sound.isAmbientPlaying());
-    ASSERT_TRUE(sound.isEngineRoomPlaying());
+    ASSERT_NO_FATAL_FAILURE(startBothBeds());
     EXPECT_TRUE(sound.ambientBedStreamed());
     EXPECT_TRUE(sound.engineRoomBedStreamed());
     // Looping: well past the file's 0.1 s the bed still sounds, once the stream's reader
@@ -422,12 +429,7 @@ TEST_F(SoundMixTest, AReloadKeepsAnUnchangedBedAndRestartsAChangedOne)
 TEST_F(SoundMixTest, MuteStopsBothBedsAndUnmuteBringsTheEngineRoomBack)
 {
     SoundEngine& sound = SoundEngine::instance();
-    writeBed("audio/ambient/engineroom.mp3");
-    QSettings().setValue(QStringLiteral("audio/ambient/file"), writeBed("beds/harbour.wav"));
-    sound.setAmbientEnabled(true);
-    sound.startEngineRoomBed();
-    ASSERT_TRUE(sound.isAmbientPlaying());
-    ASSERT_TRUE(sound.isEngineRoomPlaying());
+    ASSERT_NO_FATAL_FAILURE(startBothBeds());
     sound.setMuted(true);
     EXPECT_FALSE(sound.isAmbientPlaying());
     EXPECT_FALSE(sound.isEngineRoomPlaying());
