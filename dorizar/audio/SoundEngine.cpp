@@ -436,7 +436,10 @@ void SoundEngine::reconcileAfterReload(bool reload, bool ambientWasPlaying, cons
         }
     }
 
-    SoundManager::instance().setEnabled(!muted_);
+    // The tones follow the switch just read; the key is written only when they differ, so
+    // a plain read never writes the user's setting.
+    if (SoundManager::instance().isEnabled() == muted_)
+        SoundManager::instance().setEnabled(!muted_);
     wakeAmbientSmoothing();
 
     const bool engineRoomPlaying = isEngineRoomPlaying();

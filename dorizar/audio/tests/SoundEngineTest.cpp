@@ -350,6 +350,15 @@ TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
     EXPECT_TRUE(sound.engineRoomPersist()) << "continuous";
     EXPECT_FALSE(sound.marketTickerEnabled());
     EXPECT_FLOAT_EQ(sound.marketTickerVolume(), 0.5f);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/enabled"))) << "reading writes no setting";
+
+    // The fallback tones follow the switch as it is read.
+    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    sound.reloadSettings();
+    EXPECT_FALSE(SoundManager::instance().isEnabled());
+    QSettings().setValue(QStringLiteral("audio/enabled"), true);
+    sound.reloadSettings();
+    EXPECT_TRUE(SoundManager::instance().isEnabled());
 }
 
 TEST_F(SoundEngineTest, BedAndTickerLevelsAreClampedWhenRead)
