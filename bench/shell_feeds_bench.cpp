@@ -65,6 +65,7 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
     // Every gated consumer open: the tracker, the studies feed and the sounding ticker.
     OrderFlowTracker::instance().setCollecting(true);
     studies::StudyMarketFeed::instance().setEnabled(true);
+    SoundEngine::instance().setDevicelessMix(true);
     SoundEngine::instance().setMarketTickerEnabled(true);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     target->wirePrintConsumers(client);
@@ -88,6 +89,7 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
     }
     state.SetItemsProcessed(state.iterations() * kPrintsPerDrain);
     SoundEngine::instance().setMarketTickerEnabled(false);
+    SoundEngine::instance().setDevicelessMix(false);
     SoundEngine::instance().clearMarketTicks();
     studies::StudyMarketFeed::instance().reset();
     OrderFlowTracker::instance().setCollecting(false);

@@ -15,12 +15,15 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace veltrane {
 
 namespace {
 
 constexpr char kSfxManifestPath[] = "/sfx/manifest.json";
 constexpr char kSfxCuePrefix[] = "/sfx/";
+constexpr char kOversizeProperty[] = "veltraneOversizeCue";
 
 // The key names a local file: plain ASCII letters, digits, underscores and hyphens only.
 bool isPlainCueKey(const QString& key)
@@ -35,6 +38,16 @@ bool isPlainCueKey(const QString& key)
             return false;
     }
     return true;
+}
+
+// The file is appended to "/sfx/" as it stands, so it must stay a plain relative path
+// under that folder: no parent steps, no backslashes, no query or fragment, no control bytes.
+bool isSafeCueFile(const QString& file)
+{
+    if (file.startsWith(QLatin1Char('/')) || file.contains(QLatin1String("..")) || file.contains(QLatin1Char('\\'))
+        || file.contains(QLatin1Char('?')) || file.contains(QLatin1Char('#')))
+        return false;
+    return std::none_of(file.begin(), file.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
 QString cuePath(const QString& key)
@@ -108,6 +121,10 @@ void SfxSync::applyManifest(const QByteArray& body)
         const QString sha256 = entry.value(QStringLiteral("sha256")).toString().toLower();
         if (file.isEmpty() || sha256.isEmpty())
             continue;
+        if (!isSafeCueFile(file)) {
+            logFormat(LogLevel::Warn, "SfxSync: cue {} names an unsafe file — skipped", key.toStdString());
+            continue;
+        }
         if (localCueDigest(cuePath(key)) != sha256)
             queue_.append(PendingCue{key, file, sha256});
     }
@@ -139,13 +156,22 @@ void SfxSync::fetchNext()
     }
     const PendingCue cue = queue_.takeFirst();
     QNetworkReply* reply = network_->get(sfxRequest(QString::fromLatin1(kSfxCuePrefix) + cue.file, kCueTimeoutMs));
+    // A cue is a short sound: a body past the bound is no cue, and is not read any further.
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
+        if (received > kMaxCueBytes || total > kMaxCueBytes) {
+            reply->setProperty(kOversizeProperty, true);
+            reply->abort();
+        }
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, cue] { onCueReply(reply, cue); });
 }
 
 void SfxSync::onCueReply(QNetworkReply* reply, const PendingCue& cue)
 {
     reply->deleteLater();
-    if (reply->error() == QNetworkReply::NoError) {
+    if (reply->property(kOversizeProperty).toBool() || reply->bytesAvailable() > kMaxCueBytes) {
+        logFormat(LogLevel::Warn, "SfxSync: cue {} is over 16 MiB — dropped", cue.key.toStdString());
+    } else if (reply->error() == QNetworkReply::NoError) {
         const QByteArray body = reply->readAll();
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
         if (digest == cue.sha256) {

@@ -17,6 +17,7 @@ class SfxSync : public QObject {
 public:
     static constexpr int kManifestTimeoutMs = 15000;
     static constexpr int kCueTimeoutMs = 20000;
+    static constexpr qint64 kMaxCueBytes = 16 * 1024 * 1024;
 
     explicit SfxSync(QObject* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "audio/SoundEngine.h"
 
+#include "audio/PcmRingSource.h"
 #include "audio/SoundManager.h"
 #include "audio/SoundSettingsKeys.h"
 #include "audio/TonePlayer.h"
@@ -13,18 +14,28 @@
 #include <QThreadPool>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTimer>
 
 #include <miniaudio.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <numbers>
 #include <vector>
 
 namespace veltrane {
 namespace {
 
 constexpr int kMaxCueVoices = 32;
+constexpr int kAmbientTickMs = 120;
+constexpr int kEngineRoomFadeTickMs = 50;
+constexpr int kFirstLoadAmbientDelayMs = 6500;
+constexpr float kAmbientDuckTarget = 0.25f;
+constexpr float kTickerDuckFactor = 0.35f;
+constexpr float kEngineRoomVolume = 0.1f;
+constexpr int kDevicelessMixRate = 48000;
+constexpr char kEngineRoomBedFile[] = "ambient/engineroom.mp3";
 constexpr int kMaxDeviceAttempts = 6;
 constexpr int64_t kVariationWindowMs = 30000;
 constexpr int kFactoryPackVersion = 3;
@@ -155,6 +166,78 @@ bool cueFileExists(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
+// Files older versions stored as an event's own cue; a stored file equal to one of them,
+// or ending with one, is removed at reload so the event reaches the current sources.
+const QHash<int, QStringList>& legacyDefaultCues()
+{
+    static const QHash<int, QStringList> table = [] {
+        auto files = [](std::initializer_list<const char*> names) {
+            QStringList list;
+            for (const char* name : names)
+                list.append(QLatin1String(name));
+            return list;
+        };
+        QHash<int, QStringList> legacy;
+        legacy.insert(soundEventIndex(SoundEvent::order_fill),
+                      files({"sfx/pro-trade-fill.wav", "sfx/trade-fill-v3.wav", "sfx/trade-fill-v2.wav",
+                             "sfx/trade-entry.wav", "sfx/order-filled.mp3", "sfx/duza-trade-fill.wav"}));
+        legacy.insert(soundEventIndex(SoundEvent::order_partial),
+                      files({"sfx/pro-trade-partial.wav", "sfx/order-partial.wav", "sfx/order-partial.mp3",
+                             "sfx/duza-trade-partial.wav"}));
+        legacy.insert(soundEventIndex(SoundEvent::order_cancel), files({"sfx/pro-trade-cancel.wav"}));
+        legacy.insert(soundEventIndex(SoundEvent::order_stop_hit),
+                      files({"sfx/pro-trade-stop.wav", "sfx/trade-stop-v3.wav", "sfx/trade-stop-v2.wav",
+                             "sfx/order-stop-hit.mp3", "sfx/duza-trade-stop.wav"}));
+        legacy.insert(soundEventIndex(SoundEvent::order_target_hit),
+                      files({"sfx/pro-trade-target.wav", "sfx/trade-target-v3.wav", "sfx/trade-target-v2.wav",
+                             "sfx/order-target-hit.mp3", "sfx/duza-trade-target.wav"}));
+        legacy.insert(soundEventIndex(SoundEvent::flatten),
+                      files({"sfx/pro-trade-flatten.wav", "sfx/trade-flatten-v3.wav", "sfx/trade-flatten-v2.wav",
+                             "sfx/trade-flatten.wav", "sfx/order-flat.mp3", "sfx/duza-trade-flatten.wav"}));
+        return legacy;
+    }();
+    return table;
+}
+
+bool isLegacyDefaultCue(int event, const QString& file)
+{
+    const QStringList legacy = legacyDefaultCues().value(event);
+    return std::any_of(legacy.begin(), legacy.end(),
+                       [&file](const QString& name) { return file == name || file.endsWith(name); });
+}
+
+bool streamedFromDisk(const ma_sound* voice)
+{
+    return voice && voice->pResourceManagerDataSource
+           && (voice->pResourceManagerDataSource->flags & MA_RESOURCE_MANAGER_DATA_SOURCE_FLAG_STREAM) != 0;
+}
+
+float voiceVolume(const ma_sound* voice)
+{
+    return voice ? ma_sound_get_volume(voice) : -1.0f;
+}
+
+// A looping bed, streamed from disk: a long file is never decoded whole, on any thread.
+std::unique_ptr<ma_sound> openLoopingBed(ma_engine* engine, const QString& path, ma_sound_group* group)
+{
+    auto voice = std::make_unique<ma_sound>();
+    const ma_uint32 flags = MA_SOUND_FLAG_STREAM | MA_SOUND_FLAG_NO_SPATIALIZATION | MA_SOUND_FLAG_LOOPING;
+    if (ma_sound_init_from_file_w(engine, path.toStdWString().c_str(), flags, group, nullptr, voice.get())
+        != MA_SUCCESS)
+        return nullptr;
+    ma_sound_set_looping(voice.get(), MA_TRUE);
+    return voice;
+}
+
+void releaseVoice(std::unique_ptr<ma_sound>& voice)
+{
+    if (!voice)
+        return;
+    ma_sound_stop(voice.get());
+    ma_sound_uninit(voice.get());
+    voice.reset();
+}
+
 } // namespace
 
 struct SoundEngine::AudioState {
@@ -167,6 +250,18 @@ struct SoundEngine::AudioState {
     ma_device_id deviceId{};
     // Oldest first; unique_ptr keeps each sound's address fixed while the library mixes it.
     std::vector<std::unique_ptr<ma_sound>> voices;
+    std::unique_ptr<ma_sound> ambient;
+    std::unique_ptr<ma_sound> engineRoom;
+    std::unique_ptr<PcmRingSource> speechSource;
+    std::unique_ptr<ma_sound> speech;
+    std::unique_ptr<PcmRingSource> tickerSource;
+    std::unique_ptr<ma_sound> ticker;
+
+    ma_sound_group* group(const char* categoryKey)
+    {
+        const int index = categoryIndex(categoryKey);
+        return index >= 0 && groupReady[std::size_t(index)] ? &groups[std::size_t(index)] : nullptr;
+    }
 };
 
 QString soundSourceLabel(SoundSource source)
@@ -191,192 +286,6 @@ bool isHeadlessAudioRun()
         return screenshotModeSet();
     }();
     return headless;
-}
-
-double audioFileDurationSec(const QString& path)
-{
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return 0.0;
-    ma_decoder decoder;
-    const QByteArray local = QFile::encodeName(path);
-    if (ma_decoder_init_file(local.constData(), nullptr, &decoder) != MA_SUCCESS)
-        return 0.0;
-    ma_uint64 frames = 0;
-    const bool known = ma_decoder_get_length_in_pcm_frames(&decoder, &frames) == MA_SUCCESS;
-    const ma_uint32 rate = decoder.outputSampleRate;
-    ma_decoder_uninit(&decoder);
-    return known && rate > 0 ? double(frames) / double(rate) : 0.0;
-}
-
-DecodedAudio decodeAudioFileMono(const QString& path)
-{
-    constexpr ma_uint32 kDefaultRate = 22050;
-    constexpr ma_uint64 kMaxSeconds = 30;
-    DecodedAudio decoded;
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return decoded;
-    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 1, 0);
-    ma_decoder decoder;
-    const QByteArray local = QFile::encodeName(path);
-    if (ma_decoder_init_file(local.constData(), &config, &decoder) != MA_SUCCESS)
-        return decoded;
-    const ma_uint32 rate = decoder.outputSampleRate > 0 ? decoder.outputSampleRate : kDefaultRate;
-    const ma_uint64 limit = ma_uint64(rate) * kMaxSeconds;
-    std::vector<float> samples;
-    float block[4096];
-    while (samples.size() < limit) {
-        ma_uint64 read = 0;
-        const ma_uint64 want = std::min<ma_uint64>(std::size(block), limit - samples.size());
-        if (ma_decoder_read_pcm_frames(&decoder, block, want, &read) != MA_SUCCESS || read == 0)
-            break;
-        samples.insert(samples.end(), block, block + read);
-    }
-    ma_decoder_uninit(&decoder);
-    if (samples.empty())
-        return decoded;
-    decoded.samples = std::move(samples);
-    decoded.sampleRate = int(rate);
-    return decoded;
-}
-
-// The speech stream's source: the mixer thread reads what the GUI thread pushes. Until
-// the stream is marked complete an empty buffer plays silence, so the sound keeps going.
-struct SoundEngine::SpeechStream {
-    ma_data_source_base base{};
-    std::mutex mutex;
-    std::vector<float> buffer;
-    std::size_t readPos = 0;
-    bool complete = false;
-    ma_uint32 sampleRate = 22050;
-    ma_sound sound{};
-    bool soundReady = false;
-    bool started = false;
-
-    static ma_result onRead(ma_data_source* source, void* out, ma_uint64 frames, ma_uint64* framesRead)
-    {
-        auto* self = reinterpret_cast<SpeechStream*>(source);
-        auto* samples = static_cast<float*>(out);
-        const std::lock_guard lock(self->mutex);
-        const std::size_t available = self->buffer.size() - self->readPos;
-        const std::size_t take = std::min<std::size_t>(available, std::size_t(frames));
-        std::copy_n(self->buffer.data() + self->readPos, take, samples);
-        self->readPos += take;
-        if (take < frames && self->complete) {
-            if (framesRead)
-                *framesRead = take;
-            return take == 0 ? MA_AT_END : MA_SUCCESS;
-        }
-        std::fill(samples + take, samples + frames, 0.0f);
-        if (framesRead)
-            *framesRead = frames;
-        return MA_SUCCESS;
-    }
-    static ma_result onSeek(ma_data_source*, ma_uint64) { return MA_NOT_IMPLEMENTED; }
-    static ma_result onGetDataFormat(ma_data_source* source, ma_format* format, ma_uint32* channels,
-                                     ma_uint32* rate, ma_channel* channelMap, size_t channelMapCap)
-    {
-        auto* self = reinterpret_cast<SpeechStream*>(source);
-        *format = ma_format_f32;
-        *channels = 1;
-        *rate = self->sampleRate;
-        if (channelMap && channelMapCap > 0)
-            channelMap[0] = MA_CHANNEL_MONO;
-        return MA_SUCCESS;
-    }
-    static ma_result onGetCursor(ma_data_source*, ma_uint64* cursor)
-    {
-        *cursor = 0;
-        return MA_NOT_IMPLEMENTED;
-    }
-    static ma_result onGetLength(ma_data_source*, ma_uint64* length)
-    {
-        *length = 0;
-        return MA_NOT_IMPLEMENTED;
-    }
-    static constexpr ma_data_source_vtable kVtable{onRead, onSeek, onGetDataFormat, onGetCursor, onGetLength,
-                                                   nullptr, 0};
-};
-
-bool SoundEngine::openSpeechStream(int sampleRate, float gain)
-{
-    loadSettingsIfNeeded();
-    if (muted_ || !categoryEnabled("squawk") || !ensureDevice())
-        return false;
-    closeSpeechStream();
-    auto stream = std::make_unique<SpeechStream>();
-    stream->sampleRate = ma_uint32(std::clamp(sampleRate, 8000, 192000));
-    ma_data_source_config config = ma_data_source_config_init();
-    config.vtable = &SpeechStream::kVtable;
-    if (ma_data_source_init(&config, &stream->base) != MA_SUCCESS) {
-        logMessage(LogLevel::Warn, "SoundEngine: speech voice init failed");
-        return false;
-    }
-    const int category = categoryIndex("squawk");
-    ma_sound_group* group = category >= 0 && audio_->groupReady[std::size_t(category)]
-                                ? &audio_->groups[std::size_t(category)]
-                                : nullptr;
-    if (ma_sound_init_from_data_source(&audio_->engine, &stream->base, MA_SOUND_FLAG_NO_SPATIALIZATION, group,
-                                       &stream->sound)
-        != MA_SUCCESS) {
-        ma_data_source_uninit(&stream->base);
-        logMessage(LogLevel::Warn, "SoundEngine: speech voice init failed");
-        return false;
-    }
-    stream->soundReady = true;
-    ma_sound_set_volume(&stream->sound, std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 0.0f);
-    if (ma_sound_start(&stream->sound) != MA_SUCCESS) {
-        ma_sound_uninit(&stream->sound);
-        ma_data_source_uninit(&stream->base);
-        logMessage(LogLevel::Warn, "SoundEngine: speech voice init failed");
-        return false;
-    }
-    stream->started = true;
-    speech_ = std::move(stream);
-    return true;
-}
-
-bool SoundEngine::pushSpeechPcm(const float* samples, int count)
-{
-    if (!speech_ || !samples || count <= 0)
-        return false;
-    const std::lock_guard lock(speech_->mutex);
-    if (speech_->complete || speech_->buffer.size() + std::size_t(count) > std::size_t(kSpeechBufferLimit))
-        return false;
-    speech_->buffer.insert(speech_->buffer.end(), samples, samples + count);
-    return true;
-}
-
-void SoundEngine::finishSpeechStream()
-{
-    if (!speech_)
-        return;
-    const std::lock_guard lock(speech_->mutex);
-    speech_->complete = true;
-}
-
-void SoundEngine::closeSpeechStream()
-{
-    if (!speech_)
-        return;
-    if (speech_->soundReady) {
-        ma_sound_stop(&speech_->sound);
-        ma_sound_uninit(&speech_->sound);
-    }
-    ma_data_source_uninit(&speech_->base);
-    speech_.reset();
-}
-
-bool SoundEngine::isSpeechPlaying() const
-{
-    return speech_ && speech_->started && !ma_sound_at_end(&speech_->sound);
-}
-
-bool SoundEngine::closeSpeechStreamWhenPlayedOut()
-{
-    if (isSpeechPlaying())
-        return false;
-    closeSpeechStream();
-    return true;
 }
 
 SoundEngine& SoundEngine::instance()
@@ -463,7 +372,7 @@ void SoundEngine::loadSettingsIfNeeded()
 
 void SoundEngine::reloadSettings()
 {
-    const QSettings settings;
+    QSettings settings;
     muted_ = !settings.value(QLatin1String(kAudioEnabledKey), true).toBool();
     outputDevice_ = settings.value(QLatin1String(kAudioOutputDeviceKey), QString()).toString();
     masterVolume_ = clampSoundVolume(settings.value(QLatin1String(kAudioMasterVolumeKey), 0.8).toFloat());
@@ -475,7 +384,11 @@ void SoundEngine::reloadSettings()
     for (int i = 0; i < kSoundEventCount; ++i) {
         const char* key = soundEventKey(i);
         eventEnabled_.insert(i, settings.value(soundEventSettingKey(key, "enabled"), true).toBool());
-        eventFile_.insert(i, settings.value(soundEventSettingKey(key, "file"), QString()).toString());
+        const QString fileKey = soundEventSettingKey(key, "file");
+        if (const QString stored = settings.value(fileKey, QString()).toString();
+            !stored.isEmpty() && isLegacyDefaultCue(i, stored))
+            settings.remove(fileKey);
+        eventFile_.insert(i, settings.value(fileKey, QString()).toString());
         eventGain_.insert(i, clampSoundGain(settings.value(soundEventSettingKey(key, "gain"), 1.0).toFloat()));
     }
     categoryEnabled_.clear();
@@ -486,14 +399,82 @@ void SoundEngine::reloadSettings()
         categoryVolume_.insert(QLatin1String(key),
                                clampSoundVolume(settings.value(soundCategorySettingKey(key, "volume"), 1.0).toFloat()));
     }
-    ambientEnabled_ = settings.value(QLatin1String(kAmbientEnabledKey), false).toBool();
-    ambientFile_ = settings.value(QLatin1String(kAmbientFileKey), QString()).toString();
+
+    const bool reload = settingsLoaded();
+    const bool ambientWasPlaying = isAmbientPlaying();
+    const QString previousAmbientFile = ambientFile_;
+    ambientEnabled_ = settings.value(QLatin1String(kAudioAmbientEnabledKey), false).toBool();
+    ambientFile_ = settings.value(QLatin1String(kAudioAmbientFileKey), QString()).toString();
+    ambientGain_ = clampSoundGain(settings.value(QLatin1String(kAudioAmbientGainKey), 1.0).toFloat());
+    engineRoomEnabled_ = settings.value(QLatin1String(kAudioEngineRoomKey), true).toBool();
+    engineRoomPersist_ = settings.value(QLatin1String(kAudioEngineRoomPersistKey), true).toBool();
+    tickerEnabled_ = settings.value(QLatin1String(kAudioMarketTickerKey), false).toBool();
+    tickerVolume_ = clampSoundVolume(settings.value(QLatin1String(kAudioMarketTickerVolumeKey), 0.5).toFloat());
     ++settingsReloads_;
 
+    reconcileAfterReload(reload, ambientWasPlaying, previousAmbientFile);
+}
+
+void SoundEngine::reconcileAfterReload(bool reload, bool ambientWasPlaying, const QString& previousAmbientFile)
+{
     applyVolumes();
-    // A ticker that is no longer wanted stops; starting one is left to the caller.
-    if (marketTickerRunning_ && !(marketTickerEnabled() && !muted_ && marketCategoryEnabled()))
-        stopMarketTicker();
+
+    if (isMarketTickerRunning()) {
+        if (tickerWanted())
+            applyTickerVolume();
+        else
+            stopMarketTicker();
+    } else if (reload && tickerWanted()) {
+        startMarketTicker();
+    }
+
+    if (ambientWasPlaying && (!ambientWanted() || ambientFile_ != previousAmbientFile))
+        stopAmbient();
+    if (ambientWanted() && !isAmbientPlaying()) {
+        if (reload) {
+            startAmbient();
+        } else {
+            // The first load lets start-up settle before the bed comes in.
+            QTimer::singleShot(kFirstLoadAmbientDelayMs, this, [this] { refreshAmbient(); });
+        }
+    }
+
+    // The tones follow the switch just read; the key is written only when they differ, so
+    // a plain read never writes the user's setting.
+    if (SoundManager::instance().isEnabled() == muted_)
+        SoundManager::instance().setEnabled(!muted_);
+    wakeAmbientSmoothing();
+
+    const bool engineRoomPlaying = isEngineRoomPlaying();
+    if (engineRoomWanted() && !engineRoomPlaying) {
+        if (reload && (!fadedOut_ || engineRoomPersist_))
+            startEngineRoomBed();
+    } else if (engineRoomWanted() && engineRoomPlaying) {
+        if (engineRoomPersist_) {
+            if (fadeTimer_)
+                fadeTimer_->stop();
+            ma_sound_set_volume(audio_->engineRoom.get(), kEngineRoomVolume);
+        } else if (!fadeTimer_ || !fadeTimer_->isActive()) {
+            startEngineRoomFade();
+        }
+    } else if (engineRoomPlaying) {
+        stopEngineRoomBed();
+    }
+}
+
+bool SoundEngine::ambientWanted() const
+{
+    return ambientEnabled_ && !muted_ && !ambientFile_.isEmpty() && categoryEnabled("ambient");
+}
+
+bool SoundEngine::tickerWanted() const
+{
+    return tickerEnabled_ && !muted_ && categoryEnabled("market");
+}
+
+bool SoundEngine::engineRoomWanted() const
+{
+    return engineRoomEnabled_ && !muted_ && categoryEnabled("ambient");
 }
 
 void SoundEngine::applyVolumes()
@@ -510,6 +491,8 @@ void SoundEngine::applyVolumes()
 
 bool SoundEngine::ensureDevice()
 {
+    if (devicelessMix_)
+        return isEngineOpen() || openDeviceless();
     if (headlessDisabled_)
         return false;
     if (isHeadlessAudioRun()) {
@@ -570,6 +553,26 @@ bool SoundEngine::ensureDevice()
     }
     attempts_ = 0;
     nextRetryAt_ = 0;
+    markEngineOpen();
+    return true;
+}
+
+bool SoundEngine::openDeviceless()
+{
+    if (!audio_)
+        audio_ = std::make_unique<AudioState>();
+    ma_engine_config config = ma_engine_config_init();
+    config.noDevice = MA_TRUE;
+    config.channels = 2;
+    config.sampleRate = kDevicelessMixRate;
+    if (ma_engine_init(&config, &audio_->engine) != MA_SUCCESS)
+        return false;
+    markEngineOpen();
+    return true;
+}
+
+void SoundEngine::markEngineOpen()
+{
     audio_->open = true;
     for (int c = 0; c < kSoundCategoryCount; ++c) {
         ma_sound_group_config config = ma_sound_group_config_init_2(&audio_->engine);
@@ -578,7 +581,6 @@ bool SoundEngine::ensureDevice()
             ma_sound_group_init_ex(&audio_->engine, &config, &audio_->groups[std::size_t(c)]) == MA_SUCCESS;
     }
     applyVolumes();
-    return true;
 }
 
 void SoundEngine::stopAll()
@@ -595,6 +597,9 @@ void SoundEngine::shutdownDevice()
     if (!isEngineOpen())
         return;
     closeSpeechStream();
+    stopMarketTicker();
+    releaseVoice(audio_->ambient);
+    releaseVoice(audio_->engineRoom);
     stopAll();
     for (int c = 0; c < kSoundCategoryCount; ++c) {
         if (audio_->groupReady[std::size_t(c)])
@@ -843,7 +848,7 @@ void SoundEngine::setDamping(float factor)
     if (std::abs(clamped - damping_) < 1e-4f)
         return;
     damping_ = clamped;
-    applyVolumes();
+    wakeAmbientSmoothing();
 }
 
 void SoundEngine::setMuted(bool muted)
@@ -852,11 +857,11 @@ void SoundEngine::setMuted(bool muted)
     QSettings().setValue(QLatin1String(kAudioEnabledKey), !muted);
     SoundManager::instance().setEnabled(!muted);
     if (muted) {
-        stopAll();
+        stopBedsAndVoices();
     } else {
         reloadSettings();
         startEngineRoomBed();
-        if (marketTickerEnabled() && !marketTickerRunning_)
+        if (tickerEnabled_ && !isMarketTickerRunning())
             startMarketTicker();
     }
     if (muteListener_)
@@ -870,14 +875,24 @@ void SoundEngine::setTransientMute(bool muted)
         return;
     muted_ = muted;
     if (muted) {
-        stopAll();
+        stopBedsAndVoices();
     } else {
         startEngineRoomBed();
-        if (marketTickerEnabled() && !marketTickerRunning_)
+        refreshAmbient();
+        if (tickerEnabled_ && !isMarketTickerRunning())
             startMarketTicker();
     }
     if (muteListener_)
         muteListener_(muted);
+}
+
+// The ticker stays open: while muted it is given no clicks.
+void SoundEngine::stopBedsAndVoices()
+{
+    stopAmbient();
+    stopEngineRoomBed();
+    stopAll();
+    closeSpeechStream();
 }
 
 void SoundEngine::setOutputDevice(const QString& name)
@@ -895,7 +910,7 @@ void SoundEngine::setOutputDevice(const QString& name)
     nextRetryAt_ = 0;
     if (wasOpen && ensureDevice()) {
         refreshAmbient();
-        if (marketTickerEnabled())
+        if (tickerEnabled_)
             startMarketTicker();
         play(SoundEvent::ui_click);
     }
@@ -937,14 +952,448 @@ bool SoundEngine::uiClicksEnabled()
     return eventEnabled(soundEventIndex(SoundEvent::ui_click));
 }
 
+// -- ambient bed --
+
+void SoundEngine::setAmbientEnabled(bool on)
+{
+    QSettings().setValue(QLatin1String(kAudioAmbientEnabledKey), on);
+    reloadSettings();
+}
+
+void SoundEngine::refreshAmbient()
+{
+    if (minimalModeEnabled())
+        return;
+    if (ambientWanted() && !isAmbientPlaying())
+        startAmbient();
+}
+
+void SoundEngine::startAmbient()
+{
+    if (isAmbientPlaying() || !cueFileExists(ambientFile_) || !ensureDevice())
+        return;
+    std::unique_ptr<ma_sound> voice = openLoopingBed(&audio_->engine, ambientFile_, audio_->group("ambient"));
+    if (!voice) {
+        logFormat(LogLevel::Warn, "SoundEngine: ambient bed failed to open {}", ambientFile_.toStdString());
+        return;
+    }
+    smoothedActivity_ = ambientActivity_;
+    duckGain_ = speechDucked_ ? kAmbientDuckTarget : 1.0f;
+    audio_->ambient = std::move(voice);
+    applyAmbientVolume();
+    if (ma_sound_start(audio_->ambient.get()) != MA_SUCCESS) {
+        releaseVoice(audio_->ambient);
+        return;
+    }
+    if (!ambientTimer_) {
+        ambientTimer_ = new QTimer(this);
+        ambientTimer_->setInterval(kAmbientTickMs);
+        connect(ambientTimer_, &QTimer::timeout, this, &SoundEngine::stepAmbientSmoothing);
+    }
+    ambientTimer_->start();
+    logFormat(LogLevel::Info, "SoundEngine: ambient bed started ({})", ambientFile_.toStdString());
+}
+
+void SoundEngine::stopAmbient()
+{
+    if (ambientTimer_)
+        ambientTimer_->stop();
+    if (!isAmbientPlaying())
+        return;
+    releaseVoice(audio_->ambient);
+    logMessage(LogLevel::Info, "SoundEngine: ambient bed stopped");
+}
+
+bool SoundEngine::isAmbientPlaying() const
+{
+    return audio_ && audio_->ambient;
+}
+
+void SoundEngine::setAmbientActivity(float activity)
+{
+    ambientActivity_ = std::isfinite(activity) ? std::clamp(activity, 0.0f, 1.0f) : 0.0f;
+    wakeAmbientSmoothing();
+}
+
+void SoundEngine::applyAmbientVolume()
+{
+    if (isAmbientPlaying())
+        ma_sound_set_volume(audio_->ambient.get(),
+                            (smoothedActivity_ * 0.8f + 0.2f) * ambientGain_ * duckGain_ * damping_);
+}
+
+void SoundEngine::stepAmbientSmoothing()
+{
+    if (!isAmbientPlaying()) {
+        if (ambientTimer_)
+            ambientTimer_->stop();
+        return;
+    }
+    smoothedActivity_ += (ambientActivity_ - smoothedActivity_) * 0.08f;
+    const float duckTarget = speechDucked_ ? kAmbientDuckTarget : 1.0f;
+    // Down quickly under speech, back up slowly after it.
+    duckGain_ += (duckTarget - duckGain_) * (duckTarget < duckGain_ ? 0.45f : 0.12f);
+    const bool activitySettled = std::abs(ambientActivity_ - smoothedActivity_) < 1e-4f;
+    const bool duckSettled = std::abs(duckTarget - duckGain_) < 1e-4f;
+    if (activitySettled)
+        smoothedActivity_ = ambientActivity_;
+    if (duckSettled)
+        duckGain_ = duckTarget;
+    applyAmbientVolume();
+    if (activitySettled && duckSettled && ambientTimer_)
+        ambientTimer_->stop();
+}
+
+bool SoundEngine::ambientSmoothingActive() const
+{
+    return ambientTimer_ && ambientTimer_->isActive();
+}
+
+void SoundEngine::wakeAmbientSmoothing()
+{
+    if (isAmbientPlaying() && ambientTimer_ && !ambientTimer_->isActive())
+        ambientTimer_->start();
+}
+
+// -- engine-room bed --
+
+QString SoundEngine::engineRoomBedPath() const
+{
+    return appAudioPath(QLatin1String(kEngineRoomBedFile));
+}
+
+void SoundEngine::startEngineRoomBed()
+{
+    loadSettingsIfNeeded();
+    if (isEngineRoomPlaying() || minimalModeEnabled() || !engineRoomEnabled_ || muted_ || !categoryEnabled("ambient"))
+        return;
+    const QString path = engineRoomBedPath();
+    if (!cueFileExists(path)) {
+        logFormat(LogLevel::Warn, "SoundEngine: engine-room bed missing at {}", path.toStdString());
+        return;
+    }
+    if (!ensureDevice())
+        return;
+    std::unique_ptr<ma_sound> voice = openLoopingBed(&audio_->engine, path, audio_->group("ambient"));
+    if (!voice) {
+        logFormat(LogLevel::Warn, "SoundEngine: engine-room bed failed to open {}", path.toStdString());
+        return;
+    }
+    ma_sound_set_volume(voice.get(), engineRoomPersist_ ? kEngineRoomVolume : 0.0f);
+    if (ma_sound_start(voice.get()) != MA_SUCCESS) {
+        releaseVoice(voice);
+        return;
+    }
+    audio_->engineRoom = std::move(voice);
+    fadedOut_ = false;
+    if (!engineRoomPersist_)
+        startEngineRoomFade();
+    logFormat(LogLevel::Info, "SoundEngine: engine-room bed started ({}, mode={})", path.toStdString(),
+              engineRoomPersist_ ? "continuous" : "auto-fade");
+}
+
+void SoundEngine::startEngineRoomFade()
+{
+    fadeStartMs_ = nowMs();
+    if (!fadeTimer_) {
+        fadeTimer_ = new QTimer(this);
+        fadeTimer_->setInterval(kEngineRoomFadeTickMs);
+        connect(fadeTimer_, &QTimer::timeout, this, &SoundEngine::stepEngineRoomFade);
+    }
+    fadeTimer_->start();
+}
+
+float SoundEngine::engineRoomFadeVolume(int64_t elapsedMs)
+{
+    if (elapsedMs < 1500)
+        return kEngineRoomVolume * float(std::max<int64_t>(elapsedMs, 0)) / 1500.0f;
+    if (elapsedMs < 10500)
+        return kEngineRoomVolume;
+    if (elapsedMs < 17500)
+        return kEngineRoomVolume * (1.0f - float(elapsedMs - 10500) / 7000.0f);
+    return -1.0f;
+}
+
+void SoundEngine::stepEngineRoomFade()
+{
+    if (!isEngineRoomPlaying() || engineRoomPersist_) {
+        if (fadeTimer_)
+            fadeTimer_->stop();
+        if (isEngineRoomPlaying())
+            ma_sound_set_volume(audio_->engineRoom.get(), kEngineRoomVolume);
+        return;
+    }
+    const float volume = engineRoomFadeVolume(nowMs() - fadeStartMs_);
+    if (volume < 0) {
+        fadedOut_ = true;
+        stopEngineRoomBed();
+        return;
+    }
+    ma_sound_set_volume(audio_->engineRoom.get(), volume);
+}
+
+void SoundEngine::stopEngineRoomBed()
+{
+    if (fadeTimer_)
+        fadeTimer_->stop();
+    if (!isEngineRoomPlaying())
+        return;
+    releaseVoice(audio_->engineRoom);
+    logMessage(LogLevel::Info, "SoundEngine: engine-room bed stopped");
+}
+
+bool SoundEngine::isEngineRoomPlaying() const
+{
+    return audio_ && audio_->engineRoom;
+}
+
+// -- tick ticker --
+
+void SoundEngine::setMarketTickerEnabled(bool on)
+{
+    QSettings().setValue(QLatin1String(kAudioMarketTickerKey), on);
+    tickerEnabled_ = on;
+    if (on)
+        startMarketTicker();
+    else
+        stopMarketTicker();
+}
+
+void SoundEngine::startMarketTicker()
+{
+    if (minimalModeEnabled() || muted_ || !categoryEnabled("market") || !ensureDevice())
+        return;
+    stopMarketTicker();
+    std::unique_ptr<PcmRingSource> source = PcmRingSource::ring(kTickerRate, 2, kTickerRingSamples);
+    auto voice = std::make_unique<ma_sound>();
+    if (ma_sound_init_from_data_source(&audio_->engine, source->dataSource(), MA_SOUND_FLAG_NO_SPATIALIZATION,
+                                       audio_->group("market"), voice.get())
+        != MA_SUCCESS) {
+        logMessage(LogLevel::Warn, "SoundEngine: ticker voice init failed");
+        return;
+    }
+    audio_->tickerSource = std::move(source);
+    audio_->ticker = std::move(voice);
+    applyTickerVolume();
+    if (ma_sound_start(audio_->ticker.get()) != MA_SUCCESS) {
+        stopMarketTicker();
+        return;
+    }
+    tickRate_ = 0.0;
+    lastNoteMs_ = -1;
+    logMessage(LogLevel::Info, "SoundEngine: market tick ticker started");
+}
+
+void SoundEngine::stopMarketTicker()
+{
+    if (!audio_)
+        return;
+    // The voice lets go of the source before the source is freed.
+    releaseVoice(audio_->ticker);
+    audio_->tickerSource.reset();
+}
+
+bool SoundEngine::isMarketTickerRunning() const
+{
+    return isEngineOpen() && audio_->ticker;
+}
+
+PcmRingSource* SoundEngine::marketTickerSource()
+{
+    return isMarketTickerRunning() ? audio_->tickerSource.get() : nullptr;
+}
+
+void SoundEngine::applyTickerVolume()
+{
+    if (audio_ && audio_->ticker)
+        ma_sound_set_volume(audio_->ticker.get(), (speechDucked_ ? kTickerDuckFactor : 1.0f) * tickerVolume_);
+}
+
+void SoundEngine::noteMarketTicks(int upticks, int downticks, float intensity)
+{
+    PcmRingSource* ring = marketTickerSource();
+    if (!ring || muted_ || ring->capacity() == 0)
+        return;
+    // A batch is a delivery of prints; more than this many in one is no tape to sound.
+    constexpr int kMaxNotedPrints = 100000;
+    const int up = std::clamp(upticks, 0, kMaxNotedPrints);
+    const int down = std::clamp(downticks, 0, kMaxNotedPrints);
+    if (up + down <= 0)
+        return;
+    appendRecordedRequest(marketTicks_, MarketTicks{up, down, intensity});
+    if (ring->freeSamples() < kTickerClickSamples)
+        return;
+    const int64_t now = nowMs();
+    if (lastNoteMs_ >= 0) {
+        const double instant = double(up + down) * 1000.0 / double(std::max<int64_t>(now - lastNoteMs_, 1));
+        tickRate_ = 0.2 * std::min(instant, 1000.0) + 0.8 * tickRate_;
+    }
+    lastNoteMs_ = now;
+    const float x = std::isfinite(intensity) ? std::clamp(intensity, 0.0f, 1.0f) : 0.0f;
+    const double boost = tickRate_ > 8 ? std::min(1.0 + (tickRate_ - 8.0) / 40.0, 1.5) : 1.0;
+    const float gain = float((0.6 + 0.4 * x) * 0.22 * boost);
+    // Under heavy tape about 8 prints a second click, each louder.
+    const double keep = tickRate_ > 8 ? 8.0 / tickRate_ : 1.0;
+    for (int i = 0; i < up + down; ++i) {
+        if (keep < 1.0 && QRandomGenerator::global()->generateDouble() > keep)
+            continue;
+        if (!writeTickerClick(i < up, gain))
+            break;
+    }
+}
+
+bool SoundEngine::writeTickerClick(bool uptick, float gain)
+{
+    PcmRingSource* ring = audio_->tickerSource.get();
+    const double base = uptick ? 950.0 : 620.0;
+    const double ratio = uptick ? 30.0 / 19.0 : 20.0 / 31.0;
+    const float left = uptick ? 0.45f : 0.75f;
+    const float right = uptick ? 0.75f : 0.45f;
+    clickBuffer_.resize(kTickerClickSamples);
+    // The glide ratio^(i / 1728) and the decay e^(-t / 12 ms) advance by one factor a frame.
+    const double glideStep = std::pow(ratio, 1.0 / kTickerClickFrames);
+    const double decayStep = std::exp(-1.0 / (kTickerRate * 0.012));
+    double glide = 1.0;
+    double envelope = 1.0;
+    double phase = 0.0;
+    for (int i = 0; i < kTickerClickFrames; ++i, glide *= glideStep, envelope *= decayStep) {
+        const double t = double(i) / kTickerRate;
+        phase += base * glide * 2.0 * std::numbers::pi / kTickerRate;
+        const double attack = std::min(t / 0.002, 1.0);
+        const float sample = float(envelope * attack * std::sin(phase)) * gain;
+        clickBuffer_[std::size_t(2 * i)] = sample * left;
+        clickBuffer_[std::size_t(2 * i + 1)] = sample * right;
+    }
+    return ring->write(clickBuffer_.data(), kTickerClickSamples);
+}
+
+// -- speech stream --
+
+bool SoundEngine::openSpeechStream(int sampleRate, float gain)
+{
+    loadSettingsIfNeeded();
+    if (muted_ || !categoryEnabled("squawk") || !ensureDevice())
+        return false;
+    closeSpeechStream();
+    std::unique_ptr<PcmRingSource> source = PcmRingSource::speech(sampleRate);
+    auto voice = std::make_unique<ma_sound>();
+    if (ma_sound_init_from_data_source(&audio_->engine, source->dataSource(), MA_SOUND_FLAG_NO_SPATIALIZATION,
+                                       audio_->group("squawk"), voice.get())
+        != MA_SUCCESS) {
+        logMessage(LogLevel::Warn, "SoundEngine: speech voice init failed");
+        return false;
+    }
+    audio_->speechSource = std::move(source);
+    audio_->speech = std::move(voice);
+    ma_sound_set_volume(audio_->speech.get(), std::isfinite(gain) ? std::clamp(gain, 0.0f, 4.0f) : 0.0f);
+    if (ma_sound_start(audio_->speech.get()) != MA_SUCCESS) {
+        closeSpeechStream();
+        return false;
+    }
+    return true;
+}
+
+bool SoundEngine::pushSpeechPcm(const float* samples, qsizetype count)
+{
+    if (!audio_ || !audio_->speech || !samples || count <= 0)
+        return false;
+    return audio_->speechSource->push(samples, count);
+}
+
+void SoundEngine::finishSpeechStream()
+{
+    if (audio_ && audio_->speechSource)
+        audio_->speechSource->finish();
+}
+
+void SoundEngine::closeSpeechStream()
+{
+    if (!audio_)
+        return;
+    releaseVoice(audio_->speech);
+    audio_->speechSource.reset();
+}
+
+bool SoundEngine::isSpeechActive() const
+{
+    return audio_ && audio_->speech && !ma_sound_at_end(audio_->speech.get());
+}
+
+bool SoundEngine::closeSpeechStreamWhenPlayedOut()
+{
+    if (isSpeechActive())
+        return false;
+    closeSpeechStream();
+    return true;
+}
+
+void SoundEngine::setSpeechDucking(bool on)
+{
+    speechDucked_ = on;
+    wakeAmbientSmoothing();
+    applyTickerVolume();
+}
+
+// -- test seams --
+
+void SoundEngine::setDevicelessMix(bool on)
+{
+    if (on == devicelessMix_)
+        return;
+    shutdownDevice();
+    devicelessMix_ = on;
+}
+
+bool SoundEngine::mixFrames(float* out, int frames)
+{
+    if (!devicelessMix_ || !isEngineOpen() || !out || frames <= 0)
+        return false;
+    return ma_engine_read_pcm_frames(&audio_->engine, out, ma_uint64(frames), nullptr) == MA_SUCCESS;
+}
+
+float SoundEngine::ambientVoiceVolume() const
+{
+    return voiceVolume(audio_ ? audio_->ambient.get() : nullptr);
+}
+
+float SoundEngine::engineRoomVoiceVolume() const
+{
+    return voiceVolume(audio_ ? audio_->engineRoom.get() : nullptr);
+}
+
+float SoundEngine::marketTickerVoiceVolume() const
+{
+    return voiceVolume(audio_ ? audio_->ticker.get() : nullptr);
+}
+
+float SoundEngine::speechVoiceVolume() const
+{
+    return voiceVolume(audio_ ? audio_->speech.get() : nullptr);
+}
+
+bool SoundEngine::ambientBedStreamed() const
+{
+    return streamedFromDisk(audio_ ? audio_->ambient.get() : nullptr);
+}
+
+bool SoundEngine::engineRoomBedStreamed() const
+{
+    return streamedFromDisk(audio_ ? audio_->engineRoom.get() : nullptr);
+}
+
+int SoundEngine::speechStreamRate() const
+{
+    return audio_ && audio_->speechSource ? audio_->speechSource->sampleRate() : 0;
+}
+
 bool bootTheaterEnabled()
 {
-    return !minimalModeEnabled() && QSettings().value(QLatin1String(SoundEngine::kBootTheaterKey), true).toBool();
+    return !minimalModeEnabled() && QSettings().value(QLatin1String(kAudioBootTheaterKey), true).toBool();
 }
 
 bool bootTheaterFullEnabled()
 {
-    return !minimalModeEnabled() && QSettings().value(QLatin1String(SoundEngine::kBootTheaterFullKey), false).toBool();
+    return !minimalModeEnabled() && QSettings().value(QLatin1String(kAudioBootTheaterFullKey), false).toBool();
 }
 
 void playBootStageCue(int stage)

@@ -2,7 +2,9 @@
 // files and installed clips, mixed by category on an audio device opened on demand.
 #pragma once
 
+#include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEvent.h"
+#include "audio/SoundSettingsKeys.h"
 #include "ui/UiPrefs.h"
 
 #include <QCoreApplication>
@@ -23,9 +25,11 @@
 #include <vector>
 
 struct ma_engine;
+class QTimer;
 
 namespace veltrane {
 
+class PcmRingSource;
 class TonePlayer;
 
 // Where a cue file came from.
@@ -35,16 +39,6 @@ QString soundSourceLabel(SoundSource source);
 // Computed once per process: VELTRANE_SILENT, an offscreen platform or a screenshot mode.
 // While it holds no audio device is opened and nothing plays.
 bool isHeadlessAudioRun();
-
-// Decoded length of an audio file in seconds; 0 when it is missing or does not decode.
-double audioFileDurationSec(const QString& path);
-
-// A file's audio as mono float samples (channels averaged), at most its first 30 seconds.
-struct DecodedAudio {
-    std::vector<float> samples;
-    int sampleRate = 0;  // 22050 when the decoder reports none; 0 when nothing decoded
-};
-DecodedAudio decodeAudioFileMono(const QString& path);
 
 class SoundEngine : public QObject {
     Q_OBJECT
@@ -65,19 +59,6 @@ public:
     // Stops and frees every cue voice.
     void stopAll();
 
-    // The one speech stream: mono float samples pushed by a speech voice, played in the
-    // "squawk" category. Opening replaces any earlier stream.
-    static constexpr qsizetype kSpeechBufferLimit = 5760000;
-    bool openSpeechStream(int sampleRate, float gain);
-    // False without an open stream, after finish, for no samples or past the buffer limit.
-    bool pushSpeechPcm(const float* samples, int count);
-    // What is buffered plays out, then the stream is at its end.
-    void finishSpeechStream();
-    void closeSpeechStream();
-    bool isSpeechPlaying() const;
-    // Closes the stream once it has played out; false while it still plays.
-    bool closeSpeechStreamWhenPlayedOut();
-
     // The file play would use now and where it came from; loads settings first.
     QString cuePathFor(int event, SoundSource* source = nullptr);
     QString cuePathFor(SoundEvent event, SoundSource* source = nullptr)
@@ -95,11 +76,23 @@ public:
     void setEventGain(int event, float gain);
     void setDamping(float factor);
     float damping() const { return damping_; }
-    // While speech plays the background bed sits at kSpeechDuckGain of its own gain.
-    static constexpr float kSpeechDuckGain = 0.35f;
-    void setSpeechDucking(bool on) { speechDucked_ = on; }
+    // While speech plays the ambient bed glides toward a quarter of its gain and the ticker
+    // drops to 0.35 of its volume; the engine-room bed and the cues are not ducked.
+    void setSpeechDucking(bool on);
     bool isSpeechDucked() const { return speechDucked_; }
-    float bedGainFactor() const { return speechDucked_ ? kSpeechDuckGain : 1.0f; }
+
+    // The speech voices' stream: mono float samples pushed as they are synthesized, played
+    // in category "squawk". Underrun before finish is silence; the queue is bounded.
+    // Opening replaces any earlier stream; a push is refused without an open stream, after
+    // finish, for no samples or past the queue's bound.
+    static constexpr qsizetype kSpeechBufferLimit = 5760000;
+    bool openSpeechStream(int sampleRate, float gain);
+    bool pushSpeechPcm(const float* samples, qsizetype count);
+    void finishSpeechStream();
+    void closeSpeechStream();
+    bool isSpeechActive() const;
+    // Closes the stream once it has played out; false while it still plays.
+    bool closeSpeechStreamWhenPlayedOut();
 
     void setMuted(bool muted);
     // Reads the settings first: before they are loaded a muted user would read as unmuted.
@@ -108,6 +101,8 @@ public:
         loadSettingsIfNeeded();
         return muted_;
     }
+    // The flag as last read or set, without loading anything.
+    bool mutedFlag() const { return muted_; }
     // A mute for a while (filming) that stores nothing: a crash meanwhile leaves the
     // user's audio setting as it was.
     void setTransientMute(bool muted);
@@ -116,6 +111,7 @@ public:
 
     void setOutputDevice(const QString& name);
     QString outputDevice() const { return outputDevice_; }
+    float masterVolume() const { return masterVolume_; }
     QStringList outputDeviceNames() const;
 
     static bool isHeadless() { return isHeadlessAudioRun(); }
@@ -178,75 +174,95 @@ public:
     const QList<VoiceClip>& requestedVoiceClips() const { return voiceClips_; }
     void clearRequestedVoiceClips() { voiceClips_.clear(); }
 
-    static constexpr char kAmbientEnabledKey[] = "audio/ambient/enabled";
-    static constexpr char kAmbientFileKey[] = "audio/ambient/file";
-    static constexpr char kMarketCategoryEnabledKey[] = "audio/category/market/enabled";
+    static constexpr const char* kAmbientEnabledKey = kAudioAmbientEnabledKey;
+    static constexpr const char* kAmbientFileKey = kAudioAmbientFileKey;
+    static constexpr const char* kMarketTickerKey = kAudioMarketTickerKey;
     // The launch sound, and its multi-stage form.
-    static constexpr char kBootTheaterKey[] = "audio/boot_theater";
-    static constexpr char kBootTheaterFullKey[] = "audio/boot_theater_full";
+    static constexpr const char* kBootTheaterKey = kAudioBootTheaterKey;
+    static constexpr const char* kBootTheaterFullKey = kAudioBootTheaterFullKey;
 
-    // Ambient beds and the market ticker play nothing yet: their asks are kept and counted.
+    // -- the ambient bed: a user's looping file, streamed, following market activity --
     bool ambientEnabled() const { return ambientEnabled_; }
     QString ambientFile() const { return ambientFile_; }
-    void setAmbientEnabled(bool on)
-    {
-        QSettings().setValue(QLatin1String(kAmbientEnabledKey), on);
-        reloadSettings();
-    }
-    void refreshAmbient() { ++ambientRefreshes_; }
-    int ambientRefreshes() const { return ambientRefreshes_; }
-    void stopAmbient() { ++ambientStops_; }
-    int ambientStops() const { return ambientStops_; }
-    bool isAmbientPlaying() const { return false; }
-    bool marketCategoryEnabled() const { return categoryEnabled_.value(QStringLiteral("market"), true); }
-    void startEngineRoomBed() { ++bedStarts_; }
-    int engineRoomBedStarts() const { return bedStarts_; }
-    void stopEngineRoomBed() { ++bedStops_; }
-    int engineRoomBedStops() const { return bedStops_; }
-    // How busy the tape is, 0 to 1: the ambient bed's loudness target.
-    void setAmbientActivity(float activity)
-    {
-        ambientActivity_ = std::isfinite(activity) ? std::clamp(activity, 0.0f, 1.0f) : 0.0f;
-    }
+    float ambientGain() const { return ambientGain_; }
+    // Stores the switch, then reloads (which starts or stops the bed).
+    void setAmbientEnabled(bool on);
+    // Starts the bed when it is wanted and not playing (never in minimal mode); never stops it.
+    void refreshAmbient();
+    // The start itself, without the minimal-mode and wanted tests.
+    void startAmbient();
+    void stopAmbient();
+    bool isAmbientPlaying() const;
+    // How busy the tape is, 0 to 1: the bed's loudness target. Wakes the smoothing.
+    void setAmbientActivity(float activity);
     float ambientActivity() const { return ambientActivity_; }
+    float smoothedAmbientActivity() const { return smoothedActivity_; }
+    float ambientDuckGain() const { return duckGain_; }
+    // One step of the 120 ms smoothing (the timer calls it; tests step it).
+    void stepAmbientSmoothing();
+    bool ambientSmoothingActive() const;
 
-    static constexpr char kMarketTickerKey[] = "audio/market_ticker";
+    // -- the engine-room bed: the installed hum, continuous or fading in and out once --
+    // The folder "audio" beside the program (or as set) + "/ambient/engineroom.mp3".
+    QString engineRoomBedPath() const;
+    bool engineRoomEnabled() const { return engineRoomEnabled_; }
+    bool engineRoomPersist() const { return engineRoomPersist_; }
+    void startEngineRoomBed();
+    void stopEngineRoomBed();
+    bool isEngineRoomPlaying() const;
+    bool engineRoomFadedOut() const { return fadedOut_; }
+    // One step of the 50 ms fade (the timer calls it; tests step it under their clock).
+    void stepEngineRoomFade();
+    // The auto-fade's volume e ms after it began; negative once it has run out.
+    static float engineRoomFadeVolume(int64_t elapsedMs);
+
+    // -- the tick ticker: clicks synthesized into a 200 ms ring the device drains --
+    static constexpr int kTickerRate = 48000;
+    static constexpr int kTickerRingSamples = 19200;
+    static constexpr int kTickerClickFrames = 1728;
+    static constexpr int kTickerClickSamples = 2 * kTickerClickFrames;
+    // The stored switch.
+    bool marketTickerEnabled() const { return QSettings().value(QLatin1String(kMarketTickerKey), false).toBool(); }
+    float marketTickerVolume() const { return tickerVolume_; }
+    // Stores the switch, then starts or stops the ticker.
+    void setMarketTickerEnabled(bool on);
+    // Nothing in minimal mode, muted, with category "market" off or without a device.
+    void startMarketTicker();
+    void stopMarketTicker();
+    // The device is open and the ticker's voice runs.
+    bool isMarketTickerRunning() const;
+    // One batch of the watched prints: those above and below the print before, and an
+    // intensity of min(largest size / 20, 1).
+    void noteMarketTicks(int upticks, int downticks, float intensity);
+    double tickRate() const { return tickRate_; }
+    // The ticker's ring while it runs (tests drain it as the device would).
+    PcmRingSource* marketTickerSource();
+
     struct MarketTicks {
         int upticks = 0;
         int downticks = 0;
         float intensity = 0.0f;  // 0..1
         friend bool operator==(const MarketTicks&, const MarketTicks&) = default;
     };
-    // The ticker's own view of the device until the ticker has a voice; tests flip it.
-    bool isDeviceOpen() const { return tickerDeviceOpen_; }
-    void setDeviceOpen(bool open)
-    {
-        tickerDeviceOpen_ = open;
-        if (!open)
-            marketTickerRunning_ = false;
-    }
-    bool marketTickerEnabled() const { return QSettings().value(QLatin1String(kMarketTickerKey), false).toBool(); }
-    void setMarketTickerEnabled(bool on)
-    {
-        QSettings().setValue(QLatin1String(kMarketTickerKey), on);
-        on ? startMarketTicker() : stopMarketTicker();
-    }
-    // Runs only while switched on, unmuted, outside minimal mode, with the Market category
-    // on and with a device.
-    void startMarketTicker()
-    {
-        marketTickerRunning_ = marketTickerEnabled() && !muted_ && marketCategoryEnabled() && tickerDeviceOpen_
-                               && !minimalModeEnabled();
-    }
-    void stopMarketTicker() { marketTickerRunning_ = false; }
-    bool isMarketTickerRunning() const { return marketTickerRunning_; }
-    void noteMarketTicks(int upticks, int downticks, float intensity)
-    {
-        if (marketTickerRunning_)
-            marketTicks_.append(MarketTicks{upticks, downticks, intensity});
-    }
+    // What callers noted while the ticker ran, the latest 512, so that the wiring can be
+    // checked without listening.
     const QList<MarketTicks>& notedMarketTicks() const { return marketTicks_; }
     void clearMarketTicks() { marketTicks_.clear(); }
+
+    // Seam for tests: the engine mixes without any device (also in a silent run) and
+    // mixFrames pulls its stereo output as the device would, so that mixes can be read
+    // as numbers. Switching it off closes the engine.
+    void setDevicelessMix(bool on);
+    bool mixFrames(float* out, int frames);
+    // The current volumes of the beds', the ticker's and the speech voices; -1 without one.
+    float ambientVoiceVolume() const;
+    float engineRoomVoiceVolume() const;
+    float marketTickerVoiceVolume() const;
+    float speechVoiceVolume() const;
+    // Whether the beds play streamed from disk (never decoded whole).
+    bool ambientBedStreamed() const;
+    bool engineRoomBedStreamed() const;
+    int speechStreamRate() const;
 
 private:
     SoundEngine();
@@ -254,17 +270,27 @@ private:
 
     int64_t nowMs() const;
     bool ensureDevice();
+    bool openDeviceless();
+    void markEngineOpen();
     void shutdownDevice();
     bool startVoice(const QString& path, int category, float gain, bool stream, float pitch);
     bool playFallbackTone(int event);
     void applyVolumes();
+    void reconcileAfterReload(bool reload, bool ambientWasPlaying, const QString& previousAmbientFile);
+    bool ambientWanted() const;
+    bool tickerWanted() const;
+    bool engineRoomWanted() const;
+    void applyAmbientVolume();
+    void wakeAmbientSmoothing();
+    void startEngineRoomFade();
+    void applyTickerVolume();
+    bool writeTickerClick(bool uptick, float gain);
+    void stopBedsAndVoices();
     void loadSettingsIfNeeded();
     bool categoryEnabled(const char* key) const;
     bool eventEnabled(int event) const { return eventEnabled_.value(event, true); }
 
-    struct SpeechStream;
     std::unique_ptr<AudioState> audio_;
-    std::unique_ptr<SpeechStream> speech_;
     bool headlessDisabled_ = false;
     int attempts_ = 0;
     int64_t nextRetryAt_ = 0;
@@ -294,16 +320,26 @@ private:
     QList<SoundEvent> raised_;
     QList<VoiceClip> voiceClips_;
 
+    bool devicelessMix_ = false;
+
     bool ambientEnabled_ = false;
     QString ambientFile_;
-    int ambientRefreshes_ = 0;
-    int ambientStops_ = 0;
-    int bedStarts_ = 0;
-    int bedStops_ = 0;
+    float ambientGain_ = 1.0f;
     float ambientActivity_ = 0.0f;
+    float smoothedActivity_ = 0.0f;
+    float duckGain_ = 1.0f;
+    QTimer* ambientTimer_ = nullptr;
+    bool engineRoomEnabled_ = true;
+    bool engineRoomPersist_ = true;
+    bool fadedOut_ = false;
+    int64_t fadeStartMs_ = -1;
+    QTimer* fadeTimer_ = nullptr;
+    bool tickerEnabled_ = false;
+    float tickerVolume_ = 0.5f;
+    double tickRate_ = 0.0;
+    int64_t lastNoteMs_ = -1;
     QList<MarketTicks> marketTicks_;
-    bool tickerDeviceOpen_ = true;
-    bool marketTickerRunning_ = false;
+    std::vector<float> clickBuffer_;
 };
 
 // The launch sound and its full theatre: off in minimal mode, else the stored switches.

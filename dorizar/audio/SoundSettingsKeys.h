@@ -9,6 +9,16 @@ inline constexpr char kAudioEnabledKey[] = "audio/enabled";
 inline constexpr char kAudioOutputDeviceKey[] = "audio/output_device";
 inline constexpr char kAudioMasterVolumeKey[] = "audio/master_volume";
 inline constexpr char kAudioFolderKey[] = "audio/folder";
+// The ambient bed's subgroup and, beside it, the engine-room bed's own switch "audio/ambient".
+inline constexpr char kAudioAmbientEnabledKey[] = "audio/ambient/enabled";
+inline constexpr char kAudioAmbientFileKey[] = "audio/ambient/file";
+inline constexpr char kAudioAmbientGainKey[] = "audio/ambient/gain";
+inline constexpr char kAudioEngineRoomKey[] = "audio/ambient";
+inline constexpr char kAudioEngineRoomPersistKey[] = "audio/ambient_persist";
+inline constexpr char kAudioMarketTickerKey[] = "audio/market_ticker";
+inline constexpr char kAudioMarketTickerVolumeKey[] = "audio/market_ticker_volume";
+inline constexpr char kAudioBootTheaterKey[] = "audio/boot_theater";
+inline constexpr char kAudioBootTheaterFullKey[] = "audio/boot_theater_full";
 
 // "audio/event/<event key>/<field>": enabled, file, gain.
 inline QString soundEventSettingKey(const char* eventKey, const char* field)

@@ -1429,6 +1429,8 @@ public:
     // The market ticker's reference: the symbol it follows and its last price (0: none yet).
     QString tickerSymbol;
     double tickerLastPrice = 0.0;
+    // Prints a second, eased: the ambient bed's activity.
+    double smoothedPrintRate = 0.0;
     struct MarketTicks {
         int upticks = 0;
         int downticks = 0;

@@ -178,9 +178,10 @@ void offerContextMenu(QPushButton* button, MainShellWindow* shell, Builder build
 
 // -- what the buttons show --
 
+// A muted ticker keeps its voice but sounds nothing.
 bool tapeAudible(const SoundEngine& sound)
 {
-    return sound.isDeviceOpen() && sound.isMarketTickerRunning();
+    return sound.isMarketTickerRunning() && !sound.mutedFlag();
 }
 
 TapeAudioState tapeAudioState(const SoundEngine& sound)

@@ -38,8 +38,6 @@ constexpr char kEngineHeartbeatSymbol[] = "heartbeat";
 // Drains a second at full pace: a drain's event count times this is a rate.
 constexpr double kFeedDrainsPerSecond = 60.0;
 constexpr double kFeedRateEase = 0.05;
-// The rate at which the ambient bed plays at half activity.
-constexpr double kFeedHalfActivityRate = 300.0;
 
 constexpr char kFeedDrainCaption[] = "FEED %1us";
 constexpr char kFeedLiveCaption[] = "FEED LIVE";
@@ -129,8 +127,6 @@ void MainShellWindow::onCoalescerBatchDrained(int eventsDrained, int microsElaps
         return;
     setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedDrainCaption)).arg(microsElapsed));
     smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - smoothedFeedRate) * kFeedRateEase;
-    const auto activity = static_cast<float>(smoothedFeedRate / (smoothedFeedRate + kFeedHalfActivityRate));
-    SoundEngine::instance().setAmbientActivity(std::clamp(activity, 0.0f, 1.0f));
     if (aliveLayer)
         aliveLayer->setFeedRate(smoothedFeedRate);
 }

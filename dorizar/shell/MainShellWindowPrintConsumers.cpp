@@ -22,6 +22,15 @@
 
 namespace veltrane {
 
+namespace {
+
+constexpr double kPrintDeliveriesPerSecond = 60.0;
+constexpr double kPrintRateEase = 0.05;
+// The print rate at which the ambient bed plays at half activity.
+constexpr double kHalfActivityPrintRate = 300.0;
+
+} // namespace
+
 void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
 {
     if (!tradeBus)
@@ -50,7 +59,10 @@ void MainShellWindow::onTradesForOrderFlow(const QList<TradeTick>& batch)
 void MainShellWindow::onTradesForMarketTicker(const QList<TradeTick>& batch)
 {
     SoundEngine& sound = SoundEngine::instance();
-    if (!sound.isDeviceOpen() || !sound.isMarketTickerRunning())
+    // The ambient bed follows the tape: deliveries come 60 times a second, the rate is eased.
+    smoothedPrintRate += (double(batch.size()) * kPrintDeliveriesPerSecond - smoothedPrintRate) * kPrintRateEase;
+    sound.setAmbientActivity(float(smoothedPrintRate / (smoothedPrintRate + kHalfActivityPrintRate)));
+    if (!sound.isMarketTickerRunning())
         return;
     const QString active = symbolBus ? symbolBus->symbol() : QString();
     const MarketTicks ticks = countMarketTicks(active, batch);

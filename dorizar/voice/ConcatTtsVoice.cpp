@@ -1,5 +1,6 @@
 #include "voice/ConcatTtsVoice.h"
 
+#include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
@@ -480,17 +481,18 @@ ConcatTtsVoice::Splice ConcatTtsVoice::spliceClipFiles(const QList<QStringList>&
     for (const QStringList& sentence : sentences) {
         for (qsizetype i = 0; i < sentence.size(); ++i) {
             const QString& key = sentence.at(i);
-            DecodedAudio decoded = decodeAudioFileMono(voicepacks::clipPath(appFragDir(), key));
-            if (decoded.samples.empty() || decoded.sampleRate <= 0) {
+            int decodedRate = 0;
+            const QList<float> samples = decodeAudioFileMono(voicepacks::clipPath(appFragDir(), key), &decodedRate);
+            if (samples.isEmpty() || decodedRate <= 0) {
                 out.failedKey = key;
                 out.pcm.clear();
                 return out;
             }
             if (out.sampleRate == 0)
-                out.sampleRate = decoded.sampleRate;
-            std::vector<float> clip = decoded.sampleRate == out.sampleRate
-                                          ? std::move(decoded.samples)
-                                          : resampleLinear(decoded.samples, decoded.sampleRate, out.sampleRate);
+                out.sampleRate = decodedRate;
+            std::vector<float> clip(samples.cbegin(), samples.cend());
+            if (decodedRate != out.sampleRate)
+                clip = resampleLinear(clip, decodedRate, out.sampleRate);
             clip = trimSilence(clip, out.sampleRate);
             if (clip.empty())
                 continue;
@@ -670,7 +672,7 @@ bool ConcatTtsVoice::isSpeaking() const
         return system_->isSpeaking();
     if (streamOpen || splicing_)
         return true;
-    return SoundEngine::instance().isSpeechPlaying();
+    return SoundEngine::instance().isSpeechActive();
 }
 
 void ConcatTtsVoice::poll()

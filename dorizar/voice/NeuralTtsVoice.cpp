@@ -377,7 +377,7 @@ bool NeuralTtsVoice::isSpeaking() const
 {
     if (inFlight > 0 || streamOpen)
         return true;
-    return SoundEngine::instance().isSpeechPlaying();
+    return SoundEngine::instance().isSpeechActive();
 }
 
 void NeuralTtsVoice::poll()

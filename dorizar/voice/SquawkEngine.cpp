@@ -1,5 +1,6 @@
 #include "voice/SquawkEngine.h"
 
+#include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"

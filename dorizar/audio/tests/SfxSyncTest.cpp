@@ -164,6 +164,55 @@ TEST_F(SfxSyncTest, ASecondCheckWhileOneRunsDoesNothing)
     EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/manifest.json")).size(), 1);
 }
 
+// A cue's file goes into the request path as it stands, so only a plain relative name
+// under "/sfx/" is fetched; the rest of the manifest still syncs.
+TEST_F(SfxSyncTest, CueFilesThatWouldLeaveTheFolderAreSkipped)
+{
+    const QByteArray fresh("RIFF-fill");
+    const char* unsafe[] = {"../secret.wav", "packs/../../x.wav", "packs\\x.wav", "x.wav?token=1", "x.wav#frag",
+                            "/etc/x.wav", "packs/x\x01.wav", "packs/x\n.wav"};
+    QJsonObject events{{QStringLiteral("order_fill"), cueEntry(QStringLiteral("packs/order_fill.wav"), sfxDigest(fresh))}};
+    int index = 0;
+    for (const char* file : unsafe)
+        events.insert(QStringLiteral("cue_%1").arg(index++), cueEntry(QString::fromLatin1(file), sfxDigest(fresh)));
+    serveManifest(events);
+    serveCue(QStringLiteral("packs/order_fill.wav"), fresh);
+
+    SfxSync sfx;
+    sync(sfx);
+    EXPECT_EQ(readCue("order_fill"), fresh);
+    const QList<standin::HttpRequest> requests = standin.recorder().requests();
+    ASSERT_EQ(requests.size(), 2) << "the manifest and the one plain cue";
+    EXPECT_EQ(requests.last().path(), QStringLiteral("/sfx/packs/order_fill.wav"));
+    for (int i = 0; i < index; ++i) {
+        SCOPED_TRACE(unsafe[i]);
+        EXPECT_FALSE(QFile::exists(cueFile(QStringLiteral("cue_%1").arg(i).toLatin1().constData())));
+        EXPECT_TRUE(logged(QStringLiteral("SfxSync: cue cue_%1 names an unsafe file — skipped").arg(i).toStdString()));
+    }
+}
+
+TEST_F(SfxSyncTest, ACueOverSixteenMebibytesIsAbortedAndTheNextOneStillComes)
+{
+    const QByteArray huge(int(SfxSync::kMaxCueBytes) + 1, 'R');
+    const QByteArray click("RIFF-click");
+    writeCue("alert", "RIFF-old");
+    serveManifest({
+        {QStringLiteral("alert"), cueEntry(QStringLiteral("alert.wav"), sfxDigest(huge))},
+        {QStringLiteral("ui_click"), cueEntry(QStringLiteral("ui_click.wav"), sfxDigest(click))},
+    });
+    serveCue(QStringLiteral("alert.wav"), huge);
+    serveCue(QStringLiteral("ui_click.wav"), click);
+
+    SfxSync sfx;
+    QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+    sync(sfx);
+    EXPECT_EQ(readCue("alert"), QByteArray("RIFF-old")) << "the old cue stays";
+    EXPECT_EQ(readCue("ui_click"), click);
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated.at(0).at(0).toInt(), 1);
+    EXPECT_TRUE(logged("SfxSync: cue alert is over 16 MiB — dropped"));
+}
+
 // The stand-in's own pack, as every start syncs it: each cue it lists lands in the hosted
 // folder with the manifest's digest, and a second sync finds nothing to do.
 TEST_F(SfxSyncTest, TheStandinsOwnPackSyncsWholeAndThenStaysPut)

@@ -1,5 +1,5 @@
-// What the squawk asks of the sound engine: a cue's length, ducking under speech and a
-// clamped damping factor.
+// What the squawk asks of the sound engine: a cue's length and a clamped damping factor.
+#include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 
 #include "AudioTestApp.h"
@@ -33,36 +33,10 @@ TEST(SoundEngineSpeechTest, AudioFileDurationIsTheDecodedLengthOrZero)
     EXPECT_EQ(audioFileDurationSec(QString()), 0.0);
 }
 
-TEST(SoundEngineSpeechTest, DecodedAudioIsMonoAtTheFileRateOrNothing)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString clip = dir.filePath(QStringLiteral("clip.wav"));
-    ASSERT_TRUE(testing_support::writeSilentWav(clip, 2205, 44100));
-    const DecodedAudio decoded = decodeAudioFileMono(clip);
-    EXPECT_EQ(decoded.sampleRate, 44100);
-    EXPECT_EQ(decoded.samples.size(), 2205u);
-    for (const QString& bad : {QString(), dir.filePath(QStringLiteral("missing.wav"))}) {
-        const DecodedAudio none = decodeAudioFileMono(bad);
-        EXPECT_TRUE(none.samples.empty());
-        EXPECT_EQ(none.sampleRate, 0);
-    }
-    const QString garbage = dir.filePath(QStringLiteral("garbage.mp3"));
-    QFile file(garbage);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not audio at all");
-    file.close();
-    EXPECT_EQ(decodeAudioFileMono(garbage).sampleRate, 0);
-}
-
-TEST(SoundEngineSpeechTest, SpeechDucksTheBedAndDampingIsClamped)
+TEST(SoundEngineSpeechTest, DampingIsClampedToZeroToOne)
 {
     audioTestApp();
     SoundEngine& sound = SoundEngine::instance();
-    sound.setSpeechDucking(true);
-    EXPECT_FLOAT_EQ(sound.bedGainFactor(), 0.35f);
-    sound.setSpeechDucking(false);
-    EXPECT_FLOAT_EQ(sound.bedGainFactor(), 1.0f);
 
     const struct {
         float factor;

@@ -1,3 +1,4 @@
+#include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 #include "AudioTestApp.h"
 #include "audio/SoundManager.h"
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariant>
 #include <QtEndian>
 
 #include <miniaudio.h>
@@ -51,8 +53,9 @@ protected:
         IsolatedHomeFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
         SoundEngine& sound = SoundEngine::instance();
-        sound.setMuted(false);
+        // The folder first: unmuting starts the engine-room bed found there.
         sound.setAudioDir(dir.filePath(QStringLiteral("audio")));
+        sound.setMuted(false);
         sound.setHostedPackDir(QString());
         sound.forgetFactoryPack();
         sound.reloadSettings();
@@ -252,6 +255,7 @@ TEST_F(SoundEngineTest, BootStageCuesFollowTheLaunchSoundSwitches)
     sound.clearRaisedEvents();
     playBootStageCue(1);
     EXPECT_TRUE(sound.raisedEvents().isEmpty()) << "launch sound off";
+    EXPECT_FALSE(logged("BootSequence: stage")) << "a silent run plays no stage, so none is logged";
 }
 
 TEST_F(SoundEngineTest, PaletteCuesResolveOnlyForEventsThatHaveOne)
@@ -327,6 +331,121 @@ TEST_F(SoundEngineTest, StoredGainsAndVolumesAreClampedWhenRead)
     }
 }
 
+TEST_F(SoundEngineTest, WithNoKeysEverySettingTakesItsDefault)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    QSettings().clear();
+    sound.reloadSettings();
+    EXPECT_FALSE(sound.isMuted());
+    EXPECT_FLOAT_EQ(sound.masterVolume(), 0.8f);
+    EXPECT_TRUE(sound.outputDevice().isEmpty());
+    for (int event = 0; event < kSoundEventCount; ++event) {
+        const SoundEventRow* row = soundEventRow(event);
+        EXPECT_FLOAT_EQ(sound.eventGain(event), 1.0f) << row->key;
+    }
+    EXPECT_TRUE(sound.uiClicksEnabled());
+    EXPECT_FALSE(sound.ambientEnabled());
+    EXPECT_TRUE(sound.ambientFile().isEmpty());
+    EXPECT_FLOAT_EQ(sound.ambientGain(), 1.0f);
+    EXPECT_TRUE(sound.engineRoomEnabled());
+    EXPECT_TRUE(sound.engineRoomPersist()) << "continuous";
+    EXPECT_FALSE(sound.marketTickerEnabled());
+    EXPECT_FLOAT_EQ(sound.marketTickerVolume(), 0.5f);
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/enabled"))) << "reading writes no setting";
+
+    // The fallback tones follow the switch as it is read.
+    QSettings().setValue(QStringLiteral("audio/enabled"), false);
+    sound.reloadSettings();
+    EXPECT_FALSE(SoundManager::instance().isEnabled());
+    QSettings().setValue(QStringLiteral("audio/enabled"), true);
+    sound.reloadSettings();
+    EXPECT_TRUE(SoundManager::instance().isEnabled());
+}
+
+TEST_F(SoundEngineTest, BedAndTickerLevelsAreClampedWhenRead)
+{
+    struct Case {
+        const char* name;
+        QVariant ambientGain;
+        QVariant tickerVolume;
+        QVariant master;
+        float gain, volume, masterVolume;
+    };
+    const Case cases[] = {
+        {"over the top", 10, 2, 3, 4.0f, 1.0f, 1.0f},
+        {"under the floor", 0.1, -1, -0.5, 0.25f, 0.0f, 0.0f},
+        {"in range", 2.5, 0.3, 0.6, 2.5f, 0.3f, 0.6f},
+        {"not a number", QStringLiteral("nan"), QStringLiteral("nan"), QStringLiteral("nan"), 1.0f, 1.0f, 1.0f},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings settings;
+        settings.setValue(QStringLiteral("audio/ambient/gain"), c.ambientGain);
+        settings.setValue(QStringLiteral("audio/market_ticker_volume"), c.tickerVolume);
+        settings.setValue(QStringLiteral("audio/master_volume"), c.master);
+        sound.reloadSettings();
+        EXPECT_FLOAT_EQ(sound.ambientGain(), c.gain);
+        EXPECT_FLOAT_EQ(sound.marketTickerVolume(), c.volume);
+        EXPECT_FLOAT_EQ(sound.masterVolume(), c.masterVolume);
+    }
+}
+
+// Cue files older versions stored as an event's own are cleared, so the event reaches
+// today's sources; any other pick stays.
+TEST_F(SoundEngineTest, LegacyDefaultCuesAreClearedAtReload)
+{
+    struct Case {
+        const char* event;
+        const char* stored;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"order_fill", "/opt/veltrane/audio/sfx/trade-fill-v2.wav", true},
+        {"order_fill", "sfx/pro-trade-fill.wav", true},
+        {"flatten", "sfx/trade-flatten.wav", true},
+        {"order_cancel", "C:/Sounds/sfx/pro-trade-cancel.wav", true},
+        {"order_fill", "/home/me/fills/fill.wav", false},
+        {"order_fill", "sfx/pro-trade-cancel.wav", false},
+        {"order_fill", "sfx/TRADE-FILL-V2.wav", false},
+        {"alert", "sfx/trade-fill-v2.wav", false},
+    };
+    SoundEngine& sound = SoundEngine::instance();
+    writeCueFile(path("audio/sfx/trade-fill-anime.wav"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + c.stored);
+        const QString key = QStringLiteral("audio/event/%1/file").arg(QLatin1String(c.event));
+        QSettings().setValue(key, QString::fromLatin1(c.stored));
+        sound.reloadSettings();
+        EXPECT_EQ(QSettings().contains(key), !c.removed);
+        QSettings().remove(key);
+    }
+    // A cleared legacy pick falls through to the palette.
+    QSettings().setValue(QStringLiteral("audio/event/order_fill/file"), path("audio/sfx/trade-fill-v2.wav"));
+    writeCueFile(path("audio/sfx/trade-fill-v2.wav"));
+    sound.reloadSettings();
+    SoundSource source = SoundSource::YourPick;
+    EXPECT_TRUE(sound.cuePathFor(SoundEvent::order_fill, &source).endsWith(QLatin1String("trade-fill-anime.wav")));
+    EXPECT_EQ(source, SoundSource::ShipPalette);
+}
+
+TEST_F(SoundEngineTest, UiSoundsSwitchTheClickTabAndMenuTogether)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setUiSoundsEnabled(false);
+    EXPECT_FALSE(sound.uiClicksEnabled());
+    sound.clearRaisedEvents();
+    sound.play(SoundEvent::ui_tab);
+    sound.play(SoundEvent::ui_menu);
+    sound.play(SoundEvent::ui_dock_open);
+    EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::ui_dock_open});
+    EXPECT_FALSE(QSettings().value(QStringLiteral("audio/event/ui_menu/enabled")).toBool());
+    sound.reloadSettings();
+    EXPECT_FALSE(sound.uiClicksEnabled()) << "stored, not only in memory";
+    sound.setUiSoundsEnabled(true);
+    EXPECT_TRUE(sound.uiClicksEnabled());
+}
+
 TEST_F(SoundEngineTest, SetEventGainClampsAndStores)
 {
     SoundEngine& sound = SoundEngine::instance();
@@ -361,15 +480,12 @@ TEST_F(SoundEngineTest, MuteStoresTheSwitchAndTellsTheListener)
     SoundEngine& sound = SoundEngine::instance();
     QList<bool> told;
     sound.setMuteListener([&told](bool muted) { told.append(muted); });
-    const int bedStarts = sound.engineRoomBedStarts();
     sound.setMuted(true);
     EXPECT_FALSE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_FALSE(SoundManager::instance().isEnabled());
-    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts);
     sound.setMuted(false);
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
     EXPECT_TRUE(SoundManager::instance().isEnabled());
-    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
     EXPECT_EQ(told, (QList<bool>{true, false}));
     sound.setMuteListener({});
     sound.setMuted(true);
@@ -382,7 +498,6 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     SoundEngine& sound = SoundEngine::instance();
     QList<bool> told;
     sound.setMuteListener([&told](bool muted) { told.append(muted); });
-    const int bedStarts = sound.engineRoomBedStarts();
     sound.setTransientMute(true);
     EXPECT_TRUE(sound.isMuted());
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
@@ -393,7 +508,6 @@ TEST_F(SoundEngineTest, TransientMuteSilencesWithoutStoringTheSwitch)
     sound.setTransientMute(false);
     EXPECT_FALSE(sound.isMuted());
     EXPECT_TRUE(QSettings().value(QStringLiteral("audio/enabled")).toBool());
-    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
     EXPECT_EQ(told, (QList<bool>{true, true, false}));
     // A user who muted stays muted through a clip.
     sound.setMuted(true);
@@ -613,7 +727,7 @@ TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
     EXPECT_FALSE(sound.pushSpeechPcm(block.data(), int(block.size()))) << "no stream open";
     ASSERT_NO_FATAL_FAILURE(openOnTheNullBackend(sound));
     ASSERT_TRUE(sound.openSpeechStream(1000, 9.0f)) << "rate and gain are clamped, not refused";
-    EXPECT_TRUE(sound.isSpeechPlaying());
+    EXPECT_TRUE(sound.isSpeechActive());
     EXPECT_TRUE(sound.pushSpeechPcm(block.data(), int(block.size())));
     EXPECT_FALSE(sound.pushSpeechPcm(nullptr, 10));
     EXPECT_FALSE(sound.pushSpeechPcm(block.data(), 0));
@@ -622,7 +736,7 @@ TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
     EXPECT_TRUE(sound.pushSpeechPcm(big.data(), int(big.size()) - 441));
     EXPECT_FALSE(sound.pushSpeechPcm(block.data(), 1)) << "the buffer is full";
     sound.closeSpeechStream();
-    EXPECT_FALSE(sound.isSpeechPlaying());
+    EXPECT_FALSE(sound.isSpeechActive());
 
     ASSERT_TRUE(sound.openSpeechStream(22050, 1.0f));
     sound.finishSpeechStream();

@@ -10,14 +10,17 @@
 #include "voice/VoiceAssistant.h"
 
 #include "ShellTestSupport.h"
+#include "SilentWav.h"
 
 #include <QAction>
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -37,6 +40,7 @@ protected:
         // Leave the engines as an empty profile reads them for the suites that follow.
         QSettings().clear();
         resetEngines();
+        SoundEngine::instance().setDevicelessMix(false);
         ShellFixture::TearDown();
     }
 
@@ -45,7 +49,9 @@ protected:
     {
         SoundEngine& sound = SoundEngine::instance();
         sound.setMuted(false);
-        sound.setDeviceOpen(true);
+        sound.setAudioDir(QString());
+        // Mixed without a device, so that the ticker and the beds really run.
+        sound.setDevicelessMix(true);
         sound.stopMarketTicker();
         sound.clearMarketTicks();
         sound.reloadSettings();
@@ -135,7 +141,7 @@ TEST_F(AudioTogglesTest, ATapeClickSwitchesTheTickerAndSaysWhatItDid)
         QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabledBefore);
         setMinimal(c.minimal);
         sound.setMuted(c.muted);
-        sound.setDeviceOpen(c.deviceOpen);
+        sound.setDevicelessMix(c.deviceOpen);
         shell->tickerLastPrice = 101.25;
 
         shell->tapeAudioButton->click();
@@ -208,22 +214,30 @@ TEST_F(AudioTogglesTest, TheSquawkButtonSwitchesCalloutsAndTicksTogether)
 
 TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
 {
+    QTemporaryDir beds;
+    ASSERT_TRUE(QDir().mkpath(beds.filePath(QStringLiteral("audio/ambient"))));
+    ASSERT_TRUE(testing_support::writeSilentWav(beds.filePath(QStringLiteral("audio/ambient/engineroom.mp3")), 4410));
+    ASSERT_TRUE(testing_support::writeSilentWav(beds.filePath(QStringLiteral("harbour.wav")), 4410));
     QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), true);
+    QSettings().setValue(QLatin1String(SoundEngine::kAmbientFileKey), beds.filePath(QStringLiteral("harbour.wav")));
     SoundEngine& sound = SoundEngine::instance();
+    sound.setAudioDir(beds.filePath(QStringLiteral("audio")));
+    sound.setAmbientEnabled(true);
+    sound.startEngineRoomBed();
     sound.startMarketTicker();
+    ASSERT_TRUE(sound.isEngineRoomPlaying());
+    ASSERT_TRUE(sound.isAmbientPlaying());
     const auto shell = makeShell();
     shell->voiceAssistant = new VoiceAssistant(shell.get());
     shell->voiceAssistant->setState(VoiceAssistant::Speaking);
-    const int bedStops = sound.engineRoomBedStops();
-    const int ambientStops = sound.ambientStops();
     testing_support::SquawkTestRig squawk;
     SquawkEngine::instance().announceAlertBreak(QStringLiteral("ES"), 5000, 0.25);
 
     shell->setMinimalMode(true);
 
     EXPECT_TRUE(minimalModeEnabled());
-    EXPECT_EQ(sound.engineRoomBedStops(), bedStops + 1);
-    EXPECT_EQ(sound.ambientStops(), ambientStops + 1);
+    EXPECT_FALSE(sound.isEngineRoomPlaying());
+    EXPECT_FALSE(sound.isAmbientPlaying());
     EXPECT_FALSE(sound.isMarketTickerRunning());
     EXPECT_EQ(SquawkEngine::instance().pendingCount(), 0) << "minimal mode silences the squawk";
     EXPECT_GE(squawk.voice->stops, 1);
@@ -240,11 +254,9 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     ASSERT_NE(callouts, nullptr);
     EXPECT_FALSE(callouts->isChecked());
 
-    const int bedStarts = sound.engineRoomBedStarts();
-    const int ambientRefreshes = sound.ambientRefreshes();
     shell->setMinimalMode(false);
-    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
-    EXPECT_EQ(sound.ambientRefreshes(), ambientRefreshes + 1);
+    EXPECT_TRUE(sound.isEngineRoomPlaying());
+    EXPECT_TRUE(sound.isAmbientPlaying());
     EXPECT_TRUE(sound.isMarketTickerRunning());
     EXPECT_FALSE(shell->aliveLayer->quiet);
     EXPECT_EQ(message(*shell), QStringLiteral("Minimal mode OFF — the ship is back"));
@@ -384,7 +396,7 @@ TEST_F(AudioTogglesTest, ATapeTestStopsAsSoonAsTheTickerFallsSilentAndKeepsAUser
 
     shell->startTapeTest();
     shell->stepTapeTest();
-    sound.setDeviceOpen(false);
+    sound.setDevicelessMix(false);
     shell->stepTapeTest();
     EXPECT_EQ(sound.notedMarketTicks().size(), 1);
     EXPECT_EQ(shell->tapeTestTimer, nullptr);

@@ -159,13 +159,12 @@ TEST_F(FeedLivenessTest, EngineEventsShareTheDrainThatLightsTheFeedChipAndSetsTh
         << feedCaption().toStdString();
     // Three events in one drain: 5% of the way from 0 to 180 a second.
     EXPECT_DOUBLE_EQ(shell->smoothedFeedRate, 9.0);
-    EXPECT_FLOAT_EQ(SoundEngine::instance().ambientActivity(), float(9.0 / 309.0));
     ASSERT_TRUE(shell->aliveLayer);
     EXPECT_DOUBLE_EQ(shell->aliveLayer->targetLevel, 9.0 / 309.0);
     EXPECT_GT(shell->aliveLayer->heartbeatMs, 0) << "the heartbeat reached the alive layer";
 }
 
-TEST_F(FeedLivenessTest, SixtyEventsADrainSettleTheRateAt3600AndTheBedAtTwelveThirteenths)
+TEST_F(FeedLivenessTest, SixtyEventsADrainSettleTheRateAt3600)
 {
     startShell();
     shell->smoothedFeedRate = 0.0;
@@ -175,7 +174,6 @@ TEST_F(FeedLivenessTest, SixtyEventsADrainSettleTheRateAt3600AndTheBedAtTwelveTh
         shell->tickCoalescer->onDrainTimer();
     }
     EXPECT_NEAR(shell->smoothedFeedRate, 3600.0, 1.0);
-    EXPECT_NEAR(SoundEngine::instance().ambientActivity(), 3600.0 / 3900.0, 1e-3);
 }
 
 TEST_F(FeedLivenessTest, ANegativeRoundTripLeavesTheShownTimeAlone)

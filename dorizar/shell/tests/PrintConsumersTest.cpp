@@ -40,7 +40,7 @@ void resetPrintConsumers()
     studies::StudyMarketFeed::instance().reset();
     SoundEngine& sound = SoundEngine::instance();
     sound.setMuted(false);
-    sound.setDeviceOpen(true);
+    sound.setDevicelessMix(true);
     sound.stopMarketTicker();
     sound.clearMarketTicks();
 }
@@ -67,6 +67,7 @@ protected:
     void TearDown() override
     {
         resetPrintConsumers();
+        SoundEngine::instance().setDevicelessMix(false);
         StreamSourcesShellFixture::TearDown();
         setDepthClockMs(0);
     }
@@ -212,9 +213,10 @@ TEST_F(PrintConsumersTest, TickerSoundsTheActiveSymbolsUpAndDownTicks)
         shell->tickerSymbol.clear();
         shell->tickerLastPrice = 0;
         sound.clearMarketTicks();
-        sound.setDeviceOpen(true);
+        sound.setDevicelessMix(true);
         sound.setMarketTickerEnabled(c.tickerRunning);
-        sound.setDeviceOpen(c.deviceOpen);
+        if (!c.deviceOpen)
+            sound.setDevicelessMix(false);
         shell->symbolBus->setSymbol(QString::fromUtf8(c.active));
 
         drainThroughBus(c.batch);
@@ -251,10 +253,30 @@ TEST_F(PrintConsumersTest, TheTickerStartsOnlyWhenSwitchedOnUnmutedWithADeviceOu
         QSettings().setValue(QStringLiteral("ui/minimal_mode"), c.minimalMode);
         QSettings().setValue(QLatin1String(SoundEngine::kMarketTickerKey), c.enabled);
         sound.setMuted(c.muted);
-        sound.setDeviceOpen(c.deviceOpen);
-        sound.startMarketTicker();
+        sound.setDevicelessMix(c.deviceOpen);
+        sound.setMarketTickerEnabled(c.enabled);
         EXPECT_EQ(sound.isMarketTickerRunning(), c.running);
     }
+}
+
+// The ambient bed's activity is a / (a + 300) of the eased print rate, ticker on or off.
+TEST_F(PrintConsumersTest, PrintDeliveriesSetTheAmbientActivity)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    shell->smoothedPrintRate = 0.0;
+    drainThroughBus({print("ES", 100), print("ES", 101), print("NQ", 18000)});
+    // Three prints in one delivery: 5% of the way from 0 to 180 a second.
+    EXPECT_DOUBLE_EQ(shell->smoothedPrintRate, 9.0);
+    EXPECT_FLOAT_EQ(sound.ambientActivity(), float(9.0 / 309.0));
+
+    std::vector<TradeTick> sixty;
+    for (int i = 0; i < 60; ++i)
+        sixty.push_back(print("ES", 100 + i));
+    for (int delivery = 0; delivery < 300; ++delivery)
+        drainThroughBus(sixty);
+    EXPECT_NEAR(shell->smoothedPrintRate, 3600.0, 1.0);
+    EXPECT_NEAR(sound.ambientActivity(), 3600.0 / 3900.0, 1e-3) << "twelve thirteenths";
+    sound.setAmbientActivity(0.0f);
 }
 
 TEST_F(PrintConsumersTest, AChangeOfActiveSymbolResetsTheTickersLastPrice)

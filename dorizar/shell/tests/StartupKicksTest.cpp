@@ -23,6 +23,7 @@
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
+#include "SilentWav.h"
 #include "StreamServerFixture.h"
 
 #include <DockWidget.h>
@@ -226,7 +227,12 @@ TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
     shell->wakeWord = wake;
     shell->voiceAssistant = assistant;
     SoundEngine& sound = SoundEngine::instance();
-    const int bedStarts = sound.engineRoomBedStarts();
+    // Mixed without a device and with a bed of its own, so that the bed and the ticker really start.
+    QTemporaryDir audio;
+    ASSERT_TRUE(QDir().mkpath(audio.filePath(QStringLiteral("ambient"))));
+    ASSERT_TRUE(testing_support::writeSilentWav(audio.filePath(QStringLiteral("ambient/engineroom.mp3")), 4410));
+    sound.setAudioDir(audio.path());
+    sound.setDevicelessMix(true);
 
     shell->deferStartupKicks();
     EXPECT_EQ(kickDelays(), (std::vector<int>{5000, 6000, 7000, 14000, 8000}));
@@ -239,9 +245,11 @@ TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
     EXPECT_EQ(wake->preferenceApplications(), 1);
     // A headless run starts no helper, but the warm-up was asked for.
     EXPECT_TRUE(logged("LlmEngine: warmUp skipped (headless/harness run — LLM helper not spawned)"));
-    EXPECT_EQ(sound.engineRoomBedStarts(), bedStarts + 1);
+    EXPECT_TRUE(sound.isEngineRoomPlaying());
     EXPECT_TRUE(sound.settingsLoaded());
     EXPECT_TRUE(sound.isMarketTickerRunning());
+    sound.setDevicelessMix(false);
+    sound.setAudioDir(QString());
     EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [](const auto& t) { return t.second.startsWith("Voice"); }));
 }
 
