@@ -718,7 +718,7 @@ TEST_F(SoundDeviceChild, DefaultOpenNeverLandsOnTheNullBackend)
 }
 
 // A speech voice's stream: pushed samples play in the squawk category until the stream
-// is finished and played out; the buffer bound and the finished mark refuse more.
+// is finished and played out; the finished mark refuses more.
 TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
 {
     SoundEngine& sound = SoundEngine::instance();
@@ -731,10 +731,9 @@ TEST_F(SoundDeviceChild, SpeechStreamTakesSamplesUntilFinishedOrFull)
     EXPECT_TRUE(sound.pushSpeechPcm(block.data(), int(block.size())));
     EXPECT_FALSE(sound.pushSpeechPcm(nullptr, 10));
     EXPECT_FALSE(sound.pushSpeechPcm(block.data(), 0));
-    const std::vector<float> big(std::size_t(SoundEngine::kSpeechBufferLimit), 0.0f);
-    EXPECT_FALSE(sound.pushSpeechPcm(big.data(), int(big.size()))) << "441 held plus the limit is past it";
-    EXPECT_TRUE(sound.pushSpeechPcm(big.data(), int(big.size()) - 441));
-    EXPECT_FALSE(sound.pushSpeechPcm(block.data(), 1)) << "the buffer is full";
+    // The queue's bound is the ring source's own test: here the device drains it meanwhile.
+    const std::vector<float> big(std::size_t(SoundEngine::kSpeechBufferLimit) + 1, 0.0f);
+    EXPECT_FALSE(sound.pushSpeechPcm(big.data(), qsizetype(big.size()))) << "more than the queue holds at once";
     sound.closeSpeechStream();
     EXPECT_FALSE(sound.isSpeechActive());
 
