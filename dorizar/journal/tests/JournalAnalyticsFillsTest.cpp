@@ -354,7 +354,7 @@ TEST_F(JournalAnalyticsFillsChild, BracketedLiveTradesAreHeldToTheirPlanOnTheBar
     EXPECT_EQ(view.planOutcomes.size(), 1);
 }
 
-class JournalAnalyticsFillsStandin : public JournalAnalyticsFillsChild {
+class JournalAnalyticsFillsStandinChild : public JournalAnalyticsFillsChild {
 protected:
     void SetUp() override
     {
@@ -370,7 +370,7 @@ protected:
     testing_support::StandinBackend backend;
 };
 
-TEST_F(JournalAnalyticsFillsStandin, TheBoardsFetchTheRecordedBookAndBarsOverTheSocket)
+TEST_F(JournalAnalyticsFillsStandinChild, TheBoardsFetchTheRecordedBookAndBarsOverTheSocket)
 {
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
     const int64_t openMs = now - 600000;
@@ -422,7 +422,7 @@ TEST_F(JournalAnalyticsFillsStandin, TheBoardsFetchTheRecordedBookAndBarsOverThe
         EXPECT_NE(PlanOutcome(outcome.outcome), PlanOutcome::NoTape) << "the tape has bars after each entry";
 }
 
-TEST_F(JournalAnalyticsFillsStandin, ASymbolWithAControlByteIsNeverSent)
+TEST_F(JournalAnalyticsFillsStandinChild, ASymbolWithAControlByteIsNeverSent)
 {
     const int64_t openMs = QDateTime::currentMSecsSinceEpoch() - 600000;
     trip(QStringLiteral("AB\tC"), live, 1, 10.0, 11.0, openMs, 9.0, 12.0);
@@ -451,7 +451,7 @@ TEST_P(JournalAnalyticsFillsWidget, PassesInAChild)
 std::vector<std::string> analyticsFillsChildren()
 {
     std::vector<std::string> names;
-    for (const char* suite : {"JournalAnalyticsFillsChild", "JournalAnalyticsFillsStandin"}) {
+    for (const char* suite : {"JournalAnalyticsFillsChild", "JournalAnalyticsFillsStandinChild"}) {
         for (const std::string& name : testing_support::childTestNames(suite))
             names.push_back(std::string(suite) + "." + name);
     }
