@@ -69,7 +69,7 @@ QFont sized(const QFont& base, double points, int weight = QFont::Normal)
     return font;
 }
 
-struct StatChip {
+struct GexStatChip {
     QString label;
     QString value;
     QColor colour;
@@ -94,7 +94,7 @@ void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, b
     painter.drawText(rect, Qt::AlignCenter, text);
 }
 
-void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<StatChip>& rows, int minimumWidth,
+void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexStatChip>& rows, int minimumWidth,
                   int offset, const ChartTheme& theme)
 {
     if (rows.isEmpty())
@@ -103,7 +103,7 @@ void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<Stat
     painter.setFont(sized(painter.font(), 6.6));
     const QFontMetrics metrics(painter.font());
     int label = 0, value = 0;
-    for (const StatChip& row : rows) {
+    for (const GexStatChip& row : rows) {
         label = std::max(label, metrics.horizontalAdvance(translate(row.label)));
         value = std::max(value, metrics.horizontalAdvance(translate(row.value)));
     }
@@ -114,7 +114,7 @@ void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<Stat
     painter.setPen(argb(theme.borderStrong));
     painter.drawRect(box);
     int y = box.top() + 4;
-    for (const StatChip& row : rows) {
+    for (const GexStatChip& row : rows) {
         painter.setPen(QColor(138, 146, 156));
         painter.drawText(QRect(frame.plot.left() + 14, y, labelColumn, 11), Qt::AlignLeft | Qt::AlignVCenter, translate(row.label));
         painter.setPen(row.colour);
@@ -230,7 +230,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     symbolMenuRect = hits.titleRect;
 
     // Status chips.
-    QList<StatChip> chips;
+    QList<GexStatChip> chips;
     const QColor chipWhite(232, 236, 242);
     if (f.history)
         chips.append({translate(QStringLiteral("HISTORY")), scrubComputedMs > 0 ? clockText(scrubComputedMs) : QStringLiteral("…"),
@@ -290,7 +290,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         const QFont regular = sized(baseFont, 7.8);
         const QFont bold = sized(baseFont, 7.8, QFont::Bold);
         int x = 9;
-        for (const StatChip& chip : std::as_const(chips)) {
+        for (const GexStatChip& chip : std::as_const(chips)) {
             const int lw = QFontMetrics(regular).horizontalAdvance(chip.label);
             const int vw = QFontMetrics(bold).horizontalAdvance(chip.value);
             if (x + lw + vw + 5 > limit)
@@ -769,7 +769,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
 
     // Stats box of the centred views.
     if (f.wide && centred && !f.history) {
-        QList<StatChip> rows;
+        QList<GexStatChip> rows;
         const QString unit = viewMode == Delta ? QStringLiteral("Δ") : QStringLiteral("γ");
         double sumNet = 0, sumVolume = 0, bestUp = 0, bestDown = 0, upStrike = 0, downStrike = 0;
         bool anyOi = false;
