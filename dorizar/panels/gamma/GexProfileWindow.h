@@ -265,6 +265,7 @@ protected:
 private:
     void repaint();
     void runQueuedScrub();
+    QMenu* makePopupMenu();
     void fillSymbolMenu(QMenu& menu);
     void pinFromMenu(const QString& chosen);
     void clearHover();

@@ -7,7 +7,11 @@
 #include "GammaTestApp.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -319,6 +323,54 @@ TEST_F(PaintedGammaWindow, ChipsSwitchTheViewAndAQuickChipOfTheShownSymbolPinsNo
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->symbolChipRects[1].center());
     ASSERT_EQ(pinned.count(), 1);
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
+}
+
+// Both menus are up when their handler returns: no nested loop runs behind the live plot.
+TEST_F(PaintedGammaWindow, TheMenusOpenWithoutANestedLoopAndActOnTheirChoice)
+{
+    window->show();
+    render();
+    bool handlerRunning = false;
+    // Fires only inside a nested loop; it then closes the menu so the handler can return.
+    QTimer::singleShot(0, window.get(), [&handlerRunning] {
+        EXPECT_FALSE(handlerRunning) << "the menu ran its own loop";
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    handlerRunning = true;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), window->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(window.get(), &event);
+    handlerRunning = false;
+    EXPECT_TRUE(event.isAccepted());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the context menu is up as the handler returns";
+    QStringList texts;
+    QAction* full = nullptr;
+    for (QAction* action : menu->actions()) {
+        texts << action->text();
+        if (action->menu() && action->text() == QStringLiteral("View"))
+            full = action->menu()->actions().value(1);
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("View"), QStringLiteral("0DTE lens"), QStringLiteral("Arm gamma alerts"),
+                                  QStringLiteral("Reset view"), QString(), QStringLiteral("Symbol")}));
+    ASSERT_NE(full, nullptr);
+    full->trigger();
+    EXPECT_EQ(window->viewMode, int(Full));
+    const QPointer<QMenu> closed(menu);
+    menu->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull()) << "a closed menu is not kept";
+
+    handlerRunning = true;
+    window->openSymbolMenu(window->mapToGlobal(QPoint(10, 10)));
+    handlerRunning = false;
+    auto* symbols = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(symbols, nullptr);
+    QSignalSpy pinned(window.get(), &GexProfileWindow::pinnedSymbolChanged);
+    symbols->actions().value(1)->trigger();
+    EXPECT_EQ(pinned.count(), 1);
+    symbols->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(GexProfileWindowTest, AnEmptyPanelSaysItAwaitsGamma)
