@@ -3,7 +3,9 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
+#include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 #include <QPainter>
 
 #include <algorithm>
@@ -134,6 +136,120 @@ QList<GexStrike> sortedStrikeRows(QList<GexStrike> rows)
 {
     std::sort(rows.begin(), rows.end(), [](const GexStrike& a, const GexStrike& b) { return a.strike < b.strike; });
     return rows;
+}
+
+QTimeZone gexNewYorkZone()
+{
+    const QTimeZone zone("America/New_York");
+    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
+}
+
+int newYorkMinuteOfDay(double timeMs)
+{
+    const QTime time = QDateTime::fromMSecsSinceEpoch(qint64(timeMs), gexNewYorkZone()).time();
+    return time.hour() * 60 + time.minute();
+}
+
+double levelsAxisStart(double t0, double t1, const QList<GexWallTrailPoint>& trail)
+{
+    if (!(t0 < t1))
+        return t0;
+    const QTimeZone zone = gexNewYorkZone();
+    const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(t1), zone).date();
+    const double sessionStart = double(QDateTime(day, QTime(8, 0), zone).toMSecsSinceEpoch());
+    const auto after = std::count_if(trail.begin(), trail.end(),
+                                     [sessionStart](const GexWallTrailPoint& point) { return point.t >= sessionStart; });
+    constexpr double kSixHoursMs = 21600000.0;
+    return after < 5 ? std::max(t0, t1 - kSixHoursMs) : std::max(t0, sessionStart);
+}
+
+std::pair<double, double> regularSessionSpan(const QList<QPointF>& spotTrail)
+{
+    double first = 0.0, last = 0.0;
+    for (const QPointF& point : spotTrail) {
+        const int minute = newYorkMinuteOfDay(point.x());
+        if (minute < 570 || minute > 959)
+            continue;
+        if (first == 0.0)
+            first = point.x();
+        last = point.x();
+    }
+    return {first, last};
+}
+
+double snapToStep(double value, double step)
+{
+    if (!(step > 0))
+        return value;
+    return std::round(value / step) * step;
+}
+
+QList<double> consensusLevels(const QList<GexSeriesPoint>& points)
+{
+    constexpr qsizetype kWindow = 15;
+    QList<double> consensus;
+    consensus.reserve(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const qsizetype from = std::max<qsizetype>(0, i - (kWindow - 1));
+        double best = points[from].value;
+        int bestCount = 0;
+        for (qsizetype c = from; c <= i; ++c) {
+            int count = 0;
+            for (qsizetype k = from; k <= i; ++k)
+                count += points[k].value == points[c].value;
+            if (count > bestCount) {
+                best = points[c].value;
+                bestCount = count;
+            }
+        }
+        consensus.append(best);
+    }
+    return consensus;
+}
+
+QList<GexConsensusRun> consensusRuns(const QList<GexSeriesPoint>& points, const QList<double>& consensus)
+{
+    constexpr double kGapMs = 300000.0;
+    QList<GexConsensusRun> runs;
+    const qsizetype n = std::min(points.size(), consensus.size());
+    if (n == 0)
+        return runs;
+    GexConsensusRun open{consensus[0], points[0].t, points[0].t};
+    for (qsizetype i = 1; i < n; ++i) {
+        if (consensus[i] == open.level && points[i].t - open.endMs <= kGapMs) {
+            open.endMs = points[i].t;
+            continue;
+        }
+        runs.append(open);
+        open = {consensus[i], points[i].t, points[i].t};
+    }
+    runs.append(open);
+    return runs;
+}
+
+QList<double> rollingMedian5(const QList<double>& values)
+{
+    QList<double> medians;
+    medians.reserve(values.size());
+    const qsizetype n = values.size();
+    for (qsizetype j = 0; j < n; ++j) {
+        QList<double> window(values.begin() + std::max<qsizetype>(0, j - 2),
+                             values.begin() + std::min<qsizetype>(n - 1, j + 2) + 1);
+        std::sort(window.begin(), window.end());
+        medians.append(window.at(window.size() / 2));
+    }
+    return medians;
+}
+
+QString projectionHorizonLabel(int minutes)
+{
+    if (minutes == 0)
+        return QStringLiteral("NOW");
+    if (minutes < 60)
+        return QStringLiteral("+%1m").arg(minutes);
+    if (minutes % 60 == 0)
+        return QStringLiteral("+%1h").arg(minutes / 60);
+    return QStringLiteral("+%1h%2").arg(minutes / 60).arg(minutes % 60);
 }
 
 } // namespace veltrane

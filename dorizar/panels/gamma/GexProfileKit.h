@@ -8,12 +8,14 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 
 #include <utility>
 
 class QPainter;
+class QTimeZone;
 
 namespace veltrane {
 
@@ -76,5 +78,39 @@ QColor priorAgeColour(int minutes);
 std::pair<double, double> projectionRowBand(const GexPlotFrame& frame, const QList<double>& spots, int i);
 
 QList<GexStrike> sortedStrikeRows(QList<GexStrike> rows);
+
+// New York, or the system zone where the zone database lacks it.
+QTimeZone gexNewYorkZone();
+// Hour × 60 + minute of the instant in New York.
+int newYorkMinuteOfDay(double timeMs);
+// The start of the level-history axis ending at t1: the 08:00 New York session start once
+// five trail points lie after it, else at most the last six hours.
+double levelsAxisStart(double t0, double t1, const QList<GexWallTrailPoint>& trail);
+// First and last trail time inside 09:30-15:59 New York; {0, 0} when none.
+std::pair<double, double> regularSessionSpan(const QList<QPointF>& spotTrail);
+
+// One point of a level-history series: its time and its value.
+struct GexSeriesPoint {
+    double t = 0.0;
+    double value = 0.0;
+};
+// The value snapped to the nearest multiple of `step` (halves away from zero).
+double snapToStep(double value, double step);
+// For each point, the most frequent value of the trailing 15 points; ties go to the one
+// first in the window.
+QList<double> consensusLevels(const QList<GexSeriesPoint>& points);
+// A consensus line's horizontal runs: a run ends where the level changes or the trail
+// has a gap over five minutes. Each run is (level, first time, last time).
+struct GexConsensusRun {
+    double level = 0.0;
+    double startMs = 0.0;
+    double endMs = 0.0;
+};
+QList<GexConsensusRun> consensusRuns(const QList<GexSeriesPoint>& points, const QList<double>& consensus);
+// The median of each point's five-point neighbourhood (index size / 2 of the sorted window).
+QList<double> rollingMedian5(const QList<double>& values);
+
+// "NOW", "+30m", "+1h", "+1h30": the label of a projection horizon in minutes.
+QString projectionHorizonLabel(int minutes);
 
 } // namespace veltrane

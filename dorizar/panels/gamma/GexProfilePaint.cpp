@@ -125,7 +125,364 @@ void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexS
     painter.restore();
 }
 
+QColor withAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(alpha));
+    return colour;
+}
+
+// Draws the polyline gathered so far when it has more than one point, then starts afresh.
+void flushPolyline(QPainter& painter, QPolygonF& line)
+{
+    if (line.size() > 1)
+        painter.drawPolyline(line);
+    line.clear();
+}
+
+// The open run of a consensus line, at least 2.5 px long, when its level is on the plot.
+void finishConsensusSegment(QPainter& painter, const GexPlotFrame& frame, const GexConsensusRun& run)
+{
+    if (run.level < frame.low || run.level > frame.high)
+        return;
+    const double y = priceToY(frame, run.level);
+    const double x0 = timeToX(frame, run.startMs);
+    const double x1 = std::max(timeToX(frame, run.endMs), x0 + 2.5);
+    painter.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
+
+// One wall series of the level history: raw dots at the snapped values, then the
+// consensus step line over them.
+void drawConsensusMajor(QPainter& painter, const GexPlotFrame& frame, const QList<GexSeriesPoint>& points,
+                        const QColor& colour, double width)
+{
+    if (points.isEmpty())
+        return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(colour, 0.3));
+    for (const GexSeriesPoint& point : points)
+        if (point.value >= frame.low && point.value <= frame.high)
+            painter.drawEllipse(QPointF(timeToX(frame, point.t), priceToY(frame, point.value)), 1.1, 1.1);
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(withAlpha(colour, 0.9), width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
+    painter.setPen(pen);
+    for (const GexConsensusRun& run : consensusRuns(points, consensusLevels(points)))
+        finishConsensusSegment(painter, frame, run);
+}
+
+QString signedCountText(double value)
+{
+    return (value < 0 ? QStringLiteral("−") : QStringLiteral("+")) + dense::formatCount(std::abs(value));
+}
+
 } // namespace
+
+void GexProfileWindow::drawLevelHistory(QPainter& painter, const GexPlotFrame& frame) const
+{
+    if (!timeAxisValid || wallTrail.isEmpty())
+        return;
+    painter.save();
+    const double step = strikeStep();
+    const auto series = [&](double GexWallTrailPoint::*member) {
+        QList<GexSeriesPoint> points;
+        for (const GexWallTrailPoint& point : wallTrail)
+            if (point.t >= timeAxisStartMs && point.t <= timeAxisEndMs && point.*member > 0)
+                points.append({point.t, snapToStep(point.*member, step)});
+        return points;
+    };
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::callWall), uiPalette().positive, 2.0);
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::putWall), uiPalette().negative, 2.0);
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::callWallVol), QColor(108, 178, 255), 1.4);
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::putWallVol), QColor(255, 108, 122), 1.4);
+
+    const QColor amber(232, 185, 35);
+    QList<double> times, values;
+    for (const GexWallTrailPoint& point : wallTrail)
+        if (point.t >= timeAxisStartMs && point.t <= timeAxisEndMs && point.zeroGamma > 0) {
+            times.append(point.t);
+            values.append(point.zeroGamma);
+        }
+    const auto inRange = [&frame](double v) { return v >= frame.low && v <= frame.high; };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(amber, 0.26));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (inRange(values[i]))
+            painter.drawEllipse(QPointF(timeToX(frame, times[i]), priceToY(frame, values[i])), 1.0, 1.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(amber, 0.9), 1.3));
+    const QList<double> medians = rollingMedian5(values);
+    QPolygonF line;
+    double previous = 0.0;
+    for (qsizetype i = 0; i < medians.size(); ++i) {
+        if (!inRange(medians[i])) {
+            flushPolyline(painter, line);
+            continue;
+        }
+        if (!line.isEmpty() && times[i] - previous > 300000)
+            flushPolyline(painter, line);
+        line << QPointF(timeToX(frame, times[i]), priceToY(frame, medians[i]));
+        previous = times[i];
+    }
+    flushPolyline(painter, line);
+    painter.restore();
+}
+
+void GexProfileWindow::drawPositioningBars(QPainter& painter, const GexPlotFrame& frame, bool wide, const QFont& baseFont)
+{
+    const QRect& plot = frame.plot;
+    const auto inRange = [&frame](double p) { return p >= frame.low && p <= frame.high; };
+    double maxAbs = 0.0;
+    int rowsInRange = 0;
+    for (const GexPositioningStrike& row : positioning.strikes)
+        if (inRange(row.strike)) {
+            maxAbs = std::max(maxAbs, std::abs(row.netSigned));
+            ++rowsInRange;
+        }
+    if (positioning.strikes.isEmpty() || maxAbs == 0.0) {
+        painter.setPen(QColor(112, 118, 128));
+        painter.drawText(plot, Qt::AlignCenter, translate(QStringLiteral("Positioning est. pending\nbuilds during equity option hours")));
+        return;
+    }
+    const double centre = frame.centreX();
+    const auto xOf = [&](double v) { return centre + v / maxAbs * plot.width() * 0.46; };
+    painter.save();
+    if (wide) {
+        painter.setFont(sized(baseFont, 6.6));
+        for (double v : {-maxAbs, -maxAbs / 2, 0.0, maxAbs / 2, maxAbs}) {
+            const double x = xOf(v);
+            painter.setPen(QPen(argb(theme.borderStrong), 1));
+            painter.drawLine(QPointF(x, plot.top() - 4), QPointF(x, plot.top()));
+            const QString label = v == 0.0 ? QStringLiteral("0")
+                                           : (v < 0 ? QStringLiteral("−") : QString()) + dense::formatCount(std::abs(v));
+            painter.setPen(argb(theme.fgDimmed));
+            painter.drawText(QRectF(x - 26, plot.top() - 15, 52, 10), Qt::AlignHCenter | Qt::AlignBottom, label);
+        }
+        painter.setPen(QPen(isLightTheme() ? uiPalette().border : QColor(34, 40, 50), 1));
+        painter.drawLine(QPointF(centre, plot.top()), QPointF(centre, plot.bottom()));
+    }
+    const double share = double(plot.height()) / std::max(rowsInRange, 1);
+    const double barHeight = std::clamp(share * 0.62, 1.4, 5.0);
+    const double rowHeight = std::clamp(share, 4.0, 16.0);
+    for (const GexPositioningStrike& row : positioning.strikes) {
+        if (!inRange(row.strike))
+            continue;
+        const double y = priceToY(frame, row.strike);
+        strikeRowZones.append({QRectF(plot.left(), y - rowHeight / 2, plot.width(), rowHeight), row.strike});
+        if (row.netSigned == 0)
+            continue;
+        const double length = std::max(1.2, std::abs(xOf(row.netSigned) - centre));
+        const QColor colour = withAlpha(row.netSigned >= 0 ? QColor(108, 178, 255) : QColor(255, 108, 122), 0.9);
+        painter.fillRect(QRectF(row.netSigned < 0 ? centre - length : centre, y - barHeight / 2, length, barHeight), colour);
+    }
+    painter.restore();
+}
+
+void GexProfileWindow::drawProjectionGrid(QPainter& painter, const GexPlotFrame& frame, const QFont& baseFont) const
+{
+    const QRect& plot = frame.plot;
+    const bool drawable = projection.present && projection.spotAxis.size() > 1 && !projection.horizonsMin.isEmpty();
+    if (!drawable) {
+        drawPlotTitle(painter, QRectF(plot), translate(QStringLiteral("NO PROJECTION")));
+        painter.save();
+        painter.setFont(sized(baseFont, 8));
+        painter.setPen(uiPalette().textDim);
+        painter.drawText(QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14), Qt::AlignHCenter | Qt::AlignTop,
+                         projection.refusal.isEmpty()
+                             ? translate(QStringLiteral("the gamma feed did not publish a projection for this cycle"))
+                             : projection.refusal);
+        painter.restore();
+        return;
+    }
+    painter.save();
+    const QList<double>& axis = projection.spotAxis;
+    const int horizons = int(projection.horizonsMin.size());
+    const double w = double(plot.width()) / horizons;
+    double peak = 0.0;
+    for (const QList<double>& row : projection.netGex)
+        for (double v : row)
+            peak = std::max(peak, std::abs(v));
+    if (peak > 0) {
+        painter.setClipRect(plot);
+        for (int h = 0; h < horizons && h < projection.netGex.size(); ++h) {
+            const QList<double>& row = projection.netGex.at(h);
+            for (int i = 0; i < int(axis.size()) && i < int(row.size()); ++i) {
+                const double v = row.at(i);
+                if (v == 0)
+                    continue;
+                const auto [y0, y1] = projectionRowBand(frame, axis, i);
+                const QColor colour = withAlpha(v > 0 ? uiPalette().positive : uiPalette().negative,
+                                                std::min(1.0, std::abs(v) / peak) * 0.8 + 0.1);
+                painter.fillRect(QRectF(plot.left() + h * w, std::min(y0, y1), w, std::abs(y1 - y0)), colour);
+            }
+        }
+        painter.setClipping(false);
+    }
+    painter.setPen(QPen(argb(theme.borderStrong), 1));
+    for (int h = 1; h < horizons; ++h)
+        painter.drawLine(QPointF(plot.left() + h * w, plot.bottom()), QPointF(plot.left() + h * w, plot.top()));
+
+    const QColor amber(232, 185, 35);
+    const auto flipAt = [&](int h) { return h < projection.flip.size() ? projection.flip.at(h) : 0.0; };
+    const auto onPlot = [&](double price) { return price > 0 && price >= frame.low && price <= frame.high; };
+    painter.setPen(QPen(amber, 1.4));
+    QPolygonF line;
+    for (int h = 0; h < horizons; ++h) {
+        if (!onPlot(flipAt(h))) {
+            flushPolyline(painter, line);
+            continue;
+        }
+        line << QPointF(plot.left() + (h + 0.5) * w, priceToY(frame, flipAt(h)));
+    }
+    flushPolyline(painter, line);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(amber);
+    for (int h = 0; h < horizons; ++h)
+        if (onPlot(flipAt(h)))
+            painter.drawEllipse(QPointF(plot.left() + (h + 0.5) * w, priceToY(frame, flipAt(h))), 2.4, 2.4);
+    painter.setBrush(Qt::NoBrush);
+
+    painter.setFont(sized(baseFont, 8));
+    for (int h = 0; h < horizons; ++h) {
+        const double x = plot.left() + (h + 0.5) * w;
+        painter.setPen(QPen(argb(theme.borderStrong), 1));
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
+        painter.setPen(argb(theme.fgDimmed));
+        painter.drawText(QRectF(x - w / 2, plot.bottom() + 5, w, 12), Qt::AlignHCenter | Qt::AlignTop,
+                         projectionHorizonLabel(projection.horizonsMin.at(h)));
+        if (w >= 44 && h < projection.liveContracts.size())
+            painter.drawText(QRectF(x - w / 2, plot.top() + 2, w, 11), Qt::AlignHCenter | Qt::AlignTop,
+                             translate(QStringLiteral("%1 live")).arg(projection.liveContracts.at(h)));
+        if (h < projection.expiredOiShare.size() && projection.expiredOiShare.at(h) > 0.005)
+            painter.drawText(QRectF(x - w / 2, plot.top() + 13, w, 11), Qt::AlignHCenter | Qt::AlignTop,
+                             translate(QStringLiteral("%1% of OI settled"))
+                                 .arg(QString::number(projection.expiredOiShare.at(h) * 100, 'f', 0)));
+    }
+    painter.restore();
+}
+
+void GexProfileWindow::drawProjectionStats(QPainter& painter, const GexPlotFrame& frame) const
+{
+    const QColor grey(160, 165, 170);
+    const QColor up(108, 178, 255), down(255, 108, 122);
+    QList<GexStatChip> rows;
+    rows.append({QStringLiteral("measured"), QStringLiteral("live book / our tape"), grey});
+    if (gammaVol.valid) {
+        rows.append({QStringLiteral("γ / RV"), signedCountText(gammaVol.ratio), gammaVol.ratio >= 0 ? up : down});
+        rows.append({QStringLiteral("net γ Σ"), signedCountText(gammaVol.totalGex), gammaVol.totalGex >= 0 ? up : down});
+        rows.append({QStringLiteral("RV ann."),
+                     QStringLiteral("%1%").arg(QString::number(gammaVol.realizedVolPct, 'f', gammaVol.realizedVolPct < 10 ? 2 : 1)),
+                     QColor(212, 223, 232)});
+    } else {
+        rows.append({QStringLiteral("γ / RV"), QStringLiteral("withheld"), argb(theme.fgDimmed)});
+        rows.append({QStringLiteral("reason"), gammaVol.note.isEmpty() ? QStringLiteral("no local tape samples yet") : gammaVol.note,
+                     argb(theme.fgDimmed)});
+    }
+    rows.append({QStringLiteral("sample"),
+                 translate(QStringLiteral("%1 · %2s of tape")).arg(gammaVol.samples).arg(gammaVol.spanMs / 1000), grey});
+    if (gammaVol.valid && gammaVolCount > 1)
+        rows.append({translate(QStringLiteral("seen since %1")).arg(clockText(gammaVolSinceMs)),
+                     QStringLiteral("%1 … %2").arg(dense::formatCount(gammaVolMin), dense::formatCount(gammaVolMax)), grey});
+    drawStatsBox(painter, frame, rows, 212, 30, theme);
+}
+
+QString GexProfileWindow::titleLineText(int strikesBeyondView, double displaySpot) const
+{
+    QString text;
+    if (viewMode == Positioning) {
+        text = translate(QStringLiteral("POSITIONING (DELAYED est.) — session signed option volume · + buy-pressure est. right · "
+                                        "− sell-pressure est. left · vwap-vs-mid heuristic · %1"))
+                   .arg(positioningSourceLabel(positioning, true));
+    } else if (viewMode == Projection) {
+        if (projection.present) {
+            const QString rates = projection.hasAssumptions
+                                      ? QStringLiteral("r %1% · q %2%").arg(QString::number(projection.riskFree * 100, 'f', 2),
+                                                                          QString::number(projection.dividendYield * 100, 'f', 2))
+                                      : translate(QStringLiteral("r/q not stated"));
+            QStringList parts{translate(QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
+                                                       "each spot × horizon · %1 · %2 · %3 contracts · %4 OI"))
+                                  .arg(projectionBasisLabel(projection), rates, QString::number(projection.contracts),
+                                       dense::formatCount(projection.totalOi))};
+            const int decimals = symbol_ == QLatin1String("ES") ? 2 : 0;
+            if (displaySpot > 0 && !projection.spotAxis.isEmpty() &&
+                (displaySpot < projection.spotAxis.first() || displaySpot > projection.spotAxis.last()))
+                parts << translate(QStringLiteral("price %1 is off this grid (centred %2)"))
+                             .arg(priceText(displaySpot, decimals), priceText(projection.spotRef, decimals));
+            if (projection.stale)
+                parts << translate(QStringLiteral("rate assumptions unreviewed"));
+            parts << translate(QStringLiteral("+γ blue · −γ red · amber = projected zero-γ"));
+            text = parts.join(QStringLiteral(" · "));
+        } else if (projection.refusal.isEmpty()) {
+            text = translate(QStringLiteral("γ PROJECTION (MODEL) — no projection in this payload"));
+        } else {
+            text = translate(QStringLiteral("γ PROJECTION (MODEL) — nothing here this panel can state honestly"));
+        }
+    } else if (viewMode == Levels) {
+        text = translate(QStringLiteral("LEVEL HISTORY — today's session · raw cycles dotted · consensus majors · zero-γ median · vs price"));
+    } else if (lensActive) {
+        text = translate(QStringLiteral("0DTE γ BY STRIKE — nearest expiry only · relative units"));
+    } else if (viewMode == Delta) {
+        text = translate(hasVolumeLegs ? QStringLiteral("Δ BY STRIKE — −Δ left · +Δ right · OI dark · VOLUME bright · Δ×OI×100 "
+                                                        "index-book units · γ-ranked strikes")
+                                       : QStringLiteral("Δ BY STRIKE — −Δ left · +Δ right · open interest · Δ×OI×100 index-book "
+                                                        "units · γ-ranked strikes"));
+    } else if (viewMode == Vanna) {
+        text = translate(QStringLiteral("VANNA BY STRIKE — −left · +right · ∂Δ/∂σ×OI×100 index-book units · how the hedge moves when "
+                                        "VOL moves · γ-ranked strikes"));
+    } else if (viewMode == Charm) {
+        text = translate(QStringLiteral("CHARM BY STRIKE — −left · +right · −∂Δ/∂T×OI×100 index-book units · how the hedge moves as "
+                                        "TIME passes · γ-ranked strikes"));
+    } else if (viewMode == OpenInterest) {
+        text = translate(QStringLiteral("OPEN INTEREST BY STRIKE — puts left · calls right · CONTRACTS, end-of-day · γ-ranked strikes"));
+    } else if (viewMode == Full) {
+        text = translate(hasVolumeLegs ? QStringLiteral("FULL CHAIN — −γ left · +γ right · OI dark · VOLUME bright · relative units")
+                                       : QStringLiteral("FULL CHAIN — −γ left · +γ right · open interest · relative units"));
+    } else {
+        text = translate(hasVolumeLegs ? QStringLiteral("γ BY STRIKE — OI dark · VOLUME bright · priors dotted · relative units")
+                                       : QStringLiteral("γ BY STRIKE — open interest · volume leg pending · relative units"));
+    }
+    const bool strikeView = viewMode == Spot || viewMode == Full || viewMode == Delta || viewMode == OpenInterest ||
+                            viewMode == Vanna || viewMode == Charm;
+    if (strikeView && strikesBeyondView > 0)
+        text += QStringLiteral(" · ") + translate(QStringLiteral("%1 strikes beyond view")).arg(strikesBeyondView);
+    return text;
+}
+
+QString GexProfileWindow::footerLineText(int64_t asOfMs) const
+{
+    const bool timed = asOfMs > 0;
+    const QString time = timed ? clockText(asOfMs) : QString();
+    const QString zone = timed ? displayZoneLabel(asOfMs / 1000) : QString();
+    switch (viewMode) {
+    case Projection:
+        return timed ? translate(QStringLiteral("MODEL PROJECTION — net dealer gamma recomputed over the held options book as of %1 %2 at "
+                                                "hypothetical spots and horizons. Not a forecast. Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("MODEL PROJECTION — net dealer gamma recomputed over the held options book at "
+                                                "hypothetical spots and horizons. Not a forecast. Informational, not advice."));
+    case Delta:
+        return timed ? translate(QStringLiteral("Net dealer delta by strike (relative), options-derived · as of %1 %2 · "
+                                                "Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("Net dealer delta by strike (relative), options-derived · Informational, not advice."));
+    case Vanna:
+    case Charm: {
+        const QString name = translate(viewMode == Vanna ? QStringLiteral("Dealer vanna") : QStringLiteral("Dealer charm"));
+        return timed ? translate(QStringLiteral("%1 by strike (relative), options-derived · as of %2 %3 · Informational, not advice."))
+                           .arg(name, time, zone)
+                     : translate(QStringLiteral("%1 by strike (relative), options-derived · Informational, not advice.")).arg(name);
+    }
+    case OpenInterest:
+        return timed ? translate(QStringLiteral("Open interest by strike (contracts, end-of-day), options-derived · as of %1 %2 · "
+                                                "Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("Open interest by strike (contracts, end-of-day), options-derived · Informational, "
+                                                "not advice."));
+    default:
+        return timed ? translate(QStringLiteral("Net dealer gamma by strike (relative), options-derived · as of %1 %2 · "
+                                                "Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("Net dealer gamma by strike (relative), options-derived · Informational, not advice."));
+    }
+}
 
 void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
 {
@@ -412,6 +769,8 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             t1 = std::max(t1, point.t);
         }
     }
+    if (viewMode == Levels)
+        t0 = levelsAxisStart(t0, t1, wallTrail);
     timeAxisStartMs = t0;
     timeAxisEndMs = t1;
     timeAxisValid = t0 < t1;
@@ -469,6 +828,18 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     const double volumeHeight = std::clamp(barHeight * 0.55, 1.2, 3.0);
     const double rowHeight = std::clamp(gapPx, 4.0, 16.0);
 
+    // Session shading.
+    if (timeAxisValid && !spotTrail.isEmpty() && viewMode != Full && viewMode != Delta && viewMode != Positioning &&
+        viewMode != Projection) {
+        const auto [open, close] = regularSessionSpan(spotTrail);
+        if (open > 0 && open < close) {
+            QColor wash(212, 223, 232);
+            wash.setAlphaF(0.028f);
+            const double x0 = timeToX(frame, open);
+            painter.fillRect(QRectF(x0, top, timeToX(frame, close) - x0, plot.height()), wash);
+        }
+    }
+
     // Grid, labels, strike ticks.
     PlotFrame grid{QRectF(plot), plotMinPrice, plotMaxPrice};
     const QList<double> ticks = drawPlotGrid(painter, grid, strikeStep());
@@ -490,6 +861,16 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.drawLine(QPointF(left, y), QPointF(left + 3, y));
             lastTickY = y;
         }
+    }
+    if (f.wide) {
+        int beyond = 0;
+        if (strikeView)
+            for (const GexStrike& row : ladder)
+                beyond += !inRange(row.strike);
+        painter.setFont(sized(baseFont, 6.6));
+        painter.setPen(argb(theme.fgDimmed));
+        const QString title = QFontMetrics(painter.font()).elidedText(titleLineText(beyond, f.displaySpot), Qt::ElideRight, plot.width());
+        painter.drawText(QRect(left, top - 26, plot.width(), 10), Qt::AlignLeft | Qt::AlignBottom, title);
     }
     painter.setPen(QPen(argb(theme.borderStrong), 1));
     painter.setBrush(Qt::NoBrush);
@@ -562,59 +943,11 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.drawLine(QPointF(frame.centreX(), top), QPointF(frame.centreX(), bottom));
         }
     } else if (viewMode == Projection) {
-        if (projectionDrawable) {
-            const QList<double>& axis = projection.spotAxis;
-            const int horizons = int(projection.horizonsMin.size());
-            double maxAbs = kMinScale;
-            for (const QList<double>& row : projection.netGex)
-                for (double v : row)
-                    maxAbs = std::max(maxAbs, std::abs(v));
-            const double cellWidth = double(plot.width()) / horizons;
-            for (int h = 0; h < horizons; ++h)
-                for (int i = 0; i < int(axis.size()); ++i) {
-                    const auto [y0, y1] = projectionRowBand(frame, axis, i);
-                    const double v = projection.netGex.at(h).at(i);
-                    QColor colour = v >= 0 ? oiPositive : oiNegative;
-                    colour.setAlphaF(float(0.15 + 0.8 * std::abs(v) / maxAbs));
-                    painter.fillRect(QRectF(left + h * cellWidth, std::min(y0, y1), cellWidth, std::abs(y1 - y0)), colour);
-                }
-        } else {
-            painter.setFont(sized(baseFont, 8));
-            painter.setPen(uiPalette().textDim);
-            painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
-                             projection.refusal.isEmpty() ? translate(QStringLiteral("no projection in this payload"))
-                                                          : translate(projection.refusal));
-        }
+        drawProjectionGrid(painter, frame, baseFont);
     } else if (viewMode == Positioning) {
-        double maxAbs = kMinScale;
-        for (const GexPositioningStrike& row : positioning.strikes)
-            maxAbs = std::max(maxAbs, std::abs(row.netSigned));
-        GexPlotFrame signedFrame = frame;
-        signedFrame.scale = maxAbs;
-        for (const GexPositioningStrike& row : positioning.strikes)
-            if (inRange(row.strike))
-                drawDivergingBar(painter, signedFrame, row.netSigned, yOf(row.strike), barHeight,
-                                 row.netSigned >= 0 ? volPositive : volNegative, 0.9);
+        drawPositioningBars(painter, frame, f.wide, baseFont);
     } else if (viewMode == Levels) {
-        painter.save();
-        painter.setClipRect(plot);
-        const std::array<std::pair<double GexWallTrailPoint::*, QColor>, 3> series{
-            {{&GexWallTrailPoint::callWall, uiPalette().positive},
-             {&GexWallTrailPoint::putWall, uiPalette().negative},
-             {&GexWallTrailPoint::zeroGamma, QColor(232, 185, 35)}}};
-        for (const auto& [member, colour] : series) {
-            QPolygonF line;
-            for (const GexWallTrailPoint& point : wallTrail)
-                if (point.*member > 0)
-                    line << QPointF(timeToX(frame, point.t), yOf(point.*member));
-            painter.setPen(QPen(colour, 1.3));
-            painter.drawPolyline(line);
-            painter.setBrush(colour);
-            for (const QPointF& dot : std::as_const(line))
-                painter.drawEllipse(dot, 1.1, 1.1);
-            painter.setBrush(Qt::NoBrush);
-        }
-        painter.restore();
+        drawLevelHistory(painter, frame);
     }
 
     // Prior snapshots and top strikes.
@@ -840,6 +1173,9 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         drawStatsBox(painter, frame, rows, statsRows ? 212 : 150, 6, theme);
     }
 
+    if (f.wide && viewMode == Projection)
+        drawProjectionStats(painter, frame);
+
     // History banner, or the spot and level tags.
     if (f.history) {
         if (scrubStrikes.isEmpty()) {
@@ -918,6 +1254,14 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.setPen(argb(theme.fgDimmed));
             painter.drawText(QRectF(tx - 26, bottom + 5, 52, 12), Qt::AlignHCenter | Qt::AlignTop, clockText(int64_t(t)));
         }
+    }
+
+    // Footer line.
+    if (f.wide) {
+        painter.setFont(sized(baseFont, 6.4));
+        painter.setPen(argb(theme.fgMuted));
+        painter.drawText(QRect(left, bottom + 20, f.width - left - 8, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                         footerLineText(f.asOfValid ? f.asOfMs : 0));
     }
 
     // Scrub bar of the wide strike views.

@@ -8,6 +8,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
+#include "panels/gamma/GexProfileKit.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 
@@ -103,12 +104,6 @@ bool sameProjection(const GexProjection& a, const GexProjection& b)
            a.totalOi == b.totalOi && a.hasAssumptions == b.hasAssumptions && a.riskFree == b.riskFree &&
            a.dividendYield == b.dividendYield && a.ivSource == b.ivSource && a.oiBasis == b.oiBasis &&
            a.stale == b.stale && a.refusal == b.refusal && a.raw == b.raw;
-}
-
-QTimeZone gexNewYorkZone()
-{
-    const QTimeZone zone("America/New_York");
-    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
 }
 
 int64_t gexNowMs()

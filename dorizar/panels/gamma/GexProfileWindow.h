@@ -22,10 +22,13 @@
 #include <array>
 #include <cstdint>
 
+class QFont;
 class QMenu;
 class QTimer;
 
 namespace veltrane {
+
+struct GexPlotFrame;
 
 class EngineHandle;
 class PanelDataFetcher;
@@ -142,6 +145,10 @@ public:
     static QString glossaryText(const QString& term);
     // Paints the hover card for `hoveredStrike` at `hoverPos`.
     void drawGexHoverReadout(QPainter& painter) const;
+    // The line above the plot for the current view; `strikesBeyondView` ladder rows lie off the range.
+    QString titleLineText(int strikesBeyondView, double displaySpot) const;
+    // The line under the plot; `asOfMs` 0 when the payload's time is unknown.
+    QString footerLineText(int64_t asOfMs) const;
 
     // -- state (read by the painting and the tests) --
     EngineHandle* engine = nullptr;
@@ -265,6 +272,10 @@ protected:
 private:
     void repaint();
     void runQueuedScrub();
+    void drawLevelHistory(QPainter& painter, const GexPlotFrame& frame) const;
+    void drawPositioningBars(QPainter& painter, const GexPlotFrame& frame, bool wide, const QFont& baseFont);
+    void drawProjectionGrid(QPainter& painter, const GexPlotFrame& frame, const QFont& baseFont) const;
+    void drawProjectionStats(QPainter& painter, const GexPlotFrame& frame) const;
     QMenu* makePopupMenu();
     void fillSymbolMenu(QMenu& menu);
     void pinFromMenu(const QString& chosen);

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QImage>
+#include <QTimeZone>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
@@ -371,6 +373,147 @@ TEST_F(PaintedGammaWindow, TheMenusOpenWithoutANestedLoopAndActOnTheirChoice)
     EXPECT_EQ(pinned.count(), 1);
     symbols->hide();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+double newYorkMs(int hour, int minute)
+{
+    return double(QDateTime(QDate(2026, 3, 2), QTime(hour, minute), QTimeZone("America/New_York")).toMSecsSinceEpoch());
+}
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The regular session is washed lighter than the hours before it, along one row of the plot.
+TEST_F(PaintedGammaWindow, TheRegularSessionIsShadedUnderTheSpotTrail)
+{
+    window->setStrikes({}, {}, QString());
+    for (double t = newYorkMs(8, 0); t <= newYorkMs(16, 30); t += 300000)
+        window->spotTrail.append(QPointF(t, 5000.0));
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    ASSERT_FALSE(plot.isEmpty());
+    const double span = newYorkMs(16, 30) - newYorkMs(8, 0);
+    const auto xAt = [&](double t) { return plot.left() + int((t - newYorkMs(8, 0)) / span * plot.width()); };
+    const int y = plot.bottom() - 6;
+    const QColor before = image.pixelColor(xAt(newYorkMs(8, 40)), y);
+    const QColor during = image.pixelColor(xAt(newYorkMs(12, 0)), y);
+    const QColor after = image.pixelColor(xAt(newYorkMs(16, 20)), y);
+    EXPECT_GT(during.red() + during.green() + during.blue(), before.red() + before.green() + before.blue() + 6);
+    EXPECT_EQ(before, after) << "only 09:30 to 15:59 is shaded";
+}
+
+// A wall that jumps away every third cycle keeps one consensus line at its usual value.
+TEST_F(PaintedGammaWindow, TheLevelHistoryDrawsTheConsensusWallAsOneLine)
+{
+    int i = 0;
+    for (double t = newYorkMs(8, 0); t <= newYorkMs(14, 0); t += 300000, ++i) {
+        GexWallTrailPoint point{t};
+        point.callWall = i % 3 == 2 ? 5015.0 : 5010.0;
+        point.putWall = 4990.0;
+        point.zeroGamma = 5000.0;
+        window->wallTrail.append(point);
+    }
+    window->setViewMode(Levels);
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    ASSERT_FALSE(plot.isEmpty());
+    const double y = plot.top() + (window->plotMaxPrice - 5010.0) / (window->plotMaxPrice - window->plotMinPrice) * plot.height();
+    int blueColumns = 0, columns = 0;
+    for (int x = plot.left() + 10; x < plot.right() - 40; ++x, ++columns) {
+        bool blue = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(x, int(std::round(y)) + dy);
+            blue |= c.blue() > 150 && c.red() < 120;
+        }
+        blueColumns += blue;
+    }
+    ASSERT_GT(columns, 100);
+    EXPECT_GT(blueColumns, columns * 9 / 10) << "a solid line at 5010, not a zigzag through the raw values";
+}
+
+TEST_F(PaintedGammaWindow, APositioningEstimateWithoutSignedVolumeSaysItIsPending)
+{
+    GexPositioning estimate;
+    estimate.strikes = {GexPositioningStrike{5000.0}, GexPositioningStrike{5005.0}};
+    window->positioning = estimate;
+    window->setViewMode(Positioning);
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    int notice = 0;
+    for (int y = plot.center().y() - 14; y < plot.center().y() + 14; ++y)
+        for (int x = plot.left(); x < plot.right(); ++x)
+            notice += colourDistance(image.pixelColor(x, y), QColor(112, 118, 128)) < 40;
+    EXPECT_GT(notice, 8) << "the grey two-line notice in the plot centre";
+}
+
+TEST_F(PaintedGammaWindow, TheProjectionDrawsItsCellsUnderTheMeasuredStatsBox)
+{
+    GexProjection grid;
+    grid.present = true;
+    grid.spotAxis = {4950.0, 5000.0, 5050.0};
+    grid.horizonsMin = {0, 30};
+    grid.netGex = {{5.0, 5.0, 5.0}, {5.0, 5.0, 5.0}};
+    grid.flip = {0.0, 0.0};
+    grid.liveContracts = {100, 90};
+    grid.expiredOiShare = {0.0, 0.006};
+    window->projection = grid;
+    window->setViewMode(Projection);
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    const QColor inBox = image.pixelColor(plot.left() + 12, plot.top() + 34);
+    const QColor cell = image.pixelColor(plot.center().x() - 40, plot.center().y() + 60);
+    EXPECT_GT(cell.blue(), 150) << "a full-strength positive cell";
+    EXPECT_LT(inBox.blue(), 90) << "the stats box covers the grid at the top left";
+}
+
+TEST_F(PaintedGammaWindow, TheWideLayoutWritesTheFooterAndARefusedProjectionSaysWhy)
+{
+    GexProjection refused;
+    refused.refusal = QStringLiteral("no stated IV basis");
+    window->projection = refused;
+    window->setViewMode(Projection);
+    EXPECT_EQ(window->titleLineText(0, 0.0), QStringLiteral("γ PROJECTION (MODEL) — nothing here this panel can state honestly"));
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    const QColor bg = image.pixelColor(plot.left() + 2, plot.top() + 40);
+    const auto inked = [&](const QRect& box) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += colourDistance(image.pixelColor(x, y), bg) > 60;
+        return n;
+    };
+    EXPECT_GT(inked(QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14)), 20) << "the reason";
+    EXPECT_GT(inked(QRect(plot.left(), plot.bottom() + 20, 300, 12)), 20) << "the footer";
+    EXPECT_GT(inked(QRect(plot.left(), plot.top() - 26, 300, 10)), 20) << "the title line";
+}
+
+TEST_F(GexProfileWindowTest, TitleAndFooterLinesFollowTheViewAndTheAsOfTime)
+{
+    GexProfileWindow window;
+    window.setViewMode(Levels);
+    EXPECT_EQ(window.titleLineText(4, 0.0),
+              QStringLiteral("LEVEL HISTORY — today's session · raw cycles dotted · consensus majors · zero-γ median · vs price"))
+        << "strikes beyond view count only in the strike views";
+    window.setViewMode(Spot);
+    EXPECT_EQ(window.titleLineText(3, 0.0),
+              QStringLiteral("γ BY STRIKE — open interest · volume leg pending · relative units · 3 strikes beyond view"));
+    window.setViewMode(Charm);
+    EXPECT_EQ(window.footerLineText(0), QStringLiteral("Dealer charm by strike (relative), options-derived · Informational, not advice."));
+    EXPECT_TRUE(window.footerLineText(int64_t(newYorkMs(10, 5))).contains(QStringLiteral("· as of ")));
+    window.setViewMode(Projection);
+    GexProjection grid = wellFormedProjection();
+    grid.hasAssumptions = true;
+    grid.riskFree = 0.0425;
+    grid.dividendYield = 0.013;
+    grid.stale = true;
+    window.projection = grid;
+    const QString title = window.titleLineText(0, 5100.0);
+    EXPECT_TRUE(title.contains(QStringLiteral("r 4.25% · q 1.30%"))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("is off this grid")));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("rate assumptions unreviewed · +γ blue · −γ red · amber = projected zero-γ")));
 }
 
 TEST_F(GexProfileWindowTest, AnEmptyPanelSaysItAwaitsGamma)
