@@ -138,6 +138,16 @@ QList<GexStrike> sortedStrikeRows(QList<GexStrike> rows)
     return rows;
 }
 
+QString gexMagnitudeText(double value, bool withSign)
+{
+    const double magnitude = std::abs(value);
+    const int decimals = magnitude >= 1000 ? 0 : (magnitude >= 1 ? 2 : 4);
+    const QString text = QLocale(QLocale::English, QLocale::UnitedStates).toString(magnitude, 'f', decimals);
+    if (!withSign || value == 0)
+        return text;
+    return (value < 0 ? QStringLiteral("−") : QStringLiteral("+")) + text;
+}
+
 QTimeZone gexNewYorkZone()
 {
     const QTimeZone zone("America/New_York");

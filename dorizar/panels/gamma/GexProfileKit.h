@@ -68,6 +68,16 @@ void orderLegPair(double& first, double& second);
 bool axisLabelFits(const GexPlotFrame& frame, double x, double textWidth, double captionWidth);
 
 QString gexFixedText(double value, int decimals);
+// The hover card's magnitude: 0 decimals from 1000, 2 from 1, else 4; `withSign` puts
+// "+" or "−" before a non-zero value.
+QString gexMagnitudeText(double value, bool withSign);
+
+// One row of the hover card or of a key/value box.
+struct GexCardRow {
+    QString label;
+    QString value;
+    QColor colour;
+};
 QString gexCompactText(double value);
 // Tick labels: compact magnitude, "−" (U+2212) before negatives.
 QString gexAxisTickText(double value);

@@ -4,6 +4,7 @@
 #include "panels/gamma/GexProfileWindow.h"
 
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomPalette.h"
 #include "panels/gamma/GexProfileKit.h"
 #include "settings/DisplayZone.h"
 #include "ui/PlotFrame.h"
@@ -484,44 +485,275 @@ QString GexProfileWindow::footerLineText(int64_t asOfMs) const
     }
 }
 
-void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
+int GexProfileWindow::cardPriceDecimals() const
 {
+    if (symbol_ == QLatin1String("ES"))
+        return 2;
+    if (symbol_ == QLatin1String("NQ"))
+        return 0;
+    const double m = measuredStrikeStep > 0 ? measuredStrikeStep : 1.0;
+    return m < 1 ? 2 : (m < 5 ? 1 : 0);
+}
+
+QList<GexCardRow> GexProfileWindow::hoverCardRows(QString& title, QString& footer, double& crosshairY) const
+{
+    const UiPalette& palette = uiPalette();
+    const QColor blue = palette.positive, red = palette.negative, dim = palette.textDim;
+    const QColor neutral = argb(theme.zoneNeutral), accent = argb(theme.accent);
+    const int decimals = cardPriceDecimals();
+    const auto price = [decimals](double v) { return priceText(v, decimals); };
+    const auto signedPrice = [decimals](double v) {
+        return (v < 0 ? QStringLiteral("−") : QStringLiteral("+")) + priceText(std::abs(v), decimals);
+    };
+    const QString none = QStringLiteral("—");
+    const double cardSpot = liveSpot > 0 ? liveSpot : (summary.spot > 0 ? summary.spot : 0.0);
+    const double high = plotMaxPrice, low = plotMinPrice;
+    const auto yOfPrice = [&](double p) { return plotRect.top() + (high - p) / (high - low) * plotRect.height(); };
+    QList<GexCardRow> rows;
+    crosshairY = hoverPos.y();
+
+    if (hoverLayout == Levels) {
+        const double atCursor = high - (hoverPos.y() - plotRect.top()) / plotRect.height() * (high - low);
+        if (timeAxisValid) {
+            const double t = timeAxisStartMs + (hoverPos.x() - plotRect.left()) / plotRect.width() * (timeAxisEndMs - timeAxisStartMs);
+            const GexWallTrailPoint* nearest = nullptr;
+            for (const GexWallTrailPoint& point : wallTrail)
+                if (!nearest || std::abs(point.t - t) < std::abs(nearest->t - t))
+                    nearest = &point;
+            if (nearest && std::abs(nearest->t - t) <= 300000) {
+                title = clockText(int64_t(nearest->t));
+                const auto wall = [&](double v, const QColor& colour) {
+                    return v > 0 ? GexCardRow{QString(), price(v), colour} : GexCardRow{QString(), none, dim};
+                };
+                GexCardRow call = wall(nearest->callWall, blue);
+                call.label = QStringLiteral("call wall");
+                GexCardRow put = wall(nearest->putWall, red);
+                put.label = QStringLiteral("put wall");
+                GexCardRow zero = wall(nearest->zeroGamma, neutral);
+                zero.label = QStringLiteral("zero γ");
+                rows << call << put << zero;
+                if (nearest->callWallVol > 0)
+                    rows.append({QStringLiteral("call wall vol"), price(nearest->callWallVol), blue});
+                if (nearest->putWallVol > 0)
+                    rows.append({QStringLiteral("put wall vol"), price(nearest->putWallVol), red});
+                footer = QStringLiteral("stored cycle");
+            } else {
+                title = clockText(int64_t(t));
+                footer = QStringLiteral("no stored cycle here");
+            }
+            const QPointF* trailPoint = nullptr;
+            for (const QPointF& point : spotTrail)
+                if (!trailPoint || std::abs(point.x() - t) < std::abs(trailPoint->x() - t))
+                    trailPoint = &point;
+            if (trailPoint && std::abs(trailPoint->x() - t) <= 300000)
+                rows.append({QStringLiteral("price"), price(trailPoint->y()), palette.textPrimary});
+        } else {
+            title = price(atCursor);
+            footer = QStringLiteral("no session axis yet");
+        }
+        rows.append({QStringLiteral("at cursor"), price(atCursor), palette.textSecondary});
+        if (cardSpot > 0)
+            rows.append({translate(QStringLiteral("spot")), price(cardSpot), accent});
+        return rows;
+    }
+
+    if (hoverLayout == Positioning) {
+        const GexPositioningStrike* row = nullptr;
+        for (const GexPositioningStrike& candidate : positioning.strikes)
+            if (candidate.strike == hoveredStrike) {
+                row = &candidate;
+                break;
+            }
+        if (!row)
+            return rows;
+        crosshairY = yOfPrice(row->strike);
+        title = price(row->strike);
+        const auto signedRow = [&](const char* label, double v) {
+            return GexCardRow{QLatin1String(label), gexMagnitudeText(v, true), v >= 0 ? blue : red};
+        };
+        rows << signedRow("net est.", row->netSigned) << signedRow("calls est.", row->callSigned)
+             << signedRow("puts est.", row->putSigned);
+        rows.append(row->vol > 0 ? GexCardRow{QStringLiteral("contracts"), gexMagnitudeText(row->vol, false), palette.textSecondary}
+                                 : GexCardRow{QStringLiteral("contracts"), none, dim});
+        if (cardSpot > 0)
+            rows.append({translate(QStringLiteral("vs spot")), signedPrice(row->strike - cardSpot), accent});
+        footer = translate(QStringLiteral("DELAYED · direction est. · %1")).arg(positioningSourceLabel(positioning, true));
+        return rows;
+    }
+
     const QList<GexStrike>& ladder = scrubShown ? scrubStrikes : strikes;
-    QStringList lines;
-    if (hoveredStrike > 0) {
-        const int decimals = symbol_ == QLatin1String("ES") ? 2 : 0;
-        lines << QStringLiteral("%1 %2").arg(translate(QStringLiteral("strike")), priceText(hoveredStrike, decimals));
-        for (const GexStrike& row : ladder) {
-            if (row.strike != hoveredStrike)
-                continue;
-            const GexLegs legs = gexLegsFor(row, viewMode);
-            lines << QStringLiteral("call %1").arg(signedCount(legs.call)) << QStringLiteral("put %1").arg(signedCount(legs.put))
-                  << QStringLiteral("net %1").arg(signedCount(legs.net));
+    const GexStrike* row = nullptr;
+    for (const GexStrike& candidate : ladder)
+        if (candidate.strike == hoveredStrike) {
+            row = &candidate;
             break;
         }
-    } else if (plotMaxPrice > plotMinPrice && plotRect.height() > 0) {
-        const double price = plotMaxPrice - (plotMaxPrice - plotMinPrice) * (hoverPos.y() - plotRect.top()) / plotRect.height();
-        lines << priceText(price, symbol_ == QLatin1String("ES") ? 2 : 0);
+    if (!row)
+        return rows;
+    crosshairY = yOfPrice(row->strike);
+    title = price(row->strike);
+    const bool delta = hoverLayout == Delta;
+    const QString greek = delta ? QStringLiteral("Δ") : QStringLiteral("γ");
+    const double net = delta ? row->netDex : row->netGex;
+    const double call = delta ? row->callDex : row->callGex;
+    const double put = delta ? row->putDex : row->putGex;
+    const double callVol = delta ? row->callDexVol : row->callGexVol;
+    const double putVol = delta ? row->putDexVol : row->putGexVol;
+    if (!scrubShown) {
+        const double step = strikeStep();
+        QStringList names;
+        QColor colour = neutral;
+        for (const DorizarGexLevel& level : levels) {
+            if (level.price <= 0 || std::abs(level.price - row->strike) > step / 2)
+                continue;
+            names << gexLevelName(level.type).toUpper();
+            if (level.type == DorizarGexLevel::CallWall)
+                colour = blue;
+            else if (level.type == DorizarGexLevel::PutWall)
+                colour = red;
+        }
+        if (!delta)
+            for (const QPointF& top : topStrikes)
+                if (top.x() == row->strike) {
+                    names << QStringLiteral("TOP γ");
+                    break;
+                }
+        if (!names.isEmpty())
+            rows.append({QStringLiteral("level"), names.join(QStringLiteral(" · ")), colour});
     }
-    if (lines.isEmpty())
+    if (!delta || hasViewLegs) {
+        rows.append({translate(QStringLiteral("net %1")).arg(greek), gexMagnitudeText(net, true), net >= 0 ? blue : red});
+        if (call != 0 || put != 0) {
+            rows.append(call != 0 ? GexCardRow{translate(QStringLiteral("call %1 OI")).arg(greek), gexMagnitudeText(call, false), blue}
+                                  : GexCardRow{translate(QStringLiteral("call %1 OI")).arg(greek), none, dim});
+            rows.append(put != 0 ? GexCardRow{translate(QStringLiteral("put %1 OI")).arg(greek), gexMagnitudeText(put, false), red}
+                                 : GexCardRow{translate(QStringLiteral("put %1 OI")).arg(greek), none, dim});
+        } else {
+            rows.append({QStringLiteral("call/put OI"), QStringLiteral("net only"), dim});
+        }
+        if (hasVolumeLegs) {
+            rows.append(callVol != 0
+                            ? GexCardRow{translate(QStringLiteral("call %1 vol")).arg(greek), gexMagnitudeText(callVol, false), blue}
+                            : GexCardRow{translate(QStringLiteral("call %1 vol")).arg(greek), none, dim});
+            rows.append(putVol != 0 ? GexCardRow{translate(QStringLiteral("put %1 vol")).arg(greek), gexMagnitudeText(putVol, false), red}
+                                    : GexCardRow{translate(QStringLiteral("put %1 vol")).arg(greek), none, dim});
+        } else {
+            rows.append({translate(QStringLiteral("%1 vol")).arg(greek), QStringLiteral("volume leg pending"), dim});
+        }
+    } else {
+        rows.append({QStringLiteral("Δ legs"), scrubShown ? QStringLiteral("not in this stored cycle") : QStringLiteral("not in this payload"),
+                     dim});
+    }
+    if (hasZeroDteLegs && !delta)
+        rows.append(row->zeroDteGex != 0
+                        ? GexCardRow{QStringLiteral("0DTE γ"), gexMagnitudeText(row->zeroDteGex, true), row->zeroDteGex >= 0 ? blue : red}
+                        : GexCardRow{QStringLiteral("0DTE γ"), none, dim});
+    if (!scrubShown) {
+        if (!delta) {
+            const GexPriorWindow* nearest = nullptr;
+            double priorNet = 0.0;
+            for (const GexPriorWindow& window : priors)
+                for (const QPointF& point : window.strikes)
+                    if (point.x() == row->strike && (!nearest || window.minutes < nearest->minutes)) {
+                        nearest = &window;
+                        priorNet = point.y();
+                        break;
+                    }
+            if (nearest) {
+                const double change = net - priorNet;
+                rows.append({translate(QStringLiteral("Δγ %1m")).arg(nearest->minutes), gexMagnitudeText(change, true),
+                             change >= 0 ? blue : red});
+            }
+        }
+        if (cardSpot > 0)
+            rows.append({translate(QStringLiteral("vs spot")), signedPrice(row->strike - cardSpot), accent});
+    }
+    if (scrubShown)
+        footer = scrubComputedMs < 1 ? QStringLiteral("HISTORY")
+                                     : translate(QStringLiteral("HISTORY · as of %1")).arg(clockText(scrubComputedMs));
+    else if (delta)
+        footer = QStringLiteral("Δ×OI×100 · index option book");
+    else if (lensActive)
+        footer = QStringLiteral("0DTE lens · nearest expiry");
+    else
+        footer = QStringLiteral("relative units");
+    return rows;
+}
+
+void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
+{
+    if (plotRect.width() < 21 || plotRect.height() < 21 || !(plotMinPrice < plotMaxPrice))
         return;
+    QString title, footer;
+    double crosshairY = 0.0;
+    QList<GexCardRow> rows = hoverCardRows(title, footer, crosshairY);
+    if (title.isEmpty() && rows.isEmpty())
+        return;
+    const auto translated = [](const QString& text) {
+        const QString t = translateOrEmpty(text);
+        return t.isEmpty() ? text : t;
+    };
+    for (GexCardRow& row : rows) {
+        row.label = translated(row.label);
+        row.value = translated(row.value);
+    }
+    footer = translated(footer);
+
+    const UiPalette& palette = uiPalette();
     painter.save();
-    painter.setFont(sized(painter.font(), 7.4));
-    const QFontMetrics metrics(painter.font());
-    int width = 0;
-    for (const QString& line : std::as_const(lines))
-        width = std::max(width, metrics.horizontalAdvance(line));
-    QRectF card(hoverPos.x() + 12, hoverPos.y() + 12, width + 14, lines.size() * 12 + 8);
-    if (card.right() > plotRect.right())
-        card.moveRight(hoverPos.x() - 12);
-    if (card.bottom() > plotRect.bottom())
-        card.moveBottom(hoverPos.y() - 12);
-    painter.setPen(argb(theme.borderStrong));
-    painter.setBrush(QColor(5, 6, 10, 230));
-    painter.drawRoundedRect(card, 3, 3);
-    painter.setPen(argb(theme.fg));
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        painter.drawText(QRectF(card.left() + 7, card.top() + 4 + 12 * i, width, 12), Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+    const QFont titleFont = sized(painter.font(), 8, 700);
+    const QFont rowFont = sized(painter.font(), 8, 400);
+    const QFontMetrics rowMetrics(rowFont);
+    int labelWidth = 0, valueWidth = 0;
+    for (const GexCardRow& row : std::as_const(rows)) {
+        labelWidth = std::max(labelWidth, rowMetrics.horizontalAdvance(row.label));
+        valueWidth = std::max(valueWidth, rowMetrics.horizontalAdvance(row.value));
+    }
+    int W = std::max(labelWidth + valueWidth + 30, QFontMetrics(titleFont).horizontalAdvance(title) + 16);
+    if (!footer.isEmpty())
+        W = std::max(W, rowMetrics.horizontalAdvance(footer) + 16);
+    const int H = 12 * int(rows.size()) + 26 + (footer.isEmpty() ? 0 : 14);
+    const QRect& plot = plotRect;
+    const double plotRight = plot.left() + plot.width();
+    const double plotBottom = plot.top() + plot.height();
+    double x = hoverPos.x() + 16;
+    if (x + W > plotRight - 4)
+        x = hoverPos.x() - 16 - W;
+    x = std::clamp(x, plot.left() + 4.0, std::max(plot.left() + 4.0, plotRight - W - 4));
+    const double y = std::clamp(hoverPos.y() - 0.4 * H, plot.top() + 4.0, std::max(plot.top() + 4.0, plotBottom - H - 4));
+
+    QColor cross = palette.textDim;
+    cross.setAlphaF(0.55f);
+    painter.setPen(QPen(cross, 1));
+    const double hy = std::round(crosshairY) + 0.5;
+    if (hy > plot.top() && hy < plotBottom)
+        painter.drawLine(QPointF(plot.left(), hy), QPointF(plotRight, hy));
+    if (hoverLayout == Levels) {
+        const double vx = std::round(hoverPos.x()) + 0.5;
+        painter.drawLine(QPointF(vx, plotBottom), QPointF(vx, plot.top()));
+    }
+    QColor fill = argb(theme.bgPanel);
+    fill.setAlpha(242);
+    painter.fillRect(QRectF(x, y, W, H), fill);
+    if (!title.isEmpty()) {
+        painter.setFont(titleFont);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRectF(x + 8, y + 5, W - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter.fillRect(QRectF(x, y + 20, W, 1), argb(theme.borderStrong));
+    }
+    painter.setFont(rowFont);
+    double rowY = y + 22;
+    for (const GexCardRow& row : std::as_const(rows)) {
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRectF(x + 8, rowY, labelWidth + 2, 12), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        painter.setPen(row.colour);
+        painter.drawText(QRectF(x + 8 + labelWidth, rowY, W - labelWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter, row.value);
+        rowY += 12;
+    }
+    if (!footer.isEmpty()) {
+        painter.setPen(palette.textDim);
+        painter.drawText(QRectF(x + 8, y + 23 + 12 * rows.size(), W - 16, 12), Qt::AlignLeft | Qt::AlignVCenter, footer);
+    }
     painter.restore();
 }
 

@@ -29,6 +29,7 @@ class QTimer;
 namespace veltrane {
 
 struct GexPlotFrame;
+struct GexCardRow;
 
 class EngineHandle;
 class PanelDataFetcher;
@@ -143,8 +144,14 @@ public:
     bool updateHover(const QPointF& p);
     void openSymbolMenu(const QPoint& globalPos);
     static QString glossaryText(const QString& term);
-    // Paints the hover card for `hoveredStrike` at `hoverPos`.
+    // Paints the hover card for `hoveredStrike` at `hoverPos` over the cached picture:
+    // a crosshair and the readout of the view drawn last.
     void drawGexHoverReadout(QPainter& painter) const;
+    void paintHoverCard(QPainter& painter) const { drawGexHoverReadout(painter); }
+    // The card's title, rows and footer before translation; `crosshairY` is where its
+    // horizontal line goes.
+    QList<GexCardRow> hoverCardRows(QString& title, QString& footer, double& crosshairY) const;
+    int cardPriceDecimals() const;
     // The line above the plot for the current view; `strikesBeyondView` ladder rows lie off the range.
     QString titleLineText(int strikesBeyondView, double displaySpot) const;
     // The line under the plot; `asOfMs` 0 when the payload's time is unknown.

@@ -4,6 +4,8 @@
 
 #include "marketdata/DepthBook.h"
 
+#include "panels/gamma/GexProfileKit.h"
+
 #include "GammaTestApp.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace veltrane {
 namespace {
@@ -514,6 +517,111 @@ TEST_F(GexProfileWindowTest, TitleAndFooterLinesFollowTheViewAndTheAsOfTime)
     EXPECT_TRUE(title.contains(QStringLiteral("r 4.25% · q 1.30%"))) << title.toStdString();
     EXPECT_TRUE(title.contains(QStringLiteral("is off this grid")));
     EXPECT_TRUE(title.endsWith(QStringLiteral("rate assumptions unreviewed · +γ blue · −γ red · amber = projected zero-γ")));
+}
+
+QStringList cardLabels(const QList<GexCardRow>& rows)
+{
+    QStringList labels;
+    for (const GexCardRow& row : rows)
+        labels << row.label + QLatin1Char('=') + row.value;
+    return labels;
+}
+
+TEST(GexHoverCardTextTest, MagnitudesTakeDecimalsByTheirSize)
+{
+    const std::vector<std::tuple<double, bool, const char*>> cases = {
+        {0.0, true, "0.0000"}, {-0.5, true, "−0.5000"}, {12.5, true, "+12.50"}, {-1234.4, false, "1,234"}, {999.999, false, "1,000.00"}};
+    for (const auto& [value, withSign, text] : cases)
+        EXPECT_EQ(gexMagnitudeText(value, withSign), QString::fromUtf8(text)) << value;
+}
+
+TEST_F(PaintedGammaWindow, TheStrikeCardReadsTheHoveredRowsLegsAndSaysWhatIsMissing)
+{
+    QList<GexStrike> rows = window->strikes;
+    rows[10].callGex = rows[10].putGex = 0.0;
+    rows[10].netGex = -2.5e8;
+    rows[11].callDex = rows[11].putDex = rows[11].netDex = 0.0;
+    window->setStrikes(rows, {}, QString());
+    window->liveSpot = 5000.0;
+    render();
+    window->hoverActive = true;
+    window->hoverPos = QRectF(window->plotRect).center();
+    window->hoveredStrike = 5000.0;
+    QString title, footer;
+    double crosshairY = 0;
+    QStringList labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_EQ(title, QStringLiteral("5,000.00")) << "ES prices carry two decimals";
+    EXPECT_TRUE(labels.contains(QStringLiteral("net γ=−250,000,000")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("call/put OI=net only")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("γ vol=volume leg pending")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("vs spot=+0.00")));
+    EXPECT_EQ(footer, QStringLiteral("relative units"));
+    const QRect plot = window->plotRect;
+    EXPECT_NEAR(crosshairY, plot.top() + (window->plotMaxPrice - 5000.0) / (window->plotMaxPrice - window->plotMinPrice) * plot.height(), 1e-9);
+
+    window->setViewMode(Delta);
+    for (GexStrike& row : rows)
+        row.callDex = row.putDex = row.netDex = 0.0;
+    window->setStrikes(rows, {}, QString());
+    render();
+    window->hoveredStrike = 5000.0;
+    labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Δ legs=not in this payload"))) << labels.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(labels.join(QLatin1Char('|')).contains(QStringLiteral("net Δ")));
+    EXPECT_EQ(footer, QStringLiteral("Δ×OI×100 · index option book"));
+
+    window->hoveredStrike = 4999.0;
+    labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_TRUE(labels.isEmpty()) << "no row at that strike, no card";
+}
+
+TEST_F(PaintedGammaWindow, TheLevelsCardShowsTheStoredCycleWithinFiveMinutes)
+{
+    const double t0 = newYorkMs(10, 0);
+    GexWallTrailPoint cycle{t0 + 1800000.0};
+    cycle.callWall = 5010.0;
+    cycle.putWall = 4990.0;
+    window->wallTrail = {GexWallTrailPoint{t0}, cycle, GexWallTrailPoint{t0 + 3600000.0}};
+    window->setViewMode(Levels);
+    render();
+    ASSERT_TRUE(window->timeAxisValid);
+    const QRect plot = window->plotRect;
+    const double span = window->timeAxisEndMs - window->timeAxisStartMs;
+    const auto pointerAt = [&](double t) { return plot.left() + (t - window->timeAxisStartMs) / span * plot.width(); };
+    window->hoverActive = true;
+    QString title, footer;
+    double crosshairY = 0;
+    window->hoverPos = QPointF(pointerAt(cycle.t + 300000.0), plot.center().y());
+    QStringList labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_EQ(footer, QStringLiteral("stored cycle"));
+    EXPECT_TRUE(labels.contains(QStringLiteral("call wall=5,010.00")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("zero γ=—")));
+    window->hoverPos = QPointF(pointerAt(cycle.t + 360000.0), plot.center().y());
+    labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_EQ(footer, QStringLiteral("no stored cycle here"));
+    EXPECT_FALSE(labels.join(QLatin1Char('|')).contains(QStringLiteral("call wall")));
+}
+
+// Near the right edge the card flips left of the pointer and stays inside the plot.
+TEST_F(PaintedGammaWindow, TheCardIsPaintedOverThePictureInThePanelColour)
+{
+    window->show();
+    render();
+    const QRect plot = window->plotRect;
+    window->hoverActive = true;
+    window->hoveredStrike = 5000.0;
+    window->hoverPos = QPointF(plot.right() - 6, plot.center().y());
+    const QImage image = window->grab().toImage();
+    const QColor panel = QColor::fromRgba(window->theme.bgPanel);
+    int cardPixels = 0, rightOfPointer = 0;
+    for (int y = plot.top(); y < plot.bottom(); ++y)
+        for (int x = plot.left(); x < plot.right(); ++x)
+            if (colourDistance(image.pixelColor(x, y), panel) < 5) {
+                ++cardPixels;
+                rightOfPointer += x > plot.right() - 6 && std::abs(y - plot.center().y()) < 30;
+            }
+    EXPECT_GT(cardPixels, 60 * 40) << "an opaque card in the panel colour";
+    EXPECT_EQ(rightOfPointer, 0);
 }
 
 TEST_F(GexProfileWindowTest, AnEmptyPanelSaysItAwaitsGamma)
