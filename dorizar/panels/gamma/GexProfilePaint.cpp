@@ -170,6 +170,14 @@ void drawConsensusMajor(QPainter& painter, const GexPlotFrame& frame, const QLis
         finishConsensusSegment(painter, frame, run);
 }
 
+// The first row at exactly that strike; null when none.
+template <typename Row>
+const Row* rowAtStrike(const QList<Row>& rows, double strike)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), [strike](const Row& row) { return row.strike == strike; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
 QString signedCountText(double value)
 {
     return (value < 0 ? QStringLiteral("−") : QStringLiteral("+")) + dense::formatCount(std::abs(value));
@@ -558,12 +566,7 @@ QList<GexCardRow> GexProfileWindow::hoverCardRows(QString& title, QString& foote
     }
 
     if (hoverLayout == Positioning) {
-        const GexPositioningStrike* row = nullptr;
-        for (const GexPositioningStrike& candidate : positioning.strikes)
-            if (candidate.strike == hoveredStrike) {
-                row = &candidate;
-                break;
-            }
+        const GexPositioningStrike* row = rowAtStrike(positioning.strikes, hoveredStrike);
         if (!row)
             return rows;
         crosshairY = yOfPrice(row->strike);
@@ -582,12 +585,7 @@ QList<GexCardRow> GexProfileWindow::hoverCardRows(QString& title, QString& foote
     }
 
     const QList<GexStrike>& ladder = scrubShown ? scrubStrikes : strikes;
-    const GexStrike* row = nullptr;
-    for (const GexStrike& candidate : ladder)
-        if (candidate.strike == hoveredStrike) {
-            row = &candidate;
-            break;
-        }
+    const GexStrike* row = rowAtStrike(ladder, hoveredStrike);
     if (!row)
         return rows;
     crosshairY = yOfPrice(row->strike);
