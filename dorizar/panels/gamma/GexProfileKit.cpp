@@ -1,11 +1,13 @@
 #include "panels/gamma/GexProfileKit.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -249,6 +251,95 @@ QList<double> rollingMedian5(const QList<double>& values)
         medians.append(window.at(window.size() / 2));
     }
     return medians;
+}
+
+void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour, double width)
+{
+    if (price <= 0 || price < frame.low || price > frame.high)
+        return;
+    painter.save();
+    painter.setPen(QPen(colour, width, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+    const double y = priceToY(frame, price);
+    painter.drawLine(QPointF(frame.plot.left(), y), QPointF(frame.rightEdge(), y));
+    painter.restore();
+}
+
+void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
+                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones)
+{
+    if (price <= 0 || price < frame.low || price > frame.high)
+        return;
+    painter.save();
+    QPen pen(colour, solid ? 1.2 : 1.0);
+    if (!solid)
+        pen.setStyle(Qt::DashLine);
+    painter.setPen(pen);
+    const double y = priceToY(frame, price);
+    painter.drawLine(QPointF(frame.plot.left(), y), QPointF(frame.rightEdge(), y));
+    QFont font = painter.font();
+    font.setPointSizeF(7.2);
+    font.setWeight(QFont::Weight(700));
+    painter.setFont(font);
+    const QRectF box(frame.plot.left(), int(y) - 13, frame.plot.width() - 54, 12);
+    painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, label);
+    zones.append({box, label.section(QLatin1Char(' '), 0, 0)});
+    painter.restore();
+}
+
+void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const QColor& offText)
+{
+    painter.fillRect(rect, on ? QColor(232, 185, 35) : uiPalette().raisedBackground);
+    painter.setPen(on ? QColor(20, 16, 2) : offText);
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexCardRow>& rows, int minimumWidth, int offset,
+                  const QColor& outline)
+{
+    if (rows.isEmpty())
+        return;
+    const auto translated = [](const QString& text) {
+        const QString t = translateOrEmpty(text);
+        return t.isEmpty() ? text : t;
+    };
+    painter.save();
+    QFont font = painter.font();
+    font.setPointSizeF(6.6);
+    font.setWeight(QFont::Weight(400));
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    QList<GexCardRow> shown = rows;
+    int labelWidth = 0, valueWidth = 0;
+    for (GexCardRow& row : shown) {
+        row.label = translated(row.label);
+        row.value = translated(row.value);
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(row.label));
+        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(row.value));
+    }
+    const int L = std::max(84, labelWidth + 6);
+    const int W = std::max(minimumWidth, valueWidth + L + 16);
+    const QRect box(frame.plot.left() + 8, frame.plot.top() + offset, W, int(shown.size()) * 11 + 8);
+    painter.fillRect(box, QColor(5, 6, 10, 216));
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    int y = box.top() + 4;
+    for (const GexCardRow& row : std::as_const(shown)) {
+        painter.setPen(QColor(138, 146, 156));
+        painter.drawText(QRect(box.left() + 6, y, L, 11), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        painter.setPen(row.colour);
+        painter.drawText(QRect(box.left() + L + 4, y, W - L - 10, 11), Qt::AlignRight | Qt::AlignVCenter, row.value);
+        y += 11;
+    }
+    painter.restore();
+}
+
+QList<double> stackPriceTags(QList<double> ys)
+{
+    std::sort(ys.begin(), ys.end());
+    for (qsizetype i = 1; i < ys.size(); ++i)
+        ys[i] = std::max(ys[i], ys[i - 1] + 16);
+    return ys;
 }
 
 QString projectionHorizonLabel(int minutes)

@@ -8,7 +8,9 @@
 
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QPointF>
+#include <QRectF>
 #include <QRect>
 #include <QString>
 
@@ -119,6 +121,20 @@ struct GexConsensusRun {
 QList<GexConsensusRun> consensusRuns(const QList<GexSeriesPoint>& points, const QList<double>& consensus);
 // The median of each point's five-point neighbourhood (index size / 2 of the sorted window).
 QList<double> rollingMedian5(const QList<double>& values);
+
+// A dashed line across the plot at the price; nothing for 0 or less or off the range.
+void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour, double width);
+// A level line with its label above it, right-aligned 54 px before the plot's right edge;
+// the label's box and first word go to `zones` for the glossary tooltip.
+void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
+                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones);
+// On: amber with dark text; off: the raised surface with `offText`. The caller sets the font.
+void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const QColor& offText);
+// The key/value box at the plot's top left, `offset` below its top; nothing for no rows.
+void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexCardRow>& rows, int minimumWidth, int offset,
+                  const QColor& outline);
+// Tag centres sorted from the top, each pushed to at least 16 px below the one above.
+QList<double> stackPriceTags(QList<double> ys);
 
 // "NOW", "+30m", "+1h", "+1h30": the label of a projection horizon in minutes.
 QString projectionHorizonLabel(int minutes);

@@ -70,12 +70,6 @@ QFont sized(const QFont& base, double points, int weight = QFont::Normal)
     return font;
 }
 
-struct GexStatChip {
-    QString label;
-    QString value;
-    QColor colour;
-};
-
 struct PaintFrame {
     int width = 0;
     int height = 0;
@@ -87,44 +81,6 @@ struct PaintFrame {
     bool asOfValid = false;
     int64_t asOfMs = 0;
 };
-
-void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const ChartTheme& theme)
-{
-    painter.fillRect(rect, on ? QColor(232, 185, 35) : uiPalette().raisedBackground);
-    painter.setPen(on ? QColor(20, 16, 2) : argb(theme.fgDimmed));
-    painter.drawText(rect, Qt::AlignCenter, text);
-}
-
-void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexStatChip>& rows, int minimumWidth,
-                  int offset, const ChartTheme& theme)
-{
-    if (rows.isEmpty())
-        return;
-    painter.save();
-    painter.setFont(sized(painter.font(), 6.6));
-    const QFontMetrics metrics(painter.font());
-    int label = 0, value = 0;
-    for (const GexStatChip& row : rows) {
-        label = std::max(label, metrics.horizontalAdvance(translate(row.label)));
-        value = std::max(value, metrics.horizontalAdvance(translate(row.value)));
-    }
-    const int labelColumn = std::max(84, label + 6);
-    const int boxWidth = std::max(minimumWidth, labelColumn + value + 16);
-    const QRect box(frame.plot.left() + 8, frame.plot.top() + offset, boxWidth, int(rows.size()) * 11 + 8);
-    painter.fillRect(box, QColor(5, 6, 10, 216));
-    painter.setPen(argb(theme.borderStrong));
-    painter.drawRect(box);
-    int y = box.top() + 4;
-    for (const GexStatChip& row : rows) {
-        painter.setPen(QColor(138, 146, 156));
-        painter.drawText(QRect(frame.plot.left() + 14, y, labelColumn, 11), Qt::AlignLeft | Qt::AlignVCenter, translate(row.label));
-        painter.setPen(row.colour);
-        painter.drawText(QRect(box.left() + labelColumn, y, boxWidth - labelColumn - 10, 11), Qt::AlignRight | Qt::AlignVCenter,
-                         translate(row.value));
-        y += 11;
-    }
-    painter.restore();
-}
 
 QColor withAlpha(QColor colour, double alpha)
 {
@@ -372,7 +328,7 @@ void GexProfileWindow::drawProjectionStats(QPainter& painter, const GexPlotFrame
 {
     const QColor grey(160, 165, 170);
     const QColor up(108, 178, 255), down(255, 108, 122);
-    QList<GexStatChip> rows;
+    QList<GexCardRow> rows;
     rows.append({QStringLiteral("measured"), QStringLiteral("live book / our tape"), grey});
     if (gammaVol.valid) {
         rows.append({QStringLiteral("γ / RV"), signedCountText(gammaVol.ratio), gammaVol.ratio >= 0 ? up : down});
@@ -390,7 +346,7 @@ void GexProfileWindow::drawProjectionStats(QPainter& painter, const GexPlotFrame
     if (gammaVol.valid && gammaVolCount > 1)
         rows.append({translate(QStringLiteral("seen since %1")).arg(clockText(gammaVolSinceMs)),
                      QStringLiteral("%1 … %2").arg(dense::formatCount(gammaVolMin), dense::formatCount(gammaVolMax)), grey});
-    drawStatsBox(painter, frame, rows, 212, 30, theme);
+    drawStatsBox(painter, frame, rows, 212, 30, argb(theme.borderStrong));
 }
 
 QString GexProfileWindow::titleLineText(int strikesBeyondView, double displaySpot) const
@@ -817,7 +773,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     symbolMenuRect = hits.titleRect;
 
     // Status chips.
-    QList<GexStatChip> chips;
+    QList<GexCardRow> chips;
     const QColor chipWhite(232, 236, 242);
     if (f.history)
         chips.append({translate(QStringLiteral("HISTORY")), scrubComputedMs > 0 ? clockText(scrubComputedMs) : QStringLiteral("…"),
@@ -877,7 +833,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         const QFont regular = sized(baseFont, 7.8);
         const QFont bold = sized(baseFont, 7.8, QFont::Bold);
         int x = 9;
-        for (const GexStatChip& chip : std::as_const(chips)) {
+        for (const GexCardRow& chip : std::as_const(chips)) {
             const int lw = QFontMetrics(regular).horizontalAdvance(chip.label);
             const int vw = QFontMetrics(bold).horizontalAdvance(chip.value);
             if (x + lw + vw + 5 > limit)
@@ -1211,31 +1167,14 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     // Level markers and spot line.
     if (!f.history) {
         if (!f.wide) {
-            painter.setFont(sized(baseFont, 7.2, 700));
             for (int kind = 0; kind < 9; ++kind) {
                 const double level = f.named[size_t(kind)];
-                if (level <= 0 || !inRange(level))
-                    continue;
-                const double y = yOf(level);
-                const bool solid = kind <= 1;
-                QPen pen(kLevelStyles[kind].colour, solid ? 1.2 : 1.0);
-                if (!solid)
-                    pen.setStyle(Qt::DashLine);
-                painter.setPen(pen);
-                painter.drawLine(QPointF(left, y), QPointF(right, y));
-                const QString label = QString::fromUtf8(kLevelStyles[kind].label).arg(price(level));
-                const QRectF area(left, y - 13, right - left - 54, 12);
-                painter.drawText(area, Qt::AlignRight | Qt::AlignBottom, label);
-                glossaryZones.append({area, label.section(QLatin1Char(' '), 0, 0)});
+                drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
+                                      QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones);
             }
         } else {
-            const auto dashed = [&](double level, QColor colour, double width) {
-                if (level <= 0 || !inRange(level))
-                    return;
-                QPen pen(colour, width);
-                pen.setStyle(Qt::DashLine);
-                painter.setPen(pen);
-                painter.drawLine(QPointF(left, yOf(level)), QPointF(right, yOf(level)));
+            const auto dashed = [&](double level, const QColor& colour, double width) {
+                drawLevelLine(painter, frame, level, colour, width);
             };
             if (viewMode != Levels) {
                 dashed(flip, QColor(232, 185, 35), 0.9);
@@ -1281,9 +1220,9 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     symbolChipRects[0] = QRect(right - c - 76, top + 10, 33, 14);
     symbolChipRects[1] = QRect(right - c - 42, top + 10, 33, 14);
     symbolChipRects[2] = QRect(right - c - 8, top + 10, c, 14);
-    drawToggleChip(painter, symbolChipRects[0], QStringLiteral("ES"), symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0, theme);
-    drawToggleChip(painter, symbolChipRects[1], QStringLiteral("NQ"), symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0, theme);
-    drawToggleChip(painter, symbolChipRects[2], quickSymbol ? QString() : symbol_, !quickSymbol, theme);
+    drawToggleChip(painter, symbolChipRects[0], QStringLiteral("ES"), symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0, argb(theme.fgDimmed));
+    drawToggleChip(painter, symbolChipRects[1], QStringLiteral("NQ"), symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0, argb(theme.fgDimmed));
+    drawToggleChip(painter, symbolChipRects[2], quickSymbol ? QString() : symbol_, !quickSymbol, argb(theme.fgDimmed));
     if (quickSymbol) {
         const QPointF mid = QRectF(symbolChipRects[2]).center();
         painter.setPen(Qt::NoPen);
@@ -1308,31 +1247,31 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     for (const Tab& tab : std::as_const(tabs)) {
         const QRect chip(x, top + 27, tab.width, 14);
         viewTabRects[size_t(tab.slot)] = chip;
-        drawToggleChip(painter, chip, QString::fromUtf8(tab.text), viewMode == tab.view, theme);
+        drawToggleChip(painter, chip, QString::fromUtf8(tab.text), viewMode == tab.view, argb(theme.fgDimmed));
         x += tab.width + 1;
     }
     const bool lensRow = hasZeroDteLegs && (viewMode == Spot || viewMode == Full);
     if (lensRow) {
         lensOffRect = QRect(right - 76, top + 44, 34, 14);
         lensOnRect = QRect(right - 41, top + 44, 34, 14);
-        drawToggleChip(painter, lensOffRect, QStringLiteral("ALL"), !lensActive, theme);
-        drawToggleChip(painter, lensOnRect, QStringLiteral("0DTE"), lensActive, theme);
+        drawToggleChip(painter, lensOffRect, QStringLiteral("ALL"), !lensActive, argb(theme.fgDimmed));
+        drawToggleChip(painter, lensOnRect, QStringLiteral("0DTE"), lensActive, argb(theme.fgDimmed));
     }
     const int z = top + (lensRow ? 61 : 44);
     zoomOutRect = QRect(right - 53, z, 22, 14);
     zoomInRect = QRect(right - 30, z, 22, 14);
-    drawToggleChip(painter, zoomOutRect, QStringLiteral("−"), false, theme);
-    drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, theme);
+    drawToggleChip(painter, zoomOutRect, QStringLiteral("−"), false, argb(theme.fgDimmed));
+    drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, argb(theme.fgDimmed));
     alertsChipRect = QRect(right - 76, z + 17, 68, 14);
-    drawToggleChip(painter, alertsChipRect, translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS")), alertsArmed, theme);
+    drawToggleChip(painter, alertsChipRect, translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS")), alertsArmed, argb(theme.fgDimmed));
     if (viewAdjusted) {
         resetViewRect = QRect(right - 60, z + 34, 52, 14);
-        drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, theme);
+        drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, argb(theme.fgDimmed));
     }
 
     // Stats box of the centred views.
     if (f.wide && centred && !f.history) {
-        QList<GexStatChip> rows;
+        QList<GexCardRow> rows;
         const QString unit = viewMode == Delta ? QStringLiteral("Δ") : QStringLiteral("γ");
         double sumNet = 0, sumVolume = 0, bestUp = 0, bestDown = 0, upStrike = 0, downStrike = 0;
         bool anyOi = false;
@@ -1400,7 +1339,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 }
             }
         }
-        drawStatsBox(painter, frame, rows, statsRows ? 212 : 150, 6, theme);
+        drawStatsBox(painter, frame, rows, statsRows ? 212 : 150, 6, argb(theme.borderStrong));
     }
 
     if (f.wide && viewMode == Projection)
@@ -1452,19 +1391,22 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         if (f.displaySpot > 0)
             tags.append({yOf(f.displaySpot), price(f.displaySpot), argb(theme.accent), true});
         std::stable_sort(tags.begin(), tags.end(), [](const LevelTag& a, const LevelTag& b) { return a.y < b.y; });
-        for (qsizetype i = 1; i < tags.size(); ++i)
-            if (tags[i].y < tags[i - 1].y + 16)
-                tags[i].y = tags[i - 1].y + 16;
+        QList<double> stacked;
+        for (const LevelTag& tag : std::as_const(tags))
+            stacked.append(tag.y);
+        stacked = stackPriceTags(stacked);
+        for (qsizetype i = 0; i < tags.size(); ++i)
+            tags[i].y = stacked[i];
         for (const LevelTag& tag : std::as_const(tags)) {
             if (tag.isSpot) {
                 const QRectF box(right + 3, tag.y - 8, 82, 16);
                 painter.fillRect(box, argb(theme.accent));
                 painter.setFont(sized(baseFont, 8, QFont::Bold));
-                painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 10));
+                painter.setPen(isLightTheme() ? QColor(250, 248, 245) : QColor(8, 8, 10));
                 painter.drawText(box, Qt::AlignCenter, tag.text);
             } else {
                 const QRectF box(right + 3, tag.y - 7, 82, 14);
-                painter.fillRect(box, isLightTheme() ? uiPalette().panelBackground : QColor(5, 6, 8));
+                painter.fillRect(box, isLightTheme() ? QColor(Qt::white) : QColor(5, 6, 8));
                 painter.setFont(sized(baseFont, 6.6));
                 painter.setPen(tag.colour);
                 painter.drawText(box, Qt::AlignCenter, tag.text);
@@ -1504,7 +1446,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         const double knob = scrubTrackRect.left() + scrubPos * scrubTrackRect.width();
         painter.fillRect(QRectF(knob - 2, bottom + 31, 4, 12), scrubbing ? argb(theme.accent) : argb(theme.fgDimmed));
         painter.setFont(sized(baseFont, 6.6, 700));
-        drawToggleChip(painter, scrubLiveRect, QStringLiteral("LIVE"), !scrubbing, theme);
+        drawToggleChip(painter, scrubLiveRect, QStringLiteral("LIVE"), !scrubbing, argb(theme.fgDimmed));
     }
 }
 

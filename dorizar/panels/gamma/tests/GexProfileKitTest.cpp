@@ -4,6 +4,8 @@
 
 #include "ui/UiPalette.h"
 
+#include "GammaTestApp.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QPainter>
@@ -236,6 +238,82 @@ TEST(GexLevelHistoryTest, HorizonLabels)
                                                             {90, "+1h30"}, {65, "+1h5"}, {390, "+6h30"}};
     for (const auto& [minutes, label] : cases)
         EXPECT_EQ(projectionHorizonLabel(minutes), QString::fromUtf8(label)) << minutes;
+}
+
+
+TEST(GexLevelMarksTest, LevelsAtTheRangeEndsAreDrawnAndOnesJustOutsideAreNot)
+{
+    testing_support::gammaTestApp();
+    const GexPlotFrame frame = kitFrame();
+    struct Case {
+        double price;
+        int y;
+        bool drawn;
+    };
+    for (const Case& c : {Case{5900.0, 50, true}, Case{5700.0, 449, true}, Case{5900.5, 50, false}, Case{5699.5, 449, false},
+                          Case{0.0, 449, false}}) {
+        SCOPED_TRACE(c.price);
+        QImage image(700, 500, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        drawLevelLine(painter, frame, c.price, Qt::white, 2.0);
+        painter.end();
+        int lit = 0;
+        for (int x = 100; x < 600; ++x)
+            for (int y = c.y - 1; y <= c.y + 1; ++y)
+                lit += image.pixelColor(x, y) != QColor(Qt::black);
+        EXPECT_EQ(lit > 100, c.drawn);
+    }
+}
+
+TEST(GexLevelMarksTest, ALabelledLineKeysItsGlossaryZoneByTheFirstWord)
+{
+    testing_support::gammaTestApp();
+    const GexPlotFrame frame = kitFrame();
+    QImage image(700, 500, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QList<QPair<QRectF, QString>> zones;
+    drawLabelledLevelLine(painter, frame, 5800.0, QColor(200, 176, 80), QStringLiteral("VT 5,800"), false, zones);
+    drawLabelledLevelLine(painter, frame, 6000.0, QColor(200, 176, 80), QStringLiteral("MP 6,000"), false, zones);
+    painter.end();
+    ASSERT_EQ(zones.size(), 1) << "a level off the range leaves no zone";
+    EXPECT_EQ(zones[0].second, QStringLiteral("VT"));
+    EXPECT_EQ(zones[0].first, QRectF(100, 250 - 13, 500 - 54, 12));
+    int text = 0;
+    for (int y = 237; y < 249; ++y)
+        for (int x = 400; x < 546; ++x)
+            text += image.pixelColor(x, y) != QColor(Qt::black);
+    EXPECT_GT(text, 10) << "the label ends 54 px before the right edge";
+}
+
+TEST(GexLevelMarksTest, TagsCloserThanSixteenPixelsAreStackedDownward)
+{
+    EXPECT_EQ(stackPriceTags({108.0, 100.0, 104.0}), (QList<double>{100.0, 116.0, 132.0}));
+    EXPECT_EQ(stackPriceTags({300.0, 100.0}), (QList<double>{100.0, 300.0}));
+}
+
+TEST(GexLevelMarksTest, TheKeyValueBoxKeepsItsLabelColumnAndMinimumWidth)
+{
+    testing_support::gammaTestApp();
+    const GexPlotFrame frame = kitFrame();
+    const auto boxWidth = [&](const QList<GexCardRow>& rows, int minimum) {
+        QImage image(700, 500, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        drawStatsBox(painter, frame, rows, minimum, 6, QColor(Qt::red));
+        painter.end();
+        int width = 0;
+        for (int x = 0; x < 700; ++x)
+            width += image.pixelColor(x, 56) == QColor(Qt::red);
+        return width;
+    };
+    const QList<GexCardRow> shortRows{{QStringLiteral("a"), QStringLiteral("1"), Qt::white}};
+    const int narrow = boxWidth(shortRows, 0);
+    EXPECT_GT(narrow, 84 + 16 + 1) << "an 84-px label column however short the labels";
+    EXPECT_LT(narrow, 84 + 16 + 1 + 12);
+    EXPECT_EQ(boxWidth(shortRows, 212), 212 + 1) << "never narrower than the minimum";
+    EXPECT_EQ(boxWidth({}, 212), 0) << "no rows, no box";
 }
 
 } // namespace
