@@ -1,9 +1,13 @@
 #include "panels/gamma/GexProfileKit.h"
 
+#include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
 
+#include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
@@ -134,6 +138,219 @@ QList<GexStrike> sortedStrikeRows(QList<GexStrike> rows)
 {
     std::sort(rows.begin(), rows.end(), [](const GexStrike& a, const GexStrike& b) { return a.strike < b.strike; });
     return rows;
+}
+
+QString gexMagnitudeText(double value, bool withSign)
+{
+    const double magnitude = std::abs(value);
+    const int decimals = magnitude >= 1000 ? 0 : (magnitude >= 1 ? 2 : 4);
+    const QString text = QLocale(QLocale::English, QLocale::UnitedStates).toString(magnitude, 'f', decimals);
+    if (!withSign || value == 0)
+        return text;
+    return (value < 0 ? QStringLiteral("−") : QStringLiteral("+")) + text;
+}
+
+QTimeZone gexNewYorkZone()
+{
+    const QTimeZone zone("America/New_York");
+    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
+}
+
+int newYorkMinuteOfDay(double timeMs)
+{
+    const QTime time = QDateTime::fromMSecsSinceEpoch(qint64(timeMs), gexNewYorkZone()).time();
+    return time.hour() * 60 + time.minute();
+}
+
+double levelsAxisStart(double t0, double t1, const QList<GexWallTrailPoint>& trail)
+{
+    if (!(t0 < t1))
+        return t0;
+    const QTimeZone zone = gexNewYorkZone();
+    const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(t1), zone).date();
+    const double sessionStart = double(QDateTime(day, QTime(8, 0), zone).toMSecsSinceEpoch());
+    const auto after = std::count_if(trail.begin(), trail.end(),
+                                     [sessionStart](const GexWallTrailPoint& point) { return point.t >= sessionStart; });
+    constexpr double kSixHoursMs = 21600000.0;
+    return after < 5 ? std::max(t0, t1 - kSixHoursMs) : std::max(t0, sessionStart);
+}
+
+std::pair<double, double> regularSessionSpan(const QList<QPointF>& spotTrail)
+{
+    double first = 0.0, last = 0.0;
+    for (const QPointF& point : spotTrail) {
+        const int minute = newYorkMinuteOfDay(point.x());
+        if (minute < 570 || minute > 959)
+            continue;
+        if (first == 0.0)
+            first = point.x();
+        last = point.x();
+    }
+    return {first, last};
+}
+
+double snapToStep(double value, double step)
+{
+    if (!(step > 0))
+        return value;
+    return std::round(value / step) * step;
+}
+
+QList<double> consensusLevels(const QList<GexSeriesPoint>& points)
+{
+    constexpr qsizetype kWindow = 15;
+    QList<double> consensus;
+    consensus.reserve(points.size());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const qsizetype from = std::max<qsizetype>(0, i - (kWindow - 1));
+        double best = points[from].value;
+        int bestCount = 0;
+        for (qsizetype c = from; c <= i; ++c) {
+            int count = 0;
+            for (qsizetype k = from; k <= i; ++k)
+                count += points[k].value == points[c].value;
+            if (count > bestCount) {
+                best = points[c].value;
+                bestCount = count;
+            }
+        }
+        consensus.append(best);
+    }
+    return consensus;
+}
+
+QList<GexConsensusRun> consensusRuns(const QList<GexSeriesPoint>& points, const QList<double>& consensus)
+{
+    constexpr double kGapMs = 300000.0;
+    QList<GexConsensusRun> runs;
+    const qsizetype n = std::min(points.size(), consensus.size());
+    if (n == 0)
+        return runs;
+    GexConsensusRun open{consensus[0], points[0].t, points[0].t};
+    for (qsizetype i = 1; i < n; ++i) {
+        if (consensus[i] == open.level && points[i].t - open.endMs <= kGapMs) {
+            open.endMs = points[i].t;
+            continue;
+        }
+        runs.append(open);
+        open = {consensus[i], points[i].t, points[i].t};
+    }
+    runs.append(open);
+    return runs;
+}
+
+QList<double> rollingMedian5(const QList<double>& values)
+{
+    QList<double> medians;
+    medians.reserve(values.size());
+    const qsizetype n = values.size();
+    for (qsizetype j = 0; j < n; ++j) {
+        QList<double> window(values.begin() + std::max<qsizetype>(0, j - 2),
+                             values.begin() + std::min<qsizetype>(n - 1, j + 2) + 1);
+        std::sort(window.begin(), window.end());
+        medians.append(window.at(window.size() / 2));
+    }
+    return medians;
+}
+
+void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour, double width)
+{
+    if (price <= 0 || price < frame.low || price > frame.high)
+        return;
+    painter.save();
+    painter.setPen(QPen(colour, width, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin));
+    const double y = priceToY(frame, price);
+    painter.drawLine(QPointF(frame.plot.left(), y), QPointF(frame.rightEdge(), y));
+    painter.restore();
+}
+
+void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
+                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones)
+{
+    if (price <= 0 || price < frame.low || price > frame.high)
+        return;
+    painter.save();
+    QPen pen(colour, solid ? 1.2 : 1.0);
+    if (!solid)
+        pen.setStyle(Qt::DashLine);
+    painter.setPen(pen);
+    const double y = priceToY(frame, price);
+    painter.drawLine(QPointF(frame.plot.left(), y), QPointF(frame.rightEdge(), y));
+    QFont font = painter.font();
+    font.setPointSizeF(7.2);
+    font.setWeight(QFont::Weight(700));
+    painter.setFont(font);
+    const QRectF box(frame.plot.left(), int(y) - 13, frame.plot.width() - 54, 12);
+    painter.drawText(box, Qt::AlignRight | Qt::AlignBottom, label);
+    zones.append({box, label.section(QLatin1Char(' '), 0, 0)});
+    painter.restore();
+}
+
+void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const QColor& offText)
+{
+    painter.fillRect(rect, on ? QColor(232, 185, 35) : uiPalette().raisedBackground);
+    painter.setPen(on ? QColor(20, 16, 2) : offText);
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexCardRow>& rows, int minimumWidth, int offset,
+                  const QColor& outline)
+{
+    if (rows.isEmpty())
+        return;
+    const auto translated = [](const QString& text) {
+        const QString t = translateOrEmpty(text);
+        return t.isEmpty() ? text : t;
+    };
+    painter.save();
+    QFont font = painter.font();
+    font.setPointSizeF(6.6);
+    font.setWeight(QFont::Weight(400));
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    QList<GexCardRow> shown = rows;
+    int labelWidth = 0, valueWidth = 0;
+    for (GexCardRow& row : shown) {
+        row.label = translated(row.label);
+        row.value = translated(row.value);
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(row.label));
+        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(row.value));
+    }
+    const int L = std::max(84, labelWidth + 6);
+    const int W = std::max(minimumWidth, valueWidth + L + 16);
+    const QRect box(frame.plot.left() + 8, frame.plot.top() + offset, W, int(shown.size()) * 11 + 8);
+    painter.fillRect(box, QColor(5, 6, 10, 216));
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    int y = box.top() + 4;
+    for (const GexCardRow& row : std::as_const(shown)) {
+        painter.setPen(QColor(138, 146, 156));
+        painter.drawText(QRect(box.left() + 6, y, L, 11), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        painter.setPen(row.colour);
+        painter.drawText(QRect(box.left() + L + 4, y, W - L - 10, 11), Qt::AlignRight | Qt::AlignVCenter, row.value);
+        y += 11;
+    }
+    painter.restore();
+}
+
+QList<double> stackPriceTags(QList<double> ys)
+{
+    std::sort(ys.begin(), ys.end());
+    for (qsizetype i = 1; i < ys.size(); ++i)
+        ys[i] = std::max(ys[i], ys[i - 1] + 16);
+    return ys;
+}
+
+QString projectionHorizonLabel(int minutes)
+{
+    if (minutes == 0)
+        return QStringLiteral("NOW");
+    if (minutes < 60)
+        return QStringLiteral("+%1m").arg(minutes);
+    if (minutes % 60 == 0)
+        return QStringLiteral("+%1h").arg(minutes / 60);
+    return QStringLiteral("+%1h%2").arg(minutes / 60).arg(minutes % 60);
 }
 
 } // namespace veltrane

@@ -8,12 +8,16 @@
 
 #include <QColor>
 #include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QRectF>
 #include <QRect>
 #include <QString>
 
 #include <utility>
 
 class QPainter;
+class QTimeZone;
 
 namespace veltrane {
 
@@ -66,6 +70,16 @@ void orderLegPair(double& first, double& second);
 bool axisLabelFits(const GexPlotFrame& frame, double x, double textWidth, double captionWidth);
 
 QString gexFixedText(double value, int decimals);
+// The hover card's magnitude: 0 decimals from 1000, 2 from 1, else 4; `withSign` puts
+// "+" or "−" before a non-zero value.
+QString gexMagnitudeText(double value, bool withSign);
+
+// One row of the hover card or of a key/value box.
+struct GexCardRow {
+    QString label;
+    QString value;
+    QColor colour;
+};
 QString gexCompactText(double value);
 // Tick labels: compact magnitude, "−" (U+2212) before negatives.
 QString gexAxisTickText(double value);
@@ -76,5 +90,53 @@ QColor priorAgeColour(int minutes);
 std::pair<double, double> projectionRowBand(const GexPlotFrame& frame, const QList<double>& spots, int i);
 
 QList<GexStrike> sortedStrikeRows(QList<GexStrike> rows);
+
+// New York, or the system zone where the zone database lacks it.
+QTimeZone gexNewYorkZone();
+// Hour × 60 + minute of the instant in New York.
+int newYorkMinuteOfDay(double timeMs);
+// The start of the level-history axis ending at t1: the 08:00 New York session start once
+// five trail points lie after it, else at most the last six hours.
+double levelsAxisStart(double t0, double t1, const QList<GexWallTrailPoint>& trail);
+// First and last trail time inside 09:30-15:59 New York; {0, 0} when none.
+std::pair<double, double> regularSessionSpan(const QList<QPointF>& spotTrail);
+
+// One point of a level-history series: its time and its value.
+struct GexSeriesPoint {
+    double t = 0.0;
+    double value = 0.0;
+};
+// The value snapped to the nearest multiple of `step` (halves away from zero).
+double snapToStep(double value, double step);
+// For each point, the most frequent value of the trailing 15 points; ties go to the one
+// first in the window.
+QList<double> consensusLevels(const QList<GexSeriesPoint>& points);
+// A consensus line's horizontal runs: a run ends where the level changes or the trail
+// has a gap over five minutes. Each run is (level, first time, last time).
+struct GexConsensusRun {
+    double level = 0.0;
+    double startMs = 0.0;
+    double endMs = 0.0;
+};
+QList<GexConsensusRun> consensusRuns(const QList<GexSeriesPoint>& points, const QList<double>& consensus);
+// The median of each point's five-point neighbourhood (index size / 2 of the sorted window).
+QList<double> rollingMedian5(const QList<double>& values);
+
+// A dashed line across the plot at the price; nothing for 0 or less or off the range.
+void drawLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour, double width);
+// A level line with its label above it, right-aligned 54 px before the plot's right edge;
+// the label's box and first word go to `zones` for the glossary tooltip.
+void drawLabelledLevelLine(QPainter& painter, const GexPlotFrame& frame, double price, const QColor& colour,
+                           const QString& label, bool solid, QList<QPair<QRectF, QString>>& zones);
+// On: amber with dark text; off: the raised surface with `offText`. The caller sets the font.
+void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const QColor& offText);
+// The key/value box at the plot's top left, `offset` below its top; nothing for no rows.
+void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<GexCardRow>& rows, int minimumWidth, int offset,
+                  const QColor& outline);
+// Tag centres sorted from the top, each pushed to at least 16 px below the one above.
+QList<double> stackPriceTags(QList<double> ys);
+
+// "NOW", "+30m", "+1h", "+1h30": the label of a projection horizon in minutes.
+QString projectionHorizonLabel(int minutes);
 
 } // namespace veltrane

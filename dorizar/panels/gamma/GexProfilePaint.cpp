@@ -4,6 +4,7 @@
 #include "panels/gamma/GexProfileWindow.h"
 
 #include "dom/DomHeaderStrip.h"
+#include "dom/DomPalette.h"
 #include "panels/gamma/GexProfileKit.h"
 #include "settings/DisplayZone.h"
 #include "ui/PlotFrame.h"
@@ -69,12 +70,6 @@ QFont sized(const QFont& base, double points, int weight = QFont::Normal)
     return font;
 }
 
-struct StatChip {
-    QString label;
-    QString value;
-    QColor colour;
-};
-
 struct PaintFrame {
     int width = 0;
     int height = 0;
@@ -87,84 +82,632 @@ struct PaintFrame {
     int64_t asOfMs = 0;
 };
 
-void drawToggleChip(QPainter& painter, const QRect& rect, const QString& text, bool on, const ChartTheme& theme)
+QColor withAlpha(QColor colour, double alpha)
 {
-    painter.fillRect(rect, on ? QColor(232, 185, 35) : uiPalette().raisedBackground);
-    painter.setPen(on ? QColor(20, 16, 2) : argb(theme.fgDimmed));
-    painter.drawText(rect, Qt::AlignCenter, text);
+    colour.setAlphaF(float(alpha));
+    return colour;
 }
 
-void drawStatsBox(QPainter& painter, const GexPlotFrame& frame, const QList<StatChip>& rows, int minimumWidth,
-                  int offset, const ChartTheme& theme)
+// Draws the polyline gathered so far when it has more than one point, then starts afresh.
+void flushPolyline(QPainter& painter, QPolygonF& line)
 {
-    if (rows.isEmpty())
+    if (line.size() > 1)
+        painter.drawPolyline(line);
+    line.clear();
+}
+
+// The open run of a consensus line, at least 2.5 px long, when its level is on the plot.
+void finishConsensusSegment(QPainter& painter, const GexPlotFrame& frame, const GexConsensusRun& run)
+{
+    if (run.level < frame.low || run.level > frame.high)
         return;
-    painter.save();
-    painter.setFont(sized(painter.font(), 6.6));
-    const QFontMetrics metrics(painter.font());
-    int label = 0, value = 0;
-    for (const StatChip& row : rows) {
-        label = std::max(label, metrics.horizontalAdvance(translate(row.label)));
-        value = std::max(value, metrics.horizontalAdvance(translate(row.value)));
-    }
-    const int labelColumn = std::max(84, label + 6);
-    const int boxWidth = std::max(minimumWidth, labelColumn + value + 16);
-    const QRect box(frame.plot.left() + 8, frame.plot.top() + offset, boxWidth, int(rows.size()) * 11 + 8);
-    painter.fillRect(box, QColor(5, 6, 10, 216));
-    painter.setPen(argb(theme.borderStrong));
-    painter.drawRect(box);
-    int y = box.top() + 4;
-    for (const StatChip& row : rows) {
-        painter.setPen(QColor(138, 146, 156));
-        painter.drawText(QRect(frame.plot.left() + 14, y, labelColumn, 11), Qt::AlignLeft | Qt::AlignVCenter, translate(row.label));
-        painter.setPen(row.colour);
-        painter.drawText(QRect(box.left() + labelColumn, y, boxWidth - labelColumn - 10, 11), Qt::AlignRight | Qt::AlignVCenter,
-                         translate(row.value));
-        y += 11;
-    }
-    painter.restore();
+    const double y = priceToY(frame, run.level);
+    const double x0 = timeToX(frame, run.startMs);
+    const double x1 = std::max(timeToX(frame, run.endMs), x0 + 2.5);
+    painter.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
+
+// One wall series of the level history: raw dots at the snapped values, then the
+// consensus step line over them.
+void drawConsensusMajor(QPainter& painter, const GexPlotFrame& frame, const QList<GexSeriesPoint>& points,
+                        const QColor& colour, double width)
+{
+    if (points.isEmpty())
+        return;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(colour, 0.3));
+    for (const GexSeriesPoint& point : points)
+        if (point.value >= frame.low && point.value <= frame.high)
+            painter.drawEllipse(QPointF(timeToX(frame, point.t), priceToY(frame, point.value)), 1.1, 1.1);
+    painter.setBrush(Qt::NoBrush);
+    QPen pen(withAlpha(colour, 0.9), width, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
+    painter.setPen(pen);
+    for (const GexConsensusRun& run : consensusRuns(points, consensusLevels(points)))
+        finishConsensusSegment(painter, frame, run);
+}
+
+// The first row at exactly that strike; null when none.
+template <typename Row>
+const Row* rowAtStrike(const QList<Row>& rows, double strike)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), [strike](const Row& row) { return row.strike == strike; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+QString signedCountText(double value)
+{
+    return (value < 0 ? QStringLiteral("−") : QStringLiteral("+")) + dense::formatCount(std::abs(value));
 }
 
 } // namespace
 
-void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
+void GexProfileWindow::drawLevelHistory(QPainter& painter, const GexPlotFrame& frame) const
 {
-    const QList<GexStrike>& ladder = scrubShown ? scrubStrikes : strikes;
-    QStringList lines;
-    if (hoveredStrike > 0) {
-        const int decimals = symbol_ == QLatin1String("ES") ? 2 : 0;
-        lines << QStringLiteral("%1 %2").arg(translate(QStringLiteral("strike")), priceText(hoveredStrike, decimals));
-        for (const GexStrike& row : ladder) {
-            if (row.strike != hoveredStrike)
-                continue;
-            const GexLegs legs = gexLegsFor(row, viewMode);
-            lines << QStringLiteral("call %1").arg(signedCount(legs.call)) << QStringLiteral("put %1").arg(signedCount(legs.put))
-                  << QStringLiteral("net %1").arg(signedCount(legs.net));
-            break;
-        }
-    } else if (plotMaxPrice > plotMinPrice && plotRect.height() > 0) {
-        const double price = plotMaxPrice - (plotMaxPrice - plotMinPrice) * (hoverPos.y() - plotRect.top()) / plotRect.height();
-        lines << priceText(price, symbol_ == QLatin1String("ES") ? 2 : 0);
-    }
-    if (lines.isEmpty())
+    if (!timeAxisValid || wallTrail.isEmpty())
         return;
     painter.save();
-    painter.setFont(sized(painter.font(), 7.4));
-    const QFontMetrics metrics(painter.font());
-    int width = 0;
-    for (const QString& line : std::as_const(lines))
-        width = std::max(width, metrics.horizontalAdvance(line));
-    QRectF card(hoverPos.x() + 12, hoverPos.y() + 12, width + 14, lines.size() * 12 + 8);
-    if (card.right() > plotRect.right())
-        card.moveRight(hoverPos.x() - 12);
-    if (card.bottom() > plotRect.bottom())
-        card.moveBottom(hoverPos.y() - 12);
-    painter.setPen(argb(theme.borderStrong));
-    painter.setBrush(QColor(5, 6, 10, 230));
-    painter.drawRoundedRect(card, 3, 3);
-    painter.setPen(argb(theme.fg));
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        painter.drawText(QRectF(card.left() + 7, card.top() + 4 + 12 * i, width, 12), Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
+    const double step = strikeStep();
+    const auto series = [&](double GexWallTrailPoint::*member) {
+        QList<GexSeriesPoint> points;
+        for (const GexWallTrailPoint& point : wallTrail)
+            if (point.t >= timeAxisStartMs && point.t <= timeAxisEndMs && point.*member > 0)
+                points.append({point.t, snapToStep(point.*member, step)});
+        return points;
+    };
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::callWall), uiPalette().positive, 2.0);
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::putWall), uiPalette().negative, 2.0);
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::callWallVol), QColor(108, 178, 255), 1.4);
+    drawConsensusMajor(painter, frame, series(&GexWallTrailPoint::putWallVol), QColor(255, 108, 122), 1.4);
+
+    const QColor amber(232, 185, 35);
+    QList<double> times, values;
+    for (const GexWallTrailPoint& point : wallTrail)
+        if (point.t >= timeAxisStartMs && point.t <= timeAxisEndMs && point.zeroGamma > 0) {
+            times.append(point.t);
+            values.append(point.zeroGamma);
+        }
+    const auto inRange = [&frame](double v) { return v >= frame.low && v <= frame.high; };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(amber, 0.26));
+    for (qsizetype i = 0; i < values.size(); ++i)
+        if (inRange(values[i]))
+            painter.drawEllipse(QPointF(timeToX(frame, times[i]), priceToY(frame, values[i])), 1.0, 1.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withAlpha(amber, 0.9), 1.3));
+    const QList<double> medians = rollingMedian5(values);
+    QPolygonF line;
+    double previous = 0.0;
+    for (qsizetype i = 0; i < medians.size(); ++i) {
+        if (!inRange(medians[i])) {
+            flushPolyline(painter, line);
+            continue;
+        }
+        if (!line.isEmpty() && times[i] - previous > 300000)
+            flushPolyline(painter, line);
+        line << QPointF(timeToX(frame, times[i]), priceToY(frame, medians[i]));
+        previous = times[i];
+    }
+    flushPolyline(painter, line);
+    painter.restore();
+}
+
+void GexProfileWindow::drawPositioningBars(QPainter& painter, const GexPlotFrame& frame, bool wide, const QFont& baseFont)
+{
+    const QRect& plot = frame.plot;
+    const auto inRange = [&frame](double p) { return p >= frame.low && p <= frame.high; };
+    double maxAbs = 0.0;
+    int rowsInRange = 0;
+    for (const GexPositioningStrike& row : positioning.strikes)
+        if (inRange(row.strike)) {
+            maxAbs = std::max(maxAbs, std::abs(row.netSigned));
+            ++rowsInRange;
+        }
+    if (positioning.strikes.isEmpty() || maxAbs == 0.0) {
+        painter.setPen(QColor(112, 118, 128));
+        painter.drawText(plot, Qt::AlignCenter, translate(QStringLiteral("Positioning est. pending\nbuilds during equity option hours")));
+        return;
+    }
+    const double centre = frame.centreX();
+    const auto xOf = [&](double v) { return centre + v / maxAbs * plot.width() * 0.46; };
+    painter.save();
+    if (wide) {
+        painter.setFont(sized(baseFont, 6.6));
+        for (double v : {-maxAbs, -maxAbs / 2, 0.0, maxAbs / 2, maxAbs}) {
+            const double x = xOf(v);
+            painter.setPen(QPen(argb(theme.borderStrong), 1));
+            painter.drawLine(QPointF(x, plot.top() - 4), QPointF(x, plot.top()));
+            const QString label = v == 0.0 ? QStringLiteral("0")
+                                           : (v < 0 ? QStringLiteral("−") : QString()) + dense::formatCount(std::abs(v));
+            painter.setPen(argb(theme.fgDimmed));
+            painter.drawText(QRectF(x - 26, plot.top() - 15, 52, 10), Qt::AlignHCenter | Qt::AlignBottom, label);
+        }
+        painter.setPen(QPen(isLightTheme() ? uiPalette().border : QColor(34, 40, 50), 1));
+        painter.drawLine(QPointF(centre, plot.top()), QPointF(centre, plot.bottom()));
+    }
+    const double share = double(plot.height()) / std::max(rowsInRange, 1);
+    const double barHeight = std::clamp(share * 0.62, 1.4, 5.0);
+    const double rowHeight = std::clamp(share, 4.0, 16.0);
+    for (const GexPositioningStrike& row : positioning.strikes) {
+        if (!inRange(row.strike))
+            continue;
+        const double y = priceToY(frame, row.strike);
+        strikeRowZones.append({QRectF(plot.left(), y - rowHeight / 2, plot.width(), rowHeight), row.strike});
+        if (row.netSigned == 0)
+            continue;
+        const double length = std::max(1.2, std::abs(xOf(row.netSigned) - centre));
+        const QColor colour = withAlpha(row.netSigned >= 0 ? QColor(108, 178, 255) : QColor(255, 108, 122), 0.9);
+        painter.fillRect(QRectF(row.netSigned < 0 ? centre - length : centre, y - barHeight / 2, length, barHeight), colour);
+    }
+    painter.restore();
+}
+
+void GexProfileWindow::drawProjectionGrid(QPainter& painter, const GexPlotFrame& frame, const QFont& baseFont) const
+{
+    const QRect& plot = frame.plot;
+    const bool drawable = projection.present && projection.spotAxis.size() > 1 && !projection.horizonsMin.isEmpty();
+    if (!drawable) {
+        drawPlotTitle(painter, QRectF(plot), translate(QStringLiteral("NO PROJECTION")));
+        painter.save();
+        painter.setFont(sized(baseFont, 8));
+        painter.setPen(uiPalette().textDim);
+        painter.drawText(QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14), Qt::AlignHCenter | Qt::AlignTop,
+                         projection.refusal.isEmpty()
+                             ? translate(QStringLiteral("the gamma feed did not publish a projection for this cycle"))
+                             : projection.refusal);
+        painter.restore();
+        return;
+    }
+    painter.save();
+    const QList<double>& axis = projection.spotAxis;
+    const int horizons = int(projection.horizonsMin.size());
+    const double w = double(plot.width()) / horizons;
+    double peak = 0.0;
+    for (const QList<double>& row : projection.netGex)
+        for (double v : row)
+            peak = std::max(peak, std::abs(v));
+    if (peak > 0) {
+        painter.setClipRect(plot);
+        for (int h = 0; h < horizons && h < projection.netGex.size(); ++h) {
+            const QList<double>& row = projection.netGex.at(h);
+            for (int i = 0; i < int(axis.size()) && i < int(row.size()); ++i) {
+                const double v = row.at(i);
+                if (v == 0)
+                    continue;
+                const auto [y0, y1] = projectionRowBand(frame, axis, i);
+                const QColor colour = withAlpha(v > 0 ? uiPalette().positive : uiPalette().negative,
+                                                std::min(1.0, std::abs(v) / peak) * 0.8 + 0.1);
+                painter.fillRect(QRectF(plot.left() + h * w, std::min(y0, y1), w, std::abs(y1 - y0)), colour);
+            }
+        }
+        painter.setClipping(false);
+    }
+    painter.setPen(QPen(argb(theme.borderStrong), 1));
+    for (int h = 1; h < horizons; ++h)
+        painter.drawLine(QPointF(plot.left() + h * w, plot.bottom()), QPointF(plot.left() + h * w, plot.top()));
+
+    const QColor amber(232, 185, 35);
+    const auto flipAt = [&](int h) { return h < projection.flip.size() ? projection.flip.at(h) : 0.0; };
+    const auto onPlot = [&](double price) { return price > 0 && price >= frame.low && price <= frame.high; };
+    painter.setPen(QPen(amber, 1.4));
+    QPolygonF line;
+    for (int h = 0; h < horizons; ++h) {
+        if (!onPlot(flipAt(h))) {
+            flushPolyline(painter, line);
+            continue;
+        }
+        line << QPointF(plot.left() + (h + 0.5) * w, priceToY(frame, flipAt(h)));
+    }
+    flushPolyline(painter, line);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(amber);
+    for (int h = 0; h < horizons; ++h)
+        if (onPlot(flipAt(h)))
+            painter.drawEllipse(QPointF(plot.left() + (h + 0.5) * w, priceToY(frame, flipAt(h))), 2.4, 2.4);
+    painter.setBrush(Qt::NoBrush);
+
+    painter.setFont(sized(baseFont, 8));
+    for (int h = 0; h < horizons; ++h) {
+        const double x = plot.left() + (h + 0.5) * w;
+        painter.setPen(QPen(argb(theme.borderStrong), 1));
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
+        painter.setPen(argb(theme.fgDimmed));
+        painter.drawText(QRectF(x - w / 2, plot.bottom() + 5, w, 12), Qt::AlignHCenter | Qt::AlignTop,
+                         projectionHorizonLabel(projection.horizonsMin.at(h)));
+        if (w >= 44 && h < projection.liveContracts.size())
+            painter.drawText(QRectF(x - w / 2, plot.top() + 2, w, 11), Qt::AlignHCenter | Qt::AlignTop,
+                             translate(QStringLiteral("%1 live")).arg(projection.liveContracts.at(h)));
+        if (h < projection.expiredOiShare.size() && projection.expiredOiShare.at(h) > 0.005)
+            painter.drawText(QRectF(x - w / 2, plot.top() + 13, w, 11), Qt::AlignHCenter | Qt::AlignTop,
+                             translate(QStringLiteral("%1% of OI settled"))
+                                 .arg(QString::number(projection.expiredOiShare.at(h) * 100, 'f', 0)));
+    }
+    painter.restore();
+}
+
+void GexProfileWindow::drawProjectionStats(QPainter& painter, const GexPlotFrame& frame) const
+{
+    const QColor grey(160, 165, 170);
+    const QColor up(108, 178, 255), down(255, 108, 122);
+    QList<GexCardRow> rows;
+    rows.append({QStringLiteral("measured"), QStringLiteral("live book / our tape"), grey});
+    if (gammaVol.valid) {
+        rows.append({QStringLiteral("γ / RV"), signedCountText(gammaVol.ratio), gammaVol.ratio >= 0 ? up : down});
+        rows.append({QStringLiteral("net γ Σ"), signedCountText(gammaVol.totalGex), gammaVol.totalGex >= 0 ? up : down});
+        rows.append({QStringLiteral("RV ann."),
+                     QStringLiteral("%1%").arg(QString::number(gammaVol.realizedVolPct, 'f', gammaVol.realizedVolPct < 10 ? 2 : 1)),
+                     QColor(212, 223, 232)});
+    } else {
+        rows.append({QStringLiteral("γ / RV"), QStringLiteral("withheld"), argb(theme.fgDimmed)});
+        rows.append({QStringLiteral("reason"), gammaVol.note.isEmpty() ? QStringLiteral("no local tape samples yet") : gammaVol.note,
+                     argb(theme.fgDimmed)});
+    }
+    rows.append({QStringLiteral("sample"),
+                 translate(QStringLiteral("%1 · %2s of tape")).arg(gammaVol.samples).arg(gammaVol.spanMs / 1000), grey});
+    if (gammaVol.valid && gammaVolCount > 1)
+        rows.append({translate(QStringLiteral("seen since %1")).arg(clockText(gammaVolSinceMs)),
+                     QStringLiteral("%1 … %2").arg(dense::formatCount(gammaVolMin), dense::formatCount(gammaVolMax)), grey});
+    drawStatsBox(painter, frame, rows, 212, 30, argb(theme.borderStrong));
+}
+
+QString GexProfileWindow::titleLineText(int strikesBeyondView, double displaySpot) const
+{
+    QString text;
+    if (viewMode == Positioning) {
+        text = translate(QStringLiteral("POSITIONING (DELAYED est.) — session signed option volume · + buy-pressure est. right · "
+                                        "− sell-pressure est. left · vwap-vs-mid heuristic · %1"))
+                   .arg(positioningSourceLabel(positioning, true));
+    } else if (viewMode == Projection) {
+        if (projection.present) {
+            const QString rates = projection.hasAssumptions
+                                      ? QStringLiteral("r %1% · q %2%").arg(QString::number(projection.riskFree * 100, 'f', 2),
+                                                                          QString::number(projection.dividendYield * 100, 'f', 2))
+                                      : translate(QStringLiteral("r/q not stated"));
+            QStringList parts{translate(QStringLiteral("γ PROJECTION (MODEL, not a forecast) — net γ recomputed on the HELD book at "
+                                                       "each spot × horizon · %1 · %2 · %3 contracts · %4 OI"))
+                                  .arg(projectionBasisLabel(projection), rates, QString::number(projection.contracts),
+                                       dense::formatCount(projection.totalOi))};
+            const int decimals = symbol_ == QLatin1String("ES") ? 2 : 0;
+            if (displaySpot > 0 && !projection.spotAxis.isEmpty() &&
+                (displaySpot < projection.spotAxis.first() || displaySpot > projection.spotAxis.last()))
+                parts << translate(QStringLiteral("price %1 is off this grid (centred %2)"))
+                             .arg(priceText(displaySpot, decimals), priceText(projection.spotRef, decimals));
+            if (projection.stale)
+                parts << translate(QStringLiteral("rate assumptions unreviewed"));
+            parts << translate(QStringLiteral("+γ blue · −γ red · amber = projected zero-γ"));
+            text = parts.join(QStringLiteral(" · "));
+        } else if (projection.refusal.isEmpty()) {
+            text = translate(QStringLiteral("γ PROJECTION (MODEL) — no projection in this payload"));
+        } else {
+            text = translate(QStringLiteral("γ PROJECTION (MODEL) — nothing here this panel can state honestly"));
+        }
+    } else if (viewMode == Levels) {
+        text = translate(QStringLiteral("LEVEL HISTORY — today's session · raw cycles dotted · consensus majors · zero-γ median · vs price"));
+    } else if (lensActive) {
+        text = translate(QStringLiteral("0DTE γ BY STRIKE — nearest expiry only · relative units"));
+    } else if (viewMode == Delta) {
+        text = translate(hasVolumeLegs ? QStringLiteral("Δ BY STRIKE — −Δ left · +Δ right · OI dark · VOLUME bright · Δ×OI×100 "
+                                                        "index-book units · γ-ranked strikes")
+                                       : QStringLiteral("Δ BY STRIKE — −Δ left · +Δ right · open interest · Δ×OI×100 index-book "
+                                                        "units · γ-ranked strikes"));
+    } else if (viewMode == Vanna) {
+        text = translate(QStringLiteral("VANNA BY STRIKE — −left · +right · ∂Δ/∂σ×OI×100 index-book units · how the hedge moves when "
+                                        "VOL moves · γ-ranked strikes"));
+    } else if (viewMode == Charm) {
+        text = translate(QStringLiteral("CHARM BY STRIKE — −left · +right · −∂Δ/∂T×OI×100 index-book units · how the hedge moves as "
+                                        "TIME passes · γ-ranked strikes"));
+    } else if (viewMode == OpenInterest) {
+        text = translate(QStringLiteral("OPEN INTEREST BY STRIKE — puts left · calls right · CONTRACTS, end-of-day · γ-ranked strikes"));
+    } else if (viewMode == Full) {
+        text = translate(hasVolumeLegs ? QStringLiteral("FULL CHAIN — −γ left · +γ right · OI dark · VOLUME bright · relative units")
+                                       : QStringLiteral("FULL CHAIN — −γ left · +γ right · open interest · relative units"));
+    } else {
+        text = translate(hasVolumeLegs ? QStringLiteral("γ BY STRIKE — OI dark · VOLUME bright · priors dotted · relative units")
+                                       : QStringLiteral("γ BY STRIKE — open interest · volume leg pending · relative units"));
+    }
+    const bool strikeView = viewMode == Spot || viewMode == Full || viewMode == Delta || viewMode == OpenInterest ||
+                            viewMode == Vanna || viewMode == Charm;
+    if (strikeView && strikesBeyondView > 0)
+        text += QStringLiteral(" · ") + translate(QStringLiteral("%1 strikes beyond view")).arg(strikesBeyondView);
+    return text;
+}
+
+QString GexProfileWindow::footerLineText(int64_t asOfMs) const
+{
+    const bool timed = asOfMs > 0;
+    const QString time = timed ? clockText(asOfMs) : QString();
+    const QString zone = timed ? displayZoneLabel(asOfMs / 1000) : QString();
+    switch (viewMode) {
+    case Projection:
+        return timed ? translate(QStringLiteral("MODEL PROJECTION — net dealer gamma recomputed over the held options book as of %1 %2 at "
+                                                "hypothetical spots and horizons. Not a forecast. Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("MODEL PROJECTION — net dealer gamma recomputed over the held options book at "
+                                                "hypothetical spots and horizons. Not a forecast. Informational, not advice."));
+    case Delta:
+        return timed ? translate(QStringLiteral("Net dealer delta by strike (relative), options-derived · as of %1 %2 · "
+                                                "Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("Net dealer delta by strike (relative), options-derived · Informational, not advice."));
+    case Vanna:
+    case Charm: {
+        const QString name = translate(viewMode == Vanna ? QStringLiteral("Dealer vanna") : QStringLiteral("Dealer charm"));
+        return timed ? translate(QStringLiteral("%1 by strike (relative), options-derived · as of %2 %3 · Informational, not advice."))
+                           .arg(name, time, zone)
+                     : translate(QStringLiteral("%1 by strike (relative), options-derived · Informational, not advice.")).arg(name);
+    }
+    case OpenInterest:
+        return timed ? translate(QStringLiteral("Open interest by strike (contracts, end-of-day), options-derived · as of %1 %2 · "
+                                                "Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("Open interest by strike (contracts, end-of-day), options-derived · Informational, "
+                                                "not advice."));
+    default:
+        return timed ? translate(QStringLiteral("Net dealer gamma by strike (relative), options-derived · as of %1 %2 · "
+                                                "Informational, not advice."))
+                           .arg(time, zone)
+                     : translate(QStringLiteral("Net dealer gamma by strike (relative), options-derived · Informational, not advice."));
+    }
+}
+
+int GexProfileWindow::cardPriceDecimals() const
+{
+    if (symbol_ == QLatin1String("ES"))
+        return 2;
+    if (symbol_ == QLatin1String("NQ"))
+        return 0;
+    const double m = measuredStrikeStep > 0 ? measuredStrikeStep : 1.0;
+    return m < 1 ? 2 : (m < 5 ? 1 : 0);
+}
+
+QList<GexCardRow> GexProfileWindow::hoverCardRows(QString& title, QString& footer, double& crosshairY) const
+{
+    const UiPalette& palette = uiPalette();
+    const QColor blue = palette.positive, red = palette.negative, dim = palette.textDim;
+    const QColor neutral = argb(theme.zoneNeutral), accent = argb(theme.accent);
+    const int decimals = cardPriceDecimals();
+    const auto price = [decimals](double v) { return priceText(v, decimals); };
+    const auto signedPrice = [decimals](double v) {
+        return (v < 0 ? QStringLiteral("−") : QStringLiteral("+")) + priceText(std::abs(v), decimals);
+    };
+    const QString none = QStringLiteral("—");
+    const double cardSpot = liveSpot > 0 ? liveSpot : (summary.spot > 0 ? summary.spot : 0.0);
+    const double high = plotMaxPrice, low = plotMinPrice;
+    const auto yOfPrice = [&](double p) { return plotRect.top() + (high - p) / (high - low) * plotRect.height(); };
+    QList<GexCardRow> rows;
+    crosshairY = hoverPos.y();
+
+    if (hoverLayout == Levels) {
+        const double atCursor = high - (hoverPos.y() - plotRect.top()) / plotRect.height() * (high - low);
+        if (timeAxisValid) {
+            const double t = timeAxisStartMs + (hoverPos.x() - plotRect.left()) / plotRect.width() * (timeAxisEndMs - timeAxisStartMs);
+            const GexWallTrailPoint* nearest = nullptr;
+            for (const GexWallTrailPoint& point : wallTrail)
+                if (!nearest || std::abs(point.t - t) < std::abs(nearest->t - t))
+                    nearest = &point;
+            if (nearest && std::abs(nearest->t - t) <= 300000) {
+                title = clockText(int64_t(nearest->t));
+                const auto wall = [&](double v, const QColor& colour) {
+                    return v > 0 ? GexCardRow{QString(), price(v), colour} : GexCardRow{QString(), none, dim};
+                };
+                GexCardRow call = wall(nearest->callWall, blue);
+                call.label = QStringLiteral("call wall");
+                GexCardRow put = wall(nearest->putWall, red);
+                put.label = QStringLiteral("put wall");
+                GexCardRow zero = wall(nearest->zeroGamma, neutral);
+                zero.label = QStringLiteral("zero γ");
+                rows << call << put << zero;
+                if (nearest->callWallVol > 0)
+                    rows.append({QStringLiteral("call wall vol"), price(nearest->callWallVol), blue});
+                if (nearest->putWallVol > 0)
+                    rows.append({QStringLiteral("put wall vol"), price(nearest->putWallVol), red});
+                footer = QStringLiteral("stored cycle");
+            } else {
+                title = clockText(int64_t(t));
+                footer = QStringLiteral("no stored cycle here");
+            }
+            const QPointF* trailPoint = nullptr;
+            for (const QPointF& point : spotTrail)
+                if (!trailPoint || std::abs(point.x() - t) < std::abs(trailPoint->x() - t))
+                    trailPoint = &point;
+            if (trailPoint && std::abs(trailPoint->x() - t) <= 300000)
+                rows.append({QStringLiteral("price"), price(trailPoint->y()), palette.textPrimary});
+        } else {
+            title = price(atCursor);
+            footer = QStringLiteral("no session axis yet");
+        }
+        rows.append({QStringLiteral("at cursor"), price(atCursor), palette.textSecondary});
+        if (cardSpot > 0)
+            rows.append({translate(QStringLiteral("spot")), price(cardSpot), accent});
+        return rows;
+    }
+
+    if (hoverLayout == Positioning) {
+        const GexPositioningStrike* row = rowAtStrike(positioning.strikes, hoveredStrike);
+        if (!row)
+            return rows;
+        crosshairY = yOfPrice(row->strike);
+        title = price(row->strike);
+        const auto signedRow = [&](const char* label, double v) {
+            return GexCardRow{QLatin1String(label), gexMagnitudeText(v, true), v >= 0 ? blue : red};
+        };
+        rows << signedRow("net est.", row->netSigned) << signedRow("calls est.", row->callSigned)
+             << signedRow("puts est.", row->putSigned);
+        rows.append(row->vol > 0 ? GexCardRow{QStringLiteral("contracts"), gexMagnitudeText(row->vol, false), palette.textSecondary}
+                                 : GexCardRow{QStringLiteral("contracts"), none, dim});
+        if (cardSpot > 0)
+            rows.append({translate(QStringLiteral("vs spot")), signedPrice(row->strike - cardSpot), accent});
+        footer = translate(QStringLiteral("DELAYED · direction est. · %1")).arg(positioningSourceLabel(positioning, true));
+        return rows;
+    }
+
+    const QList<GexStrike>& ladder = scrubShown ? scrubStrikes : strikes;
+    const GexStrike* row = rowAtStrike(ladder, hoveredStrike);
+    if (!row)
+        return rows;
+    crosshairY = yOfPrice(row->strike);
+    title = price(row->strike);
+    const bool delta = hoverLayout == Delta;
+    const QString greek = delta ? QStringLiteral("Δ") : QStringLiteral("γ");
+    const double net = delta ? row->netDex : row->netGex;
+    const double call = delta ? row->callDex : row->callGex;
+    const double put = delta ? row->putDex : row->putGex;
+    const double callVol = delta ? row->callDexVol : row->callGexVol;
+    const double putVol = delta ? row->putDexVol : row->putGexVol;
+    if (!scrubShown) {
+        const double step = strikeStep();
+        QStringList names;
+        QColor colour = neutral;
+        for (const DorizarGexLevel& level : levels) {
+            if (level.price <= 0 || std::abs(level.price - row->strike) > step / 2)
+                continue;
+            names << gexLevelName(level.type).toUpper();
+            if (level.type == DorizarGexLevel::CallWall)
+                colour = blue;
+            else if (level.type == DorizarGexLevel::PutWall)
+                colour = red;
+        }
+        if (!delta)
+            for (const QPointF& top : topStrikes)
+                if (top.x() == row->strike) {
+                    names << QStringLiteral("TOP γ");
+                    break;
+                }
+        if (!names.isEmpty())
+            rows.append({QStringLiteral("level"), names.join(QStringLiteral(" · ")), colour});
+    }
+    if (!delta || hasViewLegs) {
+        rows.append({translate(QStringLiteral("net %1")).arg(greek), gexMagnitudeText(net, true), net >= 0 ? blue : red});
+        if (call != 0 || put != 0) {
+            rows.append(call != 0 ? GexCardRow{translate(QStringLiteral("call %1 OI")).arg(greek), gexMagnitudeText(call, false), blue}
+                                  : GexCardRow{translate(QStringLiteral("call %1 OI")).arg(greek), none, dim});
+            rows.append(put != 0 ? GexCardRow{translate(QStringLiteral("put %1 OI")).arg(greek), gexMagnitudeText(put, false), red}
+                                 : GexCardRow{translate(QStringLiteral("put %1 OI")).arg(greek), none, dim});
+        } else {
+            rows.append({QStringLiteral("call/put OI"), QStringLiteral("net only"), dim});
+        }
+        if (hasVolumeLegs) {
+            rows.append(callVol != 0
+                            ? GexCardRow{translate(QStringLiteral("call %1 vol")).arg(greek), gexMagnitudeText(callVol, false), blue}
+                            : GexCardRow{translate(QStringLiteral("call %1 vol")).arg(greek), none, dim});
+            rows.append(putVol != 0 ? GexCardRow{translate(QStringLiteral("put %1 vol")).arg(greek), gexMagnitudeText(putVol, false), red}
+                                    : GexCardRow{translate(QStringLiteral("put %1 vol")).arg(greek), none, dim});
+        } else {
+            rows.append({translate(QStringLiteral("%1 vol")).arg(greek), QStringLiteral("volume leg pending"), dim});
+        }
+    } else {
+        rows.append({QStringLiteral("Δ legs"), scrubShown ? QStringLiteral("not in this stored cycle") : QStringLiteral("not in this payload"),
+                     dim});
+    }
+    if (hasZeroDteLegs && !delta)
+        rows.append(row->zeroDteGex != 0
+                        ? GexCardRow{QStringLiteral("0DTE γ"), gexMagnitudeText(row->zeroDteGex, true), row->zeroDteGex >= 0 ? blue : red}
+                        : GexCardRow{QStringLiteral("0DTE γ"), none, dim});
+    if (!scrubShown) {
+        if (!delta) {
+            const GexPriorWindow* nearest = nullptr;
+            double priorNet = 0.0;
+            for (const GexPriorWindow& window : priors)
+                for (const QPointF& point : window.strikes)
+                    if (point.x() == row->strike && (!nearest || window.minutes < nearest->minutes)) {
+                        nearest = &window;
+                        priorNet = point.y();
+                        break;
+                    }
+            if (nearest) {
+                const double change = net - priorNet;
+                rows.append({translate(QStringLiteral("Δγ %1m")).arg(nearest->minutes), gexMagnitudeText(change, true),
+                             change >= 0 ? blue : red});
+            }
+        }
+        if (cardSpot > 0)
+            rows.append({translate(QStringLiteral("vs spot")), signedPrice(row->strike - cardSpot), accent});
+    }
+    if (scrubShown)
+        footer = scrubComputedMs < 1 ? QStringLiteral("HISTORY")
+                                     : translate(QStringLiteral("HISTORY · as of %1")).arg(clockText(scrubComputedMs));
+    else if (delta)
+        footer = QStringLiteral("Δ×OI×100 · index option book");
+    else if (lensActive)
+        footer = QStringLiteral("0DTE lens · nearest expiry");
+    else
+        footer = QStringLiteral("relative units");
+    return rows;
+}
+
+void GexProfileWindow::drawGexHoverReadout(QPainter& painter) const
+{
+    if (plotRect.width() < 21 || plotRect.height() < 21 || !(plotMinPrice < plotMaxPrice))
+        return;
+    QString title, footer;
+    double crosshairY = 0.0;
+    QList<GexCardRow> rows = hoverCardRows(title, footer, crosshairY);
+    if (title.isEmpty() && rows.isEmpty())
+        return;
+    const auto translated = [](const QString& text) {
+        const QString t = translateOrEmpty(text);
+        return t.isEmpty() ? text : t;
+    };
+    for (GexCardRow& row : rows) {
+        row.label = translated(row.label);
+        row.value = translated(row.value);
+    }
+    footer = translated(footer);
+
+    const UiPalette& palette = uiPalette();
+    painter.save();
+    const QFont titleFont = sized(painter.font(), 8, 700);
+    const QFont rowFont = sized(painter.font(), 8, 400);
+    const QFontMetrics rowMetrics(rowFont);
+    int labelWidth = 0, valueWidth = 0;
+    for (const GexCardRow& row : std::as_const(rows)) {
+        labelWidth = std::max(labelWidth, rowMetrics.horizontalAdvance(row.label));
+        valueWidth = std::max(valueWidth, rowMetrics.horizontalAdvance(row.value));
+    }
+    int W = std::max(labelWidth + valueWidth + 30, QFontMetrics(titleFont).horizontalAdvance(title) + 16);
+    if (!footer.isEmpty())
+        W = std::max(W, rowMetrics.horizontalAdvance(footer) + 16);
+    const int H = 12 * int(rows.size()) + 26 + (footer.isEmpty() ? 0 : 14);
+    const QRect& plot = plotRect;
+    const double plotRight = plot.left() + plot.width();
+    const double plotBottom = plot.top() + plot.height();
+    double x = hoverPos.x() + 16;
+    if (x + W > plotRight - 4)
+        x = hoverPos.x() - 16 - W;
+    x = std::clamp(x, plot.left() + 4.0, std::max(plot.left() + 4.0, plotRight - W - 4));
+    const double y = std::clamp(hoverPos.y() - 0.4 * H, plot.top() + 4.0, std::max(plot.top() + 4.0, plotBottom - H - 4));
+
+    QColor cross = palette.textDim;
+    cross.setAlphaF(0.55f);
+    painter.setPen(QPen(cross, 1));
+    const double hy = std::round(crosshairY) + 0.5;
+    if (hy > plot.top() && hy < plotBottom)
+        painter.drawLine(QPointF(plot.left(), hy), QPointF(plotRight, hy));
+    if (hoverLayout == Levels) {
+        const double vx = std::round(hoverPos.x()) + 0.5;
+        painter.drawLine(QPointF(vx, plotBottom), QPointF(vx, plot.top()));
+    }
+    QColor fill = argb(theme.bgPanel);
+    fill.setAlpha(242);
+    painter.fillRect(QRectF(x, y, W, H), fill);
+    if (!title.isEmpty()) {
+        painter.setFont(titleFont);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRectF(x + 8, y + 5, W - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter.fillRect(QRectF(x, y + 20, W, 1), argb(theme.borderStrong));
+    }
+    painter.setFont(rowFont);
+    double rowY = y + 22;
+    for (const GexCardRow& row : std::as_const(rows)) {
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRectF(x + 8, rowY, labelWidth + 2, 12), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        painter.setPen(row.colour);
+        painter.drawText(QRectF(x + 8 + labelWidth, rowY, W - labelWidth - 16, 12), Qt::AlignRight | Qt::AlignVCenter, row.value);
+        rowY += 12;
+    }
+    if (!footer.isEmpty()) {
+        painter.setPen(palette.textDim);
+        painter.drawText(QRectF(x + 8, y + 23 + 12 * rows.size(), W - 16, 12), Qt::AlignLeft | Qt::AlignVCenter, footer);
+    }
     painter.restore();
 }
 
@@ -230,7 +773,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     symbolMenuRect = hits.titleRect;
 
     // Status chips.
-    QList<StatChip> chips;
+    QList<GexCardRow> chips;
     const QColor chipWhite(232, 236, 242);
     if (f.history)
         chips.append({translate(QStringLiteral("HISTORY")), scrubComputedMs > 0 ? clockText(scrubComputedMs) : QStringLiteral("…"),
@@ -290,7 +833,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         const QFont regular = sized(baseFont, 7.8);
         const QFont bold = sized(baseFont, 7.8, QFont::Bold);
         int x = 9;
-        for (const StatChip& chip : std::as_const(chips)) {
+        for (const GexCardRow& chip : std::as_const(chips)) {
             const int lw = QFontMetrics(regular).horizontalAdvance(chip.label);
             const int vw = QFontMetrics(bold).horizontalAdvance(chip.value);
             if (x + lw + vw + 5 > limit)
@@ -412,6 +955,8 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             t1 = std::max(t1, point.t);
         }
     }
+    if (viewMode == Levels)
+        t0 = levelsAxisStart(t0, t1, wallTrail);
     timeAxisStartMs = t0;
     timeAxisEndMs = t1;
     timeAxisValid = t0 < t1;
@@ -469,6 +1014,18 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     const double volumeHeight = std::clamp(barHeight * 0.55, 1.2, 3.0);
     const double rowHeight = std::clamp(gapPx, 4.0, 16.0);
 
+    // Session shading.
+    if (timeAxisValid && !spotTrail.isEmpty() && viewMode != Full && viewMode != Delta && viewMode != Positioning &&
+        viewMode != Projection) {
+        const auto [open, close] = regularSessionSpan(spotTrail);
+        if (open > 0 && open < close) {
+            QColor wash(212, 223, 232);
+            wash.setAlphaF(0.028f);
+            const double x0 = timeToX(frame, open);
+            painter.fillRect(QRectF(x0, top, timeToX(frame, close) - x0, plot.height()), wash);
+        }
+    }
+
     // Grid, labels, strike ticks.
     PlotFrame grid{QRectF(plot), plotMinPrice, plotMaxPrice};
     const QList<double> ticks = drawPlotGrid(painter, grid, strikeStep());
@@ -490,6 +1047,16 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.drawLine(QPointF(left, y), QPointF(left + 3, y));
             lastTickY = y;
         }
+    }
+    if (f.wide) {
+        int beyond = 0;
+        if (strikeView)
+            for (const GexStrike& row : ladder)
+                beyond += !inRange(row.strike);
+        painter.setFont(sized(baseFont, 6.6));
+        painter.setPen(argb(theme.fgDimmed));
+        const QString title = QFontMetrics(painter.font()).elidedText(titleLineText(beyond, f.displaySpot), Qt::ElideRight, plot.width());
+        painter.drawText(QRect(left, top - 26, plot.width(), 10), Qt::AlignLeft | Qt::AlignBottom, title);
     }
     painter.setPen(QPen(argb(theme.borderStrong), 1));
     painter.setBrush(Qt::NoBrush);
@@ -562,59 +1129,11 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
             painter.drawLine(QPointF(frame.centreX(), top), QPointF(frame.centreX(), bottom));
         }
     } else if (viewMode == Projection) {
-        if (projectionDrawable) {
-            const QList<double>& axis = projection.spotAxis;
-            const int horizons = int(projection.horizonsMin.size());
-            double maxAbs = kMinScale;
-            for (const QList<double>& row : projection.netGex)
-                for (double v : row)
-                    maxAbs = std::max(maxAbs, std::abs(v));
-            const double cellWidth = double(plot.width()) / horizons;
-            for (int h = 0; h < horizons; ++h)
-                for (int i = 0; i < int(axis.size()); ++i) {
-                    const auto [y0, y1] = projectionRowBand(frame, axis, i);
-                    const double v = projection.netGex.at(h).at(i);
-                    QColor colour = v >= 0 ? oiPositive : oiNegative;
-                    colour.setAlphaF(float(0.15 + 0.8 * std::abs(v) / maxAbs));
-                    painter.fillRect(QRectF(left + h * cellWidth, std::min(y0, y1), cellWidth, std::abs(y1 - y0)), colour);
-                }
-        } else {
-            painter.setFont(sized(baseFont, 8));
-            painter.setPen(uiPalette().textDim);
-            painter.drawText(plot, Qt::AlignCenter | Qt::TextWordWrap,
-                             projection.refusal.isEmpty() ? translate(QStringLiteral("no projection in this payload"))
-                                                          : translate(projection.refusal));
-        }
+        drawProjectionGrid(painter, frame, baseFont);
     } else if (viewMode == Positioning) {
-        double maxAbs = kMinScale;
-        for (const GexPositioningStrike& row : positioning.strikes)
-            maxAbs = std::max(maxAbs, std::abs(row.netSigned));
-        GexPlotFrame signedFrame = frame;
-        signedFrame.scale = maxAbs;
-        for (const GexPositioningStrike& row : positioning.strikes)
-            if (inRange(row.strike))
-                drawDivergingBar(painter, signedFrame, row.netSigned, yOf(row.strike), barHeight,
-                                 row.netSigned >= 0 ? volPositive : volNegative, 0.9);
+        drawPositioningBars(painter, frame, f.wide, baseFont);
     } else if (viewMode == Levels) {
-        painter.save();
-        painter.setClipRect(plot);
-        const std::array<std::pair<double GexWallTrailPoint::*, QColor>, 3> series{
-            {{&GexWallTrailPoint::callWall, uiPalette().positive},
-             {&GexWallTrailPoint::putWall, uiPalette().negative},
-             {&GexWallTrailPoint::zeroGamma, QColor(232, 185, 35)}}};
-        for (const auto& [member, colour] : series) {
-            QPolygonF line;
-            for (const GexWallTrailPoint& point : wallTrail)
-                if (point.*member > 0)
-                    line << QPointF(timeToX(frame, point.t), yOf(point.*member));
-            painter.setPen(QPen(colour, 1.3));
-            painter.drawPolyline(line);
-            painter.setBrush(colour);
-            for (const QPointF& dot : std::as_const(line))
-                painter.drawEllipse(dot, 1.1, 1.1);
-            painter.setBrush(Qt::NoBrush);
-        }
-        painter.restore();
+        drawLevelHistory(painter, frame);
     }
 
     // Prior snapshots and top strikes.
@@ -648,31 +1167,14 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     // Level markers and spot line.
     if (!f.history) {
         if (!f.wide) {
-            painter.setFont(sized(baseFont, 7.2, 700));
             for (int kind = 0; kind < 9; ++kind) {
                 const double level = f.named[size_t(kind)];
-                if (level <= 0 || !inRange(level))
-                    continue;
-                const double y = yOf(level);
-                const bool solid = kind <= 1;
-                QPen pen(kLevelStyles[kind].colour, solid ? 1.2 : 1.0);
-                if (!solid)
-                    pen.setStyle(Qt::DashLine);
-                painter.setPen(pen);
-                painter.drawLine(QPointF(left, y), QPointF(right, y));
-                const QString label = QString::fromUtf8(kLevelStyles[kind].label).arg(price(level));
-                const QRectF area(left, y - 13, right - left - 54, 12);
-                painter.drawText(area, Qt::AlignRight | Qt::AlignBottom, label);
-                glossaryZones.append({area, label.section(QLatin1Char(' '), 0, 0)});
+                drawLabelledLevelLine(painter, frame, level, kLevelStyles[kind].colour,
+                                      QString::fromUtf8(kLevelStyles[kind].label).arg(price(level)), kind <= 1, glossaryZones);
             }
         } else {
-            const auto dashed = [&](double level, QColor colour, double width) {
-                if (level <= 0 || !inRange(level))
-                    return;
-                QPen pen(colour, width);
-                pen.setStyle(Qt::DashLine);
-                painter.setPen(pen);
-                painter.drawLine(QPointF(left, yOf(level)), QPointF(right, yOf(level)));
+            const auto dashed = [&](double level, const QColor& colour, double width) {
+                drawLevelLine(painter, frame, level, colour, width);
             };
             if (viewMode != Levels) {
                 dashed(flip, QColor(232, 185, 35), 0.9);
@@ -718,9 +1220,9 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     symbolChipRects[0] = QRect(right - c - 76, top + 10, 33, 14);
     symbolChipRects[1] = QRect(right - c - 42, top + 10, 33, 14);
     symbolChipRects[2] = QRect(right - c - 8, top + 10, c, 14);
-    drawToggleChip(painter, symbolChipRects[0], QStringLiteral("ES"), symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0, theme);
-    drawToggleChip(painter, symbolChipRects[1], QStringLiteral("NQ"), symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0, theme);
-    drawToggleChip(painter, symbolChipRects[2], quickSymbol ? QString() : symbol_, !quickSymbol, theme);
+    drawToggleChip(painter, symbolChipRects[0], QStringLiteral("ES"), symbol_.compare(QLatin1String("ES"), Qt::CaseInsensitive) == 0, argb(theme.fgDimmed));
+    drawToggleChip(painter, symbolChipRects[1], QStringLiteral("NQ"), symbol_.compare(QLatin1String("NQ"), Qt::CaseInsensitive) == 0, argb(theme.fgDimmed));
+    drawToggleChip(painter, symbolChipRects[2], quickSymbol ? QString() : symbol_, !quickSymbol, argb(theme.fgDimmed));
     if (quickSymbol) {
         const QPointF mid = QRectF(symbolChipRects[2]).center();
         painter.setPen(Qt::NoPen);
@@ -745,31 +1247,31 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
     for (const Tab& tab : std::as_const(tabs)) {
         const QRect chip(x, top + 27, tab.width, 14);
         viewTabRects[size_t(tab.slot)] = chip;
-        drawToggleChip(painter, chip, QString::fromUtf8(tab.text), viewMode == tab.view, theme);
+        drawToggleChip(painter, chip, QString::fromUtf8(tab.text), viewMode == tab.view, argb(theme.fgDimmed));
         x += tab.width + 1;
     }
     const bool lensRow = hasZeroDteLegs && (viewMode == Spot || viewMode == Full);
     if (lensRow) {
         lensOffRect = QRect(right - 76, top + 44, 34, 14);
         lensOnRect = QRect(right - 41, top + 44, 34, 14);
-        drawToggleChip(painter, lensOffRect, QStringLiteral("ALL"), !lensActive, theme);
-        drawToggleChip(painter, lensOnRect, QStringLiteral("0DTE"), lensActive, theme);
+        drawToggleChip(painter, lensOffRect, QStringLiteral("ALL"), !lensActive, argb(theme.fgDimmed));
+        drawToggleChip(painter, lensOnRect, QStringLiteral("0DTE"), lensActive, argb(theme.fgDimmed));
     }
     const int z = top + (lensRow ? 61 : 44);
     zoomOutRect = QRect(right - 53, z, 22, 14);
     zoomInRect = QRect(right - 30, z, 22, 14);
-    drawToggleChip(painter, zoomOutRect, QStringLiteral("−"), false, theme);
-    drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, theme);
+    drawToggleChip(painter, zoomOutRect, QStringLiteral("−"), false, argb(theme.fgDimmed));
+    drawToggleChip(painter, zoomInRect, QStringLiteral("+"), false, argb(theme.fgDimmed));
     alertsChipRect = QRect(right - 76, z + 17, 68, 14);
-    drawToggleChip(painter, alertsChipRect, translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS")), alertsArmed, theme);
+    drawToggleChip(painter, alertsChipRect, translate(alertsArmed ? QStringLiteral("ARMED") : QStringLiteral("ARM ALERTS")), alertsArmed, argb(theme.fgDimmed));
     if (viewAdjusted) {
         resetViewRect = QRect(right - 60, z + 34, 52, 14);
-        drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, theme);
+        drawToggleChip(painter, resetViewRect, QStringLiteral("⟲ AUTO"), false, argb(theme.fgDimmed));
     }
 
     // Stats box of the centred views.
     if (f.wide && centred && !f.history) {
-        QList<StatChip> rows;
+        QList<GexCardRow> rows;
         const QString unit = viewMode == Delta ? QStringLiteral("Δ") : QStringLiteral("γ");
         double sumNet = 0, sumVolume = 0, bestUp = 0, bestDown = 0, upStrike = 0, downStrike = 0;
         bool anyOi = false;
@@ -837,8 +1339,11 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
                 }
             }
         }
-        drawStatsBox(painter, frame, rows, statsRows ? 212 : 150, 6, theme);
+        drawStatsBox(painter, frame, rows, statsRows ? 212 : 150, 6, argb(theme.borderStrong));
     }
+
+    if (f.wide && viewMode == Projection)
+        drawProjectionStats(painter, frame);
 
     // History banner, or the spot and level tags.
     if (f.history) {
@@ -886,19 +1391,22 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         if (f.displaySpot > 0)
             tags.append({yOf(f.displaySpot), price(f.displaySpot), argb(theme.accent), true});
         std::stable_sort(tags.begin(), tags.end(), [](const LevelTag& a, const LevelTag& b) { return a.y < b.y; });
-        for (qsizetype i = 1; i < tags.size(); ++i)
-            if (tags[i].y < tags[i - 1].y + 16)
-                tags[i].y = tags[i - 1].y + 16;
+        QList<double> stacked;
+        for (const LevelTag& tag : std::as_const(tags))
+            stacked.append(tag.y);
+        stacked = stackPriceTags(stacked);
+        for (qsizetype i = 0; i < tags.size(); ++i)
+            tags[i].y = stacked[i];
         for (const LevelTag& tag : std::as_const(tags)) {
             if (tag.isSpot) {
                 const QRectF box(right + 3, tag.y - 8, 82, 16);
                 painter.fillRect(box, argb(theme.accent));
                 painter.setFont(sized(baseFont, 8, QFont::Bold));
-                painter.setPen(isLightTheme() ? uiPalette().appBackground : QColor(8, 8, 10));
+                painter.setPen(isLightTheme() ? QColor(250, 248, 245) : QColor(8, 8, 10));
                 painter.drawText(box, Qt::AlignCenter, tag.text);
             } else {
                 const QRectF box(right + 3, tag.y - 7, 82, 14);
-                painter.fillRect(box, isLightTheme() ? uiPalette().panelBackground : QColor(5, 6, 8));
+                painter.fillRect(box, isLightTheme() ? QColor(Qt::white) : QColor(5, 6, 8));
                 painter.setFont(sized(baseFont, 6.6));
                 painter.setPen(tag.colour);
                 painter.drawText(box, Qt::AlignCenter, tag.text);
@@ -920,6 +1428,14 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         }
     }
 
+    // Footer line.
+    if (f.wide) {
+        painter.setFont(sized(baseFont, 6.4));
+        painter.setPen(argb(theme.fgMuted));
+        painter.drawText(QRect(left, bottom + 20, f.width - left - 8, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                         footerLineText(f.asOfValid ? f.asOfMs : 0));
+    }
+
     // Scrub bar of the wide strike views.
     if (f.wide && (viewMode == Spot || viewMode == Full || viewMode == Delta)) {
         const int liveWidth = 40;
@@ -930,7 +1446,7 @@ void GexProfileWindow::paintContent(QPainter& painter, const QRect& rect)
         const double knob = scrubTrackRect.left() + scrubPos * scrubTrackRect.width();
         painter.fillRect(QRectF(knob - 2, bottom + 31, 4, 12), scrubbing ? argb(theme.accent) : argb(theme.fgDimmed));
         painter.setFont(sized(baseFont, 6.6, 700));
-        drawToggleChip(painter, scrubLiveRect, QStringLiteral("LIVE"), !scrubbing, theme);
+        drawToggleChip(painter, scrubLiveRect, QStringLiteral("LIVE"), !scrubbing, argb(theme.fgDimmed));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
+#include "panels/gamma/GexProfileKit.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 
@@ -103,12 +104,6 @@ bool sameProjection(const GexProjection& a, const GexProjection& b)
            a.totalOi == b.totalOi && a.hasAssumptions == b.hasAssumptions && a.riskFree == b.riskFree &&
            a.dividendYield == b.dividendYield && a.ivSource == b.ivSource && a.oiBasis == b.oiBasis &&
            a.stale == b.stale && a.refusal == b.refusal && a.raw == b.raw;
-}
-
-QTimeZone gexNewYorkZone()
-{
-    const QTimeZone zone("America/New_York");
-    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
 }
 
 int64_t gexNowMs()
@@ -817,11 +812,20 @@ void GexProfileWindow::fillSymbolMenu(QMenu& menu)
         add(*etfs, text);
 }
 
+QMenu* GexProfileWindow::makePopupMenu()
+{
+    auto* menu = new QMenu(this);
+    // Gone once it closes; the chosen action has run by then and deletion waits for the loop.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    return menu;
+}
+
 void GexProfileWindow::openSymbolMenu(const QPoint& globalPos)
 {
-    QMenu menu(this);
-    fillSymbolMenu(menu);
-    menu.exec(globalPos);
+    // popup, not exec: no nested event loop runs behind the live plot and its feeds.
+    QMenu* menu = makePopupMenu();
+    fillSymbolMenu(*menu);
+    menu->popup(globalPos);
 }
 
 void GexProfileWindow::mousePressEvent(QMouseEvent* event)
@@ -1075,37 +1079,34 @@ void GexProfileWindow::paintEvent(QPaintEvent* event)
 void GexProfileWindow::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-    // Shown after the handler returns, so no nested loop runs inside the event.
-    const QPoint at = event->globalPos();
-    QTimer::singleShot(0, this, [this, at] {
-        QMenu menu(this);
-        QMenu* views = menu.addMenu(QStringLiteral("View"));
-        for (int view : kViewCycle) {
-            QAction* action = views->addAction(translate(QLatin1String(kViewTitles[view])));
-            action->setCheckable(true);
-            action->setChecked(view == viewMode);
-            connect(action, &QAction::triggered, this, [this, view] {
-                viewMode = view;
-                saveView();
-                repaint();
-            });
-        }
-        QAction* lens = menu.addAction(QStringLiteral("0DTE lens"));
-        lens->setCheckable(true);
-        lens->setChecked(zeroDteLens);
-        connect(lens, &QAction::triggered, this, &GexProfileWindow::toggleZeroDteLens);
-        QAction* arm = menu.addAction(QStringLiteral("Arm gamma alerts"));
-        arm->setCheckable(true);
-        arm->setChecked(alertsArmed);
-        connect(arm, &QAction::triggered, this, &GexProfileWindow::toggleGammaAlerts);
-        QAction* reset = menu.addAction(QStringLiteral("Reset view"));
-        reset->setEnabled(viewAdjusted);
-        connect(reset, &QAction::triggered, this, &GexProfileWindow::resetUserView);
-        menu.addSeparator();
-        QMenu* symbols = menu.addMenu(QStringLiteral("Symbol"));
-        fillSymbolMenu(*symbols);
-        menu.exec(at);
-    });
+    QMenu* menu = makePopupMenu();
+    QMenu* views = menu->addMenu(QStringLiteral("View"));
+    for (int view : kViewCycle) {
+        QAction* action = views->addAction(translate(QLatin1String(kViewTitles[view])));
+        action->setCheckable(true);
+        action->setChecked(view == viewMode);
+        connect(action, &QAction::triggered, this, [this, view] {
+            viewMode = view;
+            saveView();
+            repaint();
+        });
+    }
+    QAction* lens = menu->addAction(QStringLiteral("0DTE lens"));
+    lens->setCheckable(true);
+    lens->setChecked(zeroDteLens);
+    connect(lens, &QAction::triggered, this, &GexProfileWindow::toggleZeroDteLens);
+    QAction* arm = menu->addAction(QStringLiteral("Arm gamma alerts"));
+    arm->setCheckable(true);
+    arm->setChecked(alertsArmed);
+    connect(arm, &QAction::triggered, this, &GexProfileWindow::toggleGammaAlerts);
+    QAction* reset = menu->addAction(QStringLiteral("Reset view"));
+    reset->setEnabled(viewAdjusted);
+    connect(reset, &QAction::triggered, this, &GexProfileWindow::resetUserView);
+    menu->addSeparator();
+    QMenu* symbols = menu->addMenu(QStringLiteral("Symbol"));
+    fillSymbolMenu(*symbols);
+    // popup, not exec: the plot keeps painting and its feeds keep arriving meanwhile.
+    menu->popup(event->globalPos());
 }
 
 } // namespace veltrane

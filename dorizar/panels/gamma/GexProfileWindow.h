@@ -22,10 +22,14 @@
 #include <array>
 #include <cstdint>
 
+class QFont;
 class QMenu;
 class QTimer;
 
 namespace veltrane {
+
+struct GexPlotFrame;
+struct GexCardRow;
 
 class EngineHandle;
 class PanelDataFetcher;
@@ -140,8 +144,18 @@ public:
     bool updateHover(const QPointF& p);
     void openSymbolMenu(const QPoint& globalPos);
     static QString glossaryText(const QString& term);
-    // Paints the hover card for `hoveredStrike` at `hoverPos`.
+    // Paints the hover card for `hoveredStrike` at `hoverPos` over the cached picture:
+    // a crosshair and the readout of the view drawn last.
     void drawGexHoverReadout(QPainter& painter) const;
+    void paintHoverCard(QPainter& painter) const { drawGexHoverReadout(painter); }
+    // The card's title, rows and footer before translation; `crosshairY` is where its
+    // horizontal line goes.
+    QList<GexCardRow> hoverCardRows(QString& title, QString& footer, double& crosshairY) const;
+    int cardPriceDecimals() const;
+    // The line above the plot for the current view; `strikesBeyondView` ladder rows lie off the range.
+    QString titleLineText(int strikesBeyondView, double displaySpot) const;
+    // The line under the plot; `asOfMs` 0 when the payload's time is unknown.
+    QString footerLineText(int64_t asOfMs) const;
 
     // -- state (read by the painting and the tests) --
     EngineHandle* engine = nullptr;
@@ -265,6 +279,11 @@ protected:
 private:
     void repaint();
     void runQueuedScrub();
+    void drawLevelHistory(QPainter& painter, const GexPlotFrame& frame) const;
+    void drawPositioningBars(QPainter& painter, const GexPlotFrame& frame, bool wide, const QFont& baseFont);
+    void drawProjectionGrid(QPainter& painter, const GexPlotFrame& frame, const QFont& baseFont) const;
+    void drawProjectionStats(QPainter& painter, const GexPlotFrame& frame) const;
+    QMenu* makePopupMenu();
     void fillSymbolMenu(QMenu& menu);
     void pinFromMenu(const QString& chosen);
     void clearHover();

@@ -333,11 +333,13 @@ TEST_F(DataPanelHandlersTest, GammaByExpiryFollowsTheBusMarketRoot)
     auto* window = qobject_cast<GexExpiriesWindow*>(shell->makeGexExpiriesPanel(dock.get()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->symbol(), QStringLiteral("ES"));
-    const int fetches = window->refetches();
+    window->onFetched(R"({"expiries":[{"exp_ms":1767000000000,"share_pct":100}]})");
+    ASSERT_EQ(window->rows().size(), 1);
     shell->symbolBus->setSymbol(QStringLiteral("ESH6"));
-    EXPECT_EQ(window->refetches(), fetches) << "same market, no refetch";
+    EXPECT_EQ(window->rows().size(), 1) << "same market, its rows stay";
     shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     EXPECT_EQ(window->symbol(), QStringLiteral("SPY"));
+    EXPECT_TRUE(window->rows().isEmpty()) << "a new market starts over";
     // A pair asks for its market root, not for the pair.
     shell->symbolBus->setSymbol(QStringLiteral("BTCUSDT"));
     EXPECT_EQ(window->symbol(), QStringLiteral("BTC"));

@@ -5,7 +5,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
 
-#include "BackendStandin.h"
+#include "GammaStandin.h"
 #include "GammaTestApp.h"
 #include "LogTestSupport.h"
 
@@ -259,12 +259,8 @@ TEST(GexAnswerBytesTest, TheHandWrittenAnswerIsReadHereWithEverySection)
 // The stand-in's answers over a real socket, through the fetcher every panel uses.
 TEST(GexAnswerBytesStandinTest, TheBackendsAnswersReadHereAsThroughTheParsedObject)
 {
-    testing_support::gammaTestApp();
-    standin::BackendStandin standin;
-    ASSERT_TRUE(standin.start());
-    testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
-    const QByteArray token = standin.tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
-    setSessionTokenSource([token] { return QString::fromLatin1(token); });
+    const testing_support::GammaStandin standin;
+    ASSERT_TRUE(standin.started());
     for (const char* root : {"ES", "NQ", "SPY"}) {
         SCOPED_TRACE(root);
         PanelDataFetcher fetcher;
@@ -280,7 +276,6 @@ TEST(GexAnswerBytesStandinTest, TheBackendsAnswersReadHereAsThroughTheParsedObje
         EXPECT_TRUE(bytes.answer->projection.present);
         expectSameAnswer(bytes.answer, gexBytesObjectReading(body));
     }
-    setSessionTokenSource({});
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "services/BackendAddress.h"
 
-#include "BackendStandin.h"
+#include "GammaStandin.h"
 #include "GammaTestApp.h"
 #include "LogTestSupport.h"
 
@@ -318,19 +318,14 @@ TEST(GexAnswerTest, AnAnswerWithoutAUsableRootIsDroppedWhole)
 // The stand-in's ES answer over a real socket, through the fetcher every panel uses.
 TEST(GexAnswerStandinTest, TheBackendsEsAnswerReadsEverySection)
 {
-    testing_support::gammaTestApp();
-    standin::BackendStandin standin;
-    ASSERT_TRUE(standin.start());
-    testing_support::ScopedEnv backend("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
-    const QByteArray token = standin.tokens().issueAccess(QStringLiteral("demo"), QStringLiteral("pro"));
-    setSessionTokenSource([token] { return QString::fromLatin1(token); });
+    const testing_support::GammaStandin standin;
+    ASSERT_TRUE(standin.started());
 
     PanelDataFetcher fetcher;
     QSignalSpy fetched(&fetcher, &PanelDataFetcher::fetched);
     QSignalSpy failed(&fetcher, &PanelDataFetcher::failed);
     fetcher.fetch(QStringLiteral("/api/gex/public?symbol=ES"), 45000);
     ASSERT_TRUE(fetched.wait(20000)) << failed.value(0).value(0).toString().toStdString();
-    setSessionTokenSource({});
 
     const QByteArray body = fetched.first().first().toByteArray();
     const QJsonObject raw = QJsonDocument::fromJson(body).object();

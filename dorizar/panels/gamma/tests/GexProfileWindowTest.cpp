@@ -4,10 +4,18 @@
 
 #include "marketdata/DepthBook.h"
 
+#include "panels/gamma/GexProfileKit.h"
+
 #include "GammaTestApp.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
 #include <QImage>
+#include <QTimeZone>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace veltrane {
 namespace {
@@ -319,6 +328,300 @@ TEST_F(PaintedGammaWindow, ChipsSwitchTheViewAndAQuickChipOfTheShownSymbolPinsNo
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->symbolChipRects[1].center());
     ASSERT_EQ(pinned.count(), 1);
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
+}
+
+// Both menus are up when their handler returns: no nested loop runs behind the live plot.
+TEST_F(PaintedGammaWindow, TheMenusOpenWithoutANestedLoopAndActOnTheirChoice)
+{
+    window->show();
+    render();
+    bool handlerRunning = false;
+    // Fires only inside a nested loop; it then closes the menu so the handler can return.
+    QTimer::singleShot(0, window.get(), [&handlerRunning] {
+        EXPECT_FALSE(handlerRunning) << "the menu ran its own loop";
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    handlerRunning = true;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(40, 40), window->mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(window.get(), &event);
+    handlerRunning = false;
+    EXPECT_TRUE(event.isAccepted());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the context menu is up as the handler returns";
+    QStringList texts;
+    QAction* full = nullptr;
+    for (QAction* action : menu->actions()) {
+        texts << action->text();
+        if (action->menu() && action->text() == QStringLiteral("View"))
+            full = action->menu()->actions().value(1);
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("View"), QStringLiteral("0DTE lens"), QStringLiteral("Arm gamma alerts"),
+                                  QStringLiteral("Reset view"), QString(), QStringLiteral("Symbol")}));
+    ASSERT_NE(full, nullptr);
+    full->trigger();
+    EXPECT_EQ(window->viewMode, int(Full));
+    const QPointer<QMenu> closed(menu);
+    menu->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull()) << "a closed menu is not kept";
+
+    handlerRunning = true;
+    window->openSymbolMenu(window->mapToGlobal(QPoint(10, 10)));
+    handlerRunning = false;
+    auto* symbols = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(symbols, nullptr);
+    QSignalSpy pinned(window.get(), &GexProfileWindow::pinnedSymbolChanged);
+    symbols->actions().value(1)->trigger();
+    EXPECT_EQ(pinned.count(), 1);
+    symbols->hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+double newYorkMs(int hour, int minute)
+{
+    return double(QDateTime(QDate(2026, 3, 2), QTime(hour, minute), QTimeZone("America/New_York")).toMSecsSinceEpoch());
+}
+
+int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The regular session is washed lighter than the hours before it, along one row of the plot.
+TEST_F(PaintedGammaWindow, TheRegularSessionIsShadedUnderTheSpotTrail)
+{
+    window->setStrikes({}, {}, QString());
+    for (double t = newYorkMs(8, 0); t <= newYorkMs(16, 30); t += 300000)
+        window->spotTrail.append(QPointF(t, 5000.0));
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    ASSERT_FALSE(plot.isEmpty());
+    const double span = newYorkMs(16, 30) - newYorkMs(8, 0);
+    const auto xAt = [&](double t) { return plot.left() + int((t - newYorkMs(8, 0)) / span * plot.width()); };
+    const int y = plot.bottom() - 6;
+    const QColor before = image.pixelColor(xAt(newYorkMs(8, 40)), y);
+    const QColor during = image.pixelColor(xAt(newYorkMs(12, 0)), y);
+    const QColor after = image.pixelColor(xAt(newYorkMs(16, 20)), y);
+    EXPECT_GT(during.red() + during.green() + during.blue(), before.red() + before.green() + before.blue() + 6);
+    EXPECT_EQ(before, after) << "only 09:30 to 15:59 is shaded";
+}
+
+// A wall that jumps away every third cycle keeps one consensus line at its usual value.
+TEST_F(PaintedGammaWindow, TheLevelHistoryDrawsTheConsensusWallAsOneLine)
+{
+    int i = 0;
+    for (double t = newYorkMs(8, 0); t <= newYorkMs(14, 0); t += 300000, ++i) {
+        GexWallTrailPoint point{t};
+        point.callWall = i % 3 == 2 ? 5015.0 : 5010.0;
+        point.putWall = 4990.0;
+        point.zeroGamma = 5000.0;
+        window->wallTrail.append(point);
+    }
+    window->setViewMode(Levels);
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    ASSERT_FALSE(plot.isEmpty());
+    const double y = plot.top() + (window->plotMaxPrice - 5010.0) / (window->plotMaxPrice - window->plotMinPrice) * plot.height();
+    int blueColumns = 0, columns = 0;
+    for (int x = plot.left() + 10; x < plot.right() - 40; ++x, ++columns) {
+        bool blue = false;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QColor c = image.pixelColor(x, int(std::round(y)) + dy);
+            blue |= c.blue() > 150 && c.red() < 120;
+        }
+        blueColumns += blue;
+    }
+    ASSERT_GT(columns, 100);
+    EXPECT_GT(blueColumns, columns * 9 / 10) << "a solid line at 5010, not a zigzag through the raw values";
+}
+
+TEST_F(PaintedGammaWindow, APositioningEstimateWithoutSignedVolumeSaysItIsPending)
+{
+    GexPositioning estimate;
+    estimate.strikes = {GexPositioningStrike{5000.0}, GexPositioningStrike{5005.0}};
+    window->positioning = estimate;
+    window->setViewMode(Positioning);
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    int notice = 0;
+    for (int y = plot.center().y() - 14; y < plot.center().y() + 14; ++y)
+        for (int x = plot.left(); x < plot.right(); ++x)
+            notice += colourDistance(image.pixelColor(x, y), QColor(112, 118, 128)) < 40;
+    EXPECT_GT(notice, 8) << "the grey two-line notice in the plot centre";
+}
+
+TEST_F(PaintedGammaWindow, TheProjectionDrawsItsCellsUnderTheMeasuredStatsBox)
+{
+    GexProjection grid;
+    grid.present = true;
+    grid.spotAxis = {4950.0, 5000.0, 5050.0};
+    grid.horizonsMin = {0, 30};
+    grid.netGex = {{5.0, 5.0, 5.0}, {5.0, 5.0, 5.0}};
+    grid.flip = {0.0, 0.0};
+    grid.liveContracts = {100, 90};
+    grid.expiredOiShare = {0.0, 0.006};
+    window->projection = grid;
+    window->setViewMode(Projection);
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    const QColor inBox = image.pixelColor(plot.left() + 12, plot.top() + 34);
+    const QColor cell = image.pixelColor(plot.center().x() - 40, plot.center().y() + 60);
+    EXPECT_GT(cell.blue(), 150) << "a full-strength positive cell";
+    EXPECT_LT(inBox.blue(), 90) << "the stats box covers the grid at the top left";
+}
+
+TEST_F(PaintedGammaWindow, TheWideLayoutWritesTheFooterAndARefusedProjectionSaysWhy)
+{
+    GexProjection refused;
+    refused.refusal = QStringLiteral("no stated IV basis");
+    window->projection = refused;
+    window->setViewMode(Projection);
+    EXPECT_EQ(window->titleLineText(0, 0.0), QStringLiteral("γ PROJECTION (MODEL) — nothing here this panel can state honestly"));
+    const QImage image = render();
+    const QRect plot = window->plotRect;
+    const QColor bg = image.pixelColor(plot.left() + 2, plot.top() + 40);
+    const auto inked = [&](const QRect& box) {
+        int n = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                n += colourDistance(image.pixelColor(x, y), bg) > 60;
+        return n;
+    };
+    EXPECT_GT(inked(QRect(plot.left(), plot.top() + plot.height() / 2 + 14, plot.width(), 14)), 20) << "the reason";
+    EXPECT_GT(inked(QRect(plot.left(), plot.bottom() + 20, 300, 12)), 20) << "the footer";
+    EXPECT_GT(inked(QRect(plot.left(), plot.top() - 26, 300, 10)), 20) << "the title line";
+}
+
+TEST_F(GexProfileWindowTest, TitleAndFooterLinesFollowTheViewAndTheAsOfTime)
+{
+    GexProfileWindow window;
+    window.setViewMode(Levels);
+    EXPECT_EQ(window.titleLineText(4, 0.0),
+              QStringLiteral("LEVEL HISTORY — today's session · raw cycles dotted · consensus majors · zero-γ median · vs price"))
+        << "strikes beyond view count only in the strike views";
+    window.setViewMode(Spot);
+    EXPECT_EQ(window.titleLineText(3, 0.0),
+              QStringLiteral("γ BY STRIKE — open interest · volume leg pending · relative units · 3 strikes beyond view"));
+    window.setViewMode(Charm);
+    EXPECT_EQ(window.footerLineText(0), QStringLiteral("Dealer charm by strike (relative), options-derived · Informational, not advice."));
+    EXPECT_TRUE(window.footerLineText(int64_t(newYorkMs(10, 5))).contains(QStringLiteral("· as of ")));
+    window.setViewMode(Projection);
+    GexProjection grid = wellFormedProjection();
+    grid.hasAssumptions = true;
+    grid.riskFree = 0.0425;
+    grid.dividendYield = 0.013;
+    grid.stale = true;
+    window.projection = grid;
+    const QString title = window.titleLineText(0, 5100.0);
+    EXPECT_TRUE(title.contains(QStringLiteral("r 4.25% · q 1.30%"))) << title.toStdString();
+    EXPECT_TRUE(title.contains(QStringLiteral("is off this grid")));
+    EXPECT_TRUE(title.endsWith(QStringLiteral("rate assumptions unreviewed · +γ blue · −γ red · amber = projected zero-γ")));
+}
+
+QStringList cardLabels(const QList<GexCardRow>& rows)
+{
+    QStringList labels;
+    for (const GexCardRow& row : rows)
+        labels << row.label + QLatin1Char('=') + row.value;
+    return labels;
+}
+
+TEST(GexHoverCardTextTest, MagnitudesTakeDecimalsByTheirSize)
+{
+    const std::vector<std::tuple<double, bool, const char*>> cases = {
+        {0.0, true, "0.0000"}, {-0.5, true, "−0.5000"}, {12.5, true, "+12.50"}, {-1234.4, false, "1,234"}, {999.999, false, "1,000.00"}};
+    for (const auto& [value, withSign, text] : cases)
+        EXPECT_EQ(gexMagnitudeText(value, withSign), QString::fromUtf8(text)) << value;
+}
+
+TEST_F(PaintedGammaWindow, TheStrikeCardReadsTheHoveredRowsLegsAndSaysWhatIsMissing)
+{
+    QList<GexStrike> rows = window->strikes;
+    rows[10].callGex = rows[10].putGex = 0.0;
+    rows[10].netGex = -2.5e8;
+    rows[11].callDex = rows[11].putDex = rows[11].netDex = 0.0;
+    window->setStrikes(rows, {}, QString());
+    window->liveSpot = 5000.0;
+    render();
+    window->hoverActive = true;
+    window->hoverPos = QRectF(window->plotRect).center();
+    window->hoveredStrike = 5000.0;
+    QString title, footer;
+    double crosshairY = 0;
+    QStringList labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_EQ(title, QStringLiteral("5,000.00")) << "ES prices carry two decimals";
+    EXPECT_TRUE(labels.contains(QStringLiteral("net γ=−250,000,000")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("call/put OI=net only")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("γ vol=volume leg pending")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("vs spot=+0.00")));
+    EXPECT_EQ(footer, QStringLiteral("relative units"));
+    const QRect plot = window->plotRect;
+    EXPECT_NEAR(crosshairY, plot.top() + (window->plotMaxPrice - 5000.0) / (window->plotMaxPrice - window->plotMinPrice) * plot.height(), 1e-9);
+
+    window->setViewMode(Delta);
+    for (GexStrike& row : rows)
+        row.callDex = row.putDex = row.netDex = 0.0;
+    window->setStrikes(rows, {}, QString());
+    render();
+    window->hoveredStrike = 5000.0;
+    labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Δ legs=not in this payload"))) << labels.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(labels.join(QLatin1Char('|')).contains(QStringLiteral("net Δ")));
+    EXPECT_EQ(footer, QStringLiteral("Δ×OI×100 · index option book"));
+
+    window->hoveredStrike = 4999.0;
+    labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_TRUE(labels.isEmpty()) << "no row at that strike, no card";
+}
+
+TEST_F(PaintedGammaWindow, TheLevelsCardShowsTheStoredCycleWithinFiveMinutes)
+{
+    const double t0 = newYorkMs(10, 0);
+    GexWallTrailPoint cycle{t0 + 1800000.0};
+    cycle.callWall = 5010.0;
+    cycle.putWall = 4990.0;
+    window->wallTrail = {GexWallTrailPoint{t0}, cycle, GexWallTrailPoint{t0 + 3600000.0}};
+    window->setViewMode(Levels);
+    render();
+    ASSERT_TRUE(window->timeAxisValid);
+    const QRect plot = window->plotRect;
+    const double span = window->timeAxisEndMs - window->timeAxisStartMs;
+    const auto pointerAt = [&](double t) { return plot.left() + (t - window->timeAxisStartMs) / span * plot.width(); };
+    window->hoverActive = true;
+    QString title, footer;
+    double crosshairY = 0;
+    window->hoverPos = QPointF(pointerAt(cycle.t + 300000.0), plot.center().y());
+    QStringList labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_EQ(footer, QStringLiteral("stored cycle"));
+    EXPECT_TRUE(labels.contains(QStringLiteral("call wall=5,010.00")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("zero γ=—")));
+    window->hoverPos = QPointF(pointerAt(cycle.t + 360000.0), plot.center().y());
+    labels = cardLabels(window->hoverCardRows(title, footer, crosshairY));
+    EXPECT_EQ(footer, QStringLiteral("no stored cycle here"));
+    EXPECT_FALSE(labels.join(QLatin1Char('|')).contains(QStringLiteral("call wall")));
+}
+
+// Near the right edge the card flips left of the pointer and stays inside the plot.
+TEST_F(PaintedGammaWindow, TheCardIsPaintedOverThePictureInThePanelColour)
+{
+    window->show();
+    render();
+    const QRect plot = window->plotRect;
+    window->hoverActive = true;
+    window->hoveredStrike = 5000.0;
+    window->hoverPos = QPointF(plot.right() - 6, plot.center().y());
+    const QImage image = window->grab().toImage();
+    const QColor panel = QColor::fromRgba(window->theme.bgPanel);
+    int cardPixels = 0, rightOfPointer = 0;
+    for (int y = plot.top(); y < plot.bottom(); ++y)
+        for (int x = plot.left(); x < plot.right(); ++x)
+            if (colourDistance(image.pixelColor(x, y), panel) < 5) {
+                ++cardPixels;
+                rightOfPointer += x > plot.right() - 6 && std::abs(y - plot.center().y()) < 30;
+            }
+    EXPECT_GT(cardPixels, 60 * 40) << "an opaque card in the panel colour";
+    EXPECT_EQ(rightOfPointer, 0);
 }
 
 TEST_F(GexProfileWindowTest, AnEmptyPanelSaysItAwaitsGamma)
