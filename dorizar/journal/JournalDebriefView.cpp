@@ -10,9 +10,11 @@
 #include "ui/dense/DenseKit.h"
 #include "voice/SquawkEngine.h"
 
+#include <QDateTime>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -54,6 +56,13 @@ bool debriefReviewWritten(const DayNote& n)
     return !n.reviewMistake.isEmpty() || !n.reviewStrength.isEmpty() || !n.reviewLesson.isEmpty();
 }
 
+// The same instant in UTC: the store's filter reads both bounds for every trade, and a
+// local time pays a zone lookup on each read.
+QDateTime debriefInstant(const QDateTime& local)
+{
+    return QDateTime::fromMSecsSinceEpoch(local.toMSecsSinceEpoch(), Qt::UTC);
+}
+
 } // namespace
 
 JournalDebriefView::JournalDebriefView() : QWidget(nullptr), day(QDate::currentDate())
@@ -80,8 +89,8 @@ void JournalDebriefView::refreshData()
 
     TradeFilter dayFilter = filter;
     dayFilter.includeOpen = false;
-    dayFilter.from = day.startOfDay();
-    dayFilter.to = day.endOfDay();
+    dayFilter.from = debriefInstant(day.startOfDay());
+    dayFilter.to = debriefInstant(day.endOfDay());
     dayTrades = store.trades(dayFilter);
     summary = summarizeDay(dayTrades, store.tags(), day);
     const DebriefLine line = debriefSpokenLine(summary);
@@ -95,8 +104,8 @@ void JournalDebriefView::refreshData()
     TradeFilter monthFilter = filter;
     monthFilter.includeOpen = false;
     const QDate first(day.year(), day.month(), 1);
-    monthFilter.from = first.startOfDay();
-    monthFilter.to = QDate(day.year(), day.month(), day.daysInMonth()).endOfDay();
+    monthFilter.from = debriefInstant(first.startOfDay());
+    monthFilter.to = debriefInstant(QDate(day.year(), day.month(), day.daysInMonth()).endOfDay());
     mirror = buildMonthMirror(store.trades(monthFilter), store.tags(), day);
     dirty = false;
 }
