@@ -171,6 +171,29 @@ TEST_F(JournalDebriefViewTest, TheDayCardReadsBackTheDaysFigures)
     EXPECT_EQ(pixelsNear(image, rTile, uiPalette().negative), 0);
 }
 
+TEST_F(JournalDebriefViewTest, TheFirstTagChipThatDoesNotFitEndsTheRow)
+{
+    const QString first = QStringLiteral("Opening drive");
+    const QString wide = QString(70, QLatin1Char('W'));
+    const QString small = QStringLiteral("C");
+    QList<int32_t> ids;
+    for (const QString& name : {first, wide, small}) {
+        ids << store->createTag(name, 0, 4, 0);
+        createdTags << ids.last();
+    }
+    // Counts 3, 2 and 1 put the chips in that order.
+    for (int i = 0; i < 3; ++i) {
+        JournalTrade t = tradeOnDay(1 + i, 10.0);
+        t.tagIds = ids.mid(0, 3 - i);
+        store->storeTrade(t);
+    }
+    view->setDay(kDebriefDay);
+    const QStringList texts = paintedTexts(*view);
+    EXPECT_TRUE(texts.contains(first + QStringLiteral(" x3")));
+    EXPECT_FALSE(texts.contains(wide + QStringLiteral(" x2")));
+    EXPECT_FALSE(texts.contains(small + QStringLiteral(" x1"))) << "a chip after the one that did not fit";
+}
+
 TEST_F(JournalDebriefViewTest, RecordTileWordingAndHoldFollowTheTrades)
 {
     const struct {
