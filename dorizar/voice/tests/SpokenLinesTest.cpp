@@ -28,6 +28,22 @@ TEST(SpokenLinesTest, PhaseTableHoldsItsVariantsInOrder)
     EXPECT_TRUE(spokenLinesFor(QStringLiteral("pre")).isEmpty());
 }
 
+TEST(SpokenLinesTest, MilestoneLinesMatchTheirKeyExactly)
+{
+    const struct {
+        const char* key;
+        const char* line;
+    } cases[] = {
+        {"mile_green_day", "You're green on the day."},
+        {"mile_scratch_day", "Flat day. No harm done."},
+        {"MILE_GREEN_DAY", ""},
+        {"mile_red_day", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(milestoneLine(QString::fromUtf8(c.key)), QString::fromUtf8(c.line)) << c.key;
+}
+
 TEST(SpokenLinesTest, RotationTakesTheNextEntryOrTheSeededOne)
 {
     const QList<int> pool{9, 0, 1, 2, 3};

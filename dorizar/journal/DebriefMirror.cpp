@@ -1,0 +1,170 @@
+#include "journal/DebriefMirror.h"
+
+#include "voice/SpokenLines.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
+
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+QString mirrorPlural(int n)
+{
+    return n == 1 ? QString() : QStringLiteral("s");
+}
+
+bool mirrorLinkedToSetup(const JournalTrade& trade)
+{
+    return trade.playbookSnapshotId != -1 && trade.playbookNodeId != 0;
+}
+
+} // namespace
+
+MonthMirror buildMonthMirror(const QList<JournalTrade>& trades, const QList<JournalTag>& tags, const QDate& day)
+{
+    MonthMirror mirror;
+    mirror.month = QDate(day.year(), day.month(), 1);
+
+    int longs = 0;
+    int linked = 0;
+    int winners = 0;
+    int losers = 0;
+    double winnerNet = 0.0;
+    double loserLoss = 0.0;
+    int64_t winnerHold = 0;
+    int64_t loserHold = 0;
+    QHash<int32_t, int> tagCounts;
+    QList<int32_t> tagOrder; // first use order, so equal counts name the first tag met
+    QMap<QDate, double> dayNet;
+
+    for (const JournalTrade& t : trades) {
+        if (t.closeMs <= 0)
+            continue;
+        ++mirror.tradeCount;
+        if (t.direction >= 0)
+            ++longs;
+        if (mirrorLinkedToSetup(t))
+            ++linked;
+        for (int32_t id : t.tagIds) {
+            if (!tagCounts.contains(id))
+                tagOrder << id;
+            ++tagCounts[id];
+        }
+        const int64_t hold = t.openMs >= 1 && t.closeMs >= 1 ? t.closeMs - t.openMs : 0;
+        if (t.netPnl > 0.0) {
+            ++winners;
+            winnerNet += t.netPnl;
+            winnerHold += hold;
+        } else if (t.netPnl < 0.0) {
+            ++losers;
+            loserLoss += -t.netPnl;
+            loserHold += hold;
+        }
+        dayNet[QDateTime::fromMSecsSinceEpoch(t.openMs).date()] += t.netPnl;
+    }
+
+    mirror.sessionCount = int(dayNet.size());
+    for (double net : std::as_const(dayNet)) {
+        if (net > 0.0)
+            ++mirror.greenSessionCount;
+    }
+    if (mirror.tradeCount == 0)
+        return mirror;
+
+    QStringList& lines = mirror.lines;
+    lines << QStringLiteral("You closed %1 trade%2 across %3 session%4 this month.")
+                 .arg(mirror.tradeCount)
+                 .arg(mirrorPlural(mirror.tradeCount))
+                 .arg(mirror.sessionCount)
+                 .arg(mirrorPlural(mirror.sessionCount));
+    if (mirror.sessionCount == 1) {
+        const double net = dayNet.first();
+        lines << (net > 0.0   ? QStringLiteral("That session finished green.")
+                  : net < 0.0 ? QStringLiteral("That session finished red.")
+                              : QStringLiteral("That session finished flat."));
+    } else {
+        lines << QStringLiteral("%1 of those %2 sessions finished green.")
+                     .arg(mirror.greenSessionCount)
+                     .arg(mirror.sessionCount);
+    }
+    const int longPct = int(std::round(longs * 100.0 / mirror.tradeCount));
+    lines << QStringLiteral("%1% of your entries were long, %2% short.").arg(longPct).arg(100 - longPct);
+
+    if (winners >= 5 && losers >= 5) {
+        const double avgLoss = loserLoss / losers;
+        if (avgLoss > 1e-9) {
+            lines << QStringLiteral("Your average winner is %1x your average loser — %2 winners, %3 losers.")
+                         .arg((winnerNet / winners) / avgLoss, 0, 'f', 2)
+                         .arg(winners)
+                         .arg(losers);
+        }
+        const int64_t winMinutes = winnerHold / winners / 60000;
+        const int64_t lossMinutes = loserHold / losers / 60000;
+        if (winMinutes > 0 || lossMinutes > 0) {
+            lines << QStringLiteral("You held your %1 winners %2 min on average, your %3 losers %4 min.")
+                         .arg(winners)
+                         .arg(winMinutes)
+                         .arg(losers)
+                         .arg(lossMinutes);
+        }
+    }
+    if (winners + losers >= 1)
+        lines << QStringLiteral("%1 of %2 decided trades closed green.").arg(winners).arg(winners + losers);
+    lines << QStringLiteral("%1 of %2 trades carry a playbook setup.").arg(linked).arg(mirror.tradeCount);
+
+    int32_t topTag = 0;
+    int topCount = 0;
+    for (int32_t id : std::as_const(tagOrder)) {
+        if (tagCounts.value(id) > topCount) {
+            topTag = id;
+            topCount = tagCounts.value(id);
+        }
+    }
+    if (topCount > 0) {
+        for (const JournalTag& tag : tags) {
+            if (tag.id != topTag)
+                continue;
+            lines << QStringLiteral("The tag you reached for most was \"%1\" — %2 trade%3.")
+                         .arg(tag.name)
+                         .arg(topCount)
+                         .arg(mirrorPlural(topCount));
+            break;
+        }
+    }
+    return mirror;
+}
+
+DebriefLine debriefSpokenLine(const DaySummary& summary)
+{
+    if (summary.tradeCount <= 0)
+        return {};
+    if (summary.net > 0.0)
+        return {QStringLiteral("mile_green_day"), milestoneLine(QStringLiteral("mile_green_day"))};
+    if (summary.net == 0.0)
+        return {QStringLiteral("mile_scratch_day"), milestoneLine(QStringLiteral("mile_scratch_day"))};
+    const QStringList close = spokenLinesFor(QStringLiteral("POST"));
+    if (close.isEmpty())
+        return {};
+    return {QStringLiteral("brief_close_1"), close.first()};
+}
+
+QString clockTimeText(int64_t ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm"));
+}
+
+QString holdDurationText(int64_t ms)
+{
+    if (ms <= 0)
+        return QStringLiteral("\u2014");
+    const int64_t minutes = ms / 60000;
+    if (minutes > 59)
+        return QStringLiteral("%1h %2m").arg(minutes / 60).arg(minutes % 60);
+    return QStringLiteral("%1m").arg(minutes);
+}
+
+} // namespace veltrane
