@@ -63,30 +63,6 @@ QString spokenVariant(const char* key, int index)
 
 } // namespace
 
-namespace {
-
-struct MilestoneLineEntry {
-    const char* key;
-    const char* line;
-};
-
-// Only the day's outcome lines the debrief speaks are held so far.
-constexpr MilestoneLineEntry kMilestoneLines[] = {
-    {"mile_green_day", "You're green on the day."},
-    {"mile_scratch_day", "Flat day. No harm done."},
-};
-
-} // namespace
-
-QString milestoneLine(const QString& key)
-{
-    for (const MilestoneLineEntry& entry : kMilestoneLines) {
-        if (key == QLatin1String(entry.key))
-            return QString::fromUtf8(entry.line);
-    }
-    return {};
-}
-
 QStringList spokenLinesFor(const QString& key)
 {
     for (const SpokenPhaseLines& entry : kSpokenPhaseLines) {

@@ -10,8 +10,6 @@ namespace veltrane {
 
 // The variant lines of a spoken key (exact, case-sensitive match); empty for any other key.
 QStringList spokenLinesFor(const QString& key);
-// The English line of a milestone key (exact, case-sensitive match); empty for any other key.
-QString milestoneLine(const QString& key);
 // The phase keys in table order.
 const QStringList& sessionPhaseKeys();
 

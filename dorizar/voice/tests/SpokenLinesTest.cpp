@@ -1,6 +1,7 @@
 // The spoken phase lines, the welcome rotation and the New York wall clock.
 #include "voice/AssistantTime.h"
 #include "voice/SpokenLines.h"
+#include "voice/TradeMilestones.h"
 
 #include "UtcTestTime.h"
 
