@@ -1,5 +1,6 @@
 #include "journal/DebriefMirror.h"
 
+#include "voice/SpokenLines.h"
 #include "voice/TradeMilestones.h"
 
 #include <QDateTime>
