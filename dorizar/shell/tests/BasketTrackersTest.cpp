@@ -4,7 +4,6 @@
 
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
-#include "journal/LevelBackfiller.h"
 #include "journal/LevelsStore.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
@@ -51,9 +50,7 @@ protected:
     void SetUp() override
     {
         StreamSourcesShellFixture::SetUp();
-        // The level backfiller outlives the shells: a job an earlier test queued would ask
-        // this test's backend, as would the levels it left on a symbol change.
-        LevelBackfiller::instance().cancelAll();
+        // Levels an earlier test left would fetch their history on a symbol change.
         LevelsStore::instance().clearAll();
         setSessionToken(QString());
         giveShellItsSources();

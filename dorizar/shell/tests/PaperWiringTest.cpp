@@ -114,7 +114,13 @@ TEST_F(PaperWiringTest, AFlatteningFillSpeaksTheResultInTicksPerContract)
     testing_support::SquawkTestRig squawk;
     book->onLiveTrade(QStringLiteral("ES"), 5000.75);
     book->placeOrder(QStringLiteral("ES"), false, 2, 0, true, 0, 0, 0.25, 0);
-    EXPECT_EQ(squawk.drain(), QStringList{QStringLiteral("Flat — the S and P, plus two ticks.")});
+    // Once a window of this process has wired the milestones, the day's first win follows.
+    const QStringList said = squawk.drain();
+    const QString flat = QStringLiteral("Flat — the S and P, plus two ticks.");
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.first(), flat);
+    EXPECT_EQ(said.count(flat), 1);
+    EXPECT_LE(said.size(), 2) << said.join(QLatin1String(" | ")).toStdString();
 }
 
 TEST_F(PaperWiringTest, AFillThatLeavesAPositionSpeaksTheRemainingSizeAtTheAverage)

@@ -4,6 +4,7 @@
 // its own, and the cheapest shell: one built without its start-up.
 
 #include "dom/DomV2Window.h"
+#include "journal/LevelBackfiller.h"
 #include "journal/LevelObject.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/TradeBus.h"
@@ -15,6 +16,7 @@
 #include "services/SessionToken.h"
 #include "shell/CommandFrecency.h"
 #include "shell/MainShellWindow.h"
+#include "voice/TradeMilestones.h"
 
 #include "journal/tests/JournalTestSupport.h"
 
@@ -111,6 +113,10 @@ protected:
         settings.setValue(QLatin1String(VixFetcher::kQuoteHostKey), QStringLiteral("http://127.0.0.1:9"));
         // The journal opens once per process, in a folder that outlives this test's home.
         journalTestDb();
+        // These outlive every shell: an earlier test's day of milestones or queued level
+        // history would speak or fetch in this one.
+        TradeMilestones::instance().reset();
+        LevelBackfiller::instance().cancelAll();
     }
 
     void TearDown() override
