@@ -23,6 +23,7 @@
 #include "paper/AutoDuza.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
+#include "settings/PreferenceKeys.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
 #include "services/PoolTask.h"
@@ -150,7 +151,6 @@ constexpr double kLatestBarSeconds = 9.0e15;
 // The film is read from a little before the first entry, so that entry's fill is seen.
 constexpr qint64 kFilmLeadMs = 5000;
 constexpr char kMoveFitThreadName[] = "vitals-move-fit";
-constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
 constexpr char kVitalsSimAccount[] = "SIM";
 constexpr int kVitalsLineMs = 8000;
 
@@ -945,7 +945,7 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
 {
     vitalsMoveSymbols.append(symbol);
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
-    if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
+    if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return;
     if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return;
