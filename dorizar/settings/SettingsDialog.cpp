@@ -564,9 +564,8 @@ bool SettingsDialog::checkWebhook()
     return false;
 }
 
-void SettingsDialog::saveGeneralHead() const
+void SettingsDialog::saveGeneralHead(QSettings& settings) const
 {
-    QSettings settings;
     const QString mode = zoneMode_->currentData().toString();
     settings.setValue(QLatin1String(kDisplayTzModeKey), mode);
     // Another mode leaves the stored custom zone for the next time it is chosen.
@@ -583,10 +582,9 @@ void SettingsDialog::saveGeneralHead() const
     settings.setValue(QLatin1String(kNewsRefreshSecsKey), newsRefresh_->value());
 }
 
-void SettingsDialog::saveGeneralTail() const
+void SettingsDialog::saveGeneralTail(QSettings& settings) const
 {
     setCrashUploadEnabled(crashUpload_->isChecked());
-    QSettings settings;
     settings.setValue(QLatin1String(kLocalFeedEnabledKey), localFeed_->isChecked());
     settings.setValue(QLatin1String(kLocalFeedPortKey), localFeedPort_->value());
     settings.setValue(QLatin1String(kWebhookEnabledKey), webhook_->isChecked());
@@ -649,9 +647,8 @@ void SettingsDialog::loadRiskTab()
         prefValue(settings, QLatin1String(kRiskCommissionScheduleKey), QString()).toString());
 }
 
-void SettingsDialog::saveRisk() const
+void SettingsDialog::saveRisk(QSettings& settings) const
 {
-    QSettings settings;
     settings.setValue(QLatin1String(kRiskDailyLossLimitKey), dailyLossLimit_->value());
     settings.setValue(QLatin1String(kRiskLockoutEnabledKey), lockout_->isChecked());
     settings.setValue(QLatin1String(kRiskLockoutAutoflattenKey), autoFlatten_->isChecked());
@@ -720,9 +717,9 @@ void SettingsDialog::loadAudioTab()
     soundFolder_->setText(QSettings().value(QLatin1String(kAudioFolderKey)).toString());
 }
 
-void SettingsDialog::saveAudioTab() const
+void SettingsDialog::saveAudioTab(QSettings& settings) const
 {
-    QSettings().setValue(QLatin1String(kAudioFolderKey), soundFolder_->text());
+    settings.setValue(QLatin1String(kAudioFolderKey), soundFolder_->text());
     SoundEngine::instance().reloadSettings();
 }
 
@@ -730,7 +727,8 @@ void SettingsDialog::previewSoundEvent(int event)
 {
     // The audition plays what the tab shows; Cancel takes the stored group back.
     snapshotAudioSettings();
-    saveAudioTab();
+    QSettings settings;
+    saveAudioTab(settings);
     SoundEngine::instance().previewEvent(event);
 }
 
@@ -835,14 +833,14 @@ void SettingsDialog::loadVoiceTab()
     voiceStatus_->setStyleSheet(QLatin1String(kStatusStyle).arg(uiPalette().textMuted.name()));
 }
 
-void SettingsDialog::saveVoiceKeys() const
+void SettingsDialog::saveVoiceKeys(QSettings& settings) const
 {
-    QSettings().setValue(QLatin1String(kVoiceInputDeviceKey), microphone_->currentData().toString());
+    settings.setValue(QLatin1String(kVoiceInputDeviceKey), microphone_->currentData().toString());
 }
 
-void SettingsDialog::saveSquawkSettings() const
+void SettingsDialog::saveSquawkSettings(QSettings& settings) const
 {
-    QSettings().setValue(QLatin1String(SquawkEngine::kVoiceKey), speechEngine_->currentData().toString());
+    settings.setValue(QLatin1String(SquawkEngine::kVoiceKey), speechEngine_->currentData().toString());
 }
 
 void SettingsDialog::snapshotSquawkSettings()
@@ -859,7 +857,10 @@ void SettingsDialog::revertSquawkSettings()
 void SettingsDialog::onTestVoice()
 {
     snapshotSquawkSettings();
-    saveSquawkSettings();
+    {
+        QSettings settings;
+        saveSquawkSettings(settings);
+    }
     SquawkEngine& squawk = SquawkEngine::instance();
     squawk.reloadSettings();
     QString reason;
@@ -931,9 +932,9 @@ void SettingsDialog::setChartThemeId(const QString& id)
     selectData(chartTheme_, id);
 }
 
-void SettingsDialog::saveChartTheme()
+void SettingsDialog::saveChartTheme(QSettings& settings) const
 {
-    QSettings().setValue(QLatin1String(kChartThemeKey), chartThemeId());
+    settings.setValue(QLatin1String(kChartThemeKey), chartThemeId());
 }
 
 void SettingsDialog::revertChartThemePreview()
@@ -1078,17 +1079,21 @@ void SettingsDialog::onAccept()
 {
     if (!checkDisplayZone() || !checkWebhook())
         return;
-    saveGeneralHead();
-    saveRisk();
-    saveGeneralTail();
-    selectedUiTheme_ = themeName();
-    saveAudioTab();
-    audioSnapshot_ = SettingsSnapshot{};
-    saveVoiceKeys();
-    saveSquawkSettings();
-    // What a test stored is the choice now.
-    squawkSnapshot_ = SettingsSnapshot{};
-    saveChartTheme();
+    {
+        // One writer for the whole OK: each store object released writes the file again.
+        QSettings settings;
+        saveGeneralHead(settings);
+        saveRisk(settings);
+        saveGeneralTail(settings);
+        selectedUiTheme_ = themeName();
+        saveAudioTab(settings);
+        audioSnapshot_ = SettingsSnapshot{};
+        saveVoiceKeys(settings);
+        saveSquawkSettings(settings);
+        // What a test stored is the choice now.
+        squawkSnapshot_ = SettingsSnapshot{};
+        saveChartTheme(settings);
+    }
     themePreviewPending_ = false;
     emit chartThemeChanged(loadChartTheme());
     emit preferencesApplied();

@@ -19,6 +19,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QSettings;
 class QSpinBox;
 class QTabWidget;
 
@@ -127,17 +128,17 @@ private:
     bool checkWebhook();
     void showGeneralMessage(QLabel* line, const QString& text);
 
-    void saveGeneralHead() const;
-    void saveRisk() const;
-    void saveGeneralTail() const;
-    void saveVoiceKeys() const;
-    void saveChartTheme();
+    void saveGeneralHead(QSettings& settings) const;
+    void saveRisk(QSettings& settings) const;
+    void saveGeneralTail(QSettings& settings) const;
+    void saveVoiceKeys(QSettings& settings) const;
+    void saveChartTheme(QSettings& settings) const;
 
-    void saveAudioTab() const;
+    void saveAudioTab(QSettings& settings) const;
     void snapshotAudioSettings();
     void revertAudioSettings();
     void previewSoundEvent(int event);
-    void saveSquawkSettings() const;
+    void saveSquawkSettings(QSettings& settings) const;
     void snapshotSquawkSettings();
     void revertSquawkSettings();
     void revertChartThemePreview();
