@@ -1062,7 +1062,7 @@ void SettingsDialog::applyFilter(const QString& text)
         const int matches = filterForms(page, query) + filterTables(page, query);
         tabs_->setTabEnabled(tab, query.isEmpty() || matches > 0);
         tabs_->setTabText(tab, !query.isEmpty() && matches > 0
-                                   ? QString::fromLatin1(kFilteredTabTitle).arg(tabTitles_.at(tab)).arg(matches)
+                                   ? QString::fromLatin1(kFilteredTabTitle).arg(tabTitles_.at(tab), QString::number(matches))
                                    : tabTitles_.at(tab));
     }
     if (query.isEmpty() || tabs_->isTabEnabled(tabs_->currentIndex()))
