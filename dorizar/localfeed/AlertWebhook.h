@@ -5,6 +5,7 @@
 #pragma once
 
 #include "alerts/AlertEntry.h"
+#include "settings/PreferenceKeys.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -24,8 +25,6 @@ namespace veltrane {
 
 class OrderFlowTracker;
 
-inline constexpr char kWebhookEnabledKey[] = "localfeed/webhook_enabled";
-inline constexpr char kWebhookUrlKey[] = "localfeed/webhook_url";
 
 bool webhookEnabled();
 QString webhookUrl();

@@ -3,6 +3,8 @@
 // with a registry of named feeds; one request per connection. GUI thread only.
 #pragma once
 
+#include "settings/PreferenceKeys.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -19,10 +21,6 @@ class QTcpServer;
 class QTcpSocket;
 
 namespace veltrane {
-
-inline constexpr char kLocalFeedEnabledKey[] = "localfeed/enabled";
-inline constexpr char kLocalFeedPortKey[] = "localfeed/port";
-inline constexpr int kLocalFeedDefaultPort = 45777;
 
 // What a feed provider returns.
 struct LocalFeedResult {

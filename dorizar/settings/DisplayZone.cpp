@@ -37,17 +37,20 @@ DisplayZoneMode modeFromText(const QString& text)
     return DisplayZoneMode::Exchange;
 }
 
-// Only identifiers the zone database lists: Qt may open a file named by the stored text,
-// and "../" in it would read any file as zone data.
 QTimeZone listedZone(const QString& id)
 {
-    const QByteArray utf8 = id.toUtf8();
-    if (utf8.isEmpty() || !QTimeZone::availableTimeZoneIds().contains(utf8))
-        return {};
-    return QTimeZone(utf8);
+    return isListedTimeZoneId(id) ? QTimeZone(id.toUtf8()) : QTimeZone();
 }
 
 } // namespace
+
+// Only identifiers the zone database lists: Qt may open a file named by the stored text,
+// and "../" in it would read any file as zone data.
+bool isListedTimeZoneId(const QString& id)
+{
+    const QByteArray utf8 = id.toUtf8();
+    return !utf8.isEmpty() && QTimeZone::availableTimeZoneIds().contains(utf8);
+}
 
 DisplayZoneMode displayZoneMode()
 {

@@ -34,6 +34,10 @@ const QTimeZone& displayZone();
 // read from any thread.
 uint32_t displayZoneGeneration();
 
+// A custom zone the terminal will use: non-empty and listed by the zone database. The
+// dialog checks with it before storing, so what it accepts is what the display applies.
+bool isListedTimeZoneId(const QString& id);
+
 // Reads the mode and zone preferences and makes them current. An unknown mode text is
 // exchange time; a custom zone the zone database does not list falls back to exchange
 // time, leaving the preference as stored.

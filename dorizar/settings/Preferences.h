@@ -13,8 +13,6 @@
 namespace veltrane {
 
 inline constexpr char kChartThemeKey[] = "chartV3/theme";
-// The cockpit vitals state the trader's pace and size against the trader's own baseline.
-inline constexpr char kVitalsEnabledKey[] = "risk/vitals_enabled";
 inline constexpr char kChartThemeCustomKey[] = "chartV3/themeCustom";
 // The stored id of a user's own theme, whose JSON lives under kChartThemeCustomKey.
 inline constexpr char kCustomChartThemeId[] = "custom";

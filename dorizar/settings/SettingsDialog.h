@@ -1,102 +1,192 @@
-// The Preferences dialog: one tab per page, the theme chosen on its pages, and the
-// signals its owner applies. The pages' own controls come with the settings area.
+// The Preferences dialog: seven tabs over the default settings store, a filter above them,
+// a marker on each tab that differs from its factory values, a Restore Defaults row per tab.
+// OK checks, writes every tab in a fixed order and tells the owner through two signals;
+// Cancel takes back what acted at once (audio and squawk tries, chart-theme previews).
 #pragma once
 
 #include "ui/ChartTheme.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
-
-#include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
+class QSettings;
+class QSpinBox;
 class QTabWidget;
 
 namespace veltrane {
 
+// The keys a tab owns, in table order (0 General … 6 Hardware); empty for any other index.
+// Only these are reset by Restore Defaults and looked at by the tab markers.
+QStringList settingsKeysOfTab(int tab);
+
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
+    enum Tab { GeneralTab = 0, RiskTab, AudioTab, VoiceTab, AppearanceTab, HotkeysTab, HardwareTab, TabCount };
+
     explicit SettingsDialog(QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return tabs_; }
+    QLineEdit* filterField() const { return filterField_; }
 
-    // "Light" or "Dark", as chosen on the Appearance page.
+    // The Appearance tab's theme choice as the last OK recorded it; empty until OK.
+    const QString& selectedUiTheme() const { return selectedUiTheme_; }
+
+    // "Light" or "Dark", as shown on the Appearance tab.
     QString themeName() const;
     void setThemeName(const QString& name);
 
-    // The chart theme id chosen on the Appearance page ("custom" only while a stored
-    // custom theme is the choice).
+    // The chart theme id chosen on the Appearance tab ("custom" only while a stored custom
+    // theme is the choice).
     QString chartThemeId() const;
     void setChartThemeId(const QString& id);
 
-    // Apply, then close; an unknown custom zone keeps the dialog open and writes nothing.
-    void applyAndAccept();
+    // Resets one tab to factory values without asking; nothing for a tab without keys.
+    void restoreTabDefaults(int tab);
+    // Asks first; Cancel is the default answer.
+    void confirmRestoreTabDefaults(int tab, const QString& title);
 
+    void loadGeneralTab();
+    void loadRiskTab();
+    void loadAudioTab();
+    void loadVoiceTab();
+    void loadAppearanceTab();
+    void loadAll();
+
+    void applyFilter(const QString& text);
+    void updateTabMarkers();
+
+    // General tab.
+    QCheckBox* alertAudioBox() const { return alertAudio_; }
+    QCheckBox* alertPopFrontBox() const { return alertPopFront_; }
+    QCheckBox* autoOpenChartBox() const { return autoOpenChart_; }
+    QComboBox* openingLayoutBox() const { return openingLayout_; }
+    QSpinBox* newsRefreshBox() const { return newsRefresh_; }
+    QLineEdit* marqueeSymbolsEdit() const { return marqueeSymbols_; }
     QComboBox* displayZoneModeBox() const { return zoneMode_; }
     QLineEdit* displayZoneIanaEdit() const { return zoneIana_; }
     QLabel* displayZoneMessage() const { return zoneMessage_; }
-
+    QCheckBox* crashUploadBox() const { return crashUpload_; }
     QCheckBox* presenceEnabledBox() const { return presenceEnabled_; }
     QCheckBox* presenceContextBox() const { return presenceContext_; }
-    QCheckBox* vitalsEnabledBox() const { return vitalsEnabled_; }
+    QCheckBox* localFeedBox() const { return localFeed_; }
+    QSpinBox* localFeedPortBox() const { return localFeedPort_; }
+    QLabel* localFeedStatusLabel() const { return localFeedStatus_; }
+    QCheckBox* webhookBox() const { return webhook_; }
+    QLineEdit* webhookUrlEdit() const { return webhookUrl_; }
+    QLabel* webhookMessage() const { return webhookMessage_; }
 
-    // Voice page: "System default" and the capture devices; the data is the stored name.
+    // Risk tab.
+    QDoubleSpinBox* dailyLossLimitBox() const { return dailyLossLimit_; }
+    QCheckBox* lockoutBox() const { return lockout_; }
+    QCheckBox* autoFlattenBox() const { return autoFlatten_; }
+    QCheckBox* vitalsBox() const { return vitals_; }
+    QSpinBox* maxOrderQtyBox() const { return maxOrderQty_; }
+    QSpinBox* maxPositionQtyBox() const { return maxPositionQty_; }
+    QPlainTextEdit* commissionScheduleEdit() const { return commissionSchedule_; }
+
+    // Voice tab: "System default" (empty data) and the capture devices by name.
     QComboBox* microphoneBox() const { return microphone_; }
 
 signals:
-    // After Apply or OK, and after a tab's defaults are restored.
+    // After OK, and after the Voice tab's defaults are restored.
     void preferencesApplied();
-    // The chart theme chosen; the owner hands it to the charts that follow the shell.
+    // On OK, and when a chart-theme preview is taken back at Cancel.
     void chartThemeChanged(const veltrane::ChartTheme& theme);
 
-private slots:
-    void onApplyClicked();
+public slots:
+    void onAccept();
+    // Speaks a test line through the squawk group as it stands; Cancel takes the group back.
+    void onTestVoice();
 
 private:
-    void addPresenceOptions(QWidget* page);
-    // The squawk's speech engine and voice, named, with a button that says a line through it now.
-    void addSquawkVoiceTest(QWidget* page);
-    void saveSquawkVoice() const;
-    // A cancelled dialog puts back what a voice test or a cue preview stored ahead of OK.
-    void revertTriedSettings();
-    // Audio page: the sound folder and a preview button per cue.
-    void addSoundFolderAndPreviews(QWidget* page);
-    void saveSoundFolder() const;
-    void previewSoundEvent(int event);
-    void addDisplayZoneChoice(QFormLayout* form, QWidget* page);
-    // False (with the message shown on General) while the custom zone is unknown.
-    bool checkDisplayZone();
-    void saveDisplayZone() const;
-    void savePresence() const;
-    void addRiskOptions(QWidget* page);
-    void saveRiskOptions() const;
-    void addMicrophoneChoice(QWidget* page);
-    void saveMicrophone() const;
-    void addChartThemeChoice(QFormLayout* form, QWidget* page);
-    // Stores a changed choice and announces the theme it resolves to.
-    void saveChartTheme();
+    // A key group copied once, before the first write that acts at once.
+    struct SettingsSnapshot {
+        QHash<QString, QVariant> values;
+        bool taken = false;
+    };
 
+    QWidget* buildGeneralTab();
+    QWidget* buildRiskTab();
+    QWidget* buildAudioTab();
+    QWidget* buildVoiceTab();
+    QWidget* buildAppearanceTab();
+    void addRestoreDefaultsRows();
+
+    // False (with the message shown on General) while OK must not write.
+    bool checkDisplayZone();
+    bool checkWebhook();
+    void showGeneralMessage(QLabel* line, const QString& text);
+
+    void saveGeneralHead(QSettings& settings) const;
+    void saveRisk(QSettings& settings) const;
+    void saveGeneralTail(QSettings& settings) const;
+    void saveVoiceKeys(QSettings& settings) const;
+    void saveChartTheme(QSettings& settings) const;
+
+    void saveAudioTab(QSettings& settings) const;
+    void snapshotAudioSettings();
+    void revertAudioSettings();
+    void previewSoundEvent(int event);
+    void saveSquawkSettings(QSettings& settings) const;
+    void snapshotSquawkSettings();
+    void revertSquawkSettings();
+    void revertChartThemePreview();
+
+    QString selectedUiTheme_;
     QTabWidget* tabs_ = nullptr;
-    QComboBox* theme_ = nullptr;
-    QComboBox* chartTheme_ = nullptr;
-    QCheckBox* presenceEnabled_ = nullptr;
-    QCheckBox* presenceContext_ = nullptr;
-    QCheckBox* vitalsEnabled_ = nullptr;
+
+    QCheckBox* alertAudio_ = nullptr;
+    QCheckBox* alertPopFront_ = nullptr;
+    QCheckBox* autoOpenChart_ = nullptr;
+    QComboBox* openingLayout_ = nullptr;
+    QSpinBox* newsRefresh_ = nullptr;
+    QLineEdit* marqueeSymbols_ = nullptr;
     QComboBox* zoneMode_ = nullptr;
     QLineEdit* zoneIana_ = nullptr;
     QLabel* zoneMessage_ = nullptr;
+    QCheckBox* crashUpload_ = nullptr;
+    QCheckBox* presenceEnabled_ = nullptr;
+    QCheckBox* presenceContext_ = nullptr;
+    QCheckBox* localFeed_ = nullptr;
+    QSpinBox* localFeedPort_ = nullptr;
+    QLabel* localFeedStatus_ = nullptr;
+    QCheckBox* webhook_ = nullptr;
+    QLineEdit* webhookUrl_ = nullptr;
+    QLabel* webhookMessage_ = nullptr;
+
+    QDoubleSpinBox* dailyLossLimit_ = nullptr;
+    QCheckBox* lockout_ = nullptr;
+    QCheckBox* autoFlatten_ = nullptr;
+    QCheckBox* vitals_ = nullptr;
+    QSpinBox* maxOrderQty_ = nullptr;
+    QSpinBox* maxPositionQty_ = nullptr;
+    QPlainTextEdit* commissionSchedule_ = nullptr;
+
+    QLineEdit* soundFolder_ = nullptr;
+
+    SettingsSnapshot audioSnapshot_;
+    SettingsSnapshot squawkSnapshot_;
+    QLineEdit* filterField_ = nullptr;
+    QStringList tabTitles_;
+    ChartTheme themeBeforePreview_;
+    bool themePreviewPending_ = false;
+
     QComboBox* microphone_ = nullptr;
     QComboBox* speechEngine_ = nullptr;
-    // The stored speech engine before the first test (invalid: none stored); empty when no test ran.
-    std::optional<QVariant> squawkVoiceBeforeTest_;
-    QLineEdit* soundFolder_ = nullptr;
-    std::optional<QVariant> soundFolderBeforePreview_;
+    QLabel* voiceStatus_ = nullptr;
+    QComboBox* theme_ = nullptr;
+    QComboBox* chartTheme_ = nullptr;
 };
 
 } // namespace veltrane

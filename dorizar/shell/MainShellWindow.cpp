@@ -23,6 +23,7 @@
 #include "shell/FillsFeed.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellSettingsServices.h"
 #include "shell/SymbolClassification.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/GpuProbe.h"
@@ -128,6 +129,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
         AlertWebhook::instance().abortAll();
     });
     seedVoiceDefaults();
+    installShellSettingsServices();
     chartTheme = loadChartTheme();
     restoreLiveFillBook();
     GpuProbe::scheduleAsyncSelfTest();

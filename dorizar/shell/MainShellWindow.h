@@ -2215,6 +2215,7 @@ public:
     // The key map from the registry and the "hotkeys/<id>" overrides; window-wide action
     // shortcuts on a bound key become widget-only so the key reaches the filter.
     void applyHotkeys();
+    void applyHotkeyOverrides() { applyHotkeys(); }
     // Installs this window as the application's event filter, once (`appEventFilterInstalled`).
     void installAppEventFilter();
     // The ladder holding the keyboard focus (the focus widget or a parent of it), or null.
@@ -2352,7 +2353,10 @@ public:
         chooseActionFilePath;
     // The Preferences dialog, on the tab of that name (any case) or the first; modal.
     Q_INVOKABLE void showPreferences(const QString& tabName);
+    void openPreferences(const QString& tabName) { showPreferences(tabName); }
+    // Applies what the dialog's OK stored; the interface theme from its selectedUiTheme.
     void applyPreferences(class SettingsDialog* dialog);
+    void onPreferencesApplied(class SettingsDialog* dialog) { applyPreferences(dialog); }
     Q_INVOKABLE void instantReplay();
     Q_INVOKABLE void exportFocusedTableCsv();
     Q_INVOKABLE void toggleTheme();
@@ -2390,6 +2394,7 @@ public:
     // Makes the theme the shell's and hands it to every panel that follows it; each
     // repaints only when the theme's look changed.
     void applyChartThemeToAll(const ChartTheme& theme);
+    void onChartThemeChanged(const ChartTheme& theme) { applyChartThemeToAll(theme); }
     // A new chart takes its dock key's stored override, else the shell's theme.
     void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
     void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);

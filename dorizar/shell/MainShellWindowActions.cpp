@@ -8,7 +8,7 @@
 #include "charts/ChartGridPanel.h"
 #include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "localfeed/AlertWebhook.h"
 #include "localfeed/LocalDataServer.h"
 #include "panels/framework/IndexMarqueeWidget.h"
@@ -170,7 +170,7 @@ void MainShellWindow::applyPreferences(SettingsDialog* dialog)
 {
     if (!dialog)
         return;
-    const QString themeName = dialog->themeName();
+    const QString themeName = dialog->selectedUiTheme();
     if (!themeName.isEmpty()) {
         const bool light = themeName.compare(QLatin1String("Light"), Qt::CaseInsensitive) == 0;
         if (light != isLightTheme())

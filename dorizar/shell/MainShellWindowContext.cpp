@@ -26,6 +26,7 @@
 #include "profiles/TpoV2Window.h"
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
+#include "settings/PreferenceKeys.h"
 #include "services/AuthManager.h"
 #include "services/LoginGate.h"
 #include "services/PoolTask.h"
@@ -565,7 +566,7 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
 {
     // The vitals only state: every refusal is silent.
     TradeStore& store = TradeStore::instance();
-    if (store.isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
+    if (store.isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return {};
     if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return {};
@@ -1003,7 +1004,7 @@ void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArr
 void MainShellWindow::noteVitalsMove(const QString& symbol)
 {
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
-    if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool())
+    if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return;
     if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return;

@@ -1,7 +1,7 @@
 // The top toolbar (command line, index ticker, timeframe picker) and the tray icon.
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"

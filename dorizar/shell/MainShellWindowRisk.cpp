@@ -10,6 +10,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
 #include "services/Logger.h"
+#include "settings/PreferenceKeys.h"
 #include "shell/OrderRegistry.h"
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
@@ -36,14 +37,8 @@
 namespace veltrane {
 namespace {
 
-constexpr auto kDailyLossLimitKey = "risk/daily_loss_limit";
-constexpr auto kLockoutEnabledKey = "risk/lockout_enabled";
-constexpr auto kLockoutAutoflattenKey = "risk/lockout_autoflatten";
 constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
 constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
-constexpr auto kMaxOrderQtyKey = "risk/max_order_qty";
-constexpr auto kMaxPositionQtyKey = "risk/max_position_qty";
-constexpr double kDefaultDailyLossLimit = 500.0;
 
 constexpr auto kRiskLockedTitle = "RISK LOCKED";
 constexpr auto kRiskLockedBody = "%1 refused — daily loss limit hit. Exits, cancels and F2 flatten stay available; "
@@ -66,8 +61,8 @@ constexpr int kRefusalStatusMs = 6000;
 double storedDailyLossLimit()
 {
     bool ok = false;
-    const double limit = QSettings().value(QLatin1String(kDailyLossLimitKey), kDefaultDailyLossLimit).toDouble(&ok);
-    return ok && std::isfinite(limit) ? limit : kDefaultDailyLossLimit;
+    const double limit = QSettings().value(QLatin1String(kRiskDailyLossLimitKey), kRiskDefaultDailyLossLimit).toDouble(&ok);
+    return ok && std::isfinite(limit) ? limit : kRiskDefaultDailyLossLimit;
 }
 
 // An unreadable cap counts as none.
@@ -153,12 +148,12 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
 {
     if (qty < 1)
         return false;
-    const int maxOrder = storedCap(kMaxOrderQtyKey);
+    const int maxOrder = storedCap(kRiskMaxOrderQtyKey);
     if (maxOrder > 0 && maxOrder < qty) {
         refuseEntryWithNotice(*this, kRiskCapTitle, QString::fromUtf8(kMaxOrderBody).arg(qty).arg(maxOrder));
         return true;
     }
-    const int maxPos = storedCap(kMaxPositionQtyKey);
+    const int maxPos = storedCap(kRiskMaxPositionQtyKey);
     if (maxPos <= 0)
         return false;
     // 64-bit so a huge quantity cannot wrap into a small position. Working entries on the
@@ -203,7 +198,7 @@ void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
         return;
     }
     const double dayPnl = realizedPnl + openPnl;
-    if (!QSettings().value(QLatin1String(kLockoutEnabledKey), true).toBool())
+    if (!QSettings().value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const double limit = storedDailyLossLimit();
     // A NaN P&L compares false and never locks; an unreadable figure is no breach.
@@ -236,7 +231,7 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
     }
     riskLockoutBadge->show();
     SoundEngine::instance().play(SoundEvent::alert_critical);
-    if (!fromBoot && QSettings().value(QLatin1String(kLockoutAutoflattenKey), false).toBool())
+    if (!fromBoot && QSettings().value(QLatin1String(kRiskLockoutAutoflattenKey), false).toBool())
         flattenAll();
     logFormat(LogLevel::Warn,
               "RISK LOCKOUT engaged (dayPnl {:.2f} vs limit {:.2f}, fromBoot={}) - entries refused until trade day {}",
@@ -276,7 +271,7 @@ void MainShellWindow::restoreRiskLockout()
 {
     QSettings settings;
     const QString stored = settings.value(QLatin1String(kLockoutTradeDayKey)).toString();
-    if (stored.isEmpty() || !settings.value(QLatin1String(kLockoutEnabledKey), true).toBool())
+    if (stored.isEmpty() || !settings.value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const QDate day = QDate::fromString(stored, Qt::ISODate);
     if (day.isValid() && day == newYorkTradeDate(riskNow())) {

@@ -4,7 +4,7 @@
 
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
 #include "engine/KitchenSinkWindow.h"
 #include "marketdata/BarFeed.h"

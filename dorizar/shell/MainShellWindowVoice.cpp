@@ -2,7 +2,7 @@
 // handlers that show what the recognizers and the assistant report.
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"

@@ -1,6 +1,7 @@
 #include "shell/SymbolClassification.h"
 
 #include "marketdata/Symbols.h"
+#include "settings/PreferenceKeys.h"
 
 #include <QSettings>
 
@@ -49,7 +50,7 @@ QLatin1String sessionSubPhaseName(int code, int minuteOfDay)
 
 const QString& commissionScheduleKey()
 {
-    static const QString key = QStringLiteral("risk/commission_schedule");
+    static const QString key = QString::fromLatin1(kRiskCommissionScheduleKey);
     return key;
 }
 

@@ -3,6 +3,8 @@
 // The ready-made desks the terminal offers (menu entries, Preferences choice) and the
 // opening layout: which of them a launch opens on instead of the layout the user left.
 
+#include "settings/PreferenceKeys.h"
+
 #include <QList>
 #include <QString>
 
@@ -10,8 +12,6 @@ class QSettings;
 
 namespace veltrane {
 
-inline constexpr char kOpeningPresetKey[] = "shell/opening_preset";
-inline constexpr char kDefaultOpeningPreset[] = "opening";
 inline constexpr char kOpeningLayoutEnvVar[] = "VELTRANE_OPENING_LAYOUT";
 
 struct WorkspacePresetInfo {

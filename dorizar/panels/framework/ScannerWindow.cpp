@@ -1,6 +1,6 @@
 #include "panels/framework/ScannerWindow.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
 #include "engine/EngineError.h"
 #include "engine/ScannerV2Workspace.h"

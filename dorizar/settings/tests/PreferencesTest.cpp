@@ -214,14 +214,18 @@ TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt
                      [&](const ChartTheme& theme) { announced.append(theme); });
 
     dialog.setChartThemeId(QStringLiteral("crt"));
-    QMetaObject::invokeMethod(&dialog, "onApplyClicked");
+    dialog.onAccept();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
     ASSERT_EQ(announced.size(), 1);
     EXPECT_EQ(announced.front().id, QStringLiteral("crt"));
     EXPECT_EQ(announced.front().fg, 0xFFFFC46Bu);
 
-    QMetaObject::invokeMethod(&dialog, "onApplyClicked");
-    EXPECT_EQ(announced.size(), 1) << "an unchanged choice announces nothing";
+    SettingsDialog again;
+    QObject::connect(&again, &SettingsDialog::chartThemeChanged,
+                     [&](const ChartTheme& theme) { announced.append(theme); });
+    again.onAccept();
+    ASSERT_EQ(announced.size(), 2) << "every OK announces the theme, changed or not";
+    EXPECT_EQ(announced.back().id, QStringLiteral("crt"));
 }
 
 TEST_F(ChartThemePreferenceTest, PreferencesKeepAStoredCustomTheme)
@@ -233,10 +237,7 @@ TEST_F(ChartThemePreferenceTest, PreferencesKeepAStoredCustomTheme)
     settings.sync();
     SettingsDialog dialog;
     EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("custom"));
-    bool announced = false;
-    QObject::connect(&dialog, &SettingsDialog::chartThemeChanged, [&] { announced = true; });
-    QMetaObject::invokeMethod(&dialog, "onApplyClicked");
-    EXPECT_FALSE(announced);
+    dialog.onAccept();
     EXPECT_EQ(loadChartTheme().up, 0xFF445566u);
 
     dialog.setChartThemeId(QStringLiteral("unknown"));

@@ -36,30 +36,41 @@ protected:
 TEST_F(SettingsDialogMicrophoneTest, ListsSystemDefaultThenTheDevicesAndStoresTheChosenName)
 {
     script.devices = {{"Built-in Mic", true}, {"USB Headset", false}};
-    SettingsDialog dialog;
-    QComboBox* box = dialog.microphoneBox();
+    SettingsDialog listing;
+    QComboBox* box = listing.microphoneBox();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(labels(box), (QStringList{"System default", "Built-in Mic (default)", "USB Headset"}));
     EXPECT_EQ(box->currentIndex(), 0);
 
-    box->setCurrentIndex(2);
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
-    EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QStringLiteral("USB Headset"));
-
-    box->setCurrentIndex(1);
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
-    EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QStringLiteral("Built-in Mic"))
-        << "the stored value is the device name, not its marked label";
+    const struct {
+        const char* name;
+        int index;
+        const char* stored;
+    } cases[] = {
+        {"a listed device by name", 2, "USB Headset"},
+        {"the default device by its name, not its marked label", 1, "Built-in Mic"},
+        {"system default as empty", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QStringLiteral("stale"));
+        SettingsDialog dialog;
+        dialog.microphoneBox()->setCurrentIndex(c.index);
+        dialog.onAccept();
+        EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString::fromUtf8(c.stored));
+    }
 }
 
-TEST_F(SettingsDialogMicrophoneTest, AnUnpluggedStoredMicrophoneStaysTheChoice)
+TEST_F(SettingsDialogMicrophoneTest, AnUnpluggedStoredMicrophoneShowsSystemDefaultAndOkStoresEmpty)
 {
     QSettings().setValue(QLatin1String(kVoiceInputDeviceKey), QStringLiteral("Desk Mic"));
     script.devices = {{"Built-in Mic", true}};
     SettingsDialog dialog;
-    EXPECT_EQ(dialog.microphoneBox()->currentText(), QStringLiteral("Desk Mic"));
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
-    EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QStringLiteral("Desk Mic"));
+    EXPECT_EQ(dialog.microphoneBox()->currentIndex(), 0);
+    EXPECT_EQ(dialog.microphoneBox()->findText(QStringLiteral("Desk Mic")), -1) << "a gone device is not offered";
+    EXPECT_EQ(dialog.microphoneBox()->itemData(0).toString(), QString());
+    dialog.onAccept();
+    EXPECT_EQ(QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString(), QString());
 }
 
 } // namespace

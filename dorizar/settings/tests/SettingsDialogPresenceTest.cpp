@@ -25,7 +25,7 @@ protected:
     SettingsDialogPresenceTest() { testing_support::settingsTestApp(); }
 };
 
-TEST_F(SettingsDialogPresenceTest, PresenceOptionsShowTheSettingsAndApplyStoresThemFirst)
+TEST_F(SettingsDialogPresenceTest, PresenceOptionsShowTheSettingsAndOkStoresThemFirst)
 {
     const testing_support::ScopedEnv id(DiscordPresence::kAppIdEnv, std::string("123456789012345678"));
     QSettings().setValue(QLatin1String(DiscordPresence::kContextKey), true);
@@ -41,7 +41,7 @@ TEST_F(SettingsDialogPresenceTest, PresenceOptionsShowTheSettingsAndApplyStoresT
                      [&] { enabledWhenApplied = DiscordPresence::isEnabled(); });
     dialog.presenceEnabledBox()->setChecked(true);
     dialog.presenceContextBox()->setChecked(false);
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     EXPECT_TRUE(enabledWhenApplied);
     EXPECT_FALSE(DiscordPresence::shareContext());
 }
@@ -51,8 +51,10 @@ TEST_F(SettingsDialogPresenceTest, WithoutAnApplicationIdTheOptionsAreOffAndNoth
     const testing_support::ScopedEnv id(DiscordPresence::kAppIdEnv, std::nullopt);
     SettingsDialog dialog;
     EXPECT_FALSE(dialog.presenceEnabledBox()->isEnabled());
-    EXPECT_FALSE(dialog.presenceEnabledBox()->toolTip().isEmpty());
-    dialog.applyAndAccept();
+    EXPECT_FALSE(dialog.presenceEnabledBox()->isChecked());
+    EXPECT_TRUE(dialog.presenceEnabledBox()->text().endsWith(QLatin1String("(not available in this build)")));
+    EXPECT_FALSE(dialog.presenceContextBox()->isEnabled());
+    dialog.onAccept();
     EXPECT_FALSE(QSettings().contains(QLatin1String(DiscordPresence::kEnabledKey)));
 }
 

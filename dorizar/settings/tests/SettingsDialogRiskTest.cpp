@@ -1,13 +1,11 @@
 #include "settings/SettingsDialog.h"
 
-#include "settings/Preferences.h"
+#include "settings/PreferenceKeys.h"
 
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 
@@ -24,7 +22,7 @@ protected:
 TEST_F(SettingsDialogRiskTest, TheRiskTabSwitchesTheVitalsOnByDefaultAndStoresAChange)
 {
     SettingsDialog dialog;
-    QCheckBox* vitals = dialog.vitalsEnabledBox();
+    QCheckBox* vitals = dialog.vitalsBox();
     ASSERT_NE(vitals, nullptr);
     EXPECT_EQ(vitals->text(), QStringLiteral("State my pace and size when they leave my own baseline"));
     EXPECT_TRUE(vitals->isChecked()) << "on by default";
@@ -32,13 +30,11 @@ TEST_F(SettingsDialogRiskTest, TheRiskTabSwitchesTheVitalsOnByDefaultAndStoresAC
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(tabs->indexOf(vitals->parentWidget())), QStringLiteral("Risk"));
 
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
-    EXPECT_FALSE(QSettings().contains(QLatin1String(kVitalsEnabledKey))) << "an unchanged default is not written";
     vitals->setChecked(false);
-    dialog.applyAndAccept();
-    EXPECT_FALSE(QSettings().value(QLatin1String(kVitalsEnabledKey), true).toBool());
+    dialog.onAccept();
+    EXPECT_FALSE(QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool());
     SettingsDialog again;
-    EXPECT_FALSE(again.vitalsEnabledBox()->isChecked());
+    EXPECT_FALSE(again.vitalsBox()->isChecked());
 }
 
 } // namespace

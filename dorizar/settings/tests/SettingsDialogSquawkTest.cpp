@@ -2,6 +2,8 @@
 #include "settings/SettingsDialog.h"
 
 #include "audio/SoundEngine.h"
+#include "ui/UiPalette.h"
+#include "voice/NeuralTtsVoice.h"
 
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
@@ -23,32 +25,62 @@ protected:
     SettingsDialogSquawkTest() { testing_support::settingsTestApp(); }
 };
 
-TEST_F(SettingsDialogSquawkTest, VoiceTestSpeaksNowOrShowsTheReason)
+QString failureText()
+{
+    return QStringLiteral("Voice unavailable — %1");
+}
+
+TEST_F(SettingsDialogSquawkTest, VoiceTestSpeaksNowOrShowsTheReasonInRed)
 {
     testing_support::SquawkTestRig squawk;
+    QSettings().setValue(QStringLiteral("squawk/voice"), QStringLiteral("sapi"));
     SettingsDialog dialog;
     auto* test = dialog.findChild<QPushButton*>(QStringLiteral("squawkVoiceTest"));
-    auto* result = dialog.findChild<QLabel*>(QStringLiteral("squawkVoiceTestResult"));
     auto* status = dialog.findChild<QLabel*>(QStringLiteral("squawkVoiceStatus"));
-    ASSERT_TRUE(test && result && status);
+    ASSERT_TRUE(test && status);
     EXPECT_EQ(status->text(), QStringLiteral("Custom/test voice"));
 
     test->click();
     ASSERT_EQ(squawk.voice->lines.size(), 1);
-    EXPECT_EQ(squawk.voice->lines[0].text, QStringLiteral("Squawk check. Fills, stops and alert breaks are spoken."));
+    EXPECT_EQ(squawk.voice->lines[0].text, QStringLiteral("All systems nominal."));
     EXPECT_EQ(squawk.voice->lines[0].tier, 2);
-    EXPECT_EQ(result->text(), QStringLiteral("Speaking…"));
+    EXPECT_EQ(status->text(), QStringLiteral("Custom/test voice"));
+    EXPECT_FALSE(status->styleSheet().contains(uiPalette().negative.name()));
     squawk.voice->finish();
 
     SoundEngine::instance().setMuted(true);
     test->click();
-    EXPECT_EQ(result->text(), QStringLiteral("No voice: sound is muted"));
+    EXPECT_EQ(status->text(), failureText().arg(QStringLiteral("sound is muted")));
+    EXPECT_TRUE(status->styleSheet().contains(uiPalette().negative.name()));
     SoundEngine::instance().setMuted(false);
     squawk.voice->available = false;
     squawk.voice->reason = QStringLiteral("device gone");
     test->click();
-    EXPECT_EQ(result->text(), QStringLiteral("No voice: device gone"));
+    EXPECT_EQ(status->text(), failureText().arg(QStringLiteral("device gone")));
     EXPECT_EQ(squawk.voice->lines.size(), 1);
+}
+
+TEST_F(SettingsDialogSquawkTest, AFailedTestOnAutoWithoutTheNeuralModelSaysTheSquawkIsSilent)
+{
+    testing_support::SquawkTestRig squawk;
+    squawk.voice->available = false;
+    squawk.voice->reason = QStringLiteral("no voice here");
+    ASSERT_FALSE(neuralHelperCheck(nullptr)) << "the test machine has no neural model";
+    const struct {
+        const char* engine;
+        bool saysSilent;
+    } cases[] = {{"auto", true}, {"sapi", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        SettingsDialog dialog;
+        auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("squawkSpeechEngine"));
+        engine->setCurrentIndex(engine->findData(QString::fromUtf8(c.engine)));
+        dialog.onTestVoice();
+        const QString text = dialog.findChild<QLabel*>(QStringLiteral("squawkVoiceStatus"))->text();
+        EXPECT_TRUE(text.startsWith(failureText().arg(QStringLiteral("no voice here")))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("squawk stays silent")), c.saysSilent) << text.toStdString();
+        dialog.reject();
+    }
 }
 
 QString storedSpeechEngine()
@@ -82,10 +114,8 @@ TEST_F(SettingsDialogSquawkTest, SpeechEngineIsChosenHereAndACancelledTestTakesI
     auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("squawkSpeechEngine"));
     EXPECT_EQ(engine->currentData().toString(), QStringLiteral("auto")) << "an unknown value shows Auto";
     engine->setCurrentIndex(engine->findData(QStringLiteral("sapi")));
-    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Apply)->click();
+    dialog.onAccept();
     EXPECT_EQ(storedSpeechEngine(), QStringLiteral("sapi"));
-    dialog.reject();
-    EXPECT_EQ(storedSpeechEngine(), QStringLiteral("sapi")) << "applied without a test: nothing to take back";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "alerts/AlertsWindow.h"
 #include "audio/SoundEngine.h"
 #include "localfeed/AlertWebhook.h"

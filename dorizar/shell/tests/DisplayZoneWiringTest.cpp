@@ -95,7 +95,7 @@ TEST_F(DisplayZoneRedrawTest, PreferencesRefuseAnUnknownCustomZoneAndWriteNothin
     SettingsDialog dialog(shell.get());
     dialog.displayZoneModeBox()->setCurrentIndex(dialog.displayZoneModeBox()->findData(QLatin1String(kDisplayTzModeCustom)));
     dialog.displayZoneIanaEdit()->setText(QStringLiteral("  Nowhere/Special "));
-    dialog.applyAndAccept();
+    dialog.onAccept();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kDisplayTzModeKey)));
     EXPECT_NE(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(dialog.displayZoneMessage()->text(),
@@ -104,7 +104,7 @@ TEST_F(DisplayZoneRedrawTest, PreferencesRefuseAnUnknownCustomZoneAndWriteNothin
 
     dialog.displayZoneIanaEdit()->setText(QStringLiteral(" Asia/Tokyo "));
     QObject::connect(&dialog, &SettingsDialog::preferencesApplied, shell.get(), [this] { shell->applyChartTimeZone(); });
-    dialog.applyAndAccept();
+    dialog.onAccept();
     EXPECT_EQ(QSettings().value(QLatin1String(kDisplayTzIanaKey)).toString(), QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(displayZoneMode(), DisplayZoneMode::Custom);
     EXPECT_EQ(displayZone().id(), QByteArrayLiteral("Asia/Tokyo"));

@@ -5,7 +5,7 @@
 
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "engine/EventDispatcher.h"

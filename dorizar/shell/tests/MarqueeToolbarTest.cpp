@@ -1,6 +1,6 @@
 #include "shell/MainShellWindow.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"

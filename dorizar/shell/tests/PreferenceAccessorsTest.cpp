@@ -1,4 +1,4 @@
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "settings/Preferences.h"
 
 #include "IsolatedHomeFixture.h"

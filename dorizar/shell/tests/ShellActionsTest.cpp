@@ -3,7 +3,7 @@
 
 #include "ShellTestSupport.h"
 
-#include "alerts/AlertPrefs.h"
+#include "settings/AlertPrefs.h"
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
 #include "panels/framework/IndexMarqueeWidget.h"
@@ -12,11 +12,15 @@
 #include "settings/SettingsDialog.h"
 #include "shell/CommandPalette.h"
 #include "shell/CommandRegistry.h"
+#include "shell/WorkspacePresets.h"
+#include "localfeed/LocalDataServer.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -163,9 +167,9 @@ TEST_F(ShellActionsTest, PreferencesOpenOnTheNamedTabIgnoringCaseElseTheFirst)
         int expectedIndex;
     } cases[] = {
         {"no name", "", 0},
-        {"exact", "Risk", 2},
-        {"other case", "rISK", 2},
-        {"two words", "squawk CALLOUTS", 4},
+        {"exact", "Risk", 1},
+        {"other case", "rISK", 1},
+        {"the last tab", "HARDWARE", 6},
         {"no such tab", "Broker", 0},
     };
     for (const auto& c : cases) {
@@ -183,7 +187,24 @@ TEST_F(ShellActionsTest, PreferencesDialogHasTheSevenTabsInOrder)
     QStringList names;
     for (int i = 0; i < dialog.tabs()->count(); ++i)
         names.append(dialog.tabs()->tabText(i));
-    EXPECT_EQ(names, (QStringList{"General", "Appearance", "Risk", "Audio", "Squawk callouts", "Voice", "Hotkeys"}));
+    EXPECT_EQ(names, (QStringList{"General", "Risk", "Audio", "Voice", "Appearance", "Hotkeys", "Hardware"}));
+}
+
+TEST_F(ShellActionsTest, PreferencesOfferTheShellsLayoutsFeedStatusAndWebhookRules)
+{
+    SettingsDialog dialog(shell.get());
+    QComboBox* layouts = dialog.openingLayoutBox();
+    ASSERT_EQ(layouts->count(), openingPresetCatalog().size() + 1);
+    EXPECT_EQ(layouts->itemData(1).toString(), openingPresetCatalog().first().id);
+    EXPECT_EQ(layouts->itemData(1, Qt::ToolTipRole).toString(), openingPresetCatalog().first().description);
+    EXPECT_EQ(dialog.localFeedStatusLabel()->text(), LocalDataServer::instance().statusText());
+
+    dialog.webhookBox()->setChecked(true);
+    dialog.webhookUrlEdit()->setText(QStringLiteral("https://127.0.0.1:9000/veltrane"));
+    dialog.onAccept();
+    EXPECT_NE(dialog.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(dialog.webhookMessage()->text().startsWith(QStringLiteral("Plain http only.")));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("localfeed/webhook_url")));
 }
 
 TEST_F(ShellActionsTest, ApplyingPreferencesSwitchesTheThemeOnlyWhenTheChoiceDiffers)
@@ -206,6 +227,9 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSwitchesTheThemeOnlyWhenTheChoiceDif
         testing_support::themeChoiceStore()->remove(QStringLiteral("ui/theme"));
         SettingsDialog dialog(shell.get());
         dialog.setThemeName(QString::fromUtf8(c.chosen));
+        shell->applyPreferences(&dialog);
+        EXPECT_EQ(isLightTheme(), c.startMode == 1) << "nothing chosen before OK";
+        dialog.onAccept();
         shell->applyPreferences(&dialog);
         EXPECT_EQ(isLightTheme(), c.light);
         EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QString::fromUtf8(c.stored));
@@ -244,7 +268,7 @@ TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)
     const QFont before = QApplication::font();
     QTimer::singleShot(0, [] {
         if (auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()))
-            dialog->applyAndAccept();
+            dialog->onAccept();
     });
     shell->showPreferences(QString());
     EXPECT_EQ(QApplication::font().pointSize(), 16);
