@@ -10,6 +10,7 @@
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QImage>
 #include <QPainterPath>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class QJsonObject;
 class QPainter;
 class QTimer;
 
@@ -44,6 +46,15 @@ struct SearchHit {
     float top = 0.0f;
     float bottom = 0.0f;
     int countryIndex = -1;
+    double lon = 0.0;
+    double lat = 0.0;
+};
+
+// One row the search found, built for each frame.
+struct SearchResult {
+    QString label;
+    QString kind;
+    int index = -1;
     double lon = 0.0;
     double lat = 0.0;
 };
@@ -72,6 +83,8 @@ enum MapLayer : int {
 
 inline constexpr char kWorldMapGpuCrashKey[] = "render/worldmap_gpu_init_crashed";
 
+// A symbol a backend file may put on the symbol bus: 1 to 16 of A-Z 0-9 . ^ = / -.
+bool isMapTickerText(const QString& symbol);
 // Backend path of a fixed feed.
 QString mapFeedPath(MapFeed feed);
 // Every n / k-th record of a big point set is drawn; never below 1.
@@ -121,6 +134,40 @@ public:
     void setChoroplethMode(int mode);
     QRgb countryFillColor(const QString& iso2) const;
     void saveViewState();
+    void restoreViewState();
+
+    // Overlay layers: registration and the generic reader of their documents.
+    void addPointLayer(const QString& label, const QString& path, const QString& arrayKey, QRgb color, float radius,
+                       bool isStatic);
+    void addPolygonLayer(const QString& label, const QString& path, const QString& arrayKey, const QString& shapeKey,
+                         const QString& valueKey, bool severityText, QRgb color);
+    void addLineLayer(const QString& label, const QString& path, const QString& arrayKey, const QString& shapeKey,
+                      QRgb color);
+    void addResourceLineLayer(const QString& label, const QString& resourcePath, const QString& arrayKey,
+                              const QString& shapeKey, QRgb color, bool detailOnly);
+    void setLayerTooltip(const QString& label, const QString& titleKey,
+                         const std::vector<std::pair<QString, QString>>& fields);
+    void ingestOverlayLayer(int index, const QByteArray& body);
+    static float severityWeight(const QString& text);
+    // The legend's switch of an overlay layer: a layer switched on without data is fetched once.
+    void setOverlayLayerEnabled(int index, bool on);
+
+    // The feeds' readers; each takes one reply body.
+    void onFeedFetched(MapFeed feed, const QByteArray& body);
+    void parseWorldMarkets(const QByteArray& body);
+    void parseFxStrengths(const QByteArray& body);
+
+    // Signals derived from new data; each key fires once per trading day.
+    void deriveSignals();
+    void pushSignal(const QString& key, const QString& text, const QString& detail, const QString& ticker,
+                    QRgb color);
+
+    // Search and fly-to.
+    void openSearch();
+    void flyTo(double lon, double lat, int countryIndex);
+    void flyStep();
+    QString positioningSymbolAt(float x, float y) const;
+    std::vector<SearchResult> searchResults() const;
 
     // Painters the frame calls in its fixed order.
     void drawAreaOverlays(QPainter& canvas);
@@ -223,6 +270,8 @@ public:
     // `signals` is a Qt keyword here.
     std::vector<MapSignal> mapSignals;
     QSet<QString> firedSignalKeys;
+    // The trading day the held keys fired on; a later day clears them.
+    QDate firedSignalsDay;
     std::vector<TickerRow> signalCardRows;
     bool showAlerts = true;
     QHash<QString, WorldBankRow> worldBank;
@@ -292,8 +341,25 @@ private:
 
     bool canKeepFlatBase(const QPainter& canvas) const;
     void fillBackground(QPainter& canvas, const QColor& background) const;
-    void onFeedFetched(MapFeed feed, const QByteArray& body);
     void fetchFeed(MapFeed feed);
+    void registerOverlayLayers();
+    void addFetchedLayer(OverlayLayer layer);
+    void fetchOverlayLayerIfEmpty(OverlayLayer& layer);
+    void parseEvents(const QJsonObject& root);
+    void parseEarthquakes(const QJsonObject& root);
+    void parseStorms(const QJsonObject& root);
+    void parseWildfires(const QJsonObject& root);
+    void parseVolcanoes(const QJsonObject& root);
+    void parseVessels(const QJsonObject& root);
+    void parseSanctionedVessels(const QJsonObject& root);
+    void parseSanctionsEvents(const QJsonObject& root);
+    void parseRates(const QJsonObject& root);
+    void parsePositioning(const QJsonObject& root);
+    void parseShippingLanes(const QJsonObject& root);
+    void parseWorldBank(const QJsonObject& root);
+    void parseSanctionRegimes(const QJsonObject& root);
+    void parseTradeFlows(const QJsonObject& root);
+
     void makeRasterSurface();
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
@@ -303,6 +369,8 @@ private:
     int keptBaseRedraws_ = 0;
     double framePulse_ = 0.5;
     int64_t frameNowMs_ = 0;
+    // The instant of the current deriveSignals pass.
+    int64_t signalStampMs_ = 0;
 };
 
 } // namespace veltrane
