@@ -72,6 +72,8 @@ enum class MapFeed : int {
     SpaceWeather, Enso, GasStorage, FacilityTickers, TradeFlows, Cot, MacroIndices, FxMatrix, Count
 };
 inline constexpr int kMapFeedCount = int(MapFeed::Count);
+// Answers up to this size are read on the GUI thread at once (about 4 ms); larger ones on the pool.
+inline constexpr qsizetype kInlineReadBytes = 128 * 1024;
 
 enum ChoroplethMode : int { Risk = 0, Equity = 1, Fx = 2 };
 
@@ -344,13 +346,14 @@ private:
     void fetchFeed(MapFeed feed);
     void registerOverlayLayers();
     void addFetchedLayer(OverlayLayer layer);
+    void applyOverlayData(int index, uint64_t serial, OverlayData data);
+    void applyVessels(uint64_t serial, VesselBatch batch);
+    void applyWildfires(uint64_t serial, FireBatch batch);
     void fetchOverlayLayerIfEmpty(OverlayLayer& layer);
     void parseEvents(const QJsonObject& root);
     void parseEarthquakes(const QJsonObject& root);
     void parseStorms(const QJsonObject& root);
-    void parseWildfires(const QJsonObject& root);
     void parseVolcanoes(const QJsonObject& root);
-    void parseVessels(const QJsonObject& root);
     void parseSanctionedVessels(const QJsonObject& root);
     void parseSanctionsEvents(const QJsonObject& root);
     void parseRates(const QJsonObject& root);
@@ -369,6 +372,11 @@ private:
     int keptBaseRedraws_ = 0;
     double framePulse_ = 0.5;
     int64_t frameNowMs_ = 0;
+    // Answers larger than this are read on the pool; the serials drop a read that a later
+    // answer overtook.
+    QHash<int, uint64_t> overlayReadSerial_;
+    uint64_t vesselReadSerial_ = 0;
+    uint64_t fireReadSerial_ = 0;
     // The instant of the current deriveSignals pass.
     int64_t signalStampMs_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +125,60 @@ bool markSanctioned(VesselMarker& vessel, const QHash<QString, QString>& sanctio
     return vessel.sanctioned;
 }
 
+VesselBatch readVessels(const QByteArray& body)
+{
+    const std::optional<QJsonObject> root = rootObject(body);
+    if (!root)
+        return {};
+    VesselBatch batch;
+    batch.valid = true;
+    const QJsonArray items = root->value(QLatin1String("vessels")).toArray();
+    batch.vessels.reserve(std::size_t(items.size()));
+    for (const QJsonValue& value : items) {
+        const QJsonObject item = value.toObject();
+        VesselMarker vessel;
+        vessel.lat = item.value(QLatin1String("latitude")).toDouble();
+        vessel.lon = item.value(QLatin1String("longitude")).toDouble();
+        if (!dataInRange(vessel.lat, vessel.lon))
+            continue;
+        vessel.isLng = item.value(QLatin1String("is_lng")).toBool(false);
+        vessel.shipName = item.value(QLatin1String("ship_name")).toString().trimmed();
+        vessel.shipType = item.value(QLatin1String("ship_type")).toString().trimmed();
+        const QJsonValue heading = item.value(QLatin1String("heading_deg"));
+        vessel.headingDeg = heading.isDouble() ? heading.toDouble() : -1.0;
+        const QJsonValue velocity = item.value(QLatin1String("velocity_kn"));
+        vessel.velocityKn = velocity.isDouble() ? velocity.toDouble() : -1.0;
+        const QJsonValue imo = item.value(QLatin1String("imo"));
+        vessel.imo = imo.isDouble() ? QString::number(imo.toInteger()) : imo.toString();
+        batch.vessels.push_back(std::move(vessel));
+    }
+    batch.nearChokepoints = int(std::count_if(batch.vessels.begin(), batch.vessels.end(), [](const VesselMarker& vessel) {
+        return std::any_of(std::begin(kChokepoints), std::end(kChokepoints), [&vessel](const Chokepoint& point) {
+            return greatCircleKm(vessel.lat, vessel.lon, point.lat, point.lon) < kChokepointRadiusKm;
+        });
+    }));
+    return batch;
+}
+
+FireBatch readWildfires(const QByteArray& body)
+{
+    const std::optional<QJsonObject> root = rootObject(body);
+    if (!root)
+        return {};
+    FireBatch batch;
+    batch.valid = true;
+    const QJsonArray items = root->value(QLatin1String("wildfires")).toArray();
+    batch.fires.reserve(std::size_t(items.size()));
+    for (const QJsonValue& value : items) {
+        const QJsonObject item = value.toObject();
+        const FireMarker fire{item.value(QLatin1String("lat")).toDouble(), item.value(QLatin1String("lon")).toDouble(),
+                              item.value(QLatin1String("frp")).toDouble()};
+        if (dataInRange(fire.lat, fire.lon))
+            batch.fires.push_back(fire);
+    }
+    return batch;
+}
+
 std::vector<SiteMarker> readSites(const QJsonObject& root, const char* arrayKey, const char* tagKey)
 {
     const QJsonArray items = root.value(QLatin1String(arrayKey)).toArray();
@@ -174,6 +229,97 @@ bool isMapTickerText(const QString& symbol)
 }
 
 // ---- overlay layers ----
+
+namespace {
+
+OverlayData readOverlayData(const OverlayLayer& layer, const QByteArray& body)
+{
+    const std::optional<QJsonObject> root = rootObject(body);
+    if (!root)
+        return {};
+    OverlayData data;
+    data.valid = true;
+    const QJsonArray items = root->value(layer.arrayKey).toArray();
+
+    if (layer.isPolygon || layer.isLine) {
+        const std::size_t minimum = layer.isLine ? 2 : 3;
+        std::vector<float> raw;
+        float largest = 0.0f;
+        for (const QJsonValue& value : items) {
+            const QJsonObject item = value.toObject();
+            const QJsonArray ring = item.value(layer.shapeKey).toArray();
+            if (std::size_t(ring.size()) < minimum)
+                continue;
+            // Unusable vertices go before the count is checked, as a point's position does.
+            std::vector<GeoPoint> points = latLonPoints(ring);
+            if (points.size() < minimum)
+                continue;
+            if (layer.isPolygon) {
+                const QJsonValue v = item.value(layer.valueKey);
+                float weight = layer.severityText ? WorldMapWindow::severityWeight(v.toString()) : float(v.toDouble());
+                if (!std::isfinite(weight))
+                    weight = 0.0f;
+                largest = std::max(largest, weight);
+                raw.push_back(weight);
+            }
+            data.shapes.push_back(std::move(points));
+        }
+        if (layer.isPolygon) {
+            data.values.reserve(raw.size());
+            for (float weight : raw) {
+                // A weight is an alpha: negative or oversized values would paint wrongly.
+                const float normalised = layer.severityText ? weight : (largest > 0.0f ? weight / largest : 0.5f);
+                data.values.push_back(std::clamp(normalised, 0.0f, 1.0f));
+            }
+        }
+        return data;
+    }
+
+    data.points.reserve(std::size_t(items.size()));
+    for (const QJsonValue& value : items) {
+        const QJsonObject item = value.toObject();
+        double lat = 0.0;
+        double lon = 0.0;
+        if (layer.geoJsonFeatures) {
+            const QJsonArray coords =
+                item.value(QLatin1String("geometry")).toObject().value(QLatin1String("coordinates")).toArray();
+            if (coords.size() < 2)
+                continue;
+            lon = coords.at(0).toDouble();
+            lat = coords.at(1).toDouble();
+        } else {
+            lat = item.contains(QLatin1String("lat")) ? item.value(QLatin1String("lat")).toDouble()
+                                                      : item.value(QLatin1String("latitude")).toDouble();
+            lon = item.contains(QLatin1String("lon"))   ? item.value(QLatin1String("lon")).toDouble()
+                  : item.contains(QLatin1String("lng")) ? item.value(QLatin1String("lng")).toDouble()
+                                                        : item.value(QLatin1String("longitude")).toDouble();
+        }
+        if (!dataInRange(lat, lon) || (lat == 0.0 && lon == 0.0))
+            continue;
+        data.points.push_back(GeoPoint{lon, lat});
+        if (!layer.tooltipNameKey.isEmpty()) {
+            QString title = item.value(layer.tooltipNameKey).toString().trimmed();
+            if (title.isEmpty())
+                title = layer.label;
+            QStringList details;
+            for (const auto& [prefix, key] : layer.tooltipFields) {
+                const QString text = tooltipValueText(item.value(key));
+                if (!text.isEmpty())
+                    details.append(prefix + text);
+            }
+            data.tooltips.emplace_back(title, details.join(QString::fromUtf8(kTooltipJoin)));
+        }
+        if (!layer.headingKey.isEmpty()) {
+            const QJsonValue heading = item.value(layer.headingKey);
+            data.headings.push_back(heading.isDouble() ? float(heading.toDouble()) : -1.0f);
+        }
+    }
+    return data;
+}
+
+
+} // namespace
+
 
 void WorldMapWindow::registerOverlayLayers()
 {
@@ -329,90 +475,43 @@ void WorldMapWindow::ingestOverlayLayer(int index, const QByteArray& body)
 {
     if (index < 0 || index >= int(overlayLayers.size()))
         return;
-    const std::optional<QJsonObject> root = rootObject(body);
-    if (!root)
-        return;
-    OverlayLayer& layer = overlayLayers[std::size_t(index)];
-    const QJsonArray items = root->value(layer.arrayKey).toArray();
-
-    if (layer.isPolygon || layer.isLine) {
-        const std::size_t minimum = layer.isLine ? 2 : 3;
-        layer.shapes.clear();
-        std::vector<float> raw;
-        float largest = 0.0f;
-        for (const QJsonValue& value : items) {
-            const QJsonObject item = value.toObject();
-            const QJsonArray ring = item.value(layer.shapeKey).toArray();
-            if (std::size_t(ring.size()) < minimum)
-                continue;
-            // Unusable vertices go before the count is checked, as a point's position does.
-            std::vector<GeoPoint> points = latLonPoints(ring);
-            if (points.size() < minimum)
-                continue;
-            if (layer.isPolygon) {
-                const QJsonValue v = item.value(layer.valueKey);
-                float weight = layer.severityText ? severityWeight(v.toString()) : float(v.toDouble());
-                if (!std::isfinite(weight))
-                    weight = 0.0f;
-                largest = std::max(largest, weight);
-                raw.push_back(weight);
-            }
-            layer.shapes.push_back(std::move(points));
-        }
-        layer.values.clear();
-        if (layer.isPolygon) {
-            layer.values.reserve(raw.size());
-            for (float weight : raw) {
-                // A weight is an alpha: negative or oversized values would paint wrongly.
-                const float normalised = layer.severityText ? weight : (largest > 0.0f ? weight / largest : 0.5f);
-                layer.values.push_back(std::clamp(normalised, 0.0f, 1.0f));
-            }
-        }
-        requestRepaint();
+    // Only the keys travel: the layer's own data stay with the GUI thread.
+    OverlayLayer recipe;
+    const OverlayLayer& layer = overlayLayers[std::size_t(index)];
+    recipe.label = layer.label;
+    recipe.arrayKey = layer.arrayKey;
+    recipe.geoJsonFeatures = layer.geoJsonFeatures;
+    recipe.isPolygon = layer.isPolygon;
+    recipe.isLine = layer.isLine;
+    recipe.severityText = layer.severityText;
+    recipe.shapeKey = layer.shapeKey;
+    recipe.valueKey = layer.valueKey;
+    recipe.tooltipNameKey = layer.tooltipNameKey;
+    recipe.tooltipFields = layer.tooltipFields;
+    recipe.headingKey = layer.headingKey;
+    const uint64_t serial = ++overlayReadSerial_[index];
+    if (body.size() <= kInlineReadBytes) {
+        applyOverlayData(index, serial, readOverlayData(recipe, body));
         return;
     }
+    runOnPool(
+        this, [recipe = std::move(recipe), body] { return readOverlayData(recipe, body); },
+        [this, index, serial](OverlayData data) { applyOverlayData(index, serial, std::move(data)); });
+}
 
-    layer.points.clear();
-    layer.pointTooltips.clear();
-    layer.pointHeadings.clear();
-    layer.points.reserve(std::size_t(items.size()));
-    for (const QJsonValue& value : items) {
-        const QJsonObject item = value.toObject();
-        double lat = 0.0;
-        double lon = 0.0;
-        if (layer.geoJsonFeatures) {
-            const QJsonArray coords =
-                item.value(QLatin1String("geometry")).toObject().value(QLatin1String("coordinates")).toArray();
-            if (coords.size() < 2)
-                continue;
-            lon = coords.at(0).toDouble();
-            lat = coords.at(1).toDouble();
-        } else {
-            lat = item.contains(QLatin1String("lat")) ? item.value(QLatin1String("lat")).toDouble()
-                                                      : item.value(QLatin1String("latitude")).toDouble();
-            lon = item.contains(QLatin1String("lon"))   ? item.value(QLatin1String("lon")).toDouble()
-                  : item.contains(QLatin1String("lng")) ? item.value(QLatin1String("lng")).toDouble()
-                                                        : item.value(QLatin1String("longitude")).toDouble();
-        }
-        if (!dataInRange(lat, lon) || (lat == 0.0 && lon == 0.0))
-            continue;
-        layer.points.push_back(GeoPoint{lon, lat});
-        if (!layer.tooltipNameKey.isEmpty()) {
-            QString title = item.value(layer.tooltipNameKey).toString().trimmed();
-            if (title.isEmpty())
-                title = layer.label;
-            QStringList details;
-            for (const auto& [prefix, key] : layer.tooltipFields) {
-                const QString text = tooltipValueText(item.value(key));
-                if (!text.isEmpty())
-                    details.append(prefix + text);
-            }
-            layer.pointTooltips.emplace_back(title, details.join(QString::fromUtf8(kTooltipJoin)));
-        }
-        if (!layer.headingKey.isEmpty()) {
-            const QJsonValue heading = item.value(layer.headingKey);
-            layer.pointHeadings.push_back(heading.isDouble() ? float(heading.toDouble()) : -1.0f);
-        }
+void WorldMapWindow::applyOverlayData(int index, uint64_t serial, OverlayData data)
+{
+    // A later answer already read wins over an earlier one still on its way.
+    if (!data.valid || overlayReadSerial_.value(index) != serial)
+        return;
+    OverlayLayer& layer = overlayLayers[std::size_t(index)];
+    if (layer.isPolygon || layer.isLine) {
+        layer.shapes = std::move(data.shapes);
+        layer.values = std::move(data.values);
+    } else {
+        layer.points = std::move(data.points);
+        layer.pointTooltips = std::move(data.tooltips);
+        layer.pointHeadings = std::move(data.headings);
     }
     requestRepaint();
 }
@@ -508,6 +607,25 @@ void WorldMapWindow::onFeedFetched(MapFeed feed, const QByteArray& body)
         parseFxStrengths(body);
         return;
     }
+    // The two big point sets: read on the pool when the answer is large.
+    if (feed == MapFeed::Vessels) {
+        const uint64_t serial = ++vesselReadSerial_;
+        if (body.size() <= kInlineReadBytes)
+            applyVessels(serial, readVessels(body));
+        else
+            runOnPool(this, [body] { return readVessels(body); },
+                      [this, serial](VesselBatch batch) { applyVessels(serial, std::move(batch)); });
+        return;
+    }
+    if (feed == MapFeed::Wildfires) {
+        const uint64_t serial = ++fireReadSerial_;
+        if (body.size() <= kInlineReadBytes)
+            applyWildfires(serial, readWildfires(body));
+        else
+            runOnPool(this, [body] { return readWildfires(body); },
+                      [this, serial](FireBatch batch) { applyWildfires(serial, std::move(batch)); });
+        return;
+    }
     const std::optional<QJsonObject> parsed = rootObject(body);
     if (!parsed)
         return;
@@ -527,14 +645,8 @@ void WorldMapWindow::onFeedFetched(MapFeed feed, const QByteArray& body)
         parseStorms(root);
         signalInput = true;
         break;
-    case MapFeed::Wildfires:
-        parseWildfires(root);
-        break;
     case MapFeed::Volcanoes:
         parseVolcanoes(root);
-        break;
-    case MapFeed::Vessels:
-        parseVessels(root);
         break;
     case MapFeed::SanctionedVessels:
         parseSanctionedVessels(root);
@@ -605,6 +717,8 @@ void WorldMapWindow::onFeedFetched(MapFeed feed, const QByteArray& body)
         break;
     case MapFeed::MacroIndices:
     case MapFeed::FxMatrix:
+    case MapFeed::Vessels:
+    case MapFeed::Wildfires:
     case MapFeed::Count:
         return;
     }
@@ -676,19 +790,13 @@ void WorldMapWindow::parseStorms(const QJsonObject& root)
     haveStorms = true;
 }
 
-void WorldMapWindow::parseWildfires(const QJsonObject& root)
+void WorldMapWindow::applyWildfires(uint64_t serial, FireBatch batch)
 {
-    const QJsonArray items = root.value(QLatin1String("wildfires")).toArray();
-    wildfires.clear();
-    wildfires.reserve(std::size_t(items.size()));
-    for (const QJsonValue& value : items) {
-        const QJsonObject item = value.toObject();
-        FireMarker fire{item.value(QLatin1String("lat")).toDouble(), item.value(QLatin1String("lon")).toDouble(),
-                        item.value(QLatin1String("frp")).toDouble()};
-        if (dataInRange(fire.lat, fire.lon))
-            wildfires.push_back(fire);
-    }
+    if (!batch.valid || serial != fireReadSerial_)
+        return;
+    wildfires = std::move(batch.fires);
     haveFires = true;
+    requestRepaint();
 }
 
 void WorldMapWindow::parseVolcanoes(const QJsonObject& root)
@@ -709,37 +817,17 @@ void WorldMapWindow::parseVolcanoes(const QJsonObject& root)
     haveVolcanoes = true;
 }
 
-void WorldMapWindow::parseVessels(const QJsonObject& root)
+void WorldMapWindow::applyVessels(uint64_t serial, VesselBatch batch)
 {
-    const QJsonArray items = root.value(QLatin1String("vessels")).toArray();
-    vessels.clear();
-    vessels.reserve(std::size_t(items.size()));
+    if (!batch.valid || serial != vesselReadSerial_)
+        return;
+    vessels = std::move(batch.vessels);
+    vesselsNearChokepoints = batch.nearChokepoints;
     sanctionedVesselCount = 0;
-    for (const QJsonValue& value : items) {
-        const QJsonObject item = value.toObject();
-        VesselMarker vessel;
-        vessel.lat = item.value(QLatin1String("latitude")).toDouble();
-        vessel.lon = item.value(QLatin1String("longitude")).toDouble();
-        vessel.isLng = item.value(QLatin1String("is_lng")).toBool(false);
-        vessel.shipName = item.value(QLatin1String("ship_name")).toString().trimmed();
-        vessel.shipType = item.value(QLatin1String("ship_type")).toString().trimmed();
-        const QJsonValue heading = item.value(QLatin1String("heading_deg"));
-        vessel.headingDeg = heading.isDouble() ? heading.toDouble() : -1.0;
-        const QJsonValue velocity = item.value(QLatin1String("velocity_kn"));
-        vessel.velocityKn = velocity.isDouble() ? velocity.toDouble() : -1.0;
-        const QJsonValue imo = item.value(QLatin1String("imo"));
-        vessel.imo = imo.isDouble() ? QString::number(imo.toInteger()) : imo.toString();
-        if (!dataInRange(vessel.lat, vessel.lon))
-            continue;
-        // Counted once stored, so the count matches the vessels the map holds.
+    // Counted once stored, so the count matches the vessels the map holds.
+    for (VesselMarker& vessel : vessels)
         sanctionedVesselCount += markSanctioned(vessel, sanctionedImo) ? 1 : 0;
-        vessels.push_back(std::move(vessel));
-    }
-    vesselsNearChokepoints = int(std::count_if(vessels.begin(), vessels.end(), [](const VesselMarker& vessel) {
-        return std::any_of(std::begin(kChokepoints), std::end(kChokepoints), [&vessel](const Chokepoint& point) {
-            return greatCircleKm(vessel.lat, vessel.lon, point.lat, point.lon) < kChokepointRadiusKm;
-        });
-    }));
+    requestRepaint();
 }
 
 void WorldMapWindow::parseSanctionedVessels(const QJsonObject& root)

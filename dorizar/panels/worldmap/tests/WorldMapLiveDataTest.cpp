@@ -2,6 +2,9 @@
 // which items are dropped, and which flags and counts follow.
 #include "WorldMapTestSupport.h"
 
+#include <QTest>
+#include <QThreadPool>
+
 #include <cmath>
 
 namespace veltrane {
@@ -198,6 +201,50 @@ TEST_F(WorldMapLiveDataTest, SymbolTablesTakeOnlyPlainTickerText)
     map->onFeedFetched(MapFeed::FacilityTickers, R"({"operators": {"Samsung Electronics": "005930.KS", "Bad": "a b"}})");
     EXPECT_EQ(map->operatorTickers.value(QStringLiteral("Samsung Electronics")), QLatin1String("005930.KS"));
     EXPECT_FALSE(map->operatorTickers.contains(QStringLiteral("Bad")));
+}
+
+QByteArray vesselAnswer(int count, double lat)
+{
+    QByteArray body = "{\"vessels\": [";
+    for (int i = 0; i < count; ++i) {
+        body += (i ? "," : "") + QByteArray("{\"latitude\": ") + QByteArray::number(lat) + ", \"longitude\": " +
+                QByteArray::number(-170 + i % 340) + ", \"ship_name\": \"SHIP " + QByteArray::number(i) +
+                "\", \"ship_type\": \"Tanker\", \"imo\": \"" + QByteArray::number(9100000 + i) + "\"}";
+    }
+    return body + "]}";
+}
+
+TEST_F(WorldMapLiveDataTest, LargeAnswersAreReadOffTheGuiThreadAndALaterAnswerWins)
+{
+    auto map = makeMap();
+    map->sanctionedImo.insert(QStringLiteral("9100007"), QStringLiteral("X"));
+    const QByteArray large = vesselAnswer(3000, 10.0);
+    ASSERT_GT(large.size(), kInlineReadBytes);
+    map->onFeedFetched(MapFeed::Vessels, large);
+    EXPECT_TRUE(map->vessels.empty()) << "a large answer is not read inside the handler";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->vessels.size() == 3000u; }, 10000));
+    EXPECT_EQ(map->sanctionedVesselCount, 1) << "marked against the index when applied";
+
+    // A large answer still being read is overtaken by a small one that came after it.
+    map->onFeedFetched(MapFeed::Vessels, vesselAnswer(2500, 20.0));
+    map->onFeedFetched(MapFeed::Vessels, vesselAnswer(2, 30.0));
+    ASSERT_EQ(map->vessels.size(), 2u);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(map->vessels.size(), 2u);
+    EXPECT_DOUBLE_EQ(map->vessels[0].lat, 30.0);
+
+    QByteArray flights = "{\"flights\": [";
+    for (int i = 0; i < 6000; ++i)
+        flights += (i ? "," : "") + QByteArray("{\"lat\": 12.5, \"lon\": ") + QByteArray::number(-170 + i % 340) +
+                   ", \"callsign\": \"CALL" + QByteArray::number(i) + "\", \"heading_deg\": 90}";
+    flights += "]}";
+    ASSERT_GT(flights.size(), kInlineReadBytes);
+    map->ingestOverlayLayer(0, flights);
+    EXPECT_TRUE(map->overlayLayers[0].points.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->overlayLayers[0].points.size() == 6000u; }, 10000));
+    EXPECT_EQ(map->overlayLayers[0].pointTooltips.size(), 6000u);
+    EXPECT_EQ(map->overlayLayers[0].pointTooltips[5].first, QLatin1String("CALL5"));
 }
 
 } // namespace
