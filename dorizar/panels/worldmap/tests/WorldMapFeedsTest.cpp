@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <optional>
 
@@ -165,6 +166,17 @@ TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
         [&] { return backend_->recorder().requests(QStringLiteral("/api/panels/world-map/drought")).size() == 2u; },
         10000));
     EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
+
+    // The FX matrix's strengths are fractions of a day's move, the scale the map's tones read.
+    map->setChoroplethMode(Fx);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->haveFx; }, 10000));
+    ASSERT_TRUE(map->countryTones.contains(QStringLiteral("DE")));
+    int unsaturated = 0;
+    for (auto it = map->countryTones.constBegin(); it != map->countryTones.constEnd(); ++it) {
+        EXPECT_LE(std::fabs(*it), 1.0);
+        unsaturated += std::fabs(*it) < 1.0 ? 1 : 0;
+    }
+    EXPECT_GT(unsaturated, 0) << "strengths read as fractions, not percents";
 
     // The stand-in's sanctioned index shares IMO numbers with its fleet.
     const auto marked = std::count_if(map->vessels.begin(), map->vessels.end(), [](const VesselMarker& v) { return v.sanctioned; });
