@@ -219,8 +219,12 @@ TEST_F(WorldMapMarketsTest, SearchListsCountriesThenExchanges)
     auto map = makeMap();
     map->openSearch();
     map->searchText = QStringLiteral("york");
-    renderFrame(*map);
+    const QImage frame = renderFrame(*map);
     ASSERT_EQ(map->searchHitRows.size(), 2u);
+    const int x0 = (800 - 320) / 2;
+    EXPECT_EQ(frame.pixel(x0 + 3, 97), 0xFFFF6B35u) << "the selected row's bar";
+    EXPECT_EQ(frame.pixel(x0 + 150, 90), QColor(20, 20, 26).rgb()) << "the selected row's fill";
+    EXPECT_NE(frame.pixel(x0 + 150, 112), QColor(20, 20, 26).rgb()) << "the second row is not selected";
     const std::vector<SearchResult> york = map->searchResults();
     EXPECT_EQ(york[0].label, QLatin1String("New York"));
     EXPECT_EQ(york[0].kind, QLatin1String("New York Stock Exchange"));
