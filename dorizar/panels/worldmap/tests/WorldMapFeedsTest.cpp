@@ -167,6 +167,14 @@ TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
         10000));
     EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
 
+    // The legend's switch: a layer with data is not fetched again; one without is, once.
+    map->setOverlayLayerEnabled(8, false);
+    map->setOverlayLayerEnabled(8, true);
+    map->setOverlayLayerEnabled(0, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layer(0).points.empty(); }, 10000));
+    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/api/panels/world-map/flights")).size(), 1u);
+    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
+
     // The FX matrix's strengths are fractions of a day's move, the scale the map's tones read.
     map->setChoroplethMode(Fx);
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->haveFx; }, 10000));
