@@ -134,4 +134,85 @@ void BM_WorldMapRebuildBasePicture(benchmark::State& state)
 }
 BENCHMARK(BM_WorldMapRebuildBasePicture)->Unit(benchmark::kMillisecond);
 
+// The frame with every read-out fed: the brief's distance scans (300 quakes against 60
+// fabs, 12 storms against 120 energy sites, 200 severities), the legend, ten callouts,
+// the ribbon and five signal cards.
+void BM_WorldMapFlatSceneFed1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    for (int i = 0; i < 300; ++i)
+        map->quakes.push_back({-60.0 + (i * 7 % 120), -170.0 + (i * 13 % 340), 4.0 + (i % 30) / 10.0, int64_t(i)});
+    for (int i = 0; i < 60; ++i)
+        map->fabs.push_back({-40.0 + (i * 3 % 80), -150.0 + (i * 11 % 300), QStringLiteral("OP"), QStringLiteral("Fab")});
+    for (int i = 0; i < 120; ++i) {
+        veltrane::SiteMarker site{-40.0 + (i * 5 % 80), -160.0 + (i * 17 % 320), QStringLiteral("OP"), QString()};
+        (i % 3 == 0 ? map->lngTerminals : map->refineries).push_back(site);
+    }
+    for (int i = 0; i < 12; ++i) {
+        veltrane::StormTrack storm;
+        storm.lat = 15.0 + i;
+        storm.lon = -80.0 + 20.0 * i;
+        storm.category = i % 5;
+        map->storms.push_back(storm);
+    }
+    for (int i = 0; i < 200; ++i)
+        map->eventSeverity.insert(QStringLiteral("C%1").arg(i), (i % 100) / 100.0);
+    map->parseWorldMarkets(R"({"indices": [
+        {"symbol": "SPX", "last_price": 5000, "change": 20}, {"symbol": "FTSE", "last_price": 8000, "change": -20},
+        {"symbol": "DAX", "last_price": 18000, "change": 90}, {"symbol": "CAC", "last_price": 7500, "change": 10},
+        {"symbol": "SMI", "last_price": 11900, "change": -5}, {"symbol": "N225", "last_price": 38000, "change": 300},
+        {"symbol": "HSI", "last_price": 17000, "change": -100}, {"symbol": "SHCOMP", "last_price": 3000, "change": 5},
+        {"symbol": "KOSPI", "last_price": 2600, "change": -8}, {"symbol": "NIFTY", "last_price": 23000, "change": 40},
+        {"symbol": "NDX", "last_price": 18000, "change": 40}, {"symbol": "US10Y", "last_price": 4.25, "change": 0.02},
+        {"symbol": "DXY", "last_price": 104, "change": 0.1}, {"symbol": "GOLD", "last_price": 2650, "change": 4},
+        {"symbol": "WTI", "last_price": 71, "change": -0.4}, {"symbol": "BTC", "last_price": 65000, "change": 900},
+        {"symbol": "VIX", "last_price": 16, "change": 0.5}]})");
+    for (int i = 0; i < 5; ++i)
+        map->pushSignal(QStringLiteral("k%1").arg(i), QStringLiteral("signal"), QStringLiteral("detail"),
+                        i % 2 ? QStringLiteral("CL") : QString(), 0xFFFF6B35);
+    QImage target = warmedSceneTarget(*map);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        map->renderScene(painter);
+    }
+}
+BENCHMARK(BM_WorldMapFlatSceneFed1080p)->Unit(benchmark::kMillisecond);
+
+// The most the GUI thread reads of one answer: a vessels answer and a flights answer
+// each just under the size above which they are read on the pool.
+void BM_WorldMapIngestAtTheInlineLimit(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    QByteArray vessels = "{\"vessels\": [";
+    QByteArray flights = "{\"flights\": [";
+    for (int i = 0;; ++i) {
+        const QByteArray item = "{\"latitude\": " + QByteArray::number(-50.0 + (i % 100)) + ", \"longitude\": " +
+                                QByteArray::number(-175.0 + (i % 350)) +
+                                ", \"ship_name\": \"SHIP\", \"ship_type\": \"Tanker\", \"imo\": \"" +
+                                QByteArray::number(9000000 + i) + "\", \"heading_deg\": 90, \"velocity_kn\": 12}";
+        if (vessels.size() + item.size() + 3 > veltrane::kInlineReadBytes)
+            break;
+        vessels += (i ? "," : "") + item;
+    }
+    for (int i = 0;; ++i) {
+        const QByteArray item = "{\"lat\": " + QByteArray::number(-50.0 + (i % 100)) + ", \"lon\": " +
+                                QByteArray::number(-175.0 + (i % 350)) +
+                                ", \"callsign\": \"ABC123\", \"origin_country\": \"US\", \"altitude_m\": 10000, "
+                                "\"heading_deg\": 45}";
+        if (flights.size() + item.size() + 3 > veltrane::kInlineReadBytes)
+            break;
+        flights += (i ? "," : "") + item;
+    }
+    vessels += "]}";
+    flights += "]}";
+    for (auto _ : state) {
+        map->onFeedFetched(veltrane::MapFeed::Vessels, vessels);
+        map->ingestOverlayLayer(0, flights);
+        benchmark::DoNotOptimize(map->vessels.data());
+    }
+    state.counters["vessels"] = double(map->vessels.size());
+    state.counters["flights"] = double(map->overlayLayers[0].points.size());
+}
+BENCHMARK(BM_WorldMapIngestAtTheInlineLimit)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -170,4 +170,27 @@ struct OverlayLayer {
     QString headingKey;
 };
 
+// An overlay layer's answer as read off the GUI thread; not valid when the body was no
+// JSON object.
+struct OverlayData {
+    bool valid = false;
+    std::vector<GeoPoint> points;
+    std::vector<std::pair<QString, QString>> tooltips;
+    std::vector<float> headings;
+    std::vector<std::vector<GeoPoint>> shapes;
+    std::vector<float> values;
+};
+
+// The vessels feed as read off the GUI thread, before the sanction marks.
+struct VesselBatch {
+    bool valid = false;
+    std::vector<VesselMarker> vessels;
+    int nearChokepoints = 0;
+};
+
+struct FireBatch {
+    bool valid = false;
+    std::vector<FireMarker> fires;
+};
+
 } // namespace veltrane

@@ -120,6 +120,9 @@ WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent) : QWidget(parent
         positioningMarkers.push_back(marker);
     }
 
+    registerOverlayLayers();
+    restoreViewState();
+
     for (MapFeed feed : kOnceFeedOrder)
         fetchFeed(feed);
 
@@ -132,6 +135,7 @@ WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent) : QWidget(parent
     animationTimer->start(kWorldMapTickMs);
 
     flyTimer = new QTimer(this);
+    connect(flyTimer, &QTimer::timeout, this, &WorldMapWindow::flyStep);
 
     refreshLiveLayers();
 }
@@ -162,15 +166,6 @@ void WorldMapWindow::refreshLiveLayers()
         if (layer.enabled && !layer.isStatic && layer.fetcher != nullptr)
             layer.fetcher->fetch(layer.path, kWorldMapFetchTimeoutMs);
     }
-}
-
-void WorldMapWindow::onFeedFetched(MapFeed feed, const QByteArray& body)
-{
-    // The feeds' readers fill their records here; until a feed has one its answer only
-    // asks for a frame.
-    Q_UNUSED(feed);
-    Q_UNUSED(body);
-    requestRepaint();
 }
 
 void WorldMapWindow::onAnimationTick()
@@ -243,11 +238,6 @@ void WorldMapWindow::loadWorldGeometry()
                                                                  (country.minLat + country.maxLat) / 2.0});
     }
     basePictureDirty = true;
-}
-
-void WorldMapWindow::saveViewState()
-{
-    // Nothing of the view is kept yet: every window starts from the defaults.
 }
 
 } // namespace veltrane

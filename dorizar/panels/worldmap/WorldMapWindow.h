@@ -10,6 +10,7 @@
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QHash>
 #include <QImage>
 #include <QPainterPath>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class QJsonObject;
 class QPainter;
 class QTimer;
 
@@ -48,6 +50,15 @@ struct SearchHit {
     double lat = 0.0;
 };
 
+// One row the search found, built for each frame.
+struct SearchResult {
+    QString label;
+    QString kind;
+    int index = -1;
+    double lon = 0.0;
+    double lat = 0.0;
+};
+
 struct MenuRowHit {
     float top = 0.0f;
     float bottom = 0.0f;
@@ -61,6 +72,8 @@ enum class MapFeed : int {
     SpaceWeather, Enso, GasStorage, FacilityTickers, TradeFlows, Cot, MacroIndices, FxMatrix, Count
 };
 inline constexpr int kMapFeedCount = int(MapFeed::Count);
+// Answers up to this size are read on the GUI thread at once (about 4 ms); larger ones on the pool.
+inline constexpr qsizetype kInlineReadBytes = 128 * 1024;
 
 enum ChoroplethMode : int { Risk = 0, Equity = 1, Fx = 2 };
 
@@ -72,6 +85,8 @@ enum MapLayer : int {
 
 inline constexpr char kWorldMapGpuCrashKey[] = "render/worldmap_gpu_init_crashed";
 
+// A symbol a backend file may put on the symbol bus: 1 to 16 of A-Z 0-9 . ^ = / -.
+bool isMapTickerText(const QString& symbol);
 // Backend path of a fixed feed.
 QString mapFeedPath(MapFeed feed);
 // Every n / k-th record of a big point set is drawn; never below 1.
@@ -121,6 +136,40 @@ public:
     void setChoroplethMode(int mode);
     QRgb countryFillColor(const QString& iso2) const;
     void saveViewState();
+    void restoreViewState();
+
+    // Overlay layers: registration and the generic reader of their documents.
+    void addPointLayer(const QString& label, const QString& path, const QString& arrayKey, QRgb color, float radius,
+                       bool isStatic);
+    void addPolygonLayer(const QString& label, const QString& path, const QString& arrayKey, const QString& shapeKey,
+                         const QString& valueKey, bool severityText, QRgb color);
+    void addLineLayer(const QString& label, const QString& path, const QString& arrayKey, const QString& shapeKey,
+                      QRgb color);
+    void addResourceLineLayer(const QString& label, const QString& resourcePath, const QString& arrayKey,
+                              const QString& shapeKey, QRgb color, bool detailOnly);
+    void setLayerTooltip(const QString& label, const QString& titleKey,
+                         const std::vector<std::pair<QString, QString>>& fields);
+    void ingestOverlayLayer(int index, const QByteArray& body);
+    static float severityWeight(const QString& text);
+    // The legend's switch of an overlay layer: a layer switched on without data is fetched once.
+    void setOverlayLayerEnabled(int index, bool on);
+
+    // The feeds' readers; each takes one reply body.
+    void onFeedFetched(MapFeed feed, const QByteArray& body);
+    void parseWorldMarkets(const QByteArray& body);
+    void parseFxStrengths(const QByteArray& body);
+
+    // Signals derived from new data; each key fires once per trading day.
+    void deriveSignals();
+    void pushSignal(const QString& key, const QString& text, const QString& detail, const QString& ticker,
+                    QRgb color);
+
+    // Search and fly-to.
+    void openSearch();
+    void flyTo(double lon, double lat, int countryIndex);
+    void flyStep();
+    QString positioningSymbolAt(float x, float y) const;
+    std::vector<SearchResult> searchResults() const;
 
     // Painters the frame calls in its fixed order.
     void drawAreaOverlays(QPainter& canvas);
@@ -223,6 +272,8 @@ public:
     // `signals` is a Qt keyword here.
     std::vector<MapSignal> mapSignals;
     QSet<QString> firedSignalKeys;
+    // The trading day the held keys fired on; a later day clears them.
+    QDate firedSignalsDay;
     std::vector<TickerRow> signalCardRows;
     bool showAlerts = true;
     QHash<QString, WorldBankRow> worldBank;
@@ -292,8 +343,26 @@ private:
 
     bool canKeepFlatBase(const QPainter& canvas) const;
     void fillBackground(QPainter& canvas, const QColor& background) const;
-    void onFeedFetched(MapFeed feed, const QByteArray& body);
     void fetchFeed(MapFeed feed);
+    void registerOverlayLayers();
+    void addFetchedLayer(OverlayLayer layer);
+    void applyOverlayData(int index, uint64_t serial, OverlayData data);
+    void applyVessels(uint64_t serial, VesselBatch batch);
+    void applyWildfires(uint64_t serial, FireBatch batch);
+    void fetchOverlayLayerIfEmpty(OverlayLayer& layer);
+    void parseEvents(const QJsonObject& root);
+    void parseEarthquakes(const QJsonObject& root);
+    void parseStorms(const QJsonObject& root);
+    void parseVolcanoes(const QJsonObject& root);
+    void parseSanctionedVessels(const QJsonObject& root);
+    void parseSanctionsEvents(const QJsonObject& root);
+    void parseRates(const QJsonObject& root);
+    void parsePositioning(const QJsonObject& root);
+    void parseShippingLanes(const QJsonObject& root);
+    void parseWorldBank(const QJsonObject& root);
+    void parseSanctionRegimes(const QJsonObject& root);
+    void parseTradeFlows(const QJsonObject& root);
+
     void makeRasterSurface();
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
@@ -303,6 +372,13 @@ private:
     int keptBaseRedraws_ = 0;
     double framePulse_ = 0.5;
     int64_t frameNowMs_ = 0;
+    // Answers larger than this are read on the pool; the serials drop a read that a later
+    // answer overtook.
+    QHash<int, uint64_t> overlayReadSerial_;
+    uint64_t vesselReadSerial_ = 0;
+    uint64_t fireReadSerial_ = 0;
+    // The instant of the current deriveSignals pass.
+    int64_t signalStampMs_ = 0;
 };
 
 } // namespace veltrane

@@ -231,18 +231,12 @@ void WorldMapWindow::drawLayerPanel(QPainter&) {}
 void WorldMapWindow::drawCountryHoverBox(QPainter&) {}
 void WorldMapWindow::drawTradeFlows(QPainter&) {}
 void WorldMapWindow::drawCotChips(QPainter&) {}
-void WorldMapWindow::drawIndexCallouts(QPainter&) {}
 void WorldMapWindow::drawNewsPins(QPainter&) {}
 void WorldMapWindow::drawMarketSessions(QPainter&) {}
 void WorldMapWindow::drawMacroStrip(QPainter&) {}
-void WorldMapWindow::drawChoroplethLegend(QPainter&) {}
-void WorldMapWindow::drawMacroBrief(QPainter&) {}
 void WorldMapWindow::drawCountryCard(QPainter&) {}
 void WorldMapWindow::paintSignalsPanel(QPainter&) {}
-void WorldMapWindow::drawMarketsRibbon(QPainter&) {}
 void WorldMapWindow::drawTimeMachineBar(QPainter&) {}
 void WorldMapWindow::paintHoverCard(QPainter&) {}
-void WorldMapWindow::drawSignalCards(QPainter&) {}
-void WorldMapWindow::drawSearchOverlay(QPainter&) {}
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "BreadthReplies.h"
 
 #include "ChartReplies.h"
+#include "Instrument.h"
 #include "Market.h"
 #include "TapeRandom.h"
 
@@ -46,13 +47,38 @@ constexpr ScreenerStock kScreenerStocks[] = {
     {"FCX", "Basic Materials"},     {"NEM", "Basic Materials"},     {"DOW", "Basic Materials"},
 };
 
+// A world quote follows its tape; `level` 0 quotes the tape's own price, any other level
+// scales the tape to it, so a tape without a listed instrument still moves like an index.
 struct MacroIndex {
     const char* symbol;
     const char* tape;
+    const char* displayName;
+    const char* category;
+    const char* region;
+    double level;
+    int decimals;  // of a scaled quote
 };
 
+// The first five are the index strip's; the rest are the world map's markets.
 constexpr MacroIndex kMacroIndices[] = {
-    {"SPX", "ES"}, {"NDX", "NQ"}, {"RUT", "RTY"}, {"VIX", "VIX"}, {"DXY", "DXY"},
+    {"SPX", "ES", "S&P 500", "EQUITY", "US", 0.0, 6},
+    {"NDX", "NQ", "Nasdaq 100", "EQUITY", "US", 0.0, 6},
+    {"RUT", "RTY", "Russell 2000", "EQUITY", "US", 0.0, 6},
+    {"VIX", "VIX", "CBOE Volatility", "VOLATILITY", "US", 0.0, 6},
+    {"DXY", "DXY", "US Dollar Index", "FX", "US", 0.0, 6},
+    {"FTSE", "WORLD-FTSE", "FTSE 100", "EQUITY", "GB", 8250.0, 2},
+    {"DAX", "FDAX", "DAX 40", "EQUITY", "DE", 0.0, 6},
+    {"CAC", "WORLD-CAC", "CAC 40", "EQUITY", "FR", 7550.0, 2},
+    {"SMI", "WORLD-SMI", "Swiss Market Index", "EQUITY", "CH", 11900.0, 2},
+    {"N225", "WORLD-N225", "Nikkei 225", "EQUITY", "JP", 38500.0, 2},
+    {"HSI", "WORLD-HSI", "Hang Seng", "EQUITY", "HK", 17800.0, 2},
+    {"SHCOMP", "WORLD-SHCOMP", "Shanghai Composite", "EQUITY", "CN", 3050.0, 2},
+    {"KOSPI", "WORLD-KOSPI", "KOSPI", "EQUITY", "KR", 2650.0, 2},
+    {"NIFTY", "WORLD-NIFTY", "Nifty 50", "EQUITY", "IN", 23200.0, 2},
+    {"US10Y", "WORLD-US10Y", "US 10Y Yield", "RATES", "US", 4.25, 4},
+    {"GOLD", "GC", "Gold", "COMMODITY", "GLOBAL", 0.0, 6},
+    {"WTI", "CL", "WTI Crude", "COMMODITY", "GLOBAL", 0.0, 6},
+    {"BTC", "BTC-USD", "Bitcoin", "CRYPTO", "GLOBAL", 0.0, 6},
 };
 
 // A tape's day: the last print, the previous day's close and today's extremes, as rows.
@@ -162,16 +188,26 @@ HttpReply macroIndicesReply(Market& market)
     for (size_t i = 0; i < tapes.size(); ++i) {
         if (!tapes[i])
             continue;
+        const MacroIndex& index = kMacroIndices[i];
         const Instrument& instrument = tapes[i]->instrument();
         const TapeDay day = tapeDay(*tapes[i], nowS);
-        const double last = instrument.priceOfRow(day.last);
+        double last = instrument.priceOfRow(day.last);
+        double previous = instrument.priceOfRow(day.previousClose);
+        if (index.level > 0.0) {
+            const double scale = index.level / instrument.basePrice;
+            last = breadthRounded(last * scale, index.decimals);
+            previous = breadthRounded(previous * scale, index.decimals);
+        }
         indices.append(QJsonObject{
-            {QStringLiteral("symbol"), QString::fromLatin1(kMacroIndices[i].symbol)},
+            {QStringLiteral("symbol"), QString::fromLatin1(index.symbol)},
+            {QStringLiteral("display_name"), QString::fromLatin1(index.displayName)},
+            {QStringLiteral("category"), QString::fromLatin1(index.category)},
+            {QStringLiteral("region"), QString::fromLatin1(index.region)},
             {QStringLiteral("last_price"), last},
-            {QStringLiteral("change"), breadthRounded(last - instrument.priceOfRow(day.previousClose), 6)},
+            {QStringLiteral("change"), breadthRounded(last - previous, 6)},
         });
     }
-    return HttpReply::json(200, {{QStringLiteral("indices"), indices}});
+    return HttpReply::json(200, {{QStringLiteral("indices"), indices}, {QStringLiteral("as_of_ms"), double(market.nowMs())}});
 }
 
 }  // namespace veltrane::standin

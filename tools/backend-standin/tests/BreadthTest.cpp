@@ -1,5 +1,6 @@
 #include "StandinTestSupport.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QMap>
 #include <QSet>
@@ -83,7 +84,7 @@ TEST_F(BreadthRepliesTest, IndicesFollowTheirTapesAndTheirPreviousClose)
 {
     nowMs += 30 * 60'000;
     const QJsonArray indices = getJson(*first, "/api/panels/macro-indices").value(QStringLiteral("indices")).toArray();
-    ASSERT_EQ(indices.size(), 5);
+    ASSERT_GE(indices.size(), 5);
     const char* const expected[][2] = {{"SPX", "ES"}, {"NDX", "NQ"}, {"RUT", "RTY"}, {"VIX", "VIX"}, {"DXY", "DXY"}};
     QStringList tapes;
     for (const auto& pair : expected)
@@ -102,6 +103,37 @@ TEST_F(BreadthRepliesTest, IndicesFollowTheirTapesAndTheirPreviousClose)
         EXPECT_NEAR(last - index.value(QStringLiteral("change")).toDouble(),
                     quote.value(QStringLiteral("prev_close")).toDouble(), 1e-6);
     }
+}
+
+TEST_F(BreadthRepliesTest, WorldQuotesCarryTheirCategoryAndADailyMove)
+{
+    nowMs += 30 * 60'000;
+    const QJsonObject answer = getJson(*first, "/api/panels/macro-indices");
+    EXPECT_DOUBLE_EQ(answer.value(QStringLiteral("as_of_ms")).toDouble(), double(nowMs));
+    QHash<QString, QJsonObject> bySymbol;
+    for (const QJsonValue& value : answer.value(QStringLiteral("indices")).toArray())
+        bySymbol.insert(value.toObject().value(QStringLiteral("symbol")).toString(), value.toObject());
+    const char* const equities[] = {"SPX", "FTSE", "DAX", "CAC", "SMI", "N225", "HSI", "SHCOMP", "KOSPI", "NIFTY"};
+    for (const char* symbol : equities) {
+        SCOPED_TRACE(symbol);
+        ASSERT_TRUE(bySymbol.contains(QLatin1String(symbol)));
+        const QJsonObject quote = bySymbol.value(QLatin1String(symbol));
+        EXPECT_EQ(quote.value(QStringLiteral("category")).toString(), QLatin1String("EQUITY"));
+        EXPECT_FALSE(quote.value(QStringLiteral("display_name")).toString().isEmpty());
+        EXPECT_FALSE(quote.value(QStringLiteral("region")).toString().isEmpty());
+        const double last = quote.value(QStringLiteral("last_price")).toDouble();
+        const double move = quote.value(QStringLiteral("change")).toDouble() / (last - quote.value(QStringLiteral("change")).toDouble());
+        EXPECT_GT(last, 0.0);
+        EXPECT_LT(std::fabs(move), 0.2) << "a day's move of an index";
+    }
+    for (const char* symbol : {"NDX", "US10Y", "DXY", "GOLD", "WTI", "BTC", "VIX"})
+        EXPECT_TRUE(bySymbol.contains(QLatin1String(symbol))) << symbol;
+    const double ftse = bySymbol.value(QStringLiteral("FTSE")).value(QStringLiteral("last_price")).toDouble();
+    EXPECT_GT(ftse, 4000.0) << "a scaled tape sits near its index's level";
+    EXPECT_LT(ftse, 16000.0);
+    const double tenYear = bySymbol.value(QStringLiteral("US10Y")).value(QStringLiteral("last_price")).toDouble();
+    EXPECT_GT(tenYear, 1.0);
+    EXPECT_LT(tenYear, 9.0);
 }
 
 TEST_F(BreadthRepliesTest, SameSeedAndClockGiveTheSameBytes)

@@ -9,8 +9,11 @@
 
 #include <QJsonDocument>
 #include <QSet>
+#include <QSettings>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <array>
 #include <optional>
 
@@ -114,6 +117,79 @@ TEST_F(WorldMapFeedsTest, EveryOwnFeedOfTheWindowGetsAnObjectAndNoneFails)
         EXPECT_EQ(objects[std::size_t(i)], 1);
         EXPECT_TRUE(failures[std::size_t(i)].isEmpty()) << failures[std::size_t(i)].toStdString();
     }
+}
+
+TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("worldmap/globe"), true);
+        settings.setValue(QStringLiteral("worldmap/gl_POWER PLANTS"), true);
+        settings.setValue(QStringLiteral("worldmap/gl_PIPELINES"), true);
+        settings.setValue(QStringLiteral("worldmap/gl_CITIES"), true);
+        settings.setValue(QStringLiteral("worldmap/gl_DROUGHT"), true);
+    }
+    testing_support::ScopedEnv net("VELTRANE_SHOT_NO_NET", std::nullopt);
+    auto map = makeMap();
+    const auto layer = [&](int index) -> const OverlayLayer& { return map->overlayLayers[std::size_t(index)]; };
+    const auto filled = [&] {
+        return !layer(8).points.empty() && !layer(11).shapes.empty() && !layer(15).points.empty() &&
+               !layer(9).shapes.empty() && map->haveQuakes && !map->vessels.empty() && !map->fabs.empty() &&
+               !map->countryEtfs.isEmpty() && map->haveWorldMarkets && map->haveRates && !map->tradeFlows.empty() &&
+               !map->sanctionedImo.isEmpty() && !map->sanctionRegimes.isEmpty() && map->haveEvents;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(filled, 15000));
+    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
+    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/api/panels/world-map/flights")).size(), 0u)
+        << "a layer stored off is not fetched";
+    EXPECT_EQ(layer(9).values.size(), layer(9).shapes.size());
+    for (float weight : layer(9).values) {
+        EXPECT_GE(weight, 0.0f);
+        EXPECT_LE(weight, 1.0f);
+    }
+
+    // The index board's quotes: the ten equity indices and the ribbon's markets.
+    QSet<QString> symbols;
+    for (const WorldMarketQuote& quote : map->worldMarkets) {
+        symbols.insert(quote.symbol);
+        if (quote.symbol == QLatin1String("DAX")) {
+            EXPECT_EQ(quote.category, QLatin1String("EQUITY"));
+        }
+    }
+    for (const char* symbol : {"SPX", "FTSE", "DAX", "CAC", "SMI", "N225", "HSI", "SHCOMP", "KOSPI", "NIFTY", "NDX",
+                               "US10Y", "DXY", "GOLD", "WTI", "BTC", "VIX"})
+        EXPECT_TRUE(symbols.contains(QLatin1String(symbol))) << symbol;
+
+    // Restored layers with data are not fetched again by the minute's refresh.
+    map->refreshLiveLayers();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return backend_->recorder().requests(QStringLiteral("/api/panels/world-map/drought")).size() == 2u; },
+        10000));
+    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
+
+    // The legend's switch: a layer with data is not fetched again; one without is, once.
+    map->setOverlayLayerEnabled(8, false);
+    map->setOverlayLayerEnabled(8, true);
+    map->setOverlayLayerEnabled(0, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !layer(0).points.empty(); }, 10000));
+    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/api/panels/world-map/flights")).size(), 1u);
+    EXPECT_EQ(backend_->recorder().requests(QStringLiteral("/map-data/power-plants.json")).size(), 1u);
+
+    // The FX matrix's strengths are fractions of a day's move, the scale the map's tones read.
+    map->setChoroplethMode(Fx);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->haveFx; }, 10000));
+    ASSERT_TRUE(map->countryTones.contains(QStringLiteral("DE")));
+    int unsaturated = 0;
+    for (auto it = map->countryTones.constBegin(); it != map->countryTones.constEnd(); ++it) {
+        EXPECT_LE(std::fabs(*it), 1.0);
+        unsaturated += std::fabs(*it) < 1.0 ? 1 : 0;
+    }
+    EXPECT_GT(unsaturated, 0) << "strengths read as fractions, not percents";
+
+    // The stand-in's sanctioned index shares IMO numbers with its fleet.
+    const auto marked = std::count_if(map->vessels.begin(), map->vessels.end(), [](const VesselMarker& v) { return v.sanctioned; });
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(map->sanctionedVesselCount, int(marked));
 }
 
 } // namespace

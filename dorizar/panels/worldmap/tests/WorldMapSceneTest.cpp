@@ -123,7 +123,7 @@ TEST_F(WorldMapSceneTest, FlatFrameDrawsTheBasePictureUnderThePanAndScale)
     map->globeMode = false;
     const QImage frame = renderFrame(*map);
     // Zoom 1 at 800 x 600: the map spans y 100 to 500, the rest is background.
-    EXPECT_EQ(frame.pixel(400, 50), QColor(0x02, 0x02, 0x02).rgb());
+    EXPECT_EQ(frame.pixel(700, 50), QColor(0x02, 0x02, 0x02).rgb()) << "clear of the legend at the top centre";
     EXPECT_NE(frame.pixel(400, 300), QColor(0x02, 0x02, 0x02).rgb());
     EXPECT_NE(frame.pixel(400, 300), QColor(Qt::magenta).rgb());
 }
