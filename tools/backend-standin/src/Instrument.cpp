@@ -53,6 +53,9 @@ const QList<Instrument>& table()
         make(QStringLiteral("AAPL"), "Apple Inc", 192.0, 0.01),
         make(QStringLiteral("BTC-USD"), "Bitcoin", 65000.0, 0.5),
         make(QStringLiteral("ETH-USD"), "Ether", 3400.0, 0.05),
+        // Quoted by the index strip and the world map: near their real levels, not a stock's.
+        make(QStringLiteral("VIX"), "CBOE Volatility Index", 16.5, 0.01),
+        make(QStringLiteral("DXY"), "US Dollar Index", 104.0, 0.005),
     };
     return instruments;
 }

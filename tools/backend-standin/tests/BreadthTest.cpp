@@ -131,6 +131,12 @@ TEST_F(BreadthRepliesTest, WorldQuotesCarryTheirCategoryAndADailyMove)
     const double ftse = bySymbol.value(QStringLiteral("FTSE")).value(QStringLiteral("last_price")).toDouble();
     EXPECT_GT(ftse, 4000.0) << "a scaled tape sits near its index's level";
     EXPECT_LT(ftse, 16000.0);
+    const double vix = bySymbol.value(QStringLiteral("VIX")).value(QStringLiteral("last_price")).toDouble();
+    EXPECT_GT(vix, 5.0) << "the volatility index sits near its own level";
+    EXPECT_LT(vix, 60.0);
+    const double dollar = bySymbol.value(QStringLiteral("DXY")).value(QStringLiteral("last_price")).toDouble();
+    EXPECT_GT(dollar, 80.0);
+    EXPECT_LT(dollar, 130.0);
     const double tenYear = bySymbol.value(QStringLiteral("US10Y")).value(QStringLiteral("last_price")).toDouble();
     EXPECT_GT(tenYear, 1.0);
     EXPECT_LT(tenYear, 9.0);
