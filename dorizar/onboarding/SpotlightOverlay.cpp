@@ -8,7 +8,7 @@ namespace veltrane {
 namespace {
 const QColor kSpotlightVeil(8, 4, 14, 165);
 const QColor kSpotlightOutline(224, 71, 158);
-constexpr int kSpotlightPad = 6;
+constexpr qreal kSpotlightPad = 3.0;
 constexpr qreal kSpotlightRadius = 8.0;
 } // namespace
 
@@ -49,21 +49,20 @@ void SpotlightOverlay::resizeEvent(QResizeEvent* event)
 
 void SpotlightOverlay::paintEvent(QPaintEvent* /*event*/)
 {
+    // Nothing to point at: dimming the whole window would only hide it.
+    if (target_.isEmpty())
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath hole;
+    hole.addRoundedRect(QRectF(target_).adjusted(-kSpotlightPad, -kSpotlightPad, kSpotlightPad, kSpotlightPad),
+                        kSpotlightRadius, kSpotlightRadius);
     QPainterPath veil;
     veil.addRect(QRectF(rect()));
-    QPainterPath hole;
-    const QRectF holeRect = QRectF(target_).adjusted(-kSpotlightPad, -kSpotlightPad, kSpotlightPad, kSpotlightPad);
-    if (!target_.isEmpty()) {
-        hole.addRoundedRect(holeRect, kSpotlightRadius, kSpotlightRadius);
-        veil = veil.subtracted(hole);
-    }
-    painter.fillPath(veil, kSpotlightVeil);
-    if (!target_.isEmpty()) {
-        painter.setPen(QPen(kSpotlightOutline, 2.0));
-        painter.drawPath(hole);
-    }
+    painter.fillPath(veil.subtracted(hole), kSpotlightVeil);
+    painter.setPen(QPen(kSpotlightOutline, 2.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(hole);
 }
 
 } // namespace veltrane
