@@ -2227,7 +2227,7 @@ public:
     // "gamefilm/note_push_to_talk_key"); the defaults are those of the settings.
     int pushToTalkKey = Qt::Key_9;
     Qt::KeyboardModifiers pushToTalkModifiers = Qt::ShiftModifier;
-    int filmNoteKey = Qt::Key_F8;
+    int filmNoteKey = Qt::Key_F9;
     Qt::KeyboardModifiers filmNoteModifiers;
     bool pushToTalkHeld = false;
     bool filmNoteHeld = false;
