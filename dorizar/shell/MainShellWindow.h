@@ -932,6 +932,12 @@ public:
     // The percent change since the last close of an earlier UTC day among the newest five
     // bars; none without an engine, bars or a reference close above 0.
     std::optional<double> dayChangePercent(const QString& symbol) const;
+    // -- the spoken market overview (MainShellWindowMarketOverview.cpp) --
+    // The opening, then each index's move on the day and the volatility tone where the
+    // engine has their bars.
+    QString marketOverviewText() const;
+    // Logs the briefing and queues it as a session call-out unless the rail blocks it.
+    void speakMarketOverview();
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
     QPointer<class NewsPanelWindow> newsPanelWindow;
     ads::CDockWidget* createNewsPanelDock();
