@@ -932,6 +932,12 @@ public:
     // The percent change since the last close of an earlier UTC day among the newest five
     // bars; none without an engine, bars or a reference close above 0.
     std::optional<double> dayChangePercent(const QString& symbol) const;
+    // -- the spoken market overview (MainShellWindowMarketOverview.cpp) --
+    // The opening, then each index's move on the day and the volatility tone where the
+    // engine has their bars.
+    QString marketOverviewText() const;
+    // Logs the briefing and queues it as a session call-out unless the rail blocks it.
+    void speakMarketOverview();
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
     QPointer<class NewsPanelWindow> newsPanelWindow;
     ads::CDockWidget* createNewsPanelDock();
@@ -2227,7 +2233,7 @@ public:
     // "gamefilm/note_push_to_talk_key"); the defaults are those of the settings.
     int pushToTalkKey = Qt::Key_9;
     Qt::KeyboardModifiers pushToTalkModifiers = Qt::ShiftModifier;
-    int filmNoteKey = Qt::Key_F8;
+    int filmNoteKey = Qt::Key_F9;
     Qt::KeyboardModifiers filmNoteModifiers;
     bool pushToTalkHeld = false;
     bool filmNoteHeld = false;

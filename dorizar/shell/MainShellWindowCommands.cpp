@@ -340,7 +340,7 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "table.exportCsv", "Table: Export CSV...", "Table", "",
                     [](MainShellWindow& shell) { shell.exportFocusedTableCsv(); });
     addShellCommand(this, "ship.marketOverview", "Ship: Market Overview (spoken briefing)", "Ship", "",
-                    shellMethod("speakMarketOverview()"));
+                    [](MainShellWindow& shell) { shell.speakMarketOverview(); });
     addShellCommand(this, "view.theme.toggle", "View: Toggle light / dark theme", "View", "",
                     [](MainShellWindow& shell) { shell.toggleTheme(); });
     addShellCommand(this, "view.messageMonitor", "View: Message Monitor (everything the terminal said)", "View", "",

@@ -40,7 +40,8 @@ constexpr auto kTradeDomPrefix = "trade.dom.";
 constexpr auto kTalkKeySetting = "voice/push_to_talk_key";
 constexpr auto kTalkKeyDefault = "Shift+9";
 constexpr auto kFilmNoteKeySetting = "gamefilm/note_push_to_talk_key";
-constexpr auto kFilmNoteKeyDefault = "F8";
+// No command holds this key, so the always-running recorder cannot swallow a command.
+constexpr auto kFilmNoteKeyDefault = "F9";
 constexpr auto kVoiceEnabledSetting = "voice/enabled";
 constexpr auto kVoiceEngineSetting = "voice/engine";
 constexpr auto kLocalVoiceEngine = "local";

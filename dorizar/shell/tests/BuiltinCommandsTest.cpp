@@ -125,6 +125,18 @@ TEST_F(BuiltinCommandsTest, NoCommandHoldsAWindowShortcutsKey)
     }
 }
 
+// The recorder always runs, so a held film-note key takes the press before any command.
+TEST_F(BuiltinCommandsTest, TheDefaultFilmNoteKeyIsNoCommandsKey)
+{
+    QSettings().remove(QStringLiteral("gamefilm/note_push_to_talk_key"));
+    registerFresh(true);
+    shell->loadVoicePreferences();
+    const QKeySequence filmNote(QKeyCombination(shell->filmNoteModifiers, Qt::Key(shell->filmNoteKey)));
+    ASSERT_FALSE(filmNote.isEmpty());
+    for (const Command& command : registry()->commands())
+        EXPECT_NE(QKeySequence(command.shortcut, QKeySequence::PortableText), filmNote) << command.id.toStdString();
+}
+
 TEST_F(BuiltinCommandsTest, CommandsCarryTheirTitlesCategoriesAndKeys)
 {
     registerFresh();

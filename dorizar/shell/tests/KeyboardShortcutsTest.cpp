@@ -357,6 +357,8 @@ TEST_F(KeyboardShortcutsTest, KeypadKeysActAsMainKeysUnlessBoundOnTheirOwn)
 
 TEST_F(KeyboardShortcutsTest, FilmNoteKeyFallsThroughToItsCommandWhenNoNoteStarts)
 {
+    // The user gave the film note a key a command holds.
+    shell->filmNoteKey = Qt::Key_F8;
     shell->applyHotkeys();
 
     clickKey(chart, Qt::Key_F8);

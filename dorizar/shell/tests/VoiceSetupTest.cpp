@@ -114,7 +114,7 @@ TEST_F(VoiceSetupTest, TalkAndFilmNoteKeysFollowTheirSettingsAndBadTextKeepsTheK
     const auto shell = startShell();
     EXPECT_EQ(shell->pushToTalkKey, int(Qt::Key_9));
     EXPECT_EQ(shell->pushToTalkModifiers, Qt::ShiftModifier) << "the default is Shift+9";
-    EXPECT_EQ(shell->filmNoteKey, int(Qt::Key_F8));
+    EXPECT_EQ(shell->filmNoteKey, int(Qt::Key_F9));
 
     struct Case {
         const char* name;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <cstdint>
+
+// The fixed sentences of the spoken market overview and the opening that picks the
+// greeting and the cash-session sentence. Every text is one the recorded voice has clips for.
+
+namespace veltrane {
+
+// (futures root, spoken name) for ES, NQ, RTY and YM, in that order.
+QList<QPair<QString, QString>> indexSpokenNames();
+// The phrase for a percent change on the day; under 0.1 % either way is flat.
+QString dayMoveWords(double percent);
+// "Volatility is calm." below 15, "steady" below 20, "elevated" below 30, else "stressed".
+QString volatilityToneLine(double vix);
+// Always "minutes", even for 1: the clip says it that way.
+QString cashOpensInLine(int minutes);
+QString cashClosesInLine(int minutes);
+QString goodMorningLine();
+QString cashOpenLine();
+
+// The greeting by the local hour, one blank, the cash-session sentence by New York time.
+QString marketOverviewOpeningAt(int localHour, int64_t utcSec);
+// The same for the current local and UTC clocks.
+QString marketOverviewOpening();
+
+} // namespace veltrane
