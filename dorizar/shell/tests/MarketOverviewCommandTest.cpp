@@ -34,12 +34,15 @@ TEST_F(MarketOverviewCommandTest, TheCommandSpeaksTheOpeningTheIndexMovesAndTheV
     registerFresh();
     testing_support::SquawkTestRig rig;
 
-    const QString opening = marketOverviewOpening();
+    // The opening reads the clock: a minute may turn while the command runs.
+    const QString before = marketOverviewOpening();
     ASSERT_TRUE(registry()->execute(QStringLiteral("ship.marketOverview")));
+    const QString after = marketOverviewOpening();
 
     const QStringList spoken = rig.drain();
     ASSERT_EQ(spoken.size(), 1);
-    EXPECT_EQ(spoken.front(), opening + QStringLiteral(" The S and P is up about half a percent. Volatility is steady."));
+    const QString rest = QStringLiteral(" The S and P is up about half a percent. Volatility is steady.");
+    EXPECT_TRUE(spoken.front() == before + rest || spoken.front() == after + rest) << spoken.front().toStdString();
 }
 
 TEST_F(MarketOverviewCommandTest, WithoutAnEngineOnlyTheOpeningIsSpoken)
@@ -47,10 +50,12 @@ TEST_F(MarketOverviewCommandTest, WithoutAnEngineOnlyTheOpeningIsSpoken)
     registerFresh();
     testing_support::SquawkTestRig rig;
 
-    const QString opening = marketOverviewOpening();
+    const QString before = marketOverviewOpening();
     ASSERT_TRUE(registry()->execute(QStringLiteral("ship.marketOverview")));
+    const QString after = marketOverviewOpening();
 
-    EXPECT_EQ(rig.drain(), QStringList{opening});
+    const QStringList spoken = rig.drain();
+    EXPECT_TRUE(spoken == QStringList{before} || spoken == QStringList{after}) << spoken.join(u'|').toStdString();
 }
 
 } // namespace
