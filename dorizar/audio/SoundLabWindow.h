@@ -80,8 +80,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+    // On the GUI thread, with the answer of the scan stamped with generation.
     void applyScanResults(qint64 generation, const QList<SoundLabLibraryEntry>& entries);
+    qint64 currentScanGeneration() const { return scanGeneration; }
+
+private:
     void setStatus(const QString& text);
     void onStop();
     void onAssign();

@@ -1,0 +1,35 @@
+// The sound lab's GUI-thread share of a library scan: a capped answer (20000 files) put
+// into the tree in one call and sorted once.
+#include "audio/SoundLabWindow.h"
+
+#include "BenchQtApp.h"
+
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace veltrane {
+namespace {
+
+void BM_SoundLabCappedScanAnswer(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    QList<SoundLabLibraryEntry> entries;
+    for (int i = 0; i < kSoundLabScanCap; ++i) {
+        // Reverse order so the sort has work to do.
+        const QString name = QStringLiteral("pack%1/cue-%2.wav").arg((kSoundLabScanCap - i) % 40).arg(kSoundLabScanCap - i);
+        entries.append({name, QStringLiteral("/library/") + name, 40000 + i});
+    }
+    SoundLabWindow lab;
+    for (auto _ : state) {
+        lab.applyScanResults(lab.currentScanGeneration(), entries);
+        benchmark::DoNotOptimize(lab.libraryFileCount());
+        state.PauseTiming();
+        lab.libraryView()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SoundLabCappedScanAnswer)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace veltrane
