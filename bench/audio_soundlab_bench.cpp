@@ -1,5 +1,5 @@
-// The sound lab's GUI-thread share of a library scan: a capped answer (20000 files) put
-// into the tree in one call and sorted once.
+// The sound lab's GUI-thread share of a library scan: the first slice of a capped answer
+// (20000 files, sorted on the worker); the rest follows in slices of the same size.
 #include "audio/SoundLabWindow.h"
 
 #include "BenchQtApp.h"
@@ -15,8 +15,7 @@ void BM_SoundLabCappedScanAnswer(benchmark::State& state)
 {
     bench::ensureCoreApp();
     QList<SoundLabLibraryEntry> entries;
-    for (int i = 0; i < kSoundLabScanCap; ++i) {
-        // Reverse order so the sort has work to do.
+    for (int i = 0; i < kSoundLabScanCap; ++i) { // the worker hands them over sorted
         const QString name = QStringLiteral("pack%1/cue-%2.wav").arg((kSoundLabScanCap - i) % 40).arg(kSoundLabScanCap - i);
         entries.append({name, QStringLiteral("/library/") + name, 40000 + i});
     }

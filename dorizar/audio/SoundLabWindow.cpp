@@ -28,9 +28,11 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane {
@@ -174,6 +176,9 @@ QList<SoundLabLibraryEntry> libraryScanJob(const QString& root, const std::atomi
         const QFileInfo info = it.fileInfo();
         entries.append({base.relativeFilePath(path), path, info.size()});
     }
+    // Sorted here, so the GUI thread only appends rows.
+    std::sort(entries.begin(), entries.end(),
+              [](const SoundLabLibraryEntry& a, const SoundLabLibraryEntry& b) { return a.relativePath < b.relativePath; });
     return entries;
 }
 
@@ -363,11 +368,20 @@ void SoundLabWindow::rescanLibrary()
 
 void SoundLabWindow::applyScanResults(qint64 generation, const QList<SoundLabLibraryEntry>& entries)
 {
+    applyScanSlice(generation, std::make_shared<const QList<SoundLabLibraryEntry>>(entries), 0);
+}
+
+void SoundLabWindow::applyScanSlice(qint64 generation, std::shared_ptr<const QList<SoundLabLibraryEntry>> entries,
+                                    qsizetype from)
+{
     if (generation != scanGeneration)
         return;
+    // A capped library is put in over several turns of the event loop, a slice per turn.
+    const qsizetype to = std::min(entries->size(), from + kSoundLabRowsPerSlice);
     QList<QTreeWidgetItem*> rows;
-    rows.reserve(entries.size());
-    for (const SoundLabLibraryEntry& entry : entries) {
+    rows.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        const SoundLabLibraryEntry& entry = entries->at(i);
         auto* row = new QTreeWidgetItem({entry.relativePath, text(kUnmeasured), formatLibraryFileSize(entry.sizeBytes)});
         row->setData(0, Qt::UserRole, entry.absolutePath);
         if (endsWithOgg(entry.absolutePath))
@@ -375,10 +389,13 @@ void SoundLabWindow::applyScanResults(qint64 generation, const QList<SoundLabLib
         rows.append(row);
     }
     libraryTree->addTopLevelItems(rows);
-    libraryTree->sortItems(0, Qt::AscendingOrder);
+    if (to < entries->size()) {
+        QTimer::singleShot(0, this, [this, generation, entries, to] { applyScanSlice(generation, entries, to); });
+        return;
+    }
     setStatus(text(kScanDoneStatus)
-                  .arg(entries.size())
-                  .arg(entries.size() >= kSoundLabScanCap ? QLatin1String(kCappedSuffix) : QLatin1String()));
+                  .arg(entries->size())
+                  .arg(entries->size() >= kSoundLabScanCap ? QLatin1String(kCappedSuffix) : QLatin1String()));
     applyLibraryFilter();
 }
 

@@ -36,6 +36,7 @@ struct SoundLabStagedRow {
 };
 
 inline constexpr int kSoundLabScanCap = 20000;
+inline constexpr qsizetype kSoundLabRowsPerSlice = 1000;
 inline constexpr qint64 kSoundManifestMaxBytes = 1024 * 1024;
 
 QString formatCueDuration(double seconds);
@@ -77,14 +78,16 @@ public:
     QTreeWidget* libraryView() const { return libraryTree; }
     QTreeWidget* eventView() const { return eventTree; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
-    // On the GUI thread, with the answer of the scan stamped with generation.
+    // On the GUI thread, with the (sorted) answer of the scan stamped with generation; a long
+    // answer goes in slice by slice.
     void applyScanResults(qint64 generation, const QList<SoundLabLibraryEntry>& entries);
     qint64 currentScanGeneration() const { return scanGeneration; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void applyScanSlice(qint64 generation, std::shared_ptr<const QList<SoundLabLibraryEntry>> entries, qsizetype from);
     void setStatus(const QString& text);
     void onStop();
     void onAssign();

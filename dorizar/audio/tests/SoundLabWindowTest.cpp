@@ -120,6 +120,30 @@ TEST_F(SoundLabWindowTest, AnEarlierScanAnswerIsDropped)
     EXPECT_EQ(rowNames(lab), QStringList{QStringLiteral("only.wav")});
 }
 
+QList<SoundLabLibraryEntry> syntheticEntries(int count)
+{
+    QList<SoundLabLibraryEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({QStringLiteral("cue-%1.wav").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("/x/%1.wav").arg(i), 10});
+    return entries;
+}
+
+TEST_F(SoundLabWindowTest, ALongAnswerGoesInSliceBySlice)
+{
+    SoundLabWindow lab;
+    lab.applyScanResults(lab.currentScanGeneration(), syntheticEntries(kSoundLabScanCap));
+    EXPECT_EQ(lab.libraryFileCount(), kSoundLabRowsPerSlice);
+    ASSERT_TRUE(waitFor([&] { return lab.statusText() == u8("20000 file(s) in the library (capped)."); }));
+    EXPECT_EQ(lab.libraryFileCount(), kSoundLabScanCap);
+
+    // A rescan between two slices stops the rest of the old answer.
+    lab.applyScanResults(lab.currentScanGeneration(), syntheticEntries(3 * int(kSoundLabRowsPerSlice)));
+    lab.rescanLibrary();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lab.libraryFileCount(), 0);
+}
+
 TEST_F(SoundLabWindowTest, NoFolderPostsNothing)
 {
     SoundLabWindow lab;
