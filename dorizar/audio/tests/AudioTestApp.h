@@ -1,7 +1,8 @@
-// The one core application of the audio test program: timers and queued signals need it.
+// The one application of the audio test program: timers, queued signals and the sound lab's
+// widgets need it.
 #pragma once
 
-#include <QCoreApplication>
+#include <QApplication>
 
 namespace veltrane {
 
@@ -9,10 +10,14 @@ inline QCoreApplication& audioTestApp()
 {
     if (auto* existing = QCoreApplication::instance())
         return *existing;
-    static int argc = 1;
+    // The platform goes on the command line, not in the environment: the engine reads an
+    // offscreen QT_QPA_PLATFORM as a headless run, and the device children must not be one.
     static char name[] = "dorizar_audio_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    static char platformFlag[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformFlag, platform, nullptr};
+    static int argc = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? 3 : 1;
+    static QApplication app(argc, argv);
     return app;
 }
 

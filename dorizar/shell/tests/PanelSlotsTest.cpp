@@ -94,7 +94,7 @@ TEST_F(PanelSlotsTest, EachSlotBuildsOneDockByTheBuilderContractAndSurfacesItAft
         const char* windowClass;
     };
     const Case cases[] = {
-        {"onAddSoundLabPanel", "soundLab", "sound-lab-panel", "Sound Lab", "soundLab", "veltrane::PendingPanel"},
+        {"onAddSoundLabPanel", "soundLab", "sound-lab-panel", "Sound Lab", "soundLab", "veltrane::SoundLabWindow"},
         {"onAddCommanderProfilePanel", "commanderProfile", "commander-profile-panel", "Commander Profile",
          "commanderProfile", "veltrane::CommanderProfileWindow"},
         {"onAddCodexPanel", "codex", "ships-codex-panel", "Ship's Codex", "codex", "veltrane::CodexWindow"},

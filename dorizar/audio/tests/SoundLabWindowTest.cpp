@@ -1,0 +1,377 @@
+#include "audio/AudioFileAnalysis.h"
+#include "audio/SoundEngine.h"
+#include "audio/SoundLabWindow.h"
+#include "AudioTestApp.h"
+#include "FloatWav.h"
+#include "IsolatedHomeFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace veltrane {
+namespace {
+
+QString u8(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class SoundLabWindowTest : public testing_support::IsolatedHomeFixture {
+protected:
+    SoundLabWindowTest() { audioTestApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        SoundEngine::instance().reloadSettings();
+    }
+
+    QString path(const QString& relative) const { return dir.filePath(relative); }
+
+    void writeTone(const QString& relative, double amplitude, int frames = 4800)
+    {
+        ASSERT_TRUE(writeFloatWav(path(relative), 1, 48000, sineSamples(frames, 48000, 440.0, amplitude)));
+    }
+
+    void writeLibrary()
+    {
+        writeTone(QStringLiteral("lib/cues/loud.wav"), 0.5);
+        writeTone(QStringLiteral("lib/cues/quiet.wav"), 0.02);
+        writeTone(QStringLiteral("lib/mid.wav"), 0.1);
+        writeTone(QStringLiteral("lib/bed.wav"), 0.1);
+    }
+
+    static bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 10000); }
+
+    QTemporaryDir dir;
+};
+
+QStringList rowNames(const SoundLabWindow& lab)
+{
+    QStringList names;
+    for (int i = 0; i < lab.libraryView()->topLevelItemCount(); ++i)
+        names << lab.libraryView()->topLevelItem(i)->text(0);
+    return names;
+}
+
+TEST(SoundLabFormat, DurationsAndSizes)
+{
+    const std::vector<std::pair<double, const char*>> durations{
+        {0.0, "—"}, {-3.0, "—"}, {59.4, "59s"}, {59.5, "1:00"}, {605.0, "10:05"}};
+    for (const auto& [seconds, expected] : durations)
+        EXPECT_EQ(formatCueDuration(seconds), u8(expected)) << seconds;
+    const std::vector<std::pair<qint64, const char*>> sizes{{1023, "1023 B"},     {1024, "1 KB"},
+                                                            {1048575, "1023 KB"}, {1048576, "1.0 MB"},
+                                                            {1572864, "1.5 MB"},  {2097151, "1.9 MB"}};
+    for (const auto& [bytes, expected] : sizes)
+        EXPECT_EQ(formatLibraryFileSize(bytes), u8(expected)) << bytes;
+}
+
+TEST_F(SoundLabWindowTest, ScanListsSoundFilesWhateverTheirCaseAndFilters)
+{
+    writeLibrary();
+    writeTone(QStringLiteral("lib/CUES/LOUDER.WAV"), 0.3);
+    QFile(path(QStringLiteral("lib/notes.txt"))).open(QIODevice::WriteOnly);
+    SoundLabWindow lab;
+    lab.setLibraryRoot(path(QStringLiteral("lib")));
+    EXPECT_EQ(lab.statusText(), u8("Scanning library…"));
+    ASSERT_TRUE(waitFor([&] { return lab.libraryFileCount() == 5; }));
+    EXPECT_EQ(rowNames(lab), (QStringList{"CUES/LOUDER.WAV", "bed.wav", "cues/loud.wav", "cues/quiet.wav", "mid.wav"}));
+    EXPECT_EQ(lab.statusText(), u8("5 file(s) in the library."));
+    EXPECT_EQ(QSettings().value(QStringLiteral("audio/library_root")).toString(), path(QStringLiteral("lib")));
+
+    QList<QLineEdit*> edits = lab.findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    edits.at(1)->setText(QStringLiteral("  loud "));
+    QStringList visible;
+    for (int i = 0; i < lab.libraryView()->topLevelItemCount(); ++i)
+        if (!lab.libraryView()->topLevelItem(i)->isHidden())
+            visible << lab.libraryView()->topLevelItem(i)->text(0);
+    EXPECT_EQ(visible, (QStringList{"CUES/LOUDER.WAV", "cues/loud.wav"}));
+    edits.at(1)->clear();
+    for (int i = 0; i < lab.libraryView()->topLevelItemCount(); ++i)
+        EXPECT_FALSE(lab.libraryView()->topLevelItem(i)->isHidden());
+}
+
+TEST_F(SoundLabWindowTest, AnEarlierScanAnswerIsDropped)
+{
+    writeLibrary();
+    writeTone(QStringLiteral("other/only.wav"), 0.1);
+    SoundLabWindow lab;
+    lab.setLibraryRoot(path(QStringLiteral("lib")));
+    lab.setLibraryRoot(path(QStringLiteral("other")));
+    ASSERT_TRUE(waitFor([&] { return lab.statusText() == u8("1 file(s) in the library."); }));
+    // The first scan's answer is queued before the second's and has been delivered by now.
+    EXPECT_EQ(rowNames(lab), QStringList{QStringLiteral("only.wav")});
+}
+
+QList<SoundLabLibraryEntry> syntheticEntries(int count)
+{
+    QList<SoundLabLibraryEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.append({QStringLiteral("cue-%1.wav").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("/x/%1.wav").arg(i), 10});
+    return entries;
+}
+
+TEST_F(SoundLabWindowTest, ALongAnswerGoesInSliceBySlice)
+{
+    SoundLabWindow lab;
+    lab.applyScanResults(lab.currentScanGeneration(), syntheticEntries(kSoundLabScanCap));
+    EXPECT_EQ(lab.libraryFileCount(), kSoundLabRowsPerSlice);
+    ASSERT_TRUE(waitFor([&] { return lab.statusText() == u8("20000 file(s) in the library (capped)."); }));
+    EXPECT_EQ(lab.libraryFileCount(), kSoundLabScanCap);
+
+    // A rescan between two slices stops the rest of the old answer.
+    lab.applyScanResults(lab.currentScanGeneration(), syntheticEntries(3 * int(kSoundLabRowsPerSlice)));
+    lab.rescanLibrary();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lab.libraryFileCount(), 0);
+}
+
+TEST_F(SoundLabWindowTest, NoFolderPostsNothing)
+{
+    SoundLabWindow lab;
+    lab.show();
+    EXPECT_EQ(lab.statusText(), u8("No sound folder selected — click Change… to choose one."));
+    EXPECT_EQ(lab.libraryFileCount(), 0);
+}
+
+TEST_F(SoundLabWindowTest, ScanStopsOnceCancelled)
+{
+    writeLibrary();
+    std::atomic_bool cancel{false};
+    EXPECT_EQ(libraryScanJob(path(QStringLiteral("lib")), cancel).size(), 4);
+    cancel = true;
+    EXPECT_TRUE(libraryScanJob(path(QStringLiteral("lib")), cancel).isEmpty());
+}
+
+TEST_F(SoundLabWindowTest, DurationIsMeasuredOnceOffTheGuiThread)
+{
+    writeTone(QStringLiteral("lib/two.wav"), 0.1, 96000);
+    writeTone(QStringLiteral("lib/skip.ogg"), 0.1);
+    SoundLabWindow lab;
+    lab.setLibraryRoot(path(QStringLiteral("lib")));
+    ASSERT_TRUE(waitFor([&] { return lab.libraryFileCount() == 2; }));
+    QTreeWidget* tree = lab.libraryView();
+    tree->setCurrentItem(tree->topLevelItem(0)); // skip.ogg
+    EXPECT_EQ(tree->topLevelItem(0)->text(1), u8("ogg!"));
+    tree->setCurrentItem(tree->topLevelItem(1));
+    EXPECT_EQ(tree->topLevelItem(1)->text(1), u8("…⏱"));
+    ASSERT_TRUE(waitFor([&] { return tree->topLevelItem(1)->text(1) == u8("2s"); }));
+    EXPECT_EQ(lab.selectedLibraryPath(), path(QStringLiteral("lib/two.wav")));
+}
+
+TEST_F(SoundLabWindowTest, EventTableHoldsEveryWiredEvent)
+{
+    QSettings().setValue(QStringLiteral("audio/category/order/volume"), 0.5);
+    SoundLabWindow lab;
+    EXPECT_EQ(lab.assignableEventRowCount(), 44);
+    EXPECT_EQ(lab.eventView()->topLevelItemCount(), 11);
+    bool sawOrders = false;
+    for (int i = 0; i < lab.eventView()->topLevelItemCount(); ++i)
+        sawOrders |= lab.eventView()->topLevelItem(i)->text(0) == u8("ORDERS  ·  vol 50%");
+    EXPECT_TRUE(sawOrders);
+}
+
+TEST_F(SoundLabWindowTest, AssignmentStoresTheFileAndItsMeasuredGain)
+{
+    writeLibrary();
+    const QString loud = path(QStringLiteral("lib/cues/loud.wav"));
+    SoundLabWindow lab;
+    const int fill = soundEventIndex(SoundEvent::order_fill);
+    ASSERT_TRUE(lab.assignToEvent(fill, loud));
+    QSettings settings;
+    ASSERT_TRUE(waitFor([&] { return settings.value(QStringLiteral("audio/event/order_fill/file")).toString() == loud; }));
+    EXPECT_NEAR(settings.value(QStringLiteral("audio/event/order_fill/gain")).toFloat(), loudnessMakeupGain(loud), 1e-4);
+}
+
+TEST_F(SoundLabWindowTest, AssignmentRefusesWhatTheDecoderCannotRead)
+{
+    writeTone(QStringLiteral("lib/cue.OGG"), 0.1);
+    const QString fifo = path(QStringLiteral("lib/pipe.wav"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    SoundLabWindow lab;
+    const int fill = soundEventIndex(SoundEvent::order_fill);
+    for (const QString& refused : {path(QStringLiteral("lib/none.wav")), path(QStringLiteral("lib/cue.OGG")), fifo, QString()})
+        EXPECT_FALSE(lab.assignToEvent(fill, refused)) << refused.toStdString();
+    EXPECT_FALSE(lab.assignToEvent(50, path(QStringLiteral("lib/cue.OGG"))));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("audio/event/order_fill/file")));
+}
+
+class SoundManifestTest : public SoundLabWindowTest {
+protected:
+    QString writeManifest(const QJsonObject& object)
+    {
+        const QString file = path(QStringLiteral("manifest.json"));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QJsonDocument(object).toJson());
+        return file;
+    }
+
+    QJsonObject standardManifest() const
+    {
+        return QJsonObject{
+            {"libraryRoot", path(QStringLiteral("lib"))},
+            {"events", QJsonArray{QJsonObject{{"key", "alert"}, {"file", "cues/loud.wav"}, {"note", "loud one"}},
+                                  QJsonObject{{"key", "order_submit"}, {"file", "mid.wav"}},
+                                  QJsonObject{{"key", "flatten"}, {"file", "cues/does_not_exist.wav"}}}},
+            {"ambient", QJsonArray{"bed.wav"}},
+            {"boot", QJsonArray{QJsonObject{{"stage", 1}, {"file", "mid.wav"}},
+                                QJsonObject{{"stage", 5}, {"file", "cues/loud.wav"}}}}};
+    }
+};
+
+TEST_F(SoundManifestTest, StagesReviewsAndAppliesTheValidRows)
+{
+    writeLibrary();
+    SoundLabWindow lab;
+    ASSERT_TRUE(lab.importManifest(writeManifest(standardManifest())));
+    ASSERT_EQ(lab.staged().size(), 6);
+    int rejected = 0;
+    for (const SoundLabStagedRow& row : lab.staged())
+        if (!row.ok && !row.checked) {
+            ++rejected;
+            EXPECT_EQ(row.key, QStringLiteral("flatten"));
+        }
+    EXPECT_EQ(rejected, 1);
+    EXPECT_EQ(lab.applyStagedRows(), 5);
+    ASSERT_TRUE(waitFor([&] { return lab.statusText() == u8("Manifest applied: 5 mapping(s) written, 1 skipped/rejected."); }));
+    QSettings settings;
+    EXPECT_TRUE(settings.value(QStringLiteral("audio/event/alert/file")).toString().endsWith(QStringLiteral("loud.wav")));
+    EXPECT_TRUE(settings.value(QStringLiteral("audio/event/boot_stage1/file")).toString().endsWith(QStringLiteral("mid.wav")));
+    EXPECT_TRUE(settings.value(QStringLiteral("audio/event/session_open/file")).toString().endsWith(QStringLiteral("loud.wav")));
+    EXPECT_TRUE(settings.value(QStringLiteral("audio/ambient/file")).toString().endsWith(QStringLiteral("bed.wav")));
+    EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/flatten/file")));
+    EXPECT_NEAR(settings.value(QStringLiteral("audio/event/alert/gain")).toFloat(),
+                loudnessMakeupGain(path(QStringLiteral("lib/cues/loud.wav"))), 1e-4);
+}
+
+TEST_F(SoundManifestTest, LabelsAndVerdictsOfOddEntries)
+{
+    writeLibrary();
+    writeTone(QStringLiteral("only-here.wav"), 0.1);
+    writeTone(QStringLiteral("lib/x.ogg"), 0.1);
+    const QString fifo = path(QStringLiteral("lib/pipe.wav"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    SoundLabWindow lab;
+    const QJsonObject manifest{
+        {"libraryRoot", "lib"},
+        {"events", QJsonArray{QJsonObject{{"key", "no_such_event"}, {"file", "mid.wav"}},
+                              QJsonObject{{"key", "alert"}, {"file", "mid.wav"}, {"alternates", QJsonArray{"bed.wav", 3}}},
+                              QJsonObject{{"key", "order_submit"}, {"file", "only-here.wav"}},
+                              QJsonObject{{"key", "flatten"}, {"file", "x.ogg"}},
+                              QJsonObject{{"key", "order_fill"}, {"file", "pipe.wav"}}}},
+        {"ambient", QJsonArray{QJsonObject{{"file", "missing.wav"}}, "bed.wav", "mid.wav"}},
+        {"boot", QJsonArray{QJsonObject{{"stage", 7}, {"file", "mid.wav"}}, QJsonObject{{"stage", 2.5}}}}};
+    ASSERT_TRUE(lab.importManifest(writeManifest(manifest)));
+    struct Expected {
+        const char* label;
+        bool ok, known, checked, isOgg;
+    };
+    const std::vector<Expected> expected{
+        {"no_such_event (unknown key)", true, false, false, false},
+        {"", true, true, true, false}, // alert, labelled by the event table
+        {"", true, true, false, false},
+        {"", false, true, false, false},
+        {"", true, true, true, false},  // found beside the manifest
+        {"", false, true, false, true}, // ogg
+        {"", false, true, false, false}, // a FIFO is not a cue file
+        {"Ambient bed", false, true, false, false},
+        {"Ambient bed (alt)", true, true, false, false},
+        {"Ambient bed (alt)", true, true, false, false},
+        {"Boot stage 7", true, false, false, false},
+        {"Boot stage 0", false, false, false, false}};
+    ASSERT_EQ(lab.staged().size(), qsizetype(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const SoundLabStagedRow& row = lab.staged().at(qsizetype(i));
+        if (*expected[i].label) {
+            EXPECT_EQ(row.label, u8(expected[i].label)) << i;
+        }
+        EXPECT_EQ(row.ok, expected[i].ok) << i;
+        EXPECT_EQ(row.known, expected[i].known) << i;
+        EXPECT_EQ(row.checked, expected[i].checked) << i;
+        EXPECT_EQ(row.isOgg, expected[i].isOgg) << i;
+    }
+    EXPECT_TRUE(lab.staged().at(2).label.endsWith(QStringLiteral(" (alt)")));
+    EXPECT_TRUE(lab.staged().at(3).path.isEmpty());
+}
+
+TEST_F(SoundManifestTest, UnreadableManifestsStageNothing)
+{
+    writeLibrary();
+    SoundLabWindow lab;
+    ASSERT_TRUE(lab.importManifest(writeManifest(standardManifest())));
+    ASSERT_FALSE(lab.staged().isEmpty());
+
+    QFile array(path(QStringLiteral("array.json")));
+    ASSERT_TRUE(array.open(QIODevice::WriteOnly));
+    array.write("[1, 2]");
+    array.close();
+    QFile big(path(QStringLiteral("big.json")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("{\"pad\":\"" + QByteArray(1024 * 1024, 'x') + "\"}");
+    big.close();
+    const QString fifo = path(QStringLiteral("pipe.json"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
+    for (const QString& file : {path(QStringLiteral("nowhere.json")), path(QStringLiteral("array.json")),
+                                path(QStringLiteral("big.json")), fifo, QString()}) {
+        EXPECT_FALSE(lab.importManifest(file)) << file.toStdString();
+        EXPECT_TRUE(lab.staged().isEmpty());
+    }
+    EXPECT_TRUE(logged("SoundLab: manifest parse failed"));
+}
+
+TEST_F(SoundLabWindowTest, RendersTitleAndStatus)
+{
+    SoundLabWindow lab;
+    lab.resize(900, 500);
+    const QImage shot = lab.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    int titlePixels = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            titlePixels += (c.red() > 200 && c.green() > 70 && c.green() < 140 && c.blue() < 90) ? 1 : 0;
+        }
+    EXPECT_GT(titlePixels, 20);
+    EXPECT_EQ(lab.statusText(), u8("Audition is the only thing that makes noise here — and only when you click it."));
+    bool titleShown = false;
+    for (const QLabel* label : lab.findChildren<QLabel*>())
+        titleShown |= label->text() == QStringLiteral("SOUND LAB") && label->isVisibleTo(&lab);
+    EXPECT_TRUE(titleShown);
+}
+
+TEST_F(SoundLabWindowTest, AuditionAndAssignGuardTheirInputs)
+{
+    writeLibrary();
+    SoundLabWindow lab;
+    lab.auditionSelectedFile();
+    EXPECT_EQ(lab.statusText(), u8("Pick a library file first."));
+    lab.setLibraryRoot(path(QStringLiteral("lib")));
+    ASSERT_TRUE(waitFor([&] { return lab.libraryFileCount() == 4; }));
+    lab.libraryView()->setCurrentItem(lab.libraryView()->topLevelItem(0));
+    lab.auditionSelectedFile();
+    // Sounds are off in an offscreen run, so the engine refuses once the gain is measured.
+    ASSERT_TRUE(waitFor([&] { return lab.statusText().startsWith(u8("No audio — terminal sounds are disabled")); }));
+}
+
+} // namespace
+} // namespace veltrane
