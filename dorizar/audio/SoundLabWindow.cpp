@@ -24,6 +24,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
@@ -78,6 +80,8 @@ constexpr char kReviewText[] =
 constexpr char kApplyChecked[] = "Apply checked";
 constexpr char kImportCanceled[] = "Import canceled — nothing applied.";
 constexpr char kManifestApplied[] = "Manifest applied: %1 mapping(s) written, %2 skipped/rejected.";
+constexpr char kNormalizingCues[] = "Normalizing %1 cue(s)…";
+constexpr char kStopLabel[] = "Stop";
 constexpr char kOggReviewTip[] = "The audio engine has no vorbis decoder — convert to wav/flac/mp3 and re-import.";
 constexpr char kLoopingBed[] = "Looping bed";
 constexpr char kBedTip[] =
@@ -736,22 +740,43 @@ int SoundLabWindow::applyStagedRows()
         if (event >= 0)
             pending.append({QStringLiteral("audio/event/%1/").arg(QLatin1String(soundEventKey(event))), row.path});
     }
-    const int written = int(pending.size());
-    const int skipped = int(stagedRows.size()) - written;
+    const int total = int(pending.size());
     const std::shared_ptr<std::atomic_bool> cancel = cancelScan;
+    // Stop ends the measuring between two rows; what was measured by then is still written.
+    const auto stop = std::make_shared<std::atomic_bool>(false);
+    auto* progress = new QProgressDialog(text(kNormalizingCues).arg(total), translate(QString::fromUtf8(kStopLabel)), 0,
+                                         total, this);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(400);
+    progress->setAutoClose(false);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    connect(progress, &QProgressDialog::canceled, progress, [stop] { stop->store(true); });
+    progressDialog = progress;
+    const QPointer<QProgressDialog> shown = progress;
     // The gains are measured on the pool; the settings are written together once they land.
     runOnPool(
         this,
-        [pending, cancel] {
+        [pending, cancel, stop, shown] {
             QList<float> gains;
             for (const Pending& item : pending) {
-                if (cancel->load())
+                if (cancel->load() || stop->load())
                     break;
                 gains.append(loudnessMakeupGain(item.path));
+                const int done = int(gains.size());
+                QMetaObject::invokeMethod(
+                    qApp, [shown, done] {
+                        if (shown)
+                            shown->setValue(done);
+                    },
+                    Qt::QueuedConnection);
             }
             return gains;
         },
-        [this, pending, written, skipped](const QList<float>& gains) {
+        [this, pending, shown](const QList<float>& gains) {
+            if (shown)
+                shown->close();
+            const int written = int(gains.size());
+            const int skipped = int(stagedRows.size()) - written;
             QSettings settings;
             for (qsizetype i = 0; i < gains.size(); ++i) {
                 const Pending& item = pending.at(i);
@@ -768,7 +793,7 @@ int SoundLabWindow::applyStagedRows()
             refreshEventTable();
             setStatus(text(kManifestApplied).arg(written).arg(skipped));
         });
-    return written;
+    return total;
 }
 
 void SoundLabWindow::onImportManifest()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+class QProgressDialog;
 class QThread;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -70,7 +72,10 @@ public:
     void clearEventAssignment(int event);
 
     bool importManifest(const QString& path);
+    // The number of rows to write; their gains are measured off the GUI thread under a
+    // progress dialog whose Stop keeps what was measured by then.
     int applyStagedRows();
+    QPointer<QProgressDialog> progressDialog;
     void onImportManifest();
 
     const QList<SoundLabStagedRow>& staged() const { return stagedRows; }

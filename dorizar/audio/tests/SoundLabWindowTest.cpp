@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,6 +262,30 @@ TEST_F(SoundManifestTest, StagesReviewsAndAppliesTheValidRows)
     EXPECT_FALSE(settings.contains(QStringLiteral("audio/event/flatten/file")));
     EXPECT_NEAR(settings.value(QStringLiteral("audio/event/alert/gain")).toFloat(),
                 loudnessMakeupGain(path(QStringLiteral("lib/cues/loud.wav"))), 1e-4);
+}
+
+TEST_F(SoundManifestTest, StopKeepsWhatWasMeasuredAndSaysSo)
+{
+    writeLibrary();
+    SoundLabWindow lab;
+    ASSERT_TRUE(lab.importManifest(writeManifest(standardManifest())));
+    EXPECT_EQ(lab.applyStagedRows(), 5);
+    QProgressDialog* progress = lab.progressDialog;
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->labelText(), u8("Normalizing 5 cue(s)…"));
+    EXPECT_EQ(progress->maximum(), 5);
+    EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+    progress->cancel();
+    ASSERT_TRUE(waitFor([&] { return lab.statusText().startsWith(u8("Manifest applied: ")); }));
+    // However many rows were measured before Stop, the line counts exactly those written.
+    QSettings settings;
+    int written = 0;
+    for (const char* key : {"audio/event/alert/file", "audio/event/order_submit/file", "audio/event/boot_stage1/file",
+                            "audio/event/session_open/file", "audio/ambient/file"})
+        written += settings.contains(QLatin1String(key)) ? 1 : 0;
+    EXPECT_EQ(lab.statusText(), u8("Manifest applied: %1 mapping(s) written, %2 skipped/rejected.")
+                                    .arg(written)
+                                    .arg(6 - written));
 }
 
 TEST_F(SoundManifestTest, LabelsAndVerdictsOfOddEntries)
