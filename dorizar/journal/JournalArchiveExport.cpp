@@ -18,6 +18,7 @@
 #include <QtGui/private/qzipwriter_p.h>
 
 #include <atomic>
+#include <cstdio>
 #include <utility>
 
 namespace veltrane {
@@ -165,35 +166,17 @@ bool isCaptureInside(const QString& path, const QString& folderPrefix)
     return !canonical.isEmpty() && canonical.startsWith(folderPrefix) && QFileInfo(canonical).isFile();
 }
 
-// Moves the finished zip to the destination, holding the archive that was there until
-// the new one arrived.
-QString moveArchiveIntoPlace(const JournalArchiveSnapshot& s, qint64 stamp)
+// Moves the finished zip to the destination in one step: rename(2) replaces the archive
+// that was there atomically, so a kill leaves the old archive or the new one, never none.
+QString moveArchiveIntoPlace(const JournalArchiveSnapshot& s, qint64 /*stamp*/)
 {
     const QString& destination = s.destination;
-    const QString previous = destination + QStringLiteral(".prev-") + QString::number(stamp);
-    bool movedAside = false;
-    if (QFileInfo::exists(destination)) {
-        if (QFileInfo::exists(previous))
-            QFile::remove(previous);
-        if (!QFile::rename(destination, previous)) {
-            s.work.discard();
-            return QStringLiteral("Could not replace %1 — it may be open in another program. The archive that was "
-                                  "already there is untouched.")
-                .arg(QDir::toNativeSeparators(destination));
-        }
-        movedAside = true;
-    }
-    if (!QFile::rename(s.work.tempZip, destination)) {
-        if (movedAside)
-            QFile::rename(previous, destination);
+    if (::rename(QFile::encodeName(s.work.tempZip).constData(), QFile::encodeName(destination).constData()) != 0) {
         s.work.discard();
         return QStringLiteral("Could not move the finished archive into place at %1. Whatever was already there is "
                               "still there.")
             .arg(QDir::toNativeSeparators(destination));
     }
-    if (movedAside && QFileInfo::exists(previous) && !QFile::remove(previous))
-        logFormat(LogLevel::Warn, "Journal archive: the archive this one replaced could not be removed and is still at {}",
-                  QDir::toNativeSeparators(previous).toStdString());
     QDir(s.work.workDir).removeRecursively();
     return QString();
 }
