@@ -168,7 +168,7 @@ bool isCaptureInside(const QString& path, const QString& folderPrefix)
 
 // Moves the finished zip to the destination in one step: rename(2) replaces the archive
 // that was there atomically, so a kill leaves the old archive or the new one, never none.
-QString moveArchiveIntoPlace(const JournalArchiveSnapshot& s, qint64 /*stamp*/)
+QString moveArchiveIntoPlace(const JournalArchiveSnapshot& s)
 {
     const QString& destination = s.destination;
     if (::rename(QFile::encodeName(s.work.tempZip).constData(), QFile::encodeName(destination).constData()) != 0) {
@@ -363,7 +363,7 @@ JournalArchiveReport writeJournalArchive(const JournalArchiveSnapshot& s)
         return report;
     }
 
-    const QString moveError = moveArchiveIntoPlace(s, m.createdUnixMs);
+    const QString moveError = moveArchiveIntoPlace(s);
     if (!moveError.isEmpty())
         return refused(moveError);
 
