@@ -3,6 +3,7 @@
 // call of renderScene, presented by a GL child canvas or from the window's raster image.
 #pragma once
 
+#include "panels/worldmap/FlatCountryPaths.h"
 #include "panels/worldmap/MapProjection.h"
 #include "panels/worldmap/WorldGeometry.h"
 #include "panels/worldmap/WorldMapRecords.h"
@@ -10,6 +11,7 @@
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDate>
 #include <QHash>
 #include <QImage>
@@ -126,6 +128,8 @@ public:
     void rebuildBasePicture();
     // The recorded flat map under the view's pan and scale.
     void replayBasePicture(QPainter& canvas) const;
+    // The countries over the replayed picture, in design space at `scale` pixels per unit.
+    void drawFlatCountries(QPainter& canvas, double scale) const;
     // The background and the flat map over the whole view, as the frame starts: copied
     // from the image kept for this view where the target is a plain raster image like it,
     // else filled and replayed.
@@ -367,6 +371,10 @@ private:
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     int pictureRebuilds_ = 0;
+    // Built on first use at each level of detail, so the paths are kept across frames.
+    mutable FlatCountryPaths flatPaths_;
+    std::vector<QColor> flatFills_;
+    QColor flatBorder_;
     QImage keptBase_;
     FlatBaseKey keptBaseKey_;
     int keptBaseRedraws_ = 0;

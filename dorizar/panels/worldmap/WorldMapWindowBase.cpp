@@ -51,27 +51,6 @@ QPainterPath projectionOutline()
     return outline;
 }
 
-QPainterPath flatCountryPath(const CountryShape& country)
-{
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (const GeoRing& ring : country.rings) {
-        if (ring.empty())
-            continue;
-        path.moveTo(baseSpacePoint(ring.front().lat, ring.front().lon));
-        for (std::size_t i = 1; i < ring.size(); ++i) {
-            const QPointF p = baseSpacePoint(ring[i].lat, ring[i].lon);
-            // Split at the antimeridian rather than streak across the map.
-            if (std::fabs(ring[i].lon - ring[i - 1].lon) > 180.0)
-                path.moveTo(p);
-            else
-                path.lineTo(p);
-        }
-        path.closeSubpath();
-    }
-    return path;
-}
-
 QColor oceanBandColour(const MapPalette& palette, int band)
 {
     const double top = kBaseBandHeight * band;
@@ -110,8 +89,8 @@ QPen basePen(const QColor& colour, double width)
 void WorldMapWindow::rebuildBasePicture()
 {
     auto picture = std::make_shared<QPicture>();
+    const MapPalette& palette = mapPalette();
     {
-        const MapPalette& palette = mapPalette();
         QPainter recorder(picture.get());
         recorder.setRenderHint(QPainter::Antialiasing, true);
         const QPainterPath outline = projectionOutline();
@@ -144,13 +123,17 @@ void WorldMapWindow::rebuildBasePicture()
         recorder.setPen(basePen(palette.graticule, 0.6));
         recorder.drawPath(graticule);
 
-        const QPen border = basePen(palette.border, 1.1);
-        for (const CountryShape& country : countriesFine) {
-            const QPainterPath path = flatCountryPath(country);
-            const QColor ocean = oceanBandColour(palette, oceanBandAt(baseSpacePoint((country.minLat + country.maxLat) / 2.0, 0.0).y()));
-            recorder.fillPath(path, overOcean(countryFillColor(country.iso2.toUpper()), ocean));
-            recorder.strokePath(path, border);
-        }
+    }
+    // The countries are drawn over the picture from paths kept per level of detail (see
+    // replayBasePicture); only their colours are taken now, as a recording would.
+    if (flatPaths_.source() != &countriesFine || flatPaths_.sourceSize() != countriesFine.size())
+        flatPaths_.reset(&countriesFine);
+    flatBorder_ = palette.border;
+    flatFills_.clear();
+    flatFills_.reserve(countriesFine.size());
+    for (const CountryShape& country : countriesFine) {
+        const QColor ocean = oceanBandColour(palette, oceanBandAt(baseSpacePoint((country.minLat + country.maxLat) / 2.0, 0.0).y()));
+        flatFills_.push_back(overOcean(countryFillColor(country.iso2.toUpper()), ocean));
     }
     basePicture = std::move(picture);
     basePictureDirty = false;

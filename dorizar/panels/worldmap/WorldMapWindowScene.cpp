@@ -80,6 +80,27 @@ void WorldMapWindow::replayBasePicture(QPainter& canvas) const
     const double s = flatScale();
     canvas.scale(s, s);
     canvas.drawPicture(0, 0, *basePicture);
+    drawFlatCountries(canvas, s);
+    canvas.restore();
+}
+
+void WorldMapWindow::drawFlatCountries(QPainter& canvas, double scale) const
+{
+    if (flatFills_.size() != countriesFine.size())
+        return;
+    // The view in design space, with a margin for the border's width.
+    const QRectF view = canvas.transform().inverted().mapRect(QRectF(canvas.viewport())).adjusted(-2.0, -2.0, 2.0, 2.0);
+    const std::vector<FlatCountryPaths::Country>& countries = flatPaths_.forScale(scale);
+    QPen border(flatBorder_, 1.1);
+    border.setJoinStyle(Qt::RoundJoin);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    for (std::size_t i = 0; i < countries.size(); ++i) {
+        if (!countries[i].bounds.intersects(view))
+            continue;
+        canvas.fillPath(countries[i].path, flatFills_[i]);
+        canvas.strokePath(countries[i].path, border);
+    }
     canvas.restore();
 }
 

@@ -21,7 +21,7 @@ WorldMarketQuote keptBaseQuote(const char* symbol, double change)
 }
 
 // The flat map as the frame drew it before it kept an image: the background filled, then
-// the picture replayed under the view's pan and scale.
+// the picture and the countries replayed under the view's pan and scale.
 QImage replayedFlatBase(const WorldMapWindow& map, QImage::Format format, QPoint shift, const QColor& background)
 {
     QImage image(map.viewWidth, map.viewHeight, format);
@@ -32,9 +32,7 @@ QImage replayedFlatBase(const WorldMapWindow& map, QImage::Format format, QPoint
     painter.fillRect(QRect(0, 0, map.viewWidth, map.viewHeight), background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate(map.panX, map.panY);
-    painter.scale(map.flatScale(), map.flatScale());
-    painter.drawPicture(0, 0, *map.basePicture);
+    map.replayBasePicture(painter);
     return image;
 }
 
