@@ -3,7 +3,7 @@
 // call of renderScene, presented by a GL child canvas or from the window's raster image.
 #pragma once
 
-#include "panels/worldmap/FlatCountryPaths.h"
+#include "panels/worldmap/FlatMapScene.h"
 #include "panels/worldmap/MapProjection.h"
 #include "panels/worldmap/WorldGeometry.h"
 #include "panels/worldmap/WorldMapRecords.h"
@@ -128,8 +128,6 @@ public:
     void rebuildBasePicture();
     // The recorded flat map under the view's pan and scale.
     void replayBasePicture(QPainter& canvas) const;
-    // The countries over the replayed picture, in design space at `scale` pixels per unit.
-    void drawFlatCountries(QPainter& canvas, double scale) const;
     // The background and the flat map over the whole view, as the frame starts: copied
     // from the image kept for this view where the target is a plain raster image like it,
     // else filled and replayed.
@@ -205,6 +203,8 @@ public:
     int pictureRebuilds() const { return pictureRebuilds_; }
     // How often the kept image of the flat map was drawn from the picture.
     int keptBaseRedraws() const { return keptBaseRedraws_; }
+    // Whether the pool is drawing the flat map for a view the kept image does not show.
+    bool flatBaseDrawPending() const { return flatBaseInFlight_; }
     void setGpuHooksForTest(GpuCanvasHooks hooks) { gpuHooks_ = std::move(hooks); }
     // The pulse and the scene clock, read once at the start of each frame.
     double framePulse() const { return framePulse_; }
@@ -216,7 +216,7 @@ public:
     QImage rasterSurface;
     int viewWidth = 0;
     int viewHeight = 0;
-    std::shared_ptr<QPicture> basePicture;
+    std::shared_ptr<const FlatMapScene> basePicture;
     bool basePictureDirty = true;
     std::vector<CountryShape> countriesFine;
     std::vector<CountryShape> countriesCoarse;
@@ -333,7 +333,7 @@ protected:
 private:
     // Everything the flat map's pixels depend on besides the picture's own content.
     struct FlatBaseKey {
-        std::shared_ptr<const QPicture> picture;
+        std::shared_ptr<const FlatMapScene> picture;
         int width = 0;
         int height = 0;
         QImage::Format format = QImage::Format_Invalid;
@@ -346,6 +346,9 @@ private:
     };
 
     bool canKeepFlatBase(const QPainter& canvas) const;
+    static QImage drawnFlatBase(const FlatBaseKey& key);
+    void startFlatBaseDraw();
+    void onFlatBaseDrawn(const FlatBaseKey& key, QImage image);
     void fillBackground(QPainter& canvas, const QColor& background) const;
     void fetchFeed(MapFeed feed);
     void registerOverlayLayers();
@@ -371,12 +374,11 @@ private:
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     int pictureRebuilds_ = 0;
-    // Built on first use at each level of detail, so the paths are kept across frames.
-    mutable FlatCountryPaths flatPaths_;
-    std::vector<QColor> flatFills_;
-    QColor flatBorder_;
+    std::shared_ptr<const FlatMapGeometry> flatGeometry_;
     QImage keptBase_;
     FlatBaseKey keptBaseKey_;
+    FlatBaseKey flatBaseWanted_;
+    bool flatBaseInFlight_ = false;
     int keptBaseRedraws_ = 0;
     double framePulse_ = 0.5;
     int64_t frameNowMs_ = 0;
