@@ -83,6 +83,20 @@ void BM_WorldMapGlobeScene1080p(benchmark::State& state)
 }
 BENCHMARK(BM_WorldMapGlobeScene1080p)->Unit(benchmark::kMillisecond);
 
+// Zoomed past the switch to the detailed outlines: only the countries in the cap are projected.
+void BM_WorldMapGlobeSceneZoomed1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(true);
+    map->globeZoom = 3.0;
+    QImage target(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        map->renderScene(painter);
+    }
+}
+BENCHMARK(BM_WorldMapGlobeSceneZoomed1080p)->Unit(benchmark::kMillisecond);
+
+
 // The base map as a frame gets it: copied from the image kept for the view.
 void BM_WorldMapBasePictureReplay(benchmark::State& state)
 {
@@ -96,7 +110,7 @@ void BM_WorldMapBasePictureReplay(benchmark::State& state)
 }
 BENCHMARK(BM_WorldMapBasePictureReplay)->Unit(benchmark::kMillisecond);
 
-// The picture itself replayed, as when the view changed.
+// The recording itself drawn, as the pool does for a new view (off the GUI thread).
 void BM_WorldMapBasePicturePlainReplay(benchmark::State& state)
 {
     auto map = benchWorldMap(false);
@@ -109,7 +123,7 @@ void BM_WorldMapBasePicturePlainReplay(benchmark::State& state)
 }
 BENCHMARK(BM_WorldMapBasePicturePlainReplay)->Unit(benchmark::kMillisecond);
 
-// A frame after every change of view: the kept image is drawn again, then copied.
+// A frame after every change of view: the kept image moved, while the pool draws the view.
 void BM_WorldMapFlatSceneViewChanged1080p(benchmark::State& state)
 {
     auto map = benchWorldMap(false);

@@ -1,245 +1,144 @@
 #!/usr/bin/env python3
-"""Writes the map's embedded country files from the rough outlines below.
+"""Writes the map's embedded geometry under resources/world from survey data.
 
-The outlines are our own hand-drawn approximations (a few dozen vertices per country),
-not survey data. The detailed file is the same outlines densified to half-degree edges,
-so both detail levels exist and the painters see realistic vertex counts.
+Sources (all Debian packages; only needed to regenerate, never to build):
+  - Natural Earth countries (1:50m, 1:110m) and first-order admin areas (1:50m) from
+    r-cran-rnaturalearthdata, read with r-base-core and r-cran-sp. Natural Earth is in
+    the public domain.
+  - Rivers from the GSHHG/WDBII data of gmt-gshhg-low, read with gmt (LGPL-3 data,
+    see /usr/share/doc/gmt-gshhg-low/copyright).
+No packaged data set carries submarine cables, so that file is not written: its layer
+is registered without shapes.
+
+Usage: make_world_geometry.py [output folder]   (default: resources/world)
 """
 import json
-import math
 import os
+import subprocess
 import sys
+import tempfile
 
-# iso2, name, rings of (longitude, latitude); the detailed file only keeps the small islands.
-COUNTRIES = [
-    ("US", "United States", [
-        [(-124.7, 48.4), (-124.2, 42.0), (-120.6, 34.6), (-117.1, 32.5), (-111.0, 31.3), (-106.5, 31.8),
-         (-104.0, 29.6), (-101.4, 29.8), (-99.2, 26.4), (-97.1, 25.9), (-97.4, 27.8), (-94.0, 29.7),
-         (-89.6, 29.1), (-85.0, 29.7), (-82.8, 27.9), (-81.4, 25.1), (-80.1, 26.5), (-81.3, 30.3),
-         (-79.0, 33.4), (-75.5, 35.2), (-76.0, 37.0), (-74.0, 40.5), (-70.0, 41.6), (-70.7, 43.0),
-         (-67.0, 44.8), (-69.2, 47.4), (-71.5, 45.0), (-75.0, 45.0), (-79.0, 43.3), (-83.0, 42.0),
-         (-83.5, 46.0), (-89.5, 48.0), (-95.2, 49.0), (-123.3, 49.0)],
-        [(-141.0, 69.6), (-156.8, 71.3), (-166.0, 68.8), (-162.0, 66.0), (-168.0, 65.6), (-164.5, 63.0),
-         (-166.0, 60.0), (-157.0, 58.6), (-162.0, 55.0), (-151.0, 59.5), (-146.0, 60.5), (-141.0, 60.0)],
-    ]),
-    ("CA", "Canada", [
-        [(-141.0, 69.6), (-141.0, 60.0), (-137.0, 59.0), (-130.0, 55.9), (-123.3, 49.0), (-95.2, 49.0),
-         (-89.5, 48.0), (-83.5, 46.0), (-83.0, 42.0), (-79.0, 43.3), (-75.0, 45.0), (-71.5, 45.0),
-         (-69.2, 47.4), (-67.0, 44.8), (-64.0, 45.5), (-61.0, 45.5), (-64.0, 49.0), (-66.0, 50.2),
-         (-57.0, 51.5), (-61.0, 56.0), (-64.5, 60.3), (-70.0, 59.0), (-78.0, 62.3), (-78.0, 58.5),
-         (-76.5, 56.0), (-79.5, 51.5), (-82.5, 52.9), (-87.0, 55.8), (-93.0, 58.8), (-94.5, 61.0),
-         (-88.0, 64.0), (-95.0, 68.0), (-108.0, 68.6), (-115.0, 68.9), (-125.0, 69.5), (-135.0, 69.3)],
-    ]),
-    ("MX", "Mexico", [
-        [(-117.1, 32.5), (-114.7, 30.5), (-112.2, 29.0), (-109.5, 23.2), (-112.0, 26.0), (-113.0, 31.3),
-         (-111.0, 31.3), (-108.2, 26.7), (-105.5, 21.5), (-104.3, 19.1), (-101.6, 17.9), (-96.2, 15.7),
-         (-92.2, 14.5), (-90.4, 18.5), (-87.5, 21.5), (-90.3, 21.0), (-91.4, 18.9), (-94.5, 18.2),
-         (-96.8, 19.3), (-97.7, 21.8), (-97.1, 25.9), (-99.2, 26.4), (-101.4, 29.8), (-104.0, 29.6),
-         (-106.5, 31.8)],
-    ]),
-    ("BR", "Brazil", [
-        [(-60.0, 5.2), (-51.6, 4.2), (-50.0, 0.0), (-44.0, -2.5), (-35.0, -5.2), (-34.8, -7.5),
-         (-39.0, -13.5), (-39.2, -17.7), (-41.0, -22.0), (-48.5, -26.0), (-53.4, -33.7), (-57.6, -30.2),
-         (-53.8, -27.1), (-54.6, -25.6), (-58.0, -20.0), (-60.0, -16.3), (-65.3, -10.9), (-70.6, -11.0),
-         (-73.9, -7.3), (-70.0, -4.2), (-69.4, 1.1), (-67.0, 2.0), (-64.0, 4.0)],
-    ]),
-    ("AR", "Argentina", [
-        [(-65.3, -22.1), (-62.8, -22.0), (-57.6, -25.3), (-54.6, -25.6), (-53.8, -27.1), (-57.6, -30.2),
-         (-58.4, -33.9), (-57.5, -38.2), (-62.3, -38.8), (-65.0, -42.0), (-67.6, -46.4), (-65.9, -47.9),
-         (-69.0, -51.0), (-68.4, -52.3), (-71.9, -52.0), (-73.3, -50.7), (-71.7, -44.0), (-71.9, -40.0),
-         (-70.0, -33.0), (-68.6, -27.0), (-67.2, -22.8)],
-    ]),
-    ("CL", "Chile", [
-        [(-69.9, -17.6), (-67.2, -22.8), (-68.6, -27.0), (-70.0, -33.0), (-71.9, -40.0), (-71.7, -44.0),
-         (-73.3, -50.7), (-71.9, -52.0), (-68.4, -52.3), (-70.0, -55.0), (-74.5, -52.0), (-75.6, -46.6),
-         (-73.7, -37.0), (-71.4, -32.4), (-70.1, -21.4), (-70.3, -18.3)],
-    ]),
-    ("CO", "Colombia", [
-        [(-77.3, 8.7), (-72.2, 11.9), (-71.9, 11.2), (-72.5, 7.4), (-67.3, 6.1), (-67.0, 2.0),
-         (-69.4, 1.1), (-70.0, -4.2), (-73.0, -2.5), (-75.3, -0.2), (-78.9, 1.4), (-77.5, 4.0),
-         (-77.9, 7.2)],
-    ]),
-    ("PE", "Peru", [
-        [(-75.3, -0.2), (-73.0, -2.5), (-70.0, -4.2), (-73.9, -7.3), (-70.6, -11.0), (-68.7, -12.6),
-         (-69.9, -17.6), (-70.3, -18.3), (-76.2, -13.5), (-79.5, -7.9), (-81.3, -4.7), (-80.3, -3.4),
-         (-78.5, -1.5)],
-    ]),
-    ("GL", "Greenland", [
-        [(-46.8, 60.0), (-50.0, 62.5), (-53.9, 66.8), (-51.4, 70.0), (-55.0, 71.4), (-58.6, 75.5),
-         (-66.0, 76.0), (-73.0, 78.3), (-60.0, 82.0), (-40.0, 83.5), (-20.0, 82.3), (-18.7, 77.5),
-         (-22.0, 70.5), (-32.0, 68.0), (-40.0, 65.0), (-43.0, 60.5)],
-    ]),
-    ("GB", "United Kingdom", [
-        [(-5.7, 50.0), (1.4, 51.2), (1.7, 52.7), (0.2, 53.5), (-1.5, 55.0), (-2.0, 57.7),
-         (-3.0, 58.6), (-5.0, 58.6), (-6.2, 56.8), (-4.9, 55.0), (-3.0, 54.0), (-4.6, 53.3),
-         (-5.2, 51.7), (-3.0, 51.4)],
-    ]),
-    ("FR", "France", [
-        [(-4.8, 48.4), (-1.6, 48.6), (1.5, 50.1), (2.6, 51.1), (4.3, 49.9), (8.2, 49.0),
-         (7.5, 47.6), (6.0, 46.3), (7.6, 44.1), (3.1, 43.1), (3.0, 42.4), (-1.8, 43.4),
-         (-1.2, 46.0), (-2.5, 47.3)],
-    ]),
-    ("ES", "Spain", [
-        [(-9.0, 43.0), (-1.8, 43.4), (3.0, 42.4), (3.2, 41.9), (0.5, 40.6), (-0.3, 39.3),
-         (0.2, 38.7), (-2.1, 36.7), (-5.4, 36.0), (-7.4, 37.2), (-7.0, 39.0), (-6.8, 42.0),
-         (-8.9, 41.9)],
-    ]),
-    ("DE", "Germany", [
-        [(6.0, 51.9), (7.1, 53.7), (8.6, 53.9), (9.9, 54.9), (11.0, 54.0), (14.1, 53.8),
-         (14.6, 51.8), (15.0, 51.1), (12.2, 50.3), (13.8, 48.8), (13.0, 47.5), (10.4, 47.3),
-         (7.6, 47.6), (8.2, 49.0), (6.4, 49.5), (6.0, 50.8)],
-    ]),
-    ("IT", "Italy", [
-        [(7.0, 45.9), (10.5, 46.9), (13.7, 46.5), (13.6, 45.7), (12.3, 44.6), (13.6, 43.5),
-         (16.0, 41.9), (18.5, 40.2), (16.5, 38.9), (15.6, 38.0), (15.9, 39.5), (12.6, 41.5),
-         (10.1, 43.0), (8.7, 44.4), (7.5, 43.8)],
-    ]),
-    ("RU", "Russia", [
-        [(28.0, 69.5), (33.0, 69.3), (40.0, 67.8), (44.0, 68.5), (53.0, 68.8), (60.0, 69.8),
-         (68.0, 68.3), (73.0, 71.5), (80.0, 73.5), (87.0, 75.0), (100.0, 76.5), (113.0, 73.7),
-         (130.0, 71.0), (140.0, 72.5), (150.0, 71.5), (160.0, 69.6), (170.0, 70.0), (180.0, 69.0),
-         (180.0, 65.0), (178.0, 64.5), (173.0, 61.0), (163.0, 59.8), (156.0, 57.0), (162.0, 54.0),
-         (156.0, 51.0), (155.5, 55.0), (156.0, 59.0), (150.0, 59.5), (143.0, 59.3), (137.0, 54.0),
-         (141.0, 52.0), (140.0, 48.0), (133.0, 43.0), (131.0, 42.8), (131.0, 45.0), (135.0, 48.5),
-         (127.5, 49.8), (120.0, 52.6), (117.0, 49.6), (111.0, 49.5), (98.0, 50.0), (87.4, 49.2),
-         (80.0, 50.8), (73.0, 54.0), (61.0, 54.0), (61.0, 51.0), (50.0, 51.5), (47.0, 49.0),
-         (48.0, 46.5), (47.0, 43.0), (40.0, 43.5), (38.0, 47.0), (40.0, 49.6), (36.0, 50.3),
-         (32.0, 52.0), (31.8, 53.0), (32.7, 55.0), (28.0, 56.0), (27.7, 57.5), (28.0, 59.5),
-         (30.0, 61.0), (30.0, 64.0), (29.3, 66.0)],
-        [(-180.0, 69.0), (-175.0, 67.3), (-170.0, 66.1), (-171.5, 64.0), (-177.0, 65.0), (-180.0, 65.0)],
-    ]),
-    ("KZ", "Kazakhstan", [
-        [(50.0, 51.5), (61.0, 51.0), (61.0, 54.0), (73.0, 54.0), (80.0, 50.8), (87.4, 49.2),
-         (85.0, 47.0), (80.0, 45.0), (80.2, 42.2), (74.0, 43.0), (69.0, 41.4), (66.0, 42.0),
-         (56.0, 41.3), (53.0, 42.0), (52.5, 45.0), (49.0, 46.5), (47.0, 49.0)],
-    ]),
-    ("CN", "China", [
-        [(73.6, 39.5), (80.2, 42.2), (80.0, 45.0), (85.0, 47.0), (87.4, 49.2), (91.0, 45.5),
-         (96.0, 42.7), (105.0, 41.6), (111.0, 43.7), (117.0, 49.6), (120.0, 52.6), (127.5, 49.8),
-         (135.0, 48.5), (131.0, 45.0), (131.0, 42.8), (124.3, 40.0), (121.5, 40.9), (118.0, 39.2),
-         (119.0, 37.0), (122.5, 37.2), (119.0, 34.5), (121.9, 31.0), (120.0, 26.0), (116.5, 22.9),
-         (110.5, 21.2), (108.0, 21.5), (106.7, 22.8), (101.7, 21.2), (97.7, 24.0), (98.6, 27.5),
-         (92.0, 27.8), (88.8, 27.3), (81.0, 30.2), (78.8, 31.6), (79.5, 34.5), (75.0, 37.0)],
-    ]),
-    ("IN", "India", [
-        [(68.2, 23.7), (70.0, 27.8), (74.5, 31.8), (74.5, 34.8), (77.8, 35.5), (79.5, 34.5),
-         (78.8, 31.6), (81.0, 30.2), (88.1, 26.5), (88.8, 27.3), (92.0, 27.8), (97.0, 28.0),
-         (95.0, 26.0), (92.7, 22.0), (89.0, 21.6), (86.9, 21.4), (80.3, 15.8), (80.2, 13.0),
-         (77.5, 8.1), (76.3, 9.5), (73.0, 17.0), (72.6, 21.4), (70.4, 20.9)],
-    ]),
-    ("JP", "Japan", [
-        [(130.2, 33.6), (131.0, 31.0), (132.0, 33.2), (135.2, 33.6), (137.0, 34.6), (139.8, 35.0),
-         (140.9, 36.9), (142.0, 39.5), (141.4, 41.4), (140.0, 40.5), (139.7, 38.0), (136.8, 37.3),
-         (135.5, 35.6), (132.6, 35.5)],
-        [(140.0, 41.5), (141.2, 41.8), (143.2, 42.0), (145.5, 43.3), (144.3, 44.1), (141.9, 45.5),
-         (141.4, 43.3)],
-    ]),
-    ("KR", "South Korea", [
-        [(126.2, 37.7), (128.4, 38.6), (129.5, 36.8), (129.3, 35.2), (126.5, 34.4), (126.1, 36.7)],
-    ]),
-    ("ID", "Indonesia", [
-        [(95.3, 5.5), (97.5, 5.2), (100.6, 2.1), (104.0, 1.0), (106.0, -3.0), (104.9, -5.9),
-         (102.3, -4.0), (100.4, -1.0), (98.6, 1.8)],
-        [(105.2, -6.8), (108.6, -6.8), (112.6, -6.9), (114.6, -7.8), (114.4, -8.8), (108.6, -7.8),
-         (105.4, -6.9)],
-        [(109.0, 1.5), (109.7, -1.2), (110.2, -3.0), (114.5, -3.5), (116.5, -1.5), (117.9, 1.8),
-         (117.0, 4.3), (115.5, 4.2), (114.0, 1.4), (111.0, 1.0)],
-    ]),
-    ("AU", "Australia", [
-        [(113.4, -22.0), (114.2, -26.3), (115.0, -34.2), (118.0, -35.0), (123.6, -33.9), (131.0, -31.5),
-         (135.6, -34.9), (138.0, -35.6), (140.6, -38.0), (146.3, -39.1), (150.0, -37.4), (153.6, -28.3),
-         (153.0, -25.0), (149.0, -21.5), (145.4, -14.9), (142.5, -10.7), (141.5, -13.7), (141.7, -17.0),
-         (139.0, -16.9), (135.9, -15.3), (136.9, -12.2), (132.6, -11.5), (129.5, -14.9), (126.0, -14.2),
-         (122.2, -17.7), (121.0, -19.5)],
-        [(144.7, -40.7), (148.3, -40.9), (148.0, -43.2), (146.0, -43.6), (144.7, -41.2)],
-    ]),
-    ("NZ", "New Zealand", [
-        [(172.7, -34.4), (174.5, -36.5), (178.5, -37.7), (177.0, -39.5), (175.2, -41.6), (174.6, -39.8),
-         (173.8, -39.1), (174.6, -37.0)],
-        [(172.8, -40.5), (174.3, -41.3), (172.7, -43.4), (171.2, -44.5), (169.3, -46.6), (166.5, -46.0),
-         (168.4, -44.0), (171.0, -42.5)],
-    ]),
-    ("FJ", "Fiji", [
-        [(177.3, -17.5), (178.6, -16.9), (-179.8, -16.4), (-179.9, -17.1), (178.6, -18.2), (177.2, -18.1)],
-    ]),
-    ("ZA", "South Africa", [
-        [(16.5, -28.6), (20.0, -24.8), (20.0, -22.0), (26.0, -24.6), (29.4, -22.1), (31.5, -22.4),
-         (32.9, -26.8), (32.0, -28.9), (30.0, -31.3), (27.5, -33.2), (25.7, -34.0), (22.6, -33.9),
-         (20.0, -34.8), (18.4, -34.1), (18.2, -31.7)],
-    ]),
-    ("EG", "Egypt", [
-        [(25.0, 31.6), (29.0, 30.9), (31.9, 31.5), (34.2, 31.2), (34.9, 29.5), (33.6, 27.8),
-         (35.7, 23.9), (36.9, 22.0), (25.0, 22.0)],
-    ]),
-    ("NG", "Nigeria", [
-        [(2.7, 6.3), (2.8, 12.2), (4.2, 13.5), (9.0, 12.8), (13.6, 13.7), (14.6, 12.1),
-         (13.0, 9.0), (11.8, 7.2), (8.5, 4.8), (6.0, 4.3), (4.0, 6.3)],
-    ]),
-    ("DZ", "Algeria", [
-        [(-8.7, 27.7), (-1.8, 34.6), (1.0, 36.5), (8.6, 36.9), (8.4, 32.5), (9.5, 30.3),
-         (10.0, 24.8), (11.9, 23.5), (4.3, 19.2), (3.2, 19.0), (-4.8, 25.0)],
-    ]),
-    ("CD", "Democratic Republic of the Congo", [
-        [(12.2, -6.0), (13.3, -4.9), (16.0, -2.0), (18.5, 3.5), (22.0, 4.8), (27.4, 5.2),
-         (31.0, 2.4), (29.6, -1.4), (29.0, -4.5), (30.8, -8.3), (28.5, -9.3), (28.0, -12.4),
-         (25.0, -11.2), (22.0, -11.0), (21.9, -7.3), (17.5, -8.1), (16.3, -5.9)],
-    ]),
-    ("SA", "Saudi Arabia", [
-        [(34.6, 28.1), (37.0, 31.5), (39.2, 32.2), (44.7, 29.2), (48.4, 28.5), (50.1, 26.2),
-         (51.6, 24.2), (55.6, 22.0), (55.0, 20.0), (52.0, 19.0), (48.2, 18.2), (43.5, 17.3),
-         (42.8, 16.4), (39.1, 21.5), (36.6, 25.8)],
-    ]),
-    ("IR", "Iran", [
-        [(44.1, 39.4), (48.0, 38.4), (49.0, 37.6), (54.0, 37.4), (60.5, 36.6), (61.2, 35.6),
-         (60.9, 31.5), (62.8, 28.0), (61.6, 25.2), (57.3, 25.7), (54.7, 26.5), (51.5, 27.9),
-         (48.6, 29.9), (47.7, 31.0), (45.4, 33.9), (45.4, 35.9)],
-    ]),
-    ("TR", "Turkey", [
-        [(26.0, 40.6), (29.0, 41.2), (31.3, 41.1), (35.2, 42.0), (41.6, 41.5), (43.6, 41.1),
-         (44.8, 39.7), (44.1, 39.4), (44.3, 37.2), (42.4, 37.2), (36.7, 36.8), (36.0, 35.8),
-         (32.5, 36.1), (30.6, 36.7), (28.0, 36.7), (26.3, 38.2), (26.7, 39.5)],
-    ]),
-    ("-99", "Somaliland", [
-        [(43.1, 11.5), (44.6, 10.4), (48.9, 11.4), (48.9, 9.5), (47.8, 8.0), (44.0, 9.0),
-         (43.0, 10.0)],
-    ]),
-]
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def densify(ring, step):
-    """Inserts points so no edge is longer than `step` degrees; antimeridian jumps are kept."""
-    out = []
-    for i, (lon0, lat0) in enumerate(ring):
-        lon1, lat1 = ring[(i + 1) % len(ring)]
-        out.append((lon0, lat0))
-        if abs(lon1 - lon0) > 180.0:
+def export_polygons(obj, code_column, workdir):
+    """Feature list [(code, name, [ring of (lon, lat)])] of one Natural Earth object."""
+    out = os.path.join(workdir, obj + ".txt")
+    subprocess.run(["Rscript", os.path.join(HERE, "export_natural_earth.R"), obj, code_column, out],
+                   check=True, stdout=subprocess.DEVNULL)
+    features = []
+    with open(out, encoding="utf-8") as text:
+        for line in text:
+            line = line.rstrip("\n")
+            if line.startswith("F "):
+                code, _, name = line[2:].partition("\t")
+                features.append((code, name, []))
+            elif line == "R":
+                features[-1][2].append([])
+            elif line:
+                lon, lat = line.split()
+                features[-1][2][-1].append((float(lon), float(lat)))
+    return features
+
+
+def rounded_ring(ring, digits):
+    points = []
+    for lon, lat in ring:
+        point = [round(lon, digits), round(lat, digits)]
+        if not points or points[-1] != point:
+            points.append(point)
+    return points
+
+
+def country_file(features):
+    countries = []
+    for code, name, rings in features:
+        kept = [r for r in (rounded_ring(ring, 2) for ring in rings) if len(r) >= 2]
+        if kept:
+            countries.append({"iso2": code, "name": name, "rings": kept})
+    return {"countries": countries}
+
+
+def chain_segments(segments):
+    """Joins undirected segments that meet end to end into polylines."""
+    ends = {}
+    for index, (a, b) in enumerate(segments):
+        ends.setdefault(a, []).append(index)
+        ends.setdefault(b, []).append(index)
+    used = [False] * len(segments)
+
+    def walk(start, index):
+        line = [start]
+        point = start
+        while index is not None:
+            used[index] = True
+            a, b = segments[index]
+            point = b if a == point else a
+            line.append(point)
+            following = [i for i in ends[point] if not used[i]]
+            # A junction of three or more ends a line, so no line takes a wrong turn.
+            index = following[0] if len(ends[point]) == 2 and following else None
+        return line
+
+    lines = []
+    # Start at the open ends and junctions first, then at what is left (closed loops).
+    for point, indexes in ends.items():
+        if len(indexes) != 2:
+            for index in indexes:
+                if not used[index]:
+                    lines.append(walk(point, index))
+    for index, (a, _) in enumerate(segments):
+        if not used[index]:
+            lines.append(walk(a, index))
+    return lines
+
+
+def admin1_file(features):
+    """The borders between first-order areas: the edges two areas share (coasts are drawn by the countries)."""
+    owners = {}
+    for state, (_, _, rings) in enumerate(features):
+        for ring in rings:
+            points = [tuple(p) for p in rounded_ring(ring, 3)]
+            for a, b in zip(points, points[1:]):
+                owners.setdefault(frozenset((a, b)), set()).add(state)
+    shared = [tuple(edge) for edge, states in owners.items() if len(states) >= 2 and len(edge) == 2]
+    return {"admin1": [{"line": [[lat, lon] for lon, lat in line]} for line in chain_segments(shared) if len(line) >= 2]}
+
+
+def rivers_file():
+    text = subprocess.run(["gmt", "coast", "-Rd", "-Dl", "-I1", "-I2", "-M"], check=True,
+                          capture_output=True, text=True).stdout
+    segments = []
+    line = []
+    for row in text.splitlines() + [">"]:
+        if row.startswith(">"):
+            points = [p for i, p in enumerate(line) if i == 0 or p != line[i - 1]]
+            segments.extend(zip(points, points[1:]))
+            line = []
             continue
-        n = int(math.ceil(max(abs(lon1 - lon0), abs(lat1 - lat0)) / step))
-        for k in range(1, n):
-            t = k / n
-            out.append((lon0 + (lon1 - lon0) * t, lat0 + (lat1 - lat0) * t))
-    return out
+        lon, lat = (float(v) for v in row.split()[:2])
+        lon = lon - 360.0 if lon > 180.0 else lon
+        line.append((round(lon, 3), round(lat, 3)))
+    # The data is cut into bins; joining the pieces gives one line per river stretch.
+    joined = chain_segments(list(dict.fromkeys(frozenset(s) for s in segments if s[0] != s[1])))
+    return {"rivers": [{"line": [[lat, lon] for lon, lat in line]} for line in joined if len(line) >= 2]}
 
 
-def write(path, countries, step):
-    records = []
-    for iso2, name, rings in countries:
-        shaped = [densify(r, step) if step else list(r) for r in rings]
-        records.append({
-            "iso2": iso2,
-            "name": name,
-            "rings": [[[round(lon, 2), round(lat, 2)] for lon, lat in r] for r in shaped],
-        })
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump({"countries": records}, f, separators=(",", ":"))
-        f.write("\n")
+def write(folder, name, document):
+    path = os.path.join(folder, name)
+    with open(path, "w", encoding="utf-8") as out:
+        json.dump(document, out, separators=(",", ":"), ensure_ascii=False)
+        out.write("\n")
+    print(f"{path}: {os.path.getsize(path)} bytes")
 
 
 def main():
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "../../resources/world")
-    write(os.path.join(out_dir, "countries-50m.json"), COUNTRIES, 0.5)
-    coarse = [c for c in COUNTRIES if c[0] not in ("FJ", "-99")]
-    write(os.path.join(out_dir, "countries-110m.json"), coarse, 0)
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "resources", "world")
+    with tempfile.TemporaryDirectory() as workdir:
+        write(folder, "countries-50m.json", country_file(export_polygons("countries50", "iso_a2", workdir)))
+        write(folder, "countries-110m.json", country_file(export_polygons("countries110", "iso_a2", workdir)))
+        write(folder, "admin1-50m.json", admin1_file(export_polygons("states50", "adm1_code", workdir)))
+    write(folder, "rivers-50m.json", rivers_file())
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // call of renderScene, presented by a GL child canvas or from the window's raster image.
 #pragma once
 
+#include "panels/worldmap/FlatMapScene.h"
 #include "panels/worldmap/MapProjection.h"
 #include "panels/worldmap/WorldGeometry.h"
 #include "panels/worldmap/WorldMapRecords.h"
@@ -10,6 +11,7 @@
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QDate>
 #include <QHash>
 #include <QImage>
@@ -201,6 +203,8 @@ public:
     int pictureRebuilds() const { return pictureRebuilds_; }
     // How often the kept image of the flat map was drawn from the picture.
     int keptBaseRedraws() const { return keptBaseRedraws_; }
+    // Whether the pool is drawing the flat map for a view the kept image does not show.
+    bool flatBaseDrawPending() const { return flatBaseInFlight_; }
     void setGpuHooksForTest(GpuCanvasHooks hooks) { gpuHooks_ = std::move(hooks); }
     // The pulse and the scene clock, read once at the start of each frame.
     double framePulse() const { return framePulse_; }
@@ -212,7 +216,7 @@ public:
     QImage rasterSurface;
     int viewWidth = 0;
     int viewHeight = 0;
-    std::shared_ptr<QPicture> basePicture;
+    std::shared_ptr<const FlatMapScene> basePicture;
     bool basePictureDirty = true;
     std::vector<CountryShape> countriesFine;
     std::vector<CountryShape> countriesCoarse;
@@ -329,7 +333,7 @@ protected:
 private:
     // Everything the flat map's pixels depend on besides the picture's own content.
     struct FlatBaseKey {
-        std::shared_ptr<const QPicture> picture;
+        std::shared_ptr<const FlatMapScene> picture;
         int width = 0;
         int height = 0;
         QImage::Format format = QImage::Format_Invalid;
@@ -342,6 +346,9 @@ private:
     };
 
     bool canKeepFlatBase(const QPainter& canvas) const;
+    static QImage drawnFlatBase(const FlatBaseKey& key);
+    void startFlatBaseDraw();
+    void onFlatBaseDrawn(const FlatBaseKey& key, QImage image);
     void fillBackground(QPainter& canvas, const QColor& background) const;
     void fetchFeed(MapFeed feed);
     void registerOverlayLayers();
@@ -367,8 +374,11 @@ private:
 
     GpuCanvasHooks gpuHooks_ = GpuCanvasHooks::real();
     int pictureRebuilds_ = 0;
+    std::shared_ptr<const FlatMapGeometry> flatGeometry_;
     QImage keptBase_;
     FlatBaseKey keptBaseKey_;
+    FlatBaseKey flatBaseWanted_;
+    bool flatBaseInFlight_ = false;
     int keptBaseRedraws_ = 0;
     double framePulse_ = 0.5;
     int64_t frameNowMs_ = 0;

@@ -39,39 +39,6 @@ QPointF baseSpacePoint(double lat, double lon)
     return {p.x, p.y};
 }
 
-QPainterPath projectionOutline()
-{
-    QPainterPath outline;
-    outline.moveTo(baseSpacePoint(-90.0, -180.0));
-    for (int lat = -87; lat <= 90; lat += 3)
-        outline.lineTo(baseSpacePoint(lat, -180.0));
-    for (int lat = 90; lat >= -90; lat -= 3)
-        outline.lineTo(baseSpacePoint(lat, 180.0));
-    outline.closeSubpath();
-    return outline;
-}
-
-QPainterPath flatCountryPath(const CountryShape& country)
-{
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (const GeoRing& ring : country.rings) {
-        if (ring.empty())
-            continue;
-        path.moveTo(baseSpacePoint(ring.front().lat, ring.front().lon));
-        for (std::size_t i = 1; i < ring.size(); ++i) {
-            const QPointF p = baseSpacePoint(ring[i].lat, ring[i].lon);
-            // Split at the antimeridian rather than streak across the map.
-            if (std::fabs(ring[i].lon - ring[i - 1].lon) > 180.0)
-                path.moveTo(p);
-            else
-                path.lineTo(p);
-        }
-        path.closeSubpath();
-    }
-    return path;
-}
-
 QColor oceanBandColour(const MapPalette& palette, int band)
 {
     const double top = kBaseBandHeight * band;
@@ -109,50 +76,23 @@ QPen basePen(const QColor& colour, double width)
 
 void WorldMapWindow::rebuildBasePicture()
 {
-    auto picture = std::make_shared<QPicture>();
-    {
-        const MapPalette& palette = mapPalette();
-        QPainter recorder(picture.get());
-        recorder.setRenderHint(QPainter::Antialiasing, true);
-        const QPainterPath outline = projectionOutline();
-
-        // Each band is cut to the outline here rather than clipped at every replay: the
-        // raster engine's anti-aliased clip costs more per frame than the whole ocean.
-        recorder.setRenderHint(QPainter::Antialiasing, false);
-        recorder.setPen(Qt::NoPen);
-        for (int c = 0; c < kBaseBandCount; ++c) {
-            QPainterPath band;
-            band.addRect(QRectF(0.0, kBaseBandHeight * c, 3600.0, kBaseBandHeight));
-            recorder.fillPath(band.intersected(outline), oceanBandColour(palette, c));
-        }
-        recorder.setRenderHint(QPainter::Antialiasing, true);
-
-        recorder.setBrush(Qt::NoBrush);
-        recorder.setPen(basePen(palette.outline, 1.0));
-        recorder.drawPath(outline);
-
-        QPainterPath graticule;
-        for (int lon = -180; lon <= 180; lon += 30) {
-            graticule.moveTo(baseSpacePoint(-90.0, lon));
-            for (int lat = -87; lat <= 90; lat += 3)
-                graticule.lineTo(baseSpacePoint(lat, lon));
-        }
-        for (int lat = -90; lat <= 90; lat += 30) {
-            graticule.moveTo(baseSpacePoint(lat, -180.0));
-            graticule.lineTo(baseSpacePoint(lat, 180.0));
-        }
-        recorder.setPen(basePen(palette.graticule, 0.6));
-        recorder.drawPath(graticule);
-
-        const QPen border = basePen(palette.border, 1.1);
-        for (const CountryShape& country : countriesFine) {
-            const QPainterPath path = flatCountryPath(country);
-            const QColor ocean = oceanBandColour(palette, oceanBandAt(baseSpacePoint((country.minLat + country.maxLat) / 2.0, 0.0).y()));
-            recorder.fillPath(path, overOcean(countryFillColor(country.iso2.toUpper()), ocean));
-            recorder.strokePath(path, border);
-        }
+    // The geometry is made once per country set; a recording only takes the colours.
+    if (!flatGeometry_ || flatGeometry_->countryCount() != countriesFine.size())
+        flatGeometry_ = std::make_shared<const FlatMapGeometry>(countriesFine);
+    const MapPalette& palette = mapPalette();
+    auto scene = std::make_shared<FlatMapScene>();
+    scene->geometry = flatGeometry_;
+    for (int c = 0; c < kBaseBandCount; ++c)
+        scene->bandColours.push_back(oceanBandColour(palette, c));
+    scene->outline = palette.outline;
+    scene->graticule = palette.graticule;
+    scene->border = palette.border;
+    scene->countryFills.reserve(countriesFine.size());
+    for (const CountryShape& country : countriesFine) {
+        const QColor ocean = oceanBandColour(palette, oceanBandAt(baseSpacePoint((country.minLat + country.maxLat) / 2.0, 0.0).y()));
+        scene->countryFills.push_back(overOcean(countryFillColor(country.iso2.toUpper()), ocean));
     }
-    basePicture = std::move(picture);
+    basePicture = std::move(scene);
     basePictureDirty = false;
     ++pictureRebuilds_;
 }

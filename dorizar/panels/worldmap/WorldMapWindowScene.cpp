@@ -1,5 +1,7 @@
 #include "panels/worldmap/WorldMapWindow.h"
 
+#include "services/PoolTask.h"
+
 #include "ui/ChartTheme.h"
 #include "ui/UiPalette.h"
 
@@ -79,7 +81,7 @@ void WorldMapWindow::replayBasePicture(QPainter& canvas) const
     canvas.translate(panX, panY);
     const double s = flatScale();
     canvas.scale(s, s);
-    canvas.drawPicture(0, 0, *basePicture);
+    paintFlatMapScene(canvas, *basePicture, s);
     canvas.restore();
 }
 
@@ -96,6 +98,44 @@ bool WorldMapWindow::canKeepFlatBase(const QPainter& canvas) const
         && canvas.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
+QImage WorldMapWindow::drawnFlatBase(const FlatBaseKey& key)
+{
+    QImage image(key.width, key.height, key.format);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::RenderHints::fromInt(int(key.renderHints)));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(0, 0, key.width, key.height), QColor::fromRgba(key.background));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (key.picture) {
+        painter.translate(key.panX, key.panY);
+        painter.scale(key.scale, key.scale);
+        paintFlatMapScene(painter, *key.picture, key.scale);
+    }
+    return image;
+}
+
+void WorldMapWindow::startFlatBaseDraw()
+{
+    // One draw in flight; a view that moved on meanwhile is drawn when it lands.
+    flatBaseInFlight_ = true;
+    const FlatBaseKey key = flatBaseWanted_;
+    runOnPool(this, [key] { return drawnFlatBase(key); }, [this, key](QImage image) { onFlatBaseDrawn(key, std::move(image)); });
+}
+
+void WorldMapWindow::onFlatBaseDrawn(const FlatBaseKey& key, QImage image)
+{
+    flatBaseInFlight_ = false;
+    if (key == flatBaseWanted_) {
+        keptBase_ = std::move(image);
+        keptBaseKey_ = key;
+        ++keptBaseRedraws_;
+        requestRepaint();
+    } else {
+        startFlatBaseDraw();
+    }
+}
+
 void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
 {
     if (!canKeepFlatBase(canvas)) {
@@ -109,23 +149,33 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
     const auto* target = static_cast<const QImage*>(canvas.device());
     const FlatBaseKey key{basePicture, viewWidth, viewHeight, target->format(), panX, panY, flatScale(),
                           background.rgba(), canvas.renderHints().toInt()};
-    if (keptBase_.isNull() || !(key == keptBaseKey_)) {
-        // Redrawn only when the view, the theme or the picture changed: a replay costs
-        // several milliseconds at full screen, mostly in anti-aliased fills and borders.
-        if (keptBase_.size() != target->size() || keptBase_.format() != target->format())
-            keptBase_ = QImage(viewWidth, viewHeight, target->format());
-        QPainter kept(&keptBase_);
-        kept.setRenderHints(canvas.renderHints());
-        fillBackground(kept, background);
-        kept.setRenderHint(QPainter::Antialiasing, true);
-        replayBasePicture(kept);
-        kept.end();
-        keptBaseKey_ = key;
-        ++keptBaseRedraws_;
-    }
     canvas.save();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.drawImage(QPoint(0, 0), keptBase_);
+    if (!keptBase_.isNull() && key == keptBaseKey_) {
+        canvas.drawImage(QPoint(0, 0), keptBase_);
+    } else if (!keptBase_.isNull() && keptBaseKey_.width == key.width && keptBaseKey_.height == key.height
+               && keptBaseKey_.format == key.format && keptBaseKey_.background == key.background
+               && keptBaseKey_.renderHints == key.renderHints && keptBaseKey_.scale > 0.0) {
+        // A full draw of the survey outlines takes longer than a frame at full screen, so
+        // a moved or recoloured view shows the kept image moved to it until the pool has
+        // drawn the view itself.
+        fillBackground(canvas, background);
+        const double ratio = key.scale / keptBaseKey_.scale;
+        canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        canvas.translate(key.panX - keptBaseKey_.panX * ratio, key.panY - keptBaseKey_.panY * ratio);
+        canvas.scale(ratio, ratio);
+        canvas.drawImage(QPoint(0, 0), keptBase_);
+        flatBaseWanted_ = key;
+        if (!flatBaseInFlight_)
+            startFlatBaseDraw();
+    } else {
+        // Nothing kept fits (the first frame, a new size, format or background): drawn now.
+        flatBaseWanted_ = key;
+        keptBase_ = drawnFlatBase(key);
+        keptBaseKey_ = key;
+        ++keptBaseRedraws_;
+        canvas.drawImage(QPoint(0, 0), keptBase_);
+    }
     canvas.restore();
 }
 

@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
@@ -103,6 +105,38 @@ TEST_F(WorldGeometryTest, WindowLoadsTheEmbeddedSetsAndTheirCentroids)
     EXPECT_GT(au.lon, 110.0);
     EXPECT_LT(au.lat, -10.0);
     EXPECT_TRUE(map->basePictureDirty);
+}
+
+// Natural Earth's sets as the build embeds them: a country count off here means the
+// resources were not regenerated whole.
+TEST_F(WorldGeometryTest, TheEmbeddedSetsAreTheSurveyData)
+{
+    auto map = makeMap();
+    EXPECT_EQ(map->countriesFine.size(), 241u);
+    EXPECT_EQ(map->countriesCoarse.size(), 177u);
+    EXPECT_EQ(map->countryCentroids.size(), 236);
+    const auto named = [&](const char* iso2) {
+        return std::any_of(map->countriesFine.begin(), map->countriesFine.end(),
+                           [&](const CountryShape& c) { return c.iso2 == QLatin1String(iso2); });
+    };
+    for (const char* iso2 : {"US", "NA", "FJ", "SG", "IS", "NZ"})
+        EXPECT_TRUE(named(iso2)) << iso2;
+    for (const CountryShape& c : map->countriesFine) {
+        EXPECT_GE(c.minLon, -180.0) << c.name.toStdString();
+        EXPECT_LE(c.maxLon, 180.0) << c.name.toStdString();
+        EXPECT_GE(c.minLat, -90.0) << c.name.toStdString();
+        EXPECT_LE(c.maxLat, 84.0) << c.name.toStdString();
+    }
+
+    const auto shapesOf = [&](const char* label) -> std::size_t {
+        for (const OverlayLayer& layer : map->overlayLayers)
+            if (layer.label == QLatin1String(label))
+                return layer.shapes.size();
+        return 0;
+    };
+    EXPECT_GT(shapesOf("ADMIN-1"), 150u);
+    EXPECT_GT(shapesOf("RIVERS"), 800u);
+    EXPECT_EQ(shapesOf("SUBSEA CABLES"), 0u) << "no packaged data set carries the cables";
 }
 
 } // namespace

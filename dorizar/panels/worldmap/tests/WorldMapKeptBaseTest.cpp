@@ -2,7 +2,10 @@
 // recorded picture, and the image is drawn again exactly when something it shows changed.
 #include "WorldMapTestSupport.h"
 
-#include <QPicture>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 #include <functional>
 
@@ -21,7 +24,7 @@ WorldMarketQuote keptBaseQuote(const char* symbol, double change)
 }
 
 // The flat map as the frame drew it before it kept an image: the background filled, then
-// the picture replayed under the view's pan and scale.
+// the picture and the countries replayed under the view's pan and scale.
 QImage replayedFlatBase(const WorldMapWindow& map, QImage::Format format, QPoint shift, const QColor& background)
 {
     QImage image(map.viewWidth, map.viewHeight, format);
@@ -32,13 +35,11 @@ QImage replayedFlatBase(const WorldMapWindow& map, QImage::Format format, QPoint
     painter.fillRect(QRect(0, 0, map.viewWidth, map.viewHeight), background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.translate(map.panX, map.panY);
-    painter.scale(map.flatScale(), map.flatScale());
-    painter.drawPicture(0, 0, *map.basePicture);
+    map.replayBasePicture(painter);
     return image;
 }
 
-QImage servedFlatBase(WorldMapWindow& map, QImage::Format format, QPoint shift, const QColor& background)
+QImage servedFlatBaseOnce(WorldMapWindow& map, QImage::Format format, QPoint shift, const QColor& background)
 {
     // As the frame does before its base map.
     if (map.basePictureDirty || !map.basePicture)
@@ -49,6 +50,16 @@ QImage servedFlatBase(WorldMapWindow& map, QImage::Format format, QPoint shift, 
     painter.translate(shift);
     map.paintFlatBase(painter, background);
     return image;
+}
+
+// What the frame shows once the pool has drawn the view.
+QImage servedFlatBase(WorldMapWindow& map, QImage::Format format, QPoint shift, const QColor& background)
+{
+    QImage image = servedFlatBaseOnce(map, format, shift, background);
+    if (!map.flatBaseDrawPending())
+        return image;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !map.flatBaseDrawPending(); }, 10000));
+    return servedFlatBaseOnce(map, format, shift, background);
 }
 
 int keptBaseDifferingPixels(const QImage& a, const QImage& b)
@@ -102,12 +113,10 @@ TEST_F(WorldMapKeptBaseTest, KeptFlatMapGivesTheSamePixelsAsReplayingThePicture)
              m.worldMarkets = {keptBaseQuote("SPX", -0.04)};
              m.rebuildCountryTones();
          }, argb, {}, white, true},
-        {"a picture put in from outside", [](WorldMapWindow& m) {
-             auto picture = std::make_shared<QPicture>();
-             QPainter recorder(picture.get());
-             recorder.fillRect(QRectF(100.0, 200.0, 900.0, 400.0), QColor(40, 120, 200, 170));
-             recorder.end();
-             m.basePicture = picture;
+        {"a recording put in from outside", [](WorldMapWindow& m) {
+             auto scene = std::make_shared<FlatMapScene>(*m.basePicture);
+             std::fill(scene->countryFills.begin(), scene->countryFills.end(), QColor(40, 120, 200));
+             m.basePicture = scene;
          }, argb, {}, white, true},
         {"a resize", [](WorldMapWindow& m) {
              resizeMap(m, 1001, 499);
@@ -129,6 +138,81 @@ TEST_F(WorldMapKeptBaseTest, KeptFlatMapGivesTheSamePixelsAsReplayingThePicture)
         EXPECT_EQ(map->keptBaseRedraws(), redraws + (c.redrawn ? 1 : 0));
         EXPECT_EQ(keptBaseDifferingPixels(served, replayedFlatBase(*map, c.format, c.shift, c.background)), 0);
     }
+}
+
+// Moving the view never draws the survey outlines on the GUI thread: the frame shows the
+// kept image moved, and the pool's drawing of the view replaces it.
+TEST_F(WorldMapKeptBaseTest, AMovedViewShowsTheKeptImageMovedUntilThePoolHasDrawnIt)
+{
+    auto map = makeMap(801, 601);
+    map->globeMode = false;
+    map->flatZoom = 2.0;
+    map->panX = -400.0;
+    map->clampPan();
+    const QColor dark(0x02, 0x02, 0x02);
+    const auto argb = QImage::Format_ARGB32_Premultiplied;
+    const QImage before = servedFlatBase(*map, argb, {}, dark);
+    const int redraws = map->keptBaseRedraws();
+
+    map->panX -= 17.0;
+    const QImage moved = servedFlatBaseOnce(*map, argb, {}, dark);
+    ASSERT_TRUE(map->flatBaseDrawPending());
+    EXPECT_EQ(map->keptBaseRedraws(), redraws) << "nothing drawn on the GUI thread";
+    int differing = 0;
+    for (int y = 0; y < map->viewHeight; y += 7)
+        for (int x = 0; x + 17 < map->viewWidth; x += 5)
+            differing += moved.pixel(x, y) != before.pixel(x + 17, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "a whole-pixel move shows the kept pixels shifted";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map->flatBaseDrawPending(); }, 10000));
+    EXPECT_EQ(map->keptBaseRedraws(), redraws + 1);
+    EXPECT_EQ(keptBaseDifferingPixels(servedFlatBaseOnce(*map, argb, {}, dark), replayedFlatBase(*map, argb, {}, dark)), 0);
+}
+
+// The flat map at full screen draws only what a pixel can show: the level of detail
+// follows the zoom, and countries outside the view are left out.
+TEST_F(WorldMapKeptBaseTest, TheLevelOfDetailFollowsTheZoom)
+{
+    EXPECT_EQ(FlatMapGeometry::levelForScale(1920.0 / 3600.0), 2u);
+    EXPECT_EQ(FlatMapGeometry::levelForScale(8.0 * 1920.0 / 3600.0), 0u);
+    EXPECT_EQ(FlatMapGeometry::levelForScale(700.0 / 3600.0), 3u);
+
+    auto map = makeMap(801, 601);
+    map->rebuildBasePicture();
+    const FlatMapGeometry& geometry = *map->basePicture->geometry;
+    std::size_t previous = 0;
+    for (std::size_t level = 0; level < FlatMapGeometry::kTolerances.size(); ++level) {
+        const std::vector<FlatCountry>& countries = geometry.level(level);
+        ASSERT_EQ(countries.size(), map->countriesFine.size()) << "no country is lost to simplifying";
+        std::size_t points = 0;
+        for (const FlatCountry& c : countries) {
+            points += c.points.size();
+            for (std::size_t r = 0; r < c.runStarts.size(); ++r) {
+                const std::size_t end = r + 1 < c.runStarts.size() ? c.runStarts[r + 1] : c.points.size();
+                EXPECT_GE(end - c.runStarts[r], 2u);
+            }
+        }
+        if (level > 0) {
+            EXPECT_LT(points, previous) << "level " << level;
+        }
+        previous = points;
+    }
+}
+
+TEST_F(WorldMapKeptBaseTest, SimplifyingSplitsAtTheAntimeridianAndKeepsSmallIslands)
+{
+    // Fiji's kind of ring: across 180 degrees, and a speck that simplifies to nothing.
+    const GeoRing across{{178.0, -17.0}, {179.5, -16.5}, {-179.5, -16.6}, {-178.0, -17.2}, {179.0, -18.0}};
+    const std::vector<std::vector<QPointF>> runs = simplifiedRuns(across, 50.0);
+    ASSERT_EQ(runs.size(), 3u);
+    for (const auto& run : runs)
+        for (std::size_t i = 1; i < run.size(); ++i)
+            EXPECT_LT(std::fabs(run[i].x() - run[i - 1].x()), 1800.0) << "no streak across the map";
+
+    const GeoRing speck{{10.0, 10.0}, {10.001, 10.0}, {10.001, 10.001}, {10.0, 10.001}, {10.0, 10.0}};
+    const std::vector<std::vector<QPointF>> kept = simplifiedRuns(speck, 3.5);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].size(), 3u) << "a closed speck keeps a point between its ends";
 }
 
 } // namespace

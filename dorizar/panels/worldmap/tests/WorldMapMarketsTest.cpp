@@ -234,9 +234,14 @@ TEST_F(WorldMapMarketsTest, SearchListsCountriesThenExchanges)
     map->searchText = QStringLiteral("  an ");
     const std::vector<SearchResult> an = map->searchResults();
     ASSERT_EQ(an.size(), 8u);
-    EXPECT_EQ(an[0].label, QLatin1String("Canada"));
+    // Countries come first, in the order of the geometry file.
+    int firstAn = -1;
+    for (std::size_t i = 0; i < map->countriesFine.size() && firstAn < 0; ++i)
+        firstAn = map->countriesFine[i].name.contains(QLatin1String("an"), Qt::CaseInsensitive) ? int(i) : -1;
+    ASSERT_GE(firstAn, 0);
+    EXPECT_EQ(an[0].label, map->countriesFine[std::size_t(firstAn)].name);
     EXPECT_EQ(an[0].kind, QLatin1String("country"));
-    EXPECT_EQ(an[0].index, 1);
+    EXPECT_EQ(an[0].index, firstAn);
 
     map->searchText = QStringLiteral("xyzzy");
     map->searchSelected = 3;

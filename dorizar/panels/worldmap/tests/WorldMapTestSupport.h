@@ -12,8 +12,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTest>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace veltrane::worldmap_test {
 
@@ -55,7 +58,18 @@ protected:
         QCoreApplication::sendEvent(&map, &event);
     }
 
+    // The frame once the flat map of its view is drawn: a moved view first shows the kept
+    // image moved, while the pool draws the view itself.
     static QImage renderFrame(WorldMapWindow& map)
+    {
+        QImage image = renderOnce(map);
+        if (!map.flatBaseDrawPending())
+            return image;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !map.flatBaseDrawPending(); }, 10000));
+        return renderOnce(map);
+    }
+
+    static QImage renderOnce(WorldMapWindow& map)
     {
         QImage image(std::max(1, map.viewWidth), std::max(1, map.viewHeight), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::magenta);
