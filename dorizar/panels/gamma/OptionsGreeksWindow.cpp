@@ -41,6 +41,22 @@ QFont sizedFont(const QFont& base, double points, bool bold)
     return font;
 }
 
+// One side of a chain row.
+struct ChainLeg {
+    double ChainRow::*bid;
+    double ChainRow::*ask;
+    double ChainRow::*last;
+    double ChainRow::*iv;
+    double ChainRow::*delta;
+    double ChainRow::*gamma;
+    double ChainRow::*theta;
+    double ChainRow::*vega;
+};
+constexpr ChainLeg kCallLeg{&ChainRow::call_bid,   &ChainRow::call_ask,   &ChainRow::call_last,  &ChainRow::call_iv,
+                            &ChainRow::call_delta, &ChainRow::call_gamma, &ChainRow::call_theta, &ChainRow::call_vega};
+constexpr ChainLeg kPutLeg{&ChainRow::put_bid,   &ChainRow::put_ask,   &ChainRow::put_last,  &ChainRow::put_iv,
+                           &ChainRow::put_delta, &ChainRow::put_gamma, &ChainRow::put_theta, &ChainRow::put_vega};
+
 // The mid when either side quotes, else the last trade.
 double legMark(double bid, double ask, double last)
 {
@@ -194,21 +210,13 @@ std::shared_ptr<GreeksBuild> OptionsGreeksWindow::buildGreeks(const QString& sym
         leg.strike = row.strike;
         leg.isCall = row.strike >= dividing;
         leg.atm = qint64(i) == atmIndex;
-        if (leg.isCall) {
-            leg.mark = legMark(row.call_bid, row.call_ask, row.call_last);
-            leg.iv = row.call_iv / 100.0;
-            leg.delta = row.call_delta;
-            leg.gamma = row.call_gamma;
-            leg.theta = row.call_theta;
-            leg.vega = row.call_vega;
-        } else {
-            leg.mark = legMark(row.put_bid, row.put_ask, row.put_last);
-            leg.iv = row.put_iv / 100.0;
-            leg.delta = row.put_delta;
-            leg.gamma = row.put_gamma;
-            leg.theta = row.put_theta;
-            leg.vega = row.put_vega;
-        }
+        const ChainLeg& side = leg.isCall ? kCallLeg : kPutLeg;
+        leg.mark = legMark(row.*side.bid, row.*side.ask, row.*side.last);
+        leg.iv = row.*side.iv / 100.0;
+        leg.delta = row.*side.delta;
+        leg.gamma = row.*side.gamma;
+        leg.theta = row.*side.theta;
+        leg.vega = row.*side.vega;
         build->rows.push_back(leg);
     }
     return build;
