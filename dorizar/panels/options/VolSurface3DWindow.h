@@ -1,17 +1,45 @@
-// The 3D Vol Surface panel as the shell docks it; what it shows comes with the options and volatility panels.
+// The "3D Vol Surface" panel: the near-money part of the vol-surface answer as a turning
+// field of columns, strikes across and expiries in depth, each as high and as blue as its
+// implied volatility on the range shown. The columns rise in a wave when a grid arrives.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/options/VolSurfacePanel.h"
+
+#include <QList>
 
 namespace veltrane {
 
-class VolSurface3DWindow : public PendingEngineSymbolPanel {
+// One column of the field in painter's order.
+struct SurfaceCell {
+    int expiry = 0;
+    int column = 0;
+    double depth = 0.0;
+};
+
+// The strike indices drawn: the quoted ones, thinned to at most 15 by a step that keeps
+// the one nearest the money.
+QList<qsizetype> selectSurfaceStrikes(const VolSurfaceGrid& grid);
+
+class VolSurface3DWindow : public VolSurfacePanel {
     Q_OBJECT
 public:
-    explicit VolSurface3DWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : PendingEngineSymbolPanel(QStringLiteral("3D Vol Surface"), engine, symbolBus, parent)
-    {
-    }
+    static constexpr int kTransferTimeoutMs = 30000;
+    static constexpr int kAnimIntervalMs = 33;
+    static constexpr double kRiseMs = 1100.0;
+
+    explicit VolSurface3DWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
+
+    QTimer* animTimer = nullptr;
+    int64_t animStartMs = 0;
+    double growth = 1.0;
+    double yaw = 0.0;
+
+    void advanceAnimation();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintContent(QPainter& painter, const QRect& rect) override;
+    void surfaceArrived(bool heldExpiries) override;
 };
 
 } // namespace veltrane

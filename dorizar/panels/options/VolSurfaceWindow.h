@@ -1,17 +1,23 @@
-// The Vol Surface panel as the shell docks it; what it shows comes with the options and volatility panels.
+// The "Vol Surface" panel: the implied volatility of the followed symbol's chain (or of
+// its options proxy) as a strike by days-to-expiry heat grid on the grid's own range.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/options/VolSurfacePanel.h"
 
 namespace veltrane {
 
-class VolSurfaceWindow : public PendingEngineSymbolPanel {
+class VolSurfaceWindow : public VolSurfacePanel {
     Q_OBJECT
 public:
-    explicit VolSurfaceWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : PendingEngineSymbolPanel(QStringLiteral("Vol Surface"), engine, symbolBus, parent)
-    {
-    }
+    static constexpr int kTransferTimeoutMs = 9000;
+
+    explicit VolSurfaceWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
+
+protected:
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+private:
+    void paintGrid(QPainter& painter, const QRect& rect, int top) const;
 };
 
 } // namespace veltrane

@@ -43,7 +43,6 @@
 #include "panels/fundamentals/StockScorecardWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/fundamentals/SymbolProfileWindow.h"
-#include "panels/gamma/OptionsGreeksWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/EarningsCalendarWindow.h"
 #include "panels/news/FdaCatalystWindow.h"
@@ -55,8 +54,6 @@
 #include "panels/options/OptionsPayoffWindow.h"
 #include "panels/options/PutCallRatioWindow.h"
 #include "panels/options/VolConeWindow.h"
-#include "panels/options/VolSurface3DWindow.h"
-#include "panels/options/VolSurfaceWindow.h"
 #include "panels/ownership/ActivistStakesWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
 #include "panels/ownership/FundBrowserWindow.h"
@@ -215,9 +212,7 @@ const QList<StandIn>& panelKindStandIns()
 
     static const QList<StandIn> rows{
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
-        standIn<OptionsGreeksWindow, E, S>("OptionsGreeksWindow", "Greeks"),
         standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
-        standIn<VolSurfaceWindow, E, S>("VolSurfaceWindow", "Vol Surface"),
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
@@ -290,7 +285,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
         standIn<AggregateGreeksWindow, P>("AggregateGreeksWindow", "Agg Greeks"),
         standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
-        standIn<VolSurface3DWindow, E, S>("VolSurface3DWindow", "3D Vol Surface"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<OptionsPayoffWindow>("OptionsPayoffWindow", "Payoff"),
@@ -369,7 +363,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 126);
+    EXPECT_EQ(panelKindStandIns().size(), 123);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -22,7 +22,8 @@ std::optional<HttpReply> gammaOptionsReply(const HttpRequest& request, Market& m
 // The monthly equity-option expiry: the month's third Friday.
 QDate thirdFriday(int year, int month);
 
-inline constexpr int kVolSurfaceStrikes = 21;
+// The money and fifteen strikes a side.
+inline constexpr int kVolSurfaceStrikes = 31;
 inline constexpr int kOpexMonths = 12;
 // How far back the stored gamma ladders reach.
 inline constexpr qint64 kGexHistoryDays = 5;

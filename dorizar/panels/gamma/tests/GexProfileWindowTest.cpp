@@ -5,6 +5,7 @@
 #include "marketdata/DepthBook.h"
 
 #include "panels/gamma/GexProfileKit.h"
+#include "ui/UiPalette.h"
 
 #include "GammaTestApp.h"
 
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QTimeZone>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QSettings>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -622,6 +625,70 @@ TEST_F(PaintedGammaWindow, TheCardIsPaintedOverThePictureInThePanelColour)
             }
     EXPECT_GT(cardPixels, 60 * 40) << "an opaque card in the panel colour";
     EXPECT_EQ(rightOfPointer, 0);
+}
+
+TEST_F(PaintedGammaWindow, CardPricesTakeTheSymbolsPrecisionWhateverTheSpacing)
+{
+    struct Case {
+        const char* symbol;
+        double spacing;
+        int decimals;
+    };
+    const Case cases[] = {{"ES", 25, 2}, {"NQ", 0.5, 0}, {"SPY", 0.5, 2}, {"SPY", 0, 1}, {"SPY", 2.5, 1}, {"SPX", 5, 0}};
+    for (const Case& c : cases) {
+        window->symbol_ = QString::fromLatin1(c.symbol);
+        window->measuredStrikeStep = c.spacing;
+        EXPECT_EQ(window->cardPriceDecimals(), c.decimals) << c.symbol << " " << c.spacing;
+    }
+}
+
+// A call wall and a top strike at the hovered strike name it; the wall colours the row.
+TEST_F(PaintedGammaWindow, TheLevelRowNamesTheLevelsAtTheStrikeInTheWallsColour)
+{
+    window->setStrikes(window->strikes, {DorizarGexLevel{5001.0, {}, DorizarGexLevel::CallWall},
+                                         DorizarGexLevel{5000.0, {}, DorizarGexLevel::MaxPain},
+                                         DorizarGexLevel{5003.0, {}, DorizarGexLevel::PutWall}},
+                       QString());
+    window->topStrikes = {QPointF(5000.0, 1.0)};
+    render();
+    window->hoverActive = true;
+    window->hoverPos = QRectF(window->plotRect).center();
+    window->hoveredStrike = 5000.0;
+    QString title, footer;
+    double crosshairY = 0;
+    const QList<GexCardRow> rows = window->hoverCardRows(title, footer, crosshairY);
+    const auto level = std::find_if(rows.begin(), rows.end(), [](const GexCardRow& r) { return r.label == QLatin1String("level"); });
+    ASSERT_NE(level, rows.end());
+    EXPECT_EQ(level->value, QStringLiteral("CALL WALL · MAX PAIN · TOP γ")) << "the put wall lies beyond half a step";
+    EXPECT_EQ(level->colour, uiPalette().positive);
+}
+
+// The card needs a plot of at least 21 px each way and a price range.
+TEST_F(PaintedGammaWindow, APlotUnderTwentyOnePixelsDrawsNoCardAndNoCrosshair)
+{
+    render();
+    window->hoverActive = true;
+    window->hoveredStrike = 5000.0;
+    const auto inked = [this](const QRect& plot, double low, double high) {
+        window->plotRect = plot;
+        window->plotMinPrice = low;
+        window->plotMaxPrice = high;
+        window->hoverPos = QPointF(plot.left() + 5, plot.center().y());
+        QImage image(400, 400, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        window->drawGexHoverReadout(painter);
+        painter.end();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) != QColor(Qt::black);
+        return n;
+    };
+    EXPECT_EQ(inked(QRect(10, 10, 20, 300), 4950, 5050), 0) << "20 px wide";
+    EXPECT_EQ(inked(QRect(10, 10, 300, 20), 4950, 5050), 0) << "20 px high";
+    EXPECT_EQ(inked(QRect(10, 10, 300, 300), 5050, 5050), 0) << "an empty price range";
+    EXPECT_GT(inked(QRect(10, 10, 300, 300), 4950, 5050), 0) << "a real plot gets its card";
 }
 
 TEST_F(GexProfileWindowTest, AnEmptyPanelSaysItAwaitsGamma)
