@@ -209,13 +209,8 @@ constexpr char kAutoSilentText[] = "%1 — with Auto and no neural model install
 constexpr char kSquawkKeyPrefix[] = "squawk/";
 constexpr char kStatusStyle[] = "color:%1";
 
-// Appearance tab.
+// Appearance tab; its rows are built in SettingsDialogAppearanceTab.cpp.
 constexpr char kThemePrefKey[] = "prefs/theme";
-constexpr char kThemeLabel[] = "Theme";
-constexpr char kChartThemeLabel[] = "Chart theme";
-constexpr char kCustomChartThemeName[] = "Custom";
-constexpr char kDarkThemeText[] = "Dark";
-constexpr char kLightThemeText[] = "Light";
 
 QFormLayout* formOf(QWidget* page)
 {
@@ -878,73 +873,6 @@ void SettingsDialog::onTestVoice()
     voiceStatus_->setStyleSheet(QLatin1String(kStatusStyle).arg(uiPalette().negative.name()));
 }
 
-// -- Appearance --
-
-QWidget* SettingsDialog::buildAppearanceTab()
-{
-    auto* page = new QWidget(tabs_);
-    auto* layout = new QVBoxLayout(page);
-    auto* form = new QFormLayout;
-    theme_ = new QComboBox(page);
-    theme_->addItem(translateUtf8(kDarkThemeText), QString::fromLatin1(kDarkThemeText));
-    theme_->addItem(translateUtf8(kLightThemeText), QString::fromLatin1(kLightThemeText));
-    form->addRow(translateUtf8(kThemeLabel), theme_);
-    chartTheme_ = new QComboBox(page);
-    for (const ChartThemePreset& preset : kChartThemePresets)
-        chartTheme_->addItem(QString::fromLatin1(preset.name), QString::fromLatin1(preset.id));
-    form->addRow(translateUtf8(kChartThemeLabel), chartTheme_);
-    layout->addLayout(form);
-    layout->addStretch(1);
-    return page;
-}
-
-void SettingsDialog::loadAppearanceTab()
-{
-    setThemeName(themeModeName());
-    const QString stored = QSettings().value(QLatin1String(kChartThemeKey)).toString();
-    // A custom theme is made in the theme editor; here it can only be kept or left.
-    const int custom = chartTheme_->findData(QLatin1String(kCustomChartThemeId));
-    if (stored == QLatin1String(kCustomChartThemeId) && custom < 0)
-        chartTheme_->addItem(translateUtf8(kCustomChartThemeName), stored);
-    setChartThemeId(stored);
-}
-
-QString SettingsDialog::themeName() const
-{
-    return theme_->currentData().toString();
-}
-
-void SettingsDialog::setThemeName(const QString& name)
-{
-    for (int i = 0; i < theme_->count(); ++i) {
-        if (theme_->itemData(i).toString().compare(name, Qt::CaseInsensitive) == 0)
-            theme_->setCurrentIndex(i);
-    }
-}
-
-QString SettingsDialog::chartThemeId() const
-{
-    return chartTheme_->currentData().toString();
-}
-
-void SettingsDialog::setChartThemeId(const QString& id)
-{
-    selectData(chartTheme_, id);
-}
-
-void SettingsDialog::saveChartTheme(QSettings& settings) const
-{
-    settings.setValue(QLatin1String(kChartThemeKey), chartThemeId());
-}
-
-void SettingsDialog::revertChartThemePreview()
-{
-    if (!themePreviewPending_)
-        return;
-    themePreviewPending_ = false;
-    emit chartThemeChanged(themeBeforePreview_);
-}
-
 // -- the frame --
 
 void SettingsDialog::loadAll()
@@ -1085,7 +1013,7 @@ void SettingsDialog::onAccept()
         saveGeneralHead(settings);
         saveRisk(settings);
         saveGeneralTail(settings);
-        selectedUiTheme_ = themeName();
+        saveAppearanceHead(settings);
         saveAudioTab(settings);
         audioSnapshot_ = SettingsSnapshot{};
         saveVoiceKeys(settings);
@@ -1095,7 +1023,7 @@ void SettingsDialog::onAccept()
         saveChartTheme(settings);
     }
     themePreviewPending_ = false;
-    emit chartThemeChanged(loadChartTheme());
+    emit chartThemeChanged(chartThemeEditor_->theme());
     emit preferencesApplied();
     updateTabMarkers();
     accept();

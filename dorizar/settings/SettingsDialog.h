@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -19,11 +21,15 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSettings;
+class QSlider;
 class QSpinBox;
 class QTabWidget;
 
 namespace veltrane {
+
+class ChartThemeEditor;
 
 // The keys a tab owns, in table order (0 General … 6 Hardware); empty for any other index.
 // Only these are reset by Restore Defaults and looked at by the tab markers.
@@ -45,11 +51,6 @@ public:
     // "Light" or "Dark", as shown on the Appearance tab.
     QString themeName() const;
     void setThemeName(const QString& name);
-
-    // The chart theme id chosen on the Appearance tab ("custom" only while a stored custom
-    // theme is the choice).
-    QString chartThemeId() const;
-    void setChartThemeId(const QString& id);
 
     // Resets one tab to factory values without asking; nothing for a tab without keys.
     void restoreTabDefaults(int tab);
@@ -98,6 +99,27 @@ public:
     // Voice tab: "System default" (empty data) and the capture devices by name.
     QComboBox* microphoneBox() const { return microphone_; }
 
+    // Appearance tab.
+    QComboBox* uiThemeBox() const { return theme_; }
+    QComboBox* textSizeBox() const { return textSize_; }
+    QCheckBox* phosphorBox() const { return phosphor_; }
+    QSlider* glowStrengthSlider() const { return glowStrength_; }
+    ChartThemeEditor* chartThemeEditor() const { return chartThemeEditor_; }
+    // The chart theme buttons: Apply shows the editor's theme on the charts until Cancel,
+    // Save as Default stores it, Reset puts the house theme into the editor only.
+    void previewChartTheme();
+    void saveChartThemeAsDefault();
+    void resetChartThemeToHouse();
+    // Theme files; the file work runs off the GUI thread, its answer comes back here.
+    void exportChartTheme();
+    void importChartTheme();
+    // Where the theme file dialogs get their path (save or open, caption, proposed name,
+    // filter); unset runs the standard dialog. Empty is a cancel.
+    std::function<QString(bool save, const QString& caption, const QString& proposed, const QString& filter)>
+        chooseThemeFilePath;
+    // Stand-in for the theme file's one-button messages; unset shows the real prompt.
+    std::function<void(const QString& title, const QString& text)> infoPrompt;
+
 signals:
     // After OK, and after the Voice tab's defaults are restored.
     void preferencesApplied();
@@ -132,7 +154,12 @@ private:
     void saveRisk(QSettings& settings) const;
     void saveGeneralTail(QSettings& settings) const;
     void saveVoiceKeys(QSettings& settings) const;
+    void saveAppearanceHead(QSettings& settings);
     void saveChartTheme(QSettings& settings) const;
+    void savePhosphorSettings();
+    void finishChartThemeImport(const ChartThemeRead& read);
+    void showThemeFileMessage(const char* title, const QString& text);
+    void setThemeFileButtonsEnabled(bool enabled);
 
     void saveAudioTab(QSettings& settings) const;
     void snapshotAudioSettings();
@@ -186,7 +213,13 @@ private:
     QComboBox* speechEngine_ = nullptr;
     QLabel* voiceStatus_ = nullptr;
     QComboBox* theme_ = nullptr;
-    QComboBox* chartTheme_ = nullptr;
+    QComboBox* textSize_ = nullptr;
+    QCheckBox* phosphor_ = nullptr;
+    QSlider* glowStrength_ = nullptr;
+    ChartThemeEditor* chartThemeEditor_ = nullptr;
+    QList<QPushButton*> themeFileButtons_;
+    // A file answer that comes back after the dialog closed is dropped.
+    bool closed_ = false;
 };
 
 } // namespace veltrane

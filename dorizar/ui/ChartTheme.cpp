@@ -349,7 +349,7 @@ namespace {
 
 ChartThemeRead chartThemeReadError(const QString& error)
 {
-    return ChartThemeRead{std::nullopt, error};
+    return ChartThemeRead{std::nullopt, error, QJsonObject()};
 }
 
 QString chartThemeTooLarge(qint64 size)
@@ -369,10 +369,11 @@ ChartThemeRead chartThemeFromJsonText(const QByteArray& text)
         return chartThemeReadError(QString::fromLatin1(kThemeNotJsonText).arg(parseError.errorString()));
     if (!document.isObject())
         return chartThemeReadError(QString::fromLatin1(kThemeNotJsonText).arg(QLatin1String(kThemeNotObjectText)));
-    std::optional<ChartTheme> theme = chartThemeFromJson(document.object());
+    QJsonObject object = document.object();
+    std::optional<ChartTheme> theme = chartThemeFromJson(object);
     if (!theme)
-        return chartThemeReadError(QString::fromLatin1(kThemeFieldRefusedText));
-    return ChartThemeRead{std::move(theme), QString()};
+        return ChartThemeRead{std::nullopt, QString::fromLatin1(kThemeFieldRefusedText), std::move(object)};
+    return ChartThemeRead{std::move(theme), QString(), std::move(object)};
 }
 
 ChartThemeRead readChartThemeFile(const QString& path)

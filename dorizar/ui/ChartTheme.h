@@ -98,9 +98,12 @@ std::optional<ChartTheme> chartThemeFromJson(const QJsonObject& object);
 inline constexpr qint64 kMaxChartThemeJsonBytes = qint64(1) << 20;
 
 // A theme read from JSON text or a file: the theme, or an error text saying why not.
+// `object` is the top level whenever the text was a JSON object, even one whose fields
+// were refused, so a caller can check keys of its own (a file's kind) first.
 struct ChartThemeRead {
     std::optional<ChartTheme> theme;
     QString error;
+    QJsonObject object;
 };
 
 // Parses the text and reads the object with chartThemeFromJson; oversized text, text that

@@ -1,5 +1,6 @@
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
+#include "settings/ChartThemeEditor.h"
 #include "settings/SettingsDialog.h"
 
 #include "ui/UiPalette.h"
@@ -208,12 +209,12 @@ TEST_F(ChartThemePreferenceTest, PreferencesStoreAChangedChartThemeAndAnnounceIt
 {
     testing_support::settingsTestApp();
     SettingsDialog dialog;
-    EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("veltrane")) << "nothing stored: the house theme";
+    EXPECT_EQ(dialog.chartThemeEditor()->theme().id, QStringLiteral("veltrane")) << "nothing stored: the house theme";
     QList<ChartTheme> announced;
     QObject::connect(&dialog, &SettingsDialog::chartThemeChanged,
                      [&](const ChartTheme& theme) { announced.append(theme); });
 
-    dialog.setChartThemeId(QStringLiteral("crt"));
+    dialog.chartThemeEditor()->choosePreset(QStringLiteral("crt"));
     dialog.onAccept();
     EXPECT_EQ(QSettings().value(QLatin1String(kChartThemeKey)).toString(), QStringLiteral("crt"));
     ASSERT_EQ(announced.size(), 1);
@@ -236,12 +237,10 @@ TEST_F(ChartThemePreferenceTest, PreferencesKeepAStoredCustomTheme)
     settings.setValue(QLatin1String(kChartThemeCustomKey), customThemeJson(0xFF445566));
     settings.sync();
     SettingsDialog dialog;
-    EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("custom"));
+    EXPECT_EQ(dialog.chartThemeEditor()->theme().id, QStringLiteral("custom"));
+    EXPECT_EQ(dialog.chartThemeEditor()->theme().up, 0xFF445566u) << "the editor opens on the stored colours";
     dialog.onAccept();
     EXPECT_EQ(loadChartTheme().up, 0xFF445566u);
-
-    dialog.setChartThemeId(QStringLiteral("unknown"));
-    EXPECT_EQ(dialog.chartThemeId(), QStringLiteral("veltrane")) << "an unknown id shows the house theme";
 }
 
 } // namespace

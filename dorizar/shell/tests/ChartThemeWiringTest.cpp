@@ -5,6 +5,7 @@
 #include "dom/DomPalette.h"
 #include "dom/DomV2Window.h"
 #include "profiles/FootprintV2Window.h"
+#include "settings/ChartThemeEditor.h"
 #include "settings/Preferences.h"
 #include "settings/SettingsDialog.h"
 #include "ui/PanelChromeColors.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QSet>
 #include <QSettings>
+#include <QTimer>
 
 #include <memory>
 
@@ -138,6 +140,28 @@ TEST_F(ChartThemeWiringTest, ThemeChosenInPreferencesReachesThePanels)
     QObject::connect(&dialog, &SettingsDialog::chartThemeChanged, shell.get(), &MainShellWindow::applyChartThemeToAll);
     emit dialog.chartThemeChanged(*chartThemeForId(QStringLiteral("monochrome")));
     expectEveryPanelOn(QStringLiteral("monochrome"), "after Preferences");
+}
+
+TEST_F(ChartThemeWiringTest, ThemeAppliedInTheOpenPreferencesReachesThePanelsUntilCancel)
+{
+    startShellWithStoredTheme("veltrane");
+    openChartLikePanels();
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            ADD_FAILURE() << "Preferences is not showing";
+            return;
+        }
+        dialog->chartThemeEditor()->choosePreset(QStringLiteral("monochrome"));
+        dialog->previewChartTheme();
+        expectEveryPanelOn(QStringLiteral("monochrome"), "while previewed");
+        previewed = true;
+        dialog->reject();
+    });
+    shell->showPreferences(QStringLiteral("Appearance"));
+    EXPECT_TRUE(previewed);
+    expectEveryPanelOn(QStringLiteral("veltrane"), "after Cancel");
 }
 
 TEST_F(ChartThemeWiringTest, GridCellsMadeAfterAThemeChangeTakeIt)

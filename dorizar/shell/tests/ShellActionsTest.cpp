@@ -264,14 +264,15 @@ TEST_F(ShellActionsTest, ApplyingPreferencesGivesTheTickerItsSymbolsAgain)
 
 TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)
 {
-    QSettings().setValue(QLatin1String(kTextScaleKey), 1.6);
+    // A size the Appearance tab offers, which its OK stores as it is.
+    QSettings().setValue(QLatin1String(kTextScaleKey), 1.3);
     const QFont before = QApplication::font();
     QTimer::singleShot(0, [] {
         if (auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget()))
             dialog->onAccept();
     });
     shell->showPreferences(QString());
-    EXPECT_EQ(QApplication::font().pointSize(), 16);
+    EXPECT_EQ(QApplication::font().pointSize(), 13);
     QApplication::setFont(before);
 }
 

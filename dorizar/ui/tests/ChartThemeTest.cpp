@@ -177,6 +177,9 @@ TEST_F(ChartThemeTest, JsonTextGivesATheme_OrSaysWhyNot)
             EXPECT_TRUE(read.error.startsWith(QLatin1String(c.errorStart))) << c.name << ": " << read.error.toStdString();
     }
     EXPECT_EQ(chartThemeFromJsonText(R"({"up": "#FF00FF00"})").theme->up, 0xFF00FF00u);
+    const ChartThemeRead refused = chartThemeFromJsonText(R"({"kind": "k", "up": 65280})");
+    EXPECT_EQ(refused.object.value(QStringLiteral("kind")).toString(), QStringLiteral("k"))
+        << "a refused object is still handed back for the caller's own keys";
 }
 
 TEST_F(ChartThemeTest, ThemeFileIsReadWithinItsBoundAndLeftAlone)
