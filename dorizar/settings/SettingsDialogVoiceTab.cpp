@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSlider>
 #include <QStandardItemModel>
@@ -173,12 +174,22 @@ void setStatusColour(QLabel* label, const QColor& colour)
 QWidget* SettingsDialog::buildVoiceTab()
 {
     auto* page = new QWidget(tabs_);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 8, 0, 0);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 8, 0, 0);
+    // Four groups stand taller than the dialog's least height: they scroll, the Restore
+    // Defaults row below them does not.
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* groups = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(groups);
+    layout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(groups);
+    pageLayout->addWidget(scroll, 1);
     QString asrReason;
 
     QFormLayout* form = nullptr;
-    QGroupBox* commands = formGroup(page, kCommandsGroupTitle, &form);
+    QGroupBox* commands = formGroup(groups, kCommandsGroupTitle, &form);
     voiceEnabled_ = checkRow(form, commands, translateUtf8(kVoiceEnabledText));
     confirmSpoken_ = checkRow(form, commands, translateUtf8(kConfirmSpokenText));
     recognition_ = new QComboBox(commands);
@@ -225,7 +236,7 @@ QWidget* SettingsDialog::buildVoiceTab()
     form->addRow(settingsHintLabel(commands, kCommandsHint));
     layout->addWidget(commands, 0);
 
-    QGroupBox* handsFree = formGroup(page, kHandsFreeGroupTitle, &form);
+    QGroupBox* handsFree = formGroup(groups, kHandsFreeGroupTitle, &form);
     wakeWord_ = checkRow(form, handsFree, translateUtf8(kWakeWordText).arg(WakeWord::defaultPhrase()));
     form->addRow(settingsHintLabel(handsFree, kHandsFreeHint));
     if (!AsrEngine::isAvailable(&asrReason)) {
@@ -234,12 +245,12 @@ QWidget* SettingsDialog::buildVoiceTab()
     }
     layout->addWidget(handsFree, 0);
 
-    QGroupBox* assistant = formGroup(page, kAssistantGroupTitle, &form);
+    QGroupBox* assistant = formGroup(groups, kAssistantGroupTitle, &form);
     assistant_ = checkRow(form, assistant, translateUtf8(kAssistantText));
     form->addRow(settingsHintLabel(assistant, kAssistantHint));
     layout->addWidget(assistant, 0);
 
-    QGroupBox* squawk = formGroup(page, kSquawkGroupTitle, &form);
+    QGroupBox* squawk = formGroup(groups, kSquawkGroupTitle, &form);
     squawkEnabled_ = checkRow(form, squawk, translateUtf8(kSquawkEnabledText));
     squawkP0_ = checkRow(form, squawk, translateUtf8(kP0Text));
     squawkP1_ = checkRow(form, squawk, translateUtf8(kP1Text));
