@@ -1,6 +1,5 @@
 #include "settings/SettingsDialog.h"
 
-#include "audio/SoundEngine.h"
 #include "audio/SoundSettingsKeys.h"
 #include "services/CrashUploader.h"
 #include "services/DiscordPresence.h"
@@ -17,18 +16,15 @@
 #include "voice/LlmModelSync.h"
 #include "voice/NeuralTtsVoice.h"
 #include "voice/SquawkEngine.h"
-#include "voice/VoiceCapture.h"
 #include "voice/WakeWord.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>

@@ -112,13 +112,6 @@ QTableWidgetItem* checkItem(bool checked)
     return item;
 }
 
-QTableWidgetItem* readOnlyItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
 // A row is a mixer row exactly when its check item carries a category key.
 QString categoryOfRow(const QTableWidget* table, int row)
 {
@@ -175,9 +168,8 @@ void measureGains(QList<PendingGain> pending, std::function<void()> landed)
 
 QWidget* SettingsDialog::buildAudioTab()
 {
-    auto* page = new QWidget(tabs_);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 8, 0, 0);
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = settingsBoxPage(tabs_, &layout);
 
     auto* form = new QFormLayout;
     soundsEnabled_ = new QCheckBox(translateUtf8(kEnableSoundsText), page);
@@ -266,12 +258,12 @@ QWidget* SettingsDialog::buildAudioTab()
             check->setData(Qt::UserRole, event);
             soundTable_->setItem(row, kOnColumn, check);
             QTableWidgetItem* name =
-                readOnlyItem(QLatin1String(kEventIndent) + QString::fromUtf8(soundEventLabel(event)));
+                settingsReadOnlyItem(QLatin1String(kEventIndent) + QString::fromUtf8(soundEventLabel(event)));
             if (!soundEventHasTone(event))
                 name->setToolTip(translateUtf8(kNoBuiltInCueTip));
             soundTable_->setItem(row, kEventColumn, name);
             soundTable_->setItem(row, kFileColumn,
-                                 readOnlyItem(settings.value(soundEventSettingKey(eventKey, kFileField)).toString()));
+                                 settingsReadOnlyItem(settings.value(soundEventSettingKey(eventKey, kFileField)).toString()));
             auto* preview = new QPushButton(QString::fromUtf8(kPreviewText), soundTable_);
             preview->setFixedWidth(30);
             soundTable_->setCellWidget(row, kPreviewColumn, preview);

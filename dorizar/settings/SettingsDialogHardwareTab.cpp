@@ -88,20 +88,12 @@ SettingsMidiDeck* installedDeck()
     return services ? services->midiDeck() : nullptr;
 }
 
-QTableWidgetItem* padItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
 } // namespace
 
 QWidget* SettingsDialog::buildHardwareTab()
 {
-    auto* page = new QWidget(tabs_);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 8, 0, 0);
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = settingsBoxPage(tabs_, &layout);
 
     auto* form = new QFormLayout;
     midiListen_ = new QCheckBox(translateUtf8(kListenText), page);
@@ -247,19 +239,19 @@ void SettingsDialog::refreshMidiPadTable()
     const QColor accent = uiPalette().accent;
     for (int row = 0; row < pads.size(); ++row) {
         const SettingsMidiDeck::Pad& pad = pads.at(row);
-        QTableWidgetItem* control = padItem(pad.displayText);
+        QTableWidgetItem* control = settingsReadOnlyItem(pad.displayText);
         control->setData(Qt::UserRole, pad.token);
         midiPads_->setItem(row, 0, control);
-        QTableWidgetItem* role = padItem(QLatin1String(pad.deadMan ? kDeadManRole : kCommandRole));
+        QTableWidgetItem* role = settingsReadOnlyItem(QLatin1String(pad.deadMan ? kDeadManRole : kCommandRole));
         if (pad.deadMan)
             role->setForeground(accent);
         midiPads_->setItem(row, 1, role);
         QTableWidgetItem* does = nullptr;
         if (pad.deadMan) {
-            does = padItem(QLatin1String(kDeadManDoes));
+            does = settingsReadOnlyItem(QLatin1String(kDeadManDoes));
         } else {
             const auto title = titles.constFind(pad.command);
-            does = padItem(title != titles.cend() ? *title : QString::fromUtf8(kUnknownCommand).arg(pad.command));
+            does = settingsReadOnlyItem(title != titles.cend() ? *title : QString::fromUtf8(kUnknownCommand).arg(pad.command));
             if (deck->isTradeCommand(pad.command)) {
                 does->setForeground(accent);
                 does->setToolTip(translateUtf8(kTradeCommandTip));

@@ -41,20 +41,12 @@ QString hotkeyKey(const QString& commandId)
     return QString::fromLatin1(kHotkeyKeyPattern).arg(commandId);
 }
 
-QTableWidgetItem* fixedItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    return item;
-}
-
 } // namespace
 
 QWidget* SettingsDialog::buildHotkeysTab()
 {
-    auto* page = new QWidget(tabs_);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 8, 0, 0);
+    QVBoxLayout* layout = nullptr;
+    QWidget* page = settingsBoxPage(tabs_, &layout);
     layout->addWidget(settingsHintLabel(page, kHotkeysHint));
 
     hotkeysTable_ = new QTableWidget(0, 3, page);
@@ -76,10 +68,10 @@ QWidget* SettingsDialog::buildHotkeysTab()
     hotkeysTable_->setRowCount(int(commands.size()));
     for (int row = 0; row < commands.size(); ++row) {
         const SettingsCommand& command = commands.at(row);
-        QTableWidgetItem* title = fixedItem(command.title);
+        QTableWidgetItem* title = settingsReadOnlyItem(command.title);
         title->setData(Qt::UserRole, command.id);
         hotkeysTable_->setItem(row, kCommandColumn, title);
-        hotkeysTable_->setItem(row, kCategoryColumn, fixedItem(command.category));
+        hotkeysTable_->setItem(row, kCategoryColumn, settingsReadOnlyItem(command.category));
         const QString key = hotkeyKey(command.id);
         // Shown as stored: a hand-written form stays until the cell is edited.
         const QString shown = settings.contains(key) ? settings.value(key).toString() : command.shortcut;

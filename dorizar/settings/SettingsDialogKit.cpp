@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QTableWidgetItem>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -42,6 +44,21 @@ QLabel* settingsHintLabel(QWidget* parent, const char* phrase)
     label->setWordWrap(true);
     label->setTextFormat(Qt::RichText);
     return label;
+}
+
+QWidget* settingsBoxPage(QWidget* tabs, QVBoxLayout** layout)
+{
+    auto* page = new QWidget(tabs);
+    *layout = new QVBoxLayout(page);
+    (*layout)->setContentsMargins(0, 8, 0, 0);
+    return page;
+}
+
+QTableWidgetItem* settingsReadOnlyItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return item;
 }
 
 void selectComboData(QComboBox* box, const QVariant& data)

@@ -8,6 +8,8 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QTableWidgetItem;
+class QVBoxLayout;
 class QWidget;
 
 namespace veltrane {
@@ -20,6 +22,10 @@ QCheckBox* settingsSpanningCheck(QFormLayout* form, QWidget* page, const char* t
 QLabel* settingsWrappedLabel(QWidget* parent);
 // A word-wrapped hint: the translated "<small style='color:%1'>…" phrase in the muted colour.
 QLabel* settingsHintLabel(QWidget* parent, const char* phrase);
+// A tab page whose vertical layout (returned in `layout`) starts 8 px below the tab bar.
+QWidget* settingsBoxPage(QWidget* tabs, QVBoxLayout** layout);
+// A table cell that can be selected but not edited or checked.
+QTableWidgetItem* settingsReadOnlyItem(const QString& text);
 // The first item with that data, else item 0.
 void selectComboData(QComboBox* box, const QVariant& data);
 

@@ -173,9 +173,8 @@ void setStatusColour(QLabel* label, const QColor& colour)
 
 QWidget* SettingsDialog::buildVoiceTab()
 {
-    auto* page = new QWidget(tabs_);
-    auto* pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 8, 0, 0);
+    QVBoxLayout* pageLayout = nullptr;
+    QWidget* page = settingsBoxPage(tabs_, &pageLayout);
     // Four groups stand taller than the dialog's least height: they scroll, the Restore
     // Defaults row below them does not.
     auto* scroll = new QScrollArea(page);
