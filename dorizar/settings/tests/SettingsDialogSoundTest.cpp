@@ -305,6 +305,23 @@ TEST_F(SettingsDialogSoundTest, OnlyAnEventsFileCellOpensTheFilePicker)
     EXPECT_FALSE(has("audio/event/order_fill/file")) << "nothing is stored before OK";
 }
 
+TEST_F(SettingsDialogSoundTest, AGoneDeviceShowsSystemDefaultAndOnlyAPickChangesIt)
+{
+    QSettings().setValue(QStringLiteral("audio/output_device"), QStringLiteral("Gone Speaker"));
+    SoundEngine::instance().reloadSettings();
+    SettingsDialog dialog;
+    EXPECT_EQ(dialog.outputDeviceCombo()->currentIndex(), 0);
+    dialog.onAccept();
+    EXPECT_EQ(stored("audio/output_device"), QStringLiteral("Gone Speaker")) << "OK does not store the device";
+
+    SettingsDialog picking;
+    picking.onOutputDeviceActivated(0);
+    EXPECT_TRUE(has("audio/output_device"));
+    EXPECT_EQ(stored("audio/output_device"), QString()) << "system default is stored empty, at once";
+    picking.reject();
+    EXPECT_EQ(stored("audio/output_device"), QString()) << "a pick without a preview stays after Cancel";
+}
+
 TEST_F(SettingsDialogSoundTest, OkStoresTheFolderAndClearEmptiesIt)
 {
     QSettings().setValue(QStringLiteral("audio/folder"), QStringLiteral("/tmp/old-sounds"));
