@@ -1,5 +1,5 @@
 // Keys the Preferences dialog edits whose readers live in areas built above the settings
-// (the local feed, the shell's opening layout and order routing). Spelled here once.
+// (the local feed, the shell's opening layout, order routing and voice). Spelled here once.
 #pragma once
 
 namespace veltrane {
@@ -24,5 +24,13 @@ inline constexpr char kRiskVitalsEnabledKey[] = "risk/vitals_enabled";
 inline constexpr char kRiskMaxOrderQtyKey[] = "risk/max_order_qty";
 inline constexpr char kRiskMaxPositionQtyKey[] = "risk/max_position_qty";
 inline constexpr char kRiskCommissionScheduleKey[] = "risk/commission_schedule";
+
+// The Voice tab's push-to-talk group, read by the shell's voice wiring.
+inline constexpr char kVoiceEnabledKey[] = "voice/enabled";
+inline constexpr char kVoiceConfirmSpokenKey[] = "voice/confirm_spoken";
+inline constexpr char kVoiceEngineKey[] = "voice/engine";
+inline constexpr char kVoicePushToTalkKey[] = "voice/push_to_talk_key";
+inline constexpr char kVoiceTradeVerbsKey[] = "voice/trade_verbs_enabled";
+inline constexpr char kVoiceConfidenceKey[] = "voice/confidence_threshold";
 
 } // namespace veltrane

@@ -1,6 +1,5 @@
 #include "settings/SettingsDialog.h"
 
-#include "audio/SoundEngine.h"
 #include "audio/SoundSettingsKeys.h"
 #include "services/CrashUploader.h"
 #include "services/DiscordPresence.h"
@@ -8,6 +7,7 @@
 #include "settings/DisplayZone.h"
 #include "settings/PreferenceKeys.h"
 #include "settings/Preferences.h"
+#include "settings/SettingsDialogKit.h"
 #include "settings/SettingsServices.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -16,18 +16,15 @@
 #include "voice/LlmModelSync.h"
 #include "voice/NeuralTtsVoice.h"
 #include "voice/SquawkEngine.h"
-#include "voice/VoiceCapture.h"
 #include "voice/WakeWord.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -164,82 +161,8 @@ constexpr char kCommissionTip[] =
 constexpr char kCommissionNote[] = "Cost per contract, per side. Broker-reported commissions always win; anything "
                                    "unlisted is journaled as unknown, never as free.";
 
-// Audio tab.
-constexpr char kSoundFolderLabel[] = "Sound folder:";
-constexpr char kSoundFolderPlaceholder[] = "optional — folder with <event>.wav files";
-constexpr char kSoundFolderBrowseText[] = "Browse…";
-constexpr char kSoundFolderClearText[] = "Clear";
-constexpr char kSoundFolderDialogTitle[] = "Sound folder";
-constexpr char kSoundEventHeader[] = "Event";
-constexpr char kSoundPreviewText[] = "›";
-constexpr char kAudioKeyPrefix[] = "audio/";
-constexpr char kAudioAmbientPersistKey[] = "audio/ambient_persist";
-
-// Voice tab. The keys the tab's later rows edit; their readers are in the voice area and
-// the shell.
-constexpr char kVoiceEnabledKey[] = "voice/enabled";
-constexpr char kVoiceConfirmSpokenKey[] = "voice/confirm_spoken";
-constexpr char kVoiceEngineKey[] = "voice/engine";
-constexpr char kVoicePushToTalkKey[] = "voice/push_to_talk_key";
-constexpr char kVoiceTradeVerbsKey[] = "voice/trade_verbs_enabled";
-constexpr char kVoiceConfidenceKey[] = "voice/confidence_threshold";
-constexpr char kMicrophoneLabel[] = "Microphone";
-constexpr char kDefaultMicSuffix[] = " (default)";
-constexpr char kSquawkGroupTitle[] = "Squawk callouts";
-constexpr char kSpeechEngineLabel[] = "Speech engine:";
-struct SpeechEngineItem {
-    const char* data;
-    const char* text;
-};
-constexpr char kAutoSpeechEngine[] = "auto";
-constexpr SpeechEngineItem kSpeechEngineItems[] = {
-    {kAutoSpeechEngine, "Auto (neural when installed, else Windows SAPI)"},
-    {"neural", "Neural — local model (helper process)"},
-    {"sapi", "Windows SAPI"},
-};
-constexpr char kActiveVoiceLabel[] = "Active voice:";
-constexpr char kTestVoiceText[] = "Hear the ship ›";
-constexpr char kTestVoiceTip[] =
-    "Speak a test line through the selected speech engine + voice (uses your current, unsaved pick).";
-constexpr char kTestVoiceLine[] = "All systems nominal.";
-constexpr char kVoiceUnavailableText[] = "Voice unavailable — %1";
-constexpr char kNoSpeechVoiceText[] = "no speech voice";
-constexpr char kAutoSilentText[] = "%1 — with Auto and no neural model installed the squawk stays silent; install "
-                                   "the model or pick Windows SAPI";
-constexpr char kSquawkKeyPrefix[] = "squawk/";
-constexpr char kStatusStyle[] = "color:%1";
-
 // Appearance tab; its rows are built in SettingsDialogAppearanceTab.cpp.
 constexpr char kThemePrefKey[] = "prefs/theme";
-
-QFormLayout* formOf(QWidget* page)
-{
-    auto* form = new QFormLayout(page);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    return form;
-}
-
-QCheckBox* spanningCheck(QFormLayout* form, QWidget* page, const char* text, const char* tip = nullptr)
-{
-    auto* box = new QCheckBox(translateUtf8(text), page);
-    if (tip)
-        box->setToolTip(translateUtf8(tip));
-    form->addRow(box);
-    return box;
-}
-
-QLabel* wrappedLabel(QWidget* page)
-{
-    auto* label = new QLabel(page);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-void selectData(QComboBox* box, const QVariant& data)
-{
-    box->setCurrentIndex(std::max(0, box->findData(data)));
-}
 
 // The stored keys of one group ("audio/", case-sensitive prefix).
 QStringList storedKeysWithPrefix(const QSettings& settings, const char* prefix)
@@ -299,7 +222,7 @@ QStringList settingsKeysOfTab(int tab)
                 QLatin1String(kRiskCommissionScheduleKey)};
     case SettingsDialog::AudioTab:
         return {QLatin1String(kAudioEnabledKey), QLatin1String(kAudioMasterVolumeKey), QLatin1String(kAudioFolderKey),
-                QLatin1String(kAudioAmbientPersistKey)};
+                QLatin1String(kAudioEngineRoomPersistKey)};
     case SettingsDialog::VoiceTab:
         return {QLatin1String(kVoiceEnabledKey),
                 QLatin1String(kVoiceConfirmSpokenKey),
@@ -331,12 +254,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     tabs_ = new QTabWidget(this);
-    QWidget* pages[TabCount] = {buildGeneralTab(), buildRiskTab(),       buildAudioTab(),
-                                buildVoiceTab(),   buildAppearanceTab(), new QWidget(tabs_),
-                                new QWidget(tabs_)};
-    // The Hotkeys and Hardware rows come with their tabs; the pages are there already.
-    new QVBoxLayout(pages[HotkeysTab]);
-    new QVBoxLayout(pages[HardwareTab]);
+    QWidget* pages[TabCount] = {buildGeneralTab(), buildRiskTab(),       buildAudioTab(),  buildVoiceTab(),
+                                buildAppearanceTab(), buildHotkeysTab(), buildHardwareTab()};
     for (int tab = 0; tab < TabCount; ++tab)
         tabs_->addTab(pages[tab], translateUtf8(kTabTitles[tab]));
 
@@ -399,10 +318,10 @@ void SettingsDialog::addRestoreDefaultsRows()
 QWidget* SettingsDialog::buildGeneralTab()
 {
     auto* page = new QWidget(tabs_);
-    QFormLayout* form = formOf(page);
-    alertAudio_ = spanningCheck(form, page, kAlertAudioText);
-    alertPopFront_ = spanningCheck(form, page, kAlertPopFrontText);
-    autoOpenChart_ = spanningCheck(form, page, kAutoOpenChartText);
+    QFormLayout* form = settingsFormOf(page);
+    alertAudio_ = settingsSpanningCheck(form, page, kAlertAudioText);
+    alertPopFront_ = settingsSpanningCheck(form, page, kAlertPopFrontText);
+    autoOpenChart_ = settingsSpanningCheck(form, page, kAutoOpenChartText);
 
     openingLayout_ = new QComboBox(page);
     openingLayout_->addItem(translateUtf8(kRestoreLastLayoutText), QString());
@@ -445,9 +364,9 @@ QWidget* SettingsDialog::buildGeneralTab()
         zoneMessage_->hide();
     });
 
-    crashUpload_ = spanningCheck(form, page, kCrashUploadText, kCrashUploadTip);
-    presenceEnabled_ = spanningCheck(form, page, kPresenceEnabledText, kPresenceEnabledTip);
-    presenceContext_ = spanningCheck(form, page, kPresenceContextText, kPresenceContextTip);
+    crashUpload_ = settingsSpanningCheck(form, page, kCrashUploadText, kCrashUploadTip);
+    presenceEnabled_ = settingsSpanningCheck(form, page, kPresenceEnabledText, kPresenceEnabledTip);
+    presenceContext_ = settingsSpanningCheck(form, page, kPresenceContextText, kPresenceContextTip);
     presenceContext_->setEnabled(false);
     connect(presenceEnabled_, &QCheckBox::toggled, presenceContext_, &QWidget::setEnabled);
     // Without an application id presence can never connect: say so instead of offering it.
@@ -457,12 +376,12 @@ QWidget* SettingsDialog::buildGeneralTab()
         presenceEnabled_->setText(translateUtf8(kPresenceEnabledText) + QLatin1String(kPresenceUnavailableSuffix));
     }
 
-    localFeed_ = spanningCheck(form, page, kLocalFeedText, kLocalFeedTip);
+    localFeed_ = settingsSpanningCheck(form, page, kLocalFeedText, kLocalFeedTip);
     localFeedPort_ = new QSpinBox(page);
     localFeedPort_->setRange(kLocalFeedPortMin, kLocalFeedPortMax);
     localFeedPort_->setToolTip(translateUtf8(kLocalFeedPortTip));
     form->addRow(translateUtf8(kLocalFeedPortLabel), localFeedPort_);
-    localFeedStatus_ = wrappedLabel(page);
+    localFeedStatus_ = settingsWrappedLabel(page);
     form->addRow(QString(), localFeedStatus_);
     connect(localFeed_, &QCheckBox::toggled, localFeedPort_, &QWidget::setEnabled);
     if (const SettingsServices* services = settingsServices()) {
@@ -473,12 +392,12 @@ QWidget* SettingsDialog::buildGeneralTab()
         });
     }
 
-    webhook_ = spanningCheck(form, page, kWebhookText, kWebhookTip);
+    webhook_ = settingsSpanningCheck(form, page, kWebhookText, kWebhookTip);
     webhookUrl_ = new QLineEdit(page);
     webhookUrl_->setPlaceholderText(QLatin1String(kWebhookUrlPlaceholder));
     webhookUrl_->setToolTip(translateUtf8(kWebhookUrlTip));
     form->addRow(translateUtf8(kWebhookUrlLabel), webhookUrl_);
-    webhookMessage_ = wrappedLabel(page);
+    webhookMessage_ = settingsWrappedLabel(page);
     webhookMessage_->setStyleSheet(QLatin1String(kZoneMessageStyle));
     webhookMessage_->hide();
     form->addRow(QString(), webhookMessage_);
@@ -522,7 +441,7 @@ void SettingsDialog::loadGeneralTab()
     newsRefresh_->setValue(
         prefValue(settings, QLatin1String(kNewsRefreshSecsKey), kDefaultNewsRefreshSecs).toInt());
 
-    selectData(zoneMode_, displayTzMode());
+    selectComboData(zoneMode_, displayTzMode());
     zoneIana_->setText(displayTzIana());
     zoneIana_->setEnabled(zoneMode_->currentData().toString() == QLatin1String(kDisplayTzModeCustom));
 
@@ -596,7 +515,7 @@ void SettingsDialog::saveGeneralTail(QSettings& settings) const
 QWidget* SettingsDialog::buildRiskTab()
 {
     auto* page = new QWidget(tabs_);
-    QFormLayout* form = formOf(page);
+    QFormLayout* form = settingsFormOf(page);
     dailyLossLimit_ = new QDoubleSpinBox(page);
     dailyLossLimit_->setRange(0.0, kDailyLossLimitMax);
     dailyLossLimit_->setDecimals(2);
@@ -604,9 +523,9 @@ QWidget* SettingsDialog::buildRiskTab()
     dailyLossLimit_->setPrefix(QLatin1String(kDollarPrefix));
     dailyLossLimit_->setToolTip(translateUtf8(kDailyLossLimitTip));
     form->addRow(translateUtf8(kDailyLossLimitLabel), dailyLossLimit_);
-    lockout_ = spanningCheck(form, page, kLockoutText);
-    autoFlatten_ = spanningCheck(form, page, kAutoFlattenText);
-    vitals_ = spanningCheck(form, page, kVitalsText, kVitalsTip);
+    lockout_ = settingsSpanningCheck(form, page, kLockoutText);
+    autoFlatten_ = settingsSpanningCheck(form, page, kAutoFlattenText);
+    vitals_ = settingsSpanningCheck(form, page, kVitalsText, kVitalsTip);
     const auto capBox = [&](const char* label, const char* tip) {
         auto* box = new QSpinBox(page);
         box->setRange(0, kRiskCapMax);
@@ -622,7 +541,7 @@ QWidget* SettingsDialog::buildRiskTab()
     commissionSchedule_->setPlaceholderText(translateUtf8(kCommissionPlaceholder));
     commissionSchedule_->setToolTip(translateUtf8(kCommissionTip));
     form->addRow(translateUtf8(kCommissionLabel), commissionSchedule_);
-    QLabel* note = wrappedLabel(page);
+    QLabel* note = settingsWrappedLabel(page);
     note->setText(translateUtf8(kCommissionNote));
     form->addRow(QString(), note);
     return page;
@@ -654,226 +573,35 @@ void SettingsDialog::saveRisk(QSettings& settings) const
     settings.setValue(QLatin1String(kRiskCommissionScheduleKey), commissionSchedule_->toPlainText());
 }
 
-// -- Audio --
+// -- the frame --
 
-QWidget* SettingsDialog::buildAudioTab()
+void SettingsDialog::takeSnapshot(SettingsSnapshot& snapshot, const char* prefix)
 {
-    auto* page = new QWidget(tabs_);
-    auto* layout = new QVBoxLayout(page);
-    auto* form = new QFormLayout;
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    soundFolder_ = new QLineEdit(page);
-    soundFolder_->setObjectName(QStringLiteral("soundFolder"));
-    soundFolder_->setReadOnly(true);
-    soundFolder_->setPlaceholderText(translateUtf8(kSoundFolderPlaceholder));
-    auto* browse = new QPushButton(translateUtf8(kSoundFolderBrowseText), page);
-    auto* clear = new QPushButton(translateUtf8(kSoundFolderClearText), page);
-    row->addWidget(soundFolder_, 1);
-    row->addWidget(browse);
-    row->addWidget(clear);
-    form->addRow(translateUtf8(kSoundFolderLabel), row);
-    layout->addLayout(form);
-    connect(browse, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, translateUtf8(kSoundFolderDialogTitle),
-                                                                 soundFolder_->text(), QFileDialog::ShowDirsOnly);
-        if (!folder.isEmpty())
-            soundFolder_->setText(folder);
-    });
-    connect(clear, &QPushButton::clicked, soundFolder_, &QLineEdit::clear);
-
-    auto* table = new QTableWidget(0, 2, page);
-    table->setObjectName(QStringLiteral("soundTable"));
-    table->setHorizontalHeaderLabels({translateUtf8(kSoundEventHeader), QString()});
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    table->setColumnWidth(1, 36);
-    for (int event = 0; event < kSoundEventCount; ++event) {
-        if (!isWiredSoundEvent(event))
-            continue;
-        const int r = table->rowCount();
-        table->insertRow(r);
-        auto* label = new QTableWidgetItem(QString::fromUtf8(soundEventLabel(event)));
-        label->setData(Qt::UserRole, event);
-        table->setItem(r, 0, label);
-        auto* preview = new QPushButton(QString::fromUtf8(kSoundPreviewText), table);
-        preview->setFixedWidth(30);
-        table->setCellWidget(r, 1, preview);
-        connect(preview, &QPushButton::clicked, this, [this, event] { previewSoundEvent(event); });
-    }
-    layout->addWidget(table, 1);
-    return page;
-}
-
-void SettingsDialog::loadAudioTab()
-{
-    soundFolder_->setText(QSettings().value(QLatin1String(kAudioFolderKey)).toString());
-}
-
-void SettingsDialog::saveAudioTab(QSettings& settings) const
-{
-    settings.setValue(QLatin1String(kAudioFolderKey), soundFolder_->text());
-    SoundEngine::instance().reloadSettings();
-}
-
-void SettingsDialog::previewSoundEvent(int event)
-{
-    // The audition plays what the tab shows; Cancel takes the stored group back.
-    snapshotAudioSettings();
-    QSettings settings;
-    saveAudioTab(settings);
-    SoundEngine::instance().previewEvent(event);
-}
-
-namespace {
-
-void takeSnapshot(QHash<QString, QVariant>& values, bool& taken, const char* prefix)
-{
-    if (taken)
+    if (snapshot.taken)
         return;
-    taken = true;
-    values.clear();
+    snapshot.taken = true;
+    snapshot.values.clear();
     const QSettings settings;
     for (const QString& key : storedKeysWithPrefix(settings, prefix))
-        values.insert(key, settings.value(key));
+        snapshot.values.insert(key, settings.value(key));
 }
 
-// False when nothing was taken.
-bool writeSnapshotBack(QHash<QString, QVariant>& values, bool& taken, const char* prefix)
+bool SettingsDialog::writeSnapshotBack(SettingsSnapshot& snapshot, const char* prefix)
 {
-    if (!taken)
+    if (!snapshot.taken)
         return false;
-    taken = false;
+    snapshot.taken = false;
     QSettings settings;
     for (const QString& key : storedKeysWithPrefix(settings, prefix)) {
-        if (!values.contains(key))
+        if (!snapshot.values.contains(key))
             settings.remove(key);
     }
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
+    for (auto it = snapshot.values.cbegin(); it != snapshot.values.cend(); ++it)
         settings.setValue(it.key(), it.value());
     settings.sync();
-    values.clear();
+    snapshot.values.clear();
     return true;
 }
-
-} // namespace
-
-void SettingsDialog::snapshotAudioSettings()
-{
-    takeSnapshot(audioSnapshot_.values, audioSnapshot_.taken, kAudioKeyPrefix);
-}
-
-void SettingsDialog::revertAudioSettings()
-{
-    if (writeSnapshotBack(audioSnapshot_.values, audioSnapshot_.taken, kAudioKeyPrefix))
-        SoundEngine::instance().reloadSettings();
-}
-
-// -- Voice --
-
-QWidget* SettingsDialog::buildVoiceTab()
-{
-    auto* page = new QWidget(tabs_);
-    auto* layout = new QVBoxLayout(page);
-    auto* form = new QFormLayout;
-    microphone_ = new QComboBox(page);
-    microphone_->addItem(translateUtf8(kVoiceSystemDefaultDevice), QString());
-    for (const VoiceInputDevice& device : VoiceCapture::inputDeviceNames())
-        microphone_->addItem(device.isDefault ? device.label + QLatin1String(kDefaultMicSuffix) : device.label, device.name);
-    // Read once, here: a stored device that is gone shows "System default" and is stored so at OK.
-    const QString stored = QSettings().value(QLatin1String(kVoiceInputDeviceKey)).toString();
-    if (!stored.isEmpty()) {
-        for (int i = microphone_->count() - 1; i > 0; --i) {
-            if (microphone_->itemData(i).toString() == stored) {
-                microphone_->setCurrentIndex(i);
-                break;
-            }
-        }
-    }
-    form->addRow(translateUtf8(kMicrophoneLabel), microphone_);
-    layout->addLayout(form);
-
-    auto* squawk = new QGroupBox(translateUtf8(kSquawkGroupTitle), page);
-    auto* squawkForm = new QFormLayout(squawk);
-    speechEngine_ = new QComboBox(squawk);
-    speechEngine_->setObjectName(QStringLiteral("squawkSpeechEngine"));
-    for (const SpeechEngineItem& item : kSpeechEngineItems)
-        speechEngine_->addItem(translateUtf8(item.text), QString::fromLatin1(item.data));
-    squawkForm->addRow(translateUtf8(kSpeechEngineLabel), speechEngine_);
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setContentsMargins(0, 0, 0, 0);
-    voiceStatus_ = wrappedLabel(squawk);
-    voiceStatus_->setObjectName(QStringLiteral("squawkVoiceStatus"));
-    statusRow->addWidget(voiceStatus_, 1);
-    auto* test = new QPushButton(translateUtf8(kTestVoiceText), squawk);
-    test->setObjectName(QStringLiteral("squawkVoiceTest"));
-    test->setToolTip(translateUtf8(kTestVoiceTip));
-    statusRow->addWidget(test);
-    squawkForm->addRow(translateUtf8(kActiveVoiceLabel), statusRow);
-    connect(test, &QPushButton::clicked, this, &SettingsDialog::onTestVoice);
-    layout->addWidget(squawk);
-    layout->addStretch(1);
-    return page;
-}
-
-void SettingsDialog::loadVoiceTab()
-{
-    const QSettings settings;
-    const QString engine =
-        prefValue(settings, QLatin1String(SquawkEngine::kVoiceKey), QLatin1String(kAutoSpeechEngine)).toString();
-    selectData(speechEngine_, engine);
-    voiceStatus_->setText(SquawkEngine::instance().voiceStatus());
-    voiceStatus_->setStyleSheet(QLatin1String(kStatusStyle).arg(uiPalette().textMuted.name()));
-}
-
-void SettingsDialog::saveVoiceKeys(QSettings& settings) const
-{
-    settings.setValue(QLatin1String(kVoiceInputDeviceKey), microphone_->currentData().toString());
-}
-
-void SettingsDialog::saveSquawkSettings(QSettings& settings) const
-{
-    settings.setValue(QLatin1String(SquawkEngine::kVoiceKey), speechEngine_->currentData().toString());
-}
-
-void SettingsDialog::snapshotSquawkSettings()
-{
-    takeSnapshot(squawkSnapshot_.values, squawkSnapshot_.taken, kSquawkKeyPrefix);
-}
-
-void SettingsDialog::revertSquawkSettings()
-{
-    if (writeSnapshotBack(squawkSnapshot_.values, squawkSnapshot_.taken, kSquawkKeyPrefix))
-        SquawkEngine::instance().reloadSettings();
-}
-
-void SettingsDialog::onTestVoice()
-{
-    snapshotSquawkSettings();
-    {
-        QSettings settings;
-        saveSquawkSettings(settings);
-    }
-    SquawkEngine& squawk = SquawkEngine::instance();
-    squawk.reloadSettings();
-    QString reason;
-    if (squawk.testSpeak(translateUtf8(kTestVoiceLine), &reason)) {
-        voiceStatus_->setText(squawk.voiceStatus());
-        voiceStatus_->setStyleSheet(QLatin1String(kStatusStyle).arg(uiPalette().textMuted.name()));
-        return;
-    }
-    if (reason.isEmpty())
-        reason = translateUtf8(kNoSpeechVoiceText);
-    // Auto speaks through the neural model; without it the call-outs go unheard as well.
-    if (speechEngine_->currentData().toString() == QLatin1String(kAutoSpeechEngine) && !neuralHelperCheck(nullptr))
-        reason = translateUtf8(kAutoSilentText).arg(reason);
-    voiceStatus_->setText(translateUtf8(kVoiceUnavailableText).arg(reason));
-    voiceStatus_->setStyleSheet(QLatin1String(kStatusStyle).arg(uiPalette().negative.name()));
-}
-
-// -- the frame --
 
 void SettingsDialog::loadAll()
 {
@@ -1014,6 +742,7 @@ void SettingsDialog::onAccept()
         saveRisk(settings);
         saveGeneralTail(settings);
         saveAppearanceHead(settings);
+        saveHotkeys(settings);
         saveAudioTab(settings);
         audioSnapshot_ = SettingsSnapshot{};
         saveVoiceKeys(settings);

@@ -18,6 +18,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
+class QKeySequenceEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,6 +27,8 @@ class QSettings;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
 
 namespace veltrane {
 
@@ -96,6 +99,18 @@ public:
     QSpinBox* maxPositionQtyBox() const { return maxPositionQty_; }
     QPlainTextEdit* commissionScheduleEdit() const { return commissionSchedule_; }
 
+    // Audio tab.
+    QTableWidget* soundTable() const { return soundTable_; }
+    QComboBox* outputDeviceCombo() const { return outputDeviceCombo_; }
+    // Saves the whole tab, then auditions the row's event once its new files are measured.
+    void previewSoundRow(int row);
+    // Drops every own cue file and the sound folder at once; enables and volumes stay.
+    void useBuiltInSounds();
+    void pickSoundFile(QTableWidgetItem* item);
+    void onOutputDeviceActivated(int index);
+    // Test seam for the file choosers: (title, start, filter) gives the chosen path.
+    std::function<QString(const QString&, const QString&, const QString&)> chooseSoundPath;
+
     // Voice tab: "System default" (empty data) and the capture devices by name.
     QComboBox* microphoneBox() const { return microphone_; }
 
@@ -119,6 +134,18 @@ public:
         chooseThemeFilePath;
     // Stand-in for the theme file's one-button messages; unset shows the real prompt.
     std::function<void(const QString& title, const QString& text)> infoPrompt;
+    // Hotkeys tab: command, category and shortcut per registered command.
+    QTableWidget* hotkeysTable() const { return hotkeysTable_; }
+    void onHotkeyCellChanged(QTableWidgetItem* item);
+
+    // Hardware tab, over the MIDI deck of the installed services.
+    QLabel* midiStatusLabel() const { return midiStatus_; }
+    QTableWidget* midiPadTable() const { return midiPads_; }
+    QComboBox* midiCommandBox() const { return midiCommand_; }
+    QComboBox* midiDeviceBox() const { return midiDevice_; }
+    QPushButton* midiLearnButton() const { return midiLearn_; }
+    void refreshMidiStatus();
+    void refreshMidiPadTable();
 
 signals:
     // After OK, and after the Voice tab's defaults are restored.
@@ -143,6 +170,8 @@ private:
     QWidget* buildAudioTab();
     QWidget* buildVoiceTab();
     QWidget* buildAppearanceTab();
+    QWidget* buildHotkeysTab();
+    QWidget* buildHardwareTab();
     void addRestoreDefaultsRows();
 
     // False (with the message shown on General) while OK must not write.
@@ -161,14 +190,32 @@ private:
     void showThemeFileMessage(const char* title, const QString& text);
     void setThemeFileButtonsEnabled(bool enabled);
 
-    void saveAudioTab(QSettings& settings) const;
+    static void takeSnapshot(SettingsSnapshot& snapshot, const char* prefix);
+    // False when nothing was taken.
+    static bool writeSnapshotBack(SettingsSnapshot& snapshot, const char* prefix);
+
+    // Writes the tab and reloads the sound engine; gains of changed files are measured on
+    // a worker and stored beside them, then `measured` runs (while the dialog lives).
+    void saveAudioTab(QSettings& settings, std::function<void()> measured = {});
     void snapshotAudioSettings();
     void revertAudioSettings();
-    void previewSoundEvent(int event);
+    void browseSoundFolder();
     void saveSquawkSettings(QSettings& settings) const;
     void snapshotSquawkSettings();
     void revertSquawkSettings();
     void revertChartThemePreview();
+
+    void saveHotkeys(QSettings& settings) const;
+    // Marks each shortcut that a command earlier in display order already takes.
+    void markTakenShortcuts();
+
+    void setMidiListening(bool on);
+    void onMidiDeviceChosen(int index);
+    void setDeadManCeiling(int seconds);
+    void toggleMidiLearn();
+    void onMidiLearned(const QString& token, const QString& display);
+    void unmapSelectedPad();
+    void clearMidiMappings();
 
     QString selectedUiTheme_;
     QTabWidget* tabs_ = nullptr;
@@ -200,7 +247,12 @@ private:
     QSpinBox* maxPositionQty_ = nullptr;
     QPlainTextEdit* commissionSchedule_ = nullptr;
 
+    QCheckBox* soundsEnabled_ = nullptr;
+    QSlider* masterVolume_ = nullptr;
+    QCheckBox* ambientPersist_ = nullptr;
+    QComboBox* outputDeviceCombo_ = nullptr;
     QLineEdit* soundFolder_ = nullptr;
+    QTableWidget* soundTable_ = nullptr;
 
     SettingsSnapshot audioSnapshot_;
     SettingsSnapshot squawkSnapshot_;
@@ -209,8 +261,24 @@ private:
     ChartTheme themeBeforePreview_;
     bool themePreviewPending_ = false;
 
+    QCheckBox* voiceEnabled_ = nullptr;
+    QCheckBox* confirmSpoken_ = nullptr;
+    QComboBox* recognition_ = nullptr;
     QComboBox* microphone_ = nullptr;
+    QKeySequenceEdit* pushToTalk_ = nullptr;
+    QCheckBox* tradeVerbs_ = nullptr;
+    QSlider* confidence_ = nullptr;
+    QCheckBox* wakeWord_ = nullptr;
+    QCheckBox* assistant_ = nullptr;
+    QCheckBox* squawkEnabled_ = nullptr;
+    QCheckBox* squawkP0_ = nullptr;
+    QCheckBox* squawkP1_ = nullptr;
+    QCheckBox* squawkP2_ = nullptr;
+    QSlider* rateCap_ = nullptr;
+    QSlider* voiceRate_ = nullptr;
+    QSlider* voiceVolume_ = nullptr;
     QComboBox* speechEngine_ = nullptr;
+    QLineEdit* modelDir_ = nullptr;
     QLabel* voiceStatus_ = nullptr;
     QComboBox* theme_ = nullptr;
     QComboBox* textSize_ = nullptr;
@@ -220,6 +288,16 @@ private:
     QList<QPushButton*> themeFileButtons_;
     // A file answer that comes back after the dialog closed is dropped.
     bool closed_ = false;
+
+    QTableWidget* hotkeysTable_ = nullptr;
+
+    QCheckBox* midiListen_ = nullptr;
+    QComboBox* midiDevice_ = nullptr;
+    QSpinBox* midiCeiling_ = nullptr;
+    QLabel* midiStatus_ = nullptr;
+    QComboBox* midiCommand_ = nullptr;
+    QPushButton* midiLearn_ = nullptr;
+    QTableWidget* midiPads_ = nullptr;
 };
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 // The Appearance tab: interface theme, text size, phosphor glow and the chart theme with
 // its editor, preview, default, reset and theme files.
 #include "settings/SettingsDialog.h"
+#include "settings/SettingsDialogKit.h"
 
 #include "services/Logger.h"
 #include "services/PoolTask.h"
@@ -85,14 +86,6 @@ constexpr char kThemeKindMismatchText[] = "Missing/kind mismatch — expected ve
 constexpr char kThemeNewerSchemaText[] =
     "This theme uses schema %1 — made by a newer Veltrane. Update the terminal to import it.";
 
-QLabel* appearanceHintLabel(QWidget* page, const char* phrase)
-{
-    auto* label = new QLabel(translateUtf8(phrase).arg(uiPalette().textMuted.name(QColor::HexRgb)), page);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    return label;
-}
-
 // The theme's name as a file name: lower case, blanks as dashes, and nothing that could
 // lead the save dialog out of its folder or garble the name.
 QString proposedThemeFileName(const QString& themeName)
@@ -152,7 +145,7 @@ QWidget* SettingsDialog::buildAppearanceTab()
     for (const TextSizeItem& item : kTextSizeItems)
         textSize_->addItem(translateUtf8(item.text), item.scale);
     form->addRow(translateUtf8(kTextSizeLabel), textSize_);
-    form->addRow(appearanceHintLabel(page, kUiThemeHint));
+    form->addRow(settingsHintLabel(page, kUiThemeHint));
 
     // Read once here: Restore Defaults does not own the glow.
     const QSettings settings;
@@ -186,7 +179,7 @@ QWidget* SettingsDialog::buildAppearanceTab()
     buttons->addStretch(1);
     groupLayout->addLayout(buttons);
     form->addRow(group);
-    form->addRow(appearanceHintLabel(page, kChartThemeHint));
+    form->addRow(settingsHintLabel(page, kChartThemeHint));
 
     connect(this, &QDialog::accepted, this, &SettingsDialog::savePhosphorSettings);
     connect(this, &QDialog::finished, this, [this] { closed_ = true; });

@@ -2,6 +2,7 @@
 
 #include "shell/CommandFrecency.h"
 #include "shell/PaletteSearch.h"
+#include "ui/KeyText.h"
 
 #include <QDateTime>
 #include <QKeySequence>
@@ -19,7 +20,7 @@ constexpr char kHotkeysGroup[] = "hotkeys";
 // Overrides are typed by users in native form; every comparison uses the portable form.
 QString normalisedKeyText(const QVariant& stored)
 {
-    return QKeySequence(stored.toString().trimmed(), QKeySequence::NativeText).toString(QKeySequence::PortableText);
+    return portableKeyText(stored.toString());
 }
 
 } // namespace

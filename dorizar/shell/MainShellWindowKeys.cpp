@@ -7,6 +7,7 @@
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "shell/CommandRegistry.h"
+#include "ui/KeyText.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -50,17 +51,6 @@ constexpr int kClickAncestors = 3;
 
 constexpr Qt::KeyboardModifiers kComparedModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-// Key text as the map stores it: typed text (native) in, portable text out; empty when
-// the text names no key.
-QString portableKeyText(const QString& typed)
-{
-    const QString trimmed = typed.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    const QKeySequence sequence(trimmed, QKeySequence::NativeText);
-    return sequence.isEmpty() ? QString() : sequence.toString(QKeySequence::PortableText);
-}
 
 bool focusInherits(const QWidget* focus, std::initializer_list<const char*> classNames)
 {

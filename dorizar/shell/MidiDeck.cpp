@@ -253,6 +253,11 @@ void MidiDeck::loadBindings()
     statusText_ = QString::fromUtf8(enabled_ ? kMidiStatusNoDevice : kMidiStatusOff);
 }
 
+void MidiDeck::markInputOff()
+{
+    statusText_ = QString::fromUtf8(kMidiStatusOff);
+}
+
 bool MidiDeck::saveBindings()
 {
     QJsonArray elements;

@@ -103,6 +103,8 @@ public:
     void setDevice(const QString& name) { device_ = name; }
     void setHoldCeilingMs(int64_t ms) { holdCeilingMs_ = normalizeHoldCeilingMs(ms); }
     void setLearning(bool on) { learning_ = on; }
+    // The status of an input the editor switched off.
+    void markInputOff();
 
     bool bind(const MidiSignal& signal, const QString& commandId);
     bool bindDeadMan(const MidiSignal& signal);

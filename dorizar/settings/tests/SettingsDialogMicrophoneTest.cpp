@@ -39,7 +39,7 @@ TEST_F(SettingsDialogMicrophoneTest, ListsSystemDefaultThenTheDevicesAndStoresTh
     SettingsDialog listing;
     QComboBox* box = listing.microphoneBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(labels(box), (QStringList{"System default", "Built-in Mic (default)", "USB Headset"}));
+    EXPECT_EQ(labels(box), (QStringList{"System default", "Built-in Mic  (default)", "USB Headset"}));
     EXPECT_EQ(box->currentIndex(), 0);
 
     const struct {
