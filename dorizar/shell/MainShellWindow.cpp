@@ -14,7 +14,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/WsStreamClient.h"
-#include "onboarding/FirstVoyage.h"
+#include "settings/onboarding/FirstVoyage.h"
 #include "replay/SessionRecorder.h"
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"

@@ -3,7 +3,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "marketdata/SymbolBus.h"
-#include "onboarding/FirstVoyage.h"
+#include "settings/onboarding/FirstVoyage.h"
 #include "services/AuthManager.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"

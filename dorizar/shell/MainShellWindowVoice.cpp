@@ -6,7 +6,7 @@
 #include "audio/SoundEngine.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
-#include "onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/SpotlightOverlay.h"
 #include "services/Logger.h"
 #include "shell/CommandRegistry.h"
 #include "shell/DockPlacement.h"

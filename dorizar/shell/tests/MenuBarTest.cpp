@@ -1,7 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "marketdata/SymbolBus.h"
-#include "onboarding/FirstVoyage.h"
+#include "settings/onboarding/FirstVoyage.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/BugReportDialog.h"
 #include "services/CrashUploader.h"

@@ -2,9 +2,9 @@
 #include "ShellTestSupport.h"
 
 #include "charts/ChartCanvasV3.h"
-#include "onboarding/FirstVoyage.h"
+#include "settings/onboarding/FirstVoyage.h"
 #include "shell/CommandRegistry.h"
-#include "onboarding/DuzaTileLabels.h"
+#include "settings/onboarding/DuzaTileLabels.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
 

@@ -1,4 +1,4 @@
-#include "onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/SpotlightOverlay.h"
 
 #include <QPainter>
 #include <QPainterPath>

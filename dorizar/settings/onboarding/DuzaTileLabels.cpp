@@ -1,4 +1,4 @@
-#include "onboarding/DuzaTileLabels.h"
+#include "settings/onboarding/DuzaTileLabels.h"
 
 #include <array>
 #include <initializer_list>

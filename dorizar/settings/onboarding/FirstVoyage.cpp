@@ -1,4 +1,4 @@
-#include "onboarding/FirstVoyage.h"
+#include "settings/onboarding/FirstVoyage.h"
 
 #include "services/Logger.h"
 #include "ui/UiPrefs.h"

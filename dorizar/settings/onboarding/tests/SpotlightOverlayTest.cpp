@@ -1,6 +1,6 @@
 // The spotlight overlay as the window shows it: where the veil ends around the target, and
 // that an empty target leaves the window untouched.
-#include "onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/SpotlightOverlay.h"
 
 #include <QApplication>
 #include <QImage>
@@ -16,7 +16,7 @@ QApplication& spotlightApp()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "dorizar_onboarding_tests";
+    static char name[] = "dorizar_settings_onboarding_tests";
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     return app;

@@ -5,8 +5,8 @@
 // duzas with a preview of the panels each opens, hands picks made through it to the
 // callbacks, and closing it ends the tour.
 
-#include "onboarding/DuzaTileLabels.h"
-#include "onboarding/DuzaTilesPreview.h"
+#include "settings/onboarding/DuzaTileLabels.h"
+#include "settings/onboarding/DuzaTilesPreview.h"
 #include "ui/PendingPanel.h"
 
 #include <QComboBox>
