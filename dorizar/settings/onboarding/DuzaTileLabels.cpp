@@ -45,4 +45,45 @@ QStringList duzaTileLabels(const QString& duzaId)
     return {};
 }
 
+QList<DuzaTileChip> layoutDuzaTileChips(const QStringList& captions, const QFontMetrics& metrics, const QRect& card,
+                                        int left, int top)
+{
+    constexpr int kChipPad = 14;
+    constexpr int kChipHeight = 20;
+    constexpr int kChipGap = 5;
+    constexpr int kLineStep = 24;
+    constexpr int kOverflowGap = 6;
+    const int rightLimit = card.right() - 12;
+    const int lastLineTop = card.bottom() - 32;
+    QList<DuzaTileChip> chips;
+    int x = left;
+    int y = top;
+    for (const QString& caption : captions) {
+        const int w = metrics.horizontalAdvance(caption) + kChipPad;
+        // A chip wider than a whole line still takes a line of its own.
+        if (x + w > rightLimit && x != left) {
+            x = left;
+            y += kLineStep;
+        }
+        if (y > lastLineTop)
+            break;
+        chips.append({QRect(x, y, w, kChipHeight), caption, false});
+        x += w + kChipGap;
+    }
+    int rest = int(captions.size() - chips.size());
+    while (rest > 0 && !chips.isEmpty()) {
+        const QString text = QStringLiteral("+%1").arg(rest);
+        const QRect last = chips.last().rect;
+        const QRect overflow(last.right() + kOverflowGap, last.top(), metrics.horizontalAdvance(text) + kChipPad,
+                             kChipHeight);
+        if (overflow.right() + 1 <= rightLimit) {
+            chips.append({overflow, text, true});
+            break;
+        }
+        chips.removeLast();
+        ++rest;
+    }
+    return chips;
+}
+
 } // namespace veltrane

@@ -1,122 +1,39 @@
 #pragma once
 
-// The first voyage: the welcome chooser and the guided tour a new profile gets once. The
-// chooser's own pages and the tour's cards come later; until then the chooser offers the
-// duzas with a preview of the panels each opens, hands picks made through it to the
-// callbacks, and closing it ends the tour.
+// The first voyage: the one-time introduction a new profile gets after its first launch.
+// The first-launch chooser asks what the user trades and what belongs on the duza; then a
+// card walks the chart, the depth ladder and the gamma panel, ringing each, and ends on the
+// keys. When it ends the profile is marked and the tour never starts again by itself.
 
-#include "settings/onboarding/DuzaTileLabels.h"
-#include "settings/onboarding/DuzaTilesPreview.h"
-#include "ui/PendingPanel.h"
+#include "settings/onboarding/TourStop.h"
+#include "settings/onboarding/VoyageCard.h"
+#include "settings/onboarding/VoyageRing.h"
+#include "settings/onboarding/WelcomeChooser.h"
+#include "settings/onboarding/WelcomePicks.h"
 
-#include <QComboBox>
-#include <QDialog>
+#include <QList>
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
-#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <functional>
-#include <utility>
 
 namespace veltrane {
-
-// A desk the welcome chooser offers.
-struct WelcomeDesk {
-    QString id;
-    QString title;
-};
-// The desks the chooser offers, in menu order; the shell hands them over once it is built.
-void setWelcomeDesks(QList<WelcomeDesk> desks);
-const QList<WelcomeDesk>& welcomeDesks();
-
-class WelcomeChooser : public QDialog {
-public:
-    using DuzaPicked = std::function<void(const QString& duzaId)>;
-    using SymbolPicked = std::function<void(const QString& symbol)>;
-    using ThemePicked = std::function<void(bool light)>;
-
-    WelcomeChooser(QWidget* parent, DuzaPicked onDuza, SymbolPicked onSymbol, ThemePicked onTheme)
-        : QDialog(parent), onDuza_(std::move(onDuza)), onSymbol_(std::move(onSymbol)), onTheme_(std::move(onTheme))
-    {
-        setAttribute(Qt::WA_DeleteOnClose);
-        // The screenshot harness finds the chooser by this name.
-        setObjectName(QStringLiteral("welcomeChooser"));
-        setWindowTitle(QStringLiteral("Welcome"));
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new PendingPanel(QStringLiteral("Welcome"), this));
-        duzaPicker_ = new QComboBox(this);
-        for (const WelcomeDesk& desk : welcomeDesks())
-            duzaPicker_->addItem(desk.title, desk.id);
-        layout->addWidget(duzaPicker_);
-        duzaPreview_ = new DuzaTilesPreview(this);
-        layout->addWidget(duzaPreview_);
-        auto* open = new QPushButton(translate(QStringLiteral("OPEN MY DUZA")), this);
-        layout->addWidget(open);
-        connect(duzaPicker_, &QComboBox::currentIndexChanged, this, [this] { showDuzaPreview(); });
-        connect(open, &QPushButton::clicked, this, [this] {
-            pickDuza(duzaPicker_->currentData().toString());
-            accept();
-        });
-        showDuzaPreview();
-    }
-
-    // Selects the duza and shows the panels it opens.
-    void previewDuza(const QString& duzaId)
-    {
-        const int index = duzaPicker_->findData(duzaId);
-        if (index >= 0)
-            duzaPicker_->setCurrentIndex(index);
-    }
-    DuzaTilesPreview* duzaPreview() const { return duzaPreview_; }
-
-    void pickDuza(const QString& duzaId) const
-    {
-        if (onDuza_)
-            onDuza_(duzaId);
-    }
-    void pickSymbol(const QString& symbol) const
-    {
-        if (onSymbol_)
-            onSymbol_(symbol);
-    }
-    void pickTheme(bool light) const
-    {
-        if (onTheme_)
-            onTheme_(light);
-    }
-
-private:
-    // Desks without tiles show no empty frame.
-    void showDuzaPreview()
-    {
-        const QStringList captions = duzaTileLabels(duzaPicker_->currentData().toString());
-        duzaPreview_->setCaptions(captions);
-        duzaPreview_->setVisible(!captions.isEmpty());
-    }
-
-    QComboBox* duzaPicker_ = nullptr;
-    DuzaTilesPreview* duzaPreview_ = nullptr;
-    DuzaPicked onDuza_;
-    SymbolPicked onSymbol_;
-    ThemePicked onTheme_;
-};
 
 // How the tour acts on the terminal without knowing the shell. Any member may be empty;
 // an empty one is skipped where it would be called.
 struct VoyageHooks {
+    // Opens or raises the panel of a workspace key; its content widget, or null.
     std::function<QWidget*(const QString& key)> openPanel;
     std::function<void(const QString& line)> speak;
     std::function<QString()> currentSymbol;
+    // Modal: returns when the switcher closes.
     std::function<void()> showSymbolSwitcher;
     std::function<void(const QString& presetId)> applyPreset;
     std::function<void(const QString& symbol)> setSymbol;
     std::function<void(bool light)> applyTheme;
-    // Whether the user is signed in to the maker's service.
-    std::function<bool()> signedIn;
 };
 
 // True in quiet runs (headless, harness, screenshot and test modes); worked out once.
@@ -124,64 +41,81 @@ bool isHeadlessOrHarness();
 // True when VELTRANE_FIRST_VOYAGE forces the tour; worked out once.
 bool firstVoyageForced();
 
+// The four stops of the arc, in order.
+QList<TourStop> tourStops();
+
 class FirstVoyage : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kVoyageMarkKey = "prefs/first_voyage_v1";
     static constexpr const char* kHasLaunchedBeforeKey = "prefs/has_launched_before";
-    static constexpr const char* kExtrasAskedKey = "prefs/extras_asked";
+    static constexpr const char* kExtrasAskedKey = veltrane::kExtrasAskedKey;
+    static constexpr const char* kFirstRunArchetypeKey = "prefs/first_run_archetype";
     static constexpr int kStartPollMs = 2000;
     static constexpr int kStartPollTicks = 150;
+    static constexpr int kSymbolRefreshMs = 1000;
+    // Card placement: the gap to the target and the margin to the window's edges.
+    static constexpr int kCardGap = 16;
+    static constexpr int kCardMargin = 10;
 
     FirstVoyage(QMainWindow* window, VoyageHooks hooks, bool forced);
+    ~FirstVoyage() override;
 
     // Decides whether the tour runs now; the new tour, or null. The hooks are taken over.
     static FirstVoyage* maybeStart(QMainWindow* window, VoyageHooks hooks);
-    // Once per profile that predates the tour, offers the duza extras.
+    // Shows the chooser over `parent` with no tour after it; raises one already open.
+    static void promptWelcome(QWidget* parent, std::function<void(const QString& presetId)> onPreset,
+                              std::function<void(const QString& symbol)> onSymbol, std::function<void(bool light)> onTheme);
+    // Once per profile that predates the tour, asks about the duza extras.
     static void maybeAskExtrasOnce(QWidget* window);
-    // Whether that offer is still to be made, by what the profile holds.
+    // Whether that question is still owed, by what the profile holds.
     static bool extrasAskOwed(const QSettings& settings);
 
-    const VoyageHooks& hooks() const { return hooks_; }
-    bool isRunning() const { return running_; }
-    // Opens the chooser, or ends the tour when there is no preset to apply.
+    // Opens the chooser, or goes straight to the arc without a preset hook.
     void begin();
+    // Ends the tour: marks the profile (unless forced) and removes card, ring and tour.
     void finish();
 
-
-    // Raises the chooser that is open; otherwise shows a new one over `parent`.
-    static void promptWelcome(QWidget* parent, WelcomeChooser::DuzaPicked onDuza, WelcomeChooser::SymbolPicked onSymbol,
-                              WelcomeChooser::ThemePicked onTheme)
-    {
-        QPointer<WelcomeChooser>& chooser = openChooserSlot();
-        if (!chooser) {
-            chooser = new WelcomeChooser(parent, std::move(onDuza), std::move(onSymbol), std::move(onTheme));
-            chooser->show();
-        }
-        chooser->raise();
-        chooser->activateWindow();
-    }
-
-    // The chooser open now; null when none is.
-    static WelcomeChooser* openChooser() { return openChooserSlot(); }
+    // The chooser that promptWelcome or maybeAskExtrasOnce opened; null when none is up.
+    static WelcomeChooser* openChooser() { return sharedChooser(); }
     // The tour's own chooser; null when none is up.
     WelcomeChooser* tourChooser() const { return chooser_; }
+    bool isRunning() const { return running_; }
+    bool isForced() const { return forced_; }
+    VoyageCard* card() const { return card_; }
+    VoyageRing* ring() const { return ring_; }
+    QWidget* currentTarget() const { return target_; }
+    // The stop on show; -1 before the arc.
+    int stepIndex() const { return index_; }
+    const QList<TourStop>& stops() const { return stops_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    static QPointer<WelcomeChooser>& openChooserSlot()
-    {
-        static QPointer<WelcomeChooser> chooser;
-        return chooser;
-    }
+    static QPointer<WelcomeChooser>& sharedChooser();
+
     void pollStart();
+    void applyPicks(const QStringList& instruments, const QStringList& symbols, const QString& style);
+    void beginArc();
+    void showStep(int from);
+    void refreshSymbol();
+    void placeOverlay();
+    void onAction();
+    void onAdvance();
 
     QPointer<QMainWindow> window_;
+    QPointer<QWidget> target_;
+    QPointer<VoyageRing> ring_;
+    QPointer<VoyageCard> card_;
+    QPointer<WelcomeChooser> chooser_;
     VoyageHooks hooks_;
-    bool forced_ = false;
-    bool running_ = false;
+    QList<TourStop> stops_;
+    int index_ = -1;
     QTimer startPoll_;
     int pollTicks_ = 0;
-    QPointer<WelcomeChooser> chooser_;
+    QTimer symbolTimer_;
+    bool running_ = false;
+    const bool forced_ = false;
 };
 
 } // namespace veltrane
