@@ -1,5 +1,6 @@
 #include "settings/onboarding/VoyageCard.h"
 
+#include "settings/onboarding/OnboardingWidgets.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -70,12 +71,7 @@ VoyageCard::VoyageCard(QWidget* parent, std::function<void()> onAction, std::fun
         if (onAdvance)
             onAdvance();
     });
-    skip_ = new QToolButton(this);
-    skip_->setFocusPolicy(Qt::NoFocus);
-    skip_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    skip_->setText(translate(QStringLiteral("SKIP")));
-    skip_->setCursor(Qt::PointingHandCursor);
-    skip_->setToolTip(translate(QStringLiteral("Close this for good - it does not come back")));
+    skip_ = makeSkipButton(this, translate(QStringLiteral("Close this for good - it does not come back")));
     connect(skip_, &QToolButton::clicked, this, [onSkip = std::move(onSkip)] {
         if (onSkip)
             onSkip();

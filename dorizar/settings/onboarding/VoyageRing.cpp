@@ -1,5 +1,6 @@
 #include "settings/onboarding/VoyageRing.h"
 
+#include "settings/onboarding/OnboardingWidgets.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -16,11 +17,7 @@ constexpr int kMinMaskedSide = 16;
 
 VoyageRing::VoyageRing(QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
+    makePassThroughOverlay(*this);
 }
 
 QRect VoyageRing::innerRect() const

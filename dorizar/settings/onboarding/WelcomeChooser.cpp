@@ -1,6 +1,7 @@
 #include "settings/onboarding/WelcomeChooser.h"
 
 #include "settings/onboarding/DuzaTileLabels.h"
+#include "settings/onboarding/OnboardingWidgets.h"
 #include "ui/PanelFont.h"
 #include "ui/SplashPixmap.h"
 #include "ui/Translate.h"
@@ -125,12 +126,7 @@ WelcomeChooser::WelcomeChooser(QWidget* host, ThemeCallback onTheme, PicksCallba
     setMouseTracking(true);
     setObjectName(QStringLiteral("welcomeChooser"));
 
-    skip_ = new QToolButton(this);
-    skip_->setFocusPolicy(Qt::NoFocus);
-    skip_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    skip_->setText(translate(QStringLiteral("SKIP")));
-    skip_->setCursor(Qt::PointingHandCursor);
-    skip_->setToolTip(translate(QStringLiteral("Keep the full duza - you can rearrange everything later")));
+    skip_ = makeSkipButton(this, translate(QStringLiteral("Keep the full duza - you can rearrange everything later")));
     connect(skip_, &QToolButton::clicked, this, [this] { finish(true); });
 
     for (int digit = 1; digit <= 6; ++digit) {

@@ -38,6 +38,20 @@ constexpr std::array<WelcomeExtra, kWelcomeExtraCount> kWelcomeExtras{{
     {"TAVRIN", "says what is moving your market", kNarrationEnabledKey},
 }};
 
+// A single picked kind opens its own duza; futures keep the opening one.
+struct DuzaPreset {
+    const char* kind;
+    const char* id;
+    const char* label;
+};
+
+constexpr std::array<DuzaPreset, 4> kDuzaPresets{{
+    {"options", "options-duza", "OPTIONS DUZA"},
+    {"stocks", "equity-research", "EQUITY RESEARCH"},
+    {"crypto", "crypto-duza", "CRYPTO DUZA"},
+    {"forex", "fx-duza", "FX DUZA"},
+}};
+
 template <std::size_t N>
 bool isOneOf(const QString& text, const std::array<const char*, N>& words)
 {
@@ -97,30 +111,18 @@ QString duzaPresetForInstruments(const QStringList& instruments)
 {
     if (instruments.size() != 1)
         return {};
-    static constexpr std::array<std::pair<const char*, const char*>, 4> kPresets{{
-        {"options", "options-duza"},
-        {"stocks", "equity-research"},
-        {"crypto", "crypto-duza"},
-        {"forex", "fx-duza"},
-    }};
-    for (const auto& [kind, preset] : kPresets) {
-        if (instruments.first() == QLatin1String(kind))
-            return QString::fromLatin1(preset);
+    for (const DuzaPreset& preset : kDuzaPresets) {
+        if (instruments.first() == QLatin1String(preset.kind))
+            return QString::fromLatin1(preset.id);
     }
     return {};
 }
 
 QString duzaLabel(const QString& presetId)
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 4> kLabels{{
-        {"options-duza", "OPTIONS DUZA"},
-        {"equity-research", "EQUITY RESEARCH"},
-        {"crypto-duza", "CRYPTO DUZA"},
-        {"fx-duza", "FX DUZA"},
-    }};
-    for (const auto& [id, label] : kLabels) {
-        if (presetId == QLatin1String(id))
-            return QString::fromLatin1(label);
+    for (const DuzaPreset& preset : kDuzaPresets) {
+        if (!presetId.isEmpty() && presetId == QLatin1String(preset.id))
+            return QString::fromLatin1(preset.label);
     }
     return QStringLiteral("OPENING DUZA");
 }

@@ -5,6 +5,7 @@
 #include "services/BugReportDialog.h"
 #include "services/CrashUploader.h"
 #include "settings/onboarding/FirstVoyage.h"
+#include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/MenuText.h"
 #include "shell/TranslationDump.h"
 #include "ui/PendingPanel.h"
@@ -199,20 +200,6 @@ TEST_F(MenuBarTest, EditChecksComeFromTheSettingsAndEveryToggleIsWritten)
     }
 }
 
-// Picks a kind and one of its markets, then continues to the review.
-void walkWelcomeToReview(WelcomeChooser& chooser, int kind, int market)
-{
-    chooser.setStep(WelcomeChooser::Trade);
-    chooser.enterStep();
-    chooser.pickTile(kind);
-    chooser.pickTile(market);
-    chooser.advance();
-    if (chooser.step() == WelcomeChooser::Style)
-        chooser.advance();
-    chooser.advance();
-    ASSERT_EQ(chooser.step(), WelcomeChooser::Review);
-}
-
 TEST_F(MenuBarTest, WelcomeOpensOneChooserAndItsPicksReachTheWindow)
 {
     QAction* welcome = top(QStringLiteral("&File"))->actions().at(1);
@@ -225,7 +212,7 @@ TEST_F(MenuBarTest, WelcomeOpensOneChooserAndItsPicksReachTheWindow)
     EXPECT_EQ(chooser->parentWidget(), shell.get()) << "laid over the main window";
 
     ASSERT_NE(shell->symbolBus, nullptr);
-    walkWelcomeToReview(*chooser, 0, 1);
+    testing_support::walkWelcomeToReview(*chooser, 0, {1});
     QTest::mouseClick(chooser, Qt::LeftButton, {}, chooser->lightRect().center());
     EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
     shell->applyTheme(false, false);
@@ -244,7 +231,7 @@ TEST_F(MenuBarTest, WelcomeOpensOneChooserAndItsPicksReachTheWindow)
     shell->symbolBus = nullptr;
     welcome->trigger();
     ASSERT_NE(FirstVoyage::openChooser(), nullptr);
-    walkWelcomeToReview(*FirstVoyage::openChooser(), 0, 5);
+    testing_support::walkWelcomeToReview(*FirstVoyage::openChooser(), 0, {5});
     FirstVoyage::openChooser()->advance();
     EXPECT_EQ(bus->symbol(), QStringLiteral("NQ")) << "without a bus nothing changes";
     shell->symbolBus = bus;

@@ -13,6 +13,7 @@
 #include "settings/onboarding/SpotlightOverlay.h"
 #include "settings/onboarding/VoyageCard.h"
 #include "settings/onboarding/VoyageRing.h"
+#include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/CommandRegistry.h"
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
@@ -751,12 +752,7 @@ TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksIts
     QPointer<WelcomeChooser> chooser = tour->tourChooser();
     ASSERT_NE(chooser, nullptr);
 
-    chooser->setStep(WelcomeChooser::Trade);
-    chooser->enterStep();
-    chooser->pickTile(0); // futures
-    chooser->pickTile(5); // CL
-    chooser->advance();
-    chooser->advance();
+    testing_support::walkWelcomeToReview(*chooser, 0, {5}); // futures, CL
     chooser->advance();
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_run_archetype")).toString(), QStringLiteral("futures"));

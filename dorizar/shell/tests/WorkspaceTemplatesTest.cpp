@@ -3,6 +3,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "settings/onboarding/FirstVoyage.h"
+#include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/CommandRegistry.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
@@ -44,13 +45,7 @@ TEST_F(WelcomeDuzaTilesTest, ChooserShowsTheDuzaPanelsAndOpensThePickedDuza)
         shell.get(), [&picked](const QString& id) { picked = id; }, {}, {});
     QPointer<WelcomeChooser> chooser = FirstVoyage::openChooser();
     ASSERT_NE(chooser, nullptr);
-    chooser->setStep(WelcomeChooser::Trade);
-    chooser->enterStep();
-    chooser->pickTile(1); // options
-    chooser->pickTile(0); // SPX
-    chooser->advance();
-    chooser->advance();
-    ASSERT_EQ(chooser->step(), WelcomeChooser::Review);
+    testing_support::walkWelcomeToReview(*chooser, 1, {0}); // options, SPX
     EXPECT_EQ(duzaLabel(duzaPresetForInstruments(chooser->collectPicks().instruments)), QStringLiteral("OPTIONS DUZA"));
 
     // The panel chips are painted below the picks' rows: deep ground on the card.

@@ -9,6 +9,7 @@
 
 #include "ChildTestProcess.h"
 #include "OnboardingTestSupport.h"
+#include "WelcomeWalk.h"
 
 #include <QMainWindow>
 #include <QPushButton>
@@ -295,13 +296,7 @@ TEST_F(FirstVoyageTest, PicksBecomeThePresetTheSymbolAndTheStoredPreferences)
         QPointer<WelcomeChooser> chooser = tour->tourChooser();
         ASSERT_NE(chooser, nullptr);
         EXPECT_EQ(chooser->pos(), QPoint((1200 - 520) / 2, (800 - 380) / 2));
-        chooser->setStep(WelcomeChooser::Trade);
-        chooser->enterStep();
-        chooser->pickTile(4); // forex
-        chooser->pickTile(0); // EUR/USD
-        chooser->pickTile(2); // USD/JPY
-        chooser->advance();
-        chooser->advance();
+        testing_support::walkWelcomeToReview(*chooser, 4, {0, 2}); // forex, EUR/USD and USD/JPY
         chooser->advance();
         EXPECT_EQ(presets, QStringList{QStringLiteral("fx-duza")});
         EXPECT_EQ(symbol, QStringLiteral("EURUSD=X"));
@@ -377,12 +372,7 @@ TEST_F(FirstVoyageTest, PromptWelcomeRaisesTheOpenChooserAndAppliesItsPicks)
     ASSERT_NE(chooser, nullptr);
     FirstVoyage::promptWelcome(window, {}, {}, {});
     EXPECT_EQ(testing_support::childrenOfType<WelcomeChooser>(*window), 1) << "the open one is only raised";
-    chooser->setStep(WelcomeChooser::Trade);
-    chooser->enterStep();
-    chooser->pickTile(3);
-    chooser->pickTile(1);
-    chooser->advance();
-    chooser->advance();
+    testing_support::walkWelcomeToReview(*chooser, 3, {1}); // crypto, ETH
     chooser->advance();
     EXPECT_EQ(preset, QStringLiteral("crypto-duza"));
     EXPECT_EQ(picked, QStringLiteral("ETH-PERP"));
