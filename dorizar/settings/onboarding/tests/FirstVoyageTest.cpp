@@ -444,6 +444,7 @@ TEST_F(FirstVoyageStartChild, ANewProfileIsOwedTheTourAndAnOldOneIsAskedTheExtra
 
 TEST(FirstVoyageStartTest, EachStartDecisionRunsInAProcessOfItsOwn)
 {
+    testing_support::onboardingTestApp();
     using testing_support::ChildEnv;
     const auto quiet = std::make_pair(QStringLiteral("QT_QPA_PLATFORM"), std::optional<QString>(QStringLiteral("offscreen")));
     const std::vector<std::pair<std::string, ChildEnv>> runs = {

@@ -20,8 +20,9 @@ inline QApplication& onboardingTestApp()
     static int argc = 1;
     static char name[] = "dorizar_settings_onboarding_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: devices Qt makes for synthesised input go after it at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class OnboardingFixture : public IsolatedHomeFixture {

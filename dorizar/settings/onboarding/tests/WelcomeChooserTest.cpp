@@ -285,6 +285,16 @@ TEST_F(WelcomeChooserTest, AutoConfirmFinishesWithWhatIsPicked)
     EXPECT_EQ(reports.symbols, QStringList{QStringLiteral("ETH")});
 }
 
+TEST_F(WelcomeChooserTest, ReplayedClicksPickTheFirstKindAndContinueAfterTheGreeting)
+{
+    testing_support::ScopedEnv clicks("VELTRANE_WELCOME_CLICK", "0,,n, 9");
+    auto chooser = make();
+    ASSERT_TRUE(QTest::qWaitFor([&chooser] { return chooser->step() == Step::Extras; }, 10000));
+    EXPECT_TRUE(chooser->isPicked(0)) << "futures, picked on Trade once the greeting moved on";
+    EXPECT_TRUE(chooser->marketPicks(0).isEmpty());
+    EXPECT_EQ(reports.calls, 0) << "a token naming no tile is ignored";
+}
+
 // -- painting --
 
 QColor pixelAt(const QImage& image, QPoint at)
