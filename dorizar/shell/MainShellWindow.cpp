@@ -14,7 +14,6 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TimeframeBus.h"
 #include "marketdata/WsStreamClient.h"
-#include "onboarding/FirstVoyage.h"
 #include "replay/SessionRecorder.h"
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"
@@ -82,15 +81,6 @@ void clearGpuCrashFlagsOfNewBuild(const QString& stamp)
                             "render/worldmap_gpu_init_crashed"})
         settings.remove(QLatin1String(key));
     settings.setValue(QStringLiteral("render/gpu_crash_flag_build"), stamp);
-}
-
-// The onboarding sits below the shell and learns the desks from it.
-void offerDesksToWelcomeChooser()
-{
-    QList<WelcomeDesk> desks;
-    for (const WorkspacePresetInfo& desk : openingPresetCatalog())
-        desks.append({desk.id, desk.title});
-    setWelcomeDesks(std::move(desks));
 }
 
 void applyTableStyleSheet()
@@ -203,7 +193,6 @@ void MainShellWindow::buildShell()
     loadStudyPluginsAtStart();
     startStudyWatchdog();
     buildMenuBar();
-    offerDesksToWelcomeChooser();
     buildStatusStrip();
     buildIndexMarqueeToolbar();
     setupSystemTray();

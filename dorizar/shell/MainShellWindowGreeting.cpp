@@ -3,8 +3,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "marketdata/SymbolBus.h"
-#include "onboarding/FirstVoyage.h"
-#include "services/AuthManager.h"
+#include "settings/onboarding/FirstVoyage.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
@@ -25,7 +24,6 @@ VoyageHooks MainShellWindow::voyageHostHooks()
             return nullptr;
         return dock->widget() ? dock->widget() : dock;
     };
-    hooks.signedIn = [self] { return self && self->authManager && !self->authManager->token().isEmpty(); };
     hooks.currentSymbol = [self] { return self && self->symbolBus ? self->symbolBus->symbol() : QString(); };
     hooks.showSymbolSwitcher = [self] {
         if (self)

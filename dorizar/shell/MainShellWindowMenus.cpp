@@ -1,11 +1,11 @@
 #include "shell/MainShellWindow.h"
 
 #include "marketdata/SymbolBus.h"
-#include "onboarding/FirstVoyage.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 #include "settings/SettingsDialog.h"
+#include "settings/onboarding/FirstVoyage.h"
 #include "shell/CommandPalette.h"
 #include "shell/MenuText.h"
 #include "shell/MultiMonitorLayout.h"
@@ -264,9 +264,9 @@ void MainShellWindow::showWelcomeChooser()
     const QPointer<MainShellWindow> self(this);
     FirstVoyage::promptWelcome(
         this,
-        [self](const QString& duzaId) {
+        [self](const QString& presetId) {
             if (self)
-                self->applyPreset(duzaId);
+                self->applyPreset(presetId);
         },
         [self](const QString& symbol) {
             if (self && self->symbolBus && !symbol.isEmpty())

@@ -1,10 +1,11 @@
 #include "shell/MainShellWindow.h"
 
 #include "marketdata/SymbolBus.h"
-#include "onboarding/FirstVoyage.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/BugReportDialog.h"
 #include "services/CrashUploader.h"
+#include "settings/onboarding/FirstVoyage.h"
+#include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/MenuText.h"
 #include "shell/TranslationDump.h"
 #include "ui/PendingPanel.h"
@@ -31,6 +32,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -206,23 +208,34 @@ TEST_F(MenuBarTest, WelcomeOpensOneChooserAndItsPicksReachTheWindow)
     ASSERT_NE(chooser, nullptr);
     welcome->trigger();
     EXPECT_EQ(FirstVoyage::openChooser(), chooser.data()) << "the open chooser is raised, not doubled";
-    EXPECT_EQ(QApplication::topLevelWidgets().count(chooser.data()), 1);
+    EXPECT_EQ(shell->findChildren<QWidget*>(QStringLiteral("welcomeChooser")).size(), 1);
+    EXPECT_EQ(chooser->parentWidget(), shell.get()) << "laid over the main window";
 
     ASSERT_NE(shell->symbolBus, nullptr);
-    chooser->pickSymbol(QStringLiteral(" nq "));
+    testing_support::walkWelcomeToReview(*chooser, 0, {1});
+    QTest::mouseClick(chooser, Qt::LeftButton, {}, chooser->lightRect().center());
+    EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
+    shell->applyTheme(false, false);
+    chooser->advance();
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
-    chooser->pickSymbol(QString());
-    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "an empty pick changes nothing";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chooser, nullptr) << "a chooser that reported goes";
+
+    welcome->trigger();
+    ASSERT_NE(FirstVoyage::openChooser(), nullptr);
+    FirstVoyage::openChooser()->finish(true);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ")) << "a skipped chooser picks nothing";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     SymbolBus* bus = shell->symbolBus;
     shell->symbolBus = nullptr;
-    chooser->pickSymbol(QStringLiteral("CL"));
+    welcome->trigger();
+    ASSERT_NE(FirstVoyage::openChooser(), nullptr);
+    testing_support::walkWelcomeToReview(*FirstVoyage::openChooser(), 0, {5});
+    FirstVoyage::openChooser()->advance();
     EXPECT_EQ(bus->symbol(), QStringLiteral("NQ")) << "without a bus nothing changes";
     shell->symbolBus = bus;
-
-    chooser->pickTheme(true);
-    EXPECT_EQ(testing_support::themeChoiceStore()->value(QStringLiteral("ui/theme")).toString(), QStringLiteral("light"));
-    shell->applyTheme(false, false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MenuBarTest, SignOutWithoutAnAuthManagerOnlySaysSo)

@@ -9,8 +9,11 @@
 #include "journal/TradeStore.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
-#include "onboarding/FirstVoyage.h"
-#include "onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/FirstVoyage.h"
+#include "settings/onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/VoyageCard.h"
+#include "settings/onboarding/VoyageRing.h"
+#include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/CommandRegistry.h"
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
@@ -730,7 +733,6 @@ TEST_F(FirstLaunchGreetingTest, SymbolThemeAndSpeechCallbacksActOnTheShell)
     testing_support::SquawkTestRig squawk;
     hooks.speak(QStringLiteral("Put the symbol you trade on the chart."));
     EXPECT_EQ(squawk.drain(), (QStringList{QStringLiteral("Put the symbol you trade on the chart.")}));
-    EXPECT_FALSE(hooks.signedIn()) << "no sign-in without a token";
 }
 
 } // namespace
@@ -739,37 +741,76 @@ TEST_F(FirstLaunchGreetingTest, SymbolThemeAndSpeechCallbacksActOnTheShell)
 namespace veltrane {
 namespace {
 
-TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndClosingItEndsTheTour)
+TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksItsStops)
 {
+    shell->resize(1400, 900);
+    shell->show();
     auto* tour = new FirstVoyage(shell.get(), shell->voyageHostHooks(), false);
     const QPointer<FirstVoyage> guarded(tour);
     tour->begin();
     ASSERT_TRUE(tour->isRunning());
-    WelcomeChooser* chooser = tour->tourChooser();
+    QPointer<WelcomeChooser> chooser = tour->tourChooser();
     ASSERT_NE(chooser, nullptr);
 
-    chooser->pickSymbol(QStringLiteral("CL"));
+    testing_support::walkWelcomeToReview(*chooser, 0, {5}); // futures, CL
+    chooser->advance();
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_run_archetype")).toString(), QStringLiteral("futures"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chooser, nullptr) << "the chooser goes once it has reported";
 
-    chooser->reject();
+    // The arc: the chart, the ladder and the gamma panel, each ringed, then the keys.
+    ASSERT_NE(tour->card(), nullptr);
+    ASSERT_NE(tour->ring(), nullptr);
+    const char* const keys[] = {"chart", "dom", "gexProfile"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(keys[i]);
+        ASSERT_EQ(tour->stepIndex(), i);
+        ASSERT_NE(tour->currentTarget(), nullptr);
+        EXPECT_EQ(tour->card()->stepText(), QStringLiteral("STEP %1 OF 4").arg(i + 1));
+        EXPECT_TRUE(tour->ring()->isVisible());
+        const QRect target(shell->mapFromGlobal(tour->currentTarget()->mapToGlobal(QPoint(0, 0))),
+                           tour->currentTarget()->size());
+        EXPECT_EQ(tour->ring()->geometry().topLeft() + tour->ring()->target().topLeft(), target.topLeft());
+        EXPECT_TRUE(tour->card()->isVisible());
+        EXPECT_TRUE(shell->rect().contains(tour->card()->geometry()));
+        tour->card()->advanceButton()->click();
+    }
+    EXPECT_EQ(tour->stepIndex(), 3);
+    EXPECT_EQ(tour->currentTarget(), nullptr);
+    EXPECT_FALSE(tour->ring()->isVisible()) << "the closing card points at nothing";
+    EXPECT_EQ(tour->card()->advanceButton()->text(), QStringLiteral("DONE"));
+    const QPointer<VoyageCard> card = tour->card();
+    const QPointer<VoyageRing> ring = tour->ring();
+    tour->card()->advanceButton()->click();
     EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(guarded) << "a finished tour goes";
+    EXPECT_EQ(card, nullptr);
+    EXPECT_EQ(ring, nullptr);
 }
 
-TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookEndsAtOnceAndAForcedOneLeavesTheMark)
+TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookGoesStraightToTheArcAndAForcedOneLeavesTheMark)
 {
+    shell->show();
     VoyageHooks noPreset = shell->voyageHostHooks();
     noPreset.applyPreset = nullptr;
     auto* forced = new FirstVoyage(shell.get(), noPreset, true);
     forced->begin();
-    EXPECT_FALSE(forced->isRunning());
+    EXPECT_EQ(forced->tourChooser(), nullptr);
+    ASSERT_NE(forced->card(), nullptr);
+    forced->card()->skipButton()->click();
     EXPECT_FALSE(QSettings().contains(QStringLiteral("prefs/first_voyage_v1"))) << "a forced run writes nothing";
 
     auto* tour = new FirstVoyage(shell.get(), noPreset, false);
     tour->begin();
     EXPECT_EQ(tour->tourChooser(), nullptr);
-    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"));
+    ASSERT_NE(tour->card(), nullptr);
+    EXPECT_EQ(tour->stepIndex(), 0);
+    tour->card()->skipButton()->click();
+    EXPECT_EQ(QSettings().value(QStringLiteral("prefs/first_voyage_v1")).toString(), QStringLiteral("done"))
+        << "SKIP on the first card marks the profile like DONE on the last";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -2,11 +2,12 @@
 #include "ShellTestSupport.h"
 
 #include "charts/ChartCanvasV3.h"
-#include "onboarding/FirstVoyage.h"
+#include "settings/onboarding/FirstVoyage.h"
+#include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/CommandRegistry.h"
-#include "onboarding/DuzaTileLabels.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
+#include "ui/UiPalette.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -31,55 +32,12 @@
 namespace veltrane {
 namespace {
 
-// -- duza tiles --
-
-TEST(DuzaTileLabelsTest, EachDuzaListsItsPanelCaptionsAndOtherIdsNone)
-{
-    struct Case {
-        const char* id;
-        int count;
-        const char* first;
-        const char* last;
-    };
-    const Case cases[] = {
-        {"crypto-duza", 7, "CHART", "PEG BOARD"},     {"options-duza", 8, "CHART", "GEX PROFILE"},
-        {"equity-research", 15, "CHART", "GEX PROFILE"}, {"fx-duza", 8, "FX MATRIX", "BRAZIL"},
-        {"command-center", 8, "CHART", "NEWS"},        {"opening", 0, "", ""},
-        {"", 0, "", ""},                               {"Crypto-Duza", 0, "", ""},
-    };
-    for (const Case& c : cases) {
-        const QStringList labels = duzaTileLabels(QString::fromLatin1(c.id));
-        ASSERT_EQ(labels.size(), c.count) << c.id;
-        if (c.count == 0)
-            continue;
-        EXPECT_EQ(labels.first(), QLatin1String(c.first)) << c.id;
-        EXPECT_EQ(labels.last(), QLatin1String(c.last)) << c.id;
-    }
-}
-
-TEST(DuzaTileChipsTest, ChipsWrapAndTheRestGoIntoAPlusChip)
-{
-    testing_support::shellTestApp();
-    const QFontMetrics metrics(QFont{});
-    const QStringList captions = duzaTileLabels(QStringLiteral("equity-research"));
-    // Room for every chip: none is an overflow chip and every one is placed.
-    const QList<DuzaTileChip> all = layoutDuzaTileChips(captions, metrics, QRect(0, 0, 4000, 400), 14, 26);
-    ASSERT_EQ(all.size(), captions.size());
-    EXPECT_FALSE(all.last().overflow);
-    // A card of two lines: what does not fit is counted in the last chip.
-    const QList<DuzaTileChip> some = layoutDuzaTileChips(captions, metrics, QRect(0, 0, 300, 90), 14, 26);
-    ASSERT_FALSE(some.isEmpty());
-    ASSERT_TRUE(some.last().overflow);
-    const int placed = int(some.size()) - 1;
-    EXPECT_EQ(some.last().text, QStringLiteral("+%1").arg(captions.size() - placed));
-    for (const DuzaTileChip& chip : some) {
-        EXPECT_LE(chip.rect.right() + 1, 300 - 1 - 12) << chip.text.toStdString();
-        EXPECT_LE(chip.rect.top(), 90 - 1 - 32) << chip.text.toStdString();
-    }
-}
+// -- the welcome chooser over the shell --
 
 class WelcomeDuzaTilesTest : public testing_support::SkippedStartupShellFixture {};
 
+// The options pick reaches the shell as its duza preset, and the review card shows what
+// that duza opens.
 TEST_F(WelcomeDuzaTilesTest, ChooserShowsTheDuzaPanelsAndOpensThePickedDuza)
 {
     QString picked;
@@ -87,33 +45,24 @@ TEST_F(WelcomeDuzaTilesTest, ChooserShowsTheDuzaPanelsAndOpensThePickedDuza)
         shell.get(), [&picked](const QString& id) { picked = id; }, {}, {});
     QPointer<WelcomeChooser> chooser = FirstVoyage::openChooser();
     ASSERT_NE(chooser, nullptr);
-    chooser->resize(480, 420);
+    testing_support::walkWelcomeToReview(*chooser, 1, {0}); // options, SPX
+    EXPECT_EQ(duzaLabel(duzaPresetForInstruments(chooser->collectPicks().instruments)), QStringLiteral("OPTIONS DUZA"));
 
-    chooser->previewDuza(QStringLiteral("opening"));
-    EXPECT_TRUE(chooser->duzaPreview()->captions().isEmpty()) << "no tile chips for the opening desk";
-    EXPECT_TRUE(chooser->duzaPreview()->headline().isEmpty());
-    EXPECT_TRUE(chooser->duzaPreview()->isHidden()) << "no empty frame for a desk without tiles";
-
-    chooser->previewDuza(QStringLiteral("equity-research"));
-    EXPECT_EQ(chooser->duzaPreview()->captions().size(), 15);
-    EXPECT_EQ(chooser->duzaPreview()->headline(), QStringLiteral("15 PANELS OPEN"));
-    EXPECT_FALSE(chooser->duzaPreview()->isHidden());
-    // The chips are painted: their outline is the deep accent.
-    const QImage painted = chooser->duzaPreview()->grab().toImage();
-    const QRgb chipEdge = uiPalette().accentDeep.rgb();
+    // The panel chips are painted below the picks' rows: deep ground on the card.
+    chooser->advanceAnimation(40); // the chips' entrance has run its course
+    const QImage painted = chooser->grab().toImage();
+    const QRgb chipGround = uiPalette().panelBackground.rgb();
     bool sawChip = false;
-    for (int y = 0; y < painted.height() && !sawChip; ++y) {
-        for (int x = 0; x < painted.width() && !sawChip; ++x)
-            sawChip = painted.pixel(x, y) == chipEdge;
+    for (int y = 200; y < chooser->darkRect().top() - 18 && !sawChip; ++y) {
+        for (int x = 32; x < 300 && !sawChip; ++x)
+            sawChip = painted.pixel(x, y) == chipGround;
     }
     EXPECT_TRUE(sawChip);
 
-    for (QPushButton* button : chooser->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("OPEN MY DUZA"))
-            button->click();
-    }
-    EXPECT_EQ(picked, QStringLiteral("equity-research"));
+    chooser->advance();
+    EXPECT_EQ(picked, QStringLiteral("options-duza"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(chooser, nullptr);
 }
 
 // A profile whose tour was cut short gets one chooser at its next start: the tour's, which
@@ -134,14 +83,15 @@ TEST_F(WelcomeDuzaTilesTest, ATourStillOwedShowsItsOneChooserAndTheExtrasWait)
     ASSERT_NE(tourChooser, nullptr);
     EXPECT_EQ(FirstVoyage::openChooser(), tourChooser.data());
     FirstVoyage::promptWelcome(shell.get(), {}, {}, {});
-    EXPECT_EQ(shell->findChildren<WelcomeChooser*>().size(), 1);
+    EXPECT_EQ(shell->findChildren<QWidget*>(QStringLiteral("welcomeChooser")).size(), 1);
 
     settings.setValue(QLatin1String(FirstVoyage::kVoyageMarkKey), QStringLiteral("done"));
     EXPECT_TRUE(FirstVoyage::extrasAskOwed(settings));
     settings.setValue(QLatin1String(FirstVoyage::kExtrasAskedKey), true);
     EXPECT_FALSE(FirstVoyage::extrasAskOwed(settings));
-    tourChooser->reject();
+    tourChooser->finish(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tourChooser, nullptr);
 }
 
 // -- wireframes --

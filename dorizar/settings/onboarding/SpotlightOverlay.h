@@ -18,6 +18,7 @@ public:
     void spotlight(const QRect& rect, int durationMs);
     const QRect& target() const { return target_; }
     bool hideTimerActive() const { return hideTimer_.isActive(); }
+    int hideTimerIntervalMs() const { return hideTimer_.interval(); }
 
 public slots:
     void dismiss();

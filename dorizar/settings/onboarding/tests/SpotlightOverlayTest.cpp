@@ -1,26 +1,17 @@
 // The spotlight overlay as the window shows it: where the veil ends around the target, and
 // that an empty target leaves the window untouched.
-#include "onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/SpotlightOverlay.h"
 
-#include <QApplication>
+#include "OnboardingTestSupport.h"
+
 #include <QImage>
 #include <QPalette>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
-
-QApplication& spotlightApp()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "dorizar_onboarding_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // A white window with the overlay on it, rendered whole.
 struct SpotlightWindow {
@@ -35,7 +26,7 @@ struct SpotlightWindow {
     }
     QImage render() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-    QApplication& app = spotlightApp();
+    QApplication& app = testing_support::onboardingTestApp();
     QWidget window;
     SpotlightOverlay* overlay = new SpotlightOverlay(&window);
 };
@@ -87,6 +78,50 @@ TEST(SpotlightOverlayTest, EmptyTargetLeavesTheWindowUnveiled)
     const QImage image = w.render();
     for (const QPoint at : {QPoint(0, 0), QPoint(100, 75), QPoint(199, 149)})
         EXPECT_EQ(image.pixelColor(at), QColor(Qt::white)) << at.x() << "," << at.y();
+}
+
+TEST(SpotlightOverlayTest, DurationOfZeroOrLessIsTheDefaultAndANewCallReplacesTheTarget)
+{
+    SpotlightWindow w;
+    struct Case {
+        int duration;
+        int interval;
+    };
+    for (const Case c : {Case{0, 8000}, Case{-5, 8000}, Case{1500, 1500}}) {
+        w.overlay->spotlight(QRect(10, 10, 20, 20), c.duration);
+        EXPECT_TRUE(w.overlay->hideTimerActive());
+        EXPECT_EQ(w.overlay->hideTimerIntervalMs(), c.interval) << c.duration;
+    }
+    w.overlay->spotlight(QRect(40, 40, 30, 30), 2000);
+    EXPECT_EQ(w.overlay->target(), QRect(40, 40, 30, 30));
+    w.overlay->dismiss();
+    EXPECT_FALSE(w.overlay->isVisible());
+    EXPECT_FALSE(w.overlay->hideTimerActive());
+    EXPECT_EQ(w.overlay->target(), QRect(40, 40, 30, 30)) << "the target is kept";
+}
+
+TEST(SpotlightOverlayTest, ATargetAtTheEdgeIsCutOffThereAndClicksReachTheWidgetsBelow)
+{
+    SpotlightWindow w;
+    auto* below = new QWidget(&w.window);
+    below->setGeometry(0, 0, 60, 50);
+    below->show();
+    w.overlay->spotlight(QRect(0, 0, 60, 50), 1000);
+    const QImage image = w.render();
+    EXPECT_FALSE(spotlightVeiled(image, {1, 1})) << "the hole reaches the corner";
+    EXPECT_TRUE(spotlightVeiled(image, {150, 120}));
+    EXPECT_EQ(w.window.childAt(QPoint(20, 20)), below);
+    EXPECT_EQ(w.window.childAt(QPoint(150, 120)), nullptr) << "the veil takes no clicks";
+}
+
+TEST(SpotlightOverlayTest, WithoutAParentItKeepsItsGeometryAndStillHides)
+{
+    testing_support::onboardingTestApp();
+    SpotlightOverlay overlay;
+    overlay.setGeometry(5, 5, 80, 60);
+    overlay.spotlight(QRect(10, 10, 20, 20), 1);
+    EXPECT_EQ(overlay.geometry(), QRect(5, 5, 80, 60));
+    EXPECT_TRUE(QTest::qWaitFor([&overlay] { return !overlay.isVisible(); }));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-#include "onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/SpotlightOverlay.h"
+
+#include "settings/onboarding/OnboardingWidgets.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,13 +16,9 @@ constexpr qreal kSpotlightRadius = 8.0;
 
 SpotlightOverlay::SpotlightOverlay(QWidget* parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setFocusPolicy(Qt::NoFocus);
+    makePassThroughOverlay(*this);
     hideTimer_.setSingleShot(true);
     connect(&hideTimer_, &QTimer::timeout, this, &SpotlightOverlay::dismiss);
-    hide();
 }
 
 void SpotlightOverlay::spotlight(const QRect& rect, int durationMs)
