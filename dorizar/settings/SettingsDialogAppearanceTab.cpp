@@ -1,12 +1,12 @@
 // The Appearance tab: interface theme, text size, phosphor glow and the chart theme with
 // its editor, preview, default, reset and theme files.
 #include "settings/SettingsDialog.h"
-#include "settings/SettingsDialogKit.h"
 
 #include "services/Logger.h"
 #include "services/PoolTask.h"
 #include "settings/ChartThemeEditor.h"
 #include "settings/Preferences.h"
+#include "settings/SettingsDialogKit.h"
 #include "ui/PhosphorGlow.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
