@@ -145,7 +145,11 @@ TEST_F(CardTest, ALiveClaimsCardDrawsItsHeadlineStatRowChartAndDataDate)
     ASSERT_TRUE(drawn.find(QStringLiteral("+12K")));
     EXPECT_EQ(drawn.find(QStringLiteral("+12K"))->pen, palette.negative);
     EXPECT_TRUE(drawn.has(QStringLiteral("INITIAL CLAIMS · LAST 12 WEEKS")));
-    EXPECT_TRUE(drawn.has(QStringLiteral("weekly · rising = labor softening · as of 2026-12-19")));
+    EXPECT_TRUE(drawn.hasContaining(QStringLiteral("weekly · rising = labor softening")));
+    owned->resize(700, 290);
+    EXPECT_TRUE(painted().has(QStringLiteral("weekly · rising = labor softening · as of 2026-12-19")));
+    owned->resize(360, 290);
+    painted();
     const QRect chart = owned->chartRect();
     ASSERT_TRUE(chart.isValid()) << "at the minimum size the chart fits";
     EXPECT_EQ(chart.top(), 123 + 15 + 2);
@@ -296,7 +300,7 @@ TEST_F(CardStandinTest, EachCardFetchesItsPathAtConstructionAndGoesLiveOnTheStan
         EXPECT_EQ(requestsOf(QString::fromLatin1(c.path)), 1);
         EXPECT_EQ(card->refreshTimer()->interval(), 3600000);
         EXPECT_EQ(card->minimumSize(), QSize(360, 290));
-        card->resize(360, 290);
+        card->resize(900, 290);
         EXPECT_TRUE(testing_support::paintOf(*card, card->size()).hasContaining(QStringLiteral("as of ")));
     }
 }

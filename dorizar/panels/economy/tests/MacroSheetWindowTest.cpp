@@ -603,8 +603,6 @@ TEST(MacroSheetSeriesSetsTest, BothListsComeBackCompleteAndInTheSameOrderOnEvery
     EXPECT_EQ(energyDuzaSeries()[4].catalogKey, QStringLiteral("cushingStocks"));
 }
 
-} // namespace
-
 TEST_F(MacroSheetBackendTest, TheStandinAnswersEveryEurCrossSeriesLive)
 {
     sheet = std::make_unique<MacroSheetWindow>(nullptr, QStringLiteral("EUR CROSS RATES"),
@@ -620,4 +618,5 @@ TEST_F(MacroSheetBackendTest, TheStandinAnswersEveryEurCrossSeriesLive)
     }
 }
 
+} // namespace
 } // namespace veltrane
