@@ -55,13 +55,10 @@ int BrazilFocusWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
         years_.append(jsonText(year));
     forecasterCount_ = saturatedCount(jsonNumber(answer.value(QLatin1String("n"))));
     asOfText_ = jsonText(answer.value(QLatin1String("as_of")));
-    std::vector<BrazilFocusRow> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
+    std::vector<BrazilFocusRow> rows = readNamedRows<BrazilFocusRow>(
+        answer.value(QLatin1String("rows")), "label", [this](const QJsonObject& object, const QString& label) {
         BrazilFocusRow row;
-        row.label = jsonText(object.value(QLatin1String("label")));
-        if (row.label.isEmpty())
-            continue;
+        row.label = label;
         row.unit = jsonText(object.value(QLatin1String("unit")));
         const QJsonObject values = object.value(QLatin1String("values")).toObject();
         for (const QString& year : years_) {
@@ -69,8 +66,8 @@ int BrazilFocusWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
             row.values.push_back(jsonNumber(values.value(year), &present));
             row.present.push_back(present);
         }
-        rows.push_back(std::move(row));
-    }
+        return row;
+    });
     for (const BrazilFocusRow& row : rows) {
         for (qsizetype i = 0; i < years_.size() && std::size_t(i) < row.values.size(); ++i) {
             if (!row.present[std::size_t(i)])

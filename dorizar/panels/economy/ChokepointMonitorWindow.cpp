@@ -44,22 +44,18 @@ ChokepointMonitorWindow::~ChokepointMonitorWindow() = default;
 int ChokepointMonitorWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
 {
     asOfDate_ = jsonText(answer.value(QLatin1String("as_of_date")));
-    std::vector<ChokepointRow> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("chokepoints")).toArray()) {
-        const QJsonObject object = element.toObject();
+    rows_ = readNamedRows<ChokepointRow>(answer.value(QLatin1String("chokepoints")), "name",
+                                         [](const QJsonObject& object, const QString& name) {
         ChokepointRow row;
-        row.name = jsonText(object.value(QLatin1String("name")));
-        if (row.name.isEmpty())
-            continue;
+        row.name = name;
         row.transits = jsonNumber(object.value(QLatin1String("transits")));
         row.pctVsAvg = jsonNumber(object.value(QLatin1String("pct_vs_avg")), &row.hasPct);
         row.capacityDwt = jsonNumber(object.value(QLatin1String("capacity_dwt")));
         row.tanker = jsonNumber(object.value(QLatin1String("tanker")));
         row.container = jsonNumber(object.value(QLatin1String("container")));
         row.dryBulk = jsonNumber(object.value(QLatin1String("dry_bulk")));
-        rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
+        return row;
+    });
     for (const ChokepointRow& row : rows_) {
         const auto old = lastValue_.constFind(row.name);
         if (old != lastValue_.constEnd() && std::abs(*old - row.transits) > 1e-9)

@@ -40,21 +40,17 @@ bool EconSurpriseWindow::readRows(const QJsonObject& answer)
     regime_ = jsonText(answer.value(QLatin1String("regime")));
     topBeatLabel_ = jsonText(answer.value(QLatin1String("biggest_beat_label")));
     topMissLabel_ = jsonText(answer.value(QLatin1String("biggest_miss_label")));
-    std::vector<SurpriseRow> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
+    rows_ = readNamedRows<SurpriseRow>(answer.value(QLatin1String("rows")), "label",
+                                       [](const QJsonObject& object, const QString& label) {
         SurpriseRow row;
-        row.label = jsonText(object.value(QLatin1String("label")));
-        if (row.label.isEmpty())
-            continue;
+        row.label = label;
         row.category = jsonText(object.value(QLatin1String("category")));
         row.units = jsonText(object.value(QLatin1String("units")));
         row.actual = jsonNumber(object.value(QLatin1String("actual")), &row.hasActual);
         row.expected = jsonNumber(object.value(QLatin1String("expected")));
         row.z = jsonNumber(object.value(QLatin1String("z_surprise")), &row.hasZ);
-        rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
+        return row;
+    });
     return !rows_.empty();
 }
 

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <QFont>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QPainter>
 #include <QString>
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace veltrane {
 
@@ -25,6 +28,21 @@ inline double jsonNumber(const QJsonValue& value, bool* present = nullptr)
 inline QString jsonText(const QJsonValue& value)
 {
     return value.isString() ? value.toString() : QString();
+}
+
+// The objects of an answer's array that carry a non-empty text under `key`, in array order,
+// each made into a row by `read` (the object and that text); the others are dropped.
+template <class Row, class Read>
+std::vector<Row> readNamedRows(const QJsonValue& array, const char* key, Read&& read)
+{
+    std::vector<Row> rows;
+    for (const QJsonValue& element : array.toArray()) {
+        const QJsonObject object = element.toObject();
+        const QString name = jsonText(object.value(QLatin1String(key)));
+        if (!name.isEmpty())
+            rows.push_back(read(object, name));
+    }
+    return rows;
 }
 
 // A time in ms read as a double, truncated toward zero and saturated to 64 bits; NaN reads 0.

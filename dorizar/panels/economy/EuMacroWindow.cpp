@@ -69,20 +69,16 @@ bool EuMacroWindow::readRows(const QJsonObject& answer)
 {
     hicpPeriod_ = jsonText(answer.value(QLatin1String("hicp_period")));
     unempPeriod_ = jsonText(answer.value(QLatin1String("unemp_period")));
-    std::vector<EuMacroRow> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
+    rows_ = readNamedRows<EuMacroRow>(answer.value(QLatin1String("rows")), "name",
+                                      [](const QJsonObject& object, const QString& name) {
         EuMacroRow row;
-        row.name = jsonText(object.value(QLatin1String("name")));
-        if (row.name.isEmpty())
-            continue;
+        row.name = name;
         row.hicp = jsonNumber(object.value(QLatin1String("hicp")), &row.hasHicp);
         row.core = jsonNumber(object.value(QLatin1String("core")), &row.hasCore);
         row.unemp = jsonNumber(object.value(QLatin1String("unemp")), &row.hasUnemp);
         row.agg = object.value(QLatin1String("agg")).toBool(false);
-        rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
+        return row;
+    });
     fetchedAtMs_ = dense::nowMs();
     asOfMs_ = saturatedMs(jsonNumber(answer.value(QLatin1String("as_of_ms"))));
     if (asOfMs_ <= 0)

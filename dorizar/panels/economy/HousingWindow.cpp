@@ -79,13 +79,10 @@ int HousingWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
 {
     asOfText_ = jsonText(answer.value(QLatin1String("as_of")));
     asOfMs_ = saturatedMs(jsonNumber(answer.value(QLatin1String("as_of_ms"))));
-    std::vector<HousingMetric> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("metrics")).toArray()) {
-        const QJsonObject object = element.toObject();
+    rows_ = readNamedRows<HousingMetric>(answer.value(QLatin1String("metrics")), "label",
+                                         [this, nowMs](const QJsonObject& object, const QString& label) {
         HousingMetric metric;
-        metric.label = jsonText(object.value(QLatin1String("label")));
-        if (metric.label.isEmpty())
-            continue;
+        metric.label = label;
         metric.value = jsonText(object.value(QLatin1String("value")));
         metric.change = jsonText(object.value(QLatin1String("change")));
         metric.dir = jsonText(object.value(QLatin1String("dir")));
@@ -94,9 +91,8 @@ int HousingWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs)
         if (old != lastValue_.constEnd() && *old != metric.value && !metric.value.isEmpty())
             flash(metric.label, metric.dir == QLatin1String("down") ? -1 : 1, nowMs);
         lastValue_.insert(metric.label, metric.value);
-        rows.push_back(std::move(metric));
-    }
-    rows_ = std::move(rows);
+        return metric;
+    });
     return static_cast<int>(rows_.size());
 }
 

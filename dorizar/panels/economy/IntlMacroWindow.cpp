@@ -65,21 +65,17 @@ IntlMacroWindow::IntlMacroWindow(EngineHandle* engine, QWidget* parent)
 
 bool IntlMacroWindow::readRows(const QJsonObject& answer)
 {
-    std::vector<IntlMacroRow> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
+    const auto read = [](const QJsonObject& object, const QString& country) {
         IntlMacroRow row;
-        row.country = jsonText(object.value(QLatin1String("country")));
-        if (row.country.isEmpty())
-            continue;
+        row.country = country;
         row.gdp = jsonNumber(object.value(QLatin1String("gdp")), &row.hasGdp);
         row.cpi = jsonNumber(object.value(QLatin1String("cpi")), &row.hasCpi);
         row.unemp = jsonNumber(object.value(QLatin1String("unemp")), &row.hasUnemp);
         row.cab = jsonNumber(object.value(QLatin1String("cab")), &row.hasCab);
         row.year = jsonText(object.value(QLatin1String("year")));
-        rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
+        return row;
+    };
+    rows_ = readNamedRows<IntlMacroRow>(answer.value(QLatin1String("rows")), "country", read);
     asOfMs_ = saturatedMs(jsonNumber(answer.value(QLatin1String("as_of_ms"))));
     return !rows_.empty();
 }

@@ -37,15 +37,12 @@ int MetricsPanelWindow::readAnswer(const QJsonObject& answer, std::int64_t nowMs
 {
     asOfText_ = jsonText(answer.value(QLatin1String("as_of")));
     sourceText_ = jsonText(answer.value(QLatin1String("source")));
-    std::vector<MetricRow> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("metrics")).toArray()) {
-        const QJsonObject object = element.toObject();
-        MetricRow row{jsonText(object.value(QLatin1String("label"))), jsonText(object.value(QLatin1String("value"))),
-                      jsonText(object.value(QLatin1String("change"))), jsonText(object.value(QLatin1String("dir"))),
-                      jsonText(object.value(QLatin1String("level")))};
-        if (!row.label.isEmpty())
-            rows.push_back(std::move(row));
-    }
+    std::vector<MetricRow> rows = readNamedRows<MetricRow>(
+        answer.value(QLatin1String("metrics")), "label", [](const QJsonObject& object, const QString& label) {
+            return MetricRow{label, jsonText(object.value(QLatin1String("value"))),
+                             jsonText(object.value(QLatin1String("change"))), jsonText(object.value(QLatin1String("dir"))),
+                             jsonText(object.value(QLatin1String("level")))};
+        });
     for (const MetricRow& row : rows) {
         if (row.value.isEmpty())
             continue;

@@ -26,20 +26,13 @@ OecdCliWindow::OecdCliWindow(EngineHandle* engine, QWidget* parent) : MacroTable
 bool OecdCliWindow::readRows(const QJsonObject& answer)
 {
     dataDate_.clear();
-    std::vector<CliRow> rows;
-    for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
-        const QJsonObject object = element.toObject();
-        CliRow row;
-        row.country = jsonText(object.value(QLatin1String("country")));
-        if (row.country.isEmpty())
-            continue;
-        row.cli = jsonNumber(object.value(QLatin1String("cli")));
-        row.change = jsonNumber(object.value(QLatin1String("change")));
+    rows_ = readNamedRows<CliRow>(answer.value(QLatin1String("rows")), "country",
+                                  [this](const QJsonObject& object, const QString& country) {
         if (dataDate_.isEmpty())
             dataDate_ = jsonText(object.value(QLatin1String("date")));
-        rows.push_back(std::move(row));
-    }
-    rows_ = std::move(rows);
+        return CliRow{country, jsonNumber(object.value(QLatin1String("cli"))),
+                      jsonNumber(object.value(QLatin1String("change")))};
+    });
     return !rows_.empty();
 }
 
