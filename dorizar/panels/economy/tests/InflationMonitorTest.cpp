@@ -164,5 +164,27 @@ TEST_F(InflationTest, ChartChipsAndStripShowEachSeriesAgainstTheTarget)
     EXPECT_GT(economy_test::coloursIn(image, QRect(44, 100, 800 - 128, 200)), 4);
 }
 
+using InflationStandinTest = economy_test::StandinFixture;
+
+TEST_F(InflationStandinTest, EveryShowFetchesAtOnceAndReplaysTheRevealOverTheStandinsSeries)
+{
+    const QString path = QStringLiteral("/api/panels/inflation-monitor");
+    InflationMonitorWindow panel(nullptr);
+    panel.resize(640, 360);
+    QTest::qWait(50);
+    EXPECT_EQ(requestsOf(path), 0) << "a hidden monitor asks for nothing";
+    EXPECT_EQ(panel.refreshTimer()->interval(), 900000);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.status() == QStringLiteral("LIVE"); }, 5000));
+    EXPECT_EQ(panel.rows().size(), 5u);
+    EXPECT_TRUE(panel.revealedOnce());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.revealProgress() >= 1.0; }, 5000));
+
+    panel.hide();
+    panel.show();
+    EXPECT_LT(panel.revealProgress(), 1.0) << "the show replays the reveal";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsOf(path) == 2; }, 5000));
+}
+
 } // namespace
 } // namespace veltrane
