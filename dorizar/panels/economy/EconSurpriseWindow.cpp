@@ -14,7 +14,6 @@ namespace {
 
 constexpr MacroTableOptions kSurpriseOptions{"/api/panels/economic-surprise", 9000, 7200000, false, false,
                                              FailureWording::EmDash, nullptr};
-constexpr int kSurpriseBand = 26;
 constexpr double kSurpriseNeutral = 0.25;
 const QColor kSurpriseAmber(0xcf, 0x92, 0x2a);
 
@@ -60,15 +59,10 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
     const int w = rect.width();
     const int h = rect.height();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.panelBackground);
-    painter.fillRect(QRect(0, 0, w, kSurpriseBand), palette.raisedBackground);
-
-    QFont title = sizedFont(painter, 10, 700);
-    title.setLetterSpacing(QFont::PercentageSpacing, 108);
-    painter.setFont(title);
-    painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, w - 20, kSurpriseBand), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("ECON SURPRISE")));
+    drawTitleBand(painter, rect, QStringLiteral("ECON SURPRISE"), status(), !rows_.empty(),
+                  QStringLiteral("Awaiting releases…"));
+    if (rows_.empty())
+        return;
     const QFont base = sizedFont(painter, 8.5, 400);
     QFont baseBold = base;
     baseBold.setWeight(QFont::Bold);
@@ -78,16 +72,6 @@ void EconSurpriseWindow::paintContent(QPainter& painter, const QRect& rect)
         f.setWeight(static_cast<QFont::Weight>(weight));
         painter.setFont(f);
     };
-    painter.setFont(base);
-    painter.setPen(status() == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, w - 10, kSurpriseBand), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status()));
-
-    if (rows_.empty()) {
-        at(base, 9.5, 400);
-        painter.setPen(palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter, emptyMessage(QStringLiteral("Awaiting releases…")));
-        return;
-    }
 
     int Y = 34;
     if (aggregatePresent_) {

@@ -12,7 +12,6 @@ namespace {
 
 constexpr MacroTableOptions kCliOptions{"/api/panels/oecd-cli", 9000, 21600000, false, false, FailureWording::EmDash,
                                         nullptr};
-constexpr int kCliBand = 26;
 constexpr int kCliRowHeight = 19;
 const QColor kCliAmber(0xcf, 0x92, 0x2a);
 
@@ -42,23 +41,10 @@ void OecdCliWindow::paintContent(QPainter& painter, const QRect& rect)
     const int W = rect.width();
     const int H = rect.height();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(rect, palette.panelBackground);
-    painter.fillRect(QRect(0, 0, W, kCliBand), palette.raisedBackground);
-
-    QFont title = sizedFont(painter, 10, 700);
-    title.setLetterSpacing(QFont::PercentageSpacing, 108);
-    painter.setFont(title);
-    painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, W - 20, kCliBand), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QStringLiteral("LEADING INDICATORS")));
-    useFont(painter, 8.5, 400, status() == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
-    painter.drawText(QRect(0, 0, W - 10, kCliBand), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status()));
-
-    if (rows_.empty()) {
-        useFont(painter, 9.5, 400, palette.textMuted);
-        painter.drawText(rect, Qt::AlignCenter, emptyMessage(QStringLiteral("Awaiting data…")));
+    drawTitleBand(painter, rect, QStringLiteral("LEADING INDICATORS"), status(), !rows_.empty(),
+                  QStringLiteral("Awaiting data…"));
+    if (rows_.empty())
         return;
-    }
 
     useFont(painter, 8, 700, kCliAmber);
     painter.drawText(QRect(10, 30, W - 184, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Country")));
