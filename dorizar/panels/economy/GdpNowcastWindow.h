@@ -1,17 +1,40 @@
-// The GDP Nowcast panel as the shell docks it; what it shows comes with the economic indicator panels.
 #pragma once
 
-#include "ui/PendingPanel.h"
+// The GDP nowcast card: the current quarter's nowcast against the prior quarter and a
+// fixed 2 % trend, and the nowcast's recent track.
+
+#include "panels/economy/IndicatorCardFrame.h"
 
 namespace veltrane {
 
-class GdpNowcastWindow : public PendingEnginePanel {
+struct GdpNowcastFields {
+    double nowcastValue = 0;
+    bool hasNowcastValue = false;
+    double priorActualValue = 0;
+    bool hasPriorActualValue = false;
+    std::vector<double> spark;
+};
+
+class GdpNowcastWindow : public IndicatorCardFrame {
     Q_OBJECT
 public:
-    explicit GdpNowcastWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("GDP Nowcast"), engine, parent)
-    {
-    }
+    static constexpr double kTrendGrowth = 2.0;
+    static constexpr std::size_t kChartedQuarters = 20;
+
+    explicit GdpNowcastWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    const GdpNowcastFields& fields() const { return fields_; }
+    // The part of the track the last paint charted.
+    const std::vector<double>& shownTrack() const { return shownSeries(); }
+
+    static QColor growthTone(double rate);
+
+protected:
+    bool readAnswer(const QJsonObject& answer) override;
+    IndicatorCardContent content() const override;
+
+private:
+    GdpNowcastFields fields_;
 };
 
 } // namespace veltrane

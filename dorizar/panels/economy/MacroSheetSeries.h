@@ -12,4 +12,7 @@ struct MacroSheetSeries {
     QString catalogKey; // catalog id of the series' own panel; empty when it has none
 };
 
+// The name the sheet's series lists are also known by.
+using MacroSeriesSpec = MacroSheetSeries;
+
 } // namespace veltrane

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 #include <limits>
 #include <memory>
@@ -497,6 +498,8 @@ EngineHandle* researchDockEngine(QWidget* window)
         return board->engine();
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
         return owners->engine();
+    if (auto* metrics = qobject_cast<MetricsPanelWindow*>(window))
+        return metrics->context();
     return nullptr;
 }
 
@@ -627,10 +630,12 @@ TEST_F(ResearchDocksTest, MetricsDocksReadTheirOwnPathUnderTheirHeadingAtTheirIn
         ASSERT_NE(dock, nullptr);
         auto* metrics = qobject_cast<MetricsPanelWindow*>(dock->widget());
         ASSERT_NE(metrics, nullptr);
-        EXPECT_EQ(metrics->engine(), &engine);
-        EXPECT_EQ(metrics->endpoint(), QLatin1String(row.endpoint));
-        EXPECT_EQ(metrics->bigTitle(), QLatin1String(row.bigTitle));
-        EXPECT_EQ(metrics->refreshIntervalMs(), row.intervalMs);
+        EXPECT_EQ(metrics->context(), &engine);
+        EXPECT_EQ(metrics->path(), QLatin1String(row.endpoint));
+        EXPECT_EQ(metrics->title(), QLatin1String(row.bigTitle));
+        ASSERT_NE(metrics->refreshTimer(), nullptr);
+        EXPECT_TRUE(metrics->refreshTimer()->isActive());
+        EXPECT_EQ(metrics->refreshTimer()->interval(), row.intervalMs);
     }
 }
 

@@ -19,22 +19,11 @@
 #include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
 #include "panels/duzatools/TodHeatmapWindow.h"
-#include "panels/economy/BrazilFocusWindow.h"
 #include "panels/economy/BusinessPulseWindow.h"
-#include "panels/economy/ChokepointMonitorWindow.h"
 #include "panels/economy/ConfidenceHeatmapWindow.h"
 #include "panels/economy/ConsumerPulseWindow.h"
-#include "panels/economy/EconSurpriseWindow.h"
-#include "panels/economy/EuMacroWindow.h"
-#include "panels/economy/GdpNowcastWindow.h"
-#include "panels/economy/HousingWindow.h"
 #include "panels/economy/IndustrialProductionWindow.h"
-#include "panels/economy/InflationMonitorWindow.h"
-#include "panels/economy/IntlMacroWindow.h"
-#include "panels/economy/JoblessClaimsWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
-#include "panels/economy/NationalActivityWindow.h"
-#include "panels/economy/OecdCliWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
 #include "panels/fundamentals/CorporateBlueprintWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
@@ -239,7 +228,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
         standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
-        standIn<ChokepointMonitorWindow, E>("ChokepointMonitorWindow", "Chokepoints"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
@@ -248,15 +236,9 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
         standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
         standIn<BankStressWindow, E>("BankStressWindow", "Bank Stress"),
-        standIn<HousingWindow, E>("HousingWindow", "Housing"),
-        standIn<IntlMacroWindow, E>("IntlMacroWindow", "Global Macro"),
         standIn<CdsWindow, E>("CdsWindow", "CDS Flow"),
-        standIn<BrazilFocusWindow, E>("BrazilFocusWindow", "Brazil Focus"),
         standIn<TipsBreakevenWindow, E>("TipsBreakevenWindow", "TIPS Breakeven"),
-        standIn<EuMacroWindow, E>("EuMacroWindow", "EU Macro"),
         standIn<FinancialStressWindow, E>("FinancialStressWindow", "Fin Stress"),
-        standIn<EconSurpriseWindow, E>("EconSurpriseWindow", "Econ Surprise"),
-        standIn<InflationMonitorWindow, E>("InflationMonitorWindow", "Inflation"),
         standIn<TreasuryAuctionsWindow, E>("TreasuryAuctionsWindow", "Auctions"),
         standIn<NyFedRrpWindow, E>("NyFedRrpWindow", "RRP"),
         standIn<NetLiquidityWindow, E>("NetLiquidityWindow", "Net Liquidity"),
@@ -264,11 +246,8 @@ const QList<StandIn>& panelKindStandIns()
         standIn<LoanDelinquencyWindow, E>("LoanDelinquencyWindow", "Delinquency"),
         standIn<MoneySupplyWindow, E>("MoneySupplyWindow", "Money Supply"),
         standIn<FxSwapLinesWindow, E>("FxSwapLinesWindow", "USD Swaps"),
-        standIn<GdpNowcastWindow, E>("GdpNowcastWindow", "GDP Nowcast"),
-        standIn<NationalActivityWindow, E>("NationalActivityWindow", "Natl Activity"),
         standIn<DebtCompositionWindow, E>("DebtCompositionWindow", "Debt Mix"),
         standIn<TreasuryBuybacksWindow, E>("TreasuryBuybacksWindow", "Buybacks"),
-        standIn<JoblessClaimsWindow, E>("JoblessClaimsWindow", "Claims"),
         standIn<ConsumerPulseWindow, E>("ConsumerPulseWindow", "Consumer"),
         standIn<IndustrialProductionWindow, E>("IndustrialProductionWindow", "Industrial"),
         standIn<ProductSuppliedWindow, E>("ProductSuppliedWindow", "Oil Demand"),
@@ -276,7 +255,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<BusinessPulseWindow, E>("BusinessPulseWindow", "Biz Pulse"),
         standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
         standIn<ConfidenceHeatmapWindow, E>("ConfidenceHeatmapWindow", "Confidence"),
-        standIn<OecdCliWindow, E>("OecdCliWindow", "Leading Ind"),
         standIn<OpexWindow, E>("OpexWindow", "OPEX"),
         standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
         standIn<MacroDashboardWindow, S>("MacroDashboardWindow", "Macro"),
@@ -363,7 +341,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 123);
+    EXPECT_EQ(panelKindStandIns().size(), 112);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -560,3 +560,63 @@ TEST_F(MacroSheetBackendTest, ASheetReplyRebuildsTheRowsAndAFaultyOneFailsTheShe
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// --- The fixed series sets -------------------------------------------------------------------
+
+TEST(MacroSheetSeriesSetsTest, EurCrossesAreOneBandOfTwelveQuoteCurrenciesWithTheirPathsAndKeys)
+{
+    const char* const codes[] = {"USD", "GBP", "JPY", "CHF", "AUD", "CAD", "CNY", "SEK", "NOK", "MXN", "ZAR", "TRY"};
+    const char* const keys[] = {"fxEurUsd", "fxEurGbp", "fxEurJpy", "fxEurChf", "fxEurAud", "fxEurCad",
+                                "fxEurCny", "fxEurSek", "fxEurNok", "fxEurMxn", "fxEurZar", "fxEurTry"};
+    const QList<MacroSheetSeries> rows = eurCrossSeries();
+    ASSERT_EQ(rows.size(), 12);
+    for (int i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(codes[i]);
+        EXPECT_EQ(rows[i].group, QStringLiteral("EUR CROSSES"));
+        EXPECT_EQ(rows[i].label, QLatin1String(codes[i]));
+        EXPECT_EQ(rows[i].path, QStringLiteral("/api/panels/eur-") + QString::fromLatin1(codes[i]).toLower());
+        EXPECT_EQ(rows[i].catalogKey, QLatin1String(keys[i]));
+    }
+}
+
+TEST(MacroSheetSeriesSetsTest, BothListsComeBackCompleteAndInTheSameOrderOnEveryCall)
+{
+    const auto same = [](const QList<MacroSheetSeries>& a, const QList<MacroSheetSeries>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a[i].group != b[i].group || a[i].label != b[i].label || a[i].path != b[i].path
+                || a[i].catalogKey != b[i].catalogKey)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same(eurCrossSeries(), eurCrossSeries()));
+    EXPECT_TRUE(same(energyDuzaSeries(), energyDuzaSeries()));
+    QStringList bands;
+    for (const MacroSheetSeries& row : energyDuzaSeries())
+        if (bands.isEmpty() || bands.back() != row.group)
+            bands << row.group;
+    EXPECT_EQ(bands, (QStringList{"CRUDE SUPPLY", "STOCKS", "REFINED OUTPUT", "PRICES"}));
+    EXPECT_EQ(energyDuzaSeries()[4].catalogKey, QStringLiteral("cushingStocks"));
+}
+
+TEST_F(MacroSheetBackendTest, TheStandinAnswersEveryEurCrossSeriesLive)
+{
+    sheet = std::make_unique<MacroSheetWindow>(nullptr, QStringLiteral("EUR CROSS RATES"),
+                                               QStringLiteral("ECB daily reference rates"), eurCrossSeries());
+    sheet->resize(800, 400);
+    sheet->show();
+    ASSERT_TRUE(waitForPassEnd());
+    EXPECT_EQ(sheet->failures(), 0);
+    ASSERT_EQ(sheet->series().size(), 12);
+    for (const MacroSeriesRow& row : sheet->series()) {
+        EXPECT_TRUE(row.hasValue);
+        EXPECT_TRUE(row.error.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace veltrane

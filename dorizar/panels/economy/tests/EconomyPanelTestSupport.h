@@ -1,0 +1,119 @@
+// What the tests of the economic panels share: answer bodies, a backend stand-in on
+// 127.0.0.1 that the panels' fetchers reach, and pictures of a painted panel.
+#pragma once
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/dense/DenseFormats.h"
+
+#include "BackendStandin.h"
+#include "LogTestSupport.h"
+#include "PaintRecording.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane::economy_test {
+
+using testing_support::ScopedEnv;
+
+inline QByteArray body(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+inline QJsonArray numbers(std::initializer_list<double> values)
+{
+    QJsonArray array;
+    for (double v : values)
+        array.append(v);
+    return array;
+}
+
+inline QJsonArray ramp(int count, double from, double step)
+{
+    QJsonArray array;
+    for (int i = 0; i < count; ++i)
+        array.append(from + i * step);
+    return array;
+}
+
+// Bodies that are no answer: each reads as the failure "bad json".
+inline const std::vector<QByteArray>& badBodies()
+{
+    static const std::vector<QByteArray> bodies{"[]", "not json", "{\"rows\": [", "[1, 2]"};
+    return bodies;
+}
+
+// A fixed clock for the panels' "now", released at the end of the test.
+class FixedClock {
+public:
+    explicit FixedClock(std::int64_t ms)
+    {
+        now = ms;
+        dense::setClockSource([] { return now; });
+    }
+    ~FixedClock() { dense::setClockSource(nullptr); }
+    void advance(std::int64_t ms) { now += ms; }
+    static inline std::int64_t now = 0;
+};
+
+// The panel's own paint into an image, as a user sees it.
+inline QImage grabbed(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+// How many distinct colours the region holds: a blank region holds one.
+inline int coloursIn(const QImage& image, const QRect& region)
+{
+    QSet<QRgb> seen;
+    for (int y = region.top(); y <= region.bottom(); y += 2)
+        for (int x = region.left(); x <= region.right(); x += 2)
+            seen.insert(image.pixel(x, y));
+    return static_cast<int>(seen.size());
+}
+
+// A stand-in the panels' fetchers reach through VELTRANE_BACKEND_URL.
+class StandinFixture : public ::testing::Test {
+protected:
+    StandinFixture() { testing_support::panelTestApp(); }
+
+    void SetUp() override
+    {
+        backend = std::make_unique<standin::BackendStandin>();
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+    }
+
+    void TearDown() override
+    {
+        backendUrl.reset();
+        backend.reset();
+    }
+
+    int requestsOf(const QString& path) const
+    {
+        int count = 0;
+        for (const standin::HttpRequest& request : backend->recorder().requests())
+            count += request.path() == path ? 1 : 0;
+        return count;
+    }
+
+    ScopedEnv netOn{"VELTRANE_SHOT_NO_NET", std::nullopt};
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+};
+
+} // namespace veltrane::economy_test
