@@ -407,7 +407,7 @@ void SoundEngine::reloadSettings()
     ambientFile_ = settings.value(QLatin1String(kAudioAmbientFileKey), QString()).toString();
     ambientGain_ = clampSoundGain(settings.value(QLatin1String(kAudioAmbientGainKey), 1.0).toFloat());
     engineRoomEnabled_ = settings.value(QLatin1String(kAudioEngineRoomKey), true).toBool();
-    engineRoomPersist_ = settings.value(QLatin1String(kAudioEngineRoomPersistKey), true).toBool();
+    engineRoomPersist_ = settings.value(QLatin1String(kAudioEngineRoomPersistKey), kDefaultEngineRoomPersist).toBool();
     tickerEnabled_ = settings.value(QLatin1String(kAudioMarketTickerKey), false).toBool();
     tickerVolume_ = clampSoundVolume(settings.value(QLatin1String(kAudioMarketTickerVolumeKey), 0.5).toFloat());
     ++settingsReloads_;

@@ -15,6 +15,8 @@ inline constexpr char kAudioAmbientFileKey[] = "audio/ambient/file";
 inline constexpr char kAudioAmbientGainKey[] = "audio/ambient/gain";
 inline constexpr char kAudioEngineRoomKey[] = "audio/ambient";
 inline constexpr char kAudioEngineRoomPersistKey[] = "audio/ambient_persist";
+// Absent means continuous: the engine and the Preferences check box read the same default.
+inline constexpr bool kDefaultEngineRoomPersist = true;
 inline constexpr char kAudioMarketTickerKey[] = "audio/market_ticker";
 inline constexpr char kAudioMarketTickerVolumeKey[] = "audio/market_ticker_volume";
 inline constexpr char kAudioBootTheaterKey[] = "audio/boot_theater";

@@ -5,6 +5,7 @@
 #include "audio/AudioFileAnalysis.h"
 #include "audio/SoundEngine.h"
 #include "audio/SoundEvent.h"
+#include "audio/SoundSettingsKeys.h"
 
 #include "IsolatedHomeFixture.h"
 #include "SettingsTestApp.h"
@@ -140,6 +141,17 @@ TEST_F(SettingsDialogSoundTest, OkStoresTheMixerAndTheEventSwitches)
     EXPECT_EQ(stored("audio/event/order_fill/enabled"), QStringLiteral("false"));
     EXPECT_EQ(stored("audio/event/order_submit/enabled"), QStringLiteral("true"));
     EXPECT_FLOAT_EQ(QSettings().value(QStringLiteral("audio/master_volume")).toFloat(), 0.37f);
+}
+
+// The dialog shows what the engine plays: OK on a fresh profile must not turn the
+// continuous hum into the fading one.
+TEST_F(SettingsDialogSoundTest, OkOnAFreshProfileKeepsTheEngineRoomHumAsTheEngineHasIt)
+{
+    ASSERT_FALSE(has("audio/ambient_persist"));
+    SettingsDialog dialog;
+    dialog.onAccept();
+    EXPECT_EQ(QSettings().value(QStringLiteral("audio/ambient_persist"), !kDefaultEngineRoomPersist).toBool(),
+              kDefaultEngineRoomPersist);
 }
 
 TEST_F(SettingsDialogSoundTest, ANewFileIsMeasuredOnAWorkerAndItsGainStoredBesideIt)
