@@ -291,7 +291,7 @@ void SettingsDialog::loadAudioTab()
     masterVolume_->setValue(
         sliderPosition(prefValue(settings, QLatin1String(kAudioMasterVolumeKey), kDefaultMasterVolume).toDouble()));
     soundFolder_->setText(settings.value(QLatin1String(kAudioFolderKey)).toString());
-    ambientPersist_->setChecked(prefValue(settings, QLatin1String(kAudioEngineRoomPersistKey), false).toBool());
+    ambientPersist_->setChecked(prefValue(settings, QLatin1String(kAudioEngineRoomPersistKey), kDefaultEngineRoomPersist).toBool());
 }
 
 void SettingsDialog::saveAudioTab(QSettings& settings, std::function<void()> measured)
