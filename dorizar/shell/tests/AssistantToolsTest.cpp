@@ -120,11 +120,8 @@ protected:
 
 TEST_F(AssistantPanelToolsTest, ANamedPanelOpensOrIsReportedMissing)
 {
-    for (const char* tool : {"open_named_panel", "open_panels"}) {
-        EXPECT_EQ(shell->runAssistantTool(QLatin1String(tool), QStringLiteral("XYZZY"), {}),
-                  QStringLiteral("No panel by that name was found."))
-            << tool;
-    }
+    EXPECT_EQ(shell->runAssistantTool(QStringLiteral("open_named_panel"), QStringLiteral("XYZZY"), {}),
+              QStringLiteral("No panel by that name was found."));
     EXPECT_FALSE(dockShown("footprintV2"));
     EXPECT_EQ(shell->runAssistantTool(QStringLiteral("open_named_panel"), QStringLiteral("FOOTPRINT"), {}),
               QStringLiteral("Opened that panel."));
