@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "engine/EngineHandle.h"
+#include "journal/TradeStore.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
 #include "zorevav/PositionsModel.h"
@@ -145,6 +146,26 @@ TEST_F(AssistantToolFactsTest, MyBookReadsThePositionsTable)
         << "a contract names its root's row";
     EXPECT_EQ(run("my_book", "GC"), QStringLiteral("__VELTRANE_DIRECT_SPEAK__You're flat on GC."));
     EXPECT_TRUE(dockShown("positions"));
+}
+
+TEST_F(AssistantToolFactsTest, AFlatPaperBookSaysSoOrNamesAnOpenLiveTrade)
+{
+    const QString flat = run("my_book", "BOOK");
+    ASSERT_FALSE(flat.contains(QLatin1String("live broker position"))) << flat.toStdString();
+    EXPECT_TRUE(flat.startsWith(QLatin1String("__VELTRANE_DIRECT_SPEAK__You're flat."))) << flat.toStdString();
+
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(store.recordFill(QStringLiteral("CLZ5"), QStringLiteral("BUY"), 1, 70.0, 0, QStringLiteral("assist-1"),
+                                 0, QStringLiteral("LIVE"), nowMs, QString(), QStringLiteral("assist-open"), 0, QString()));
+    const QString live = run("my_book", "BOOK");
+    EXPECT_TRUE(live.startsWith(QString::fromUtf8("__VELTRANE_DIRECT_SPEAK__The paper book is flat — but a live broker "
+                                                  "position is open")))
+        << live.toStdString();
+    EXPECT_TRUE(dockShown("positions"));
+    ASSERT_TRUE(store.recordFill(QStringLiteral("CLZ5"), QStringLiteral("SELL"), 1, 70.5, 0, QStringLiteral("assist-2"),
+                                 0, QStringLiteral("LIVE"), nowMs + 1000, QString(), QStringLiteral("assist-close"), 0,
+                                 QString()));
+    EXPECT_FALSE(run("my_book", "BOOK").contains(QLatin1String("live broker position"))) << "a closed trade is no position";
 }
 
 TEST_F(AssistantToolFactsTest, QuoteToolsAnswerWithTheMetricsOfTheLastFiveBars)
