@@ -9,11 +9,18 @@
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
+#include "ChildTestProcess.h"
 #include "ShellTestSupport.h"
+#include "voice/LlmEngine.h"
+#include "voice/VoiceAssistant.h"
 
 #include <DockWidget.h>
 
 #include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -204,6 +211,61 @@ TEST_F(AssistantToolFactsTest, VolatilityQuestionsOpenTheTermStructure)
     EXPECT_EQ(run("macro_outlook", "VIX", "vix_level"), QStringLiteral("No market data is loaded yet for VIX."));
     EXPECT_TRUE(dockShown("volTerm") || shell->findChild<QWidget*>(QStringLiteral("volTerm")))
         << "the volatility term panel opens";
+}
+
+// The model runs only in a process that is not headless: the child below, with the helper
+// stand-in beside the tests answering the routing request with one tool call.
+constexpr char kToolTurnChildVar[] = "VELTRANE_TOOL_TURN_CHILD";
+
+TEST(AssistantToolRunnerTest, AChatQuestionReachesTheRunnerThroughTheModelsToolCall)
+{
+    testing_support::shellTestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString model = dir.filePath(QStringLiteral("tiny.gguf"));
+    const QString script = dir.filePath(QStringLiteral("script.json"));
+    QFile modelFile(model);
+    ASSERT_TRUE(modelFile.open(QIODevice::WriteOnly));
+    QFile scriptFile(script);
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(R"({"readyDelayMs": 0, "replies": [{"frames": [{"type": 12,
+                        "text": "{\"tool\": \"calendar_read\", \"symbol\": \"BOOK\"}"}]}]})");
+    scriptFile.close();
+    testing_support::expectPassesInChild("AssistantToolTurnChild.TheCalendarToolCallIsAnsweredFromTheShell",
+                                         {{QString::fromLatin1(kToolTurnChildVar), QStringLiteral("1")},
+                                          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("minimal")},
+                                          {QStringLiteral("VELTRANE_SILENT"), std::nullopt},
+                                          {QStringLiteral("VELTRANE_LLM_MODEL"), model},
+                                          {QStringLiteral("VELTRANE_LLM_STANDIN_SCRIPT"), script}});
+}
+
+class AssistantToolTurnChild : public testing_support::SkippedStartupShellFixture {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(kToolTurnChildVar))
+            GTEST_SKIP() << "runs only as the child of AssistantToolRunnerTest";
+        SkippedStartupShellFixture::SetUp();
+        shell->setupVoiceEngine();
+    }
+};
+
+TEST_F(AssistantToolTurnChild, TheCalendarToolCallIsAnsweredFromTheShell)
+{
+    ASSERT_TRUE(LlmEngine::isAvailable());
+    const qint64 inOneHour = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000 + 30000;
+    shell->econCountdowns = {{QStringLiteral("today|CPI"), QStringLiteral("the C P I"), inOneHour}};
+    shell->showChatWindow();
+    shell->chatInput->setText(QStringLiteral("anything on the calendar today"));
+    shell->answerChatQuestion();
+    const auto answered = [this] {
+        return shell->chatTranscript && shell->chatTranscript->toPlainText().contains(QLatin1String("Next: the C P I at"));
+    };
+    ASSERT_TRUE(testing_support::waitFor(answered)) << shell->chatTranscript->toPlainText().toStdString();
+    EXPECT_TRUE(shell->chatTranscript->toPlainText().contains(QLatin1String(", in an hour.")));
+    EXPECT_FALSE(shell->chatTranscript->toPlainText().contains(QLatin1String("__VELTRANE")));
+    const ads::CDockWidget* calendar = shell->singletonDocks.value(QStringLiteral("econCalendar"));
+    EXPECT_TRUE(calendar && !calendar->isClosed()) << "the tool opened the calendar";
 }
 
 } // namespace
