@@ -30,6 +30,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
+#include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
 
 #include <DockManager.h>

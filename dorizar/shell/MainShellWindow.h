@@ -319,7 +319,7 @@ public:
     void escalateToAssistant(const QString& heard);
     void onAssistantError(const QString& why);
     void onAssistantState(int state);
-    void lightShipChannel(const QString& text);
+    void showAnswerOnTurret(const QString& text);
     void onAssistantAnswer(const QString& text);
     void onAssistantStreaming(int requestId, const QString& text);
     void onAsrPartial(const QString& text);
@@ -835,6 +835,17 @@ public:
     // -- the assistant's tool calls (MainShellWindowAssistantTools.cpp) --
     // The voice assistant's tool runner; the empty text for a tool it does not carry out.
     QString runAssistantTool(const QString& tool, const QString& symbol, const QString& metric);
+    // A panel by command or workspace key, or by the words of its title; null when none opened.
+    ads::CDockWidget* openPanelForKey(const QString& key);
+    ads::CDockWidget* openPanelForPhrase(const QString& phrase);
+    // The runner's tools that gather facts or open dialogs, one each.
+    QString runExplainFeatureTool(const QString& name);
+    QString runSetAlertTool(const QString& symbol, const QString& metric);
+    QString runGammaReadTool(const QString& symbol);
+    QString runMyBookTool(const QString& symbol);
+    // symbol_status, get_metric, open_panels and macro_outlook: the quote or volatility panel
+    // and the metrics block of the newest bars.
+    QString runQuoteTool(const QString& tool, const QString& symbol, const QString& metric);
     // The ticker a reply to the assistant's "which instrument?" names, among the symbols
     // the terminal knows; empty for none.
     QString resolveClarifySymbol(const QString& heard) const;
@@ -1169,7 +1180,8 @@ public:
     // Open P&L: the positions table's paper rows plus the live fill book marked to market.
     double aggregateOpenPnl() const;
     // The net P&L of the simulated books' trades closed since the trade day began.
-    double todaySimPnl() const;
+    // `tradeCount`, when given, takes the number of those trades.
+    double todaySimPnl(int* tradeCount = nullptr) const;
     struct OpenPositionSnapshot {
         bool hasPosition = false;
         bool hasPnl = false;

@@ -408,8 +408,8 @@ void MainShellWindow::wireNarration()
     auto* cross = new CrossMarketModel(this);
     crossMarketModel = cross;
     if (tradeBus)
-        connect(tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::onTrades, Qt::DirectConnection);
-    cross->setFocus(busSymbol(symbolBus));
+        connect(tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::ingestTrades);
+    cross->setFocus(activeSymbol());
     feedShipWatchLevels(activeSymbol());
     if (symbolBus)
         connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(activeSymbol()); });

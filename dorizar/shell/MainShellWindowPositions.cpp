@@ -144,16 +144,21 @@ double MainShellWindow::aggregateOpenPnl() const
     return total;
 }
 
-double MainShellWindow::todaySimPnl() const
+double MainShellWindow::todaySimPnl(int* tradeCount) const
 {
     const int64_t since = tradeDayStartMs();
     TradeFilter filter;
     filter.includeOpen = false;
     double total = 0.0;
+    int count = 0;
     for (const JournalTrade& trade : TradeStore::instance().trades(filter)) {
-        if (trade.closeMs >= since && isSimulatedAccount(trade.account))
+        if (trade.closeMs >= since && isSimulatedAccount(trade.account)) {
             total += finiteOrZero(trade.netPnl);
+            ++count;
+        }
     }
+    if (tradeCount)
+        *tradeCount = count;
     return total;
 }
 

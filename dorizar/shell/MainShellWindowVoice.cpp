@@ -284,7 +284,7 @@ void MainShellWindow::setupVoiceEngine()
     connect(voiceAssistant, &VoiceAssistant::stateChanged, this, &MainShellWindow::onAssistantState);
     if (turretStrip)
         connect(voiceAssistant, &VoiceAssistant::answerReady, turretStrip.data(),
-                [this](const QString& text) { lightShipChannel(text); });
+                [this](const QString& text) { showAnswerOnTurret(text); });
     connect(voiceAssistant, &VoiceAssistant::answerReady, this, &MainShellWindow::onAssistantAnswer);
     connect(voiceAssistant, &VoiceAssistant::answerStreaming, this, &MainShellWindow::onAssistantStreaming);
     connect(transcriptRouter, &TranscriptRouter::escalateToLlm, this, &MainShellWindow::escalateToAssistant);
@@ -737,7 +737,7 @@ void MainShellWindow::onAssistantError(const QString& why)
     }
 }
 
-void MainShellWindow::lightShipChannel(const QString& text)
+void MainShellWindow::showAnswerOnTurret(const QString& text)
 {
     if (!turretStrip || text.isEmpty())
         return;

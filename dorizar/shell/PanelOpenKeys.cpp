@@ -22,8 +22,9 @@ constexpr std::array kOpenKeysSharedWithWorkspace{
     "moneySupply", "fxSwapLines", "gdpNowcast", "nationalActivity", "debtComposition", "treasuryBuybacks",
     "joblessClaims", "consumerPulse", "industrialProduction", "productSupplied", "activistStakes", "businessPulse",
     "bankFinancials", "confidenceHeatmap", "deribitOptions", "cryptoOi", "gridLmp", "put-call-ratio-panel",
+    "symbolQuote", "econCalendar",
 };
-static_assert(kOpenKeysSharedWithWorkspace.size() == 72);
+static_assert(kOpenKeysSharedWithWorkspace.size() == 74);
 
 struct OwnOpenKey {
     const char* key;

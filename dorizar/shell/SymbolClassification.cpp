@@ -2,20 +2,11 @@
 
 #include "marketdata/Symbols.h"
 #include "settings/PreferenceKeys.h"
+#include "voice/AssistantTime.h"
 
 #include <QSettings>
 
-#include <array>
-
 namespace veltrane {
-
-namespace {
-
-constexpr std::array<QLatin1String, 5> kSessionPhaseNames = {
-    QLatin1String("CLOSED"), QLatin1String("PRE"), QLatin1String("RTH"), QLatin1String("POST"),
-    QLatin1String("GLOBEX")};
-
-} // namespace
 
 QString exchangeForSymbol(const QString& symbol, const QString& fallback)
 {
@@ -25,13 +16,6 @@ QString exchangeForSymbol(const QString& symbol, const QString& fallback)
             return kEurexExchange;
     }
     return fallback;
-}
-
-QLatin1String sessionPhaseName(int code)
-{
-    if (code < 0 || code >= static_cast<int>(kSessionPhaseNames.size()))
-        return kSessionPhaseNames.front();
-    return kSessionPhaseNames[static_cast<std::size_t>(code)];
 }
 
 QLatin1String sessionSubPhaseName(int code, int minuteOfDay)

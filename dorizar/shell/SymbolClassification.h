@@ -18,8 +18,6 @@ inline constexpr char kPaperHedgingAllowedKey[] = "zorevav/paper_hedging_allowed
 // year digits after the root), else `fallback` unchanged.
 QString exchangeForSymbol(const QString& symbol, const QString& fallback);
 
-// 1 "PRE", 2 "RTH", 3 "POST", 4 "GLOBEX"; anything else "CLOSED".
-QLatin1String sessionPhaseName(int code);
 // The phase name, with the regular session refined by the New York minute of the day:
 // "RTH_AM" before 12:00, "LUNCH" from 12:00, "RTH_PM" from 13:00, "LAST_HOUR" from 15:00.
 QLatin1String sessionSubPhaseName(int code, int minuteOfDay);

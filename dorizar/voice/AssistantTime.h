@@ -4,6 +4,8 @@
 // at compile time.
 #pragma once
 
+#include <QLatin1String>
+
 #include <cstdint>
 
 namespace veltrane {
@@ -144,6 +146,23 @@ constexpr bool isFuturesWeekendClose(int64_t utcSec) noexcept
 
 // Trading-session phases; their upper-case words are also their display names.
 enum SessionPhase : int32_t { SessionClosed = 0, SessionPre = 1, SessionRth = 2, SessionPost = 3, SessionGlobex = 4 };
+
+// "PRE", "RTH", "POST", "GLOBEX"; any other code "CLOSED".
+constexpr QLatin1String sessionPhaseName(int code) noexcept
+{
+    switch (code) {
+    case SessionPre:
+        return QLatin1String("PRE");
+    case SessionRth:
+        return QLatin1String("RTH");
+    case SessionPost:
+        return QLatin1String("POST");
+    case SessionGlobex:
+        return QLatin1String("GLOBEX");
+    default:
+        return QLatin1String("CLOSED");
+    }
+}
 
 // Whether a New York date (year, month 1..12, day) is an exchange holiday.
 using HolidayTest = bool (*)(int year, int month, int day);

@@ -105,6 +105,11 @@ QString assistantMetricNamesText()
     return assistantMetricNames().join(QStringLiteral(", "));
 }
 
+bool isAssistantTool(const QString& text)
+{
+    return assistantToolNames().contains(text, Qt::CaseSensitive);
+}
+
 QString assistantToolCatalog()
 {
     const QString metrics = assistantMetricNamesText();

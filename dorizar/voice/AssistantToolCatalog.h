@@ -13,6 +13,8 @@ const QStringList& assistantToolNames();
 // The ten metric names in order.
 const QStringList& assistantMetricNames();
 QString assistantMetricNamesText();
+// Exactly one of the eleven tool names, case included.
+bool isAssistantTool(const QString& text);
 // One line "- name: description" per tool, the metric names filled in.
 QString assistantToolCatalog();
 inline QString routerToolList() { return assistantToolCatalog(); }

@@ -1,82 +1,218 @@
 #include "voice/CrossMarketModel.h"
 
-#include "voice/TapeThresholds.h"
+#include "marketdata/CryptoBackendSymbol.h"
+#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/Symbols.h"
+#include "services/Logger.h"
+#include "voice/AssistantTime.h"
 
-#include <algorithm>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QTimer>
+
+#include <cmath>
+#include <utility>
 
 namespace veltrane {
 
-namespace {
-
-struct CrossMarketMicro {
-    const char* micro;
-    const char* full;
-};
-
-constexpr CrossMarketMicro kCrossMarketMicros[] = {{"MES", "ES"}, {"MNQ", "NQ"}, {"MYM", "YM"},
-                                                   {"M2K", "RTY"}, {"MGC", "GC"}, {"MCL", "CL"}};
-constexpr const char* kCrossMarketCoins[] = {"BTC", "ETH", "SOL"};
-constexpr const char* kCrossMarketFuturesRoots[] = {"ES", "NQ", "YM", "RTY", "GC", "CL", "SI", "HG", "NG",
-                                                    "ZB", "ZN", "ZF", "ZT", "6E", "6B", "6J", "FDAX", "FESX",
-                                                    "FGBL"};
-
-struct CrossMarketName {
-    const char* root;
-    const char* spoken;
-};
-
-constexpr CrossMarketName kCrossMarketNames[] = {
-    {"ES", "the S and P"}, {"NQ", "the Nasdaq"}, {"YM", "the Dow"},     {"RTY", "the Russell"}, {"GC", "gold"},
-    {"SI", "silver"},      {"HG", "copper"},     {"CL", "crude"},       {"NG", "natural gas"},  {"ZN", "the ten-year"},
-    {"ZB", "the bond"},    {"6E", "the euro"},   {"6B", "the pound"},   {"6J", "the yen"},      {"FDAX", "the DAX"},
-    {"FESX", "the Euro Stoxx"}, {"FGBL", "the Bund"}, {"BTC", "Bitcoin"}, {"ETH", "Ether"},     {"SOL", "Solana"},
-};
-
-} // namespace
-
-QString crossMarketSpokenName(const QString& root)
+CrossMarketModel::CrossMarketModel(QObject* parent)
+    : QObject(parent), quoteFetcher_(new PanelDataFetcher(this)), historyFetcher_(new PanelDataFetcher(this)),
+      pollTimer_(new QTimer(this))
 {
-    const QString upper = root.trimmed().toUpper();
-    for (const CrossMarketName& name : kCrossMarketNames) {
-        if (upper == QLatin1String(name.root))
-            return QString::fromLatin1(name.spoken);
-    }
-    return QString();
+    connect(quoteFetcher_, &PanelDataFetcher::fetched, this, &CrossMarketModel::onQuotes);
+    connect(quoteFetcher_, &PanelDataFetcher::failed, this, &CrossMarketModel::onQuotesFailed);
+    connect(historyFetcher_, &PanelDataFetcher::fetched, this, &CrossMarketModel::onHistory);
+    connect(historyFetcher_, &PanelDataFetcher::failed, this, &CrossMarketModel::onHistoryFailed);
+    pollTimer_->setInterval(kCrossMarketPollMs);
+    connect(pollTimer_, &QTimer::timeout, this, &CrossMarketModel::refreshQuotes);
 }
 
-QString crossMarketRoot(const QString& symbol)
+CrossMarketModel::~CrossMarketModel() = default;
+
+int64_t CrossMarketModel::nowMs() const
 {
-    QString upper = symbol.trimmed().toUpper();
-    if (const qsizetype dot = upper.indexOf(QLatin1Char('.')); dot >= 0)
-        upper.truncate(dot);
-    for (const char* coin : kCrossMarketCoins) {
-        if (upper.startsWith(QLatin1String(coin)))
-            return QString::fromLatin1(coin);
-    }
-    const QString root = futuresRootOf(upper);
-    for (const CrossMarketMicro& micro : kCrossMarketMicros) {
-        if (root == QLatin1String(micro.micro))
-            return QString::fromLatin1(micro.full);
-    }
-    const bool known = std::any_of(std::begin(kCrossMarketFuturesRoots), std::end(kCrossMarketFuturesRoots),
-                                   [&root](const char* futures) { return root == QLatin1String(futures); });
-    return known ? root : upper;
+    return clock_ ? clock_() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void CrossMarketModel::setFocus(const QString& symbol)
 {
-    focus_ = symbol;
-    focusRoot_ = crossMarketRoot(symbol);
+    const QString root = crossMarketRoot(symbol);
+    if (root == focusRoot_)
+        return;
+    focusRoot_ = root;
+    refreshPartners();
+    logFormat(LogLevel::Debug, "xmarket: focus {} -> {} partner(s)", focusRoot_.toStdString(), partners_.size());
+    if (active_ && !partners_.isEmpty()) {
+        refreshQuotes();
+        seedHistory();
+    }
+}
+
+bool CrossMarketModel::refreshPartners()
+{
+    const int session = crossMarketSessionAt(easternClock(nowMs() / 1000).minuteOfDay);
+    const QStringList list = crossMarketPartners(focusRoot_, session);
+    if (session == session_ && list == partners_)
+        return false;
+    session_ = session;
+    partners_ = list;
+    logFormat(LogLevel::Debug, "xmarket: {} partners for {} in the {} session", partners_.size(),
+              focusRoot_.toStdString(), crossMarketSessionName(session_).toStdString());
+    return true;
 }
 
 void CrossMarketModel::setActive(bool on)
 {
+    if (on == active_)
+        return;
     active_ = on;
+    if (!on) {
+        pollTimer_->stop();
+        historyQueue_.clear();
+        return;
+    }
+    pollTimer_->start();
+    if (partners_.isEmpty())
+        return;
+    refreshQuotes();
+    if (lastSeedingMs_ == 0 || nowMs() - lastSeedingMs_ > kCrossMarketReseedMs)
+        seedHistory();
+}
+
+void CrossMarketModel::refreshQuotes()
+{
+    if (!active_ || focusRoot_.isEmpty())
+        return;
+    if (refreshPartners())
+        seedHistory();
+    if (partners_.isEmpty())
+        return;
+    QStringList symbols{encodedQueryValue(focusRoot_)};
+    for (const QString& partner : std::as_const(partners_))
+        symbols << encodedQueryValue(partner);
+    quoteFetcher_->fetch(QStringLiteral("/api/panels/batch-quote?symbols=%1").arg(symbols.join(QLatin1Char(','))),
+                         kCrossMarketFetchTimeoutMs);
+}
+
+void CrossMarketModel::onQuotes(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) {
+        onQuotesFailed(QStringLiteral("bad json"));
+        return;
+    }
+    const QJsonArray quotes = document.object().value(QLatin1String("quotes")).toArray();
+    const int64_t minute = currentMinute();
+    for (const QJsonValue& value : quotes) {
+        const QJsonObject quote = value.toObject();
+        const QString symbol = quote.value(QLatin1String("symbol")).toString().toUpper();
+        const double last = quote.value(QLatin1String("last")).toDouble(0.0);
+        if (last > 0.0 && (symbol == focusRoot_ || partners_.contains(symbol)))
+            storeMinute(symbol, minute, last, false);
+    }
+}
+
+void CrossMarketModel::onQuotesFailed(const QString& reason)
+{
+    logFormat(LogLevel::Debug, "xmarket: quote poll failed: {}", reason.toStdString());
+}
+
+void CrossMarketModel::seedHistory()
+{
+    historyQueue_.clear();
+    historyQueue_.append(focusRoot_);
+    for (const QString& partner : std::as_const(partners_)) {
+        if (!historyQueue_.contains(partner))
+            historyQueue_.append(partner);
+    }
+    lastSeedingMs_ = nowMs();
+    fetchNextHistory();
+}
+
+void CrossMarketModel::fetchNextHistory()
+{
+    if (!historyInFlight_.isEmpty() || historyQueue_.isEmpty())
+        return;
+    historyInFlight_ = historyQueue_.takeFirst();
+    historyFetcher_->fetch(QStringLiteral("/api/chart?symbol=%1&resolution=1m&days=2")
+                               .arg(encodedQueryValue(cryptoBackendSymbol(historyInFlight_))),
+                           kCrossMarketFetchTimeoutMs);
+}
+
+void CrossMarketModel::onHistory(const QByteArray& body)
+{
+    const QString symbol = std::exchange(historyInFlight_, QString());
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject() && !symbol.isEmpty()) {
+        int accepted = 0;
+        for (const QJsonValue& value : document.object().value(QLatin1String("ohlc")).toArray()) {
+            const QJsonObject bar = value.toObject();
+            const double time = bar.value(QLatin1String("time")).toDouble(0.0);
+            const double close = bar.value(QLatin1String("close")).toDouble(0.0);
+            // NaN and out-of-range times fail the test before they are cast.
+            if (!(time >= 1.0 && time < 9.0e15) || !(close > 0.0) || !std::isfinite(close))
+                continue;
+            storeMinute(symbol, int64_t(time) / 60 * 60, close, true);
+            ++accepted;
+        }
+        logFormat(LogLevel::Debug, "xmarket: seeded {} minutes for {}", accepted, symbol.toStdString());
+    }
+    fetchNextHistory();
+}
+
+void CrossMarketModel::onHistoryFailed(const QString& /*reason*/)
+{
+    historyInFlight_.clear();
+    fetchNextHistory();
+}
+
+void CrossMarketModel::storeMinute(const QString& symbol, int64_t minute, double price, bool keepExisting)
+{
+    if (!(price > 0.0) || !std::isfinite(price) || minute < 1)
+        return;
+    std::shared_ptr<MinuteSeries>& series = store_[symbol];
+    if (!series)
+        series = std::make_shared<MinuteSeries>();
+    if (keepExisting && series->contains(minute))
+        return;
+    series->insert(minute, price);
+    while (series->size() > kCrossMarketSeriesMinutes)
+        series->erase(series->begin());
+}
+
+void CrossMarketModel::ingestTrades(const QList<TradeTick>& batch)
+{
+    if (!active_ || focusRoot_.isEmpty())
+        return;
+    const int64_t minute = currentMinute();
+    for (const TradeTick& tick : batch) {
+        if (!(tick.price > 0.0) || !tick.readable())
+            continue;
+        if (symbolsMatch(focusRoot_, tick.symbol))
+            storeMinute(focusRoot_, minute, tick.price, false);
+        if (tick.symbol.isEmpty())
+            continue;
+        for (const QString& partner : std::as_const(partners_)) {
+            if (!partner.isEmpty() && symbolsMatch(partner, tick.symbol))
+                storeMinute(partner, minute, tick.price, false);
+        }
+    }
 }
 
 CrossMarketRead CrossMarketModel::currentRead() const
 {
-    return CrossMarketRead{};
+    if (focusRoot_.isEmpty() || partners_.isEmpty())
+        return CrossMarketRead{};
+    QList<PartnerSeries> partners;
+    partners.reserve(partners_.size());
+    for (const QString& partner : partners_)
+        partners.append(PartnerSeries{partner, store_.value(partner)});
+    const std::shared_ptr<const MinuteSeries> focus = store_.value(focusRoot_);
+    return computeCrossMarketRead(focus.get(), partners);
 }
 
 } // namespace veltrane

@@ -1,77 +1,92 @@
-// Watches the partner markets of the focus symbol for moves that lead or decouple from it.
-// This is the least the narration needs: the on/off switch, the focus and its market root,
-// and a read that names no partner until the partner series are kept.
+// One-minute price series of the focus market and its partners, filled by a batch quote
+// poll every 20 s, up to two days of seeded one-minute history and the live prints, and
+// read on request for a partner leading or decoupling from the focus.
 #pragma once
 
 #include "marketdata/TradeTick.h"
+#include "voice/CrossMarketPartners.h"
+#include "voice/CrossMarketRead.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QTimer;
 
 namespace veltrane {
 
-// The focus against its partners over the last half hour.
-struct CrossMarketRead {
-    enum Kind : int { None = 0, Leader = 1, Decoupled = 2 };
+class PanelDataFetcher;
 
-    int kind = None;
-    QString partner;  // the partner's root; empty for None
-    double focusMove = 0.0;  // percent
-    double partnerMove = 0.0;
-    double corr30 = 0.0;
-    double corr120 = 0.0;
-};
-using CrossMarketSnapshot = CrossMarketRead;
-
-// The market root cross-market history is kept under: trimmed and upper-cased, cut at its
-// first "."; BTC, ETH and SOL for the symbols that start so; a micro contract's full-size
-// root; a known futures root without its month and year; else the upper-cased symbol.
-QString crossMarketRoot(const QString& symbol);
-inline QString crossMarketSeedSymbol(const QString& symbol)
-{
-    return crossMarketRoot(symbol);
-}
-
-// How the narration names a market root ("the S and P", "gold", "Bitcoin"); empty for a
-// root it does not know.
-QString crossMarketSpokenName(const QString& root);
+inline constexpr int kCrossMarketPollMs = 20000;
+inline constexpr int kCrossMarketFetchTimeoutMs = 9000;
+inline constexpr int kCrossMarketSeriesMinutes = 300;
+inline constexpr int64_t kCrossMarketReseedMs = 600000;
 
 class CrossMarketModel : public QObject {
     Q_OBJECT
 public:
-    explicit CrossMarketModel(QObject* parent = nullptr) : QObject(parent) {}
+    explicit CrossMarketModel(QObject* parent = nullptr);
+    ~CrossMarketModel() override;
 
-    // Chooses the partners of the focus symbol.
+    // Follows a new symbol's root; the same root again changes nothing.
     void setFocus(const QString& symbol);
-    QString focus() const { return focus_; }
     QString focusRoot() const { return focusRoot_; }
+    QStringList partners() const { return partners_; }
+    int session() const { return session_; }
 
-    // On or off; nothing happens when the state is unchanged.
+    // Starts or stops the quote poll and the print intake; nothing when unchanged.
     void setActive(bool on);
     void setEnabled(bool on) { setActive(on); }
     bool isActive() const { return active_; }
 
-    // Kind None with no partner while the model has no focus or no partners.
     CrossMarketRead currentRead() const;
     CrossMarketSnapshot snapshot() const { return currentRead(); }
 
-    int batchesSeen() const { return batches_; }
-    int printsSeen() const { return prints_; }
+    // The shell connects the trade bus's batches here.
+    void ingestTrades(const QList<veltrane::TradeTick>& batch);
+
+    // The series kept for a symbol; null when none.
+    std::shared_ptr<const MinuteSeries> series(const QString& symbol) const { return store_.value(symbol); }
+    QStringList historyQueue() const { return historyQueue_; }
+    QString historyInFlight() const { return historyInFlight_; }
+
+    // Wall clock in ms since the epoch; tests set their own.
+    void setClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
 
 public slots:
-    void onTrades(const QList<veltrane::TradeTick>& batch)
-    {
-        ++batches_;
-        prints_ += int(batch.size());
-    }
+    void refreshQuotes();
+    void onQuotes(const QByteArray& body);
+    void onQuotesFailed(const QString& reason);
+    void onHistory(const QByteArray& body);
+    void onHistoryFailed(const QString& reason);
 
 private:
-    QString focus_;
+    bool refreshPartners();
+    void seedHistory();
+    void fetchNextHistory();
+    void storeMinute(const QString& symbol, int64_t minute, double price, bool keepExisting);
+    int64_t nowMs() const;
+    int64_t currentMinute() const { return nowMs() / 1000 / 60 * 60; }
+
+    PanelDataFetcher* quoteFetcher_ = nullptr;
+    PanelDataFetcher* historyFetcher_ = nullptr;
+    QTimer* pollTimer_ = nullptr;
+    QStringList historyQueue_;
+    QString historyInFlight_;
+    int64_t lastSeedingMs_ = 0;
     QString focusRoot_;
+    QStringList partners_;
+    int session_ = CrossMarketCash;
     bool active_ = false;
-    int batches_ = 0;
-    int prints_ = 0;
+    QHash<QString, std::shared_ptr<MinuteSeries>> store_;
+    std::function<int64_t()> clock_;
 };
 
 } // namespace veltrane

@@ -7,6 +7,7 @@
 
 #include "ShellTestSupport.h"
 #include "TemporaryCommands.h"
+#include "onboarding/SpotlightOverlay.h"
 #include "voice/KnowledgeDatabank.h"
 
 #include <DockWidget.h>
@@ -120,11 +121,8 @@ protected:
 
 TEST_F(AssistantPanelToolsTest, ANamedPanelOpensOrIsReportedMissing)
 {
-    for (const char* tool : {"open_named_panel", "open_panels"}) {
-        EXPECT_EQ(shell->runAssistantTool(QLatin1String(tool), QStringLiteral("XYZZY"), {}),
-                  QStringLiteral("No panel by that name was found."))
-            << tool;
-    }
+    EXPECT_EQ(shell->runAssistantTool(QStringLiteral("open_named_panel"), QStringLiteral("XYZZY"), {}),
+              QStringLiteral("No panel by that name was found."));
     EXPECT_FALSE(dockShown("footprintV2"));
     EXPECT_EQ(shell->runAssistantTool(QStringLiteral("open_named_panel"), QStringLiteral("FOOTPRINT"), {}),
               QStringLiteral("Opened that panel."));
@@ -133,10 +131,13 @@ TEST_F(AssistantPanelToolsTest, ANamedPanelOpensOrIsReportedMissing)
 
 TEST_F(AssistantPanelToolsTest, AFeatureIsExplainedFromTheDatabankAndItsPanelOpened)
 {
+    ASSERT_FALSE(shell->spotlightOverlay);
     const QString known = shell->runAssistantTool(QStringLiteral("explain_feature"), QStringLiteral("MACRO"), {});
-    EXPECT_TRUE(known.startsWith(QLatin1String("FEATURE: Macro Dashboard\nDEFINITION: The macro board.\n")))
-        << known.toStdString();
+    EXPECT_EQ(known, QStringLiteral("FEATURE: Macro Dashboard\nDEFINITION: The macro board.\n\nAnswer the user's "
+                                    "question using ONLY this definition. Describe what it is or does; never give "
+                                    "trading advice, a price target, or a prediction."));
     EXPECT_TRUE(dockShown("macroDashboard")) << "the entry's panel key opens its panel";
+    EXPECT_TRUE(shell->spotlightOverlay) << "and rings it";
 
     EXPECT_EQ(shell->runAssistantTool(QStringLiteral("explain_feature"), QStringLiteral("NEWS FEED"), {}),
               QStringLiteral("__VELTRANE_PANEL_OPENED_NO_FACT__ I've opened that panel for you. I don't have a full "

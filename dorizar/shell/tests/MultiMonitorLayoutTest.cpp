@@ -29,8 +29,8 @@ namespace {
 TEST(PanelOpenKeyTableTest, HoldsTheSharedWorkspaceKeysAndItsOwnShortNames)
 {
     const QList<PanelOpenKey>& rows = panelOpenKeys();
-    // 72 workspace keys, 14 short names and the market board.
-    EXPECT_EQ(rows.size(), 87);
+    // 74 workspace keys, 14 short names and the market board.
+    EXPECT_EQ(rows.size(), 89);
     QSet<QString> keys;
     for (const PanelOpenKey& row : rows) {
         SCOPED_TRACE(row.key.toStdString());

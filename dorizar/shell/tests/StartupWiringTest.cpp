@@ -476,13 +476,16 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     shell->wireNarration();
     shell->wireContextKicks();
     ASSERT_TRUE(shell->shipWatch && shell->crossMarketModel);
-    EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES"));
+    EXPECT_EQ(shell->crossMarketModel->focusRoot(), QStringLiteral("ES"));
     EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("ES"));
+    shell->crossMarketModel->setActive(true);
 
     const QList<TradeTick> batch{{QStringLiteral("ES"), 5000.25, 2, true, 0}, {QStringLiteral("ES"), 5000.5, 1, false, 0}};
     emit tradeBus->tradesReceived(batch);
     EXPECT_DOUBLE_EQ(shell->shipWatch->lastPrice(QStringLiteral("ES")), 5000.5) << "taken as emitted";
-    EXPECT_EQ(shell->crossMarketModel->printsSeen(), 2);
+    const auto crossSeries = shell->crossMarketModel->series(QStringLiteral("ES"));
+    ASSERT_TRUE(crossSeries);
+    EXPECT_DOUBLE_EQ(crossSeries->last(), 5000.5) << "the cross-market model takes the batch as emitted";
     EXPECT_EQ(shell->tradeTickContextBatches, 0) << "the fan-out is queued";
     deliverQueuedCalls();
     EXPECT_EQ(shell->tradeTickContextBatches, 1);
@@ -504,7 +507,7 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     const int refreshes = shell->symbolContextRefreshes;
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->crossMarketModel->focus(), QStringLiteral("ES")) << "the focus is set once";
+    EXPECT_EQ(shell->crossMarketModel->focusRoot(), QStringLiteral("ES")) << "the focus is set once";
     EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 1);
 
     shell->gammaRefreshAsked = true;

@@ -89,17 +89,6 @@ TEST(SymbolClassificationTest, ExchangeForSymbolRoutesEurexContractsAndKeepsTheF
             << c.name;
 }
 
-TEST(SymbolClassificationTest, SessionPhaseNames)
-{
-    const struct {
-        int code;
-        const char* name;
-    } cases[] = {{0, "CLOSED"}, {1, "PRE"},     {2, "RTH"},     {3, "POST"},
-                 {4, "GLOBEX"}, {5, "CLOSED"},  {-1, "CLOSED"}, {INT_MAX, "CLOSED"}, {INT_MIN, "CLOSED"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(QString(sessionPhaseName(c.code)), QString::fromLatin1(c.name)) << c.code;
-}
-
 TEST(SymbolClassificationTest, RoutingIdentityNeedsAllThreeFields)
 {
     const struct {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace veltrane {
 namespace {
 
@@ -222,6 +224,17 @@ TEST(AssistantTimeTest, RepeatingDesktopNoticeAtMostEveryHalfHourWhileTheMarketI
     };
     for (const auto& c : cases)
         EXPECT_EQ(osToastAllowed(c.now, c.last, c.closed, c.enabled), c.allowed) << c.name;
+}
+
+TEST(AssistantTimeTest, SessionPhaseNames)
+{
+    const struct {
+        int code;
+        const char* name;
+    } cases[] = {{0, "CLOSED"}, {1, "PRE"},     {2, "RTH"},     {3, "POST"},
+                 {4, "GLOBEX"}, {5, "CLOSED"},  {-1, "CLOSED"}, {INT_MAX, "CLOSED"}, {INT_MIN, "CLOSED"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QString(sessionPhaseName(c.code)), QString::fromLatin1(c.name)) << c.code;
 }
 
 } // namespace

@@ -43,6 +43,9 @@ const QList<Instrument>& table()
         future(QStringLiteral("FDAX"), "DAX futures", 18200.0, 0.5),
         future(QStringLiteral("FESX"), "Euro Stoxx 50 futures", 4900.0, 1.0),
         future(QStringLiteral("FGBL"), "Euro-Bund futures", 132.0, 0.01),
+        // The cross-market partners of gold and crude.
+        future(QStringLiteral("SI"), "Silver futures", 31.0, 0.005),
+        future(QStringLiteral("NG"), "Natural gas futures", 3.2, 0.001),
         make(QStringLiteral("NVDA"), "NVIDIA Corp", 140.0, 0.01),
         make(QStringLiteral("META"), "Meta Platforms Inc", 590.0, 0.01),
         make(QStringLiteral("GOOGL"), "Alphabet Inc Class A", 175.0, 0.01),
