@@ -83,6 +83,11 @@ QString formatMoney(double value)
     return formatShortened(value, kMoneyScales);
 }
 
+QString fetchFailureStatus(bool holdsRows, const QString& reason)
+{
+    return QString::fromUtf8(holdsRows ? "STALE — %1" : "OFFLINE — %1").arg(reason);
+}
+
 QString formatGroupedInteger(double value)
 {
     if (!std::isfinite(value))

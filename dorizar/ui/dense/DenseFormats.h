@@ -51,6 +51,10 @@ QString formatSignedPoints(double value);
 // The y of a value on a plot whose bottom edge is lo and whose top is hi.
 double valueToY(const QRect& plot, double lo, double hi, double value);
 
+// A data panel's status after a failed fetch: "STALE — <reason>" while it still shows rows,
+// else "OFFLINE — <reason>".
+QString fetchFailureStatus(bool holdsRows, const QString& reason);
+
 // The word at the right of a panel's header. lastGoodMs 0 means never updated.
 ColoredText panelStatusPill(std::int64_t lastGoodMs, bool hasData, const QString& errorText, std::int64_t nowMs);
 
