@@ -6,6 +6,7 @@
 #include "ui/dense/DenseFormats.h"
 
 #include "OptionsStandin.h"
+#include "PixelCount.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -113,16 +114,8 @@ TEST(OpexWindowTest, TodaysExpiryIsDrawnInTheAccentAndTheListStopsAboveTheFooter
     window.onFetched(events + "]}");
     QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
     window.render(&image);
-    const QColor accent = uiPalette().accent;
     const int y0 = 22 + 4 + 15;
-    int accentInDate = 0;
-    for (int y = y0; y < y0 + 19; ++y) {
-        for (int x = 10; x < 98; ++x) {
-            const QColor c = image.pixelColor(x, y);
-            accentInDate += std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40
-                            && std::abs(c.blue() - accent.blue()) < 40;
-        }
-    }
+    const int accentInDate = testing_support::pixelsNear(image, QRect(10, y0, 88, 19), uiPalette().accent);
     EXPECT_GT(accentInDate, 10) << "today's date in the accent (the answer said 3 days)";
     // Rows fit while y + 19 <= 220 - 17: the eighth from y 174 does, a ninth from 193 does not.
     const QColor background = image.pixelColor(5, 198);

@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "PixelCount.h"
+
 namespace veltrane {
 namespace {
+
+using testing_support::pixelsNear;
 
 TEST(OptionsPayoffTest, PresetsLayTheirLegsAroundTheRoundedSpot)
 {
@@ -93,19 +97,6 @@ TEST(OptionsPayoffTest, TheSpotRebuildsTheLegsAndTheTable)
     EXPECT_EQ(window.legsTable()->item(0, 1)->text(), QStringLiteral("9.00"));
 }
 
-int countNear(const QImage& image, const QRect& area, const QColor& colour)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            n += std::abs(c.red() - colour.red()) < 30 && std::abs(c.green() - colour.green()) < 30
-                 && std::abs(c.blue() - colour.blue()) < 30;
-        }
-    }
-    return n;
-}
-
 TEST(OptionsPayoffTest, DrawsProfitBlueLossRedAndTheHoverOnlyOverTheFrame)
 {
     OptionsPayoffWindow window;
@@ -117,8 +108,8 @@ TEST(OptionsPayoffTest, DrawsProfitBlueLossRedAndTheHoverOnlyOverTheFrame)
     window.render(&image);
     const UiPalette& palette = uiPalette();
     // The long call: the loss line sits left of the strike, the rising profit line right of it.
-    EXPECT_GT(countNear(image, QRect(frame.left(), frame.top(), frame.width() / 2, frame.height()), palette.negative), 50);
-    EXPECT_GT(countNear(image, QRect(frame.center().x(), frame.top(), frame.width() / 2, frame.height()), palette.positive),
+    EXPECT_GT(pixelsNear(image, QRect(frame.left(), frame.top(), frame.width() / 2, frame.height()), palette.negative, 30), 50);
+    EXPECT_GT(pixelsNear(image, QRect(frame.center().x(), frame.top(), frame.width() / 2, frame.height()), palette.positive, 30),
               50);
 
     QMouseEvent outside(QEvent::MouseMove, QPointF(20, 300), QPointF(20, 300), Qt::NoButton, Qt::NoButton, Qt::NoModifier);

@@ -5,6 +5,7 @@
 #include "ui/UiPalette.h"
 
 #include "OptionsStandin.h"
+#include "PixelCount.h"
 
 #include <QImage>
 #include <QTest>
@@ -13,6 +14,8 @@
 
 namespace veltrane {
 namespace {
+
+using testing_support::pixelsNear;
 
 QByteArray pcrBody(const char* rows, const char* summary = nullptr)
 {
@@ -84,20 +87,6 @@ TEST(PutCallRatioWindowTest, AFailureKeepsTheTableAndTurnsStale)
     EXPECT_EQ(window.status(), QString::fromUtf8("STALE — HTTP 503"));
     EXPECT_EQ(window.errorText(), QStringLiteral("HTTP 503"));
     ASSERT_EQ(window.rows().size(), 1u);
-}
-
-// The share of a cell's pixels near a colour.
-int pixelsNear(const QImage& image, const QRect& cell, const QColor& colour)
-{
-    int count = 0;
-    for (int y = cell.top(); y <= cell.bottom(); ++y) {
-        for (int x = cell.left(); x <= cell.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            count += std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40
-                     && std::abs(c.blue() - colour.blue()) < 40;
-        }
-    }
-    return count;
 }
 
 TEST(PutCallRatioWindowTest, PaintsPutHeavyRedAndCallHeavyBlue)
