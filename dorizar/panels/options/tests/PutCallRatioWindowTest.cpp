@@ -38,7 +38,10 @@ TEST(PutCallRatioWindowTest, AShownPanelFetchesTheRatiosAndRanksThemPutHeavyFirs
     for (size_t i = 1; i < window.rows().size(); ++i)
         EXPECT_GE(window.rows()[i - 1].pcrVolume, window.rows()[i].pcrVolume);
     EXPECT_TRUE(window.summaryLine().startsWith(QStringLiteral("SPX PCR "))) << window.summaryLine().toStdString();
-    EXPECT_TRUE(window.summaryLine().contains(QStringLiteral("Most put-heavy: ") + window.rows().front().symbol));
+    // Ties keep no order, so the summary's name may be another of the top ratio's symbols.
+    EXPECT_TRUE(window.summaryLine().contains(
+        QStringLiteral(" (%1)  ·  Most call-heavy: ").arg(QString::number(window.rows().front().pcrVolume, 'f', 2))))
+        << window.summaryLine().toStdString();
 }
 
 TEST(PutCallRatioWindowTest, ReadsEachAnswerIntoRowsSummaryAndStatus)
