@@ -14,10 +14,13 @@
 #include "marketdata/Symbols.h"
 #include "panels/gamma/GexAnswer.h"
 #include "panels/gamma/GexProfileWindow.h"
+#include "panels/options/HedgeTapeWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TpoV2Window.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+
+#include <DockWidget.h>
 
 #include <QJsonDocument>
 #include <QUrl>
@@ -97,6 +100,10 @@ QStringList MainShellWindow::gexRootSet()
         else if (const auto* gamma = qobject_cast<const GexProfileWindow*>(entry.window.data()))
             addGexRoot(roots, gamma->symbol());
     }
+    // An open hedge tape reads its market's projection, whatever the other windows show.
+    if (const ads::CDockWidget* tapeDock = catalogDocks.value(QStringLiteral("hedgeTape")); tapeDock && !tapeDock->isClosed())
+        if (const auto* tape = qobject_cast<const HedgeTapeWindow*>(tapeDock->widget()))
+            addGexRoot(roots, tape->rootSymbol());
     // The grid's cells are charts the registry does not hold.
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
         if (chart)

@@ -399,6 +399,9 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
         return makeSingletonDock(panelKindObjectName(*kind), title,
                                  [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });
     }
+    // However the dock comes to be made, a kind that reads the positions gets their model.
+    if (kind->has(kKindPositionsFirst) && !positionsWindow)
+        onAddPositionsPanel();
     const KindInputs in = inputsFor(*this, engine_, *kind);
     ads::CDockWidget* dock = makeSingletonDock(panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
         QWidget* window = maker.build(*this, in, parent);

@@ -1,111 +1,87 @@
-// The dealer hedge tape as the shell docks it: it follows one e-mini market, takes that
-// market's spot prints into one row a minute (the last 240 minutes) and asks its provider
-// for the market's gamma projection every 15 seconds. The hedge amounts of a row and the
-// painting come with the options panels.
+// The dealer hedge tape: for ES and NQ (and their micros), how the dealer option book would
+// trade the future to stay delta-flat, read off the gamma projection's horizon-0 grid and
+// charged against the live prints one minute row at a time (the last 240 minutes).
 #pragma once
 
-#include "marketdata/Symbols.h"
 #include "marketdata/GexRecords.h"
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/options/GammaCurve.h"
 
 #include <QList>
-#include <QTimer>
+#include <QString>
 
-#include <cmath>
 #include <functional>
+
+class QTimer;
 
 namespace veltrane {
 
-class HedgeTapeWindow : public PendingPanel {
+// One minute of the tape.
+struct HedgeTapeRow {
+    qint64 minuteMs = 0;
+    double open = 0.0;   // the price before the minute's first move
+    double last = 0.0;   // the minute's latest print
+    double hedge = 0.0;  // dealer contracts of the minute's on-grid moves; > 0 dealers buy
+    qint32 offGridMoves = 0;
+};
+
+// "ES" for ES and MES contracts, "NQ" for NQ and MNQ, else empty (not covered).
+QString eminiRootFor(const QString& symbol);
+// "BUY 2,000", "SELL 12", "0", "—" when not finite.
+QString formatHedgeContracts(double contracts);
+
+class HedgeTapeWindow : public PerfPanel {
     Q_OBJECT
 public:
     static constexpr int kProjectionPollMs = 15000;
     static constexpr qint64 kMinuteMs = 60000;
     static constexpr qsizetype kMaxMinuteRows = 240;
 
-    // One minute of the tape: its start (ms), the price it moved from and its last price.
-    struct MinuteRow {
-        qint64 minuteMs = 0;
-        double fromPrice = 0.0;
-        double lastPrice = 0.0;
-    };
-
-    explicit HedgeTapeWindow(QWidget* parent = nullptr) : PendingPanel(QStringLiteral("Hedge Tape"), parent)
-    {
-        projectionTimer_.setInterval(kProjectionPollMs);
-        connect(&projectionTimer_, &QTimer::timeout, this, &HedgeTapeWindow::onProjectionPoll);
-        projectionTimer_.start();
-        setSymbol(QStringLiteral("ES"));
-    }
+    explicit HedgeTapeWindow(QWidget* parent = nullptr);
 
     // The latest projection of a root; unset until the shell installs it.
     std::function<GexProjection(const QString&)> projectionProvider;
 
     const QString& symbol() const { return symbol_; }
     const QString& rootSymbol() const { return root_; }
+    double pointValue() const { return pointValue_; }
+    const GammaCurve& curve() const { return curve_; }
     // Oldest first, at most kMaxMinuteRows.
-    const QList<MinuteRow>& minuteRows() const { return rows_; }
+    const QList<HedgeTapeRow>& rows() const { return rows_; }
     int rowCount() const { return int(rows_.size()); }
-    const GexProjection& projection() const { return projection_; }
+    double lastPrice() const { return lastPrice_; }
+    double totalHedge() const { return totalHedge_; }
+    // The self-test's name for the running total.
+    double runningTotal() const { return totalHedge_; }
 
-    // "MES" and the contracts tape "ES", "MNQ" tapes "NQ"; other markets have no tape.
-    static QString eminiRootFor(const QString& symbol)
-    {
-        const QString root = miniRootFor(symbol);
-        return root == QLatin1String("ES") || root == QLatin1String("NQ") ? root : QString();
-    }
+    // "HH:mm | last | move | hedge | total" for the row k places from the newest; empty past the tape.
+    QString rowText(int indexFromNewest) const;
 
-public slots:
-    void setSymbol(const QString& symbol)
-    {
-        const QString clean = symbol.trimmed().toUpper();
-        const QString root = eminiRootFor(clean);
-        if (clean == symbol_ && root == root_)
-            return;
-        if (root != root_)
-            rows_.clear();
-        symbol_ = clean;
-        root_ = root;
-    }
+    static QString eminiRootFor(const QString& symbol) { return veltrane::eminiRootFor(symbol); }
 
-    void setProjection(const GexProjection& projection)
-    {
-        projection_ = projection;
-        update();
-    }
-
-    // A print at or below 0, or on a market without a tape, is ignored. A print of a new
-    // minute starts a row from the previous price; the oldest row goes past 240.
-    void onSpotPrice(double price, qint64 ms)
-    {
-        if (!(price > 0.0) || !std::isfinite(price) || root_.isEmpty())
-            return;
-        const qint64 minuteMs = ms - ((ms % kMinuteMs) + kMinuteMs) % kMinuteMs;
-        if (!rows_.isEmpty() && minuteMs <= rows_.last().minuteMs) {
-            rows_.last().lastPrice = price;
-            return;
-        }
-        rows_.append({minuteMs, rows_.isEmpty() ? price : rows_.last().lastPrice, price});
-        if (rows_.size() > kMaxMinuteRows)
-            rows_.removeFirst();
-    }
-
+    void setSymbol(const QString& symbol);
+    void setProjection(const GexProjection& projection);
+    void pullProjection();
+    // One print at wall-clock ms. Prints at or below 0, not finite, or of an uncovered
+    // market are ignored.
+    void onSpotPrice(double price, qint64 ms);
     // A closed tape keeps nothing; it starts again when it is opened.
-    void clearTape() { rows_.clear(); }
+    void clearTape();
 
-private slots:
-    void onProjectionPoll()
-    {
-        if (projectionProvider && !root_.isEmpty())
-            setProjection(projectionProvider(root_));
-    }
+protected:
+    void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
-    QTimer projectionTimer_;
-    GexProjection projection_;
+    void resetTape();
+
+    QTimer* refreshTimer_ = nullptr;
     QString symbol_;
     QString root_;
-    QList<MinuteRow> rows_;
+    double pointValue_ = 0.0;
+    GammaCurve curve_;
+    QList<HedgeTapeRow> rows_;
+    double lastPrice_ = 0.0;
+    double totalHedge_ = 0.0;
 };
 
 } // namespace veltrane

@@ -1,17 +1,65 @@
-// The OPEX panel as the shell docks it; what it shows comes with the options and volatility panels.
+// The options-expiration calendar: the coming expirations (quad witching, monthly, VIX and
+// others) as one dated row each, with the days left worked out at paint in New York time.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class OpexWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+struct OpexEvent {
+    QString date;  // "yyyy-MM-dd" as received
+    QString label;
+    QString kind;  // "quad", "monthly", "vix" or another word
+    int days = 0;  // as the answer gave it
+};
+
+inline constexpr const char* kOpexPath = "/api/panels/opex";
+
+// "Fri Mar 20" for "2026-03-20"; the text unchanged when it is no such date.
+QString opexDateLabel(const QString& date);
+// Calendar days from New York's date at nowMs to the event's date; the answer's own count
+// when the date does not parse.
+int opexDaysLeft(const OpexEvent& event, qint64 nowMs);
+
+class OpexWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit OpexWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("OPEX"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshMs = 21600000;
+    static constexpr int kTimeoutMs = 9000;
+
+    explicit OpexWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const std::vector<OpexEvent>& events() const { return events_; }
+    const QString& status() const { return status_; }
+    const QString& error() const { return error_; }
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+private:
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    std::vector<OpexEvent> events_;
+    QString status_;
+    qint64 lastOkMs_ = 0;
+    QString error_;
 };
 
 } // namespace veltrane

@@ -57,20 +57,6 @@ int patternInt(const QJsonObject& object, const char* key, int missing)
 }
 } // namespace
 
-QString formatSignedPoints(double value)
-{
-    if (!std::isfinite(value))
-        return QString::fromUtf8("—");
-    if (std::abs(value) < 0.005)
-        return QStringLiteral("0.00");
-    return (value > 0 ? QStringLiteral("+") : QString::fromUtf8("−")) + QString::number(std::abs(value), 'f', 2);
-}
-
-double valueToY(const QRect& plot, double lo, double hi, double value)
-{
-    return plot.bottom() - (value - lo) / (hi - lo) * plot.height();
-}
-
 QColor pointsColor(double value)
 {
     const UiPalette& palette = uiPalette();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "panels/framework/PerfPanel.h"
+#include "ui/dense/DenseFormats.h"
 
 #include <QColor>
 #include <QList>
@@ -42,9 +43,6 @@ struct PathPoint {
     double p75 = std::numeric_limits<double>::quiet_NaN();
 };
 
-// "+1.44", "−18.45" (U+2212), "0.00" below half a cent, "—" when not finite.
-QString formatSignedPoints(double value);
-double valueToY(const QRect& plot, double lo, double hi, double value);
 QColor pointsColor(double value);
 QString formatFractionPercent(double value);
 QString formatDisplayTime(qint64 epochMs, const QString& format);

@@ -368,9 +368,9 @@ TEST_F(DataPanelHandlersTest, HedgeTapeTakesItsMarketsPositivePrintsWithOneStamp
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     // One stamp for the batch: both prints fall in one minute's row, in their order.
     ASSERT_EQ(tape->rowCount(), 1);
-    const HedgeTapeWindow::MinuteRow& row = tape->minuteRows()[0];
-    EXPECT_EQ(row.fromPrice, 6000.25);
-    EXPECT_EQ(row.lastPrice, 6000.5);
+    const HedgeTapeRow& row = tape->rows()[0];
+    EXPECT_EQ(row.open, 6000.25);
+    EXPECT_EQ(row.last, 6000.5);
     EXPECT_GE(row.minuteMs, before - before % HedgeTapeWindow::kMinuteMs);
     EXPECT_LE(row.minuteMs, after);
 
@@ -405,7 +405,7 @@ TEST_F(DataPanelHandlersTest, ClosedHedgeTapeTakesNoPrintsAndKeepsNone)
     emit tradeBus->tradesReceived({print("ES", 6002.0)});
     deliverQueuedCalls();
     ASSERT_EQ(tape->rowCount(), 1);
-    EXPECT_EQ(tape->minuteRows()[0].fromPrice, 6002.0) << "opened again, it starts afresh";
+    EXPECT_EQ(tape->rows()[0].open, 6002.0) << "opened again, it starts afresh";
 }
 
 TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)

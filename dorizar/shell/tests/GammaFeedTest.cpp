@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "panels/options/HedgeTapeWindow.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -282,6 +283,29 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
     expectChartShowsStandinReply(*mainChart, standinGammaReply(backend, "ES"), "main chart, refreshed");
     expectChartShowsStandinReply(*extra, standinGammaReply(backend, "NQ"), "extra chart, refreshed");
     expectChartShowsStandinReply(*cell, standinGammaReply(backend, "GC"), "grid cell, refreshed");
+}
+
+TEST_F(GammaFeedTest, AnOpenHedgeTapeIsFedItsMarketsProjectionFromTheStandIn)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    makeShell(backend.httpUrl().toString(QUrl::StripTrailingSlash));
+    ASSERT_TRUE(shell->symbolBus->symbol().isEmpty());
+    ads::CDockWidget* dock = shell->showCatalogPanel(QStringLiteral("hedgeTape"));
+    ASSERT_NE(dock, nullptr);
+    auto* tape = qobject_cast<HedgeTapeWindow*>(dock->widget());
+    ASSERT_NE(tape, nullptr);
+    ASSERT_EQ(tape->rootSymbol(), QStringLiteral("ES")) << "with no symbol on the bus the tape follows ES";
+    EXPECT_TRUE(shell->gexRootSet().contains(QStringLiteral("ES"))) << "no other window asks for ES";
+    ASSERT_TRUE(refreshAndSettle());
+    tape->pullProjection();
+    ASSERT_TRUE(tape->curve().usable()) << "the stand-in's projection makes a grid";
+    const double inside = (tape->curve().spot.first() + tape->curve().spot.last()) / 2;
+    tape->onSpotPrice(inside, kGammaFeedNowMs);
+    tape->onSpotPrice(inside + 1.0, kGammaFeedNowMs + 1000);
+    ASSERT_EQ(tape->rowCount(), 1);
+    EXPECT_EQ(tape->rows().last().offGridMoves, 0);
+    EXPECT_NE(tape->totalHedge(), 0.0);
 }
 
 // -- replies that cannot be read --

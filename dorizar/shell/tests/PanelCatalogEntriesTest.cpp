@@ -423,14 +423,17 @@ TEST_F(PanelCatalogEntriesTest, HedgeTapeReadsTheShellsProjectionOfItsRoot)
     GexProjection es;
     es.present = true;
     es.spotRef = 6010.25;
+    es.spotAxis = {6000.0, 6020.0};
+    es.horizonsMin = {0};
+    es.netGex = {{1.0e9, 2.0e9}};
     shell->gexProjections.insert(QStringLiteral("ES"), es);
 
     std::unique_ptr<QWidget> widget(shell->instantiateCatalogPanel(QStringLiteral("hedgeTape"), &engine));
     auto* tape = qobject_cast<HedgeTapeWindow*>(widget.get());
     ASSERT_NE(tape, nullptr);
     // Shown at once, before the first poll.
-    EXPECT_TRUE(tape->projection().present);
-    EXPECT_EQ(tape->projection().spotRef, 6010.25);
+    ASSERT_TRUE(tape->curve().usable());
+    EXPECT_EQ(tape->curve().spot, (QList<double>{6000.0, 6020.0}));
     ASSERT_TRUE(tape->projectionProvider);
     EXPECT_TRUE(tape->projectionProvider(QStringLiteral("ESZ6")).present);
     EXPECT_FALSE(tape->projectionProvider(QStringLiteral("NQ")).present) << "a root without gamma data reads empty";

@@ -16,6 +16,7 @@
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
+#include "panels/options/AggregateGreeksWindow.h"
 #include "shell/PanelKinds.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PendingPanel.h"
@@ -271,6 +272,19 @@ TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)
     auto* window = qobject_cast<RiskDashboardWindow*>(risk->widget());
     ASSERT_NE(window, nullptr);
     ASSERT_NE(shell->positionsWindow, nullptr);
+    EXPECT_EQ(window->positionsModel(), shell->positionsWindow->model());
+}
+
+TEST_F(PanelKindsTest, AggregateGreeksAlwaysGetsThePositionsModel)
+{
+    showShell();
+    ASSERT_EQ(shell->positionsWindow, nullptr);
+    // Made by its creator directly (as a restored layout makes it), not through its menu slot.
+    ads::CDockWidget* dock = shell->createPanelKindDock(QStringLiteral("AggregateGreeks"));
+    ASSERT_NE(dock, nullptr);
+    auto* window = qobject_cast<AggregateGreeksWindow*>(dock->widget());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(shell->positionsWindow, nullptr) << "the positions panel opens first";
     EXPECT_EQ(window->positionsModel(), shell->positionsWindow->model());
 }
 

@@ -38,11 +38,6 @@
 #include "panels/news/PredictionMarketsWindow.h"
 #include "panels/news/RegulatoryWindow.h"
 #include "panels/news/WikiBuzzWindow.h"
-#include "panels/options/AggregateGreeksWindow.h"
-#include "panels/options/OpexWindow.h"
-#include "panels/options/OptionsPayoffWindow.h"
-#include "panels/options/PutCallRatioWindow.h"
-#include "panels/options/VolConeWindow.h"
 #include "panels/ownership/ActivistStakesWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
 #include "panels/ownership/FundBrowserWindow.h"
@@ -205,7 +200,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
-        standIn<VolConeWindow, E, S>("VolConeWindow", "Vol Cone"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<CurrencyStrengthWindow, E>("CurrencyStrengthWindow", "FX Strength"),
         standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
@@ -224,7 +218,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
         standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
-        standIn<PutCallRatioWindow, E>("PutCallRatioWindow", "Put/Call Ratio"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
         standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
@@ -255,17 +248,14 @@ const QList<StandIn>& panelKindStandIns()
         standIn<BusinessPulseWindow, E>("BusinessPulseWindow", "Biz Pulse"),
         standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
         standIn<ConfidenceHeatmapWindow, E>("ConfidenceHeatmapWindow", "Confidence"),
-        standIn<OpexWindow, E>("OpexWindow", "OPEX"),
         standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
         standIn<MacroDashboardWindow, S>("MacroDashboardWindow", "Macro"),
         standIn<YieldCurveWindow, E>("YieldCurveWindow", "Yield Curve"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
-        standIn<AggregateGreeksWindow, P>("AggregateGreeksWindow", "Agg Greeks"),
         standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
-        standIn<OptionsPayoffWindow>("OptionsPayoffWindow", "Payoff"),
         standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
@@ -341,7 +331,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 112);
+    EXPECT_EQ(panelKindStandIns().size(), 107);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -5,6 +5,7 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
+#include <QLocale>
 
 #include <algorithm>
 #include <atomic>
@@ -80,6 +81,34 @@ QString stripTrailingZero(const QString& text)
 QString formatMoney(double value)
 {
     return formatShortened(value, kMoneyScales);
+}
+
+QString fetchFailureStatus(bool holdsRows, const QString& reason)
+{
+    return QString::fromUtf8(holdsRows ? "STALE — %1" : "OFFLINE — %1").arg(reason);
+}
+
+QString formatGroupedInteger(double value)
+{
+    if (!std::isfinite(value))
+        return QString::fromUtf8("—");
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    constexpr double kLimit = 9.2e18;
+    return english.toString(qlonglong(std::llround(std::clamp(value, -kLimit, kLimit))));
+}
+
+QString formatSignedPoints(double value)
+{
+    if (!std::isfinite(value))
+        return QString::fromUtf8("—");
+    if (std::abs(value) < 0.005)
+        return QStringLiteral("0.00");
+    return (value > 0 ? QStringLiteral("+") : QString::fromUtf8("−")) + QString::number(std::abs(value), 'f', 2);
+}
+
+double valueToY(const QRect& plot, double lo, double hi, double value)
+{
+    return plot.bottom() - (value - lo) / (hi - lo) * plot.height();
 }
 
 QString formatCount(double value)

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -42,6 +43,18 @@ QString formatMoney(double value);
 // "1K", "2.5M", "999"; empty for NaN or infinity.
 QString formatCount(double value);
 
+// The value rounded half away from zero, in English (United States) digit grouping: "-2,000".
+// Saturates at the 64-bit range; "—" when not finite.
+QString formatGroupedInteger(double value);
+// "+1.44", "−18.45" (U+2212), "0.00" below half a cent, "—" when not finite.
+QString formatSignedPoints(double value);
+// The y of a value on a plot whose bottom edge is lo and whose top is hi.
+double valueToY(const QRect& plot, double lo, double hi, double value);
+
+// A data panel's status after a failed fetch: "STALE — <reason>" while it still shows rows,
+// else "OFFLINE — <reason>".
+QString fetchFailureStatus(bool holdsRows, const QString& reason);
+
 // The word at the right of a panel's header. lastGoodMs 0 means never updated.
 ColoredText panelStatusPill(std::int64_t lastGoodMs, bool hasData, const QString& errorText, std::int64_t nowMs);
 
@@ -69,4 +82,6 @@ double revealEase(const RevealState& state, double delayMs, double durationMs);
 namespace veltrane {
 // Panels call the status word by its short name too.
 using dense::panelStatusPill;
+using dense::formatSignedPoints;
+using dense::valueToY;
 } // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include "ui/MnemonicTable.h"
 #include "ui/UiPalette.h"
+#include "ui/dense/DensePaint.h"
 
 #include <QWidget>
 
@@ -28,6 +29,11 @@ int mixChannel(int a, int b, double t)
 }
 
 } // namespace
+
+QFont painterFont(const QPainter& painter, double points, int weight)
+{
+    return detail::denseFont(painter, points, weight);
+}
 
 bool captureMode()
 {

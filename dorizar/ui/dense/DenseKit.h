@@ -7,6 +7,7 @@
 #include "ui/dense/DenseFormats.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRect>
@@ -45,6 +46,9 @@ bool captureMode();
 QString mnemonicForCommand(const QString& commandId);
 
 inline constexpr int kPanelHeaderHeight = 22;
+
+// The painter's font (family kept) at a point size and a CSS weight (400 normal, 700 bold).
+QFont painterFont(const QPainter& painter, double points, int weight);
 
 // One line as drawText(rect, flags, text) draws it, elided to `elideWidth` unless that is
 // negative, with its shaping kept between repaints on raster devices. Single-line flags only.

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QTimeZone>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -151,11 +152,52 @@ HttpReply putCallRatioReply(const HttpRequest& request, Market& market)
                                                                   callHeavyRatio}}}});
 }
 
+// Easter Sunday of the Gregorian calendar (the anonymous computus).
+QDate easterSunday(int year)
+{
+    const int a = year % 19, b = year / 100, c = year % 100, d = b / 4, e = b % 4;
+    const int f = (b + 8) / 25, g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30;
+    const int i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7, m = (a + 11 * h + 22 * l) / 451;
+    const int month = (h + l - 7 * m + 114) / 31;
+    return QDate(year, month, (h + l - 7 * m + 114) % 31 + 1);
+}
+
+// The exchange holidays that can fall on an expiry's Wednesday or Friday: Good Friday and
+// the fixed-date holidays, each observed on the Friday before a Saturday or the Monday after
+// a Sunday (New Year's Day is not moved back into the old year).
+bool exchangeClosed(const QDate& day)
+{
+    if (day.dayOfWeek() >= Qt::Saturday || day == easterSunday(day.year()).addDays(-2))
+        return true;
+    for (const auto& [month, date] : {std::pair{1, 1}, std::pair{6, 19}, std::pair{7, 4}, std::pair{12, 25}}) {
+        const QDate holiday(day.year(), month, date);
+        QDate observed = holiday;
+        if (holiday.dayOfWeek() == Qt::Saturday && month != 1)
+            observed = holiday.addDays(-1);
+        else if (holiday.dayOfWeek() == Qt::Sunday)
+            observed = holiday.addDays(1);
+        if (day == observed)
+            return true;
+    }
+    return false;
+}
+
+QDate businessDayOnOrBefore(QDate day)
+{
+    while (exchangeClosed(day))
+        day = day.addDays(-1);
+    return day;
+}
+
 // Equity options expire on the third Friday (quarterly in March, June, September and
-// December); VIX options on the Wednesday 30 days before the next month's third Friday.
+// December), the day before when the exchange is closed that Friday. VIX options expire on
+// the Wednesday 30 days before the next month's third Friday (30 days before the business
+// day preceding that Friday when it is a holiday), the business day before when that
+// Wednesday is a holiday; they are named for the month they expire in.
 HttpReply opexReply(Market& market)
 {
-    const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), Qt::UTC).date();
+    const QDate today =
+        QDateTime::fromMSecsSinceEpoch(market.nowMs(), QTimeZone(QByteArrayLiteral("America/New_York"))).date();
     struct Event {
         QDate date;
         QString label;
@@ -164,9 +206,9 @@ HttpReply opexReply(Market& market)
     std::vector<Event> events;
     for (int i = 0; i <= kOpexMonths; ++i) {
         const QDate month = QDate(today.year(), today.month(), 1).addMonths(i);
-        const QDate friday = thirdFriday(month.year(), month.month());
+        const QDate friday = businessDayOnOrBefore(thirdFriday(month.year(), month.month()));
         const QDate next = month.addMonths(1);
-        const QDate vix = thirdFriday(next.year(), next.month()).addDays(-30);
+        const QDate vix = businessDayOnOrBefore(businessDayOnOrBefore(thirdFriday(next.year(), next.month())).addDays(-30));
         const bool quad = month.month() % 3 == 0;
         if (friday >= today) {
             events.push_back({friday,
@@ -175,7 +217,7 @@ HttpReply opexReply(Market& market)
                               quad ? "quad" : "monthly"});
         }
         if (vix >= today)
-            events.push_back({vix, QStringLiteral("VIX expiry · %1").arg(next.toString(QStringLiteral("MMM yyyy"))), "vix"});
+            events.push_back({vix, QStringLiteral("VIX expiry · %1").arg(vix.toString(QStringLiteral("MMM yyyy"))), "vix"});
     }
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.date < b.date; });
     QJsonArray list;

@@ -4,9 +4,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace veltrane::standin {
@@ -84,14 +86,23 @@ TEST(GammaOptionsReplyTest, TheOpexCalendarListsThirdFridaysAndVixWednesdaysInOr
         EXPECT_EQ(event.value("days").toInt(), today.daysTo(date));
         const QString kind = event.value("kind").toString();
         kinds.append(kind);
+        // Good Friday 2025 moves April's expiry to the Thursday and March's VIX to the Tuesday.
+        const bool goodFridayWeek = date == QDate(2025, 4, 17) || date == QDate(2025, 3, 18);
         if (kind == QLatin1String("vix")) {
-            EXPECT_EQ(date.dayOfWeek(), Qt::Wednesday) << date.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(date.dayOfWeek(), goodFridayWeek ? Qt::Tuesday : Qt::Wednesday)
+                << date.toString(Qt::ISODate).toStdString();
+            EXPECT_TRUE(event.value("label").toString().endsWith(QLocale::c().toString(date, QStringLiteral("MMM yyyy"))))
+                << "named for the month it expires in";
         } else {
-            EXPECT_EQ(date.dayOfWeek(), Qt::Friday);
-            EXPECT_TRUE(date.day() >= 15 && date.day() <= 21);
+            EXPECT_EQ(date.dayOfWeek(), goodFridayWeek ? Qt::Thursday : Qt::Friday)
+                << date.toString(Qt::ISODate).toStdString();
+            EXPECT_TRUE(date.day() >= 14 && date.day() <= 21);
             EXPECT_EQ(kind == QLatin1String("quad"), date.month() % 3 == 0);
         }
     }
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const QJsonValue& e) {
+        return e.toObject().value("date").toString() == QLatin1String("2025-04-17");
+    }));
     // July 2024: the VIX expiry of the 17th comes before the monthly of the 19th.
     EXPECT_EQ(events[0].toObject().value("date").toString(), QStringLiteral("2024-07-17"));
     EXPECT_EQ(events[1].toObject().value("date").toString(), QStringLiteral("2024-07-19"));

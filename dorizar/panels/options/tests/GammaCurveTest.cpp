@@ -1,4 +1,4 @@
-#include "panels/options/HedgeCurve.h"
+#include "panels/options/GammaCurve.h"
 
 #include <limits>
 

@@ -1,0 +1,170 @@
+#include "panels/options/OpexWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTimeZone>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+namespace {
+
+constexpr const char* kOpexTitle = "EXPIRATION CALENDAR";
+constexpr const char* kOpexConnecting = "Connecting…";
+constexpr const char* kOpexNoData = "NO DATA";
+constexpr const char* kOpexAwaiting = "Awaiting calendar…";
+constexpr const char* kOpexSection = "UPCOMING EXPIRATIONS";
+constexpr const char* kOpexCaption = "options-expiration calendar · computed";
+constexpr int kOpexRowHeight = 19;
+
+QDate isoDate(const QString& text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+// A JSON number as an int, saturated; 0 when missing or not a number.
+int opexInt(const QJsonValue& value)
+{
+    const double number = value.toDouble(0.0);
+    if (!std::isfinite(number))
+        return 0;
+    return int(std::clamp(number, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+QString opexDateLabel(const QString& date)
+{
+    const QDate parsed = isoDate(date);
+    return parsed.isValid() ? localizedDate(parsed, QStringLiteral("ddd MMM d")) : date;
+}
+
+int opexDaysLeft(const OpexEvent& event, qint64 nowMs)
+{
+    const QDate date = isoDate(event.date);
+    if (!date.isValid())
+        return event.days;
+    // The answer's count may be hours old; New York's date turns the calendar day.
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone(QByteArrayLiteral("America/New_York"))).date();
+    return int(today.daysTo(date));
+}
+
+OpexWindow::OpexWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kOpexConnecting))
+{
+    setMinimumSize(320, 220);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &OpexWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &OpexWindow::onFetchFailed);
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, &OpexWindow::refresh);
+    refreshTimer_->start(kRefreshMs);
+    refresh();
+}
+
+void OpexWindow::refresh()
+{
+    fetcher_->fetch(QString::fromLatin1(kOpexPath), kTimeoutMs);
+}
+
+void OpexWindow::onFetched(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) {
+        onFetchFailed(QStringLiteral("bad json"));
+        return;
+    }
+    std::vector<OpexEvent> events;
+    for (const QJsonValue& element : document.object().value(QStringLiteral("events")).toArray()) {
+        const QJsonObject event = element.toObject();
+        const QString date = event.value(QStringLiteral("date")).toString();
+        if (date.isEmpty())
+            continue;
+        events.push_back({date, event.value(QStringLiteral("label")).toString(),
+                          event.value(QStringLiteral("kind")).toString(), opexInt(event.value(QStringLiteral("days")))});
+    }
+    events_ = std::move(events);
+    status_ = events_.empty() ? QString::fromLatin1(kOpexNoData) : QString::fromLatin1(dense::kStatusLive);
+    lastOkMs_ = dense::nowMs();
+    error_.clear();
+    markContentDirty();
+}
+
+// The sector panels' failure slot: the rows stay, the status says why.
+void OpexWindow::onFetchFailed(const QString& reason)
+{
+    error_ = reason;
+    status_ = dense::fetchFailureStatus(!events_.empty(), reason);
+    markContentDirty();
+}
+
+void OpexWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    const UiPalette& palette = uiPalette();
+    painter.fillRect(rect, palette.appBackground);
+    const qint64 now = dense::nowMs();
+
+    QString statusText = status_;
+    QColor statusColor = palette.textMuted;
+    if (!events_.empty() && status_ == QLatin1String(dense::kStatusLive)) {
+        const dense::ColoredText pill = dense::panelStatusPill(lastOkMs_, true, error_, now);
+        statusText = pill.text;
+        statusColor = pill.color;
+    }
+    const int H = dense::drawPanelHeader(painter, rect.width(), QString::fromLatin1(kOpexTitle), statusText, statusColor);
+    if (events_.empty()) {
+        const bool offline = status_.startsWith(QLatin1String(dense::kStatusOffline));
+        dense::drawEmptyState(painter, rect.adjusted(16, H, -16, 0), offline ? status_ : QString::fromUtf8(kOpexAwaiting));
+        return;
+    }
+
+    const int y0 = dense::drawSectionHeader(painter, 10, H + 4, rect.width() - 20, QString::fromLatin1(kOpexSection), 15);
+    const QFont normal = dense::painterFont(painter, 8.5, 400);
+    const QFont bold = dense::painterFont(painter, 8.5, 700);
+    const int left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (size_t n = 0; n < events_.size(); ++n) {
+        const int y = y0 + kOpexRowHeight * int(n);
+        if (y + kOpexRowHeight > rect.height() - 17)
+            break;
+        const OpexEvent& event = events_[n];
+        const int days = opexDaysLeft(event, now);
+        dense::paintRowBackground(painter, QRect(10, y, rect.width() - 20, kOpexRowHeight), int(n), 0.0, 0);
+        QColor kindColour = palette.textMuted;
+        if (event.kind == QLatin1String("quad"))
+            kindColour = palette.negative;
+        else if (event.kind == QLatin1String("monthly"))
+            kindColour = palette.accent;
+        else if (event.kind == QLatin1String("vix"))
+            kindColour = palette.positive;
+        painter.setFont(normal);
+        painter.setPen(days == 0 ? palette.accent : palette.textPrimary);
+        painter.drawText(QRect(10, y, 88, kOpexRowHeight), left, opexDateLabel(event.date));
+        painter.setFont(kindColour == palette.textMuted ? normal : bold);
+        painter.setPen(kindColour);
+        painter.drawText(QRect(102, y, rect.width() - 176, kOpexRowHeight), left, event.label);
+        painter.setFont(normal);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(rect.width() - 70, y, 52, kOpexRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                         days == 0 ? QStringLiteral("today") : QStringLiteral("%1d").arg(days));
+    }
+    dense::drawLegendFooter(painter, rect, QString::fromUtf8(kOpexCaption),
+                            {{QStringLiteral("quad"), palette.negative},
+                             {QStringLiteral("monthly"), palette.accent},
+                             {QStringLiteral("VIX"), palette.positive}});
+}
+
+} // namespace veltrane
