@@ -208,7 +208,11 @@ TEST_F(AssistantToolFactsTest, QuoteToolsAnswerWithTheMetricsOfTheLastFiveBars)
 
 TEST_F(AssistantToolFactsTest, VolatilityQuestionsOpenTheTermStructure)
 {
-    EXPECT_EQ(run("macro_outlook", "VIX", "vix_level"), QStringLiteral("No market data is loaded yet for VIX."));
+    // The engine's series are process-wide, so another test may have loaded VIX: load it here.
+    engine.ingestBars(fnv1a64(QStringLiteral("VIX")), {EngineBar{kDay, 16, 17, 15.5, 16.5, 0, 0, 0},
+                                                        EngineBar{kDay + 60, 16.5, 17.2, 16.1, 16.8, 0, 0, 0}});
+    const QString answer = run("macro_outlook", "VIX", "vix_level");
+    EXPECT_TRUE(answer.startsWith(QLatin1String("symbol=VIX\n"))) << answer.toStdString();
     EXPECT_TRUE(dockShown("volTerm") || shell->findChild<QWidget*>(QStringLiteral("volTerm")))
         << "the volatility term panel opens";
 }

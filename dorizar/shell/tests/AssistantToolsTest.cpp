@@ -7,7 +7,7 @@
 
 #include "ShellTestSupport.h"
 #include "TemporaryCommands.h"
-#include "onboarding/SpotlightOverlay.h"
+#include "settings/onboarding/SpotlightOverlay.h"
 #include "voice/KnowledgeDatabank.h"
 
 #include <DockWidget.h>
