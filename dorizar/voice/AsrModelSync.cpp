@@ -27,6 +27,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace veltrane {
 
@@ -452,8 +454,11 @@ void AsrModelSync::fetchArchive()
             reply->abort();
         }
     });
+    // Taken as it arrives, so the finish hands the worker the archive without one long copy.
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
     idle->start();
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
         reply->deleteLater();
         if (reply->error() != QNetworkReply::NoError) {
             logFormat(LogLevel::Info, "AsrModelSync: archive fetch failed ({}) — keeping prior model",
@@ -461,18 +466,19 @@ void AsrModelSync::fetchArchive()
             busy = false;
             return;
         }
-        startArchiveInstall(reply->readAll());
+        body->append(reply->readAll());
+        startArchiveInstall(std::move(*body));
     });
 }
 
-void AsrModelSync::startArchiveInstall(const QByteArray& archive)
+void AsrModelSync::startArchiveInstall(QByteArray archive)
 {
     auto ok = std::make_shared<bool>(false);
     auto reason = std::make_shared<QString>();
     cancelFlag = std::make_shared<std::atomic_bool>(false);
     const auto cancel = cancelFlag;
     const QString digest = manifestSha256;
-    QThread* thread = QThread::create([archive, digest, ok, reason, cancel] {
+    QThread* thread = QThread::create([archive = std::move(archive), digest, ok, reason, cancel] {
         *ok = installArchive(archive, digest, kMinModelBytes, reason.get(), cancel.get());
     });
     thread->setObjectName(QStringLiteral("asr-model-install"));

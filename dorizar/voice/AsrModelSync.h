@@ -69,7 +69,7 @@ private:
     void fetchNextFile();
     void commitFiles();
     void fetchArchive();
-    void startArchiveInstall(const QByteArray& archive);
+    void startArchiveInstall(QByteArray archive);
     void failFiles(const QString& reason);
     void onAboutToQuit();
 

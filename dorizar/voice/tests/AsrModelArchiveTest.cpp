@@ -171,6 +171,28 @@ TEST_F(AsrModelArchiveTest, ADigestMismatchLeavesTheModelAndReportsTheReason)
     EXPECT_EQ(AsrModelSync::readSyncedSha256(), QStringLiteral("0ld"));
 }
 
+TEST_F(AsrModelArchiveTest, AnArchiveOverItsCeilingIsAbortedAndThePriorModelKept)
+{
+    writeOldModel();
+    QJsonObject manifest = standin::asrArchiveManifest();
+    manifest.insert(QStringLiteral("bytes"), 100);  // ceiling 125 bytes
+    standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
+    const QStringList before = hostedTree();
+    AsrModelSync asr;
+    QSignalSpy ready(&asr, &AsrModelSync::modelReady);
+    QSignalSpy failed(&asr, &AsrModelSync::error);
+    const std::size_t from = logText().size();
+
+    asr.checkForUpdates();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 60000));
+
+    EXPECT_TRUE(logged("AsrModelSync: archive exceeds size ceiling (", from));
+    EXPECT_TRUE(logged(" > 125 bytes) — aborting, keeping prior model", from));
+    EXPECT_TRUE(logged("AsrModelSync: archive fetch failed (", from));
+    EXPECT_EQ(ready.count() + failed.count(), 0) << "a failed download signals nothing";
+    EXPECT_EQ(hostedTree(), before);
+}
+
 TEST_F(AsrModelArchiveTest, AnArchiveNameThatLeavesTheModelFolderIsNeverFetched)
 {
     for (const char* name : {"../../etc/model.zip", "/abs/model.zip", "C:/model.zip"}) {
