@@ -18,6 +18,8 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <optional>
+
 namespace veltrane {
 
 namespace {
@@ -45,6 +47,23 @@ auto extraCharts(const Entries& entries)
             charts << &entry;
     }
     return charts;
+}
+
+// The canvas of the first extra chart the test accepts: none when no entry passes, null
+// when that entry's widget is no chart canvas.
+template <typename Entries, typename Test>
+std::optional<const ChartCanvasV3*> extraChartWhere(const Entries& entries, Test accepts)
+{
+    for (const auto* entry : extraCharts(entries)) {
+        if (accepts(*entry))
+            return qobject_cast<const ChartCanvasV3*>(entry->window.data());
+    }
+    return std::nullopt;
+}
+
+int gammaWallsOf(std::optional<const ChartCanvasV3*> chart)
+{
+    return chart && *chart ? static_cast<int>((*chart)->gexLevels().size()) : -1;
 }
 
 } // namespace
@@ -131,35 +150,20 @@ int MainShellWindow::primaryChartGammaWalls() const
 
 int MainShellWindow::extraChartGammaWalls(const QString& symbol) const
 {
-    for (const ExtraPanel* entry : extraCharts(extraPanels)) {
-        if (entry->symbol != symbol)
-            continue;
-        const auto* chart = qobject_cast<ChartCanvasV3*>(entry->window.data());
-        return chart ? static_cast<int>(chart->gexLevels().size()) : -1;
-    }
-    return -1;
+    return gammaWallsOf(extraChartWhere(extraPanels, [&symbol](const auto& entry) { return entry.symbol == symbol; }));
 }
 
 int MainShellWindow::extraChartGammaWallsByDock(const QString& objectName) const
 {
-    for (const ExtraPanel* entry : extraCharts(extraPanels)) {
-        if (!entry->dock || entry->dock->objectName() != objectName)
-            continue;
-        const auto* chart = qobject_cast<ChartCanvasV3*>(entry->window.data());
-        return chart ? static_cast<int>(chart->gexLevels().size()) : -1;
-    }
-    return -1;
+    return gammaWallsOf(extraChartWhere(
+        extraPanels, [&objectName](const auto& entry) { return entry.dock && entry.dock->objectName() == objectName; }));
 }
 
 bool MainShellWindow::extraChartGammaOverlayOn(const QString& symbol) const
 {
-    for (const ExtraPanel* entry : extraCharts(extraPanels)) {
-        if (entry->symbol != symbol)
-            continue;
-        const auto* chart = qobject_cast<ChartCanvasV3*>(entry->window.data());
-        return chart && chart->isGexEnabled();
-    }
-    return false;
+    const std::optional<const ChartCanvasV3*> chart =
+        extraChartWhere(extraPanels, [&symbol](const auto& entry) { return entry.symbol == symbol; });
+    return chart && *chart && (*chart)->isGexEnabled();
 }
 
 int MainShellWindow::footprintGammaWalls() const

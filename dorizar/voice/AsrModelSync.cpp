@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -250,17 +249,6 @@ QString asrArchiveEntryProblem(const AsrZipReader::Entry& entry)
     if (entry.symlink)
         return QStringLiteral("zip-slip: symbolic link entry '%1'").arg(name);
     return QString();
-}
-
-qint64 asrTreeBytes(const QString& root)
-{
-    qint64 total = 0;
-    QDirIterator sizes(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (sizes.hasNext()) {
-        sizes.next();
-        total += sizes.fileInfo().size();
-    }
-    return total;
 }
 
 } // namespace
@@ -566,7 +554,7 @@ bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expe
     if (!isValidModelDir(root))
         return fail(QStringLiteral("extracted tree missing tokens.txt / encoder onnx — not a valid ASR model"));
     if (minBytes >= 1) {
-        const qint64 total = asrTreeBytes(root);
+        const qint64 total = modelFolderBytes(root);
         if (total < minBytes)
             return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
                             .arg(total)
@@ -700,7 +688,7 @@ void AsrModelSync::commitFiles()
         failFiles(QStringLiteral("downloaded model missing tokens.txt / encoder onnx"));
         return;
     }
-    const qint64 total = asrTreeBytes(stagingDir);
+    const qint64 total = modelFolderBytes(stagingDir);
     if (total < kMinModelBytes) {
         failFiles(QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(total).arg(kMinModelBytes));
         return;

@@ -3,10 +3,8 @@
 // outside its staging folder or is not a model refused before anything moves.
 #include "voice/AsrModelSync.h"
 
+#include "AsrModelFixture.h"
 #include "AsrModelReplies.h"
-#include "BackendStandin.h"
-#include "IsolatedHomeFixture.h"
-#include "VoiceTestApp.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -46,32 +44,12 @@ QList<ZipEntrySpec> modelEntries(const QString& prefix, bool withEncoder = true)
 
 const QString kFolder = QString::fromLatin1(kAsrDefaultModelDirName) + QLatin1Char('/');
 
-class AsrModelArchiveTest : public testing_support::IsolatedHomeFixture {
+class AsrModelArchiveTest : public testing_support::AsrModelFixture {
 protected:
-    AsrModelArchiveTest() { testing_support::voiceTestApp(); }
-
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        ASSERT_TRUE(standin.start());
-        backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
-        hosted = AsrModelSync::hostedDir();
-        QDir().mkpath(hosted);
-    }
-
-    void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     // A model in use, with its markers, that a refused archive must leave alone.
-    void writeOldModel()
+    void writeModelInUse()
     {
-        for (const char* name : {"tokens.txt", "encoder.int8.onnx", "decoder.onnx", "joiner-epoch-99-avg-1.onnx"})
-            writeFile(hosted + QLatin1Char('/') + kFolder + QLatin1String(name), "old");
+        writeOldModel(QString::fromLatin1(kAsrDefaultModelDirName));
         AsrModelSync::writeSyncedDir(QString::fromLatin1(kAsrDefaultModelDirName));
         AsrModelSync::writeSyncedSha256(QStringLiteral("0ld"));
     }
@@ -98,22 +76,21 @@ protected:
         return false;
     }
 
-    QStringList stagingFolders() const
+    // Serves the stand-in's archive manifest with `changes` made to it.
+    void serveArchiveManifest(const QJsonObject& changes)
     {
-        return QDir(hosted).entryList({QStringLiteral(".tmp-extract-*")}, QDir::Dirs | QDir::Hidden);
+        QJsonObject manifest = standin::asrArchiveManifest();
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            manifest.insert(it.key(), it.value());
+        standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
     }
-
-    standin::BackendStandin standin;
-    std::optional<testing_support::ScopedEnv> backendUrl;
-    QString hosted;
 };
 
 TEST_F(AsrModelArchiveTest, TheServedArchiveIsFetchedAndInstalledOnTheWorker)
 {
-    writeOldModel();
+    writeModelInUse();
     writeFile(hosted + QStringLiteral("/.tmp-extract-17/leftover.bin"), "from an interrupted run");
-    standin.queueReply(QStringLiteral("/models/asr/manifest.json"),
-                       standin::HttpReply::json(200, standin::asrArchiveManifest()));
+    serveArchiveManifest({});
     AsrModelSync asr;
     QSignalSpy ready(&asr, &AsrModelSync::modelReady);
     QSignalSpy failed(&asr, &AsrModelSync::error);
@@ -147,10 +124,8 @@ TEST_F(AsrModelArchiveTest, TheServedArchiveIsFetchedAndInstalledOnTheWorker)
 
 TEST_F(AsrModelArchiveTest, ADigestMismatchLeavesTheModelAndReportsTheReason)
 {
-    writeOldModel();
-    QJsonObject manifest = standin::asrArchiveManifest();
-    manifest.insert(QStringLiteral("sha256"), QString(64, QLatin1Char('a')));
-    standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
+    writeModelInUse();
+    serveArchiveManifest({{QStringLiteral("sha256"), QString(64, QLatin1Char('a'))}});
     const QStringList before = hostedTree();
     AsrModelSync asr;
     QSignalSpy ready(&asr, &AsrModelSync::modelReady);
@@ -173,10 +148,8 @@ TEST_F(AsrModelArchiveTest, ADigestMismatchLeavesTheModelAndReportsTheReason)
 
 TEST_F(AsrModelArchiveTest, AnArchiveOverItsCeilingIsAbortedAndThePriorModelKept)
 {
-    writeOldModel();
-    QJsonObject manifest = standin::asrArchiveManifest();
-    manifest.insert(QStringLiteral("bytes"), 100);  // ceiling 125 bytes
-    standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
+    writeModelInUse();
+    serveArchiveManifest({{QStringLiteral("bytes"), 100}});  // ceiling 125 bytes
     const QStringList before = hostedTree();
     AsrModelSync asr;
     QSignalSpy ready(&asr, &AsrModelSync::modelReady);
@@ -197,9 +170,7 @@ TEST_F(AsrModelArchiveTest, AnArchiveNameThatLeavesTheModelFolderIsNeverFetched)
 {
     for (const char* name : {"../../etc/model.zip", "/abs/model.zip", "C:/model.zip"}) {
         SCOPED_TRACE(name);
-        QJsonObject manifest = standin::asrArchiveManifest();
-        manifest.insert(QStringLiteral("archive"), QString::fromLatin1(name));
-        standin.queueReply(QStringLiteral("/models/asr/manifest.json"), standin::HttpReply::json(200, manifest));
+        serveArchiveManifest({{QStringLiteral("archive"), QString::fromLatin1(name)}});
         standin.recorder().clear();
         AsrModelSync asr;
         QSignalSpy failed(&asr, &AsrModelSync::error);
@@ -246,7 +217,7 @@ TEST_F(AsrModelArchiveTest, RefusedArchivesExtractNothingAndLeaveNoStagingFolder
         {"model in a folder of another name", standin::zipArchiveBytes(modelEntries(QStringLiteral("other-model/"))),
          "extracted tree missing tokens.txt / encoder onnx — not a valid ASR model"},
     };
-    writeOldModel();
+    writeModelInUse();
     const QStringList before = hostedTree();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +272,7 @@ TEST_F(AsrModelArchiveTest, InstallFromManifestExtractsOnceAndReportsReadyEachTi
 
 TEST_F(AsrModelArchiveTest, ACancelledInstallLeavesTheModelAndMarkers)
 {
-    writeOldModel();
+    writeModelInUse();
     const QByteArray archive = standin::zipArchiveBytes(modelEntries(kFolder));
     std::atomic_bool cancel{true};
     QString reason;
