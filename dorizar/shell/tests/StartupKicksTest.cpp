@@ -338,6 +338,20 @@ TEST_F(StartupKicksTest, OnWatchGreetingOffersTheOverviewAndSaysItIsOnWatchWhile
     }
 }
 
+TEST_F(StartupKicksTest, AGreetingNoClipVoiceCanSayInTheLanguageStaysSilent)
+{
+    // Outside English only the clip voice may speak the greeting; the test voice has no clips.
+    setLanguage(QStringLiteral("de"));
+    testing_support::SquawkTestRig rig;
+    const std::size_t from = logText().size();
+
+    shell->onWatchGreeting();
+
+    EXPECT_TRUE(rig.drain().isEmpty());
+    EXPECT_TRUE(logged("startup greet+offer: no clips in \"de\" for the greeting — staying silent", from));
+    EXPECT_TRUE(logged("startup greet+offer: \"\" (blocked=false)", from));
+}
+
 TEST_F(StartupKicksTest, VoiceStatusToastCountsTheClipsOfTheBrandedVoice)
 {
     QTemporaryDir manifestDir;

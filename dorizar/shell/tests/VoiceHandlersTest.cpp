@@ -687,6 +687,21 @@ TEST_F(VoiceHandlersTest, PanelHelpRingsTheDockAndShowsItsPopover)
     EXPECT_FALSE(shell->spotlightOverlay->isVisible());
 }
 
+// Antialiased text leaves some pixels at its full colour.
+bool holdsColourNear(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor at = image.pixelColor(x, y);
+            if (std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green())
+                    + std::abs(at.blue() - colour.blue())
+                < 24)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Help is looked up by the dock's key first, then by its title; the databank's texts are
 // read aloud and shown as plain text, never as markup.
 TEST_F(VoiceHandlersTest, PanelHelpExplainsFromTheDatabankByKeyThenTitle)
@@ -739,6 +754,11 @@ TEST_F(VoiceHandlersTest, PanelHelpExplainsFromTheDatabankByKeyThenTitle)
         EXPECT_EQ(shell->helpPopoverTrap->isVisibleTo(shell->helpPopover), *c.trap != '\0');
         if (*c.trap) {
             EXPECT_EQ(shell->helpPopoverTrap->text(), QString::fromUtf8(c.trap));
+            // The popup paints its orange title and amber trap on the dark ground.
+            const QImage shot = shell->helpPopover->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(2, 2), QColor(0x0a, 0x0a, 0x0c));
+            EXPECT_TRUE(holdsColourNear(shot, QColor(0xff, 0x6b, 0x35)));
+            EXPECT_TRUE(holdsColourNear(shot, QColor(0xff, 0xb0, 0x20)));
         }
         for (const QLabel* label : {shell->helpPopoverTitle.data(), shell->helpPopoverBody.data(),
                                     shell->helpPopoverTrap.data()}) {
