@@ -146,24 +146,43 @@ TEST_F(AsrModelArchiveTest, ADigestMismatchLeavesTheModelAndReportsTheReason)
     EXPECT_EQ(AsrModelSync::readSyncedSha256(), QStringLiteral("0ld"));
 }
 
-TEST_F(AsrModelArchiveTest, AnArchiveOverItsCeilingIsAbortedAndThePriorModelKept)
+TEST_F(AsrModelArchiveTest, AnArchiveOverItsCeilingOrStalledIsAbortedAndThePriorModelKept)
 {
+    struct Case {
+        const char* name;
+        qint64 declared;
+        int delayMs;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"over 1.25 times its size", 100, 0, " > 125 bytes) — aborting, keeping prior model"},
+        {"stalled past the idle time", 0, 3000,
+         "AsrModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model"},
+    };
     writeModelInUse();
-    serveArchiveManifest({{QStringLiteral("bytes"), 100}});  // ceiling 125 bytes
     const QStringList before = hostedTree();
-    AsrModelSync asr;
-    QSignalSpy ready(&asr, &AsrModelSync::modelReady);
-    QSignalSpy failed(&asr, &AsrModelSync::error);
-    const std::size_t from = logText().size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::HttpReply reply;
+        reply.body = standin::asrModelArchive();
+        reply.delayMs = c.delayMs;
+        standin.queueReply(QStringLiteral("/models/asr/%1").arg(QLatin1String(standin::kAsrModelArchive)), reply);
+        serveArchiveManifest({{QStringLiteral("bytes"), double(c.declared)}});
+        AsrModelSync asr;
+        asr.setArchiveIdleTimeoutMs(200);
+        QSignalSpy ready(&asr, &AsrModelSync::modelReady);
+        QSignalSpy failed(&asr, &AsrModelSync::error);
+        const std::size_t from = logText().size();
 
-    asr.checkForUpdates();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 60000));
+        asr.checkForUpdates();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 60000));
 
-    EXPECT_TRUE(logged("AsrModelSync: archive exceeds size ceiling (", from));
-    EXPECT_TRUE(logged(" > 125 bytes) — aborting, keeping prior model", from));
-    EXPECT_TRUE(logged("AsrModelSync: archive fetch failed (", from));
-    EXPECT_EQ(ready.count() + failed.count(), 0) << "a failed download signals nothing";
-    EXPECT_EQ(hostedTree(), before);
+        EXPECT_TRUE(logged(c.logLine, from));
+        EXPECT_EQ(logged("AsrModelSync: archive exceeds size ceiling (", from), c.declared > 0);
+        EXPECT_TRUE(logged("AsrModelSync: archive fetch failed (", from));
+        EXPECT_EQ(ready.count() + failed.count(), 0) << "a failed download signals nothing";
+        EXPECT_EQ(hostedTree(), before);
+    }
 }
 
 TEST_F(AsrModelArchiveTest, AnArchiveNameThatLeavesTheModelFolderIsNeverFetched)
