@@ -339,7 +339,11 @@ public:
     QPointer<class SpotlightOverlay> spotlightOverlay;
     void showPanelHelp(ads::CDockWidget* dock);
     void showHelpPopover(const QString& title, const QString& body, bool spoken, const QString& trap);
-    QPointer<QFrame> panelHelpPopover;
+    // The help popup and its three labels; null until first shown.
+    QPointer<QFrame> helpPopover;
+    QPointer<QLabel> helpPopoverTitle;
+    QPointer<QLabel> helpPopoverBody;
+    QPointer<QLabel> helpPopoverTrap;
     // The chat window "Ask the Ship" and the voice dock's widgets; null until built.
     QPointer<QWidget> chatWindow;
     QPointer<QTextBrowser> chatTranscript;
@@ -949,6 +953,34 @@ public:
     QString marketOverviewText() const;
     // Logs the briefing and queues it as a session call-out unless the rail blocks it.
     void speakMarketOverview();
+    // -- inspection hooks of the self-test modes (MainShellWindowInspection.cpp) --
+    // Each answers a neutral value (empty, -1, false or 0) when its panel is missing.
+    QString primaryChartSymbol() const;
+    QString primaryChartTimeframe() const;
+    QString busSymbol() const;
+    QStringList overviewSymbols() const;
+    int visibleChartDockCount() const;
+    QStringList chartAreaDockNames() const;
+    bool hasDockNamed(const QString& objectName) const;
+    int extraChartCount() const;
+    QString extraChartSymbol(int n) const;
+    void setExtraChartSymbol(int n, const QString& symbol);
+    double extraChartLastPrice(int n) const;
+    int primaryChartGammaWalls() const;
+    int extraChartGammaWalls(const QString& symbol) const;
+    int extraChartGammaWallsByDock(const QString& objectName) const;
+    bool extraChartGammaOverlayOn(const QString& symbol) const;
+    int footprintGammaWalls() const;
+    bool footprintGammaOverlayOn() const;
+    QString footprintSymbol() const;
+    void revealFootprintDock();
+    int tpoGammaWalls() const;
+    bool tpoGammaOverlayOn() const;
+    QString tpoSymbol() const;
+    bool isDomDockSurfaced() const;
+    int cachedGammaWallCount(const QString& symbol) const;
+    void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
+    void injectTrade(const QString& symbol, double price);
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
     QPointer<class NewsPanelWindow> newsPanelWindow;
     ads::CDockWidget* createNewsPanelDock();

@@ -8,7 +8,9 @@
 #include "services/Logger.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
+#include "voice/KnowledgeDatabank.h"
 #include "voice/LlmEngine.h"
+#include "voice/PanelHelpKey.h"
 #include "voice/SquawkEngine.h"
 #include "voice/VoiceAssistant.h"
 #include "voice/VoiceWaveformWidget.h"
@@ -378,47 +380,71 @@ void MainShellWindow::showPanelHelp(ads::CDockWidget* dock)
     lastPanelHelpRequest = dock->objectName();
     spotlightPanel(dock);
     const QString title = dock->windowTitle();
-    showHelpPopover(title.isEmpty() ? QString::fromLatin1(kHelpFallbackTitle) : title,
-                    QString::fromLatin1(kHelpComingSoon), false, QString());
+    KnowledgeDatabank& databank = KnowledgeDatabank::instance();
+    const KnowledgeEntry* entry = nullptr;
+    if (const QString key = panelHelpKey(dock->objectName()); !key.isEmpty()) {
+        const auto& entries = databank.entries();
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&key](const KnowledgeEntry& e) { return e.panelKey == key; });
+        entry = found != entries.end() ? &*found : nullptr;
+    }
+    if (!entry && !title.isEmpty()) {
+        databank.ensureLoaded();
+        const int index = databank.matchIndex(title);
+        entry = index >= 0 && index < databank.count() ? &databank.entries().at(index) : nullptr;
+    }
+    if (!entry) {
+        showHelpPopover(title.isEmpty() ? QString::fromLatin1(kHelpFallbackTitle) : title,
+                        QString::fromLatin1(kHelpComingSoon), false, QString());
+        return;
+    }
+    // Copies: the spoken line may reach code that reloads the databank.
+    const KnowledgeEntry shown = *entry;
+    SquawkEngine::instance().readBack(shown.spokenLine());
+    showHelpPopover(shown.title, shown.fact, true, shown.commonTrap);
 }
 
 void MainShellWindow::showHelpPopover(const QString& title, const QString& body, bool spoken, const QString& trap)
 {
-    if (!panelHelpPopover) {
+    if (!helpPopover) {
         auto* popup = new QFrame(this, Qt::Popup | Qt::FramelessWindowHint);
         popup->setObjectName(QStringLiteral("panelHelpPopover"));
         auto* layout = new QVBoxLayout(popup);
         layout->setContentsMargins(14, 12, 14, 12);
         layout->setSpacing(7);
-        for (const char* name : {"panelHelpPopoverTitle", "panelHelpPopoverBody", "panelHelpPopoverTrap"}) {
+        const auto addLabel = [popup, layout](const char* name, bool wrap) {
             auto* label = new QLabel(popup);
             label->setObjectName(QLatin1String(name));
-            label->setWordWrap(qstrcmp(name, "panelHelpPopoverTitle") != 0);
+            label->setWordWrap(wrap);
+            // The databank is a file beside the program: its texts are never markup.
+            label->setTextFormat(Qt::PlainText);
             layout->addWidget(label);
-        }
+            return label;
+        };
+        helpPopoverTitle = addLabel("panelHelpPopoverTitle", false);
+        helpPopoverBody = addLabel("panelHelpPopoverBody", true);
+        helpPopoverTrap = addLabel("panelHelpPopoverTrap", true);
+        helpPopoverTrap->hide();
         popup->setStyleSheet(QString::fromLatin1(kHelpPopoverStyle));
         popup->setMaximumWidth(380);
-        panelHelpPopover = popup;
+        helpPopover = popup;
     }
-    auto* titleLabel = panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverTitle"));
-    auto* bodyLabel = panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverBody"));
-    auto* trapLabel = panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverTrap"));
-    titleLabel->setText(title.toUpper());
-    bodyLabel->setText(spoken ? body + QString::fromUtf8(kHelpSpokenSuffix) : body);
-    trapLabel->setVisible(!trap.isEmpty());
+    helpPopoverTitle->setText(title.toUpper());
+    helpPopoverBody->setText(spoken ? body + QString::fromUtf8(kHelpSpokenSuffix) : body);
+    helpPopoverTrap->setVisible(!trap.isEmpty());
     if (!trap.isEmpty())
-        trapLabel->setText(translate(QStringLiteral("⚠ The trap:")) + QLatin1Char(' ') + trap);
-    panelHelpPopover->adjustSize();
+        helpPopoverTrap->setText(translate(QStringLiteral("⚠ The trap:")) + QLatin1Char(' ') + trap);
+    helpPopover->adjustSize();
     const QPoint pointer = QCursor::pos();
-    QPoint at = pointer + QPoint(20 - panelHelpPopover->width(), 20);
+    QPoint at = pointer + QPoint(20 - helpPopover->width(), 20);
     if (QScreen* screen = QGuiApplication::screenAt(pointer)) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::max(area.left() + 4, std::min(at.x(), area.right() - panelHelpPopover->width() - 4)));
-        at.setY(std::max(area.top() + 4, std::min(at.y(), area.bottom() - panelHelpPopover->height() - 4)));
+        at.setX(std::max(area.left() + 4, std::min(at.x(), area.right() - helpPopover->width() - 4)));
+        at.setY(std::max(area.top() + 4, std::min(at.y(), area.bottom() - helpPopover->height() - 4)));
     }
-    panelHelpPopover->move(at);
-    panelHelpPopover->show();
-    panelHelpPopover->raise();
+    helpPopover->move(at);
+    helpPopover->show();
+    helpPopover->raise();
 }
 
 } // namespace veltrane

@@ -205,7 +205,7 @@ bool isDrillOrReplayJournalAccount(const QString& account)
            || trimmed.contains(QLatin1String("REPLAY"), Qt::CaseInsensitive);
 }
 
-QString busSymbol(const SymbolBus* bus)
+QString symbolOnBus(const SymbolBus* bus)
 {
     return bus ? bus->symbol() : QString();
 }
@@ -782,7 +782,7 @@ void MainShellWindow::refetchSymbolSurfaces()
     ++surfaceRefetches;
     // Every surface that owns a symbol, once per instrument.
     QSet<QString> symbols;
-    const QString owned[] = {busSymbol(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
+    const QString owned[] = {symbolOnBus(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
                              tpoV2Window ? tpoV2Window->symbol() : QString(),
                              footprintV2Window ? footprintV2Window->symbol() : QString()};
     for (const QString& symbol : owned) {

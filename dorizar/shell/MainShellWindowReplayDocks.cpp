@@ -13,6 +13,7 @@
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
+#include "voice/SpokenLines.h"
 #include "voice/SquawkEngine.h"
 
 #include <DockManager.h>
@@ -36,7 +37,6 @@ constexpr char kNoTunnelStudiesText[] = "No studies on the chart. Add one from C
 constexpr char kStudyChoiceLabel[] = "Study to test:";
 constexpr char kEvalGymTitle[] = "Eval Gym";
 constexpr char kNoFinishedSessionText[] = "No finished session from that date on - pick an earlier start.";
-constexpr char kDrillCallout[] = "Drill armed. Simulated session.";
 constexpr char kNoActiveSymbolText[] = "Instant replay: no active symbol";
 constexpr char kInstantReplayCaption[] = "Instant replay — last 5 minutes";
 constexpr qint64 kInstantReplayMs = 300000;
@@ -131,7 +131,7 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     showDock(dock);
     if (drill) {
         SoundEngine::instance().play(SoundEvent::drill_start);
-        SquawkEngine::instance().readBack(QString::fromLatin1(kDrillCallout));
+        SquawkEngine::instance().readBack(drillArmedLine());
     }
     return window;
 }

@@ -12,12 +12,16 @@
 #include "marketdata/SymbolBus.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
-#include "shell/BootGreeting.h"
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/AsrEngine.h"
+#include "voice/ConcatTtsVoice.h"
+#include "voice/ExchangeCalendar.h"
+#include "voice/HonestyRail.h"
+#include "voice/MarketOverview.h"
+#include "voice/ShipWatch.h"
 #include "voice/SpokenLines.h"
 #include "voice/SquawkEngine.h"
 #include "voice/VoiceAssistant.h"
@@ -26,13 +30,13 @@
 
 #include <DockWidget.h>
 
-#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QSettings>
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 namespace veltrane {
 
@@ -46,6 +50,7 @@ constexpr char kStartupAutoSavedLog[] = "Workspace auto-saved";
 
 constexpr char kStartupBootGreetingKey[] = "voice/boot_greeting";
 constexpr char kStartupShowVoiceStatusKey[] = "voice/show_status";
+constexpr char kStartupBootBriefingForcedKey[] = "voice/boot_briefing_forced";
 constexpr char kStartupVoiceEnabledKey[] = "voice/enabled";
 constexpr char kStartupMarketTickerKey[] = "audio/market_ticker";
 constexpr char kStartupOnlineFallbackClip[] = "voice/01-online.mp3";
@@ -57,6 +62,33 @@ constexpr int kStartupVoiceStatusDelayMs = 6000;
 constexpr int kStartupRecognitionDelayMs = 7000;
 constexpr int kStartupSoundBedsDelayMs = 8000;
 constexpr int kStartupLanguageModelDelayMs = 14000;
+constexpr char kStartupBootWelcomeLastKey[] = "voice/boot_welcome_last";
+
+// The welcome of this start: the first-run line once, the weekend and holiday lines on
+// their days (the rotation's memory left alone), else the next of the bucket's rotation.
+std::pair<int, WelcomePhase> pickBootWelcome(QSettings& settings, int64_t nowSec, int seed)
+{
+    const EasternTime clock = easternClock(nowSec);
+    const WelcomePhase bucket =
+        welcomePhaseBucket(usMarketSession(nowSec, false, &isExchangeHoliday), isFuturesWeekendClose(clock),
+                           isExchangeHoliday(clock.year, clock.month, clock.day));
+    const QString lastKey = QLatin1String(kStartupBootWelcomeLastKey);
+    if (!settings.contains(lastKey)) {
+        settings.setValue(lastKey, -1);
+        return {kBootFirstRunWelcome, bucket};
+    }
+    if (bucket == WelcomePhase::WEEKEND)
+        return {kBootWeekendWelcome, bucket};
+    if (bucket == WelcomePhase::HOLIDAY)
+        return {kBootHolidayWelcome, bucket};
+    bool readable = false;
+    int last = settings.value(lastKey, -1).toInt(&readable);
+    if (!readable)
+        last = -1;
+    const int clip = nextInRotation(bootWelcomeRotation(bucket), last, seed);
+    settings.setValue(lastKey, clip);
+    return {clip, bucket};
+}
 
 struct StartupNotice {
     int level;
@@ -179,13 +211,13 @@ void MainShellWindow::deferStartupKicks()
     QSettings settings;
     if (settings.value(QLatin1String(kStartupBootGreetingKey), true).toBool()) {
         const QDateTime now = bootGreetingClock ? bootGreetingClock() : QDateTime::currentDateTime();
-        const BootGreetingPhase phase = bootGreetingPhaseAt(now.toSecsSinceEpoch());
-        const int clip = chooseBootWelcomeClip(phase, settings, now.toLocalTime().date());
+        const int seed = bootGreetingClock ? static_cast<int>(now.toLocalTime().date().toJulianDay()) : rotationSeedToday();
+        const auto [clip, bucket] = pickBootWelcome(settings, now.toSecsSinceEpoch(), seed);
         const QString key = bootWelcomeClipKeys().value(clip);
         logFormat(LogLevel::Info, "boot welcome: clip {} \"{}\" (phase {})", key.toStdString(),
-                  bootGreetingLines().value(clip).toStdString(), bootGreetingPhaseName(phase).toStdString());
+                  bootGreetingLines().value(clip).toStdString(), welcomePhaseName(bucket).toStdString());
         // The start never waits for audio; a greeting in the wrong language is worse than none.
-        if (!sound.playClip(voiceFragmentPath(key), kStartupBootClipVolume) && !sound.isMuted()) {
+        if (!sound.playClip(bootWelcomeClipPath(clip), kStartupBootClipVolume) && !sound.isMuted()) {
             if (currentLanguage() == QLatin1String("en")) {
                 logFormat(LogLevel::Info, "boot welcome: clip {} did not play — falling back to {}", key.toStdString(),
                           kStartupOnlineFallbackClip);
@@ -242,16 +274,49 @@ void MainShellWindow::deferStartupKicks()
 
 void MainShellWindow::onWatchGreeting()
 {
-    // The assistant's spoken greeting comes with the assistant; until then the boot clip
-    // is the whole greeting.
+    QSettings settings;
+    if (settings.value(QLatin1String(kStartupBootBriefingForcedKey), false).toBool()) {
+        speakMarketOverview();
+        return;
+    }
+    SquawkEngine& squawk = SquawkEngine::instance();
+    const bool onWatch = squawk.isEnabled() && settings.value(QLatin1String(kNarrationEnabledKey), true).toBool();
+    const QString offer = overviewOfferLine();
+    const QString watchLine = offer + QLatin1Char(' ') + onWatchLine();
+    QString line = marketOverviewOpening() + QLatin1Char(' ') + (onWatch ? watchLine : offer);
+    if (!squawk.canSpeakBranded(line)) {
+        // Rather the offer alone in the user's language than a greeting in English.
+        line = onWatch && squawk.canSpeakBranded(watchLine) ? watchLine : offer;
+        if (!squawk.canSpeakBranded(line))
+            line.clear();
+        logFormat(LogLevel::Info, "startup greet+offer: no clips in \"{}\" for the greeting — {}",
+                  currentLanguage().toStdString(), line.isEmpty() ? "staying silent" : "offer only");
+    }
+    bool blocked = false;
+    const QString text = line.isEmpty() ? line : honestyRail(line, &blocked);
+    logFormat(LogLevel::Info, "startup greet+offer: \"{}\" (blocked={})", text.toStdString(), blocked);
+    if (!blocked && !text.trimmed().isEmpty())
+        squawk.announceSessionMark(text);
 }
 
 void MainShellWindow::voiceClipStatusToast()
 {
-    const QDir clips(SoundEngine::instance().audioDir() + QStringLiteral("/voice/frag"));
-    const qsizetype count = clips.entryList({QStringLiteral("*.mp3")}, QDir::Files).size();
-    ToastManager::instance().showToast(ToastManager::Info, translate(QStringLiteral("Voice")),
-                                       translate(QStringLiteral("Recorded voice: %1 clip(s)")).arg(count));
+    SquawkEngine& squawk = SquawkEngine::instance();
+    const auto* clipVoice = qobject_cast<ConcatTtsVoice*>(squawk.activeVoice());
+    const int clips = clipVoice ? static_cast<int>(clipVoice->phraseList().size()) : -1;
+    const QString status = squawk.voiceStatus();
+    QString title;
+    int level = ToastManager::Warning;
+    if (clips >= 1) {
+        title = QStringLiteral("Voice: Ship voice — %1 clips loaded").arg(clips);
+        level = ToastManager::Info;
+    } else if (clips == 0) {
+        title = QStringLiteral("Voice: branded vocab NOT loaded (0 clips)");
+    } else {
+        title = QStringLiteral("Voice: non-branded voice active (ship voice not selected)");
+    }
+    ToastManager::instance().showToast(level, title, status);
+    logFormat(LogLevel::Info, "voice-status toast: clips={} active=\"{}\"", clips, status.toStdString());
 }
 
 } // namespace veltrane

@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -23,8 +22,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <minizip/unzip.h>
+
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 namespace veltrane {
 
@@ -111,6 +114,141 @@ bool asrWriteMarker(const char* marker, const QByteArray& bytes)
     logFormat(LogLevel::Error, "AsrModelSync: cannot write {} ({})", std::string(marker),
               file.errorString().toStdString());
     return false;
+}
+
+constexpr char kAsrStagingPrefix[] = ".tmp-extract-";
+constexpr char kAsrStagedArchiveName[] = ".archive.zip";
+constexpr char kAsrCancelledReason[] = "install cancelled (quit)";
+constexpr qint64 kAsrArchiveCeilingBytes = 419430400;  // 400 MiB
+// What an archive may expand to, counted while inflating: a zip's own sizes are not trusted.
+constexpr qint64 kAsrMaxExtractedBytes = 1073741824;  // 1 GiB
+constexpr qint64 kAsrMaxArchiveEntries = 10000;
+constexpr int kAsrUnzipChunkBytes = 256 * 1024;
+constexpr uLong kAsrUnixHost = 3;
+constexpr uLong kAsrFileTypeMask = 0170000;
+constexpr uLong kAsrSymlinkType = 0120000;
+constexpr uLong kAsrUtf8NameFlag = 0x800;
+
+bool asrCancelled(const std::atomic_bool* cancel)
+{
+    return cancel && cancel->load();
+}
+
+// An archive on disk read through minizip: entry names and attributes first, bytes on demand.
+class AsrZipReader {
+public:
+    struct Entry {
+        QString name;
+        bool symlink = false;
+        bool directory = false;
+    };
+
+    explicit AsrZipReader(const QString& path) : zip_(unzOpen64(QFile::encodeName(path).constData())) {}
+
+    // minizip cannot open a zip without entries; such a zip is one end record naming none.
+    static bool isEmptyZip(const QByteArray& bytes)
+    {
+        return bytes.size() == kEndRecordBytes && bytes.startsWith(QByteArrayLiteral("PK\x05\x06"))
+               && bytes.at(10) == 0 && bytes.at(11) == 0;
+    }
+    ~AsrZipReader()
+    {
+        if (zip_)
+            unzClose(zip_);
+    }
+    AsrZipReader(const AsrZipReader&) = delete;
+    AsrZipReader& operator=(const AsrZipReader&) = delete;
+
+    bool isReadable() const { return zip_ != nullptr; }
+
+    // Every entry in archive order; false when the directory cannot be read or is oversized.
+    bool listEntries(QList<Entry>* entries)
+    {
+        unz_global_info64 global{};
+        if (!zip_ || unzGetGlobalInfo64(zip_, &global) != UNZ_OK || global.number_entry > kAsrMaxArchiveEntries)
+            return false;
+        for (int at = unzGoToFirstFile(zip_); at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(zip_)) {
+            Entry entry;
+            if (at != UNZ_OK || !currentEntry(&entry) || entries->size() >= kAsrMaxArchiveEntries)
+                return false;
+            entries->append(entry);
+        }
+        return true;
+    }
+
+    // Writes every entry below `root`; entries were checked by the caller. A bad CRC, a
+    // read error or more than the extraction bound fails the whole.
+    bool extractAll(const QString& root, const std::atomic_bool* cancel)
+    {
+        qint64 produced = 0;
+        QByteArray chunk(kAsrUnzipChunkBytes, Qt::Uninitialized);
+        for (int at = unzGoToFirstFile(zip_); at != UNZ_END_OF_LIST_OF_FILE; at = unzGoToNextFile(zip_)) {
+            Entry entry;
+            if (at != UNZ_OK || !currentEntry(&entry) || entry.symlink || asrCancelled(cancel))
+                return false;
+            const QString target = root + QLatin1Char('/') + QDir::cleanPath(entry.name);
+            if (entry.directory) {
+                if (!QDir().mkpath(target))
+                    return false;
+                continue;
+            }
+            if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !extractCurrent(target, chunk, &produced))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool currentEntry(Entry* entry)
+    {
+        unz_file_info64 info{};
+        QByteArray name(65536, Qt::Uninitialized);
+        if (unzGetCurrentFileInfo64(zip_, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        name.truncate(qsizetype(info.size_filename));
+        entry->name = (info.flag & kAsrUtf8NameFlag) ? QString::fromUtf8(name) : QString::fromLatin1(name);
+        entry->symlink = (info.version >> 8) == kAsrUnixHost && ((info.external_fa >> 16) & kAsrFileTypeMask) == kAsrSymlinkType;
+        entry->directory = entry->name.endsWith(QLatin1Char('/'));
+        return true;
+    }
+
+    bool extractCurrent(const QString& target, QByteArray& chunk, qint64* produced)
+    {
+        QFile out(target);
+        if (unzOpenCurrentFile(zip_) != UNZ_OK)
+            return false;
+        bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        while (ok) {
+            const int read = unzReadCurrentFile(zip_, chunk.data(), unsigned(chunk.size()));
+            if (read == 0)
+                break;
+            *produced += read;
+            ok = read > 0 && *produced <= kAsrMaxExtractedBytes && out.write(chunk.constData(), read) == read;
+        }
+        // The CRC is checked on close.
+        ok = unzCloseCurrentFile(zip_) == UNZ_OK && ok;
+        return out.flush() && ok;
+    }
+
+    static constexpr qsizetype kEndRecordBytes = 22;
+    unzFile zip_ = nullptr;
+};
+
+// The reason an archive entry may not be extracted; empty when it may.
+QString asrArchiveEntryProblem(const AsrZipReader::Entry& entry)
+{
+    const QString& name = entry.name;
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))
+        || (name.size() >= 2 && name.at(1) == QLatin1Char(':')))
+        return QStringLiteral("zip-slip: absolute path entry '%1'").arg(name);
+    const QString cleaned = QDir::cleanPath(name);
+    if (cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../"))
+        || cleaned.contains(QLatin1String("/../")) || name.contains(QLatin1Char('\\')) || hasControlChar(name))
+        return QStringLiteral("zip-slip: traversal entry '%1'").arg(name);
+    // A link extracted first would carry a later entry out of the staging folder.
+    if (entry.symlink)
+        return QStringLiteral("zip-slip: symbolic link entry '%1'").arg(name);
+    return QString();
 }
 
 } // namespace
@@ -260,6 +398,13 @@ void AsrModelSync::handleManifest(const QByteArray& body)
         return;
     }
     if (!archive.isEmpty()) {
+        // The name becomes a URL path below the model folder, as the file names of files mode do.
+        if (!asrIsSafeEntryName(archive)) {
+            logFormat(LogLevel::Warn, "AsrModelSync: manifest archive name '{}' is not a safe relative path — rejected",
+                      archive.left(200).toStdString());
+            busy = false;
+            return;
+        }
         archivePath = archive;
         manifestSha256 = sha256;
         archiveBytes = bytes;
@@ -273,9 +418,187 @@ void AsrModelSync::handleManifest(const QByteArray& body)
 
 void AsrModelSync::fetchArchive()
 {
-    // The archive install comes later; until then the model already on disk is kept.
-    logFormat(LogLevel::Info, "AsrModelSync: archive models are not installed by this build — keeping prior model");
-    busy = false;
+    QNetworkRequest request(QUrl(backendBaseUrl() + QLatin1String("/models/asr/") + asrEncodedSegments(archivePath)));
+    request.setTransferTimeout(0);
+    QNetworkReply* reply = network->get(request);
+    const qint64 ceiling = archiveBytes >= 1
+                               ? std::min<qint64>(qint64(double(archiveBytes) * 1.25), kAsrArchiveCeilingBytes)
+                               : kAsrArchiveCeilingBytes;
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(archiveIdleTimeoutMs);
+    connect(idle, &QTimer::timeout, reply, [reply] {
+        if (!reply->isRunning())
+            return;
+        logFormat(LogLevel::Info, "AsrModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model");
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [reply, idle, ceiling](qint64 received, qint64) {
+        idle->start();
+        if (received > ceiling && reply->isRunning()) {
+            logFormat(LogLevel::Warn,
+                      "AsrModelSync: archive exceeds size ceiling ({} > {} bytes) — aborting, keeping prior model",
+                      received, ceiling);
+            reply->abort();
+        }
+    });
+    // Taken as it arrives, so the finish hands the worker the archive without one long copy.
+    auto body = std::make_shared<QByteArray>();
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] { body->append(reply->readAll()); });
+    idle->start();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            logFormat(LogLevel::Info, "AsrModelSync: archive fetch failed ({}) — keeping prior model",
+                      reply->errorString().toStdString());
+            busy = false;
+            return;
+        }
+        body->append(reply->readAll());
+        startArchiveInstall(std::move(*body));
+    });
+}
+
+void AsrModelSync::startArchiveInstall(QByteArray archive)
+{
+    auto ok = std::make_shared<bool>(false);
+    auto reason = std::make_shared<QString>();
+    cancelFlag = std::make_shared<std::atomic_bool>(false);
+    const auto cancel = cancelFlag;
+    const QString digest = manifestSha256;
+    QThread* thread = QThread::create([archive = std::move(archive), digest, ok, reason, cancel] {
+        *ok = installArchive(archive, digest, kMinModelBytes, reason.get(), cancel.get());
+    });
+    thread->setObjectName(QStringLiteral("asr-model-install"));
+    installThread = thread;
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, this, [this, thread, ok, reason] {
+        if (installThread == thread)
+            installThread = nullptr;
+        busy = false;
+        if (*ok) {
+            logFormat(LogLevel::Info, "AsrModelSync: ASR model installed at {}", hostedModelPath().toStdString());
+            emit modelReady(hostedModelPath());
+            return;
+        }
+        logFormat(LogLevel::Warn, "AsrModelSync: install rejected — {}", reason->toStdString());
+        emit error(*reason);
+    });
+    thread->start(QThread::InheritPriority);
+}
+
+bool AsrModelSync::installArchive(const QByteArray& archive, const QString& expectedSha256, qint64 minBytes,
+                                  QString* reason, const std::atomic_bool* cancel)
+{
+    QString staging;
+    const auto fail = [&](const QString& why) {
+        if (!staging.isEmpty())
+            QDir(staging).removeRecursively();
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const QString got = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+    const QString expected = expectedSha256.toLower();
+    if (got != expected)
+        return fail(QStringLiteral("archive sha256 mismatch (got %1, expected %2) — archive rejected, not extracted")
+                        .arg(got, expected));
+
+    const QString hostedPath = hostedDir();
+    QDir hosted(hostedPath);
+    QDir().mkpath(hostedPath);
+    // Staging folders of an interrupted earlier run.
+    const QStringList stale = hosted.entryList({QLatin1String(kAsrStagingPrefix) + QLatin1Char('*')},
+                                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& folder : stale)
+        QDir(hosted.filePath(folder)).removeRecursively();
+    if (asrCancelled(cancel))
+        return fail(QString::fromLatin1(kAsrCancelledReason));
+
+    staging = hostedPath + QLatin1Char('/') + QLatin1String(kAsrStagingPrefix) + asrNowMs();
+    const QString stagedArchive = staging + QLatin1Char('/') + QLatin1String(kAsrStagedArchiveName);
+    QSaveFile staged(stagedArchive);
+    if (!QDir().mkpath(staging) || !staged.open(QIODevice::WriteOnly) || staged.write(archive) != archive.size()
+        || !staged.commit())
+        return fail(QStringLiteral("cannot stage archive to disk"));
+    if (asrCancelled(cancel))
+        return fail(QString::fromLatin1(kAsrCancelledReason));
+
+    {
+        if (AsrZipReader::isEmptyZip(archive))
+            return fail(QStringLiteral("archive contains no entries"));
+        AsrZipReader zip(stagedArchive);
+        QList<AsrZipReader::Entry> entries;
+        if (!zip.isReadable() || !zip.listEntries(&entries))
+            return fail(QStringLiteral("archive is not a readable zip"));
+        if (entries.isEmpty())
+            return fail(QStringLiteral("archive contains no entries"));
+        for (const AsrZipReader::Entry& entry : std::as_const(entries)) {
+            if (const QString problem = asrArchiveEntryProblem(entry); !problem.isEmpty())
+                return fail(problem);
+        }
+        if (!zip.extractAll(staging, cancel)) {
+            if (asrCancelled(cancel))
+                return fail(QString::fromLatin1(kAsrCancelledReason));
+            return fail(QStringLiteral("archive extraction failed (tried system tar + in-process unzip)"));
+        }
+    }
+    QFile::remove(stagedArchive);
+    if (asrCancelled(cancel))
+        return fail(QString::fromLatin1(kAsrCancelledReason));
+
+    const QString folderName = QString::fromLatin1(kAsrDefaultModelDirName);
+    QString root = staging + QLatin1Char('/') + folderName;
+    if (!isValidModelDir(root))
+        root = staging;
+    if (!isValidModelDir(root))
+        return fail(QStringLiteral("extracted tree missing tokens.txt / encoder onnx — not a valid ASR model"));
+    if (minBytes >= 1) {
+        const qint64 total = modelFolderBytes(root);
+        if (total < minBytes)
+            return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
+                            .arg(total)
+                            .arg(minBytes));
+    }
+
+    const QString target = hostedPath + QLatin1Char('/') + folderName;
+    const QString backup = folderName + QLatin1String(".old-") + asrNowMs();
+    const bool hadModel = QFileInfo::exists(target);
+    if (hadModel && !hosted.rename(folderName, backup))
+        return fail(QStringLiteral("cannot replace existing model dir"));
+    if (!QDir().rename(root, target)) {
+        if (hadModel)
+            hosted.rename(backup, folderName);
+        return fail(QStringLiteral("atomic rename into target failed"));
+    }
+    if (!isValidModelDir(target))
+        return fail(QStringLiteral("committed model missing qualifier files"));
+    QDir(staging).removeRecursively();
+    if (hadModel)
+        QDir(hosted.filePath(backup)).removeRecursively();
+    writeSyncedDir(folderName);
+    writeSyncedSha256(expected);
+    return true;
+}
+
+bool AsrModelSync::installFromManifest(const QByteArray& manifestJson, const QByteArray& archive, QString* reason)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(manifestJson);
+    const QJsonObject manifest = document.isObject() ? document.object() : QJsonObject();
+    const QString digest = manifest.value(QLatin1String("sha256")).toString().toLower();
+    if (digest.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("manifest missing sha256");
+        return false;
+    }
+    if (readSyncedSha256() == digest && isValidModelDir(hostedModelPath())) {
+        emit modelReady(hostedModelPath());
+        return true;
+    }
+    if (!installArchive(archive, digest, 0, reason, nullptr))
+        return false;
+    emit modelReady(hostedModelPath());
+    return true;
 }
 
 void AsrModelSync::failFiles(const QString& reason)
@@ -365,12 +688,7 @@ void AsrModelSync::commitFiles()
         failFiles(QStringLiteral("downloaded model missing tokens.txt / encoder onnx"));
         return;
     }
-    qint64 total = 0;
-    QDirIterator sizes(stagingDir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (sizes.hasNext()) {
-        sizes.next();
-        total += sizes.fileInfo().size();
-    }
+    const qint64 total = modelFolderBytes(stagingDir);
     if (total < kMinModelBytes) {
         failFiles(QStringLiteral("downloaded model too small (%1 < %2 bytes)").arg(total).arg(kMinModelBytes));
         return;

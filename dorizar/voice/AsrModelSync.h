@@ -30,6 +30,7 @@ public:
     static constexpr int kFileIdleTimeoutMs = 60000;
     static constexpr qint64 kFileCeilingBytes = 943718400;  // 900 MiB
     static constexpr qint64 kMinModelBytes = 41943040;      // 40 MiB
+    static constexpr int kArchiveIdleTimeoutMs = 60000;
 
     explicit AsrModelSync(QObject* parent = nullptr);
     ~AsrModelSync() override;
@@ -47,6 +48,18 @@ public:
     static bool writeSyncedDir(const QString& name);
     static bool writeSyncedSha256(const QString& sha256);
 
+    // Verifies, stages and extracts a zip of the model into the hosted folder and records
+    // it; any thread. A minimum of 0 or less checks no size; `cancel` is read between steps.
+    static bool installArchive(const QByteArray& archive, const QString& expectedSha256, qint64 minBytes,
+                               QString* reason = nullptr, const std::atomic_bool* cancel = nullptr);
+    // The same on the caller's thread for a manifest and archive in hand; emits modelReady
+    // on success, never error.
+    bool installFromManifest(const QByteArray& manifestJson, const QByteArray& archive, QString* reason = nullptr);
+    // Tests shorten the wait for a stalled archive.
+    void setArchiveIdleTimeoutMs(int ms) { archiveIdleTimeoutMs = ms; }
+    // The worker of the archive install running now; null when none.
+    QThread* archiveInstallThread() const { return installThread; }
+
 signals:
     void modelReady(const QString& dir);
     void error(const QString& reason);
@@ -56,6 +69,7 @@ private:
     void fetchNextFile();
     void commitFiles();
     void fetchArchive();
+    void startArchiveInstall(QByteArray archive);
     void failFiles(const QString& reason);
     void onAboutToQuit();
 
@@ -71,6 +85,7 @@ private:
     QString stagingDir;
     QString modelDirName;
     int fileIdleTimeoutMs = kFileIdleTimeoutMs;
+    int archiveIdleTimeoutMs = kArchiveIdleTimeoutMs;
 };
 
 } // namespace veltrane

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,18 @@ inline bool anyFileExistsIn(const QString& dir, const QStringList& names)
             return true;
     }
     return false;
+}
+
+// The bytes of every file below `root`, sub-folders included: a model cut short shows here.
+inline qint64 modelFolderBytes(const QString& root)
+{
+    qint64 total = 0;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
 }
 
 } // namespace veltrane

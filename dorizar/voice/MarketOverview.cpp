@@ -17,6 +17,13 @@ constexpr char kEveningLine[] = "Good evening.";
 constexpr char kWeekendLine[] = "The market is closed for the weekend.";
 constexpr char kNotOpenYetLine[] = "The cash session is not open yet.";
 constexpr char kCashClosedLine[] = "The cash session is closed.";
+constexpr char kOverviewOfferLine[] = "The overview is standing by — say market overview when you want it.";
+constexpr char kOnWatchLine[] = "I am on watch. I will call the levels and what is moving your market.";
+constexpr double kDayMoveSamples[] = {0, 0.2, -0.2, 0.5, -0.5, 1, -1, 2, -2, 3, -3};
+constexpr double kToneSamples[] = {10, 17, 25, 40};
+// The countdowns the start-up greeting can say, in minutes.
+constexpr int kGreetOpensInMinutes[] = {1, 12, 89};
+constexpr int kGreetClosesInMinutes[] = {1, 29};
 constexpr int kCashOpenSec = 9 * 3600 + 30 * 60;
 constexpr int kCashCloseSec = 16 * 3600;
 // The countdowns cover the last 91 minutes before the open and the last 31 before the close.
@@ -102,6 +109,71 @@ QString goodMorningLine()
 QString cashOpenLine()
 {
     return QStringLiteral("The cash session is open.");
+}
+
+QString overviewOfferLine()
+{
+    return QString::fromUtf8(kOverviewOfferLine);
+}
+
+QString onWatchLine()
+{
+    return QString::fromLatin1(kOnWatchLine);
+}
+
+QStringList dayMovePhrases()
+{
+    QStringList phrases;
+    for (const double percent : kDayMoveSamples) {
+        const QString phrase = dayMoveWords(percent);
+        if (!phrases.contains(phrase))
+            phrases << phrase;
+    }
+    return phrases;
+}
+
+QStringList volatilityToneLines()
+{
+    QStringList lines;
+    for (const double vix : kToneSamples)
+        lines << volatilityToneLine(vix);
+    return lines;
+}
+
+QStringList overviewSentences()
+{
+    QStringList sentences;
+    const QStringList phrases = dayMovePhrases();
+    for (const auto& [root, spoken] : indexSpokenNames()) {
+        for (const QString& phrase : phrases)
+            sentences << spoken + QLatin1Char(' ') + phrase;
+    }
+    return sentences + volatilityToneLines();
+}
+
+QStringList bootGreetOfferVariants()
+{
+    QStringList statuses{QString::fromLatin1(kWeekendLine), QString::fromLatin1(kNotOpenYetLine), cashOpenLine(),
+                         QString::fromLatin1(kCashClosedLine)};
+    for (const int minutes : kGreetOpensInMinutes)
+        statuses << cashOpensInLine(minutes);
+    for (const int minutes : kGreetClosesInMinutes)
+        statuses << cashClosesInLine(minutes);
+    QStringList variants;
+    for (const QString& greeting : {goodMorningLine(), QString::fromLatin1(kAfternoonLine), QString::fromLatin1(kEveningLine)}) {
+        for (const QString& status : statuses) {
+            const QString offer = greeting + QLatin1Char(' ') + status + QLatin1Char(' ') + overviewOfferLine();
+            variants << offer << offer + QLatin1Char(' ') + onWatchLine();
+        }
+    }
+    return variants;
+}
+
+QStringList leadershipWords()
+{
+    return {QStringLiteral("is leading,"), QStringLiteral("in the last half hour."), QStringLiteral("is following it."),
+            QStringLiteral("has come off"), QStringLiteral("over the last half hour."),
+            QStringLiteral("It is moving on its own.")};
 }
 
 QString marketOverviewOpeningAt(int localHour, int64_t utcSec)

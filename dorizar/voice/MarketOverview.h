@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -22,6 +23,20 @@ QString cashOpensInLine(int minutes);
 QString cashClosesInLine(int minutes);
 QString goodMorningLine();
 QString cashOpenLine();
+QString overviewOfferLine();
+QString onWatchLine();
+
+// Every distinct day-move phrase: flat, then up and down for each band (11).
+QStringList dayMovePhrases();
+// The four tone sentences, calm to stressed.
+QStringList volatilityToneLines();
+// Every index sentence and tone sentence the overview can say (48): the clip voice must
+// hold each of them.
+QStringList overviewSentences();
+// Every start-up greeting with the offer, with and without the on-watch line (54).
+QStringList bootGreetOfferVariants();
+// The pieces of the cross-market leader and decoupling sentences, in sentence order.
+QStringList leadershipWords();
 
 // The greeting by the local hour, one blank, the cash-session sentence by New York time.
 QString marketOverviewOpeningAt(int localHour, int64_t utcSec);

@@ -2,7 +2,11 @@
 
 #include "ui/Translate.h"
 
+#include <QDate>
+
+#include <algorithm>
 #include <array>
+#include <limits>
 
 namespace veltrane {
 
@@ -89,6 +93,14 @@ const QStringList& sessionPhaseKeys()
     return keys;
 }
 
+QStringList allSessionPhaseLines()
+{
+    QStringList lines;
+    for (const QString& key : sessionPhaseKeys())
+        lines << spokenLinesFor(key);
+    return lines;
+}
+
 const QStringList& bootWelcomeClipKeys()
 {
     static const QStringList keys{
@@ -128,6 +140,63 @@ QString voiceFragmentPath(const QString& key)
     return QStringLiteral("voice/frag/%1.mp3").arg(file);
 }
 
+QString bootWelcomeClipPath(int index)
+{
+    const QStringList& keys = bootWelcomeClipKeys();
+    return index >= 0 && index < keys.size() ? voiceFragmentPath(keys.at(index)) : QString();
+}
+
+QString welcomePhaseName(WelcomePhase phase)
+{
+    switch (phase) {
+    case WelcomePhase::PRE:
+        return QStringLiteral("PRE");
+    case WelcomePhase::RTH:
+        return QStringLiteral("RTH");
+    case WelcomePhase::EVENING:
+        return QStringLiteral("EVENING");
+    case WelcomePhase::WEEKEND:
+        return QStringLiteral("WEEKEND");
+    case WelcomePhase::HOLIDAY:
+        return QStringLiteral("HOLIDAY");
+    case WelcomePhase::GENERIC:
+        break;
+    }
+    return QStringLiteral("GENERIC");
+}
+
+WelcomePhase welcomePhaseBucket(SessionPhase phase, bool weekend, bool holiday)
+{
+    if (weekend)
+        return WelcomePhase::WEEKEND;
+    if (holiday)
+        return WelcomePhase::HOLIDAY;
+    switch (phase) {
+    case SessionPre:
+        return WelcomePhase::PRE;
+    case SessionRth:
+        return WelcomePhase::RTH;
+    case SessionPost:
+        return WelcomePhase::EVENING;
+    case SessionClosed:
+    case SessionGlobex:
+        break;
+    }
+    return WelcomePhase::GENERIC;
+}
+
+QList<int> bootWelcomeRotation(WelcomePhase bucket)
+{
+    QList<int> pool;
+    if (bucket == WelcomePhase::PRE)
+        pool = {6, 7, 8};
+    else if (bucket == WelcomePhase::RTH)
+        pool = {9};
+    else if (bucket == WelcomePhase::EVENING)
+        pool = {10};
+    return pool + QList<int>{0, 1, 2, 3};
+}
+
 int nextInRotation(const QList<int>& pool, int last, int seed)
 {
     const int n = static_cast<int>(pool.size());
@@ -139,6 +208,25 @@ int nextInRotation(const QList<int>& pool, int last, int seed)
     if (r < 0)
         r += n;
     return pool.at(r);
+}
+
+int nextInIndexRotation(int last, int count, int seed)
+{
+    QList<int> pool;
+    for (int i = 0; i < count; ++i)
+        pool << i;
+    return nextInRotation(pool, last, seed);
+}
+
+int rotationSeedToday()
+{
+    const qint64 julian = QDate::currentDate().toJulianDay();
+    return static_cast<int>(std::clamp<qint64>(julian, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QString drillArmedLine()
+{
+    return QStringLiteral("Drill armed. Simulated session.");
 }
 
 } // namespace veltrane

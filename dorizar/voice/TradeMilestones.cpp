@@ -59,6 +59,14 @@ QStringList milestoneKeys()
     return keys;
 }
 
+QStringList allMilestoneLines()
+{
+    QStringList lines;
+    for (const MilestoneText& text : kMilestoneTexts)
+        lines.append(QString::fromUtf8(text.line));
+    return lines;
+}
+
 TradeMilestones& TradeMilestones::instance()
 {
     static TradeMilestones milestones;

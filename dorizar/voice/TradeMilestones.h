@@ -21,6 +21,8 @@ namespace veltrane {
 QString milestoneLine(const QString& key);
 // The twelve keys, in their fixed order.
 QStringList milestoneKeys();
+// The twelve lines, in key order.
+QStringList allMilestoneLines();
 
 // One closed trade as the milestones see it; a value whose flag is false holds 0.
 struct MilestoneTrade {

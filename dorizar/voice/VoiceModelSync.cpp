@@ -2,12 +2,12 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "voice/HelperPaths.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -90,17 +90,6 @@ QStringList storedZipNames(const QByteArray& zip)
         at += 46 + nameLength + extra + comment;
     }
     return names;
-}
-
-qint64 folderBytes(const QString& root)
-{
-    qint64 total = 0;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
 }
 
 bool systemTarExtract(const QString& tar, const QString& archive, const QString& dest,
@@ -388,7 +377,7 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
     if (!isValidModelDir(root))
         return fail(QStringLiteral("extracted tree missing tokens.txt — not a valid voice model"));
     if (minTotalBytes >= 1) {
-        const qint64 total = folderBytes(root);
+        const qint64 total = modelFolderBytes(root);
         if (total < minTotalBytes)
             return fail(QStringLiteral("extracted model too small (%1 < %2 bytes) — truncated extraction rejected")
                             .arg(total)

@@ -26,6 +26,9 @@ protected:
 
 TEST_F(MarketOverviewCommandTest, TheCommandSpeaksTheOpeningTheIndexMovesAndTheVolatility)
 {
+    // Other tests of this process may have left bars in the engine's series.
+    for (const char* symbol : {"ES", "NQ", "RTY", "YM", "VIX"})
+        engine.ingestBars(fnv1a64(QLatin1String(symbol)), {});
     // ES half a percent up on yesterday's close; the other indexes have no bars.
     engine.ingestBars(fnv1a64(QStringLiteral("ES")),
                       {overviewBar(kOverviewDay - 3600, 5000.0), overviewBar(kOverviewDay + 60, 5025.0)});

@@ -8,12 +8,15 @@
 #include "services/AuthManager.h"
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
-#include "shell/BootGreeting.h"
 #include "shell/StatusChip.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/AsrEngine.h"
+#include "voice/ConcatTtsVoice.h"
+#include "voice/MarketOverview.h"
+#include "voice/SquawkEngine.h"
+#include "voice/tests/SquawkTestVoice.h"
 #include "voice/ExchangeCalendar.h"
 #include "voice/SpokenLines.h"
 #include "voice/VoiceAssistant.h"
@@ -47,88 +50,6 @@ namespace veltrane {
 namespace {
 
 using testing_support::newYork;
-
-int64_t startupTestSecs(const char* isoUtc)
-{
-    return QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODate).toSecsSinceEpoch();
-}
-
-// -- greeting phase and clip rotation --
-
-TEST(BootGreetingTest, PhaseFollowsTheNewYorkClockAndTheHolidayCalendar)
-{
-    struct Case {
-        const char* name;
-        const char* utc;
-        BootGreetingPhase phase;
-    };
-    // March 2026 after the daylight change: New York is UTC-4.
-    const std::vector<Case> cases = {
-        {"Saturday noon", "2026-03-14T16:00:00Z", BootGreetingPhase::WEEKEND},
-        {"Friday 16:59", "2026-03-13T20:59:00Z", BootGreetingPhase::EVENING},
-        {"Friday 17:00", "2026-03-13T21:00:00Z", BootGreetingPhase::WEEKEND},
-        {"Sunday 17:59", "2026-03-15T21:59:00Z", BootGreetingPhase::WEEKEND},
-        {"Sunday 18:00", "2026-03-15T22:00:00Z", BootGreetingPhase::GENERIC},
-        {"Monday 03:59", "2026-03-16T07:59:00Z", BootGreetingPhase::GENERIC},
-        {"Monday 04:00", "2026-03-16T08:00:00Z", BootGreetingPhase::PRE},
-        {"Monday 09:29", "2026-03-16T13:29:00Z", BootGreetingPhase::PRE},
-        {"Monday 09:30", "2026-03-16T13:30:00Z", BootGreetingPhase::RTH},
-        {"Monday 15:59", "2026-03-16T19:59:00Z", BootGreetingPhase::RTH},
-        {"Monday 16:00", "2026-03-16T20:00:00Z", BootGreetingPhase::EVENING},
-        {"Monday 19:59", "2026-03-16T23:59:00Z", BootGreetingPhase::EVENING},
-        {"Monday 20:00", "2026-03-17T00:00:00Z", BootGreetingPhase::GENERIC},
-        {"Christmas on a Wednesday, winter time", "2024-12-25T17:00:00Z", BootGreetingPhase::HOLIDAY},
-        {"Juneteenth on a Wednesday", "2024-06-19T14:00:00Z", BootGreetingPhase::HOLIDAY},
-        {"holiday on a Saturday is the weekend", "2026-07-04T16:00:00Z", BootGreetingPhase::WEEKEND},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(bootGreetingPhaseAt(startupTestSecs(c.utc)), c.phase) << c.name;
-}
-
-TEST(BootGreetingTest, ClipRotationWalksThePhaseAndRemembersTheLastClip)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QSettings settings(dir.filePath(QStringLiteral("rotation.ini")), QSettings::IniFormat);
-    const QDate tuesday(2026, 3, 17);  // Julian day 2461117
-    struct Case {
-        const char* name;
-        int stored;  // -2: nothing stored
-        BootGreetingPhase phase;
-        int clip;
-        int storedAfter;
-    };
-    const std::vector<Case> cases = {
-        {"pre-market after clip 7", 7, BootGreetingPhase::PRE, 8, 8},
-        {"pre-market after clip 8", 8, BootGreetingPhase::PRE, 0, 0},
-        {"pre-market wraps after clip 3", 3, BootGreetingPhase::PRE, 6, 6},
-        {"regular hours after an evening clip: the date picks", 10, BootGreetingPhase::RTH, 1, 1},
-        {"first start ever: the date picks", -2, BootGreetingPhase::GENERIC, 1, 1},
-        {"evening after clip 10", 10, BootGreetingPhase::EVENING, 0, 0},
-        {"weekend keeps the rotation", 2, BootGreetingPhase::WEEKEND, 5, 2},
-        {"holiday keeps the rotation", 9, BootGreetingPhase::HOLIDAY, 11, 9},
-    };
-    for (const Case& c : cases) {
-        settings.clear();
-        if (c.stored != -2)
-            settings.setValue(QStringLiteral("voice/boot_welcome_last"), c.stored);
-        EXPECT_EQ(chooseBootWelcomeClip(c.phase, settings, tuesday), c.clip) << c.name;
-        EXPECT_EQ(settings.value(QStringLiteral("voice/boot_welcome_last"), -2).toInt(), c.storedAfter) << c.name;
-    }
-}
-
-TEST(BootGreetingTest, ClipTableReusesThePhaseLinesAndNamesLocalizedFragments)
-{
-    ASSERT_EQ(bootWelcomeClipKeys().size(), 12);
-    ASSERT_EQ(bootGreetingLines().size(), 12);
-    EXPECT_EQ(bootWelcomeClipKeys().at(11), QStringLiteral("brief_holiday_1"));
-    EXPECT_EQ(bootGreetingLines().at(5), spokenLinesFor(QStringLiteral("WEEKEND")).value(0));
-    EXPECT_EQ(bootGreetingLines().at(8), spokenLinesFor(QStringLiteral("PRE")).value(2));
-    EXPECT_EQ(bootGreetingLines().at(9), QStringLiteral("Cash is open. Here we go."));
-    EXPECT_TRUE(spokenLinesFor(QStringLiteral("RTH")).isEmpty());
-    EXPECT_TRUE(spokenLinesFor(QStringLiteral("pre")).isEmpty());
-    EXPECT_EQ(voiceFragmentPath(QString()), QString());
-}
 
 TEST(ExchangeCalendarTest, HolidaysOfTheKeptCalendar)
 {
@@ -305,6 +226,7 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
         SCOPED_TRACE(c.name);
         shell.reset();
         QSettings().clear();
+        QSettings().setValue(QStringLiteral("voice/boot_welcome_last"), -1);  // not the first start
         QFile::remove(audioDir.filePath(QStringLiteral("voice/frag/boot_welcome_2.mp3")));
         if (c.clipPresent)
             writeAudioFile(QStringLiteral("voice/frag/boot_welcome_2.mp3"));
@@ -333,6 +255,146 @@ TEST_F(StartupKicksTest, GreetingPlaysItsClipOrFallsBackOnlyInEnglish)
         }
         EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last")).toInt(), 1);
     }
+}
+
+TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks)
+{
+    struct Case {
+        const char* name;
+        QDateTime clock;
+        int stored;  // -2: nothing stored, the very first start
+        const char* clip;
+        const char* bucket;
+        int storedAfter;
+    };
+    // Julian day 2461117 (Tuesday 2026-03-17) seeds a pick without a usable last one.
+    const std::vector<Case> cases = {
+        {"first start ever", newYork(2026, 3, 17, 10, 0), -2, "boot_first_run", "RTH", -1},
+        {"pre-market after clip 7", newYork(2026, 3, 17, 8, 0), 7, "brief_preopen_3", "PRE", 8},
+        {"pre-market wraps after clip 3", newYork(2026, 3, 17, 8, 0), 3, "brief_preopen_1", "PRE", 6},
+        {"regular hours after an evening clip: the date picks", newYork(2026, 3, 17, 10, 0), 10, "boot_welcome_2",
+         "RTH", 1},
+        {"evening after clip 10", newYork(2026, 3, 17, 17, 0), 10, "boot_welcome_1", "EVENING", 0},
+        {"night is generic", newYork(2026, 3, 17, 21, 0), 0, "boot_welcome_2", "GENERIC", 1},
+        {"Friday 17:00 is the weekend", newYork(2026, 3, 13, 17, 0), 2, "brief_weekend_1", "WEEKEND", 2},
+        {"Christmas keeps the rotation", newYork(2025, 12, 25, 11, 0), 9, "brief_holiday_1", "HOLIDAY", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        QSettings().clear();
+        if (c.stored != -2)
+            QSettings().setValue(QStringLiteral("voice/boot_welcome_last"), c.stored);
+        SoundEngine::instance().clearRequestedVoiceClips();
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        pin(*shell);
+        const QDateTime clock = c.clock;
+        shell->bootGreetingClock = [clock] { return clock; };
+        const std::size_t from = logText().size();
+
+        shell->deferStartupKicks();
+
+        const QList<SoundEngine::VoiceClip> clips = SoundEngine::instance().requestedVoiceClips();
+        ASSERT_FALSE(clips.isEmpty());
+        EXPECT_EQ(clips.first().path, QStringLiteral("voice/frag/%1.mp3").arg(QLatin1String(c.clip)));
+        EXPECT_TRUE(logged(QStringLiteral("boot welcome: clip %1 ").arg(QLatin1String(c.clip)).toStdString(), from));
+        EXPECT_TRUE(logged(QStringLiteral("(phase %1)").arg(QLatin1String(c.bucket)).toStdString(), from));
+        EXPECT_EQ(QSettings().value(QStringLiteral("voice/boot_welcome_last"), -2).toInt(), c.storedAfter);
+    }
+}
+
+TEST_F(StartupKicksTest, OnWatchGreetingOffersTheOverviewAndSaysItIsOnWatchWhileNarrating)
+{
+    struct Case {
+        const char* name;
+        bool narration;
+        bool forced;
+    };
+    const std::vector<Case> cases = {
+        {"narration on", true, false},
+        {"narration off", false, false},
+        {"forced briefing", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings settings;
+        settings.setValue(QStringLiteral("squawk/shipwatch_enabled"), c.narration);
+        settings.setValue(QStringLiteral("voice/boot_briefing_forced"), c.forced);
+        testing_support::SquawkTestRig rig;
+        const std::size_t from = logText().size();
+
+        const QString before = marketOverviewOpening();
+        shell->onWatchGreeting();
+        const QString after = marketOverviewOpening();
+
+        const QStringList spoken = rig.drain();
+        ASSERT_EQ(spoken.size(), 1);
+        QString rest;
+        if (!c.forced)
+            rest = QLatin1Char(' ') + overviewOfferLine() + (c.narration ? QLatin1Char(' ') + onWatchLine() : QString());
+        EXPECT_TRUE(spoken.front() == before + rest || spoken.front() == after + rest) << spoken.front().toStdString();
+        EXPECT_EQ(logged("startup greet+offer: \"", from), !c.forced);
+        EXPECT_EQ(logged("market overview: \"", from), c.forced);
+    }
+}
+
+TEST_F(StartupKicksTest, AGreetingNoClipVoiceCanSayInTheLanguageStaysSilent)
+{
+    // Outside English only the clip voice may speak the greeting; the test voice has no clips.
+    setLanguage(QStringLiteral("de"));
+    testing_support::SquawkTestRig rig;
+    const std::size_t from = logText().size();
+
+    shell->onWatchGreeting();
+
+    EXPECT_TRUE(rig.drain().isEmpty());
+    EXPECT_TRUE(logged("startup greet+offer: no clips in \"de\" for the greeting — staying silent", from));
+    EXPECT_TRUE(logged("startup greet+offer: \"\" (blocked=false)", from));
+}
+
+TEST_F(StartupKicksTest, VoiceStatusToastCountsTheClipsOfTheBrandedVoice)
+{
+    QTemporaryDir manifestDir;
+    ASSERT_TRUE(manifestDir.isValid());
+    const auto clipVoice = [&](const QByteArray& manifest) {
+        QFile file(manifestDir.filePath(QStringLiteral("_manifest.json")));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(manifest);
+        file.close();
+        auto* voice = new ConcatTtsVoice;
+        voice->loadManifestFrom({manifestDir.path()});
+        return voice;
+    };
+    struct Case {
+        const char* name;
+        std::function<TtsVoice*()> voice;
+        int level;
+        const char* title;
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"another voice", [] { return new testing_support::RecordingTtsVoice; }, ToastManager::Warning,
+         "Voice: non-branded voice active (ship voice not selected)", "voice-status toast: clips=-1 active="},
+        {"three clips", [&] { return clipVoice(R"({"a":"Stop","b":"Target","c":"Long"})"); }, ToastManager::Info,
+         "Voice: Ship voice — 3 clips loaded", "voice-status toast: clips=3 active=\"Ship voice — branded"},
+        {"no clips", [&] { return clipVoice("{}"); }, ToastManager::Warning, "Voice: branded vocab NOT loaded (0 clips)",
+         "voice-status toast: clips=0 active="},
+    };
+    SquawkEngine& squawk = SquawkEngine::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        squawk.setVoice(c.voice());
+        const std::size_t from = logText().size();
+
+        shell->voiceClipStatusToast();
+
+        ASSERT_EQ(toasts.size(), 1);
+        EXPECT_EQ(toasts[0].first, c.level);
+        EXPECT_EQ(toasts[0].second, ToastManager::recordText(QString::fromUtf8(c.title), squawk.voiceStatus()));
+        EXPECT_TRUE(logged(c.logLine, from));
+    }
+    squawk.setVoice(nullptr);
 }
 
 TEST_F(StartupKicksTest, GreetingFragmentsCarryTheLanguagePrefixOutsideEnglish)

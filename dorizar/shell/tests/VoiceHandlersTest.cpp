@@ -19,6 +19,7 @@
 #include "ui/TurretStrip.h"
 #include "ui/UiPalette.h"
 #include "voice/AsrEngine.h"
+#include "voice/KnowledgeDatabank.h"
 #include "voice/LlmModelSync.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -652,7 +653,7 @@ TEST_F(VoiceHandlersTest, PanelHelpRingsTheDockAndShowsItsPopover)
 {
     shell->resize(1200, 800);
     shell->show();
-    ads::CDockWidget* dock = shell->openPanelByKey(QStringLiteral("dom"));
+    ads::CDockWidget* dock = shell->openPanelByKey(QStringLiteral("watchlist"));
     ASSERT_NE(dock, nullptr);
     ASSERT_TRUE(testing_support::waitFor([dock] { return dock->widget() && dock->widget()->isVisible(); }));
 
@@ -660,12 +661,10 @@ TEST_F(VoiceHandlersTest, PanelHelpRingsTheDockAndShowsItsPopover)
     ASSERT_NE(help, nullptr);
     help->trigger();
 
-    ASSERT_TRUE(shell->panelHelpPopover);
-    EXPECT_TRUE(shell->panelHelpPopover->isVisible());
-    auto* title = shell->panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverTitle"));
-    auto* body = shell->panelHelpPopover->findChild<QLabel*>(QStringLiteral("panelHelpPopoverBody"));
-    EXPECT_EQ(title->text(), dock->windowTitle().toUpper());
-    EXPECT_EQ(body->text(), QStringLiteral("A guided explanation for this panel is coming soon."));
+    ASSERT_TRUE(shell->helpPopover);
+    EXPECT_TRUE(shell->helpPopover->isVisible());
+    EXPECT_TRUE(shell->helpPopoverBody->text().endsWith(QString::fromUtf8("\n\n▸ The ship is reading this aloud.")))
+        << "the watchlist is explained from the shipped databank by its key";
 
     ASSERT_TRUE(shell->spotlightOverlay);
     EXPECT_FALSE(shell->spotlightOverlay->isVisible()) << "the ring waits for the next turn";
@@ -689,6 +688,90 @@ TEST_F(VoiceHandlersTest, PanelHelpRingsTheDockAndShowsItsPopover)
     dock->toggleView(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(shell->spotlightOverlay->isVisible());
+}
+
+// Antialiased text leaves some pixels at its full colour.
+bool holdsColourNear(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor at = image.pixelColor(x, y);
+            if (std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green())
+                    + std::abs(at.blue() - colour.blue())
+                < 24)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Help is looked up by the dock's key first, then by its title; the databank's texts are
+// read aloud and shown as plain text, never as markup.
+TEST_F(VoiceHandlersTest, PanelHelpExplainsFromTheDatabankByKeyThenTitle)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("databank.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"facts":[
+        {"id":"tape","title":"Time and sales","panelKey":"tape","fact":"Every print as it trades.",
+         "spoken":"The tape shows every print.","common_trap":"<b>Big</b> prints are not always one order."},
+        {"id":"heat","title":"Heat grid","panelKey":"other","fact":"Colour by move, no spoken text."}]})");
+    file.close();
+    KnowledgeDatabank& databank = KnowledgeDatabank::instance();
+    ASSERT_EQ(databank.loadFrom(path), 2);
+
+    struct Case {
+        const char* name;
+        const char* objectName;
+        const char* title;
+        const char* shownTitle;
+        const char* body;
+        const char* trap;    // empty: hidden
+        const char* spoken;  // empty: nothing said
+    };
+    const std::vector<Case> cases = {
+        {"by key, with its trap", "time-and-sales-panel", "Prints", "TIME AND SALES",
+         "Every print as it trades.\n\n▸ The ship is reading this aloud.",
+         "⚠ The trap: <b>Big</b> prints are not always one order.", "The tape shows every print."},
+        {"by title, spoken from the fact", "no-key-here", "Heat grid", "HEAT GRID",
+         "Colour by move, no spoken text.\n\n▸ The ship is reading this aloud.", "",
+         "Colour by move, no spoken text."},
+        {"unknown panel", "mystery-panel", "Mystery", "MYSTERY", "A guided explanation for this panel is coming soon.",
+         "", ""},
+        {"unknown panel without a title", "mystery-panel", "", "PANEL HELP",
+         "A guided explanation for this panel is coming soon.", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::SquawkTestRig rig;
+        auto* dock = new ads::CDockWidget(QString::fromUtf8(c.title));
+        dock->setObjectName(QString::fromLatin1(c.objectName));
+        dock->setWidget(new QLabel(QStringLiteral("content"), dock));
+        shell->showPanelHelp(dock);
+
+        ASSERT_TRUE(shell->helpPopover);
+        EXPECT_EQ(shell->helpPopoverTitle->text(), QString::fromUtf8(c.shownTitle));
+        EXPECT_EQ(shell->helpPopoverBody->text(), QString::fromUtf8(c.body));
+        EXPECT_EQ(shell->helpPopoverTrap->isVisibleTo(shell->helpPopover), *c.trap != '\0');
+        if (*c.trap) {
+            EXPECT_EQ(shell->helpPopoverTrap->text(), QString::fromUtf8(c.trap));
+            // The popup paints its orange title and amber trap on the dark ground.
+            const QImage shot = shell->helpPopover->grab().toImage();
+            EXPECT_EQ(shot.pixelColor(2, 2), QColor(0x0a, 0x0a, 0x0c));
+            EXPECT_TRUE(holdsColourNear(shot, QColor(0xff, 0x6b, 0x35)));
+            EXPECT_TRUE(holdsColourNear(shot, QColor(0xff, 0xb0, 0x20)));
+        }
+        for (const QLabel* label : {shell->helpPopoverTitle.data(), shell->helpPopoverBody.data(),
+                                    shell->helpPopoverTrap.data()}) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+        const QStringList said = rig.drain();
+        EXPECT_EQ(said, *c.spoken ? QStringList{QString::fromUtf8(c.spoken)} : QStringList());
+        delete dock;
+    }
+    databank.loadFrom(KnowledgeDatabank::databankPath());
 }
 
 // -- the first-launch greeting --

@@ -3,10 +3,8 @@
 // download is refused while the model in use stays.
 #include "voice/AsrModelSync.h"
 
+#include "AsrModelFixture.h"
 #include "AsrModelReplies.h"
-#include "BackendStandin.h"
-#include "IsolatedHomeFixture.h"
-#include "VoiceTestApp.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -34,38 +32,12 @@ struct ServedFile {
     QByteArray bytes;
 };
 
-class AsrModelSyncTest : public testing_support::IsolatedHomeFixture {
+class AsrModelSyncTest : public testing_support::AsrModelFixture {
 protected:
-    AsrModelSyncTest() { testing_support::voiceTestApp(); }
-
-    void SetUp() override
-    {
-        IsolatedHomeFixture::SetUp();
-        ASSERT_TRUE(standin.start());
-        backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
-        hosted = AsrModelSync::hostedDir();
-        QDir().mkpath(hosted);
-    }
-
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     static QByteArray readFile(const QString& path)
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    // A small model folder that passes the validity check.
-    void writeOldModel(const QString& folder)
-    {
-        for (const char* name : {"tokens.txt", "encoder.int8.onnx", "decoder.onnx", "joiner-epoch-99-avg-1.onnx"})
-            writeFile(hosted + QLatin1Char('/') + folder + QLatin1Char('/') + QLatin1String(name), "old");
     }
 
     void serveManifest(const QJsonObject& manifest)
@@ -95,10 +67,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 60000));
     }
 
-    QStringList stagingFolders() const
-    {
-        return QDir(hosted).entryList({QStringLiteral(".tmp-*")}, QDir::Dirs | QDir::Hidden);
-    }
 
     int modelFileRequests()
     {
@@ -109,9 +77,6 @@ protected:
         return count;
     }
 
-    standin::BackendStandin standin;
-    std::optional<testing_support::ScopedEnv> backendUrl;
-    QString hosted;
 };
 
 TEST_F(AsrModelSyncTest, AnEqualDigestInOtherCaseWithAValidFolderIsUpToDate)

@@ -64,5 +64,42 @@ TEST(MarketOverviewWordsTest, DayMovesAndVolatilityFallInTheirBands)
         EXPECT_EQ(volatilityToneLine(vix), QString::fromLatin1(line)) << vix;
 }
 
+
+TEST(MarketOverviewWordsTest, SentenceListsCoverEverythingTheOverviewAndGreetingSay)
+{
+    const QStringList phrases = dayMovePhrases();
+    ASSERT_EQ(phrases.size(), 11);
+    EXPECT_EQ(phrases.first(), QStringLiteral("is flat on the day."));
+    EXPECT_EQ(phrases.last(), QStringLiteral("is down sharply."));
+    EXPECT_EQ(QStringList(phrases).removeDuplicates(), 0);
+    EXPECT_EQ(volatilityToneLines(),
+              QStringList({QStringLiteral("Volatility is calm."), QStringLiteral("Volatility is steady."),
+                           QStringLiteral("Volatility is elevated."), QStringLiteral("Volatility is stressed.")}));
+
+    const QStringList sentences = overviewSentences();
+    ASSERT_EQ(sentences.size(), 48);
+    EXPECT_EQ(sentences.first(), QStringLiteral("The S and P is flat on the day."));
+    EXPECT_EQ(sentences.at(11), QStringLiteral("the Nasdaq is flat on the day.")) << "lower-case 'the' even first";
+    EXPECT_EQ(sentences.at(43), QStringLiteral("the Dow is down sharply."));
+    EXPECT_EQ(sentences.last(), QStringLiteral("Volatility is stressed."));
+
+    const QStringList greetings = bootGreetOfferVariants();
+    ASSERT_EQ(greetings.size(), 54);
+    EXPECT_EQ(greetings.first(), QString::fromUtf8("Good morning. The market is closed for the weekend. The overview is "
+                                                   "standing by — say market overview when you want it."));
+    EXPECT_EQ(greetings.at(1), greetings.first() + QLatin1Char(' ') + onWatchLine());
+    EXPECT_EQ(greetings.last(), QString::fromUtf8("Good evening. The cash session closes in 29 minutes. The overview is "
+                                                  "standing by — say market overview when you want it. I am on watch. "
+                                                  "I will call the levels and what is moving your market."));
+    // Every opening the live overview can produce is among the recorded variants.
+    const int64_t tuesday = QDateTime(QDate(2025, 1, 7), QTime(9, 18), QTimeZone("America/New_York")).toSecsSinceEpoch();
+    EXPECT_TRUE(greetings.contains(marketOverviewOpeningAt(8, tuesday) + QLatin1Char(' ') + overviewOfferLine()));
+
+    const QStringList pieces = leadershipWords();
+    ASSERT_EQ(pieces.size(), 6);
+    EXPECT_EQ(pieces.first(), QStringLiteral("is leading,"));
+    EXPECT_EQ(pieces.last(), QStringLiteral("It is moving on its own."));
+}
+
 } // namespace
 } // namespace veltrane

@@ -5,6 +5,8 @@
 
 #include "UtcTestTime.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -91,6 +93,71 @@ TEST(SpokenLinesTest, EasternClockFollowsDaylightTimeAndTheFuturesWeekend)
         EXPECT_EQ(clock.day, c.day) << c.name;
         EXPECT_EQ(isFuturesWeekendClose(clock), c.weekendClose) << c.name;
     }
+}
+
+TEST(SpokenLinesTest, WholeTablesAndTheBootWelcomeClips)
+{
+    const QStringList phaseLines = allSessionPhaseLines();
+    ASSERT_EQ(phaseLines.size(), 31);
+    EXPECT_EQ(phaseLines.first(), QStringLiteral("Pre-market's breathing. Cash opens soon."));
+    EXPECT_EQ(phaseLines.last(), QStringLiteral("US early tape. Europe has been trading for hours, so get your levels set."));
+    const QStringList milestones = allMilestoneLines();
+    ASSERT_EQ(milestones.size(), 12);
+    for (int i = 0; i < milestones.size(); ++i)
+        EXPECT_EQ(milestones.at(i), milestoneLine(milestoneKeys().at(i)));
+
+    ASSERT_EQ(bootWelcomeClipKeys().size(), 12);
+    ASSERT_EQ(bootGreetingLines().size(), 12);
+    EXPECT_EQ(bootGreetingLines().at(5), spokenLinesFor(QStringLiteral("WEEKEND")).value(0));
+    EXPECT_EQ(bootGreetingLines().at(8), spokenLinesFor(QStringLiteral("PRE")).value(2));
+    EXPECT_EQ(bootGreetingLines().at(9), QStringLiteral("Cash is open. Here we go."));
+    EXPECT_EQ(bootWelcomeClipPath(5), QStringLiteral("voice/frag/brief_weekend_1.mp3"));
+    EXPECT_EQ(bootWelcomeClipPath(11), QStringLiteral("voice/frag/brief_holiday_1.mp3"));
+    EXPECT_TRUE(bootWelcomeClipPath(-1).isEmpty());
+    EXPECT_TRUE(bootWelcomeClipPath(12).isEmpty());
+    EXPECT_EQ(drillArmedLine(), QStringLiteral("Drill armed. Simulated session."));
+}
+
+TEST(SpokenLinesTest, WelcomeBucketAndItsRotationPool)
+{
+    struct Case {
+        const char* name;
+        SessionPhase phase;
+        bool weekend, holiday;
+        WelcomePhase bucket;
+        QList<int> pool;
+    };
+    const std::vector<Case> cases = {
+        {"weekend wins over holiday", SessionRth, true, true, WelcomePhase::WEEKEND, {0, 1, 2, 3}},
+        {"holiday", SessionClosed, false, true, WelcomePhase::HOLIDAY, {0, 1, 2, 3}},
+        {"globex is generic", SessionGlobex, false, false, WelcomePhase::GENERIC, {0, 1, 2, 3}},
+        {"closed is generic", SessionClosed, false, false, WelcomePhase::GENERIC, {0, 1, 2, 3}},
+        {"post is the evening", SessionPost, false, false, WelcomePhase::EVENING, {10, 0, 1, 2, 3}},
+        {"pre-market", SessionPre, false, false, WelcomePhase::PRE, {6, 7, 8, 0, 1, 2, 3}},
+        {"regular hours", SessionRth, false, false, WelcomePhase::RTH, {9, 0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        const WelcomePhase bucket = welcomePhaseBucket(c.phase, c.weekend, c.holiday);
+        EXPECT_EQ(bucket, c.bucket) << c.name;
+        EXPECT_EQ(bootWelcomeRotation(bucket), c.pool) << c.name;
+    }
+    EXPECT_EQ(welcomePhaseName(WelcomePhase::EVENING), QStringLiteral("EVENING"));
+}
+
+TEST(SpokenLinesTest, IndexRotationNeverRepeatsAndStaysInRange)
+{
+    for (int last = 0; last < 4; ++last) {
+        for (int seed : {-9, 0, 5, 2461117})
+            EXPECT_NE(nextInIndexRotation(last, 4, seed), last) << last;
+    }
+    for (int last : {-1, -99, 4, 11}) {
+        for (int seed : {-9, -4, 0, 5, 2461117}) {
+            const int next = nextInIndexRotation(last, 4, seed);
+            EXPECT_TRUE(next >= 0 && next < 4) << last << ' ' << seed;
+        }
+    }
+    EXPECT_EQ(nextInIndexRotation(3, 0, 7), 0);
+    EXPECT_EQ(rotationSeedToday(), static_cast<int>(QDate::currentDate().toJulianDay()));
 }
 
 } // namespace

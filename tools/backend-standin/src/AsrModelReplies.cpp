@@ -1,7 +1,11 @@
 #include "AsrModelReplies.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <minizip/zip.h>
 
 namespace veltrane::standin {
 
@@ -58,11 +62,65 @@ QJsonObject asrModelManifest()
             {QStringLiteral("files"), entries}};
 }
 
+QByteArray zipArchiveBytes(const QList<ZipEntrySpec>& entries)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.zip"));
+    zipFile zip = dir.isValid() ? zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE) : nullptr;
+    if (!zip)
+        return {};
+    constexpr uLong kUnixZip = (3u << 8) | 20u;  // made on Unix, version 2.0
+    constexpr uLong kUtf8Names = 0x800;
+    bool ok = true;
+    for (const ZipEntrySpec& entry : entries) {
+        zip_fileinfo info{};
+        const uLong mode = entry.symlink ? 0120777u : entry.name.endsWith(QLatin1Char('/')) ? 040755u : 0100644u;
+        info.external_fa = mode << 16;
+        const QByteArray name = entry.name.toUtf8();
+        ok = ok
+             && zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 0,
+                                        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kUnixZip,
+                                        kUtf8Names, 1)
+                    == ZIP_OK
+             && zipWriteInFileInZip(zip, entry.bytes.constData(), unsigned(entry.bytes.size())) == ZIP_OK
+             && zipCloseFileInZip(zip) == ZIP_OK;
+    }
+    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+    QFile file(path);
+    return ok && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray& asrModelArchive()
+{
+    static const QByteArray archive = [] {
+        QList<ZipEntrySpec> entries{{QStringLiteral("%1/").arg(QLatin1String(kAsrModelFolder)), {}}};
+        for (const AsrModelFile& file : asrModelFiles())
+            entries.append({QStringLiteral("%1/%2").arg(QLatin1String(kAsrModelFolder), file.name), file.bytes});
+        return zipArchiveBytes(entries);
+    }();
+    return archive;
+}
+
+QJsonObject asrArchiveManifest()
+{
+    const QByteArray& archive = asrModelArchive();
+    return {{QStringLiteral("sha256"),
+             QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex())},
+            {QStringLiteral("archive"), QString::fromLatin1(kAsrModelArchive)},
+            {QStringLiteral("bytes"), double(archive.size())}};
+}
+
 HttpReply asrModelReply(const HttpRequest& request)
 {
     const QString path = request.path();
     if (path == QLatin1String("/models/asr/manifest.json"))
         return HttpReply::json(200, asrModelManifest());
+    if (path == QStringLiteral("/models/asr/%1").arg(QLatin1String(kAsrModelArchive))) {
+        HttpReply reply;
+        reply.headers.emplaceBack("Content-Type", "application/zip");
+        reply.body = asrModelArchive();
+        return reply;
+    }
     const QString prefix = QStringLiteral("/models/asr/%1/").arg(QLatin1String(kAsrModelFolder));
     if (path.startsWith(prefix)) {
         const QString name = path.mid(prefix.size());

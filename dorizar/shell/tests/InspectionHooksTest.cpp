@@ -1,0 +1,165 @@
+// The shell's inspection hooks answer from the panels the self-test modes opened, give
+// neutral values without them, and feed gamma levels and prints through the real paths.
+#include "shell/MainShellWindow.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
+#include "marketdata/WsStreamClient.h"
+#include "profiles/FootprintV2Window.h"
+#include "profiles/TpoV2Window.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::deliverQueuedCalls;
+
+QList<DorizarGexLevel> threeWalls()
+{
+    return {DorizarGexLevel{21000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+            DorizarGexLevel{20500.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
+            DorizarGexLevel{20750.0, QStringLiteral("FLIP"), DorizarGexLevel::GammaFlip}};
+}
+
+class InspectionHooksTest : public testing_support::StreamSourcesShellFixture {
+protected:
+    void showShell()
+    {
+        shell->resize(1200, 800);
+        shell->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+    }
+};
+
+TEST_F(InspectionHooksTest, WithoutPanelsEveryHookAnswersItsNeutralValue)
+{
+    EXPECT_TRUE(shell->primaryChartSymbol().isEmpty());
+    EXPECT_TRUE(shell->primaryChartTimeframe().isEmpty());
+    EXPECT_TRUE(shell->overviewSymbols().isEmpty());
+    EXPECT_EQ(shell->visibleChartDockCount(), 0);
+    EXPECT_TRUE(shell->chartAreaDockNames().isEmpty());
+    EXPECT_FALSE(shell->hasDockNamed(QStringLiteral("no-such-dock")));
+    EXPECT_EQ(shell->extraChartCount(), 0);
+    EXPECT_TRUE(shell->extraChartSymbol(0).isEmpty());
+    EXPECT_EQ(shell->extraChartLastPrice(0), 0.0);
+    EXPECT_EQ(shell->extraChartLastPrice(-1), 0.0);
+    shell->setExtraChartSymbol(0, QStringLiteral("NQ"));
+    EXPECT_EQ(shell->primaryChartGammaWalls(), -1);
+    EXPECT_EQ(shell->extraChartGammaWalls(QStringLiteral("NQ")), -1);
+    EXPECT_EQ(shell->extraChartGammaWallsByDock(QStringLiteral("chartV3extra#1")), -1);
+    EXPECT_FALSE(shell->extraChartGammaOverlayOn(QStringLiteral("NQ")));
+    EXPECT_EQ(shell->footprintGammaWalls(), -1);
+    EXPECT_FALSE(shell->footprintGammaOverlayOn());
+    EXPECT_TRUE(shell->footprintSymbol().isEmpty());
+    shell->revealFootprintDock();
+    EXPECT_EQ(shell->tpoGammaWalls(), -1);
+    EXPECT_FALSE(shell->tpoGammaOverlayOn());
+    EXPECT_TRUE(shell->tpoSymbol().isEmpty());
+    EXPECT_FALSE(shell->isDomDockSurfaced());
+    EXPECT_EQ(shell->cachedGammaWallCount(QStringLiteral("not a market")), -1);
+    EXPECT_EQ(shell->cachedGammaWallCount(QStringLiteral("NQ")), 0);
+}
+
+TEST_F(InspectionHooksTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
+{
+    ads::CDockWidget* chartDock = shell->createChartCanvasV3Dock();
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chartDock);
+    showShell();
+    ASSERT_TRUE(shell->chartCanvas);
+    shell->symbolBus->setSymbol(QStringLiteral("NQ"));
+    shell->openAnotherChart();
+    ASSERT_FALSE(shell->extraPanels.isEmpty());
+    ads::CDockWidget* extraDock = shell->extraPanels.last().dock;
+    ASSERT_NE(extraDock, nullptr);
+
+    EXPECT_EQ(shell->primaryChartSymbol(), shell->chartCanvas->symbol());
+    EXPECT_EQ(shell->primaryChartTimeframe(), shell->chartCanvas->timeframe());
+    EXPECT_TRUE(shell->hasDockNamed(chartDock->objectName()));
+    EXPECT_EQ(shell->extraChartCount(), 1);
+    EXPECT_EQ(shell->extraChartSymbol(0), QStringLiteral("NQ"));
+    EXPECT_TRUE(shell->extraChartSymbol(1).isEmpty());
+    EXPECT_EQ(shell->visibleChartDockCount(), 2);
+    EXPECT_EQ(shell->chartAreaDockNames(), (QStringList{chartDock->objectName(), extraDock->objectName()}));
+
+    shell->injectGammaLevels(QStringLiteral("NQ"), threeWalls());
+    EXPECT_EQ(shell->cachedGammaWallCount(QStringLiteral("NQZ5")), 3) << "a contract reads its root's cache";
+    EXPECT_EQ(shell->extraChartGammaWalls(QStringLiteral("NQ")), 3);
+    EXPECT_EQ(shell->extraChartGammaWallsByDock(extraDock->objectName()), 3);
+    EXPECT_EQ(shell->extraChartGammaOverlayOn(QStringLiteral("NQ")),
+              qobject_cast<ChartCanvasV3*>(extraDock->widget())->isGexEnabled());
+
+    shell->setExtraChartSymbol(0, QStringLiteral("cl"));
+    EXPECT_EQ(qobject_cast<ChartCanvasV3*>(extraDock->widget())->symbol(), QStringLiteral("CL"));
+
+    extraDock->toggleView(false);
+    EXPECT_EQ(shell->visibleChartDockCount(), 1) << "a closed extra chart is not visible";
+}
+
+TEST_F(InspectionHooksTest, AnInjectedPrintTakesTheBusOrElseTheStreamSignal)
+{
+    shell->injectTrade(QStringLiteral("ES"), 5000.25);  // neither source: nothing to reach
+
+    client = std::make_unique<WsStreamClient>(shell->tickCoalescer);
+    shell->streamClient = client.get();
+    QSignalSpy streamed(client.get(), &WsStreamClient::tradeReceived);
+    shell->injectTrade(QStringLiteral("ES"), 5000.25);
+    ASSERT_EQ(streamed.count(), 1);
+    EXPECT_EQ(streamed.first().at(0).toString(), QStringLiteral("ES"));
+    EXPECT_EQ(streamed.first().at(1).toDouble(), 5000.25);
+    EXPECT_EQ(streamed.first().at(2).toDouble(), 1.0);
+    EXPECT_TRUE(streamed.first().at(3).toBool());
+
+    giveShellItsSources();
+    QSignalSpy batches(tradeBus, &TradeBus::tradesReceived);
+    QSignalSpy newStream(client.get(), &WsStreamClient::tradeReceived);
+    shell->injectTrade(QStringLiteral("NQ"), 21000.0);
+    deliverQueuedCalls();
+    ASSERT_EQ(batches.count(), 1);
+    const auto batch = batches.first().first().value<QList<TradeTick>>();
+    ASSERT_EQ(batch.size(), 1);
+    EXPECT_EQ(batch.first().symbol, QStringLiteral("NQ"));
+    EXPECT_EQ(batch.first().price, 21000.0);
+    EXPECT_EQ(batch.first().size, 1.0);
+    EXPECT_TRUE(batch.first().isBuy);
+    EXPECT_EQ(newStream.count(), 0) << "with a bus the stream signal stays quiet";
+}
+
+TEST_F(InspectionHooksTest, FootprintAndTpoAnswerTheirSymbolWallsAndSwitch)
+{
+    showShell();
+    shell->onAddFootprintV2Panel();
+    shell->onAddTpoV2Panel();
+    ASSERT_TRUE(testing_support::waitFor([&] { return shell->footprintV2Window && shell->tpoV2Window; }));
+    shell->footprintV2Window->setSymbol(QStringLiteral("NQ"));
+    shell->tpoV2Window->setSymbol(QStringLiteral("NQ"));
+    shell->injectGammaLevels(QStringLiteral("NQ"), threeWalls());
+
+    EXPECT_EQ(shell->footprintSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->tpoSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->footprintGammaWalls(), 3);
+    EXPECT_EQ(shell->tpoGammaWalls(), 3);
+    EXPECT_TRUE(shell->footprintGammaOverlayOn());
+    shell->footprintV2Window->setGexEnabled(false);
+    EXPECT_FALSE(shell->footprintGammaOverlayOn());
+    EXPECT_EQ(shell->tpoGammaOverlayOn(), shell->tpoV2Window->showLevels);
+
+    shell->revealFootprintDock();
+    ads::CDockWidget* footprint = shell->singletonDocks.value(QStringLiteral("footprintV2"));
+    ASSERT_NE(footprint, nullptr);
+    EXPECT_FALSE(footprint->isClosed());
+    EXPECT_EQ(footprint->dockAreaWidget()->currentDockWidget(), footprint);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,60 @@
+// A home of its own with the backend stand-in on a real socket, and the hosted folder
+// the recognition model sync installs into.
+#pragma once
+
+#include "voice/AsrModelSync.h"
+
+#include "BackendStandin.h"
+#include "IsolatedHomeFixture.h"
+#include "VoiceTestApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace veltrane::testing_support {
+
+class AsrModelFixture : public IsolatedHomeFixture {
+protected:
+    AsrModelFixture() { voiceTestApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        ASSERT_TRUE(standin.start());
+        backendUrl.emplace("VELTRANE_BACKEND_URL", standin.httpUrl().toString().toStdString());
+        hosted = AsrModelSync::hostedDir();
+        QDir().mkpath(hosted);
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // A small model folder that passes the validity check.
+    void writeOldModel(const QString& folder)
+    {
+        for (const char* name : {"tokens.txt", "encoder.int8.onnx", "decoder.onnx", "joiner-epoch-99-avg-1.onnx"})
+            writeFile(hosted + QLatin1Char('/') + folder + QLatin1Char('/') + QLatin1String(name), "old");
+    }
+
+    // Staging folders of either install mode.
+    QStringList stagingFolders() const
+    {
+        return QDir(hosted).entryList({QStringLiteral(".tmp-*")}, QDir::Dirs | QDir::Hidden);
+    }
+
+    standin::BackendStandin standin;
+    std::optional<ScopedEnv> backendUrl;
+    QString hosted;
+};
+
+} // namespace veltrane::testing_support
