@@ -2,6 +2,7 @@
 
 #include "TestPaths.h"
 #include "voice/HonestyRail.h"
+#include "voice/PanelHelpKey.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,6 +113,18 @@ TEST_F(KnowledgeDatabankTest, PanelKeyLookupIgnoresCaseAndPunctuationAndFollowsA
 
     databank.loadFrom(dir.filePath(QStringLiteral("missing.json")));
     EXPECT_EQ(databank.factFor(QStringLiteral("macroDashboard")), nullptr) << "seed facts carry no panel key";
+}
+
+// The "?" of a dock finds its fact by the key its object name gives: a fact keyed apart
+// from its dock is never found, and the help says "coming soon".
+TEST_F(KnowledgeDatabankTest, TheShippedFactsAreFoundFromTheirDocksHelpKeys)
+{
+    ASSERT_GE(databank.loadFrom(testing_support::besideTestProgram("databank.json")), 25);
+    for (const char* objectName : {"dom-v2-panel", "footprint-v2-panel", "time-and-sales-panel", "gex-profile-panel",
+                                   "options-chain-panel", "watchlist-panel", "positions-panel", "news-panel",
+                                   "order-entry-panel", "correlation-panel", "vol-term-panel", "yield-curve-panel",
+                                   "market-internals-panel", "macro-dashboard-panel"})
+        EXPECT_NE(databank.factFor(panelHelpKey(QLatin1String(objectName))), nullptr) << objectName;
 }
 
 TEST_F(KnowledgeDatabankTest, TheShippedFileBesideTheProgramAnswersTheSelfTestQueries)
