@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "voice/HelperPaths.h"
+#include "voice/ModelArchive.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -15,13 +16,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-
-#include <QtGui/private/qzipreader_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,10 +30,6 @@ namespace {
 constexpr char kModelFolder[] = "vits-piper-en_US-libritts-high";
 constexpr char kSyncedFile[] = "/.synced-sha256";
 constexpr char kStagedArchive[] = "/.archive.zip";
-constexpr int kTarStartMs = 15000;
-constexpr int kTarStepMs = 250;
-constexpr int kTarLimitMs = 180000;
-constexpr int kTarKillWaitMs = 5000;
 
 QString cancelledText()
 {
@@ -45,69 +39,6 @@ QString cancelledText()
 bool isCancelled(const std::shared_ptr<std::atomic<bool>>& cancel)
 {
     return cancel && cancel->load();
-}
-
-// A cleaned entry path that climbs out of the staging folder.
-bool climbsOut(const QString& path)
-{
-    const QString cleaned = QDir::cleanPath(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    return cleaned == QLatin1String("..") || cleaned.startsWith(QLatin1String("../"))
-           || cleaned.contains(QLatin1String("/../"));
-}
-
-// Entry names as the archive stores them, from its central directory. Qt's reader
-// strips a leading "/" or "../" from what it reports, so the check reads the raw names.
-// Empty when there is no directory to read.
-QStringList storedZipNames(const QByteArray& zip)
-{
-    const auto le = [&zip](qsizetype at, int bytes) {
-        quint32 value = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            value = value << 8 | quint8(zip.at(at + i));
-        return value;
-    };
-    qsizetype end = -1;
-    for (qsizetype at = zip.size() - 22; at >= 0 && at >= zip.size() - 22 - 65535; --at) {
-        if (le(at, 4) == 0x06054b50u) {
-            end = at;
-            break;
-        }
-    }
-    QStringList names;
-    if (end < 0)
-        return names;
-    const quint32 count = le(end + 10, 2);
-    qsizetype at = qsizetype(le(end + 16, 4));
-    for (quint32 i = 0; i < count; ++i) {
-        if (at < 0 || at + 46 > zip.size() || le(at, 4) != 0x02014b50u)
-            break;
-        const qsizetype nameLength = qsizetype(le(at + 28, 2));
-        const qsizetype extra = qsizetype(le(at + 30, 2));
-        const qsizetype comment = qsizetype(le(at + 32, 2));
-        if (at + 46 + nameLength > zip.size())
-            break;
-        names.append(QString::fromUtf8(zip.mid(at + 46, nameLength)));
-        at += 46 + nameLength + extra + comment;
-    }
-    return names;
-}
-
-bool systemTarExtract(const QString& tar, const QString& archive, const QString& dest,
-                      const std::shared_ptr<std::atomic<bool>>& cancel)
-{
-    QProcess process;
-    process.start(tar, {QStringLiteral("-xf"), QDir::toNativeSeparators(archive), QStringLiteral("-C"),
-                        QDir::toNativeSeparators(dest)});
-    if (!process.waitForStarted(kTarStartMs))
-        return false;
-    for (int waited = 0; !process.waitForFinished(kTarStepMs); waited += kTarStepMs) {
-        if (waited >= kTarLimitMs || isCancelled(cancel)) {
-            process.kill();
-            process.waitForFinished(kTarKillWaitMs);
-            return false;
-        }
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace
@@ -330,43 +261,8 @@ bool VoiceModelSync::installArchive(const QByteArray& archiveBytes, const QStrin
     if (isCancelled(cancel))
         return fail(cancelledText());
 
-    {
-        QZipReader reader(staged);
-        if (!reader.isReadable() || reader.status() != QZipReader::NoError || !archiveBytes.startsWith("PK"))
-            return fail(QStringLiteral("archive is not a readable zip"));
-        const QList<QZipReader::FileInfo> entries = reader.fileInfoList();
-        if (entries.isEmpty())
-            return fail(QStringLiteral("archive contains no entries"));
-        for (const QString& path : storedZipNames(archiveBytes)) {
-            if (path.isEmpty())
-                continue;
-            if (path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('\\'))
-                || (path.size() > 1 && path.at(1) == QLatin1Char(':')))
-                return fail(QStringLiteral("zip-slip: absolute path entry '%1'").arg(path));
-            if (climbsOut(path))
-                return fail(QStringLiteral("zip-slip: traversal entry '%1'").arg(path));
-        }
-        reader.close();
-    }
-
-    const QString tar = QDir::fromNativeSeparators(qEnvironmentVariable("SystemRoot", QStringLiteral("C:/Windows")))
-                        + QStringLiteral("/System32/tar.exe");
-    bool extracted = false;
-    if (QFileInfo::exists(tar)) {
-        extracted = systemTarExtract(tar, staged, staging, cancel);
-        if (isCancelled(cancel))
-            return fail(cancelledText());
-        if (!extracted)
-            logMessage(LogLevel::Info, "VoiceModelSync: system tar failed - falling back to in-process unzip");
-    } else {
-        logMessage(LogLevel::Info,
-                   "VoiceModelSync: no system tar (Wine/CrossOver or older Windows) - using in-process unzip");
-    }
-    if (!extracted) {
-        QZipReader reader(staged);
-        if (!reader.extractAll(staging))
-            return fail(QStringLiteral("archive extraction failed (tried system tar + in-process unzip)"));
-    }
+    if (const QString problem = extractModelZip(staged, archiveBytes, staging, cancel.get()); !problem.isEmpty())
+        return fail(isCancelled(cancel) ? cancelledText() : problem);
     QFile::remove(staged);
     if (isCancelled(cancel))
         return fail(cancelledText());

@@ -5,6 +5,7 @@
 
 #include "voice/NeuralTtsVoice.h"
 
+#include "AsrModelReplies.h"
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "VoiceTestApp.h"
@@ -173,6 +174,10 @@ TEST_F(VoiceModelSyncTest, RejectedArchivesLeaveThePreviousModel)
         {"no tokens", modelZip({{kFolder + "model.onnx", "m"}}), {},
          QStringLiteral("extracted tree missing tokens.txt — not a valid voice model")},
         {"not a zip", QByteArray("plain bytes"), {}, QStringLiteral("archive is not a readable zip")},
+        // A link written first would carry the next entry out of the staging folder.
+        {"symbolic link", standin::zipArchiveBytes({{QStringLiteral("link"), QDir::homePath().toUtf8(), true},
+                                                    {QStringLiteral("link/escaped.txt"), "out"}}),
+         {}, QStringLiteral("zip-slip: symbolic link entry 'link'")},
     };
     for (const auto& c : cases) {
         const QString digest = c.digest.isEmpty() ? modelDigest(c.archive) : c.digest;
@@ -189,6 +194,7 @@ TEST_F(VoiceModelSyncTest, RejectedArchivesLeaveThePreviousModel)
     EXPECT_TRUE(ready.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(VoiceModelSync::hostedDir() + QStringLiteral("/../evil.txt")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/evil.txt")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::homePath() + QStringLiteral("/escaped.txt")));
     EXPECT_TRUE(QDir(VoiceModelSync::hostedDir()).entryList({".tmp-extract-*"}, QDir::Dirs | QDir::Hidden).isEmpty());
 
     QString why;
