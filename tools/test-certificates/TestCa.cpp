@@ -141,6 +141,11 @@ const TestCaFiles& sharedTestCa()
         if (!makeTestCa(folder, made, error))
             throw std::runtime_error("test CA: " + error);
         setenv("SSL_CERT_FILE", made.caCert.c_str(), 1);
+        static const std::string madeFolder = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(madeFolder, ignored);
+        });
         return made;
     }();
     return files;

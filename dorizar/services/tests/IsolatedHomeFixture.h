@@ -39,6 +39,10 @@ protected:
 
     void TearDown() override { shutdownLogging(); }
 
+    // Settings written as the test's objects went are still pending; flushed now, while the
+    // folder exists, they are not written at exit into a folder made again under /tmp.
+    ~IsolatedHomeFixture() override { QSettings().sync(); }
+
     static std::string logText()
     {
         QFile file(logFilePath());
