@@ -42,7 +42,7 @@ void drawFrameCell(const CardRowContext& row, int column, const QString& caption
 {
     QPainter& painter = *row.painter;
     const int left = row.xOrigin + column * row.cellWidth;
-    painter.setFont(frameFont(painter, 7.5, 400));
+    painter.setFont(frameFont(painter, row.captionPoints, 400));
     painter.setPen(uiPalette().textMuted);
     painter.drawText(QRect(left + 6, row.y, row.cellWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter, caption);
     painter.setFont(frameFont(painter, 8.5, 700));

@@ -62,6 +62,7 @@ struct CardRowContext {
     int cellWidth = 0;
     int y = 0;
     int rowHeight = 0;  // drawCardCaption only; footnotes are 18 px
+    double captionPoints = 7.5;  // a card with tighter captions sets 7
 };
 
 // Caption at the cell's left, value ending 8 px before the next cell. Texts are drawn as
