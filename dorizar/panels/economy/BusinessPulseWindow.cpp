@@ -1,12 +1,10 @@
 #include "panels/economy/BusinessPulseWindow.h"
 
-#include "marketdata/DepthBook.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace veltrane {
@@ -19,40 +17,20 @@ constexpr char kBusinessPulseWindowOffline[] = "Couldn't reach the business-surv
 
 } // namespace
 
-BusinessPulseWindow::BusinessPulseWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+BusinessPulseWindow::BusinessPulseWindow(EngineHandle* engine, QWidget* parent)
+    : EconomyCardWindow(engine, kBusinessPulseWindowPath, QSize(360, 280), true, parent)
 {
-    setMinimumSize(360, 280);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_MouseTracking);
-    wireCardFetch(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void BusinessPulseWindow::refresh()
+bool BusinessPulseWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kBusinessPulseWindowPath), kFetchTimeoutMs);
-}
-
-void BusinessPulseWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    salesExp_ = readCardFigure(answer->value(QLatin1String("sales_exp")).toObject().value(QLatin1String("value")));
-    salesExpMom_ = readCardFigure(answer->value(QLatin1String("sales_exp")).toObject().value(QLatin1String("mom")));
-    empExp_ = readCardFigure(answer->value(QLatin1String("emp_exp")).toObject().value(QLatin1String("value")));
-    salesUnc_ = readCardFigure(answer->value(QLatin1String("sales_unc")).toObject().value(QLatin1String("value")));
-    empUnc_ = readCardFigure(answer->value(QLatin1String("emp_unc")).toObject().value(QLatin1String("value")));
-    salesExpSpark_ = readCardSeries(answer->value(QLatin1String("sales_exp_spark")));
-    asOf_ = answer->value(QLatin1String("as_of")).toString();
-    frame_.accept(cardAnswerLive(*answer) && salesExp_.has, depthClockMs());
-    markContentDirty();
-}
-
-void BusinessPulseWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    salesExp_ = readCardFigure(answer.value(QLatin1String("sales_exp")).toObject().value(QLatin1String("value")));
+    salesExpMom_ = readCardFigure(answer.value(QLatin1String("sales_exp")).toObject().value(QLatin1String("mom")));
+    empExp_ = readCardFigure(answer.value(QLatin1String("emp_exp")).toObject().value(QLatin1String("value")));
+    salesUnc_ = readCardFigure(answer.value(QLatin1String("sales_unc")).toObject().value(QLatin1String("value")));
+    empUnc_ = readCardFigure(answer.value(QLatin1String("emp_unc")).toObject().value(QLatin1String("value")));
+    salesExpSpark_ = readCardSeries(answer.value(QLatin1String("sales_exp_spark")));
+    return cardAnswerLive(answer) && salesExp_.has;
 }
 
 void BusinessPulseWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -87,19 +65,6 @@ void BusinessPulseWindow::paintContent(QPainter& painter, const QRect& rect)
     drawCardFooter(painter, rect,
                    translate(QStringLiteral("monthly · expectations (blue/red) · uncertainty amber%1"))
                        .arg(cardAsOfSuffix(asOf_)));
-}
-
-void BusinessPulseWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (moveCardHover(hoverIndex_, chartRect_, salesExpSpark_.size(), event->position()))
-        markContentDirty();
-}
-
-void BusinessPulseWindow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    if (leaveCardHover(hoverIndex_))
-        markContentDirty();
 }
 
 } // namespace veltrane

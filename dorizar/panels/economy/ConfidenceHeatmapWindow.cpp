@@ -1,7 +1,5 @@
 #include "panels/economy/ConfidenceHeatmapWindow.h"
 
-#include "marketdata/DepthBook.h"
-#include "panels/economy/EconomyCards.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -34,26 +32,14 @@ QFont confidenceFont(const QPainter& painter, double points, int weight)
 } // namespace
 
 ConfidenceHeatmapWindow::ConfidenceHeatmapWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine)
+    : EconomyCardWindow(engine, kConfidencePath, QSize(360, 300), false, parent)
 {
-    setMinimumSize(360, 300);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    wireCardFetch(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void ConfidenceHeatmapWindow::refresh()
+bool ConfidenceHeatmapWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kConfidencePath), kFetchTimeoutMs);
-}
-
-void ConfidenceHeatmapWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
     rows_.clear();
-    for (const QJsonValue& element : answer->value(QLatin1String("rows")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("rows")).toArray()) {
         const QJsonObject object = element.toObject();
         ConfidenceRow row;
         row.country = object.value(QLatin1String("country")).toString();
@@ -73,15 +59,7 @@ void ConfidenceHeatmapWindow::onFetched(const QByteArray& body)
         row.hasCciChg = cciChg.has;
         rows_.push_back(std::move(row));
     }
-    asOf_ = answer->value(QLatin1String("as_of")).toString();
-    frame_.accept(!rows_.empty(), depthClockMs());
-    markContentDirty();
-}
-
-void ConfidenceHeatmapWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    return !rows_.empty();
 }
 
 std::optional<double> ConfidenceHeatmapWindow::businessAverage(const std::vector<ConfidenceRow>& rows)

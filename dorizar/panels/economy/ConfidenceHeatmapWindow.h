@@ -2,20 +2,14 @@
 // trend of 100, under the plain average of business confidence.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
-#include "panels/rates/PanelFrame.h"
+#include "panels/economy/EconomyCards.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
 
-class QTimer;
-
 namespace veltrane {
-
-class EngineHandle;
-class PanelDataFetcher;
 
 struct ConfidenceRow {
     QString country;
@@ -29,12 +23,9 @@ struct ConfidenceRow {
     bool hasCciChg = false;
 };
 
-class ConfidenceHeatmapWindow : public PerfPanel {
+class ConfidenceHeatmapWindow : public EconomyCardWindow {
     Q_OBJECT
 public:
-    static constexpr int kFetchTimeoutMs = 9000;
-    static constexpr int kRefreshIntervalMs = 21600000;
-
     explicit ConfidenceHeatmapWindow(EngineHandle* engine, QWidget* parent = nullptr);
 
     // The mean business confidence of the countries that report one; none when no row does.
@@ -43,26 +34,16 @@ public:
     static void drawConfidenceCell(QPainter& painter, const QRect& cell, double value, bool hasValue, double change,
                                    bool hasChange);
 
-    EngineHandle* engine() const { return engine_; }
-    const PanelFrameStatus& frame() const { return frame_; }
     bool live() const { return frame_.hasData; }
     const std::vector<ConfidenceRow>& rows() const { return rows_; }
-    const QString& asOf() const { return asOf_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+protected:
+    bool readAnswer(const QJsonObject& answer) override;
 
 private:
-    EngineHandle* engine_;
-    PanelDataFetcher* fetcher_ = nullptr;
-    QTimer* refreshTimer_ = nullptr;
-    PanelFrameStatus frame_{PanelGeneration::Second};
     std::vector<ConfidenceRow> rows_;
-    QString asOf_;
 };
 
 } // namespace veltrane

@@ -1,12 +1,10 @@
 #include "panels/economy/ConsumerPulseWindow.h"
 
-#include "marketdata/DepthBook.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace veltrane {
@@ -19,40 +17,20 @@ constexpr char kConsumerPulseWindowOffline[] = "Couldn't reach the consumer feed
 
 } // namespace
 
-ConsumerPulseWindow::ConsumerPulseWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+ConsumerPulseWindow::ConsumerPulseWindow(EngineHandle* engine, QWidget* parent)
+    : EconomyCardWindow(engine, kConsumerPulseWindowPath, QSize(360, 290), true, parent)
 {
-    setMinimumSize(360, 290);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_MouseTracking);
-    wireCardFetch(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void ConsumerPulseWindow::refresh()
+bool ConsumerPulseWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kConsumerPulseWindowPath), kFetchTimeoutMs);
-}
-
-void ConsumerPulseWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    retailYoy_ = readCardFigure(answer->value(QLatin1String("retail")).toObject().value(QLatin1String("yoy_pct")));
-    retailMom_ = readCardFigure(answer->value(QLatin1String("retail")).toObject().value(QLatin1String("mom_pct")));
-    sentiment_ = readCardFigure(answer->value(QLatin1String("sentiment")).toObject().value(QLatin1String("value")));
-    savingRate_ = readCardFigure(answer->value(QLatin1String("saving_rate")));
-    realPceYoy_ = readCardFigure(answer->value(QLatin1String("real_pce_yoy")));
-    retailYoySpark_ = readCardSeries(answer->value(QLatin1String("retail_yoy_spark")));
-    asOf_ = answer->value(QLatin1String("as_of")).toString();
-    frame_.accept(cardAnswerLive(*answer) && retailYoy_.has, depthClockMs());
-    markContentDirty();
-}
-
-void ConsumerPulseWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    retailYoy_ = readCardFigure(answer.value(QLatin1String("retail")).toObject().value(QLatin1String("yoy_pct")));
+    retailMom_ = readCardFigure(answer.value(QLatin1String("retail")).toObject().value(QLatin1String("mom_pct")));
+    sentiment_ = readCardFigure(answer.value(QLatin1String("sentiment")).toObject().value(QLatin1String("value")));
+    savingRate_ = readCardFigure(answer.value(QLatin1String("saving_rate")));
+    realPceYoy_ = readCardFigure(answer.value(QLatin1String("real_pce_yoy")));
+    retailYoySpark_ = readCardSeries(answer.value(QLatin1String("retail_yoy_spark")));
+    return cardAnswerLive(answer) && retailYoy_.has;
 }
 
 void ConsumerPulseWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -89,19 +67,6 @@ void ConsumerPulseWindow::paintContent(QPainter& painter, const QRect& rect)
     drawCardFooter(painter, rect,
                    translate(QStringLiteral("monthly · spending vs mood%1 · sentiment: red < 65 < blue 80+"))
                        .arg(cardAsOfSuffix(asOf_)));
-}
-
-void ConsumerPulseWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (moveCardHover(hoverIndex_, chartRect_, retailYoySpark_.size(), event->position()))
-        markContentDirty();
-}
-
-void ConsumerPulseWindow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    if (leaveCardHover(hoverIndex_))
-        markContentDirty();
 }
 
 } // namespace veltrane

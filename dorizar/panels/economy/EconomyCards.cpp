@@ -1,15 +1,17 @@
 #include "panels/economy/EconomyCards.h"
 
 #include "marketdata/DepthBook.h"
-#include "panels/rates/PanelFrame.h"
+#include "marketdata/PanelDataFetcher.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointF>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,62 @@ QFont cardFont(const QPainter& painter, double points, int weight)
 }
 
 } // namespace
+
+EconomyCardWindow::EconomyCardWindow(EngineHandle* engine, const char* path, QSize minimumSize, bool hover,
+                                     QWidget* parent)
+    : PerfPanel(parent), engine_(engine), path_(path)
+{
+    setMinimumSize(minimumSize);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (hover)
+        setAttribute(Qt::WA_MouseTracking);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &EconomyCardWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &EconomyCardWindow::onFetchFailed);
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, &EconomyCardWindow::refresh);
+    refreshTimer_->start(kRefreshIntervalMs);
+    refresh();
+}
+
+void EconomyCardWindow::refresh()
+{
+    fetcher_->fetch(QString::fromLatin1(path_), kFetchTimeoutMs);
+}
+
+void EconomyCardWindow::onFetched(const QByteArray& body)
+{
+    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
+    if (!answer)
+        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
+    asOf_ = answer->value(QLatin1String("as_of")).toString();
+    frame_.accept(readAnswer(*answer), depthClockMs());
+    markContentDirty();
+}
+
+void EconomyCardWindow::onFetchFailed(const QString& reason)
+{
+    frame_.fail(FailureWording::Bare, reason);
+    markContentDirty();
+}
+
+void EconomyCardWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    const int index = cardHoverIndex(chartRect_, hoverPoints(), event->position());
+    if (index == hoverIndex_)
+        return;
+    hoverIndex_ = index;
+    markContentDirty();
+}
+
+void EconomyCardWindow::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (hoverIndex_ == -1)
+        return;
+    hoverIndex_ = -1;
+    markContentDirty();
+}
 
 CardFigure readCardFigure(const QJsonValue& value)
 {
@@ -108,23 +166,6 @@ int cardHoverIndex(const QRect& chartRect, std::size_t count, const QPointF& at)
     const int plot = std::max(1, chartRect.width() - (chartRect.width() >= 150 ? 51 : 9));
     const double index = std::round((at.x() - chartRect.left() - 3) / plot * double(count - 1));
     return static_cast<int>(std::clamp(index, 0.0, double(count - 1)));
-}
-
-bool moveCardHover(int& hoverIndex, const QRect& chartRect, std::size_t count, const QPointF& at)
-{
-    const int index = cardHoverIndex(chartRect, count, at);
-    if (index == hoverIndex)
-        return false;
-    hoverIndex = index;
-    return true;
-}
-
-bool leaveCardHover(int& hoverIndex)
-{
-    if (hoverIndex == -1)
-        return false;
-    hoverIndex = -1;
-    return true;
 }
 
 void drawCardStatRow(QPainter& painter, int width, const std::array<CardStat, 3>& cells, double captionPoints)

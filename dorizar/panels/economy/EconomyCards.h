@@ -3,10 +3,10 @@
 // footer. Plain functions, so each card stays a direct child of PerfPanel.
 #pragma once
 
-#include "marketdata/PanelDataFetcher.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
 
 #include <QColor>
-#include <QTimer>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRect>
@@ -17,26 +17,60 @@
 
 class QPainter;
 class QPointF;
+class QTimer;
 
 namespace veltrane {
 
-struct PanelFrameStatus;
+class EngineHandle;
+class PanelDataFetcher;
 
 namespace dense {
 struct ProChartOpts;
 }
 
-// The fetcher and refresh timer of a card, connected to its slots and started.
-template <class Panel>
-void wireCardFetch(Panel* panel, PanelDataFetcher*& fetcher, QTimer*& refreshTimer, int refreshMs)
-{
-    fetcher = new PanelDataFetcher(panel);
-    QObject::connect(fetcher, &PanelDataFetcher::fetched, panel, &Panel::onFetched);
-    QObject::connect(fetcher, &PanelDataFetcher::failed, panel, &Panel::onFetchFailed);
-    refreshTimer = new QTimer(panel);
-    QObject::connect(refreshTimer, &QTimer::timeout, panel, &Panel::refresh);
-    refreshTimer->start(refreshMs);
-}
+// The lifecycle every economy card shares (second generation, bare failure wording): one
+// path fetched from construction and every six hours, the answer handed to the card's own
+// reader, and the pointer over its chart.
+class EconomyCardWindow : public PerfPanel {
+    Q_OBJECT
+public:
+    static constexpr int kFetchTimeoutMs = 9000;
+    static constexpr int kRefreshIntervalMs = 21600000;
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    const QString& asOf() const { return asOf_; }
+    QRect chartRect() const { return chartRect_; }
+    int hoverIndex() const { return hoverIndex_; }
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    // `hover` turns on mouse tracking for a card whose chart answers the pointer.
+    EconomyCardWindow(EngineHandle* engine, const char* path, QSize minimumSize, bool hover, QWidget* parent);
+
+    // Replaces the card's model from an accepted answer; true when the card now holds data.
+    virtual bool readAnswer(const QJsonObject& answer) = 0;
+    // The number of points of the chart the pointer moves over.
+    virtual std::size_t hoverPoints() const { return 0; }
+
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+    PanelFrameStatus frame_{PanelGeneration::Second};
+    QString asOf_;
+    QRect chartRect_;
+    int hoverIndex_ = -1;
+
+private:
+    EngineHandle* engine_;
+    const char* path_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+};
 
 // A figure that counts only when the answer held a JSON number.
 struct CardFigure {
@@ -67,9 +101,6 @@ QRect drawCardChart(QPainter& painter, const QRect& rect, int bandY, int minRoom
                     const std::vector<double>& values, const dense::ProChartOpts& opts);
 // The month under the pointer, -1 when it is not over the chart.
 int cardHoverIndex(const QRect& chartRect, std::size_t count, const QPointF& at);
-// A pointer move or leave: true when the hovered month changed and the card must repaint.
-bool moveCardHover(int& hoverIndex, const QRect& chartRect, std::size_t count, const QPointF& at);
-bool leaveCardHover(int& hoverIndex);
 
 struct CardStat {
     QString caption;

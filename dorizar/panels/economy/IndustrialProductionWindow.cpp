@@ -1,12 +1,10 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 
-#include "marketdata/DepthBook.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace veltrane {
@@ -19,40 +17,20 @@ constexpr char kIndustrialProductionWindowOffline[] = "Couldn't reach the indust
 
 } // namespace
 
-IndustrialProductionWindow::IndustrialProductionWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+IndustrialProductionWindow::IndustrialProductionWindow(EngineHandle* engine, QWidget* parent)
+    : EconomyCardWindow(engine, kIndustrialProductionWindowPath, QSize(360, 290), true, parent)
 {
-    setMinimumSize(360, 290);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_MouseTracking);
-    wireCardFetch(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void IndustrialProductionWindow::refresh()
+bool IndustrialProductionWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kIndustrialProductionWindowPath), kFetchTimeoutMs);
-}
-
-void IndustrialProductionWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    indproYoy_ = readCardFigure(answer->value(QLatin1String("indpro")).toObject().value(QLatin1String("yoy_pct")));
-    indproMom_ = readCardFigure(answer->value(QLatin1String("indpro")).toObject().value(QLatin1String("mom_pct")));
-    capUtil_ = readCardFigure(answer->value(QLatin1String("cap_util")));
-    mfgYoy_ = readCardFigure(answer->value(QLatin1String("mfg_yoy")));
-    miningYoy_ = readCardFigure(answer->value(QLatin1String("mining_yoy")));
-    indproYoySpark_ = readCardSeries(answer->value(QLatin1String("indpro_yoy_spark")));
-    asOf_ = answer->value(QLatin1String("as_of")).toString();
-    frame_.accept(cardAnswerLive(*answer) && indproYoy_.has, depthClockMs());
-    markContentDirty();
-}
-
-void IndustrialProductionWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    indproYoy_ = readCardFigure(answer.value(QLatin1String("indpro")).toObject().value(QLatin1String("yoy_pct")));
+    indproMom_ = readCardFigure(answer.value(QLatin1String("indpro")).toObject().value(QLatin1String("mom_pct")));
+    capUtil_ = readCardFigure(answer.value(QLatin1String("cap_util")));
+    mfgYoy_ = readCardFigure(answer.value(QLatin1String("mfg_yoy")));
+    miningYoy_ = readCardFigure(answer.value(QLatin1String("mining_yoy")));
+    indproYoySpark_ = readCardSeries(answer.value(QLatin1String("indpro_yoy_spark")));
+    return cardAnswerLive(answer) && indproYoy_.has;
 }
 
 void IndustrialProductionWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -92,19 +70,6 @@ void IndustrialProductionWindow::paintContent(QPainter& painter, const QRect& re
     drawCardFooter(painter, rect,
                    translate(QStringLiteral("monthly · output expanding/contracting · cap-util slack below ~78%1"))
                        .arg(QStringLiteral("%") + cardAsOfSuffix(asOf_)));
-}
-
-void IndustrialProductionWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (moveCardHover(hoverIndex_, chartRect_, indproYoySpark_.size(), event->position()))
-        markContentDirty();
-}
-
-void IndustrialProductionWindow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    if (leaveCardHover(hoverIndex_))
-        markContentDirty();
 }
 
 } // namespace veltrane

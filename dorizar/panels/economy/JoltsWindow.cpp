@@ -1,16 +1,11 @@
 #include "panels/economy/JoltsWindow.h"
 
-#include "marketdata/DepthBook.h"
-#include "marketdata/PanelDataFetcher.h"
-#include "panels/economy/EconomyCards.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
 #include "ui/dense/DenseKit.h"
 
-#include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace veltrane {
 
@@ -40,40 +35,20 @@ QFont joltsFont(const QPainter& painter, double points, int weight)
 
 } // namespace
 
-JoltsWindow::JoltsWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+JoltsWindow::JoltsWindow(EngineHandle* engine, QWidget* parent)
+    : EconomyCardWindow(engine, kJoltsPath, QSize(360, 300), true, parent)
 {
-    setMinimumSize(360, 300);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_MouseTracking);
-    wireCardFetch(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void JoltsWindow::refresh()
+bool JoltsWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kJoltsPath), kFetchTimeoutMs);
-}
-
-void JoltsWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    vuRatio_ = readJoltsSeries(answer->value(QLatin1String("vu_ratio")));
-    openings_ = readJoltsSeries(answer->value(QLatin1String("openings")));
-    hires_ = readJoltsSeries(answer->value(QLatin1String("hires")));
-    quits_ = readJoltsSeries(answer->value(QLatin1String("quits")));
-    layoffs_ = readJoltsSeries(answer->value(QLatin1String("layoffs")));
-    vuSpark_ = readCardSeries(answer->value(QLatin1String("vu_spark")));
-    asOf_ = answer->value(QLatin1String("as_of")).toString();
-    frame_.accept(cardAnswerLive(*answer) && vuRatio_.hasValue, depthClockMs());
-    markContentDirty();
-}
-
-void JoltsWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    vuRatio_ = readJoltsSeries(answer.value(QLatin1String("vu_ratio")));
+    openings_ = readJoltsSeries(answer.value(QLatin1String("openings")));
+    hires_ = readJoltsSeries(answer.value(QLatin1String("hires")));
+    quits_ = readJoltsSeries(answer.value(QLatin1String("quits")));
+    layoffs_ = readJoltsSeries(answer.value(QLatin1String("layoffs")));
+    vuSpark_ = readCardSeries(answer.value(QLatin1String("vu_spark")));
+    return cardAnswerLive(answer) && vuRatio_.hasValue;
 }
 
 void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -145,19 +120,6 @@ void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
     drawCardFooter(painter, rect,
                    translate(QStringLiteral("monthly · V/U > 1 tight (blue) / < 1 slack (red)%1"))
                        .arg(cardAsOfSuffix(asOf_)));
-}
-
-void JoltsWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (moveCardHover(hoverIndex_, chartRect_, vuSpark_.size(), event->position()))
-        markContentDirty();
-}
-
-void JoltsWindow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    if (leaveCardHover(hoverIndex_))
-        markContentDirty();
 }
 
 } // namespace veltrane

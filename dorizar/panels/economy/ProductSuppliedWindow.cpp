@@ -1,6 +1,5 @@
 #include "panels/economy/ProductSuppliedWindow.h"
 
-#include "marketdata/DepthBook.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseChart.h"
@@ -8,7 +7,6 @@
 
 #include <QFontMetrics>
 #include <QJsonArray>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -34,31 +32,19 @@ QFont productFont(const QPainter& painter, double points, int weight)
 
 } // namespace
 
-ProductSuppliedWindow::ProductSuppliedWindow(EngineHandle* engine, QWidget* parent) : PerfPanel(parent), engine_(engine)
+ProductSuppliedWindow::ProductSuppliedWindow(EngineHandle* engine, QWidget* parent)
+    : EconomyCardWindow(engine, kProductSuppliedPath, QSize(360, 290), true, parent)
 {
-    setMinimumSize(360, 290);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_MouseTracking);
-    wireCardFetch(this, fetcher_, refreshTimer_, kRefreshIntervalMs);
-    refresh();
 }
 
-void ProductSuppliedWindow::refresh()
+bool ProductSuppliedWindow::readAnswer(const QJsonObject& answer)
 {
-    fetcher_->fetch(QString::fromLatin1(kProductSuppliedPath), kFetchTimeoutMs);
-}
-
-void ProductSuppliedWindow::onFetched(const QByteArray& body)
-{
-    const std::optional<QJsonObject> answer = readPanelAnswer(body, PanelGeneration::Second);
-    if (!answer)
-        return onFetchFailed(QString::fromUtf8(kFrameBadJson));
-    const QJsonObject total = answer->value(QLatin1String("total")).toObject();
+    const QJsonObject total = answer.value(QLatin1String("total")).toObject();
     total_ = readCardFigure(total.value(QLatin1String("value")));
     totalWow_ = readCardFigure(total.value(QLatin1String("wow")));
     totalAvg4_ = readCardFigure(total.value(QLatin1String("avg4_chg")));
     products_.clear();
-    for (const QJsonValue& element : answer->value(QLatin1String("products")).toArray()) {
+    for (const QJsonValue& element : answer.value(QLatin1String("products")).toArray()) {
         const QJsonObject product = element.toObject();
         const QString label = product.value(QLatin1String("label")).toString();
         if (label.isEmpty())
@@ -66,16 +52,8 @@ void ProductSuppliedWindow::onFetched(const QByteArray& body)
         const CardFigure wow = readCardFigure(product.value(QLatin1String("wow")));
         products_.push_back({label, readCardFigure(product.value(QLatin1String("value"))).value, wow.value, wow.has});
     }
-    spark_ = readCardSeries(answer->value(QLatin1String("total_spark")));
-    asOf_ = answer->value(QLatin1String("as_of")).toString();
-    frame_.accept(cardAnswerLive(*answer) && total_.has, depthClockMs());
-    markContentDirty();
-}
-
-void ProductSuppliedWindow::onFetchFailed(const QString& reason)
-{
-    frame_.fail(FailureWording::Bare, reason);
-    markContentDirty();
+    spark_ = readCardSeries(answer.value(QLatin1String("total_spark")));
+    return cardAnswerLive(answer) && total_.has;
 }
 
 void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -163,19 +141,6 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
         translate(QStringLiteral("weekly implied demand · rising = blue / falling = red%1")).arg(cardAsOfSuffix(asOf_)),
         {{translate(QStringLiteral("rising")), palette.positive}, {translate(QStringLiteral("falling")), palette.negative}},
         true);
-}
-
-void ProductSuppliedWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (moveCardHover(hoverIndex_, chartRect_, spark_.size(), event->position()))
-        markContentDirty();
-}
-
-void ProductSuppliedWindow::leaveEvent(QEvent* event)
-{
-    QWidget::leaveEvent(event);
-    if (leaveCardHover(hoverIndex_))
-        markContentDirty();
 }
 
 } // namespace veltrane

@@ -6,6 +6,7 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/JoltsWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
+#include "marketdata/PanelDataFetcher.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
