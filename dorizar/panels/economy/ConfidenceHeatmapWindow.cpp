@@ -21,14 +21,6 @@ constexpr int kConfidenceRowHeight = 16;
 // Index points from the trend of 100 at which a cell takes its full colour.
 constexpr double kConfidenceFullScale = 3.0;
 
-QFont confidenceFont(const QPainter& painter, double points, int weight)
-{
-    QFont font = painter.font();
-    font.setPointSizeF(points);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
-
 } // namespace
 
 ConfidenceHeatmapWindow::ConfidenceHeatmapWindow(EngineHandle* engine, QWidget* parent)
@@ -91,7 +83,7 @@ void ConfidenceHeatmapWindow::drawConfidenceCell(QPainter& painter, const QRect&
     QString text = QString::asprintf("%.1f", value);
     if (hasChange)
         text += change >= 0 ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
-    painter.setFont(confidenceFont(painter, 8, 700));
+    painter.setFont(panelFrameFont(painter, 8, 700));
     painter.setPen(palette.textPrimary);
     painter.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
 }
@@ -111,21 +103,21 @@ void ConfidenceHeatmapWindow::paintContent(QPainter& painter, const QRect& rect)
     // Without a single business figure an average of nothing would read as a fall to 0.
     const std::optional<double> average = businessAverage(rows_);
     const QString headline = average ? QString::asprintf("%.1f", *average) : QStringLiteral("—");
-    painter.setFont(confidenceFont(painter, 12, 700));
+    painter.setFont(panelFrameFont(painter, 12, 700));
     painter.setPen(!average ? palette.textMuted : *average >= 100 ? palette.positive : palette.negative);
     painter.drawText(QRect(10, y0, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
     const int a = painter.fontMetrics().horizontalAdvance(headline);
-    painter.setFont(confidenceFont(painter, 10, 700));
+    painter.setFont(panelFrameFont(painter, 10, 700));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(a + 18, y0 + 12, 180, 18), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("GLOBAL BUSINESS CONFIDENCE")));
-    painter.setFont(confidenceFont(painter, 8, 400));
+    painter.setFont(panelFrameFont(painter, 8, 400));
     painter.setPen(palette.textDim);
     painter.drawText(QRect(10, y0 + 32, W, 12), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("business & consumer confidence · 100 = long-run trend")));
     const int b = dense::drawSectionHeader(painter, 10, y0 + 50, W, QStringLiteral("BY COUNTRY"), 15);
 
-    painter.setFont(confidenceFont(painter, 7, 700));
+    painter.setFont(panelFrameFont(painter, 7, 700));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(14, b + 1, W - 140, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("COUNTRY"));
     painter.drawText(QRect(W - 130, b + 1, 70, 12), Qt::AlignCenter, QStringLiteral("BUSINESS"));
@@ -137,7 +129,7 @@ void ConfidenceHeatmapWindow::paintContent(QPainter& painter, const QRect& rect)
             break;
         const ConfidenceRow& row = rows_[i];
         dense::paintRowBackground(painter, QRect(10, y, W, kConfidenceRowHeight), int(i), 0, 0);
-        painter.setFont(confidenceFont(painter, 8, 400));
+        painter.setFont(panelFrameFont(painter, 8, 400));
         painter.setPen(palette.textPrimary);
         painter.drawText(QRect(14, y, W - 146, kConfidenceRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(row.country, Qt::ElideRight, W - 148));

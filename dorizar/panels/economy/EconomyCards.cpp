@@ -23,14 +23,6 @@ namespace {
 constexpr int kCardBandHeight = 15;
 constexpr int kCardFooterRoom = 17;
 
-QFont cardFont(const QPainter& painter, double points, int weight)
-{
-    QFont font = painter.font();
-    font.setPointSizeF(points);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
-
 } // namespace
 
 EconomyCardWindow::EconomyCardWindow(EngineHandle* engine, const char* path, QSize minimumSize, bool hover,
@@ -134,14 +126,14 @@ void drawCardHeadline(QPainter& painter, int width, const QString& headline, con
                       const QString& change, const QColor& changeColor, const QString& caption)
 {
     const int W = width - 20;
-    painter.setFont(cardFont(painter, 12, 700));
+    painter.setFont(panelFrameFont(painter, 12, 700));
     painter.setPen(headlineColor);
     painter.drawText(QRect(10, 30, W, 32), Qt::AlignLeft | Qt::AlignVCenter, headline);
     if (!change.isEmpty()) {
         painter.setPen(changeColor);
         painter.drawText(QRect(10, 32, W, 22), Qt::AlignRight | Qt::AlignTop, change);
     }
-    painter.setFont(cardFont(painter, 8, 400));
+    painter.setFont(panelFrameFont(painter, 8, 400));
     painter.setPen(uiPalette().textDim);
     painter.drawText(QRect(10, 62, W, 12), Qt::AlignLeft | Qt::AlignVCenter, caption);
 }

@@ -25,14 +25,6 @@ JoltsSeries readJoltsSeries(const QJsonValue& member)
     return {value.value, mom.value, value.has, mom.has};
 }
 
-QFont joltsFont(const QPainter& painter, double points, int weight)
-{
-    QFont font = painter.font();
-    font.setPointSizeF(points);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
-
 } // namespace
 
 JoltsWindow::JoltsWindow(EngineHandle* engine, QWidget* parent)
@@ -83,16 +75,16 @@ void JoltsWindow::paintContent(QPainter& painter, const QRect& rect)
         const TableRow& row = table[i];
         const int y = kJoltsTableTop + kJoltsRowHeight * i;
         dense::paintRowBackground(painter, QRect(10, y, W, kJoltsRowHeight), i, 0, 0);
-        painter.setFont(joltsFont(painter, 7.5, 400));
+        painter.setFont(panelFrameFont(painter, 7.5, 400));
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(16, y, 90, kJoltsRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
                          QString::fromLatin1(row.label));
-        painter.setFont(joltsFont(painter, 9, 700));
+        painter.setFont(panelFrameFont(painter, 9, 700));
         painter.setPen(palette.textPrimary);
         painter.drawText(QRect(10, y, W - 86, kJoltsRowHeight), Qt::AlignRight | Qt::AlignVCenter,
                          row.series->hasValue ? QString::asprintf("%.2fM", row.series->value / 1000)
                                               : QStringLiteral("—"));
-        painter.setFont(joltsFont(painter, 8, 700));
+        painter.setFont(panelFrameFont(painter, 8, 700));
         if (row.series->hasMom) {
             const double mom = row.series->mom;
             const bool good = row.fallIsGood ? mom <= 0 : mom >= 0;

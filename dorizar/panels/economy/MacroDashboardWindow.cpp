@@ -35,9 +35,7 @@ constexpr double kMacroFlashShown = 0.02;
 // A copy of the painter's current font, so a letter spacing set earlier stays in force.
 void setMacroFont(QPainter& painter, double points, int weight, double spacing = -1)
 {
-    QFont font = painter.font();
-    font.setPointSizeF(points);
-    font.setWeight(static_cast<QFont::Weight>(weight));
+    QFont font = panelFrameFont(painter, points, weight);
     if (spacing > 0)
         font.setLetterSpacing(QFont::PercentageSpacing, spacing);
     painter.setFont(font);

@@ -22,14 +22,6 @@ constexpr char kProductSuppliedOffline[] = "Couldn't reach the petroleum-demand 
 constexpr double kProductSuppliedScale = 0.001;
 constexpr int kProductSuppliedRow = 18;
 
-QFont productFont(const QPainter& painter, double points, int weight)
-{
-    QFont font = painter.font();
-    font.setPointSizeF(points);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
-
 } // namespace
 
 ProductSuppliedWindow::ProductSuppliedWindow(EngineHandle* engine, QWidget* parent)
@@ -68,7 +60,7 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
         return drawCardNotice(painter, rect, h, frame_, kProductSuppliedOffline, kProductSuppliedWaiting);
 
     const int W = rect.width() - 20;
-    const QFont headlineFont = productFont(painter, 12, 700);
+    const QFont headlineFont = panelFrameFont(painter, 12, 700);
     const QString headline = QString::asprintf("%.1f", total_.value * kProductSuppliedScale);
     painter.setFont(headlineFont);
     painter.setPen(palette.textPrimary);
@@ -79,13 +71,13 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
         painter.drawText(QRect(10, h + 10, W, 22), Qt::AlignRight | Qt::AlignTop,
                          QString::asprintf("%+.2f WoW", totalWow_.value * kProductSuppliedScale));
     }
-    painter.setFont(productFont(painter, 11, 400));
+    painter.setFont(panelFrameFont(painter, 11, 400));
     painter.setPen(palette.textDim);
     painter.drawText(QRect(a + 16, h + 20, 60, 18), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("Mb/d")));
     QString caption = translate(QStringLiteral("implied petroleum demand · weekly"));
     if (totalAvg4_.has)
         caption += QString::asprintf("  ·  4wk %+.2f Mb/d", totalAvg4_.value * kProductSuppliedScale);
-    painter.setFont(productFont(painter, 8, 400));
+    painter.setFont(panelFrameFont(painter, 8, 400));
     painter.drawText(QRect(10, h + 40, W, 12), Qt::AlignLeft | Qt::AlignVCenter, caption);
     int y = dense::drawSectionHeader(painter, 10, h + 58, W, QStringLiteral("BY PRODUCT (Mb/d)"), 15) + 1;
 
@@ -97,7 +89,7 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
             break;
         const ProductSuppliedRow& row = products_[i];
         dense::paintRowBackground(painter, QRect(10, y, W, kProductSuppliedRow), int(i), 0, 0);
-        painter.setFont(productFont(painter, 8.5, 700));
+        painter.setFont(panelFrameFont(painter, 8.5, 700));
         painter.setPen(palette.textPrimary);
         painter.drawText(QRect(16, y, 88, kProductSuppliedRow), Qt::AlignLeft | Qt::AlignVCenter, row.label);
         const QRect bar(106, y, W - 174, kProductSuppliedRow);
@@ -105,7 +97,7 @@ void ProductSuppliedWindow::paintContent(QPainter& painter, const QRect& rect)
             dense::fillBarFraction(painter, bar.adjusted(0, 3, -2, -3), row.value / largest, palette.accentPressed);
         painter.drawText(bar.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
                          QString::asprintf("%.1f", row.value * kProductSuppliedScale));
-        painter.setFont(productFont(painter, 8, 700));
+        painter.setFont(panelFrameFont(painter, 8, 700));
         const QRect changeRect(W - 66, y, 76, kProductSuppliedRow);
         if (row.hasWow) {
             painter.setPen(cardSignColor(row.wow));

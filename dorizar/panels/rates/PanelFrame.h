@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QJsonObject>
 #include <QString>
 
@@ -54,6 +55,10 @@ struct PanelFrameStatus {
 // no data the body shows one centred line: an "OFFLINE…" status itself, else waitingText.
 void drawTitleBand(QPainter& painter, const QRect& rect, const QString& title, const QString& status,
                    bool holdsData, const QString& waitingText);
+
+// A copy of the painter's current font at `points` and `weight`: the family and any letter
+// spacing set for an earlier text stay, as the panels' texts expect.
+QFont panelFrameFont(const QPainter& painter, double points, int weight);
 
 // One row of equal cells, set up by the calling paintContent.
 struct CardRowContext {
