@@ -1,12 +1,12 @@
 // The labour-turnover, consumer, industrial, business, petroleum-demand and confidence cards:
 // each against the backend stand-in over a real socket, and the rules of what each draws.
+#include "marketdata/PanelDataFetcher.h"
 #include "panels/economy/BusinessPulseWindow.h"
 #include "panels/economy/ConfidenceHeatmapWindow.h"
 #include "panels/economy/ConsumerPulseWindow.h"
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/JoltsWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "marketdata/PanelDataFetcher.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
