@@ -1,5 +1,5 @@
 // The yield-curve panel repaints its whole picture every 16 ms during its entry run: one
-// paint mid-run (ripples, the shrinking click picture, callouts in flight) at 1280 x 720
+// paint mid-run (ripples and the shrinking click picture at 20 %, callouts in flight at 60 %)
 // with twelve tenors, three reference curves and 78 weeks of 2s10s, against that budget.
 #include "panels/rates/YieldCurveWindow.h"
 
@@ -48,9 +48,12 @@ void BM_YieldCurvePaintMidRun(benchmark::State& state)
     veltrane::bench::ensureCoreApp();
     qputenv("VELTRANE_SHOT_NO_NET", "1");
     qputenv("VELTRANE_PANELSHOT", "bench");
-    qputenv("VELTRANE_PANELSHOT_ANIM_T", "0.2");
+    // Arg: the point of the run in percent; before 30 the click picture is still shrinking.
+    qputenv("VELTRANE_PANELSHOT_ANIM_T", QByteArray::number(state.range(0) / 100.0));
+    // Arg 2: the width, at the smallest panel's 560 x 380 or a large dock's 1280 x 720.
+    const QSize size = state.range(1) == 560 ? QSize(560, 380) : QSize(1280, 720);
     veltrane::YieldCurveWindow panel(nullptr);
-    panel.resize(1280, 720);
+    panel.resize(size);
     panel.onFetched(yieldCurveBenchBody());
     QMouseEvent click(QEvent::MouseButtonPress, QPointF(400, 300), QPointF(400, 300), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -58,16 +61,21 @@ void BM_YieldCurvePaintMidRun(benchmark::State& state)
     QMouseEvent hover(QEvent::MouseMove, QPointF(600, 300), QPointF(600, 300), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(&panel, &hover);
-    QImage image(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        panel.paintContent(painter, QRect(0, 0, 1280, 720));
+        panel.paintContent(painter, QRect(QPoint(0, 0), size));
         benchmark::DoNotOptimize(image.constBits());
     }
     qunsetenv("VELTRANE_PANELSHOT");
     qunsetenv("VELTRANE_PANELSHOT_ANIM_T");
 }
-BENCHMARK(BM_YieldCurvePaintMidRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YieldCurvePaintMidRun)
+    ->Args({20, 560})
+    ->Args({60, 560})
+    ->Args({20, 1280})
+    ->Args({60, 1280})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
