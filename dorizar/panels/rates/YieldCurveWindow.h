@@ -20,7 +20,6 @@ namespace veltrane {
 
 class EngineHandle;
 class PanelDataFetcher;
-struct PlotFrame;
 
 struct YieldPoint {
     QString label;
