@@ -16,14 +16,6 @@ namespace {
 constexpr int kFrameBandHeight = 26;
 constexpr int kFrameFootnoteHeight = 18;
 
-QFont frameFont(const QPainter& painter, double points, int weight)
-{
-    QFont font = painter.font();
-    font.setPointSizeF(points);
-    font.setWeight(static_cast<QFont::Weight>(weight));
-    return font;
-}
-
 QString frameFailureText(FailureWording wording, bool holdsData, const QString& reason)
 {
     switch (wording) {
@@ -42,15 +34,23 @@ void drawFrameCell(const CardRowContext& row, int column, const QString& caption
 {
     QPainter& painter = *row.painter;
     const int left = row.xOrigin + column * row.cellWidth;
-    painter.setFont(frameFont(painter, 7.5, 400));
+    painter.setFont(panelFrameFont(painter, row.captionPoints, 400));
     painter.setPen(uiPalette().textMuted);
     painter.drawText(QRect(left + 6, row.y, row.cellWidth - 8, height), Qt::AlignLeft | Qt::AlignVCenter, caption);
-    painter.setFont(frameFont(painter, 8.5, 700));
+    painter.setFont(panelFrameFont(painter, 8.5, 700));
     painter.setPen(valueColor);
     painter.drawText(QRect(left, row.y, row.cellWidth - 8, height), Qt::AlignRight | Qt::AlignVCenter, value);
 }
 
 } // namespace
+
+QFont panelFrameFont(const QPainter& painter, double points, int weight)
+{
+    QFont font = painter.font();
+    font.setPointSizeF(points);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    return font;
+}
 
 std::optional<QJsonObject> readPanelAnswer(const QByteArray& body, PanelGeneration generation)
 {
@@ -89,21 +89,21 @@ void drawTitleBand(QPainter& painter, const QRect& rect, const QString& title, c
     painter.fillRect(rect, palette.panelBackground);
     painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), kFrameBandHeight), palette.raisedBackground);
 
-    QFont titleFont = frameFont(painter, 10, 700);
+    QFont titleFont = panelFrameFont(painter, 10, 700);
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 108);
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
     painter.drawText(QRect(10, 0, rect.width() - 20, kFrameBandHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(title));
 
-    painter.setFont(frameFont(painter, 8.5, 400));
+    painter.setFont(panelFrameFont(painter, 8.5, 400));
     painter.setPen(status == QLatin1String(kFrameLive) ? palette.statusOk : palette.textMuted);
     painter.drawText(QRect(0, 0, rect.width() - 10, kFrameBandHeight), Qt::AlignRight | Qt::AlignVCenter,
                      translateDashPair(status));
 
     if (holdsData)
         return;
-    painter.setFont(frameFont(painter, 9.5, 400));
+    painter.setFont(panelFrameFont(painter, 9.5, 400));
     painter.setPen(palette.textMuted);
     const bool offline = status.startsWith(QLatin1String(kFrameOffline));
     painter.drawText(rect, Qt::AlignCenter, offline ? translateDashPair(status) : translate(waitingText));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QJsonObject>
 #include <QString>
 
@@ -55,6 +56,10 @@ struct PanelFrameStatus {
 void drawTitleBand(QPainter& painter, const QRect& rect, const QString& title, const QString& status,
                    bool holdsData, const QString& waitingText);
 
+// A copy of the painter's current font at `points` and `weight`: the family and any letter
+// spacing set for an earlier text stay, as the panels' texts expect.
+QFont panelFrameFont(const QPainter& painter, double points, int weight);
+
 // One row of equal cells, set up by the calling paintContent.
 struct CardRowContext {
     QPainter* painter = nullptr;
@@ -62,6 +67,7 @@ struct CardRowContext {
     int cellWidth = 0;
     int y = 0;
     int rowHeight = 0;  // drawCardCaption only; footnotes are 18 px
+    double captionPoints = 7.5;  // a card with tighter captions sets 7
 };
 
 // Caption at the cell's left, value ending 8 px before the next cell. Texts are drawn as

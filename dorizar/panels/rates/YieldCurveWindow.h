@@ -1,17 +1,136 @@
-// The Yield Curve panel as the shell docks it; what it shows comes with the rates and credit panels.
+// The Treasury (or a named country's) yield curve against itself a day or a week earlier,
+// with the key spreads, implied forwards, older reference curves, the 2s10s history, the
+// per-tenor changes and a one-line reading of the curve's regime. A click flips the
+// comparison and replays the staged entry.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "ui/dense/DenseFormats.h"
+
+#include <QPixmap>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class YieldCurveWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+struct YieldPoint {
+    QString label;
+    double months = 0;
+    double yieldPct = 0;
+    double change1dBps = 0;
+    double change1wBps = 0;
+};
+
+struct YieldHistoryCurve {
+    QString label;
+    std::vector<std::pair<double, double>> points;  // months, yield in percent; ascending
+};
+
+struct ParsedTenor {
+    double months = 0;
+    QString label;
+};
+
+class YieldCurveWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit YieldCurveWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Yield Curve"), engine, parent)
-    {
-    }
+    static constexpr int kFetchTimeoutMs = 9000;
+    static constexpr int kRefreshIntervalMs = 60000;
+    static constexpr int kAnimIntervalMs = 16;
+
+    explicit YieldCurveWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    // "M3" -> 3 months "3M", "y10" -> 120 months "10Y"; unit first, a finite number above 0,
+    // at most 100 years.
+    static std::optional<ParsedTenor> parseTenor(const QString& text);
+    // The regime word from the 2-year and 10-year one-day changes.
+    static QString regimeFor(double d2, double d10);
+
+    EngineHandle* engine() const { return engine_; }
+    const std::vector<YieldPoint>& points() const { return points_; }
+    const QString& country() const { return country_; }
+    const QString& status() const { return status_; }
+    const std::vector<YieldHistoryCurve>& history() const { return history_; }
+    const std::vector<double>& spreadHistory() const { return spreadHistory_; }
+    double forward1y1y() const { return forward1y1y_; }
+    double forward5y5y() const { return forward5y5y_; }
+    double spread2s10s() const { return spread2s10s_; }
+    double spread3m10y() const { return spread3m10y_; }
+    double spread5s30s() const { return spread5s30s_; }
+    double spread2s10sChange1d() const { return spread2s10sChange1d_; }
+    double hoverX() const { return hoverX_; }
+    double animT() const { return animT_; }
+    double animRunMs() const { return animRunMs_; }
+    bool oneDayMode() const { return oneDayMode_; }
+    const QPixmap& clickSnapshot() const { return clickSnapshot_; }
+    bool animationRunning() const;
+
+    // "1-DAY" or "1-WEEK".
+    QString modeWord() const;
+    // The point's yield before the change of the current mode.
+    double priorYield(const YieldPoint& point) const;
+    // d2 and d10: the one-day changes at 2 and 10 years, 0 where the curve has no such tenor.
+    std::pair<double, double> keyChanges() const;
+
+    void startEntryAnimation();
+    // One step of the entry clock; the animation timer calls it every 16 ms.
+    void onAnimTick();
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    static void ycTrace(const QString& line);
+    double tenorX(double months, double width) const;
+    void paintTiles(QPainter& painter, int width);
+    void paintSpreadHistory(QPainter& painter, double x, double y, double tw);
+    void paintChart(QPainter& painter, int width, int height);
+    void paintChanges(QPainter& painter, int width, int height);
+    void paintRegime(QPainter& painter, int width, int height);
+    double reveal(double delayMs, double durationMs) const;
+
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    std::vector<YieldPoint> points_;
+    QString country_;
+    QString status_;
+    double hoverX_ = -1;
+    std::vector<YieldHistoryCurve> history_;
+    std::vector<double> spreadHistory_;
+    double forward1y1y_;
+    double forward5y5y_;
+    double spread2s10s_;
+    double spread3m10y_;
+    double spread5s30s_;
+    double spread2s10sChange1d_;
+    QTimer* animTimer_ = nullptr;
+    qint64 animStartMs_ = 0;
+    double animT_ = 1.0;
+    double animRunMs_ = 1200.0;
+    bool hasAnswer_ = false;
+    bool oneDayMode_ = false;
+    QPixmap clickSnapshot_;
+    // The reveal clock of the paint under way.
+    dense::RevealState reveal_;
 };
 
 } // namespace veltrane

@@ -241,16 +241,9 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FxSwapLinesWindow, E>("FxSwapLinesWindow", "USD Swaps"),
         standIn<DebtCompositionWindow, E>("DebtCompositionWindow", "Debt Mix"),
         standIn<TreasuryBuybacksWindow, E>("TreasuryBuybacksWindow", "Buybacks"),
-        standIn<ConsumerPulseWindow, E>("ConsumerPulseWindow", "Consumer"),
-        standIn<IndustrialProductionWindow, E>("IndustrialProductionWindow", "Industrial"),
-        standIn<ProductSuppliedWindow, E>("ProductSuppliedWindow", "Oil Demand"),
         standIn<ActivistStakesWindow, E>("ActivistStakesWindow", "Activists"),
-        standIn<BusinessPulseWindow, E>("BusinessPulseWindow", "Biz Pulse"),
         standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
-        standIn<ConfidenceHeatmapWindow, E>("ConfidenceHeatmapWindow", "Confidence"),
         standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
-        standIn<MacroDashboardWindow, S>("MacroDashboardWindow", "Macro"),
-        standIn<YieldCurveWindow, E>("YieldCurveWindow", "Yield Curve"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
         standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
@@ -331,7 +324,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 107);
+    EXPECT_EQ(panelKindStandIns().size(), 100);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -59,6 +59,19 @@ const QList<Instrument>& table()
         // Quoted by the index strip and the world map: near their real levels, not a stock's.
         make(QStringLiteral("VIX"), "CBOE Volatility Index", 16.5, 0.01),
         make(QStringLiteral("DXY"), "US Dollar Index", 104.0, 0.005),
+        // The macro monitor's markers: currencies, Treasury yields in percent, cash indices, metals and crude.
+        make(QStringLiteral("EUR"), "Euro (EUR/USD)", 1.08, 0.0001),
+        make(QStringLiteral("JPY"), "US dollar / Japanese yen", 151.5, 0.01),
+        make(QStringLiteral("GBP"), "British pound (GBP/USD)", 1.27, 0.0001),
+        make(QStringLiteral("5Y"), "US Treasury 5-year yield", 4.05, 0.001),
+        make(QStringLiteral("10Y"), "US Treasury 10-year yield", 4.25, 0.001),
+        make(QStringLiteral("30Y"), "US Treasury 30-year yield", 4.45, 0.001),
+        make(QStringLiteral("SPX"), "S&P 500 Index", 5300.0, 0.01),
+        make(QStringLiteral("NDX"), "Nasdaq-100 Index", 18500.0, 0.01),
+        make(QStringLiteral("RUT"), "Russell 2000 Index", 2200.0, 0.01),
+        make(QStringLiteral("SI"), "Silver", 31.0, 0.005),
+        make(QStringLiteral("HG"), "Copper", 4.3, 0.0005),
+        make(QStringLiteral("WTI"), "WTI crude oil", 71.0, 0.01),
     };
     return instruments;
 }

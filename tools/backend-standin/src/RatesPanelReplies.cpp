@@ -231,6 +231,7 @@ QJsonObject yieldCurveAnswer(const PanelInputs& in)
         references.append(QJsonObject{{QStringLiteral("label"), QString::fromLatin1(reference.label)},
                                       {QStringLiteral("points"), curvePoints(curve, reference.daysBack, false)}});
     return {
+        {QStringLiteral("country"), QString()},  // the Treasury curve
         {QStringLiteral("points"), curvePoints(curve, 0, true)},
         {QStringLiteral("spreads"),
          QJsonObject{{QStringLiteral("two_ten"), twoTen},

@@ -94,6 +94,37 @@ TEST_F(PanelsTest, QuotesComeFromTheTapes)
     EXPECT_EQ(get(QStringLiteral("/api/panels/batch-quote")).status, 400);
 }
 
+// The macro monitor's markers trade near their real levels: a yield in percent, a currency
+// near its rate, an index at its points, never a stock-like price.
+TEST_F(PanelsTest, MacroMarkersAreQuotedAtTheirRealScales)
+{
+    const struct {
+        const char* symbol;
+        double low;
+        double high;
+    } markers[] = {{"DXY", 90, 120},     {"EUR", 0.9, 1.3},     {"JPY", 120, 180},    {"GBP", 1.0, 1.5},
+                   {"5Y", 2, 7},          {"10Y", 2, 7},         {"30Y", 2, 7},        {"SPX", 4000, 7000},
+                   {"NDX", 14000, 24000}, {"RUT", 1600, 2800},   {"VIX", 8, 40},       {"GC", 1800, 3500},
+                   {"SI", 20, 45},        {"HG", 3, 6},          {"WTI", 50, 100},     {"BTC", 20000, 150000},
+                   {"ETH", 1000, 8000}};
+    QStringList symbols;
+    for (const auto& marker : markers)
+        symbols << QString::fromLatin1(marker.symbol);
+    const QJsonArray quotes =
+        get(QStringLiteral("/api/panels/batch-quote?symbols=") + symbols.join(u',')).json().value("quotes").toArray();
+    ASSERT_EQ(quotes.size(), qsizetype(std::size(markers)));
+    for (qsizetype i = 0; i < quotes.size(); ++i) {
+        const QJsonObject quote = quotes[i].toObject();
+        const auto& marker = markers[i];
+        EXPECT_EQ(quote.value("symbol").toString(), QString::fromLatin1(marker.symbol));
+        for (const char* key : {"last", "prev_close", "low", "high"}) {
+            const double value = quote.value(QLatin1String(key)).toDouble();
+            EXPECT_GT(value, marker.low) << marker.symbol << " " << key;
+            EXPECT_LT(value, marker.high) << marker.symbol << " " << key;
+        }
+    }
+}
+
 TEST_F(PanelsTest, MarketStatusIsOpen)
 {
     const QJsonObject body = get(QStringLiteral("/api/panels/market-status")).json();
