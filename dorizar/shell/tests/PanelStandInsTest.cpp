@@ -81,25 +81,7 @@
 #include "panels/quant/StatArbScannerWindow.h"
 #include "panels/quant/SymbolCompareWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
-#include "panels/rates/BankCreditWindow.h"
-#include "panels/rates/BankFinancialsWindow.h"
-#include "panels/rates/BankStressWindow.h"
-#include "panels/rates/CdsWindow.h"
-#include "panels/rates/CreditSpreadsWindow.h"
-#include "panels/rates/DebtCompositionWindow.h"
-#include "panels/rates/FedFundingWindow.h"
-#include "panels/rates/FinancialStressWindow.h"
-#include "panels/rates/FxSwapLinesWindow.h"
-#include "panels/rates/LoanDelinquencyWindow.h"
-#include "panels/rates/MoneySupplyWindow.h"
-#include "panels/rates/NetLiquidityWindow.h"
-#include "panels/rates/NyFedRrpWindow.h"
-#include "panels/rates/TipsBreakevenWindow.h"
-#include "panels/rates/TreasuryAuctionsWindow.h"
-#include "panels/rates/TreasuryBuybacksWindow.h"
-#include "panels/rates/TreasuryFiscalWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
-#include "panels/rates/YieldSpreadWindow.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/sectors/CurrencyStrengthWindow.h"
 #include "panels/sectors/EtfFlowsWindow.h"
@@ -235,15 +217,12 @@ const QList<StandIn>& panelKindStandIns()
         standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
         standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
         standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
-        standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
         standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
         standIn<PutCallRatioWindow, E>("PutCallRatioWindow", "Put/Call Ratio"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
-        standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
-        standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
         standIn<ChokepointMonitorWindow, E>("ChokepointMonitorWindow", "Chokepoints"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
@@ -252,34 +231,20 @@ const QList<StandIn>& panelKindStandIns()
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
         standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
-        standIn<BankStressWindow, E>("BankStressWindow", "Bank Stress"),
         standIn<HousingWindow, E>("HousingWindow", "Housing"),
         standIn<IntlMacroWindow, E>("IntlMacroWindow", "Global Macro"),
-        standIn<CdsWindow, E>("CdsWindow", "CDS Flow"),
         standIn<BrazilFocusWindow, E>("BrazilFocusWindow", "Brazil Focus"),
-        standIn<TipsBreakevenWindow, E>("TipsBreakevenWindow", "TIPS Breakeven"),
         standIn<EuMacroWindow, E>("EuMacroWindow", "EU Macro"),
-        standIn<FinancialStressWindow, E>("FinancialStressWindow", "Fin Stress"),
         standIn<EconSurpriseWindow, E>("EconSurpriseWindow", "Econ Surprise"),
         standIn<InflationMonitorWindow, E>("InflationMonitorWindow", "Inflation"),
-        standIn<TreasuryAuctionsWindow, E>("TreasuryAuctionsWindow", "Auctions"),
-        standIn<NyFedRrpWindow, E>("NyFedRrpWindow", "RRP"),
-        standIn<NetLiquidityWindow, E>("NetLiquidityWindow", "Net Liquidity"),
-        standIn<BankCreditWindow, E>("BankCreditWindow", "Bank Credit"),
-        standIn<LoanDelinquencyWindow, E>("LoanDelinquencyWindow", "Delinquency"),
-        standIn<MoneySupplyWindow, E>("MoneySupplyWindow", "Money Supply"),
-        standIn<FxSwapLinesWindow, E>("FxSwapLinesWindow", "USD Swaps"),
         standIn<GdpNowcastWindow, E>("GdpNowcastWindow", "GDP Nowcast"),
         standIn<NationalActivityWindow, E>("NationalActivityWindow", "Natl Activity"),
-        standIn<DebtCompositionWindow, E>("DebtCompositionWindow", "Debt Mix"),
-        standIn<TreasuryBuybacksWindow, E>("TreasuryBuybacksWindow", "Buybacks"),
         standIn<JoblessClaimsWindow, E>("JoblessClaimsWindow", "Claims"),
         standIn<ConsumerPulseWindow, E>("ConsumerPulseWindow", "Consumer"),
         standIn<IndustrialProductionWindow, E>("IndustrialProductionWindow", "Industrial"),
         standIn<ProductSuppliedWindow, E>("ProductSuppliedWindow", "Oil Demand"),
         standIn<ActivistStakesWindow, E>("ActivistStakesWindow", "Activists"),
         standIn<BusinessPulseWindow, E>("BusinessPulseWindow", "Biz Pulse"),
-        standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
         standIn<ConfidenceHeatmapWindow, E>("ConfidenceHeatmapWindow", "Confidence"),
         standIn<OecdCliWindow, E>("OecdCliWindow", "Leading Ind"),
         standIn<OpexWindow, E>("OpexWindow", "OPEX"),
@@ -331,7 +296,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
         standIn<MarketInternalsWindow>("MarketInternalsWindow", "Internals"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
-        standIn<YieldSpreadWindow, E>("YieldSpreadWindow", "Yield Spreads"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<SectorTreemapWindow, S>("SectorTreemapWindow", "Sectors"),
