@@ -333,7 +333,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 126);
+    EXPECT_EQ(panelKindStandIns().size(), 108);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
