@@ -16,21 +16,6 @@
 
 namespace veltrane {
 
-namespace {
-
-// A widening change reads as tightening (risk-off).
-QColor creditChangeColor(double change)
-{
-    const UiPalette& palette = uiPalette();
-    if (change > 0.05)
-        return palette.negative;
-    if (change < -0.05)
-        return palette.positive;
-    return palette.textMuted;
-}
-
-} // namespace
-
 double creditChangeScale(const std::vector<CreditSubindexRow>& rows)
 {
     double scale = 1.0;
@@ -139,7 +124,8 @@ void CreditSpreadsWindow::paintContent(QPainter& painter, const QRect& rect)
         for (int i = 0; i < 3; ++i) {
             const QRect cell(nameWidth + 94 + 78 * i, y, 78, 20);
             dense::fillSignedBar(painter, cell.adjusted(2, 3, -2, -3), std::clamp(changes[i] / scale, -1.0, 1.0));
-            painter.setPen(creditChangeColor(changes[i]));
+            // A widening change reads as tightening (risk-off).
+            painter.setPen(riseIsBadColor(changes[i], 0.05));
             painter.drawText(cell.adjusted(0, 0, -3, 0), kFlags | Qt::AlignRight, QString::asprintf("%+.2f", changes[i]));
         }
         const QRect pctCell(nameWidth + 328, y, 84, 20);

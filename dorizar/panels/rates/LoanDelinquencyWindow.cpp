@@ -15,17 +15,6 @@ namespace veltrane {
 
 namespace {
 
-// Here a rise is bad news: up in the negative tone, down in the positive one.
-QColor delinquencyChangeColor(double bps)
-{
-    const UiPalette& palette = uiPalette();
-    if (bps > 0)
-        return palette.negative;
-    if (bps < 0)
-        return palette.positive;
-    return palette.textMuted;
-}
-
 QString rateText(bool has, double percent)
 {
     return has ? QString::asprintf("%.2f%%", percent) : QStringLiteral("—");
@@ -92,7 +81,7 @@ void LoanDelinquencyWindow::paintContent(QPainter& painter, const QRect& rect)
                       : QStringLiteral("Awaiting commercial-bank delinquency rates…");
     view.headline = {rateText(headline_.hasRate, headline_.ratePct),
                      headline_.hasYoy ? QString::asprintf("%+.0f bps YoY", headline_.yoyBps) : QString(),
-                     delinquencyChangeColor(headline_.yoyBps), 12, 2,
+                     riseIsBadColor(headline_.yoyBps), 12, 2,
                      translate(QStringLiteral("all commercial-bank loans · quarterly"))};
     view.band = QStringLiteral("BY LOAN TYPE · quarterly / annual Δ (bps)");
     view.headings = {translate(QStringLiteral("Loan Type")), translate(QStringLiteral("Rate")),
@@ -108,7 +97,7 @@ void LoanDelinquencyWindow::paintContent(QPainter& painter, const QRect& rect)
         cells.label = row.label;
         cells.level = rateText(row.hasRate, row.ratePct);
         cells.change = row.hasQoq ? QString::asprintf("%+.0f", row.qoqBps) : QStringLiteral("—");
-        cells.changeColor = row.hasQoq ? delinquencyChangeColor(row.qoqBps) : palette.textDim;
+        cells.changeColor = row.hasQoq ? riseIsBadColor(row.qoqBps) : palette.textDim;
         cells.yoy = row.hasYoy ? QString::asprintf("%+.0f", row.yoyBps) : QStringLiteral("—");
         if (row.hasYoy)
             cells.heat = std::clamp(-row.yoyBps / scale, -1.0, 1.0) * 0.5 + 0.5;

@@ -60,6 +60,26 @@ QString shortDayText(const QString& date)
     return date.size() >= 10 ? date.right(5) : date;
 }
 
+QColor riseIsBadColor(double value, double deadband)
+{
+    const UiPalette& palette = uiPalette();
+    if (value > deadband)
+        return palette.negative;
+    if (value < -deadband)
+        return palette.positive;
+    return palette.textMuted;
+}
+
+QColor demandRatioColor(double ratio, double strong, double soft)
+{
+    const UiPalette& palette = uiPalette();
+    if (ratio >= strong)
+        return palette.positive;
+    if (ratio < soft)
+        return palette.negative;
+    return palette.textPrimary;
+}
+
 QFont cardFont(const QPainter& painter, double points, int weight)
 {
     QFont font = painter.font();

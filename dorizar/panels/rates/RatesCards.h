@@ -51,6 +51,11 @@ QString formatBillionsMoney(double billions);
 // The last five characters ("MM-dd") of a text of ten or more, else the text whole.
 QString shortDayText(const QString& date);
 
+// Where a rise is bad news: negative above +deadband, positive below -deadband, else muted.
+QColor riseIsBadColor(double value, double deadband = 0);
+// A demand ratio: at least `strong` positive, below `soft` negative, else the text colour.
+QColor demandRatioColor(double ratio, double strong, double soft);
+
 // A copy of the painter's font at that size and weight.
 QFont cardFont(const QPainter& painter, double points, int weight);
 void drawCardText(QPainter& painter, const QRect& rect, int flags, const QString& text, const QColor& color,

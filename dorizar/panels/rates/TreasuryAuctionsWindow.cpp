@@ -24,12 +24,7 @@ constexpr double kSoftCover = 2.2;
 
 QColor bidToCoverColor(double ratio)
 {
-    const UiPalette& palette = uiPalette();
-    if (ratio >= kStrongCover)
-        return palette.positive;
-    if (ratio < kSoftCover)
-        return palette.negative;
-    return palette.textPrimary;
+    return demandRatioColor(ratio, kStrongCover, kSoftCover);
 }
 
 TreasuryAuctionsWindow::TreasuryAuctionsWindow(EngineHandle* engine, QWidget* parent)

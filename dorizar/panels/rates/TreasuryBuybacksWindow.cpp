@@ -25,12 +25,7 @@ QString buybackSecurityShortName(const QString& securityType)
 
 QColor buybackDemandColor(double ratio)
 {
-    const UiPalette& palette = uiPalette();
-    if (ratio >= 2)
-        return palette.positive;
-    if (ratio < 1)
-        return palette.negative;
-    return palette.textPrimary;
+    return demandRatioColor(ratio, 2, 1);
 }
 
 TreasuryBuybacksWindow::TreasuryBuybacksWindow(EngineHandle* engine, QWidget* parent)
