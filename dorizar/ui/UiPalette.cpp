@@ -352,4 +352,14 @@ void applyUiPalette(QApplication* app)
     QApplication::setPalette(palette);
 }
 
+QColor signColor(double value)
+{
+    const UiPalette& palette = uiPalette();
+    if (value > 0)
+        return palette.positive;
+    if (value < 0)
+        return palette.negative;
+    return palette.textMuted;
+}
+
 } // namespace veltrane

@@ -59,6 +59,9 @@ struct UiPalette {
 // The live colours; painters read them at paint time (GUI thread only).
 UiPalette& uiPalette();
 
+// Up (positive) above 0, down (negative) below 0, muted text at 0 and for NaN.
+QColor signColor(double value);
+
 // A copy of the live colours.
 UiPalette snapshotUiPalette();
 

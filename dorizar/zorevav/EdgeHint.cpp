@@ -140,15 +140,6 @@ EdgeHint edgeHintFor(const EdgeHintQuery& query)
     return hint;
 }
 
-QColor signColor(double x)
-{
-    const UiPalette& palette = uiPalette();
-    if (x > 0)
-        return palette.positive;
-    if (x < 0)
-        return palette.negative;
-    return palette.textMuted;
-}
 
 QString signedMoneyText(double x)
 {

@@ -3,6 +3,8 @@
 // the order's price sits near one. The ticket and the ladder show it. GUI thread only.
 #pragma once
 
+#include "ui/UiPalette.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -58,8 +60,6 @@ SideEdge computeSideEdge(const EdgeHintContext& context, int side, QList<Journal
 // First prices of the symbol's touched levels, and second prices of its touched zones.
 QList<double> scoredLevelPrices(const QString& symbol);
 
-// Up above 0, down below 0, dim text at 0 and for NaN.
-QColor signColor(double x);
 // "+$12.50", "$0.00", "$-3.25".
 QString signedMoneyText(double x);
 

@@ -1,17 +1,61 @@
-// The Bank Stress panel as the shell docks it; what it shows comes with the rates and credit panels.
+// The run-risk side of bank stress: the uninsured share of deposits across the largest banks
+// and a table of those banks with assets, uninsured ratio and return on assets.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+
+#include <QColor>
+
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class BankFinancialsWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kBankFinancialsPath[] = "/api/panels/bank-financials";
+
+struct BankFinancialsRow {
+    QString name;
+    double assetT = 0;
+    double uninsuredPct = 0;
+    bool uninsuredKnown = false;
+    double roa = 0;
+    bool roaKnown = false;
+};
+
+// At least 55 red, at least 40 orange, else the text colour.
+QColor uninsuredRatioColor(double percent);
+
+class BankFinancialsWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit BankFinancialsWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Bank Stress"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshIntervalMs = 21600000;
+
+    explicit BankFinancialsWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    const std::vector<BankFinancialsRow>& banks() const { return banks_; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+private:
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    double systemRatio_ = 0;
+    bool systemRatioKnown_ = false;
+    std::vector<BankFinancialsRow> banks_;
+    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

@@ -1,17 +1,71 @@
-// The Debt Mix panel as the shell docks it; what it shows comes with the rates and credit panels.
+// What US public debt is made of: the total and its monthly change, the marketable and
+// non-marketable parts, a stacked bar of the marketable debt by instrument and their table.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+
+#include <QColor>
+
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class DebtCompositionWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kDebtCompositionPath[] = "/api/panels/debt-composition";
+
+struct DebtClass {
+    QString label;
+    double totalB = 0;
+    double sharePct = 0;
+};
+
+// Fixed per instrument, the muted text colour for any other label.
+QColor debtClassColor(const QString& label);
+
+// The segment widths of the stacked bar: each share held to 0..100, all scaled down when they
+// add up to more than 100, so the segments never run past the bar.
+std::vector<int> debtSegmentWidths(const std::vector<DebtClass>& classes, int barWidth);
+
+class DebtCompositionWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit DebtCompositionWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Debt Mix"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshIntervalMs = 21600000;
+
+    explicit DebtCompositionWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    const std::vector<DebtClass>& classes() const { return classes_; }
+    bool live() const { return live_; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+private:
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    double totalB_ = 0;
+    bool hasTotal_ = false;
+    double marketableB_ = 0;
+    double nonmarketableB_ = 0;
+    double billSharePct_ = 0;
+    bool hasBillShare_ = false;
+    double momTotalChgB_ = 0;
+    bool hasMom_ = false;
+    std::vector<DebtClass> classes_;
+    QString asOf_;
+    bool live_ = false;
+    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

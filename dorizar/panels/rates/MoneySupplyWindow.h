@@ -1,17 +1,70 @@
-// The Money Supply panel as the shell docks it; what it shows comes with the rates and credit panels.
+// The US money stock card: M2 with its yearly growth, M1, velocity and the three-month pace,
+// and M2's yearly growth by month.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+#include "panels/rates/RatesCards.h"
+
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class MoneySupplyWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kMoneySupplyPath[] = "/api/panels/money-supply";
+
+// A number of the answer with whether it was one.
+struct MoneyFigure {
+    double value = 0;
+    bool has = false;
+};
+
+class MoneySupplyWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit MoneySupplyWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Money Supply"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshIntervalMs = 3600000;
+
+    explicit MoneySupplyWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    const MoneyFigure& m2() const { return m2_; }
+    const MoneyFigure& velocity() const { return velocity_; }
+    const std::vector<double>& spark() const { return spark_; }
+    bool live() const { return live_; }
+    QRect chartRect() const { return hover_.chartRect; }
+    int hoverIndex() const { return hover_.hoverIndex; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    MoneyFigure m2_;
+    MoneyFigure m2Yoy_;
+    MoneyFigure m2Ann3m_;
+    MoneyFigure m1_;
+    MoneyFigure velocity_;
+    MoneyFigure velocityQoq_;
+    std::vector<double> spark_;
+    QString asOf_;
+    bool live_ = false;
+    ChartHover hover_;
+    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

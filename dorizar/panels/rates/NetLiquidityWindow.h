@@ -1,17 +1,79 @@
-// The Net Liquidity panel as the shell docks it; what it shows comes with the rates and credit panels.
+// The weekly dollar liquidity card: the Fed's balance sheet less the Treasury's account and
+// the reverse repo, its three parts with their weekly impact, and the recent weekly totals.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+#include "panels/rates/RatesCards.h"
+
+#include <array>
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class NetLiquidityWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kNetLiquidityPath[] = "/api/panels/net-liquidity";
+inline constexpr char kNetLiquidityPartial[] = "PARTIAL";
+
+struct LiquidityComponent {
+    double value = 0;
+    double wow = 0;
+    bool hasValue = false;
+};
+
+// "$%.0fB" below 1000 in magnitude, else "$%.2fT".
+QString formatLiquidityMoney(double billions);
+
+class NetLiquidityWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit NetLiquidityWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Net Liquidity"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshIntervalMs = 1800000;
+    enum Component { BalanceSheet = 0, Tga = 1, Rrp = 2 };
+
+    explicit NetLiquidityWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    double total() const { return total_; }
+    bool hasTotal() const { return hasTotal_; }
+    const LiquidityComponent& component(Component which) const { return components_[which]; }
+    const std::vector<double>& spark() const { return spark_; }
+    bool live() const { return live_; }
+    bool partial() const { return partial_; }
+    QRect chartRect() const { return hover_.chartRect; }
+    int hoverIndex() const { return hover_.hoverIndex; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString notice() const;
+
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    double total_ = 0;
+    double totalWow_ = 0;
+    bool hasTotal_ = false;
+    std::array<LiquidityComponent, 3> components_{};
+    std::vector<double> spark_;
+    QString asOf_;
+    bool live_ = false;
+    bool partial_ = false;
+    ChartHover hover_;
+    PanelFrameStatus frame_{PanelGeneration::Second};
 };
 
 } // namespace veltrane

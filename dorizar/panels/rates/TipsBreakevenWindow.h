@@ -1,17 +1,80 @@
-// The TIPS Breakeven panel as the shell docks it; what it shows comes with the rates and credit panels.
+// Nominal against real (TIPS) yields by tenor, with the breakeven inflation rate, its change
+// and a bar placing each tenor's two yields; a tenor whose breakeven moved flashes.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/rates/PanelFrame.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QJsonValue;
+class QTimer;
 
 namespace veltrane {
 
-class TipsBreakevenWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kTipsBreakevenPath[] = "/api/panels/tips-breakeven";
+
+struct TipsTenorRow {
+    QString tenor;
+    double nominal = 0;
+    double real = 0;
+    double breakeven = 0;
+    int changeBps = 0;
+};
+
+// A change in basis points as the nearest whole number, held to the int range; 0 when not a number.
+int readChangeBps(const QJsonValue& value);
+
+class TipsBreakevenWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TipsBreakevenWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("TIPS Breakeven"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshIntervalMs = 900000;
+    static constexpr int kFlashIntervalMs = 33;
+    static constexpr int kFlashMs = 400;
+
+    explicit TipsBreakevenWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    const std::vector<TipsTenorRow>& rows() const { return rows_; }
+    qint64 flashDeadline(const QString& tenor) const { return flashDeadlines_.value(tenor, 0); }
+    int flashDirection(const QString& tenor) const { return flashDirections_.value(tenor, 0); }
+    bool flashTimerActive() const;
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+
+    void paintPanel(QPainter& painter, const QRect& rect) const;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void onFlashTick();
+
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    QTimer* flashTimer_ = nullptr;
+    std::vector<TipsTenorRow> rows_;
+    double heroBreakeven_ = 0;
+    double heroReal_ = 0;
+    bool hasHero_ = false;
+    QString date_;
+    QHash<QString, double> previousBreakevens_;
+    QHash<QString, qint64> flashDeadlines_;
+    QHash<QString, int> flashDirections_;
+    std::function<qint64()> clock_;
+    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

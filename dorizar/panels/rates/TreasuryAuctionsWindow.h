@@ -1,17 +1,65 @@
-// The Auctions panel as the shell docks it; what it shows comes with the rates and credit panels.
+// Recent US Treasury auctions: high yield, bid-to-cover and indirect share, under a strip with
+// the period's average bid-to-cover and 90-day issuance.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+
+#include <QColor>
+
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class TreasuryAuctionsWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kTreasuryAuctionsPath[] = "/api/panels/treasury-auctions";
+
+struct TreasuryAuctionRow {
+    QString auctionDate;
+    QString type;
+    QString term;
+    double offeringAmountB = 0;
+    double highYieldPct = 0;
+    double bidToCover = 0;
+    double indirectPct = 0;
+};
+
+// At least 2.6 strong (positive), below 2.2 soft (negative), else the text colour.
+QColor bidToCoverColor(double ratio);
+
+class TreasuryAuctionsWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit TreasuryAuctionsWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Auctions"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshIntervalMs = 900000;
+
+    explicit TreasuryAuctionsWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    const std::vector<TreasuryAuctionRow>& rows() const { return rows_; }
+    bool hasAvgBidToCover() const { return hasAvgBidToCover_; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+private:
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    std::vector<TreasuryAuctionRow> rows_;
+    double avgBidToCover_ = 0;
+    bool hasAvgBidToCover_ = false;
+    double totalIssuedB_ = 0;
+    int auctionCount_ = 0;
+    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

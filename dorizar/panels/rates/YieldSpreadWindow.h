@@ -1,17 +1,60 @@
-// The Yield Spreads panel as the shell docks it; what it shows comes with the rates and credit panels.
+// Three Treasury curve spreads in basis points (10Y-2Y, 10Y-3M, 30Y-10Y) on one scale, with
+// the latest of each as a chip and the inverted region below zero shaded.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+#include "panels/rates/PanelFrame.h"
+
+#include <utility>
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
-class YieldSpreadWindow : public PendingEnginePanel {
+class EngineHandle;
+class PanelDataFetcher;
+
+inline constexpr char kYieldSpreadsPath[] = "/api/panels/yield-spreads";
+
+// The shared vertical scale of the three series over their finite values.
+std::pair<double, double> yieldSpreadScale(const std::vector<double>& a, const std::vector<double>& b,
+                                           const std::vector<double>& c);
+
+class YieldSpreadWindow : public PerfPanel {
     Q_OBJECT
 public:
-    explicit YieldSpreadWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Yield Spreads"), engine, parent)
-    {
-    }
+    static constexpr int kRefreshIntervalMs = 14400000;
+
+    explicit YieldSpreadWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    EngineHandle* engine() const { return engine_; }
+    const PanelFrameStatus& frame() const { return frame_; }
+    // A point without a number holds NaN there: a gap in the line, never a false 0 bp.
+    const std::vector<double>& s10y2y() const { return s10y2y_; }
+    const std::vector<double>& s10y3m() const { return s10y3m_; }
+    const std::vector<double>& s30y10y() const { return s30y10y_; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+private:
+    bool holdsData() const { return !s10y2y_.empty(); }
+    int paintChips(QPainter& painter, int top) const;
+    void paintChart(QPainter& painter, const QRect& rect, int chipTop) const;
+
+    EngineHandle* engine_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* refreshTimer_ = nullptr;
+    std::vector<double> s10y2y_;
+    std::vector<double> s10y3m_;
+    std::vector<double> s30y10y_;
+    QString asOf_;
+    PanelFrameStatus frame_{PanelGeneration::First};
 };
 
 } // namespace veltrane

@@ -193,6 +193,27 @@ TEST_F(PanelKindsTest, EveryTabAnchorIsAKindOrACorePanel)
     }
 }
 
+TEST_F(PanelKindsTest, TheRatesAndCreditKindsOpenTheirOwnPanelsNotPlaceholders)
+{
+    showShell();
+    shell->workspaceReady = true;
+    const char* const stems[] = {"NetLiquidity",   "MoneySupply",     "BankCredit",    "LoanDelinquency", "DebtComposition",
+                                 "TreasuryBuybacks", "FedFunding",    "NyFedRrp",      "TreasuryAuctions", "FxSwapLines",
+                                 "YieldSpread",     "TreasuryFiscal", "TipsBreakeven", "CreditSpreads",   "BankStress",
+                                 "Cds",             "FinancialStress", "BankFinancials"};
+    for (const char* stem : stems) {
+        SCOPED_TRACE(stem);
+        const PanelKind& k = kind(stem);
+        ASSERT_TRUE(open(k));
+        ads::CDockWidget* dock = kept(panelKindDockKey(k));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), panelKindObjectName(k));
+        EXPECT_EQ(qobject_cast<PendingPanel*>(dock->widget()), nullptr);
+        EXPECT_EQ(QString::fromLatin1(dock->widget()->metaObject()->className()),
+                  QStringLiteral("veltrane::") + panelKindWindowClass(k));
+    }
+}
+
 // -- every slot --
 
 TEST_F(PanelKindsTest, EverySlotBuildsItsDockOnceAndBringsTheSameDockForwardAfterwards)

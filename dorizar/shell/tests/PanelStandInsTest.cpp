@@ -62,25 +62,7 @@
 #include "panels/quant/StatArbScannerWindow.h"
 #include "panels/quant/SymbolCompareWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
-#include "panels/rates/BankCreditWindow.h"
-#include "panels/rates/BankFinancialsWindow.h"
-#include "panels/rates/BankStressWindow.h"
-#include "panels/rates/CdsWindow.h"
-#include "panels/rates/CreditSpreadsWindow.h"
-#include "panels/rates/DebtCompositionWindow.h"
-#include "panels/rates/FedFundingWindow.h"
-#include "panels/rates/FinancialStressWindow.h"
-#include "panels/rates/FxSwapLinesWindow.h"
-#include "panels/rates/LoanDelinquencyWindow.h"
-#include "panels/rates/MoneySupplyWindow.h"
-#include "panels/rates/NetLiquidityWindow.h"
-#include "panels/rates/NyFedRrpWindow.h"
-#include "panels/rates/TipsBreakevenWindow.h"
-#include "panels/rates/TreasuryAuctionsWindow.h"
-#include "panels/rates/TreasuryBuybacksWindow.h"
-#include "panels/rates/TreasuryFiscalWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
-#include "panels/rates/YieldSpreadWindow.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/sectors/CurrencyStrengthWindow.h"
 #include "panels/sectors/EtfFlowsWindow.h"
@@ -213,14 +195,11 @@ const QList<StandIn>& panelKindStandIns()
         standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
         standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
         standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
-        standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
         standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
-        standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
-        standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
@@ -228,21 +207,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
         standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
-        standIn<BankStressWindow, E>("BankStressWindow", "Bank Stress"),
-        standIn<CdsWindow, E>("CdsWindow", "CDS Flow"),
-        standIn<TipsBreakevenWindow, E>("TipsBreakevenWindow", "TIPS Breakeven"),
-        standIn<FinancialStressWindow, E>("FinancialStressWindow", "Fin Stress"),
-        standIn<TreasuryAuctionsWindow, E>("TreasuryAuctionsWindow", "Auctions"),
-        standIn<NyFedRrpWindow, E>("NyFedRrpWindow", "RRP"),
-        standIn<NetLiquidityWindow, E>("NetLiquidityWindow", "Net Liquidity"),
-        standIn<BankCreditWindow, E>("BankCreditWindow", "Bank Credit"),
-        standIn<LoanDelinquencyWindow, E>("LoanDelinquencyWindow", "Delinquency"),
-        standIn<MoneySupplyWindow, E>("MoneySupplyWindow", "Money Supply"),
-        standIn<FxSwapLinesWindow, E>("FxSwapLinesWindow", "USD Swaps"),
-        standIn<DebtCompositionWindow, E>("DebtCompositionWindow", "Debt Mix"),
-        standIn<TreasuryBuybacksWindow, E>("TreasuryBuybacksWindow", "Buybacks"),
-        standIn<ActivistStakesWindow, E>("ActivistStakesWindow", "Activists"),
-        standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
         standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
@@ -286,7 +250,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
         standIn<MarketInternalsWindow>("MarketInternalsWindow", "Internals"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
-        standIn<YieldSpreadWindow, E>("YieldSpreadWindow", "Yield Spreads"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<SectorTreemapWindow, S>("SectorTreemapWindow", "Sectors"),
@@ -324,7 +287,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 100);
+    EXPECT_EQ(panelKindStandIns().size(), 82);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -1,0 +1,146 @@
+// Every rates, credit and liquidity panel against the backend stand-in over a real socket:
+// built the way the shell builds it, it fetches its own path, goes live and paints its data,
+// not a waiting notice.
+#include "panels/rates/BankCreditWindow.h"
+#include "panels/rates/BankFinancialsWindow.h"
+#include "panels/rates/BankStressWindow.h"
+#include "panels/rates/CdsWindow.h"
+#include "panels/rates/CreditSpreadsWindow.h"
+#include "panels/rates/DebtCompositionWindow.h"
+#include "panels/rates/FedFundingWindow.h"
+#include "panels/rates/FinancialStressWindow.h"
+#include "panels/rates/FxSwapLinesWindow.h"
+#include "panels/rates/LoanDelinquencyWindow.h"
+#include "panels/rates/MoneySupplyWindow.h"
+#include "panels/rates/NetLiquidityWindow.h"
+#include "panels/rates/NyFedRrpWindow.h"
+#include "panels/rates/TipsBreakevenWindow.h"
+#include "panels/rates/TreasuryAuctionsWindow.h"
+#include "panels/rates/TreasuryBuybacksWindow.h"
+#include "panels/rates/TreasuryFiscalWindow.h"
+#include "panels/rates/YieldSpreadWindow.h"
+#include "ui/UiPalette.h"
+
+#include "BackendStandin.h"
+#include "LogTestSupport.h"
+#include "PaintRecording.h"
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+using testing_support::RecordingDevice;
+using testing_support::ScopedEnv;
+
+// One panel: how to build it, read its status and paint it, and a text only its data draws.
+struct StandinCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<QString(QWidget&)> status;
+    std::function<void(QWidget&, QPainter&)> paint;
+    const char* dataText;
+};
+
+template <typename Panel>
+StandinCase cachedPanel(const char* name, const char* dataText)
+{
+    return {name, [] { return std::make_unique<Panel>(nullptr); },
+            [](QWidget& w) { return static_cast<Panel&>(w).frame().status; },
+            [](QWidget& w, QPainter& p) { static_cast<Panel&>(w).paintContent(p, w.rect()); }, dataText};
+}
+
+template <typename Panel>
+StandinCase plainPanel(const char* name, const char* dataText)
+{
+    return {name, [] { return std::make_unique<Panel>(nullptr); },
+            [](QWidget& w) { return static_cast<Panel&>(w).frame().status; },
+            [](QWidget& w, QPainter& p) { static_cast<Panel&>(w).paintPanel(p, w.rect()); }, dataText};
+}
+
+class RatesPanelStandinTest : public ::testing::TestWithParam<StandinCase> {
+protected:
+    RatesPanelStandinTest() { testing_support::panelTestApp(); }
+
+    void SetUp() override
+    {
+        backend = std::make_unique<standin::BackendStandin>();
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
+    }
+
+    void TearDown() override
+    {
+        backendUrl.reset();
+        backend.reset();
+    }
+
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> backendUrl;
+};
+
+TEST_P(RatesPanelStandinTest, GoesLiveOnTheStandinAndPaintsItsData)
+{
+    const StandinCase& c = GetParam();
+    std::unique_ptr<QWidget> panel = c.make();
+    panel->resize(760, 460);
+    panel->show();  // the credit-spreads panel fetches only while shown
+    const auto settled = [&] {
+        const QString status = c.status(*panel);
+        return status == QLatin1String("LIVE") || status.startsWith(QLatin1String("AS OF"));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(settled, 8000)) << c.name << " status " << c.status(*panel).toStdString();
+
+    RecordingDevice device(panel->size());
+    testing_support::recordPaint(device, [&](QPainter& painter) { c.paint(*panel, painter); });
+    EXPECT_TRUE(device.has(QString::fromUtf8(c.dataText))) << c.name << " painted: " << device.record().joined().toStdString();
+    EXPECT_FALSE(device.record().hasContaining(QStringLiteral("Awaiting"))) << c.name;
+    EXPECT_FALSE(device.record().hasContaining(QStringLiteral("OFFLINE"))) << c.name;
+
+    // The real picture: the body under the header is not one flat fill.
+    QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        c.paint(*panel, painter);
+    }
+    const QRgb background = image.pixel(panel->width() / 2, panel->height() - 40);
+    int differing = 0;
+    for (int y = 60; y < panel->height() - 20; y += 3) {
+        for (int x = 10; x < panel->width() - 10; x += 3)
+            differing += image.pixel(x, y) != background ? 1 : 0;
+    }
+    EXPECT_GT(differing, 200) << c.name << " body is blank";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllPanels, RatesPanelStandinTest,
+    ::testing::Values(cachedPanel<NetLiquidityWindow>("NetLiquidity", "FED BALANCE SHEET"),
+                      cachedPanel<MoneySupplyWindow>("MoneySupply", "VELOCITY"),
+                      cachedPanel<BankCreditWindow>("BankCredit", "Category"),
+                      cachedPanel<LoanDelinquencyWindow>("LoanDelinquency", "Loan Type"),
+                      cachedPanel<DebtCompositionWindow>("DebtComposition", "NONMKT"),
+                      cachedPanel<TreasuryBuybacksWindow>("TreasuryBuybacks", "DATE"),
+                      cachedPanel<FedFundingWindow>("FedFunding", "Latest"),
+                      cachedPanel<NyFedRrpWindow>("NyFedRrp", "counterparties"),
+                      cachedPanel<TreasuryAuctionsWindow>("TreasuryAuctions", "AVG BTC"),
+                      cachedPanel<FxSwapLinesWindow>("FxSwapLines", "CB"),
+                      cachedPanel<YieldSpreadWindow>("YieldSpread", "10Y-3M"),
+                      plainPanel<TreasuryFiscalWindow>("TreasuryFiscal", "TOTAL DEBT"),
+                      plainPanel<TipsBreakevenWindow>("TipsBreakeven", "Breakevn"),
+                      cachedPanel<CreditSpreadsWindow>("CreditSpreads", "Subindex"),
+                      cachedPanel<BankStressWindow>("BankStress", "Failed"),
+                      cachedPanel<CdsWindow>("Cds", "Notional"),
+                      cachedPanel<FinancialStressWindow>("FinancialStress", "Funding"),
+                      cachedPanel<BankFinancialsWindow>("BankFinancials", "UNINS")),
+    [](const ::testing::TestParamInfo<StandinCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace veltrane
