@@ -8,6 +8,7 @@
 #include "panels/worldmap/WorldGeometry.h"
 #include "panels/worldmap/WorldMapRecords.h"
 #include "ui/GpuCanvasHooks.h"
+#include "ui/SkiaText.h"
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
@@ -95,6 +96,22 @@ QString mapFeedPath(MapFeed feed);
 int decimationStride(int count, int budget);
 // The markers' pulse, 0 to 1, from the animation phase.
 double mapPulse(int phase);
+
+// Text of the map's painters: the mono face at a pixel size, drawn at a baseline point.
+SkFont mapFont(float size);
+float mapTextWidth(const SkFont& font, const QString& text);
+void drawMapText(QPainter& canvas, const QString& text, float x, float y, const SkFont& font, const QColor& colour);
+
+// The night side: where the sun stands overhead at an instant (epoch ms), its elevation
+// over a point, and the shade of a cell whose centre sees the sun at that elevation
+// (transparent in daylight).
+struct SubsolarPoint {
+    double lon = 0.0;
+    double declinationDeg = 0.0;
+};
+SubsolarPoint subsolarPoint(int64_t epochMs);
+double solarElevationDeg(const SubsolarPoint& sun, double lon, double lat);
+QColor dayNightShade(double elevationDeg);
 
 class WorldMapWindow : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
@@ -197,6 +214,8 @@ public:
     void paintHoverCard(QPainter& canvas);
     void drawSignalCards(QPainter& canvas);
     void drawSearchOverlay(QPainter& canvas);
+    // The ticker of the first site within 7 px of a screen point whose operator has one.
+    QString facilityTickerAt(QPointF point, const std::vector<SiteMarker>& facilities) const;
 
     PanelDataFetcher* feedFetcher(MapFeed feed) const { return fetchers[std::size_t(feed)]; }
     // How often the flat base picture was recorded.

@@ -1,5 +1,6 @@
 #include "panels/worldmap/WorldMapWindow.h"
 
+#include "charts/ChartPaint.h"
 #include "services/PoolTask.h"
 
 #include "ui/ChartTheme.h"
@@ -10,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numbers>
 
 namespace veltrane {
 namespace {
@@ -17,6 +20,23 @@ namespace {
 constexpr QRgb kDarkSceneBackground = 0xFF020202;
 constexpr double kGlobeHaloScale = 1.06;
 constexpr int kGlobeDiscSteps = 10;
+constexpr double kSceneDegToRad = std::numbers::pi / 180.0;
+
+constexpr double kSecondsPerYear = 31557600.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMaxDeclinationDeg = 23.44;
+constexpr int kDayNightCellDeg = 3;
+constexpr int kDayNightFirstLat = -88;
+constexpr int kDayNightRows = 59;
+constexpr int kDayNightColumns = 120;
+constexpr double kTwilightDarkness = 0.17;
+
+constexpr QRgb kTradeFlowBlue = 0xFF6A8BA8;
+constexpr QRgb kChipText = 0xFF080A0C;
+constexpr QRgb kLabelText = 0xFFEAECF0;
+constexpr QRgb kLabelShadow = 0xCC06080C;
+constexpr double kLabelMinZoom = 2.3;
+constexpr float kFacilityHitPx = 7.0f;
 
 QColor globeStepColour(const QColor& rim, const QColor& centre, int n)
 {
@@ -27,6 +47,61 @@ QColor globeStepColour(const QColor& rim, const QColor& centre, int n)
 }
 
 } // namespace
+
+SkFont mapFont(float size)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    return font;
+}
+
+float mapTextWidth(const SkFont& font, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
+}
+
+void drawMapText(QPainter& canvas, const QString& text, float x, float y, const SkFont& font, const QColor& colour)
+{
+    drawSkText(&canvas, text.toUtf8().constData(), x, y, font, colour);
+}
+
+SubsolarPoint subsolarPoint(int64_t epochMs)
+{
+    const double s = double(std::max<int64_t>(epochMs, 0)) / 1000.0;
+    const double day = std::floor(std::fmod(s, kSecondsPerYear) / kSecondsPerDay);
+    SubsolarPoint sun;
+    sun.declinationDeg = -kMaxDeclinationDeg * std::cos(2.0 * std::numbers::pi * (day + 10.0) / 365.25);
+    double lon = -(std::fmod(s, kSecondsPerDay) / 3600.0 - 12.0) * 15.0;
+    while (lon > 180.0)
+        lon -= 360.0;
+    while (lon < -180.0)
+        lon += 360.0;
+    sun.lon = lon;
+    return sun;
+}
+
+double solarElevationDeg(const SubsolarPoint& sun, double lon, double lat)
+{
+    const double phi = lat * kSceneDegToRad;
+    const double delta = sun.declinationDeg * kSceneDegToRad;
+    const double sine = std::cos(phi) * std::cos(delta) * std::cos((lon - sun.lon) * kSceneDegToRad)
+                        + std::sin(phi) * std::sin(delta);
+    return std::asin(std::clamp(sine, -1.0, 1.0)) / kSceneDegToRad;
+}
+
+QColor dayNightShade(double elevationDeg)
+{
+    if (!(elevationDeg < 0.0))
+        return QColor(0, 0, 0, 0);
+    const MapPalette& palette = mapPalette();
+    // Full night from 18 degrees under the horizon.
+    const double m = std::clamp(elevationDeg / -18.0, 0.0, 1.0);
+    QColor shade = m < kTwilightDarkness ? palette.twilight : palette.night;
+    shade.setAlpha(int(m * 135.0 + 40.0) * palette.nightAlphaScale / 255);
+    return shade;
+}
 
 double mapPulse(int phase)
 {
@@ -272,21 +347,227 @@ void WorldMapWindow::renderScene(QPainter& canvas)
 
 // The layers, chrome and panels over the base map; each is filled in with its records.
 void WorldMapWindow::drawAreaOverlays(QPainter&) {}
-void WorldMapWindow::drawDayNight(QPainter&) {}
 void WorldMapWindow::drawFixedLayers(QPainter&) {}
 void WorldMapWindow::drawPointLineOverlays(QPainter&) {}
-void WorldMapWindow::drawCountryLabels(QPainter&) {}
 void WorldMapWindow::drawTopBar(QPainter&) {}
 void WorldMapWindow::drawLayerPanel(QPainter&) {}
 void WorldMapWindow::drawCountryHoverBox(QPainter&) {}
-void WorldMapWindow::drawTradeFlows(QPainter&) {}
-void WorldMapWindow::drawCotChips(QPainter&) {}
-void WorldMapWindow::drawNewsPins(QPainter&) {}
 void WorldMapWindow::drawMarketSessions(QPainter&) {}
 void WorldMapWindow::drawMacroStrip(QPainter&) {}
 void WorldMapWindow::drawCountryCard(QPainter&) {}
 void WorldMapWindow::paintSignalsPanel(QPainter&) {}
 void WorldMapWindow::drawTimeMachineBar(QPainter&) {}
 void WorldMapWindow::paintHoverCard(QPainter&) {}
+
+
+void WorldMapWindow::drawDayNight(QPainter& canvas)
+{
+    if (!showDayNight)
+        return;
+    const SubsolarPoint sun = subsolarPoint(frameNowMs_);
+    // Each grid corner is projected once, and only when a night cell needs it.
+    struct Corner {
+        QPointF at;
+        bool visible = false;
+        bool done = false;
+    };
+    std::vector<Corner> corners(std::size_t((kDayNightRows + 1) * (kDayNightColumns + 1)));
+    const auto corner = [&](int row, int column) -> const Corner& {
+        Corner& c = corners[std::size_t(row * (kDayNightColumns + 1) + column)];
+        if (!c.done) {
+            float x = 0.0f;
+            float y = 0.0f;
+            c.visible = project(-180.0 + kDayNightCellDeg * column, kDayNightFirstLat + kDayNightCellDeg * row, x, y);
+            c.at = QPointF(x, y);
+            c.done = true;
+        }
+        return c;
+    };
+
+    // Cells of one shade tile without overlapping, so each shade is filled once as one
+    // path; without anti-aliasing neighbouring cells leave no seam between them.
+    std::map<QRgb, QPainterPath> shades;
+    for (int row = 0; row < kDayNightRows; ++row) {
+        const double latCentre = kDayNightFirstLat + kDayNightCellDeg * row + 1.5;
+        for (int column = 0; column < kDayNightColumns; ++column) {
+            const double lonCentre = -180.0 + kDayNightCellDeg * column + 1.5;
+            const QColor shade = dayNightShade(solarElevationDeg(sun, lonCentre, latCentre));
+            if (shade.alpha() == 0)
+                continue;
+            const Corner* quad[4] = {&corner(row, column), &corner(row, column + 1), &corner(row + 1, column + 1),
+                                     &corner(row + 1, column)};
+            if (globeMode && !(quad[0]->visible && quad[1]->visible && quad[2]->visible && quad[3]->visible))
+                continue;
+            double x0 = quad[0]->at.x(), x1 = x0, y0 = quad[0]->at.y(), y1 = y0;
+            for (const Corner* c : quad) {
+                x0 = std::min(x0, c->at.x());
+                x1 = std::max(x1, c->at.x());
+                y0 = std::min(y0, c->at.y());
+                y1 = std::max(y1, c->at.y());
+            }
+            if (x1 < -10.0 || x0 > viewWidth + 10.0 || y1 < kMapTopBarHeight || y0 > viewHeight + 10.0)
+                continue;
+            QPainterPath& path = shades[shade.rgba()];
+            path.moveTo(quad[0]->at);
+            path.lineTo(quad[1]->at);
+            path.lineTo(quad[2]->at);
+            path.lineTo(quad[3]->at);
+            path.closeSubpath();
+        }
+    }
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    for (auto& [rgba, path] : shades) {
+        path.setFillRule(Qt::WindingFill);
+        canvas.fillPath(path, QColor::fromRgba(rgba));
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::drawTradeFlows(QPainter& canvas)
+{
+    if (!showTradeFlows || tradeFlows.empty())
+        return;
+    double maxValue = 1.0;
+    for (const TradeFlow& flow : tradeFlows)
+        if (std::isfinite(flow.exportsUsd))
+            maxValue = std::max(maxValue, flow.exportsUsd);
+    const QRectF view(0.0, 0.0, viewWidth, viewHeight);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setBrush(Qt::NoBrush);
+    for (const TradeFlow& flow : tradeFlows) {
+        float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+        const bool aVisible = project(flow.from.lon, flow.from.lat, ax, ay);
+        const bool bVisible = project(flow.to.lon, flow.to.lat, bx, by);
+        if (globeMode ? !(aVisible && bVisible) : std::fabs(ax - bx) > viewWidth * 0.7)
+            continue;
+        const double g = std::isfinite(flow.exportsUsd) ? std::clamp(flow.exportsUsd / maxValue, 0.0, 1.0) : 0.0;
+        if (g < 0.05)
+            continue;
+        const double dx = bx - ax;
+        const double dy = by - ay;
+        const double length = std::hypot(dx, dy);
+        QPointF control((ax + bx) / 2.0, (ay + by) / 2.0);
+        if (length > 1.0)
+            control += QPointF(-dy, dx) / length * (0.18 * length);
+        // The curve lies inside the triangle of its ends and control point.
+        const QRectF hull = QRectF(QPointF(std::min({double(ax), double(bx), control.x()}),
+                                           std::min({double(ay), double(by), control.y()})),
+                                   QPointF(std::max({double(ax), double(bx), control.x()}),
+                                           std::max({double(ay), double(by), control.y()})))
+                                .adjusted(-3.0, -3.0, 3.0, 3.0);
+        if (!hull.intersects(view))
+            continue;
+        QPainterPath arc(QPointF(ax, ay));
+        arc.quadTo(control, QPointF(bx, by));
+        QColor colour = QColor::fromRgba(kTradeFlowBlue);
+        colour.setAlpha(g < 0.15 ? 24 : 40 + int(176.0 * g));
+        canvas.strokePath(arc, QPen(colour, g * 1.8 + 0.4));
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::drawCotChips(QPainter& canvas)
+{
+    if (!showPositioning)
+        return;
+    const SkFont font = mapFont(9.5f);
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    for (const PositioningMarker& marker : positioningMarkers) {
+        if (!marker.hasPositioning || !std::isfinite(marker.netRatio))
+            continue;
+        float x = 0.0f;
+        float y = 0.0f;
+        project(marker.lon, marker.lat, x, y);
+        if (x < -30.0f || x > viewWidth + 30.0f || y < kMapTopBarHeight || y > viewHeight + 10.0f)
+            continue;
+        const double v = marker.netRatio;
+        const double k = std::min(std::fabs(v), 0.4) / 0.4;
+        const int alpha = 136 + int(96.0 * k);
+        const QColor colour = QColor::fromRgba(v >= 0.0 ? skPositiveColor(alpha) : skNegativeColor(alpha));
+        const QString label = QStringLiteral("%1 %2%3%").arg(marker.symbol, v >= 0.0 ? QStringLiteral("+") : QString(),
+                                                            QString::number(int(std::trunc(v * 100.0))));
+        const float w = mapTextWidth(font, label);
+        canvas.fillRect(QRectF(x - (w + 12.0f) / 2.0f, y - 7.5f, w + 12.0f, 15.0f), colour);
+        drawMapText(canvas, label, x - w / 2.0f, y + 3.5f, font, QColor::fromRgba(kChipText));
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::drawNewsPins(QPainter& canvas)
+{
+    if (!showNewsPins)
+        return;
+    const double m = std::sin(pulsePhase * 0.13) * 0.5 + 0.5;
+    const QColor accent = uiPalette().accent;
+    QColor ring = accent;
+    ring.setAlpha(64 + int(112.0 * m));
+    const QPen ringPen(ring, 1.2);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    for (auto it = eventSeverity.constBegin(); it != eventSeverity.constEnd(); ++it) {
+        if (!(it.value() >= 0.5) || !eventHeadline.contains(it.key()))
+            continue;
+        const auto centroid = countryCentroids.constFind(it.key());
+        if (centroid == countryCentroids.constEnd())
+            continue;
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!project(centroid->lon, centroid->lat, x, y) || x < 0.0f || x > viewWidth || y < kMapTopBarHeight
+            || y > viewHeight)
+            continue;
+        const QPointF at(x, y);
+        const double radius = m * 2.0 + 4.0;
+        canvas.setPen(ringPen);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawEllipse(at, radius, radius);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(accent);
+        canvas.drawEllipse(at, 1.8, 1.8);
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::drawCountryLabels(QPainter& canvas)
+{
+    if ((globeMode ? globeZoom : flatZoom) < kLabelMinZoom)
+        return;
+    const SkFont font = mapFont(10.0f);
+    std::vector<QRectF> placed;
+    for (const CountryShape& country : countriesFine) {
+        if (country.name.isEmpty())
+            continue;
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!project((country.minLon + country.maxLon) / 2.0, (country.minLat + country.maxLat) / 2.0, x, y)
+            || x < 4.0f || x > viewWidth - 4.0f || y < 32.0f || y > viewHeight - 4.0f)
+            continue;
+        const float w = mapTextWidth(font, country.name);
+        const float left = x - w / 2.0f;
+        const QRectF box(left - 2.0f, y - 9.0f, w + 4.0f, 13.0f);
+        if (std::any_of(placed.begin(), placed.end(), [&box](const QRectF& other) { return other.intersects(box); }))
+            continue;
+        placed.push_back(box);
+        drawMapText(canvas, country.name, left + 1.0f, y + 1.0f, font, QColor::fromRgba(kLabelShadow));
+        drawMapText(canvas, country.name, left, y, font, QColor::fromRgba(kLabelText));
+    }
+}
+
+QString WorldMapWindow::facilityTickerAt(QPointF point, const std::vector<SiteMarker>& facilities) const
+{
+    for (const SiteMarker& site : facilities) {
+        float x = 0.0f;
+        float y = 0.0f;
+        project(site.lon, site.lat, x, y);
+        if (std::fabs(x - point.x()) > kFacilityHitPx || std::fabs(y - point.y()) > kFacilityHitPx)
+            continue;
+        const QString ticker = operatorTickers.value(site.tag);
+        if (!ticker.isEmpty())
+            return ticker;
+    }
+    return {};
+}
 
 } // namespace veltrane
