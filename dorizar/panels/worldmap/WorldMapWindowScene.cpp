@@ -4,6 +4,7 @@
 #include "services/PoolTask.h"
 
 #include "ui/ChartTheme.h"
+#include "ui/Fnv1a64.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -38,12 +39,75 @@ constexpr QRgb kLabelShadow = 0xCC06080C;
 constexpr double kLabelMinZoom = 2.3;
 constexpr float kFacilityHitPx = 7.0f;
 
+// Past about a hundred spans in one call the raster engine hands the blending to worker
+// threads, which costs more than a kept image's rows themselves.
+constexpr int kBlitBandRows = 64;
+constexpr int64_t kNightClockStepMs = 60000;
+// viewKey: width, height, flat zoom, pan x, pan y, globe, centre lat, centre lon, globe zoom.
+constexpr std::size_t kViewKeySize = 9;
+
+QColor sceneBackground()
+{
+    return isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
+}
+
+// A 64-bit hash as two exact doubles of a key.
+void appendHash(std::vector<double>& key, const QByteArray& bytes)
+{
+    const uint64_t hash = fnv1a64(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    key.push_back(double(hash >> 32));
+    key.push_back(double(hash & 0xFFFFFFFFu));
+}
+
 QColor globeStepColour(const QColor& rim, const QColor& centre, int n)
 {
     const double t = 1.0 - n / double(kGlobeDiscSteps);
     const auto channel = [t](int from, int to) { return from + int((to - from) * t); };
     return QColor(channel(rim.red(), centre.red()), channel(rim.green(), centre.green()),
                   channel(rim.blue(), centre.blue()));
+}
+
+void paintDayNight(QPainter& canvas, const MapViewport& view, int64_t clockMs, const MapPalette& palette);
+void paintTradeFlows(QPainter& canvas, const MapViewport& view, const std::vector<TradeFlow>& tradeFlows);
+
+// The globe as it stands under everything else: background, glow, ocean disc, countries.
+void paintGlobeBase(QPainter& canvas, const MapViewport& view, const MapPalette& palette, const QColor& background,
+                    const std::vector<CountryShape>& countries, const std::vector<QRgb>& fills)
+{
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.fillRect(QRect(0, 0, view.width, view.height), background);
+    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    const double radius = globeRadiusOf(view);
+    const QPointF centre(view.width / 2.0, (view.height + kMapTopBarHeight) / 2.0);
+    if (palette.glow) {
+        const double haloRadius = radius * kGlobeHaloScale;
+        QRadialGradient halo(centre, haloRadius);
+        halo.setColorAt(0.0, Qt::transparent);
+        halo.setColorAt(0.84, Qt::transparent);
+        halo.setColorAt(0.94, QColor(0x4a, 0x90, 0xff, 52));
+        halo.setColorAt(1.0, QColor(0x10, 0x30, 0x60, 0));
+        canvas.save();
+        canvas.setCompositionMode(QPainter::CompositionMode_Plus);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(halo);
+        canvas.drawEllipse(centre, haloRadius, haloRadius);
+        canvas.restore();
+    }
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    for (int n = kGlobeDiscSteps; n >= 0; --n) {
+        const double r = (n + 1) * radius / (kGlobeDiscSteps + 1);
+        canvas.setBrush(globeStepColour(palette.globeRim, palette.globeCentre, n));
+        canvas.drawEllipse(centre, r, r);
+    }
+    canvas.restore();
+    canvas.save();
+    QPainterPath disc;
+    disc.addEllipse(centre, radius, radius);
+    canvas.setClipPath(disc);
+    paintGlobeCountries(canvas, view, countries, fills, palette);
+    canvas.restore();
 }
 
 } // namespace
@@ -91,11 +155,10 @@ double solarElevationDeg(const SubsolarPoint& sun, double lon, double lat)
     return std::asin(std::clamp(sine, -1.0, 1.0)) / kSceneDegToRad;
 }
 
-QColor dayNightShade(double elevationDeg)
+QColor dayNightShade(double elevationDeg, const MapPalette& palette)
 {
     if (!(elevationDeg < 0.0))
         return QColor(0, 0, 0, 0);
-    const MapPalette& palette = mapPalette();
     // Full night from 18 degrees under the horizon.
     const double m = std::clamp(elevationDeg / -18.0, 0.0, 1.0);
     QColor shade = m < kTwilightDarkness ? palette.twilight : palette.night;
@@ -254,6 +317,64 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
     canvas.restore();
 }
 
+std::vector<double> WorldMapWindow::viewKey() const
+{
+    return {double(viewWidth), double(viewHeight), flatZoom, panX, panY, globeMode ? 1.0 : 0.0,
+            globeCenterLat, globeCenterLon, globeZoom};
+}
+
+void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
+                                   std::function<QImage()> draw)
+{
+    const bool sized = layer.image.width() == viewWidth && layer.image.height() == viewHeight;
+    canvas.save();
+    if (opaque)
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!sized) {
+        layer.image = draw();
+        layer.key = std::move(key);
+        layer.wanted = layer.key;
+        ++keptLayerRedraws_;
+    } else if (layer.key != key) {
+        // A view of the flat map the kept image shows moved; anything else shows as kept
+        // until the pool has drawn it.
+        const bool flatMove = layer.key.size() == key.size() && key.size() >= kViewKeySize && key[5] == 0.0
+                              && layer.key[5] == 0.0 && layer.key[2] > 0.0;
+        if (flatMove && opaque == false) {
+            const double ratio = key[2] / layer.key[2];
+            canvas.translate(key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio);
+            canvas.scale(ratio, ratio);
+        }
+        layer.wanted = std::move(key);
+        layer.wantedDraw = std::move(draw);
+        if (!layer.inFlight)
+            startKeptLayerDraw(layer);
+    }
+    for (int top = 0; top < viewHeight; top += kBlitBandRows) {
+        const int rows = std::min(kBlitBandRows, viewHeight - top);
+        canvas.drawImage(QRectF(0, top, viewWidth, rows), layer.image, QRectF(0, top, viewWidth, rows));
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
+{
+    // One draw in flight per layer; a request that came meanwhile is drawn when it lands.
+    layer.inFlight = true;
+    const std::vector<double> key = layer.wanted;
+    runOnPool(this, layer.wantedDraw, [this, &layer, key](QImage image) {
+        layer.inFlight = false;
+        if (key == layer.wanted) {
+            layer.image = std::move(image);
+            layer.key = key;
+            ++keptLayerRedraws_;
+            requestRepaint();
+        } else {
+            startKeptLayerDraw(layer);
+        }
+    });
+}
+
 void WorldMapWindow::renderScene(QPainter& canvas)
 {
     if (!viewFitted) {
@@ -269,46 +390,43 @@ void WorldMapWindow::renderScene(QPainter& canvas)
     framePulse_ = mapPulse(pulsePhase);
     frameNowMs_ = mapNowMs();
 
-    const QColor background = isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
-    if (globeMode || !basePicture)
-        fillBackground(canvas, background);
-    else
-        paintFlatBase(canvas, background);
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-
     const double radius = globeRadius();
     const QPointF centre(viewWidth / 2.0, (viewHeight + kMapTopBarHeight) / 2.0);
     if (globeMode) {
-        const MapPalette& palette = mapPalette();
-        if (palette.glow) {
-            const double haloRadius = radius * kGlobeHaloScale;
-            QRadialGradient halo(centre, haloRadius);
-            halo.setColorAt(0.0, Qt::transparent);
-            halo.setColorAt(0.84, Qt::transparent);
-            halo.setColorAt(0.94, QColor(0x4a, 0x90, 0xff, 52));
-            halo.setColorAt(1.0, QColor(0x10, 0x30, 0x60, 0));
-            canvas.save();
-            canvas.setCompositionMode(QPainter::CompositionMode_Plus);
-            canvas.setPen(Qt::NoPen);
-            canvas.setBrush(halo);
-            canvas.drawEllipse(centre, haloRadius, haloRadius);
-            canvas.restore();
+        chooseGlobeGeometry();
+        const std::vector<CountryShape>& countries =
+            globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
+        if (!globeCountries_ || globeCountriesSource_ != countries.data() || globeCountriesCount_ != countries.size()) {
+            globeCountries_ = std::make_shared<const std::vector<CountryShape>>(countries);
+            globeCountriesSource_ = countries.data();
+            globeCountriesCount_ = countries.size();
         }
-        canvas.save();
-        canvas.setPen(Qt::NoPen);
-        for (int n = kGlobeDiscSteps; n >= 0; --n) {
-            const double r = (n + 1) * radius / (kGlobeDiscSteps + 1);
-            canvas.setBrush(globeStepColour(palette.globeRim, palette.globeCentre, n));
-            canvas.drawEllipse(centre, r, r);
-        }
-        canvas.restore();
+        std::vector<QRgb> fills = globeFills(countries);
+        std::vector<double> key = viewKey();
+        key.push_back(isLightTheme() ? 1.0 : 0.0);
+        key.push_back(globeFineGeometry ? 1.0 : 0.0);
+        key.push_back(double(countries.size()));
+        appendHash(key, QByteArray(reinterpret_cast<const char*>(fills.data()), qsizetype(fills.size() * sizeof(QRgb))));
+        drawKeptLayer(canvas, keptGlobe_, std::move(key), true,
+                      [view = viewport(), palette = mapPalette(), background = sceneBackground(),
+                       outlines = globeCountries_, fills = std::move(fills)] {
+                          QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+                          QPainter painter(&image);
+                          paintGlobeBase(painter, view, palette, background, *outlines, fills);
+                          return image;
+                      });
+        canvas.setRenderHint(QPainter::Antialiasing, true);
         // The clip holds for every layer up to the labels; the rim and the chrome are outside it.
         canvas.save();
         QPainterPath disc;
         disc.addEllipse(centre, radius, radius);
         canvas.setClipPath(disc);
-        drawGlobeCountries(canvas);
+    } else if (!basePicture) {
+        fillBackground(canvas, sceneBackground());
+    } else {
+        paintFlatBase(canvas, sceneBackground());
     }
+    canvas.setRenderHint(QPainter::Antialiasing, true);
 
     drawAreaOverlays(canvas);
     drawDayNight(canvas);
@@ -364,7 +482,26 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
 {
     if (!showDayNight)
         return;
-    const SubsolarPoint sun = subsolarPoint(frameNowMs_);
+    // The shade of a cell moves by a level about every half minute, so the layer follows
+    // the clock in whole minutes and is drawn again once a minute on a still view.
+    const int64_t clockMs = frameNowMs_ - (frameNowMs_ % kNightClockStepMs + kNightClockStepMs) % kNightClockStepMs;
+    std::vector<double> key = viewKey();
+    key.push_back(double(clockMs));
+    key.push_back(isLightTheme() ? 1.0 : 0.0);
+    drawKeptLayer(canvas, keptNight_, std::move(key), false, [view = viewport(), clockMs, palette = mapPalette()] {
+        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintDayNight(painter, view, clockMs, palette);
+        return image;
+    });
+}
+
+namespace {
+
+void paintDayNight(QPainter& canvas, const MapViewport& view, int64_t clockMs, const MapPalette& palette)
+{
+    const SubsolarPoint sun = subsolarPoint(clockMs);
     // Each grid corner is projected once, and only when a night cell needs it.
     struct Corner {
         QPointF at;
@@ -377,7 +514,7 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
         if (!c.done) {
             float x = 0.0f;
             float y = 0.0f;
-            c.visible = project(-180.0 + kDayNightCellDeg * column, kDayNightFirstLat + kDayNightCellDeg * row, x, y);
+            c.visible = projectOnView(view, -180.0 + kDayNightCellDeg * column, kDayNightFirstLat + kDayNightCellDeg * row, x, y);
             c.at = QPointF(x, y);
             c.done = true;
         }
@@ -391,12 +528,12 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
         const double latCentre = kDayNightFirstLat + kDayNightCellDeg * row + 1.5;
         for (int column = 0; column < kDayNightColumns; ++column) {
             const double lonCentre = -180.0 + kDayNightCellDeg * column + 1.5;
-            const QColor shade = dayNightShade(solarElevationDeg(sun, lonCentre, latCentre));
+            const QColor shade = dayNightShade(solarElevationDeg(sun, lonCentre, latCentre), palette);
             if (shade.alpha() == 0)
                 continue;
             const Corner* quad[4] = {&corner(row, column), &corner(row, column + 1), &corner(row + 1, column + 1),
                                      &corner(row + 1, column)};
-            if (globeMode && !(quad[0]->visible && quad[1]->visible && quad[2]->visible && quad[3]->visible))
+            if (view.globe && !(quad[0]->visible && quad[1]->visible && quad[2]->visible && quad[3]->visible))
                 continue;
             double x0 = quad[0]->at.x(), x1 = x0, y0 = quad[0]->at.y(), y1 = y0;
             for (const Corner* c : quad) {
@@ -405,7 +542,7 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
                 y0 = std::min(y0, c->at.y());
                 y1 = std::max(y1, c->at.y());
             }
-            if (x1 < -10.0 || x0 > viewWidth + 10.0 || y1 < kMapTopBarHeight || y0 > viewHeight + 10.0)
+            if (x1 < -10.0 || x0 > view.width + 10.0 || y1 < kMapTopBarHeight || y0 > view.height + 10.0)
                 continue;
             QPainterPath& path = shades[shade.rgba()];
             path.moveTo(quad[0]->at);
@@ -424,23 +561,43 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
     canvas.restore();
 }
 
+} // namespace
+
 void WorldMapWindow::drawTradeFlows(QPainter& canvas)
 {
     if (!showTradeFlows || tradeFlows.empty())
         return;
+    // Wide anti-aliased strokes cost the raster engine about half a millisecond each.
+    std::vector<double> key = viewKey();
+    key.push_back(isLightTheme() ? 1.0 : 0.0);
+    appendHash(key, QByteArray(reinterpret_cast<const char*>(tradeFlows.data()),
+                               qsizetype(tradeFlows.size() * sizeof(TradeFlow))));
+    drawKeptLayer(canvas, keptFlows_, std::move(key), false, [view = viewport(), flows = tradeFlows] {
+        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintTradeFlows(painter, view, flows);
+        return image;
+    });
+}
+
+namespace {
+
+void paintTradeFlows(QPainter& canvas, const MapViewport& view, const std::vector<TradeFlow>& tradeFlows)
+{
     double maxValue = 1.0;
     for (const TradeFlow& flow : tradeFlows)
         if (std::isfinite(flow.exportsUsd))
             maxValue = std::max(maxValue, flow.exportsUsd);
-    const QRectF view(0.0, 0.0, viewWidth, viewHeight);
+    const QRectF screen(0.0, 0.0, view.width, view.height);
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
     canvas.setBrush(Qt::NoBrush);
     for (const TradeFlow& flow : tradeFlows) {
         float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-        const bool aVisible = project(flow.from.lon, flow.from.lat, ax, ay);
-        const bool bVisible = project(flow.to.lon, flow.to.lat, bx, by);
-        if (globeMode ? !(aVisible && bVisible) : std::fabs(ax - bx) > viewWidth * 0.7)
+        const bool aVisible = projectOnView(view, flow.from.lon, flow.from.lat, ax, ay);
+        const bool bVisible = projectOnView(view, flow.to.lon, flow.to.lat, bx, by);
+        if (view.globe ? !(aVisible && bVisible) : std::fabs(ax - bx) > view.width * 0.7)
             continue;
         const double g = std::isfinite(flow.exportsUsd) ? std::clamp(flow.exportsUsd / maxValue, 0.0, 1.0) : 0.0;
         if (g < 0.05)
@@ -457,7 +614,7 @@ void WorldMapWindow::drawTradeFlows(QPainter& canvas)
                                    QPointF(std::max({double(ax), double(bx), control.x()}),
                                            std::max({double(ay), double(by), control.y()})))
                                 .adjusted(-3.0, -3.0, 3.0, 3.0);
-        if (!hull.intersects(view))
+        if (!hull.intersects(screen))
             continue;
         QPainterPath arc(QPointF(ax, ay));
         arc.quadTo(control, QPointF(bx, by));
@@ -467,6 +624,8 @@ void WorldMapWindow::drawTradeFlows(QPainter& canvas)
     }
     canvas.restore();
 }
+
+} // namespace
 
 void WorldMapWindow::drawCotChips(QPainter& canvas)
 {
