@@ -306,6 +306,24 @@ void BM_WorldMapGlobeSceneLayersOn1080p(benchmark::State& state)
 }
 BENCHMARK(BM_WorldMapGlobeSceneLayersOn1080p)->Unit(benchmark::kMillisecond);
 
+// A globe dragged: every frame a new centre, so the kept globe, night side and flows
+// are drawn again on the pool while the frame blits the images kept.
+void BM_WorldMapGlobeSceneDragged1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(true);
+    feedPainterLayers(*map);
+    QImage target = warmedSceneTarget(*map);
+    double lon = 0.0;
+    for (auto _ : state) {
+        lon += 0.5;
+        map->globeCenterLon = lon;
+        QPainter painter(&target);
+        map->renderScene(painter);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WorldMapGlobeSceneDragged1080p)->Unit(benchmark::kMillisecond);
+
 // The painters alone on the flat map, as a frame calls them.
 void BM_WorldMapOverlayPaintersFlat1080p(benchmark::State& state)
 {

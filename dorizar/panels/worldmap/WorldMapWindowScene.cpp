@@ -663,6 +663,7 @@ void WorldMapWindow::drawNewsPins(QPainter& canvas)
     const QColor accent = uiPalette().accent;
     QColor ring = accent;
     ring.setAlpha(64 + int(112.0 * m));
+    const double radius = m * 2.0 + 4.0;
     const QPen ringPen(ring, 1.2);
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
@@ -677,8 +678,8 @@ void WorldMapWindow::drawNewsPins(QPainter& canvas)
         if (!project(centroid->lon, centroid->lat, x, y) || x < 0.0f || x > viewWidth || y < kMapTopBarHeight
             || y > viewHeight)
             continue;
+        // One call per pin: a path of all rings is one large fill the raster engine farms out.
         const QPointF at(x, y);
-        const double radius = m * 2.0 + 4.0;
         canvas.setPen(ringPen);
         canvas.setBrush(Qt::NoBrush);
         canvas.drawEllipse(at, radius, radius);

@@ -131,6 +131,59 @@ TEST_F(WorldMapPaintersTest, NightSideIsShadedOnTheFlatMapAndTheDaySideIsNot)
     EXPECT_NE(shaded.pixel(night), plain.pixel(night));
 }
 
+TEST_F(WorldMapPaintersTest, StillGlobeBlitsItsKeptLayersAndAMovedOneIsDrawnAgainOnThePool)
+{
+    auto map = quietGlobe(10.0, 20.0);
+    map->showDayNight = true;
+    map->timeMachine = true;
+    map->timeMachineMs = utcMs(2026, 3, 20, 12);
+    map->showTradeFlows = true;
+    map->tradeFlows = {TradeFlow{{-10.0, 10.0}, {30.0, 30.0}, 10.0}};
+    const QImage first = renderFrame(*map);
+    const int drawn = map->keptLayerRedraws();
+    EXPECT_EQ(drawn, 3); // globe, night side, flows
+
+    // The tick's repaint of a still view draws nothing again.
+    map->timeMachineMs += 30000;
+    EXPECT_EQ(differingPixels(renderFrame(*map), first), 0);
+    EXPECT_EQ(map->keptLayerRedraws(), drawn);
+
+    // A turned globe shows what was kept until the pool has drawn the new view.
+    map->globeCenterLon = 40.0;
+    const QImage meanwhile = renderOnce(*map);
+    EXPECT_TRUE(map->layerDrawPending());
+    EXPECT_EQ(differingPixels(meanwhile, first), 0);
+    const QImage turned = renderFrame(*map);
+    EXPECT_FALSE(map->layerDrawPending());
+    EXPECT_EQ(map->keptLayerRedraws(), drawn + 3);
+    EXPECT_GT(differingPixels(turned, first), 0);
+}
+
+TEST_F(WorldMapPaintersTest, NightSideFollowsTheClockInWholeMinutes)
+{
+    auto map = quietGlobe(90.0, 0.0);
+    map->showDayNight = true;
+    map->timeMachine = true;
+    map->timeMachineMs = utcMs(2026, 6, 21, 0);
+    const QImage start = renderFrame(*map);
+    map->timeMachineMs += 59999;
+    EXPECT_EQ(differingPixels(renderFrame(*map), start), 0);
+    // An hour on, the terminator has moved 15 degrees.
+    map->timeMachineMs += 3600001;
+    EXPECT_GT(differingPixels(renderFrame(*map), start), 0);
+}
+
+TEST_F(WorldMapPaintersTest, RecolouredCountryRedrawsTheKeptGlobe)
+{
+    auto map = quietGlobe(2.0, 46.0);
+    const QImage before = renderFrame(*map);
+    map->eventSeverity.insert(QStringLiteral("FR"), 1.0);
+    const QImage after = renderFrame(*map);
+    const QPoint france = pixelAt(*map, 2.5, 46.5);
+    EXPECT_LE(channelDistance(after.pixel(france), qRgb(239, 68, 68)), 12);
+    EXPECT_NE(after.pixel(france), before.pixel(france));
+}
+
 struct FlowCase {
     const char* name;
     double value;
