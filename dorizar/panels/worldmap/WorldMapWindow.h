@@ -429,6 +429,9 @@ private:
     KeptLayer keptNight_;
     KeptLayer keptFlows_;
     int keptLayerRedraws_ = 0;
+    // Where each of countriesFine's names goes.
+    std::vector<GeoPoint> labelAnchors_;
+    const CountryShape* labelAnchorsSource_ = nullptr;
     // A copy of the outlines the globe draws, for the pool.
     std::shared_ptr<const std::vector<CountryShape>> globeCountries_;
     const CountryShape* globeCountriesSource_ = nullptr;

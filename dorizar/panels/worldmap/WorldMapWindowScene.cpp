@@ -694,14 +694,21 @@ void WorldMapWindow::drawCountryLabels(QPainter& canvas)
 {
     if ((globeMode ? globeZoom : flatZoom) < kLabelMinZoom)
         return;
+    if (labelAnchorsSource_ != countriesFine.data() || labelAnchors_.size() != countriesFine.size()) {
+        labelAnchors_.clear();
+        for (const CountryShape& country : countriesFine)
+            labelAnchors_.push_back(countryAnchor(country));
+        labelAnchorsSource_ = countriesFine.data();
+    }
     const SkFont font = mapFont(10.0f);
     std::vector<QRectF> placed;
-    for (const CountryShape& country : countriesFine) {
+    for (std::size_t i = 0; i < countriesFine.size(); ++i) {
+        const CountryShape& country = countriesFine[i];
         if (country.name.isEmpty())
             continue;
         float x = 0.0f;
         float y = 0.0f;
-        if (!project((country.minLon + country.maxLon) / 2.0, (country.minLat + country.maxLat) / 2.0, x, y)
+        if (!project(labelAnchors_[i].lon, labelAnchors_[i].lat, x, y)
             || x < 4.0f || x > viewWidth - 4.0f || y < 32.0f || y > viewHeight - 4.0f)
             continue;
         const float w = mapTextWidth(font, country.name);

@@ -283,46 +283,46 @@ TEST_F(WorldMapPaintersTest, NewsPinMarksSevereCountriesWithAHeadline)
 
 TEST_F(WorldMapPaintersTest, CountryNamesAppearFromZoom23AndTheEarlierOfTwoOverlappingWins)
 {
-    auto map = quietGlobe(0.0, 0.0, 2.3);
-    std::size_t first = map->countriesFine.size();
-    std::size_t second = first;
-    for (std::size_t i = 0; i < map->countriesFine.size(); ++i) {
-        const QString& code = map->countriesFine[i].iso2;
-        if (code == QLatin1String("FR") || code == QLatin1String("DE"))
-            (first == map->countriesFine.size() ? first : second) = i;
+    auto map = quietGlobe(5.0, 48.0, 2.3);
+    // Two small islands on one point of Europe: their names' boxes overlap.
+    for (const char* name : {"Aaaaland", "Bbbbland"}) {
+        CountryShape island;
+        island.iso2 = QStringLiteral("ZZ");
+        island.name = QLatin1String(name);
+        island.rings = {{{4.9, 47.9}, {5.1, 47.9}, {5.1, 48.1}, {4.9, 48.1}}};
+        island.minLon = 4.9;
+        island.maxLon = 5.1;
+        island.minLat = 47.9;
+        island.maxLat = 48.1;
+        map->countriesFine.push_back(island);
     }
-    ASSERT_LT(second, map->countriesFine.size());
-    // Both anchors on one point of Europe: their names' boxes overlap.
-    CountryShape& france = map->countriesFine[first];
-    CountryShape& germany = map->countriesFine[second];
-    germany.minLon = germany.maxLon = france.minLon = france.maxLon = 5.0;
-    germany.minLat = germany.maxLat = france.minLat = france.maxLat = 48.0;
-    map->globeCenterLon = 5.0;
-    map->globeCenterLat = 48.0;
-    const QString franceName = france.name;
-    const QString germanyName = germany.name;
-    for (CountryShape& country : map->countriesFine)
+    const std::size_t first = map->countriesFine.size() - 2;
+    const std::size_t second = first + 1;
+    std::vector<QString> names;
+    for (CountryShape& country : map->countriesFine) {
+        names.push_back(country.name);
         country.name.clear();
+    }
 
     const QImage noNames = renderFrame(*map);
-    map->countriesFine[first].name = franceName;
-    const QImage franceOnly = renderFrame(*map);
-    map->countriesFine[second].name = germanyName;
+    map->countriesFine[first].name = names[first];
+    const QImage firstOnly = renderFrame(*map);
+    map->countriesFine[second].name = names[second];
     const QImage both = renderFrame(*map);
     map->countriesFine[first].name.clear();
-    const QImage germanyOnly = renderFrame(*map);
+    const QImage secondOnly = renderFrame(*map);
 
-    EXPECT_GT(differingPixels(franceOnly, noNames), 0);
-    EXPECT_EQ(differingPixels(both, franceOnly), 0);
-    EXPECT_GT(differingPixels(germanyOnly, franceOnly), 0);
+    EXPECT_GT(differingPixels(firstOnly, noNames), 0);
+    EXPECT_EQ(differingPixels(both, firstOnly), 0);
+    EXPECT_GT(differingPixels(secondOnly, firstOnly), 0);
     int labelPixels = 0;
     const QPointF c = centreOf(*map);
     for (int y = int(c.y()) - 10; y <= int(c.y()) + 3; ++y)
         for (int x = int(c.x()) - 40; x <= int(c.x()) + 40; ++x)
-            labelPixels += channelDistance(franceOnly.pixel(x, y), qRgb(234, 236, 240)) <= 20 ? 1 : 0;
+            labelPixels += channelDistance(firstOnly.pixel(x, y), qRgb(234, 236, 240)) <= 20 ? 1 : 0;
     EXPECT_GT(labelPixels, 5);
 
-    map->countriesFine[first].name = franceName;
+    map->countriesFine[first].name = names[first];
     map->globeZoom = 2.29;
     const QImage belowZoom = renderFrame(*map);
     for (CountryShape& country : map->countriesFine)
