@@ -51,6 +51,15 @@ QColor sceneBackground()
     return isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
 }
 
+// The whole view in one colour, replacing what was there.
+void fillView(QPainter& canvas, int width, int height, const QColor& colour)
+{
+    canvas.save();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.fillRect(QRect(0, 0, width, height), colour);
+    canvas.restore();
+}
+
 // A 64-bit hash as two exact doubles of a key.
 void appendHash(std::vector<double>& key, const QByteArray& bytes)
 {
@@ -74,9 +83,7 @@ void paintTradeFlows(QPainter& canvas, const MapViewport& view, const std::vecto
 void paintGlobeBase(QPainter& canvas, const MapViewport& view, const MapPalette& palette, const QColor& background,
                     const std::vector<CountryShape>& countries, const std::vector<QRgb>& fills)
 {
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(QRect(0, 0, view.width, view.height), background);
-    canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    fillView(canvas, view.width, view.height, background);
     canvas.setRenderHint(QPainter::Antialiasing, true);
     const double radius = globeRadiusOf(view);
     const QPointF centre(view.width / 2.0, (view.height + kMapTopBarHeight) / 2.0);
@@ -205,10 +212,7 @@ QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool c
 
 void WorldMapWindow::fillBackground(QPainter& canvas, const QColor& background) const
 {
-    canvas.save();
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(QRect(0, 0, viewWidth, viewHeight), background);
-    canvas.restore();
+    fillView(canvas, viewWidth, viewHeight, background);
 }
 
 void WorldMapWindow::replayBasePicture(QPainter& canvas) const
@@ -241,9 +245,7 @@ QImage WorldMapWindow::drawnFlatBase(const FlatBaseKey& key)
     QImage image(key.width, key.height, key.format);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::RenderHints::fromInt(int(key.renderHints)));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(0, 0, key.width, key.height), QColor::fromRgba(key.background));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    fillView(painter, key.width, key.height, QColor::fromRgba(key.background));
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (key.picture) {
         painter.translate(key.panX, key.panY);
