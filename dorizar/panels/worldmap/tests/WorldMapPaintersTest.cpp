@@ -204,6 +204,15 @@ TEST_F(WorldMapPaintersTest, TradeFlowsBelowAFiftiethOfTheLargestAreNotDrawn)
         map->showTradeFlows = true;
         const QImage withLayer = renderFrame(*map);
         EXPECT_EQ(differingPixels(withLayer, withoutLayer) > 0, c.drawn);
+        // The arc is the flows' steel blue over the map.
+        int bluePixels = 0;
+        for (int y = 0; y < withLayer.height(); ++y)
+            for (int x = 0; x < withLayer.width(); ++x)
+                bluePixels += withLayer.pixel(x, y) != withoutLayer.pixel(x, y)
+                                      && qBlue(withLayer.pixel(x, y)) > qRed(withLayer.pixel(x, y)) + 20
+                                  ? 1
+                                  : 0;
+        EXPECT_EQ(bluePixels > 0, c.drawn);
     }
 }
 
