@@ -336,6 +336,7 @@ void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vect
         layer.image = draw();
         layer.key = std::move(key);
         layer.wanted = layer.key;
+        layer.wantedDraw = std::move(draw);
         ++keptLayerRedraws_;
     } else if (layer.key != key) {
         // A view of the flat map the kept image shows moved; anything else shows as kept
@@ -371,7 +372,7 @@ void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
             layer.key = key;
             ++keptLayerRedraws_;
             requestRepaint();
-        } else {
+        } else if (layer.key != layer.wanted) {
             startKeptLayerDraw(layer);
         }
     });

@@ -159,6 +159,27 @@ TEST_F(WorldMapPaintersTest, StillGlobeBlitsItsKeptLayersAndAMovedOneIsDrawnAgai
     EXPECT_GT(differingPixels(turned, first), 0);
 }
 
+TEST_F(WorldMapPaintersTest, PoolDrawOfAViewLeftBehindByAResizeIsDropped)
+{
+    auto map = quietGlobe(10.0, 20.0);
+    renderFrame(*map);
+    map->globeCenterLon = 60.0;
+    renderOnce(*map);
+    ASSERT_TRUE(map->layerDrawPending());
+    // A new size is drawn at once; the older view's drawing must not replace it, even
+    // once the window is back at the size that drawing was made for.
+    resizeMap(*map, 700, 500);
+    renderOnce(*map);
+    resizeMap(*map, 800, 600);
+    map->globeCenterLat = -30.0;
+    const QImage resized = renderOnce(*map);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !map->layerDrawPending(); }, 10000));
+    EXPECT_EQ(differingPixels(renderOnce(*map), resized), 0);
+
+    auto fresh = quietGlobe(60.0, -30.0);
+    EXPECT_EQ(differingPixels(renderFrame(*fresh), resized), 0);
+}
+
 TEST_F(WorldMapPaintersTest, NightSideFollowsTheClockInWholeMinutes)
 {
     auto map = quietGlobe(90.0, 0.0);
