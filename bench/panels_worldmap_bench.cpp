@@ -1,7 +1,8 @@
 // The world map frame on the raster path. Budgets: a flat 1920 x 1080 frame with 7,499
 // wildfires, 9,000 vessels and three 10,000-point overlays <= 8 ms; the base-picture
 // replay, as the frame serves it, <= 2 ms; recording the base picture from the detailed
-// countries <= 200 ms.
+// countries <= 200 ms. With the painters' layers on (night side, 400 trade flows, eight
+// positioning chips, 200 news pins, names from zoom 2.3) a frame stays well inside 16 ms.
 #include "panels/worldmap/WorldMapWindow.h"
 
 #include "BenchQtApp.h"
@@ -48,6 +49,30 @@ std::unique_ptr<veltrane::WorldMapWindow> benchWorldMap(bool globe)
         map->overlayLayers.push_back(std::move(overlay));
     }
     return map;
+}
+
+// The painters' layers on and fed: the night side at an hour when it covers Asia and the
+// Pacific, 400 trade flows, every positioning chip, a pin on every country with a centroid.
+void feedPainterLayers(veltrane::WorldMapWindow& map)
+{
+    map.showDayNight = true;
+    map.timeMachine = true;
+    map.timeMachineMs = 1774008000000; // 2026-03-20 12:00 UTC
+    map.showTradeFlows = true;
+    for (int i = 0; i < 400; ++i)
+        map.tradeFlows.push_back({{-120.0 + (i * 37 % 240), -40.0 + (i * 11 % 100)},
+                                  {-110.0 + (i * 53 % 230), -35.0 + (i * 17 % 95)}, 1.0 + (i % 50)});
+    map.showPositioning = true;
+    for (int i = 0; i < int(map.positioningMarkers.size()); ++i) {
+        map.positioningMarkers[std::size_t(i)].netRatio = -0.5 + i * 0.13;
+        map.positioningMarkers[std::size_t(i)].hasPositioning = true;
+    }
+    map.showNewsPins = true;
+    int pins = 0;
+    for (auto it = map.countryCentroids.constBegin(); it != map.countryCentroids.constEnd() && pins < 200; ++it, ++pins) {
+        map.eventSeverity.insert(it.key(), 0.5 + (pins % 5) / 10.0);
+        map.eventHeadline.insert(it.key(), QStringLiteral("headline"));
+    }
 }
 
 // A 1080p target the scene has been drawn on once, so the kept images exist.
@@ -228,5 +253,93 @@ void BM_WorldMapIngestAtTheInlineLimit(benchmark::State& state)
     state.counters["flights"] = double(map->overlayLayers[0].points.size());
 }
 BENCHMARK(BM_WorldMapIngestAtTheInlineLimit)->Unit(benchmark::kMillisecond);
+
+void BM_WorldMapFlatSceneLayersOn1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedPainterLayers(*map);
+    QImage target = warmedSceneTarget(*map);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        map->renderScene(painter);
+    }
+}
+BENCHMARK(BM_WorldMapFlatSceneLayersOn1080p)->Unit(benchmark::kMillisecond);
+
+// Zoomed into Europe, where the country names are drawn.
+void BM_WorldMapFlatSceneNamesOn1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedPainterLayers(*map);
+    map->flatZoom = 3.0;
+    QImage target = warmedSceneTarget(*map);
+    map->panX = -2300.0;
+    map->panY = -500.0;
+    map->clampPan();
+    {
+        QPainter settle(&target);
+        map->renderScene(settle);
+    }
+    while (map->flatBaseDrawPending() || map->layerDrawPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    {
+        QPainter settle(&target);
+        map->renderScene(settle);
+    }
+    for (auto _ : state) {
+        QPainter painter(&target);
+        map->renderScene(painter);
+    }
+}
+BENCHMARK(BM_WorldMapFlatSceneNamesOn1080p)->Unit(benchmark::kMillisecond);
+
+void BM_WorldMapGlobeSceneLayersOn1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(true);
+    feedPainterLayers(*map);
+    map->globeCenterLon = 100.0;
+    QImage target = warmedSceneTarget(*map);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        map->renderScene(painter);
+    }
+}
+BENCHMARK(BM_WorldMapGlobeSceneLayersOn1080p)->Unit(benchmark::kMillisecond);
+
+// A globe dragged: every frame a new centre, so the kept globe, night side and flows
+// are drawn again on the pool while the frame blits the images kept.
+void BM_WorldMapGlobeSceneDragged1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(true);
+    feedPainterLayers(*map);
+    QImage target = warmedSceneTarget(*map);
+    double lon = 0.0;
+    for (auto _ : state) {
+        lon += 0.5;
+        map->globeCenterLon = lon;
+        QPainter painter(&target);
+        map->renderScene(painter);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_WorldMapGlobeSceneDragged1080p)->Unit(benchmark::kMillisecond);
+
+// The painters alone on the flat map, as a frame calls them.
+void BM_WorldMapOverlayPaintersFlat1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedPainterLayers(*map);
+    QImage target = warmedSceneTarget(*map);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        map->drawDayNight(painter);
+        map->drawCountryLabels(painter);
+        map->drawTradeFlows(painter);
+        map->drawCotChips(painter);
+        map->drawNewsPins(painter);
+    }
+}
+BENCHMARK(BM_WorldMapOverlayPaintersFlat1080p)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 namespace veltrane {
 namespace {
@@ -20,6 +21,34 @@ QJsonObject readGeometryDocument(const QString& path)
 }
 
 } // namespace
+
+GeoPoint countryAnchor(const CountryShape& country)
+{
+    const GeoRing* largest = nullptr;
+    double largestArea = -1.0;
+    for (const GeoRing& ring : country.rings) {
+        double twiceArea = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const GeoPoint& a = ring[i];
+            const GeoPoint& b = ring[(i + 1) % ring.size()];
+            twiceArea += a.lon * b.lat - b.lon * a.lat;
+        }
+        if (std::fabs(twiceArea) > largestArea) {
+            largestArea = std::fabs(twiceArea);
+            largest = &ring;
+        }
+    }
+    if (largest == nullptr)
+        return {(country.minLon + country.maxLon) / 2.0, (country.minLat + country.maxLat) / 2.0};
+    double minLon = 180.0, maxLon = -180.0, minLat = 90.0, maxLat = -90.0;
+    for (const GeoPoint& p : *largest) {
+        minLon = std::min(minLon, p.lon);
+        maxLon = std::max(maxLon, p.lon);
+        minLat = std::min(minLat, p.lat);
+        maxLat = std::max(maxLat, p.lat);
+    }
+    return {(minLon + maxLon) / 2.0, (minLat + maxLat) / 2.0};
+}
 
 void loadCountryShapes(const QString& path, std::vector<CountryShape>& out)
 {

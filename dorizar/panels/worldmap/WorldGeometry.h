@@ -27,6 +27,11 @@ struct CountryShape {
     double maxLat = -90.0;
 };
 
+// Where a country's name and per-country marks go: the centre of the box of its largest
+// ring. The box of all its rings would put a country with overseas parts or islands over
+// the antimeridian (France, the United States, Russia) in the middle of somewhere else.
+GeoPoint countryAnchor(const CountryShape& country);
+
 // Appends the countries of a country file ("countries": iso2, name, rings of [lon, lat]).
 // An unreadable or malformed file leaves `out` unchanged.
 void loadCountryShapes(const QString& path, std::vector<CountryShape>& out);

@@ -234,8 +234,7 @@ void WorldMapWindow::loadWorldGeometry()
     for (const CountryShape& country : countriesFine) {
         if (country.iso2.isEmpty() || country.minLon > country.maxLon)
             continue;
-        countryCentroids.insert(country.iso2.toUpper(), GeoPoint{(country.minLon + country.maxLon) / 2.0,
-                                                                 (country.minLat + country.maxLat) / 2.0});
+        countryCentroids.insert(country.iso2.toUpper(), countryAnchor(country));
     }
     basePictureDirty = true;
 }

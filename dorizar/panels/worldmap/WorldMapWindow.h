@@ -8,6 +8,7 @@
 #include "panels/worldmap/WorldGeometry.h"
 #include "panels/worldmap/WorldMapRecords.h"
 #include "ui/GpuCanvasHooks.h"
+#include "ui/SkiaText.h"
 #include "ui/SkiaGlCanvas.h"
 
 #include <QByteArray>
@@ -95,6 +96,26 @@ QString mapFeedPath(MapFeed feed);
 int decimationStride(int count, int budget);
 // The markers' pulse, 0 to 1, from the animation phase.
 double mapPulse(int phase);
+
+// The globe's graticule and countries (each in its fill) under the view, cut at the horizon.
+void paintGlobeCountries(QPainter& canvas, const MapViewport& view, const std::vector<CountryShape>& countries,
+                         const std::vector<QRgb>& fills, const MapPalette& palette);
+
+// Text of the map's painters: the mono face at a pixel size, drawn at a baseline point.
+SkFont mapFont(float size);
+float mapTextWidth(const SkFont& font, const QString& text);
+void drawMapText(QPainter& canvas, const QString& text, float x, float y, const SkFont& font, const QColor& colour);
+
+// The night side: where the sun stands overhead at an instant (epoch ms), its elevation
+// over a point, and the shade of a cell whose centre sees the sun at that elevation
+// (transparent in daylight).
+struct SubsolarPoint {
+    double lon = 0.0;
+    double declinationDeg = 0.0;
+};
+SubsolarPoint subsolarPoint(int64_t epochMs);
+double solarElevationDeg(const SubsolarPoint& sun, double lon, double lat);
+QColor dayNightShade(double elevationDeg, const MapPalette& palette = mapPalette());
 
 class WorldMapWindow : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
@@ -197,6 +218,8 @@ public:
     void paintHoverCard(QPainter& canvas);
     void drawSignalCards(QPainter& canvas);
     void drawSearchOverlay(QPainter& canvas);
+    // The ticker of the first site within 7 px of a screen point whose operator has one.
+    QString facilityTickerAt(QPointF point, const std::vector<SiteMarker>& facilities) const;
 
     PanelDataFetcher* feedFetcher(MapFeed feed) const { return fetchers[std::size_t(feed)]; }
     // How often the flat base picture was recorded.
@@ -206,6 +229,10 @@ public:
     // Whether the pool is drawing the flat map for a view the kept image does not show.
     bool flatBaseDrawPending() const { return flatBaseInFlight_; }
     void setGpuHooksForTest(GpuCanvasHooks hooks) { gpuHooks_ = std::move(hooks); }
+    // How often a kept layer (globe base, night side, trade flows) was drawn again.
+    int keptLayerRedraws() const { return keptLayerRedraws_; }
+    // Whether the pool is drawing a kept layer for a view or state its image does not show.
+    bool layerDrawPending() const { return keptGlobe_.inFlight || keptNight_.inFlight || keptFlows_.inFlight; }
     // The pulse and the scene clock, read once at the start of each frame.
     double framePulse() const { return framePulse_; }
     int64_t frameNowMs() const { return frameNowMs_; }
@@ -345,7 +372,25 @@ private:
         bool operator==(const FlatBaseKey&) const = default;
     };
 
+    // A layer kept as an image of the whole view, drawn again only when its key changes.
+    struct KeptLayer {
+        std::vector<double> key;
+        QImage image;
+        // The newest request and the drawing that serves it, run on the pool.
+        std::vector<double> wanted;
+        std::function<QImage()> wantedDraw;
+        bool inFlight = false;
+    };
+
     bool canKeepFlatBase(const QPainter& canvas) const;
+    // Blits the layer's image for `key`; `draw` (safe on any thread) makes a new one, at
+    // once when nothing of this size is kept, else on the pool while the kept image stands in.
+    void drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
+                       std::function<QImage()> draw);
+    void startKeptLayerDraw(KeptLayer& layer);
+    std::vector<double> viewKey() const;
+    std::vector<QRgb> globeFills(const std::vector<CountryShape>& countries) const;
+    void chooseGlobeGeometry();
     static QImage drawnFlatBase(const FlatBaseKey& key);
     void startFlatBaseDraw();
     void onFlatBaseDrawn(const FlatBaseKey& key, QImage image);
@@ -380,6 +425,17 @@ private:
     FlatBaseKey flatBaseWanted_;
     bool flatBaseInFlight_ = false;
     int keptBaseRedraws_ = 0;
+    KeptLayer keptGlobe_;
+    KeptLayer keptNight_;
+    KeptLayer keptFlows_;
+    int keptLayerRedraws_ = 0;
+    // Where each of countriesFine's names goes.
+    std::vector<GeoPoint> labelAnchors_;
+    const CountryShape* labelAnchorsSource_ = nullptr;
+    // A copy of the outlines the globe draws, for the pool.
+    std::shared_ptr<const std::vector<CountryShape>> globeCountries_;
+    const CountryShape* globeCountriesSource_ = nullptr;
+    std::size_t globeCountriesCount_ = 0;
     double framePulse_ = 0.5;
     int64_t frameNowMs_ = 0;
     // Answers larger than this are read on the pool; the serials drop a read that a later

@@ -99,16 +99,36 @@ void WorldMapWindow::rebuildBasePicture()
 
 void WorldMapWindow::drawGlobeCountries(QPainter& canvas)
 {
-    const MapPalette& palette = mapPalette();
+    chooseGlobeGeometry();
+    const std::vector<CountryShape>& countries =
+        globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
+    paintGlobeCountries(canvas, viewport(), countries, globeFills(countries), mapPalette());
+}
+
+std::vector<QRgb> WorldMapWindow::globeFills(const std::vector<CountryShape>& countries) const
+{
+    std::vector<QRgb> fills;
+    fills.reserve(countries.size());
+    for (const CountryShape& country : countries)
+        fills.push_back(countryFillColor(country.iso2.toUpper()));
+    return fills;
+}
+
+void paintGlobeCountries(QPainter& canvas, const MapViewport& view, const std::vector<CountryShape>& countries,
+                         const std::vector<QRgb>& fills, const MapPalette& palette)
+{
+    const auto project = [&view](double lon, double lat, float& x, float& y) {
+        return projectOnView(view, lon, lat, x, y);
+    };
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
 
-    const auto visibleAt = [this](double lon, double lat) {
+    const auto visibleAt = [&project](double lon, double lat) {
         float x = 0.0f;
         float y = 0.0f;
         return project(lon, lat, x, y);
     };
-    const auto sampledLine = [this](QPainterPath& path, int count, auto pointAt) {
+    const auto sampledLine = [&project](QPainterPath& path, int count, auto pointAt) {
         bool penDown = false;
         for (int i = 0; i < count; ++i) {
             const GeoPoint p = pointAt(i);
@@ -136,17 +156,10 @@ void WorldMapWindow::drawGlobeCountries(QPainter& canvas)
         canvas.strokePath(parallel, basePen(palette.globeGraticule, 0.6));
     }
 
-    if (globeZoom > 2.2)
-        globeFineGeometry = true;
-    else if (globeZoom < 1.8)
-        globeFineGeometry = false;
-    const std::vector<CountryShape>& countries =
-        globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
-
-    const double radius = globeRadius();
-    const double cap = std::asin(std::min(1.0, (std::hypot(double(viewWidth), double(viewHeight)) / 2.0) / radius));
-    const double lat0 = globeCenterLat * kBaseDegToRad;
-    const double lon0 = globeCenterLon * kBaseDegToRad;
+    const double radius = globeRadiusOf(view);
+    const double cap = std::asin(std::min(1.0, (std::hypot(double(view.width), double(view.height)) / 2.0) / radius));
+    const double lat0 = view.centerLat * kBaseDegToRad;
+    const double lon0 = view.centerLon * kBaseDegToRad;
 
     // Bisects between a visible and a hidden point; returns the visible end at the horizon.
     const auto horizon = [&visibleAt](GeoPoint near, GeoPoint far) {
@@ -159,7 +172,7 @@ void WorldMapWindow::drawGlobeCountries(QPainter& canvas)
         }
         return near;
     };
-    const auto screenPoint = [this](const GeoPoint& p) {
+    const auto screenPoint = [&project](const GeoPoint& p) {
         float x = 0.0f;
         float y = 0.0f;
         project(p.lon, p.lat, x, y);
@@ -167,7 +180,8 @@ void WorldMapWindow::drawGlobeCountries(QPainter& canvas)
     };
 
     const QPen border = basePen(palette.border, 0.9);
-    for (const CountryShape& country : countries) {
+    for (std::size_t index = 0; index < countries.size() && index < fills.size(); ++index) {
+        const CountryShape& country = countries[index];
         const double lonC = (country.minLon + country.maxLon) / 2.0 * kBaseDegToRad;
         const double latC = (country.minLat + country.maxLat) / 2.0 * kBaseDegToRad;
         const double d = std::acos(std::clamp(
@@ -209,10 +223,19 @@ void WorldMapWindow::drawGlobeCountries(QPainter& canvas)
         }
         if (path.isEmpty())
             continue;
-        canvas.fillPath(path, QColor::fromRgba(countryFillColor(country.iso2.toUpper())));
+        canvas.fillPath(path, QColor::fromRgba(fills[index]));
         canvas.strokePath(path, border);
     }
     canvas.restore();
+}
+
+void WorldMapWindow::chooseGlobeGeometry()
+{
+    // Hysteresis, so a zoom held near the switch does not flip the outlines every frame.
+    if (globeZoom > 2.2)
+        globeFineGeometry = true;
+    else if (globeZoom < 1.8)
+        globeFineGeometry = false;
 }
 
 void WorldMapWindow::clampPan()

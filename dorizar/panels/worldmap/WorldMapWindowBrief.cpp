@@ -72,29 +72,10 @@ QColor downColour(int alpha)
     return withAlpha(uiPalette().negative, alpha);
 }
 
-SkFont monoFont(float size)
-{
-    SkFont font;
-    font.typeface = monoTypeface();
-    font.size = size;
-    return font;
-}
-
-void drawText(QPainter& canvas, const QString& text, float x, float y, const SkFont& font, const QColor& colour)
-{
-    drawSkText(&canvas, text.toUtf8().constData(), x, y, font, colour);
-}
-
-float textWidth(const SkFont& font, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    return measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
-}
-
 void drawTextRightAligned(QPainter& canvas, const QString& text, float right, float y, const SkFont& font,
                           const QColor& colour)
 {
-    drawText(canvas, text, right - textWidth(font, text), y, font, colour);
+    drawMapText(canvas, text, right - mapTextWidth(font, text), y, font, colour);
 }
 
 QString signedFixed(double value, int decimals)
@@ -202,8 +183,8 @@ void WorldMapWindow::drawSignalCards(QPainter& canvas)
         return;
     const UiPalette& palette = uiPalette();
     const float x0 = (viewWidth - 300) / 2.0f;
-    const SkFont big = monoFont(11.0f);
-    const SkFont small = monoFont(8.5f);
+    const SkFont big = mapFont(11.0f);
+    const SkFont small = mapFont(8.5f);
     float y = 34.0f;
     canvas.save();
     for (const MapSignal& signal : mapSignals) {
@@ -213,8 +194,8 @@ void WorldMapWindow::drawSignalCards(QPainter& canvas)
         canvas.setPen(QPen(c, 0));
         canvas.setBrush(Qt::NoBrush);
         canvas.drawRect(QRectF(x0 + 0.5f, y + 0.5f, 299, 33));
-        drawText(canvas, translate(QStringLiteral("ALERT")), x0 + 12, y + 14, small, c);
-        drawText(canvas, signal.text, x0 + 12, y + 27, big, palette.textPrimary);
+        drawMapText(canvas, translate(QStringLiteral("ALERT")), x0 + 12, y + 14, small, c);
+        drawMapText(canvas, signal.text, x0 + 12, y + 27, big, palette.textPrimary);
         if (signal.ticker.isEmpty()) {
             drawTextRightAligned(canvas, signal.detail, x0 + 288, y + 14, small, palette.textDim);
         } else {
@@ -331,13 +312,13 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     canvas.setPen(QPen(palette.border, 0));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawRect(QRectF(10, 50, 372, briefHeight));
-    drawText(canvas, translate(QLatin1String(kBriefTitle)), 20, 68, monoFont(12.0f), accent);
+    drawMapText(canvas, translate(QLatin1String(kBriefTitle)), 20, 68, mapFont(12.0f), accent);
 
-    const SkFont rowFont = monoFont(10.5f);
+    const SkFont rowFont = mapFont(10.5f);
     float y = 92.0f;
     for (int i = 0; i < n; ++i) {
         const Alert& alert = alerts[std::size_t(i)];
-        drawText(canvas, QStringLiteral("! %1").arg(alert.text), 20, y, rowFont, alert.colour);
+        drawMapText(canvas, QStringLiteral("! %1").arg(alert.text), 20, y, rowFont, alert.colour);
         if (!alert.ticker.isEmpty()) {
             drawTextRightAligned(canvas, QStringLiteral("→ %1").arg(alert.ticker), 370, y, rowFont, accent);
             briefRows.push_back(TickerRow{y - 12, y + 4, alert.ticker});
@@ -353,11 +334,11 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     float labelColumn = 84.0f;
     if (currentLanguage() != QLatin1String("en")) {
         for (const char* label : kBriefLabels)
-            labelColumn = std::max(labelColumn, textWidth(rowFont, translate(QLatin1String(label))) + 18.0f);
+            labelColumn = std::max(labelColumn, mapTextWidth(rowFont, translate(QLatin1String(label))) + 18.0f);
     }
     const auto row = [&](const char* label, const QString& value, const QColor& colour) {
-        drawText(canvas, translate(QLatin1String(label)), 20, y, rowFont, kBriefLabelGrey);
-        drawText(canvas, value, 10 + labelColumn, y, rowFont, colour);
+        drawMapText(canvas, translate(QLatin1String(label)), 20, y, rowFont, kBriefLabelGrey);
+        drawMapText(canvas, value, 10 + labelColumn, y, rowFont, colour);
         y += 16.0f;
     };
     row("RISK", riskValue, hot >= 4 ? red : text);
@@ -413,10 +394,10 @@ void WorldMapWindow::drawChoroplethLegend(QPainter& canvas)
         right = "STRONG";
     }
     const float x0 = viewWidth / 2.0f - 78.0f;
-    const SkFont titleFont = monoFont(9.0f);
+    const SkFont titleFont = mapFont(9.0f);
     const QString titleText = QLatin1String(title);
     canvas.save();
-    drawText(canvas, titleText, x0 + 78.0f - textWidth(titleFont, titleText) / 2.0f, 51, titleFont, palette.accent);
+    drawMapText(canvas, titleText, x0 + 78.0f - mapTextWidth(titleFont, titleText) / 2.0f, 51, titleFont, palette.accent);
     for (int i = 0; i < 64; ++i) {
         const double t = (i + 0.5) / 64.0;
         QColor swatch = QColor::fromRgba(choroplethMode == Risk ? riskColor(t) : toneColor((t - 0.5) * 2.0));
@@ -426,10 +407,10 @@ void WorldMapWindow::drawChoroplethLegend(QPainter& canvas)
     canvas.setPen(QPen(palette.border, 1));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawRect(QRectF(x0, 56, 156, 7));
-    const SkFont labelFont = monoFont(8.0f);
+    const SkFont labelFont = mapFont(8.0f);
     const QColor labelColour(138, 144, 152);
     drawTextRightAligned(canvas, QLatin1String(left), x0 - 4, 63, labelFont, labelColour);
-    drawText(canvas, QLatin1String(right), x0 + 160, 63, labelFont, labelColour);
+    drawMapText(canvas, QLatin1String(right), x0 + 160, 63, labelFont, labelColour);
     canvas.restore();
 }
 
@@ -437,7 +418,7 @@ void WorldMapWindow::drawIndexCallouts(QPainter& canvas)
 {
     if (!showIndexBoard || !haveWorldMarkets)
         return;
-    const SkFont font = monoFont(9.5f);
+    const SkFont font = mapFont(9.5f);
     std::vector<QRectF> placed;
     canvas.save();
     for (const CalloutAnchor& anchor : kCalloutAnchors) {
@@ -452,7 +433,7 @@ void WorldMapWindow::drawIndexCallouts(QPainter& canvas)
         const int alpha = 200 + int(std::trunc(55.0 * k));
         const QColor colour = quote->change >= 0.0 ? upColour(alpha) : downColour(alpha);
         const QString label = QStringLiteral("%1 %2%").arg(quote->symbol, signedFixed(quote->change * 100.0, 1));
-        QRectF box(x + 6, y - 18, textWidth(font, label) + 12, 15);
+        QRectF box(x + 6, y - 18, mapTextWidth(font, label) + 12, 15);
         for (int move = 0; move < 12; ++move) {
             const bool overlaps = std::any_of(placed.begin(), placed.end(), [&box](const QRectF& other) {
                 return other.adjusted(-2, -2, 2, 2).intersects(box);
@@ -470,7 +451,7 @@ void WorldMapWindow::drawIndexCallouts(QPainter& canvas)
             canvas.drawLine(QPointF(x, y), QPointF(box.left() + 1, box.top() + 7.5));
         }
         canvas.fillRect(box, colour);
-        drawText(canvas, label, float(box.left() + 6), float(box.top() + 11), font, QColor(8, 10, 12));
+        drawMapText(canvas, label, float(box.left() + 6), float(box.top() + 11), font, QColor(8, 10, 12));
     }
     canvas.restore();
 }
@@ -484,15 +465,15 @@ void WorldMapWindow::drawMarketsRibbon(QPainter& canvas)
         return;
     const UiPalette& palette = uiPalette();
     const float top = (timeMachine ? viewHeight - 30.0f : float(viewHeight)) - 22.0f;
-    const SkFont small = monoFont(9.0f);
-    const SkFont price = monoFont(9.5f);
+    const SkFont small = mapFont(9.0f);
+    const SkFont price = mapFont(9.5f);
     canvas.save();
     canvas.fillRect(QRectF(148, top, right - 148, 20), withAlpha(palette.panelBackground, 242));
     canvas.setPen(QPen(palette.border, 1));
     canvas.drawLine(QPointF(148, top + 0.5), QPointF(right, top + 0.5));
     const float baseline = top + 14.0f;
     if (!haveWorldMarkets) {
-        drawText(canvas, QStringLiteral("WORLD MARKETS — no feed"), 158, baseline, small, palette.textMuted);
+        drawMapText(canvas, QStringLiteral("WORLD MARKETS — no feed"), 158, baseline, small, palette.textMuted);
         canvas.restore();
         return;
     }
@@ -504,15 +485,15 @@ void WorldMapWindow::drawMarketsRibbon(QPainter& canvas)
         const QString name = quote->symbol;
         const QString last = ribbonPriceText(quote->last);
         const QString change = signedFixed(quote->change * 100.0, 2) + QLatin1Char('%');
-        const float w1 = textWidth(small, name + QLatin1Char(' '));
-        const float w2 = textWidth(price, last + QLatin1Char(' '));
-        const float w3 = textWidth(small, change);
+        const float w1 = mapTextWidth(small, name + QLatin1Char(' '));
+        const float w2 = mapTextWidth(price, last + QLatin1Char(' '));
+        const float w3 = mapTextWidth(small, change);
         const float end = x + w1 + w2 + w3 + 18.0f;
         if (end > right - 4.0f)
             break;
-        drawText(canvas, name, x, baseline, small, palette.textMuted);
-        drawText(canvas, last, x + w1, baseline, price, palette.textPrimary);
-        drawText(canvas, change, x + w1 + w2, baseline, small, quote->change >= 0.0 ? upColour(255) : downColour(255));
+        drawMapText(canvas, name, x, baseline, small, palette.textMuted);
+        drawMapText(canvas, last, x + w1, baseline, price, palette.textPrimary);
+        drawMapText(canvas, change, x + w1 + w2, baseline, small, quote->change >= 0.0 ? upColour(255) : downColour(255));
         canvas.setPen(QPen(withAlpha(palette.border, 128), 1));
         canvas.drawLine(QPointF(end - 9, top + 4), QPointF(end - 9, top + 16));
         x = end;
@@ -572,25 +553,25 @@ void WorldMapWindow::drawSearchOverlay(QPainter& canvas)
     const UiPalette& palette = uiPalette();
     const float x0 = (viewWidth - 320) / 2.0f;
     const float h = float(std::max(n, 1) * 22 + 34);
-    const SkFont big = monoFont(13.0f);
-    const SkFont mid = monoFont(11.0f);
-    const SkFont small = monoFont(8.5f);
+    const SkFont big = mapFont(13.0f);
+    const SkFont mid = mapFont(11.0f);
+    const SkFont small = mapFont(8.5f);
     canvas.save();
     canvas.fillRect(QRectF(x0, 56, 320, h), withAlpha(palette.panelBackground, 247));
     canvas.setRenderHint(QPainter::Antialiasing, false);
     canvas.setPen(QPen(palette.accent, 0));
     canvas.setBrush(Qt::NoBrush);
     canvas.drawRect(QRectF(x0 + 0.5f, 56.5f, 319, h - 1));
-    drawText(canvas, QStringLiteral("/"), x0 + 10, 76, big, palette.accent);
+    drawMapText(canvas, QStringLiteral("/"), x0 + 10, 76, big, palette.accent);
     const bool empty = searchText.trimmed().isEmpty();
     if (empty)
-        drawText(canvas, translate(QStringLiteral("type a country or exchange…")), x0 + 22, 76, big, palette.textDim);
+        drawMapText(canvas, translate(QStringLiteral("type a country or exchange…")), x0 + 22, 76, big, palette.textDim);
     else
-        drawText(canvas, searchText, x0 + 22, 76, big, palette.textPrimary);
+        drawMapText(canvas, searchText, x0 + 22, 76, big, palette.textPrimary);
     canvas.setPen(QPen(palette.border, 0));
     canvas.drawLine(QPointF(x0 + 8, 84), QPointF(x0 + 312, 84));
     if (n == 0) {
-        drawText(canvas, translate(empty ? QStringLiteral("Esc to close") : QStringLiteral("no match")), x0 + 12, 101,
+        drawMapText(canvas, translate(empty ? QStringLiteral("Esc to close") : QStringLiteral("no match")), x0 + 12, 101,
                  mid, palette.textDim);
     }
     for (int i = 0; i < n; ++i) {
@@ -601,7 +582,7 @@ void WorldMapWindow::drawSearchOverlay(QPainter& canvas)
             canvas.fillRect(QRectF(x0 + 2, r, 316, 22), QColor(20, 20, 26));
             canvas.fillRect(QRectF(x0 + 2, r, 2.5, 22), palette.accent);
         }
-        drawText(canvas, result.label, x0 + 12, r + 15, mid, selected ? palette.accent : palette.textPrimary);
+        drawMapText(canvas, result.label, x0 + 12, r + 15, mid, selected ? palette.accent : palette.textPrimary);
         drawTextRightAligned(canvas, result.kind, x0 + 310, r + 15, small, palette.textDim);
         searchHitRows.push_back(SearchHit{r, r + 22, result.index, result.lon, result.lat});
     }

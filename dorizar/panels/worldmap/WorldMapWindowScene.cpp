@@ -1,8 +1,10 @@
 #include "panels/worldmap/WorldMapWindow.h"
 
+#include "charts/ChartPaint.h"
 #include "services/PoolTask.h"
 
 #include "ui/ChartTheme.h"
+#include "ui/Fnv1a64.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <numbers>
 
 namespace veltrane {
 namespace {
@@ -17,6 +21,52 @@ namespace {
 constexpr QRgb kDarkSceneBackground = 0xFF020202;
 constexpr double kGlobeHaloScale = 1.06;
 constexpr int kGlobeDiscSteps = 10;
+constexpr double kSceneDegToRad = std::numbers::pi / 180.0;
+
+constexpr double kSecondsPerYear = 31557600.0;
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kMaxDeclinationDeg = 23.44;
+constexpr int kDayNightCellDeg = 3;
+constexpr int kDayNightFirstLat = -88;
+constexpr int kDayNightRows = 59;
+constexpr int kDayNightColumns = 120;
+constexpr double kTwilightDarkness = 0.17;
+
+constexpr QRgb kTradeFlowBlue = 0xFF6A8BA8;
+constexpr QRgb kChipText = 0xFF080A0C;
+constexpr QRgb kLabelText = 0xFFEAECF0;
+constexpr QRgb kLabelShadow = 0xCC06080C;
+constexpr double kLabelMinZoom = 2.3;
+constexpr float kFacilityHitPx = 7.0f;
+
+// Past about a hundred spans in one call the raster engine hands the blending to worker
+// threads, which costs more than a kept image's rows themselves.
+constexpr int kBlitBandRows = 64;
+constexpr int64_t kNightClockStepMs = 60000;
+// viewKey: width, height, flat zoom, pan x, pan y, globe, centre lat, centre lon, globe zoom.
+constexpr std::size_t kViewKeySize = 9;
+
+QColor sceneBackground()
+{
+    return isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
+}
+
+// The whole view in one colour, replacing what was there.
+void fillView(QPainter& canvas, int width, int height, const QColor& colour)
+{
+    canvas.save();
+    canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    canvas.fillRect(QRect(0, 0, width, height), colour);
+    canvas.restore();
+}
+
+// A 64-bit hash as two exact doubles of a key.
+void appendHash(std::vector<double>& key, const QByteArray& bytes)
+{
+    const uint64_t hash = fnv1a64(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    key.push_back(double(hash >> 32));
+    key.push_back(double(hash & 0xFFFFFFFFu));
+}
 
 QColor globeStepColour(const QColor& rim, const QColor& centre, int n)
 {
@@ -26,7 +76,102 @@ QColor globeStepColour(const QColor& rim, const QColor& centre, int n)
                   channel(rim.blue(), centre.blue()));
 }
 
+void paintDayNight(QPainter& canvas, const MapViewport& view, int64_t clockMs, const MapPalette& palette);
+void paintTradeFlows(QPainter& canvas, const MapViewport& view, const std::vector<TradeFlow>& tradeFlows);
+
+// The globe as it stands under everything else: background, glow, ocean disc, countries.
+void paintGlobeBase(QPainter& canvas, const MapViewport& view, const MapPalette& palette, const QColor& background,
+                    const std::vector<CountryShape>& countries, const std::vector<QRgb>& fills)
+{
+    fillView(canvas, view.width, view.height, background);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    const double radius = globeRadiusOf(view);
+    const QPointF centre(view.width / 2.0, (view.height + kMapTopBarHeight) / 2.0);
+    if (palette.glow) {
+        const double haloRadius = radius * kGlobeHaloScale;
+        QRadialGradient halo(centre, haloRadius);
+        halo.setColorAt(0.0, Qt::transparent);
+        halo.setColorAt(0.84, Qt::transparent);
+        halo.setColorAt(0.94, QColor(0x4a, 0x90, 0xff, 52));
+        halo.setColorAt(1.0, QColor(0x10, 0x30, 0x60, 0));
+        canvas.save();
+        canvas.setCompositionMode(QPainter::CompositionMode_Plus);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(halo);
+        canvas.drawEllipse(centre, haloRadius, haloRadius);
+        canvas.restore();
+    }
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    for (int n = kGlobeDiscSteps; n >= 0; --n) {
+        const double r = (n + 1) * radius / (kGlobeDiscSteps + 1);
+        canvas.setBrush(globeStepColour(palette.globeRim, palette.globeCentre, n));
+        canvas.drawEllipse(centre, r, r);
+    }
+    canvas.restore();
+    canvas.save();
+    QPainterPath disc;
+    disc.addEllipse(centre, radius, radius);
+    canvas.setClipPath(disc);
+    paintGlobeCountries(canvas, view, countries, fills, palette);
+    canvas.restore();
+}
+
 } // namespace
+
+SkFont mapFont(float size)
+{
+    SkFont font;
+    font.typeface = monoTypeface();
+    font.size = size;
+    return font;
+}
+
+float mapTextWidth(const SkFont& font, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return measureSkText(font, utf8.constData(), std::size_t(utf8.size()));
+}
+
+void drawMapText(QPainter& canvas, const QString& text, float x, float y, const SkFont& font, const QColor& colour)
+{
+    drawSkText(&canvas, text.toUtf8().constData(), x, y, font, colour);
+}
+
+SubsolarPoint subsolarPoint(int64_t epochMs)
+{
+    const double s = double(std::max<int64_t>(epochMs, 0)) / 1000.0;
+    const double day = std::floor(std::fmod(s, kSecondsPerYear) / kSecondsPerDay);
+    SubsolarPoint sun;
+    sun.declinationDeg = -kMaxDeclinationDeg * std::cos(2.0 * std::numbers::pi * (day + 10.0) / 365.25);
+    double lon = -(std::fmod(s, kSecondsPerDay) / 3600.0 - 12.0) * 15.0;
+    while (lon > 180.0)
+        lon -= 360.0;
+    while (lon < -180.0)
+        lon += 360.0;
+    sun.lon = lon;
+    return sun;
+}
+
+double solarElevationDeg(const SubsolarPoint& sun, double lon, double lat)
+{
+    const double phi = lat * kSceneDegToRad;
+    const double delta = sun.declinationDeg * kSceneDegToRad;
+    const double sine = std::cos(phi) * std::cos(delta) * std::cos((lon - sun.lon) * kSceneDegToRad)
+                        + std::sin(phi) * std::sin(delta);
+    return std::asin(std::clamp(sine, -1.0, 1.0)) / kSceneDegToRad;
+}
+
+QColor dayNightShade(double elevationDeg, const MapPalette& palette)
+{
+    if (!(elevationDeg < 0.0))
+        return QColor(0, 0, 0, 0);
+    // Full night from 18 degrees under the horizon.
+    const double m = std::clamp(elevationDeg / -18.0, 0.0, 1.0);
+    QColor shade = m < kTwilightDarkness ? palette.twilight : palette.night;
+    shade.setAlpha(int(m * 135.0 + 40.0) * palette.nightAlphaScale / 255);
+    return shade;
+}
 
 double mapPulse(int phase)
 {
@@ -67,10 +212,7 @@ QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool c
 
 void WorldMapWindow::fillBackground(QPainter& canvas, const QColor& background) const
 {
-    canvas.save();
-    canvas.setCompositionMode(QPainter::CompositionMode_Source);
-    canvas.fillRect(QRect(0, 0, viewWidth, viewHeight), background);
-    canvas.restore();
+    fillView(canvas, viewWidth, viewHeight, background);
 }
 
 void WorldMapWindow::replayBasePicture(QPainter& canvas) const
@@ -103,9 +245,7 @@ QImage WorldMapWindow::drawnFlatBase(const FlatBaseKey& key)
     QImage image(key.width, key.height, key.format);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::RenderHints::fromInt(int(key.renderHints)));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(0, 0, key.width, key.height), QColor::fromRgba(key.background));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    fillView(painter, key.width, key.height, QColor::fromRgba(key.background));
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (key.picture) {
         painter.translate(key.panX, key.panY);
@@ -179,6 +319,65 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
     canvas.restore();
 }
 
+std::vector<double> WorldMapWindow::viewKey() const
+{
+    return {double(viewWidth), double(viewHeight), flatZoom, panX, panY, globeMode ? 1.0 : 0.0,
+            globeCenterLat, globeCenterLon, globeZoom};
+}
+
+void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
+                                   std::function<QImage()> draw)
+{
+    const bool sized = layer.image.width() == viewWidth && layer.image.height() == viewHeight;
+    canvas.save();
+    if (opaque)
+        canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!sized) {
+        layer.image = draw();
+        layer.key = std::move(key);
+        layer.wanted = layer.key;
+        layer.wantedDraw = std::move(draw);
+        ++keptLayerRedraws_;
+    } else if (layer.key != key) {
+        // A view of the flat map the kept image shows moved; anything else shows as kept
+        // until the pool has drawn it.
+        const bool flatMove = layer.key.size() == key.size() && key.size() >= kViewKeySize && key[5] == 0.0
+                              && layer.key[5] == 0.0 && layer.key[2] > 0.0;
+        if (flatMove && opaque == false) {
+            const double ratio = key[2] / layer.key[2];
+            canvas.translate(key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio);
+            canvas.scale(ratio, ratio);
+        }
+        layer.wanted = std::move(key);
+        layer.wantedDraw = std::move(draw);
+        if (!layer.inFlight)
+            startKeptLayerDraw(layer);
+    }
+    for (int top = 0; top < viewHeight; top += kBlitBandRows) {
+        const int rows = std::min(kBlitBandRows, viewHeight - top);
+        canvas.drawImage(QRectF(0, top, viewWidth, rows), layer.image, QRectF(0, top, viewWidth, rows));
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
+{
+    // One draw in flight per layer; a request that came meanwhile is drawn when it lands.
+    layer.inFlight = true;
+    const std::vector<double> key = layer.wanted;
+    runOnPool(this, layer.wantedDraw, [this, &layer, key](QImage image) {
+        layer.inFlight = false;
+        if (key == layer.wanted) {
+            layer.image = std::move(image);
+            layer.key = key;
+            ++keptLayerRedraws_;
+            requestRepaint();
+        } else if (layer.key != layer.wanted) {
+            startKeptLayerDraw(layer);
+        }
+    });
+}
+
 void WorldMapWindow::renderScene(QPainter& canvas)
 {
     if (!viewFitted) {
@@ -194,46 +393,43 @@ void WorldMapWindow::renderScene(QPainter& canvas)
     framePulse_ = mapPulse(pulsePhase);
     frameNowMs_ = mapNowMs();
 
-    const QColor background = isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
-    if (globeMode || !basePicture)
-        fillBackground(canvas, background);
-    else
-        paintFlatBase(canvas, background);
-    canvas.setRenderHint(QPainter::Antialiasing, true);
-
     const double radius = globeRadius();
     const QPointF centre(viewWidth / 2.0, (viewHeight + kMapTopBarHeight) / 2.0);
     if (globeMode) {
-        const MapPalette& palette = mapPalette();
-        if (palette.glow) {
-            const double haloRadius = radius * kGlobeHaloScale;
-            QRadialGradient halo(centre, haloRadius);
-            halo.setColorAt(0.0, Qt::transparent);
-            halo.setColorAt(0.84, Qt::transparent);
-            halo.setColorAt(0.94, QColor(0x4a, 0x90, 0xff, 52));
-            halo.setColorAt(1.0, QColor(0x10, 0x30, 0x60, 0));
-            canvas.save();
-            canvas.setCompositionMode(QPainter::CompositionMode_Plus);
-            canvas.setPen(Qt::NoPen);
-            canvas.setBrush(halo);
-            canvas.drawEllipse(centre, haloRadius, haloRadius);
-            canvas.restore();
+        chooseGlobeGeometry();
+        const std::vector<CountryShape>& countries =
+            globeFineGeometry && !countriesFine.empty() ? countriesFine : countriesCoarse;
+        if (!globeCountries_ || globeCountriesSource_ != countries.data() || globeCountriesCount_ != countries.size()) {
+            globeCountries_ = std::make_shared<const std::vector<CountryShape>>(countries);
+            globeCountriesSource_ = countries.data();
+            globeCountriesCount_ = countries.size();
         }
-        canvas.save();
-        canvas.setPen(Qt::NoPen);
-        for (int n = kGlobeDiscSteps; n >= 0; --n) {
-            const double r = (n + 1) * radius / (kGlobeDiscSteps + 1);
-            canvas.setBrush(globeStepColour(palette.globeRim, palette.globeCentre, n));
-            canvas.drawEllipse(centre, r, r);
-        }
-        canvas.restore();
+        std::vector<QRgb> fills = globeFills(countries);
+        std::vector<double> key = viewKey();
+        key.push_back(isLightTheme() ? 1.0 : 0.0);
+        key.push_back(globeFineGeometry ? 1.0 : 0.0);
+        key.push_back(double(countries.size()));
+        appendHash(key, QByteArray(reinterpret_cast<const char*>(fills.data()), qsizetype(fills.size() * sizeof(QRgb))));
+        drawKeptLayer(canvas, keptGlobe_, std::move(key), true,
+                      [view = viewport(), palette = mapPalette(), background = sceneBackground(),
+                       outlines = globeCountries_, fills = std::move(fills)] {
+                          QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+                          QPainter painter(&image);
+                          paintGlobeBase(painter, view, palette, background, *outlines, fills);
+                          return image;
+                      });
+        canvas.setRenderHint(QPainter::Antialiasing, true);
         // The clip holds for every layer up to the labels; the rim and the chrome are outside it.
         canvas.save();
         QPainterPath disc;
         disc.addEllipse(centre, radius, radius);
         canvas.setClipPath(disc);
-        drawGlobeCountries(canvas);
+    } else if (!basePicture) {
+        fillBackground(canvas, sceneBackground());
+    } else {
+        paintFlatBase(canvas, sceneBackground());
     }
+    canvas.setRenderHint(QPainter::Antialiasing, true);
 
     drawAreaOverlays(canvas);
     drawDayNight(canvas);
@@ -272,21 +468,276 @@ void WorldMapWindow::renderScene(QPainter& canvas)
 
 // The layers, chrome and panels over the base map; each is filled in with its records.
 void WorldMapWindow::drawAreaOverlays(QPainter&) {}
-void WorldMapWindow::drawDayNight(QPainter&) {}
 void WorldMapWindow::drawFixedLayers(QPainter&) {}
 void WorldMapWindow::drawPointLineOverlays(QPainter&) {}
-void WorldMapWindow::drawCountryLabels(QPainter&) {}
 void WorldMapWindow::drawTopBar(QPainter&) {}
 void WorldMapWindow::drawLayerPanel(QPainter&) {}
 void WorldMapWindow::drawCountryHoverBox(QPainter&) {}
-void WorldMapWindow::drawTradeFlows(QPainter&) {}
-void WorldMapWindow::drawCotChips(QPainter&) {}
-void WorldMapWindow::drawNewsPins(QPainter&) {}
 void WorldMapWindow::drawMarketSessions(QPainter&) {}
 void WorldMapWindow::drawMacroStrip(QPainter&) {}
 void WorldMapWindow::drawCountryCard(QPainter&) {}
 void WorldMapWindow::paintSignalsPanel(QPainter&) {}
 void WorldMapWindow::drawTimeMachineBar(QPainter&) {}
 void WorldMapWindow::paintHoverCard(QPainter&) {}
+
+
+void WorldMapWindow::drawDayNight(QPainter& canvas)
+{
+    if (!showDayNight)
+        return;
+    // The shade of a cell moves by a level about every half minute, so the layer follows
+    // the clock in whole minutes and is drawn again once a minute on a still view.
+    const int64_t clockMs = frameNowMs_ - (frameNowMs_ % kNightClockStepMs + kNightClockStepMs) % kNightClockStepMs;
+    std::vector<double> key = viewKey();
+    key.push_back(double(clockMs));
+    key.push_back(isLightTheme() ? 1.0 : 0.0);
+    drawKeptLayer(canvas, keptNight_, std::move(key), false, [view = viewport(), clockMs, palette = mapPalette()] {
+        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintDayNight(painter, view, clockMs, palette);
+        return image;
+    });
+}
+
+namespace {
+
+void paintDayNight(QPainter& canvas, const MapViewport& view, int64_t clockMs, const MapPalette& palette)
+{
+    const SubsolarPoint sun = subsolarPoint(clockMs);
+    // Each grid corner is projected once, and only when a night cell needs it.
+    struct Corner {
+        QPointF at;
+        bool visible = false;
+        bool done = false;
+    };
+    std::vector<Corner> corners(std::size_t((kDayNightRows + 1) * (kDayNightColumns + 1)));
+    const auto corner = [&](int row, int column) -> const Corner& {
+        Corner& c = corners[std::size_t(row * (kDayNightColumns + 1) + column)];
+        if (!c.done) {
+            float x = 0.0f;
+            float y = 0.0f;
+            c.visible = projectOnView(view, -180.0 + kDayNightCellDeg * column, kDayNightFirstLat + kDayNightCellDeg * row, x, y);
+            c.at = QPointF(x, y);
+            c.done = true;
+        }
+        return c;
+    };
+
+    // Cells of one shade tile without overlapping, so each shade is filled once as one
+    // path; without anti-aliasing neighbouring cells leave no seam between them.
+    std::map<QRgb, QPainterPath> shades;
+    for (int row = 0; row < kDayNightRows; ++row) {
+        const double latCentre = kDayNightFirstLat + kDayNightCellDeg * row + 1.5;
+        for (int column = 0; column < kDayNightColumns; ++column) {
+            const double lonCentre = -180.0 + kDayNightCellDeg * column + 1.5;
+            const QColor shade = dayNightShade(solarElevationDeg(sun, lonCentre, latCentre), palette);
+            if (shade.alpha() == 0)
+                continue;
+            const Corner* quad[4] = {&corner(row, column), &corner(row, column + 1), &corner(row + 1, column + 1),
+                                     &corner(row + 1, column)};
+            if (view.globe && !(quad[0]->visible && quad[1]->visible && quad[2]->visible && quad[3]->visible))
+                continue;
+            double x0 = quad[0]->at.x(), x1 = x0, y0 = quad[0]->at.y(), y1 = y0;
+            for (const Corner* c : quad) {
+                x0 = std::min(x0, c->at.x());
+                x1 = std::max(x1, c->at.x());
+                y0 = std::min(y0, c->at.y());
+                y1 = std::max(y1, c->at.y());
+            }
+            if (x1 < -10.0 || x0 > view.width + 10.0 || y1 < kMapTopBarHeight || y0 > view.height + 10.0)
+                continue;
+            QPainterPath& path = shades[shade.rgba()];
+            path.moveTo(quad[0]->at);
+            path.lineTo(quad[1]->at);
+            path.lineTo(quad[2]->at);
+            path.lineTo(quad[3]->at);
+            path.closeSubpath();
+        }
+    }
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    for (auto& [rgba, path] : shades) {
+        path.setFillRule(Qt::WindingFill);
+        canvas.fillPath(path, QColor::fromRgba(rgba));
+    }
+    canvas.restore();
+}
+
+} // namespace
+
+void WorldMapWindow::drawTradeFlows(QPainter& canvas)
+{
+    if (!showTradeFlows || tradeFlows.empty())
+        return;
+    // Wide anti-aliased strokes cost the raster engine about half a millisecond each.
+    std::vector<double> key = viewKey();
+    key.push_back(isLightTheme() ? 1.0 : 0.0);
+    appendHash(key, QByteArray(reinterpret_cast<const char*>(tradeFlows.data()),
+                               qsizetype(tradeFlows.size() * sizeof(TradeFlow))));
+    drawKeptLayer(canvas, keptFlows_, std::move(key), false, [view = viewport(), flows = tradeFlows] {
+        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintTradeFlows(painter, view, flows);
+        return image;
+    });
+}
+
+namespace {
+
+void paintTradeFlows(QPainter& canvas, const MapViewport& view, const std::vector<TradeFlow>& tradeFlows)
+{
+    double maxValue = 1.0;
+    for (const TradeFlow& flow : tradeFlows)
+        if (std::isfinite(flow.exportsUsd))
+            maxValue = std::max(maxValue, flow.exportsUsd);
+    const QRectF screen(0.0, 0.0, view.width, view.height);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setBrush(Qt::NoBrush);
+    for (const TradeFlow& flow : tradeFlows) {
+        float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+        const bool aVisible = projectOnView(view, flow.from.lon, flow.from.lat, ax, ay);
+        const bool bVisible = projectOnView(view, flow.to.lon, flow.to.lat, bx, by);
+        if (view.globe ? !(aVisible && bVisible) : std::fabs(ax - bx) > view.width * 0.7)
+            continue;
+        const double g = std::isfinite(flow.exportsUsd) ? std::clamp(flow.exportsUsd / maxValue, 0.0, 1.0) : 0.0;
+        if (g < 0.05)
+            continue;
+        const double dx = bx - ax;
+        const double dy = by - ay;
+        const double length = std::hypot(dx, dy);
+        QPointF control((ax + bx) / 2.0, (ay + by) / 2.0);
+        if (length > 1.0)
+            control += QPointF(-dy, dx) / length * (0.18 * length);
+        // The curve lies inside the triangle of its ends and control point.
+        const QRectF hull = QRectF(QPointF(std::min({double(ax), double(bx), control.x()}),
+                                           std::min({double(ay), double(by), control.y()})),
+                                   QPointF(std::max({double(ax), double(bx), control.x()}),
+                                           std::max({double(ay), double(by), control.y()})))
+                                .adjusted(-3.0, -3.0, 3.0, 3.0);
+        if (!hull.intersects(screen))
+            continue;
+        QPainterPath arc(QPointF(ax, ay));
+        arc.quadTo(control, QPointF(bx, by));
+        QColor colour = QColor::fromRgba(kTradeFlowBlue);
+        colour.setAlpha(g < 0.15 ? 24 : 40 + int(176.0 * g));
+        canvas.strokePath(arc, QPen(colour, g * 1.8 + 0.4));
+    }
+    canvas.restore();
+}
+
+} // namespace
+
+void WorldMapWindow::drawCotChips(QPainter& canvas)
+{
+    if (!showPositioning)
+        return;
+    const SkFont font = mapFont(9.5f);
+    canvas.save();
+    canvas.setPen(Qt::NoPen);
+    for (const PositioningMarker& marker : positioningMarkers) {
+        if (!marker.hasPositioning || !std::isfinite(marker.netRatio))
+            continue;
+        float x = 0.0f;
+        float y = 0.0f;
+        project(marker.lon, marker.lat, x, y);
+        if (x < -30.0f || x > viewWidth + 30.0f || y < kMapTopBarHeight || y > viewHeight + 10.0f)
+            continue;
+        const double v = marker.netRatio;
+        const double k = std::min(std::fabs(v), 0.4) / 0.4;
+        const int alpha = 136 + int(96.0 * k);
+        const QColor colour = QColor::fromRgba(v >= 0.0 ? skPositiveColor(alpha) : skNegativeColor(alpha));
+        const QString label = QStringLiteral("%1 %2%3%").arg(marker.symbol, v >= 0.0 ? QStringLiteral("+") : QString(),
+                                                            QString::number(int(std::trunc(v * 100.0))));
+        const float w = mapTextWidth(font, label);
+        canvas.fillRect(QRectF(x - (w + 12.0f) / 2.0f, y - 7.5f, w + 12.0f, 15.0f), colour);
+        drawMapText(canvas, label, x - w / 2.0f, y + 3.5f, font, QColor::fromRgba(kChipText));
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::drawNewsPins(QPainter& canvas)
+{
+    if (!showNewsPins)
+        return;
+    const double m = std::sin(pulsePhase * 0.13) * 0.5 + 0.5;
+    const QColor accent = uiPalette().accent;
+    QColor ring = accent;
+    ring.setAlpha(64 + int(112.0 * m));
+    const double radius = m * 2.0 + 4.0;
+    const QPen ringPen(ring, 1.2);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    for (auto it = eventSeverity.constBegin(); it != eventSeverity.constEnd(); ++it) {
+        if (!(it.value() >= 0.5) || !eventHeadline.contains(it.key()))
+            continue;
+        const auto centroid = countryCentroids.constFind(it.key());
+        if (centroid == countryCentroids.constEnd())
+            continue;
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!project(centroid->lon, centroid->lat, x, y) || x < 0.0f || x > viewWidth || y < kMapTopBarHeight
+            || y > viewHeight)
+            continue;
+        // One call per pin: a path of all rings is one large fill the raster engine farms out.
+        const QPointF at(x, y);
+        canvas.setPen(ringPen);
+        canvas.setBrush(Qt::NoBrush);
+        canvas.drawEllipse(at, radius, radius);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(accent);
+        canvas.drawEllipse(at, 1.8, 1.8);
+    }
+    canvas.restore();
+}
+
+void WorldMapWindow::drawCountryLabels(QPainter& canvas)
+{
+    if ((globeMode ? globeZoom : flatZoom) < kLabelMinZoom)
+        return;
+    if (labelAnchorsSource_ != countriesFine.data() || labelAnchors_.size() != countriesFine.size()) {
+        labelAnchors_.clear();
+        for (const CountryShape& country : countriesFine)
+            labelAnchors_.push_back(countryAnchor(country));
+        labelAnchorsSource_ = countriesFine.data();
+    }
+    const SkFont font = mapFont(10.0f);
+    std::vector<QRectF> placed;
+    for (std::size_t i = 0; i < countriesFine.size(); ++i) {
+        const CountryShape& country = countriesFine[i];
+        if (country.name.isEmpty())
+            continue;
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!project(labelAnchors_[i].lon, labelAnchors_[i].lat, x, y)
+            || x < 4.0f || x > viewWidth - 4.0f || y < 32.0f || y > viewHeight - 4.0f)
+            continue;
+        const float w = mapTextWidth(font, country.name);
+        const float left = x - w / 2.0f;
+        const QRectF box(left - 2.0f, y - 9.0f, w + 4.0f, 13.0f);
+        if (std::any_of(placed.begin(), placed.end(), [&box](const QRectF& other) { return other.intersects(box); }))
+            continue;
+        placed.push_back(box);
+        drawMapText(canvas, country.name, left + 1.0f, y + 1.0f, font, QColor::fromRgba(kLabelShadow));
+        drawMapText(canvas, country.name, left, y, font, QColor::fromRgba(kLabelText));
+    }
+}
+
+QString WorldMapWindow::facilityTickerAt(QPointF point, const std::vector<SiteMarker>& facilities) const
+{
+    for (const SiteMarker& site : facilities) {
+        float x = 0.0f;
+        float y = 0.0f;
+        project(site.lon, site.lat, x, y);
+        if (std::fabs(x - point.x()) > kFacilityHitPx || std::fabs(y - point.y()) > kFacilityHitPx)
+            continue;
+        const QString ticker = operatorTickers.value(site.tag);
+        if (!ticker.isEmpty())
+            return ticker;
+    }
+    return {};
+}
 
 } // namespace veltrane

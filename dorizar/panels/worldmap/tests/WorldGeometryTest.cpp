@@ -107,6 +107,34 @@ TEST_F(WorldGeometryTest, WindowLoadsTheEmbeddedSetsAndTheirCentroids)
     EXPECT_TRUE(map->basePictureDirty);
 }
 
+// A country's marks go to the box of its largest ring, not of all its parts: the box of
+// every part of the United States (Aleutians on both sides of 180) centres on the
+// Atlantic, and France's (with French Guiana and the islands) on West Africa.
+TEST_F(WorldGeometryTest, CentroidsLieInTheMainPartOfTheCountry)
+{
+    auto map = makeMap();
+    struct Case {
+        const char* iso2;
+        double minLon, maxLon, minLat, maxLat;
+    };
+    const Case cases[] = {
+        {"US", -125.0, -66.0, 24.0, 50.0},
+        {"FR", -5.0, 9.0, 41.0, 52.0},
+        {"RU", 30.0, 180.0, 41.0, 82.0},
+        {"NL", 3.0, 8.0, 50.0, 54.0},
+        {"DE", 5.0, 16.0, 47.0, 56.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.iso2);
+        ASSERT_TRUE(map->countryCentroids.contains(QLatin1String(c.iso2)));
+        const GeoPoint p = map->countryCentroids.value(QLatin1String(c.iso2));
+        EXPECT_GE(p.lon, c.minLon);
+        EXPECT_LE(p.lon, c.maxLon);
+        EXPECT_GE(p.lat, c.minLat);
+        EXPECT_LE(p.lat, c.maxLat);
+    }
+}
+
 // Natural Earth's sets as the build embeds them: a country count off here means the
 // resources were not regenerated whole.
 TEST_F(WorldGeometryTest, TheEmbeddedSetsAreTheSurveyData)

@@ -254,13 +254,14 @@ TEST_F(WorldMapSceneTest, BigPointSetsAreDecimatedByStride)
 TEST_F(WorldMapSceneTest, PulseAndSceneClockAreTakenOncePerFrame)
 {
     auto map = makeMap();
+    // One frame each, without waiting for the pool: the tick would move the phase meanwhile.
     map->pulsePhase = 0;
-    renderFrame(*map);
+    renderOnce(*map);
     EXPECT_DOUBLE_EQ(map->framePulse(), 0.5);
     map->pulsePhase = 5;
     map->timeMachine = true;
     map->timeMachineMs = 1'700'000'000'000;
-    renderFrame(*map);
+    renderOnce(*map);
     EXPECT_NEAR(map->framePulse(), 0.5 + 0.5 * std::sin(1.0), 1e-12);
     EXPECT_EQ(map->frameNowMs(), 1'700'000'000'000);
 }

@@ -58,14 +58,15 @@ protected:
         QCoreApplication::sendEvent(&map, &event);
     }
 
-    // The frame once the flat map of its view is drawn: a moved view first shows the kept
-    // image moved, while the pool draws the view itself.
+    // The frame once the flat map and the kept layers of its view are drawn: a moved view
+    // first shows the kept images, while the pool draws the view itself.
     static QImage renderFrame(WorldMapWindow& map)
     {
         QImage image = renderOnce(map);
-        if (!map.flatBaseDrawPending())
+        const auto pending = [&map] { return map.flatBaseDrawPending() || map.layerDrawPending(); };
+        if (!pending())
             return image;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !map.flatBaseDrawPending(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pending(); }, 10000));
         return renderOnce(map);
     }
 
