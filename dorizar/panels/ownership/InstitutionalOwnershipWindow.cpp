@@ -2,6 +2,7 @@
 
 #include "charts/SessionTemplates.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "panels/framework/PanelJson.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -30,7 +31,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kOwnershipPathPrefix[] = "/api/panels/institutional-holdings?symbol=";
+constexpr char kOwnershipPath[] = "/api/panels/institutional-holdings";
 constexpr int kOwnershipTimeoutMs = 45000;
 constexpr char kOwnershipTitle[] = "INSTITUTIONAL OWNERSHIP";
 constexpr char kOwnershipCommandId[] = "view.panel.institutionalOwnership";
@@ -59,30 +60,6 @@ constexpr OwnershipViewText kOwnershipViews[] = {
 
 constexpr const char* kOwnershipColumnHeaders[kOwnershipColumns] = {
     "Manager", "Kind", "Value", "% Book", "% Float", "Shares", "Change", "% Chg", "Filed"};
-
-bool hasControlBytes(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
-// Lenient numbers: anything but a finite JSON number reads `fallback`.
-double ownershipNumber(const QJsonObject& object, const char* key, double fallback)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return fallback;
-    return value.toDouble();
-}
-
-// Counts: a non-integral number reads 0; beyond int's range saturates.
-int ownershipCount(const QJsonObject& object, const char* key)
-{
-    const double value = ownershipNumber(object, key, 0.0);
-    if (value != std::floor(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
-                                       double(std::numeric_limits<int>::max())));
-}
 
 qint64 utcMidnightMs(const QDate& date)
 {
@@ -306,8 +283,7 @@ void InstitutionalOwnershipWindow::refresh()
         return;
     }
     requestSymbol_ = symbol_;
-    const QString path = QString::fromLatin1(kOwnershipPathPrefix) + QString::fromLatin1(QUrl::toPercentEncoding(symbol_));
-    fetcher_->fetch(path, kOwnershipTimeoutMs);
+    fetcher_->fetch(panelQueryPath(kOwnershipPath, "symbol", symbol_), kOwnershipTimeoutMs);
 }
 
 void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
@@ -339,11 +315,11 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
             continue;
         holder.kindCode = object.value(QLatin1String("manager_kind")).toString();
         holder.quarter = object.value(QLatin1String("quarter")).toString();
-        holder.shares = ownershipNumber(object, "shares", 0.0);
-        holder.priorShares = ownershipNumber(object, "shares_prior", 0.0);
-        holder.marketValue = ownershipNumber(object, "market_value_usd", 0.0);
-        holder.bookPercent = ownershipNumber(object, "portfolio_pct", -1.0);
-        holder.floatPercent = ownershipNumber(object, "float_pct", -1.0);
+        holder.shares = panelJsonNumber(object, "shares", 0.0);
+        holder.priorShares = panelJsonNumber(object, "shares_prior", 0.0);
+        holder.marketValue = panelJsonNumber(object, "market_value_usd", 0.0);
+        holder.bookPercent = panelJsonNumber(object, "portfolio_pct", -1.0);
+        holder.floatPercent = panelJsonNumber(object, "float_pct", -1.0);
         holders.append(std::move(holder));
     }
     std::sort(holders.begin(), holders.end(),
@@ -374,13 +350,13 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
     mixedPeriods_ = !earliestQuarter_.isEmpty() && earliestQuarter_ != latestQuarter_;
 
     const QJsonObject summary = root.value(QLatin1String("summary")).toObject();
-    totalHolders_ = ownershipCount(summary, "total_holders");
-    newPositions_ = ownershipCount(summary, "new_positions");
-    addedPositions_ = ownershipCount(summary, "added_positions");
-    reducedPositions_ = ownershipCount(summary, "reduced_positions");
-    soldOutPositions_ = ownershipCount(summary, "sold_out_positions");
-    totalValue_ = ownershipNumber(summary, "total_value_usd", 0.0);
-    netShareChange_ = ownershipNumber(summary, "net_shares_change", 0.0);
+    totalHolders_ = panelJsonCount(summary, "total_holders");
+    newPositions_ = panelJsonCount(summary, "new_positions");
+    addedPositions_ = panelJsonCount(summary, "added_positions");
+    reducedPositions_ = panelJsonCount(summary, "reduced_positions");
+    soldOutPositions_ = panelJsonCount(summary, "sold_out_positions");
+    totalValue_ = panelJsonNumber(summary, "total_value_usd", 0.0);
+    netShareChange_ = panelJsonNumber(summary, "net_shares_change", 0.0);
     netChangePresent_ = summary.contains(QLatin1String("net_shares_change"));
 
     hasData_ = !holders_.isEmpty();

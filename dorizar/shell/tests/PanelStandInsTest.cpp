@@ -43,9 +43,6 @@
 #include "panels/options/OptionsPayoffWindow.h"
 #include "panels/options/PutCallRatioWindow.h"
 #include "panels/options/VolConeWindow.h"
-#include "panels/ownership/ActivistStakesWindow.h"
-#include "panels/ownership/AnalystRatingsWindow.h"
-#include "panels/ownership/FundBrowserWindow.h"
 #include "panels/planning/BetaDeltaWindow.h"
 #include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/ConcentrationRiskWindow.h"
@@ -222,7 +219,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
-        standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
         standIn<PutCallRatioWindow, E>("PutCallRatioWindow", "Put/Call Ratio"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
@@ -231,7 +227,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
-        standIn<AnalystRatingsWindow, E>("AnalystRatingsWindow", "Analyst Ratings"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
         standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
@@ -251,7 +246,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<ConsumerPulseWindow, E>("ConsumerPulseWindow", "Consumer"),
         standIn<IndustrialProductionWindow, E>("IndustrialProductionWindow", "Industrial"),
         standIn<ProductSuppliedWindow, E>("ProductSuppliedWindow", "Oil Demand"),
-        standIn<ActivistStakesWindow, E>("ActivistStakesWindow", "Activists"),
         standIn<BusinessPulseWindow, E>("BusinessPulseWindow", "Biz Pulse"),
         standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
         standIn<ConfidenceHeatmapWindow, E>("ConfidenceHeatmapWindow", "Confidence"),
@@ -317,7 +311,7 @@ const QList<StandIn>& panelKindStandIns()
 }
 
 const QSet<QString> kLinkGroupKinds{
-    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
+    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "WikiBuzzWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -341,7 +335,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 112);
+    EXPECT_EQ(panelKindStandIns().size(), 109);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
