@@ -61,6 +61,8 @@ std::optional<CatalogSeriesInputs> catalogSeriesInputs(QWidget* panel)
 {
     if (auto* indicator = qobject_cast<FredIndicatorWindow*>(panel))
         return CatalogSeriesInputs{indicator->engine(), indicator->endpoint(), indicator->bigTitle()};
+    if (auto* tape = qobject_cast<EdgarTapeWindow*>(panel))
+        return CatalogSeriesInputs{tape->engine(), tape->path(), tape->title()};
     if (auto* series = qobject_cast<PendingEndpointPanel*>(panel))
         return CatalogSeriesInputs{series->engine(), series->endpoint(), series->bigTitle()};
     return std::nullopt;
