@@ -28,11 +28,6 @@ namespace {
 using testing_support::PaintRecord;
 using testing_support::paintOf;
 
-QByteArray bodyOf(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 QJsonObject row(const char* date, const char* ticker, const char* detail, bool isNew, const char* company = "")
 {
     return {{"date", date}, {"ticker", ticker}, {"detail", detail}, {"company", company}, {"is_new", isNew}};
@@ -55,10 +50,10 @@ TEST(FilingsDocumentTest, EachReaderKeepsAndDropsRowsByItsOwnRule)
         {"empty rows are a good empty list", R"({"rows":[]})", FilingsReader::Sheet, false, 0, 0},
         {"no rows key is empty on a tape", R"({"new_count":1})", FilingsReader::Tape, false, 0, 0},
         {"no rows key is bad on the sheet", R"({"new_count":1})", FilingsReader::Sheet, true, 0, 0},
-        {"the sheet counts the rows without a total", bodyOf({{"rows", twoRows}}), FilingsReader::Sheet, false, 1, 1},
-        {"the sheet takes a total of 0", bodyOf({{"rows", twoRows}, {"total_count", 0}}), FilingsReader::Sheet, false,
+        {"the sheet counts the rows without a total", testing_support::jsonBody({{"rows", twoRows}}), FilingsReader::Sheet, false, 1, 1},
+        {"the sheet takes a total of 0", testing_support::jsonBody({{"rows", twoRows}, {"total_count", 0}}), FilingsReader::Sheet, false,
          1, 0},
-        {"the stakes panel keeps a row with a company", bodyOf({{"rows", twoRows}, {"total_count", 0}}),
+        {"the stakes panel keeps a row with a company", testing_support::jsonBody({{"rows", twoRows}, {"total_count", 0}}),
          FilingsReader::ActivistStakes, false, 1, 0},
         {"a non-object row is dropped", R"({"rows":[3,"x",null]})", FilingsReader::Tape, false, 0, 0},
     };
@@ -78,9 +73,9 @@ TEST(FilingsDocumentTest, DetailFallsBackToCompanyAndOnlyTheSheetTrims)
     const QJsonObject body{{"rows", QJsonArray{row("2026-09-18", " MSFT ", "   ", false, "Microsoft"),
                                                QJsonObject{{"ticker", "X"}, {"activist", "Elm Partners"},
                                                            {"is_new", "true"}}}}};
-    const std::optional<FilingsDocument> tape = readFilingsDocument(bodyOf(body), FilingsReader::Tape);
-    const std::optional<FilingsDocument> sheet = readFilingsDocument(bodyOf(body), FilingsReader::Sheet);
-    const std::optional<FilingsDocument> stakes = readFilingsDocument(bodyOf(body), FilingsReader::ActivistStakes);
+    const std::optional<FilingsDocument> tape = readFilingsDocument(testing_support::jsonBody(body), FilingsReader::Tape);
+    const std::optional<FilingsDocument> sheet = readFilingsDocument(testing_support::jsonBody(body), FilingsReader::Sheet);
+    const std::optional<FilingsDocument> stakes = readFilingsDocument(testing_support::jsonBody(body), FilingsReader::ActivistStakes);
     ASSERT_TRUE(tape && sheet && stakes);
     EXPECT_EQ(tape->rows.at(0).detail, QStringLiteral("   ")) << "the tape shows blanks as sent";
     EXPECT_EQ(tape->rows.at(0).ticker, QStringLiteral(" MSFT "));
@@ -170,7 +165,7 @@ TEST_F(FilingsPanelsTest, ATapeShowsItsOwnDocumentsTextsAndPaintsItsRows)
     EXPECT_EQ(backend->recorder().requests(QStringLiteral("/api/panels/going-concern")).size(), 1);
     EXPECT_NE(tape.rows().first().detail, other.rows().first().detail) << "each instance reads its own path";
 
-    tape.onFetched(bodyOf({{"rows", QJsonArray{row("2026-09-21", "", "substantial doubt", false),
+    tape.onFetched(testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-21", "", "substantial doubt", false),
                                                row("2026-09-20", "MSFT", "", true, "Microsoft"),
                                                row("2026-09-19", "", "", true, "")}},
                            {"new_count", 0}}));
@@ -187,7 +182,7 @@ TEST_F(FilingsPanelsTest, ATapeShowsItsOwnDocumentsTextsAndPaintsItsRows)
     QJsonArray many;
     for (int i = 0; i < 40; ++i)
         many.append(row("2026-09-01", "T", "d", true));
-    tape.onFetched(bodyOf({{"rows", many}}));
+    tape.onFetched(testing_support::jsonBody({{"rows", many}}));
     const int drawn = paintOf(tape, QSize(400, 320)).count(QStringLiteral("09-01"));
     EXPECT_GT(drawn, 5);
     EXPECT_LT(drawn, 40);
@@ -234,9 +229,9 @@ protected:
 
     void deliverFirstTwo()
     {
-        sheet->onFeedFetched(0, bodyOf({{"rows", QJsonArray{row("2026-09-21", "AAPL", "$90B repurchase", true),
+        sheet->onFeedFetched(0, testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-21", "AAPL", "$90B repurchase", true),
                                                             row("2026-09-18", "MSFT", "", false, "Microsoft")}}}));
-        sheet->onFeedFetched(1, bodyOf({{"rows", QJsonArray{row("2026-09-22", "", "separation of the energy unit", true),
+        sheet->onFeedFetched(1, testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-22", "", "separation of the energy unit", true),
                                                             row("2026-09-21", "XYZ", "spin-off record date", true)}}}));
     }
 
@@ -260,7 +255,7 @@ TEST_F(FilingsSheetTest, FeedsMergeNewestFirstInFeedOrderAndCountTheirHealth)
     EXPECT_EQ(sheet->feedCountsText(), QStringLiteral("BUYBACKS 2 · SPIN-OFFS 2 · GOING CONCERN -"));
     EXPECT_EQ(sheet->statusText(), QStringLiteral("2/3 FEEDS"));
 
-    sheet->onFeedFetched(2, bodyOf({{"rows", QJsonArray{row("2026-09-20", "DOOM", "substantial doubt", true)}}}));
+    sheet->onFeedFetched(2, testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-20", "DOOM", "substantial doubt", true)}}}));
     EXPECT_EQ(sheet->statusText(), QStringLiteral("LIVE"));
     EXPECT_EQ(sheet->rowTexts().size(), 5);
 
@@ -279,7 +274,7 @@ TEST_F(FilingsSheetTest, FeedsMergeNewestFirstInFeedOrderAndCountTheirHealth)
 TEST_F(FilingsSheetTest, ViewsNarrowTheSheetByKeyClickAndCall)
 {
     deliverFirstTwo();
-    sheet->onFeedFetched(2, bodyOf({{"rows", QJsonArray{row("2026-09-20", "DOOM", "substantial doubt", true)}}}));
+    sheet->onFeedFetched(2, testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-20", "DOOM", "substantial doubt", true)}}}));
     sheet->selectView(2);
     ASSERT_EQ(sheet->rowTexts().size(), 1);
     EXPECT_TRUE(sheet->rowTexts().first().contains(QStringLiteral("GOING CONCERN | DOOM")));
@@ -311,7 +306,7 @@ TEST_F(FilingsSheetTest, WithOneTabNoChipsAndNoViews)
     EdgarSheetWindow single(nullptr, QStringLiteral("ONE"),
                             {{QStringLiteral("BUYBACKS"), QStringLiteral("/a"), 0}}, {QStringLiteral("ONLY")},
                             QString());
-    single.onFeedFetched(0, bodyOf({{"rows", QJsonArray{row("2026-09-21", "AAPL", "x", true)}}}));
+    single.onFeedFetched(0, testing_support::jsonBody({{"rows", QJsonArray{row("2026-09-21", "AAPL", "x", true)}}}));
     single.selectView(1);
     EXPECT_EQ(single.view(), 0);
     QKeyEvent two(QEvent::KeyPress, Qt::Key_2, Qt::NoModifier, QStringLiteral("2"));

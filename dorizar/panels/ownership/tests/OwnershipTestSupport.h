@@ -4,7 +4,15 @@
 
 #include "../../sectors/tests/SectorsTestSupport.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace veltrane::testing_support {
+
+inline QByteArray jsonBody(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
 
 class SignedInStandinFixture : public StandinPanelFixture {
 protected:
