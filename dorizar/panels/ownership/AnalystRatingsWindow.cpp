@@ -1,8 +1,8 @@
 #include "panels/ownership/AnalystRatingsWindow.h"
 
-#include "charts/SessionTemplates.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
+#include "panels/ownership/EquityPanelFeed.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -25,9 +25,7 @@ constexpr char kRatingsTitle[] = "ANALYST RATINGS";
 constexpr char kRatingsCommandId[] = "view.panel.analystRatings";
 constexpr char kRatingsNoSymbol[] = "No symbol";
 constexpr char kRatingsLoading[] = "LOADING %1…";
-constexpr char kRatingsEquityOnly[] = "EQUITY ONLY";
 constexpr char kRatingsNoData[] = "NO RATINGS";
-constexpr char kRatingsInvalidSymbol[] = "invalid symbol";
 constexpr int kChangeRowHeight = 18;
 const std::vector<int> kChangeColumnWidths{92, 200, 100, 130, 0};
 
@@ -107,8 +105,8 @@ QString AnalystRatingsWindow::actionLabel(const QString& code)
 
 void AnalystRatingsWindow::setSymbol(const QString& symbol)
 {
-    const QString canonical = symbol.trimmed().toUpper();
-    if (canonical.isEmpty() || canonical == symbol_)
+    const QString canonical = nextEquitySymbol(symbol_, symbol);
+    if (canonical.isEmpty())
         return;
     symbol_ = canonical;
     hasData_ = false;
@@ -119,34 +117,33 @@ void AnalystRatingsWindow::setSymbol(const QString& symbol)
 
 void AnalystRatingsWindow::refresh()
 {
-    if (symbol_.isEmpty())
+    switch (equityRequestFor(symbol_)) {
+    case EquityRequest::Nothing:
         return;
-    if (isFuturesSymbol(symbol_)) {
+    case EquityRequest::EquityOnly:
         hasData_ = false;
-        status_ = QString::fromLatin1(kRatingsEquityOnly);
+        status_ = QString::fromLatin1(kEquityOnly);
         markContentDirty();
         return;
-    }
-    if (hasControlBytes(symbol_)) {
+    case EquityRequest::InvalidSymbol:
         hasData_ = false;
-        onFetchFailed(QString::fromLatin1(kRatingsInvalidSymbol));
+        onFetchFailed(QString::fromLatin1(kInvalidSymbol));
+        return;
+    case EquityRequest::Fetch:
+        fetcher_->fetch(panelQueryPath(kRatingsPath, "symbol", symbol_), kRatingsTimeoutMs);
         return;
     }
-    fetcher_->fetch(panelQueryPath(kRatingsPath, "symbol", symbol_), kRatingsTimeoutMs);
 }
 
 void AnalystRatingsWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
+    QString reason;
+    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
+    if (!answer) {
+        onFetchFailed(reason);
         return;
     }
-    const QJsonObject root = parsed.object();
-    if (root.contains(QLatin1String("error"))) {
-        onFetchFailed(root.value(QLatin1String("error")).toString());
-        return;
-    }
+    const QJsonObject& root = *answer;
     const QJsonObject consensus = root.value(QLatin1String("consensus")).toObject();
     consensus_ = readCounts(consensus);
     hasTargetMean_ = panelJsonHasNumber(consensus, "target_mean");
@@ -193,19 +190,13 @@ void AnalystRatingsWindow::onFetched(const QByteArray& body)
 
 void AnalystRatingsWindow::onFetchFailed(const QString& reason)
 {
-    status_ = (hasData_ ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
+    status_ = panelFailureStatus(hasData_, reason);
     markContentDirty();
 }
 
 QString AnalystRatingsWindow::emptyNotice() const
 {
-    if (symbol_.isEmpty())
-        return translate(QStringLiteral("Select a symbol (links to the active chart group)"));
-    if (isFuturesSymbol(symbol_))
-        return translate(QStringLiteral("Equity symbol required — %1 is a future")).arg(symbol_);
-    if (status_.startsWith(QLatin1String("OFFLINE")))
-        return status_;
-    return translate(QStringLiteral("No analyst coverage for %1")).arg(symbol_);
+    return equityEmptyNotice(symbol_, status_, "No analyst coverage for %1");
 }
 
 const AnalystRatingsWindow::TrendPeriod* AnalystRatingsWindow::threeMonthsAgo(int barWidth) const

@@ -1,8 +1,8 @@
 #include "panels/ownership/InsiderActivityWindow.h"
 
-#include "charts/SessionTemplates.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
+#include "panels/ownership/EquityPanelFeed.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -28,9 +28,7 @@ constexpr char kInsiderTitle[] = "INSIDER ACTIVITY";
 constexpr char kInsiderCommandId[] = "view.panel.insiderActivity";
 constexpr char kInsiderNoSymbol[] = "No symbol";
 constexpr char kInsiderLoading[] = "Loading %1…";
-constexpr char kInsiderEquityOnly[] = "EQUITY ONLY";
 constexpr char kInsiderNoData[] = "NO FORM-4 DATA";
-constexpr char kInsiderInvalidSymbol[] = "invalid symbol";
 constexpr int kInsiderRowHeight = 23;
 
 struct InsiderColumn {
@@ -113,8 +111,8 @@ bool InsiderActivityWindow::isSale(const QString& txType)
 
 void InsiderActivityWindow::setSymbol(const QString& symbol)
 {
-    const QString canonical = symbol.trimmed().toUpper();
-    if (canonical.isEmpty() || canonical == symbol_)
+    const QString canonical = nextEquitySymbol(symbol_, symbol);
+    if (canonical.isEmpty())
         return;
     symbol_ = canonical;
     hasData_ = false;
@@ -125,34 +123,33 @@ void InsiderActivityWindow::setSymbol(const QString& symbol)
 
 void InsiderActivityWindow::refresh()
 {
-    if (symbol_.isEmpty())
+    switch (equityRequestFor(symbol_)) {
+    case EquityRequest::Nothing:
         return;
-    if (isFuturesSymbol(symbol_)) {
+    case EquityRequest::EquityOnly:
         hasData_ = false;
-        status_ = QString::fromLatin1(kInsiderEquityOnly);
+        status_ = QString::fromLatin1(kEquityOnly);
         markContentDirty();
         return;
-    }
-    if (hasControlBytes(symbol_)) {
+    case EquityRequest::InvalidSymbol:
         hasData_ = false;
-        onFetchFailed(QString::fromLatin1(kInsiderInvalidSymbol));
+        onFetchFailed(QString::fromLatin1(kInvalidSymbol));
+        return;
+    case EquityRequest::Fetch:
+        fetcher_->fetch(panelQueryPath(kInsiderPath, "symbol", symbol_), kInsiderTimeoutMs);
         return;
     }
-    fetcher_->fetch(panelQueryPath(kInsiderPath, "symbol", symbol_), kInsiderTimeoutMs);
 }
 
 void InsiderActivityWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
+    QString reason;
+    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
+    if (!answer) {
+        onFetchFailed(reason);
         return;
     }
-    const QJsonObject root = parsed.object();
-    if (root.contains(QLatin1String("error"))) {
-        onFetchFailed(root.value(QLatin1String("error")).toString());
-        return;
-    }
+    const QJsonObject& root = *answer;
     std::vector<Transaction> rows;
     const QJsonArray events = root.value(QLatin1String("events")).toArray();
     rows.reserve(std::size_t(events.size()));
@@ -199,19 +196,13 @@ void InsiderActivityWindow::onFetched(const QByteArray& body)
 
 void InsiderActivityWindow::onFetchFailed(const QString& reason)
 {
-    status_ = (hasData_ ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
+    status_ = panelFailureStatus(hasData_, reason);
     markContentDirty();
 }
 
 QString InsiderActivityWindow::emptyNotice() const
 {
-    if (symbol_.isEmpty())
-        return translate(QStringLiteral("Select a symbol (links to the active chart group)"));
-    if (isFuturesSymbol(symbol_))
-        return translate(QStringLiteral("Equity symbol required — %1 is a future")).arg(symbol_);
-    if (status_.startsWith(QLatin1String("OFFLINE")))
-        return status_;
-    return translate(QStringLiteral("No recent Form-4 activity for %1")).arg(symbol_);
+    return equityEmptyNotice(symbol_, status_, "No recent Form-4 activity for %1");
 }
 
 void InsiderActivityWindow::paintContent(QPainter& painter, const QRect& rect)

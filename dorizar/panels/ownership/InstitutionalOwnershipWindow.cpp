@@ -3,6 +3,7 @@
 #include "charts/SessionTemplates.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/PanelJson.h"
+#include "panels/ownership/EquityPanelFeed.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -36,11 +37,9 @@ constexpr int kOwnershipTimeoutMs = 45000;
 constexpr char kOwnershipTitle[] = "INSTITUTIONAL OWNERSHIP";
 constexpr char kOwnershipCommandId[] = "view.panel.institutionalOwnership";
 constexpr char kOwnershipLoading[] = "Loading %1…";
-constexpr char kOwnershipEquityOnly[] = "EQUITY ONLY";
 constexpr char kOwnershipLive[] = "LIVE";
 constexpr char kOwnershipNoData[] = "NO 13F DATA";
 constexpr char kOwnershipSelectSymbol[] = "SELECT SYMBOL";
-constexpr char kOwnershipInvalidSymbol[] = "invalid symbol";
 constexpr char kOwnershipViewEnv[] = "VELTRANE_OWNERSHIP_VIEW";
 constexpr int kOwnershipRowHeight = 20;
 constexpr int kOwnershipColumns = 9;
@@ -254,8 +253,8 @@ std::vector<const InstitutionalOwnershipWindow::Holder*> InstitutionalOwnershipW
 
 void InstitutionalOwnershipWindow::setSymbol(const QString& symbol)
 {
-    const QString canonical = symbol.trimmed().toUpper();
-    if (canonical.isEmpty() || canonical == symbol_)
+    const QString canonical = nextEquitySymbol(symbol_, symbol);
+    if (canonical.isEmpty())
         return;
     symbol_ = canonical;
     hasData_ = false;
@@ -266,19 +265,20 @@ void InstitutionalOwnershipWindow::setSymbol(const QString& symbol)
 
 void InstitutionalOwnershipWindow::refresh()
 {
-    if (symbol_.isEmpty())
+    const EquityRequest request = equityRequestFor(symbol_);
+    if (request == EquityRequest::Nothing)
         return;
     requestSymbol_.clear();
-    if (isFuturesSymbol(symbol_)) {
+    if (request == EquityRequest::EquityOnly) {
         hasData_ = false;
-        status_ = QString::fromLatin1(kOwnershipEquityOnly);
+        status_ = QString::fromLatin1(kEquityOnly);
         repaintContent();
         return;
     }
-    if (hasControlBytes(symbol_)) {
+    if (request == EquityRequest::InvalidSymbol) {
         hasData_ = false;
-        lastError_ = QString::fromLatin1(kOwnershipInvalidSymbol);
-        status_ = QStringLiteral("OFFLINE — %1").arg(lastError_);
+        lastError_ = QString::fromLatin1(kInvalidSymbol);
+        status_ = panelFailureStatus(false, lastError_);
         repaintContent();
         return;
     }
@@ -291,16 +291,13 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
     // A reply still in flight from an earlier symbol must not land under the new one.
     if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
         return;
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
+    QString reason;
+    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
+    if (!answer) {
+        onFetchFailed(reason);
         return;
     }
-    const QJsonObject root = parsed.object();
-    if (root.contains(QLatin1String("error"))) {
-        onFetchFailed(root.value(QLatin1String("error")).toString());
-        return;
-    }
+    const QJsonObject& root = *answer;
     reportQuarter_ = root.value(QLatin1String("quarter")).toString();
     priorQuarter_ = root.value(QLatin1String("quarter_prior")).toString();
 
@@ -372,7 +369,7 @@ void InstitutionalOwnershipWindow::onFetchFailed(const QString& reason)
     if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
         return;
     lastError_ = reason;
-    status_ = (hasData_ ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
+    status_ = panelFailureStatus(hasData_, reason);
     repaintContent();
 }
 
