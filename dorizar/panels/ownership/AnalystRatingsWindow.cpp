@@ -117,22 +117,12 @@ void AnalystRatingsWindow::setSymbol(const QString& symbol)
 
 void AnalystRatingsWindow::refresh()
 {
-    switch (equityRequestFor(symbol_)) {
-    case EquityRequest::Nothing:
+    if (symbol_.isEmpty())
         return;
-    case EquityRequest::EquityOnly:
-        hasData_ = false;
-        status_ = QString::fromLatin1(kEquityOnly);
-        markContentDirty();
-        return;
-    case EquityRequest::InvalidSymbol:
-        hasData_ = false;
-        onFetchFailed(QString::fromLatin1(kInvalidSymbol));
-        return;
-    case EquityRequest::Fetch:
+    if (mayFetchEquity(symbol_, &hasData_, &status_))
         fetcher_->fetch(panelQueryPath(kRatingsPath, "symbol", symbol_), kRatingsTimeoutMs);
-        return;
-    }
+    else
+        markContentDirty();
 }
 
 void AnalystRatingsWindow::onFetched(const QByteArray& body)

@@ -25,6 +25,19 @@ EquityRequest equityRequestFor(const QString& symbol)
     return EquityRequest::Fetch;
 }
 
+bool mayFetchEquity(const QString& symbol, bool* hasData, QString* status)
+{
+    const EquityRequest request = equityRequestFor(symbol);
+    if (request == EquityRequest::Fetch)
+        return true;
+    if (request == EquityRequest::Nothing)
+        return false;
+    *hasData = false;
+    *status = request == EquityRequest::EquityOnly ? QString::fromLatin1(kEquityOnly)
+                                                   : panelFailureStatus(false, QString::fromLatin1(kInvalidSymbol));
+    return false;
+}
+
 std::optional<QJsonObject> panelAnswer(const QByteArray& body, QString* reason)
 {
     const QJsonDocument parsed = QJsonDocument::fromJson(body);

@@ -21,6 +21,10 @@ enum class EquityRequest { Nothing, EquityOnly, InvalidSymbol, Fetch };
 // Nothing for no symbol, EquityOnly for a futures symbol, InvalidSymbol for control bytes.
 EquityRequest equityRequestFor(const QString& symbol);
 
+// True when `symbol` is to be fetched. Otherwise, for a futures symbol or one with control
+// bytes, data is dropped and `status` says why; nothing changes without a symbol.
+bool mayFetchEquity(const QString& symbol, bool* hasData, QString* status);
+
 // The answer's root object; empty with `reason` "bad json" for a body that is not an
 // object, or the "error" text when the object carries that key.
 std::optional<QJsonObject> panelAnswer(const QByteArray& body, QString* reason);

@@ -123,22 +123,12 @@ void InsiderActivityWindow::setSymbol(const QString& symbol)
 
 void InsiderActivityWindow::refresh()
 {
-    switch (equityRequestFor(symbol_)) {
-    case EquityRequest::Nothing:
+    if (symbol_.isEmpty())
         return;
-    case EquityRequest::EquityOnly:
-        hasData_ = false;
-        status_ = QString::fromLatin1(kEquityOnly);
-        markContentDirty();
-        return;
-    case EquityRequest::InvalidSymbol:
-        hasData_ = false;
-        onFetchFailed(QString::fromLatin1(kInvalidSymbol));
-        return;
-    case EquityRequest::Fetch:
+    if (mayFetchEquity(symbol_, &hasData_, &status_))
         fetcher_->fetch(panelQueryPath(kInsiderPath, "symbol", symbol_), kInsiderTimeoutMs);
-        return;
-    }
+    else
+        markContentDirty();
 }
 
 void InsiderActivityWindow::onFetched(const QByteArray& body)

@@ -87,6 +87,8 @@ TEST_F(InsiderActivityWindowTest, ASymbolIsAskedForOnceAndFuturesNever)
     panel->setSymbol(QStringLiteral("ES"));
     EXPECT_EQ(panel->status(), QStringLiteral("EQUITY ONLY"));
     EXPECT_TRUE(paintOf(*panel, QSize(760, 320)).has(QStringLiteral("Equity symbol required — ES is a future")));
+    panel->setSymbol(QString::fromUtf8("AA\x01PL"));
+    EXPECT_EQ(panel->status(), QStringLiteral("OFFLINE — invalid symbol")) << "control bytes never go out";
     panel->setSymbol(QStringLiteral("BRK&X=1"));
     ASSERT_TRUE(waitForRequests(kInsiderRoute, 2));
     EXPECT_EQ(backend->recorder().requests(kInsiderRoute).at(1).queryItem(QStringLiteral("symbol")),
