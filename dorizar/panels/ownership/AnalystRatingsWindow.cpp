@@ -83,11 +83,7 @@ QString AnalystRatingsWindow::ratingLabel(const QString& code)
     static const std::pair<const char*, const char*> kRatings[] = {
         {"STRONGBUY", "Str Buy"}, {"BUY", "Buy"}, {"HOLD", "Hold"}, {"SELL", "Sell"}, {"STRONGSELL", "Str Sell"},
     };
-    for (const auto& [key, label] : kRatings) {
-        if (code == QLatin1String(key))
-            return QString::fromLatin1(label);
-    }
-    return code;
+    return codeLabel(kRatings, code, code);
 }
 
 QString AnalystRatingsWindow::actionLabel(const QString& code)
@@ -96,11 +92,7 @@ QString AnalystRatingsWindow::actionLabel(const QString& code)
         {"UPGRADE", "Upgrade"},       {"DOWNGRADE", "Downgrade"}, {"INITIATED", "Initiated"},
         {"REITERATED", "Reiterated"}, {"SUSPENDED", "Suspended"},
     };
-    for (const auto& [key, label] : kActions) {
-        if (code == QLatin1String(key))
-            return QString::fromLatin1(label);
-    }
-    return code;
+    return codeLabel(kActions, code, code);
 }
 
 void AnalystRatingsWindow::setSymbol(const QString& symbol)

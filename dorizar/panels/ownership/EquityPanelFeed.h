@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
+#include <utility>
 
 namespace veltrane {
 
@@ -35,5 +37,16 @@ QString panelFailureStatus(bool hasData, const QString& reason);
 // The centred notice without data: select a symbol, equity required, the OFFLINE status
 // itself, else `noData` (translated) filled with the symbol.
 QString equityEmptyNotice(const QString& symbol, const QString& status, const char* noData);
+
+// The label of a feed code by exact, case-sensitive match; `otherwise` for any other code.
+template <std::size_t N>
+QString codeLabel(const std::pair<const char*, const char*> (&table)[N], const QString& code, const QString& otherwise)
+{
+    for (const auto& [key, label] : table) {
+        if (code == QLatin1String(key))
+            return QString::fromLatin1(label);
+    }
+    return otherwise;
+}
 
 } // namespace veltrane

@@ -77,11 +77,7 @@ QString InsiderActivityWindow::insiderTypeLabel(const QString& txType)
         {"OPENMARKETBUY", "Buy"}, {"OPENMARKETSELL", "Sell"}, {"GRANT", "Grant"},
         {"OPTIONEXERCISE", "Exercise"}, {"GIFT", "Gift"},
     };
-    for (const auto& [code, label] : kTypes) {
-        if (txType == QLatin1String(code))
-            return QString::fromLatin1(label);
-    }
-    return QStringLiteral("Other");
+    return codeLabel(kTypes, txType, QStringLiteral("Other"));
 }
 
 QString InsiderActivityWindow::insiderRoleLabel(const QString& relationship)
@@ -89,11 +85,7 @@ QString InsiderActivityWindow::insiderRoleLabel(const QString& relationship)
     static const std::pair<const char*, const char*> kRoles[] = {
         {"TENPCT", "10% Owner"}, {"OFFICER", "Officer"}, {"DIRECTOR", "Director"},
     };
-    for (const auto& [code, label] : kRoles) {
-        if (relationship == QLatin1String(code))
-            return QString::fromLatin1(label);
-    }
-    return relationship;
+    return codeLabel(kRoles, relationship, relationship);
 }
 
 QString InsiderActivityWindow::formatStakePct(double percent)

@@ -193,11 +193,7 @@ QString InstitutionalOwnershipWindow::managerKindLabel(const QString& code)
         {"PASSIVE", "Passive"}, {"ACTIVEMUTUAL", "Active MF"}, {"HEDGEFUND", "Hedge"},
         {"VALUE", "Value"},     {"SOVEREIGNPENSION", "Sov/Pension"},
     };
-    for (const auto& [kindCode, label] : kKinds) {
-        if (code == QLatin1String(kindCode))
-            return QString::fromLatin1(label);
-    }
-    return QStringLiteral("Other");
+    return codeLabel(kKinds, code, QStringLiteral("Other"));
 }
 
 QDate InstitutionalOwnershipWindow::quarterEndDate(const QString& quarter)
