@@ -20,12 +20,11 @@ namespace veltrane {
 namespace {
 
 constexpr char kRatingsPath[] = "/api/panels/analyst-ratings";
-constexpr int kRatingsTimeoutMs = 9000;
 constexpr char kRatingsTitle[] = "ANALYST RATINGS";
 constexpr char kRatingsCommandId[] = "view.panel.analystRatings";
-constexpr char kRatingsNoSymbol[] = "No symbol";
 constexpr char kRatingsLoading[] = "LOADING %1…";
 constexpr char kRatingsNoData[] = "NO RATINGS";
+constexpr char kRatingsNotice[] = "No analyst coverage for %1";
 constexpr int kChangeRowHeight = 18;
 const std::vector<int> kChangeColumnWidths{92, 200, 100, 130, 0};
 
@@ -69,13 +68,9 @@ void paintSplitBar(QPainter& painter, int y, int height, int width, int buy, int
 } // namespace
 
 AnalystRatingsWindow::AnalystRatingsWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromLatin1(kRatingsNoSymbol))
+    : EquitySymbolPanel(engine, {kRatingsPath, kRatingsLoading, kRatingsNoData, kRatingsNotice}, parent)
 {
     setMinimumSize(720, 380);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &AnalystRatingsWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &AnalystRatingsWindow::onFetchFailed);
 }
 
 QString AnalystRatingsWindow::ratingLabel(const QString& code)
@@ -95,37 +90,8 @@ QString AnalystRatingsWindow::actionLabel(const QString& code)
     return codeLabel(kActions, code, code);
 }
 
-void AnalystRatingsWindow::setSymbol(const QString& symbol)
+bool AnalystRatingsWindow::readAnswer(const QJsonObject& root)
 {
-    const QString canonical = nextEquitySymbol(symbol_, symbol);
-    if (canonical.isEmpty())
-        return;
-    symbol_ = canonical;
-    hasData_ = false;
-    status_ = translate(QString::fromUtf8(kRatingsLoading)).arg(symbol_);
-    markContentDirty();
-    refresh();
-}
-
-void AnalystRatingsWindow::refresh()
-{
-    if (symbol_.isEmpty())
-        return;
-    if (mayFetchEquity(symbol_, &hasData_, &status_))
-        fetcher_->fetch(panelQueryPath(kRatingsPath, "symbol", symbol_), kRatingsTimeoutMs);
-    else
-        markContentDirty();
-}
-
-void AnalystRatingsWindow::onFetched(const QByteArray& body)
-{
-    QString reason;
-    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
-    if (!answer) {
-        onFetchFailed(reason);
-        return;
-    }
-    const QJsonObject& root = *answer;
     const QJsonObject consensus = root.value(QLatin1String("consensus")).toObject();
     consensus_ = readCounts(consensus);
     hasTargetMean_ = panelJsonHasNumber(consensus, "target_mean");
@@ -165,20 +131,7 @@ void AnalystRatingsWindow::onFetched(const QByteArray& body)
             trend_.append(std::move(period));
     }
 
-    hasData_ = consensus_.total() > 0 || hasTargetMean_ || !changes_.isEmpty();
-    status_ = QString::fromLatin1(hasData_ ? dense::kStatusLive : kRatingsNoData);
-    markContentDirty();
-}
-
-void AnalystRatingsWindow::onFetchFailed(const QString& reason)
-{
-    status_ = panelFailureStatus(hasData_, reason);
-    markContentDirty();
-}
-
-QString AnalystRatingsWindow::emptyNotice() const
-{
-    return equityEmptyNotice(symbol_, status_, "No analyst coverage for %1");
+    return consensus_.total() > 0 || hasTargetMean_ || !changes_.isEmpty();
 }
 
 const AnalystRatingsWindow::TrendPeriod* AnalystRatingsWindow::threeMonthsAgo(int barWidth) const
@@ -205,7 +158,7 @@ void AnalystRatingsWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, palette.panelBackground);
 
     std::vector<dense::StatCell> stats;
-    if (hasData_) {
+    if (hasData()) {
         const TrendPeriod& c = consensus_;
         const bool upsideKnown = hasTargetMean_ && hasLastPrice_ && lastPrice_ > 0;
         const double upside = upsideKnown ? (targetMean_ / lastPrice_ - 1.0) * 100.0 : 0.0;
@@ -222,11 +175,11 @@ void AnalystRatingsWindow::paintContent(QPainter& painter, const QRect& rect)
             {QStringLiteral("LOW"), targetLow_ > 0 ? price(targetLow_) : QString(), QColor()},
         };
     }
-    const QColor statusColour = status_ == QLatin1String(dense::kStatusLive) ? palette.statusOk : palette.textMuted;
+    const QColor statusColour = status() == QLatin1String(dense::kStatusLive) ? palette.statusOk : palette.textMuted;
     const int headerBottom = dense::drawPanelHeaderWithStats(painter, rect.width(), QString::fromLatin1(kRatingsTitle),
-                                                             symbol_, stats, status_, statusColour,
+                                                             symbol(), stats, status(), statusColour,
                                                              QString::fromLatin1(kRatingsCommandId));
-    if (hasData_) {
+    if (hasData()) {
         paintRatings(painter, headerBottom, rect);
         return;
     }

@@ -3,17 +3,14 @@
 // latest first. Follows the symbol its link group gives it; no timer, no input.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/ownership/EquityPanelFeed.h"
 
 #include <QList>
 #include <QString>
 
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
-
-class AnalystRatingsWindow : public PerfPanel {
+class AnalystRatingsWindow : public EquitySymbolPanel {
     Q_OBJECT
 public:
     struct RatingChange {
@@ -43,9 +40,6 @@ public:
     static QString ratingLabel(const QString& code);
     static QString actionLabel(const QString& code);
 
-    EngineHandle* engine() const { return engine_; }
-    const QString& symbol() const { return symbol_; }
-    const QString& status() const { return status_; }
     // The consensus counts: strong buy, buy, hold, sell, strong sell.
     const TrendPeriod& consensus() const { return consensus_; }
     double targetMean() const { return targetMean_; }
@@ -56,25 +50,16 @@ public:
     bool hasLastPrice() const { return hasLastPrice_; }
     const QList<RatingChange>& changes() const { return changes_; }
     const QList<TrendPeriod>& trend() const { return trend_; }
-    bool hasData() const { return hasData_; }
-    // The centred notice shown while no data is held.
-    QString emptyNotice() const;
 
     void paintContent(QPainter& painter, const QRect& rect) override;
 
-public slots:
-    void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
+protected:
+    bool readAnswer(const QJsonObject& root) override;
 
 private:
     const TrendPeriod* threeMonthsAgo(int barWidth) const;
     void paintRatings(QPainter& painter, int headerBottom, const QRect& rect) const;
 
-    EngineHandle* engine_;
-    QString symbol_;
-    QString status_;
     TrendPeriod consensus_;
     double targetMean_ = 0.0;
     bool hasTargetMean_ = false;
@@ -84,8 +69,6 @@ private:
     bool hasLastPrice_ = false;
     QList<RatingChange> changes_;
     QList<TrendPeriod> trend_;
-    bool hasData_ = false;
-    PanelDataFetcher* fetcher_ = nullptr;
 };
 
 } // namespace veltrane

@@ -3,6 +3,8 @@
 // for, the answer's object or why it failed, and the failure status word.
 #pragma once
 
+#include "panels/framework/PerfPanel.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -37,6 +39,51 @@ QString panelFailureStatus(bool hasData, const QString& reason);
 // The centred notice without data: select a symbol, equity required, the OFFLINE status
 // itself, else `noData` (translated) filled with the symbol.
 QString equityEmptyNotice(const QString& symbol, const QString& status, const char* noData);
+
+class EngineHandle;
+class PanelDataFetcher;
+
+// A panel of one equity symbol from its link group: "No symbol" at start, the loading
+// word on a new symbol, "EQUITY ONLY" for a future, the live or no-data word on a good
+// answer and the failure word after a failed one. Subclasses read the answer and paint.
+class EquitySymbolPanel : public PerfPanel {
+    Q_OBJECT
+public:
+    struct Words {
+        const char* path;     // the request, asked with ?symbol=
+        const char* loading;  // with %1, translated
+        const char* noData;   // the status of a good answer without data
+        const char* notice;   // the centred text without data, with %1, translated
+    };
+
+    EngineHandle* engine() const { return engine_; }
+    const QString& symbol() const { return symbol_; }
+    const QString& status() const { return status_; }
+    bool hasData() const { return hasData_; }
+    // The centred notice shown while no data is held.
+    QString emptyNotice() const;
+
+public slots:
+    void setSymbol(const QString& symbol);
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    EquitySymbolPanel(EngineHandle* engine, const Words& words, QWidget* parent);
+    // Takes a good answer; true when it holds something to show.
+    virtual bool readAnswer(const QJsonObject& root) = 0;
+    // After a good answer's status is set, before the repaint.
+    virtual void answerTaken() {}
+
+private:
+    EngineHandle* engine_;
+    Words words_;
+    QString symbol_;
+    QString status_;
+    bool hasData_ = false;
+    PanelDataFetcher* fetcher_ = nullptr;
+};
 
 // The label of a feed code by exact, case-sensitive match; `otherwise` for any other code.
 template <std::size_t N>

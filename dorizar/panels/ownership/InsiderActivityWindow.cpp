@@ -23,12 +23,11 @@ namespace veltrane {
 namespace {
 
 constexpr char kInsiderPath[] = "/api/panels/insider-activity";
-constexpr int kInsiderTimeoutMs = 9000;
 constexpr char kInsiderTitle[] = "INSIDER ACTIVITY";
 constexpr char kInsiderCommandId[] = "view.panel.insiderActivity";
-constexpr char kInsiderNoSymbol[] = "No symbol";
 constexpr char kInsiderLoading[] = "Loading %1…";
 constexpr char kInsiderNoData[] = "NO FORM-4 DATA";
+constexpr char kInsiderNotice[] = "No recent Form-4 activity for %1";
 constexpr int kInsiderRowHeight = 23;
 
 struct InsiderColumn {
@@ -62,13 +61,9 @@ QFont pointFont(const QPainter& painter, double points)
 } // namespace
 
 InsiderActivityWindow::InsiderActivityWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromLatin1(kInsiderNoSymbol))
+    : EquitySymbolPanel(engine, {kInsiderPath, kInsiderLoading, kInsiderNoData, kInsiderNotice}, parent)
 {
     setMinimumSize(740, 320);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &InsiderActivityWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &InsiderActivityWindow::onFetchFailed);
 }
 
 QString InsiderActivityWindow::insiderTypeLabel(const QString& txType)
@@ -101,37 +96,8 @@ bool InsiderActivityWindow::isSale(const QString& txType)
            txType.startsWith(QLatin1Char('S'), Qt::CaseInsensitive);
 }
 
-void InsiderActivityWindow::setSymbol(const QString& symbol)
+bool InsiderActivityWindow::readAnswer(const QJsonObject& root)
 {
-    const QString canonical = nextEquitySymbol(symbol_, symbol);
-    if (canonical.isEmpty())
-        return;
-    symbol_ = canonical;
-    hasData_ = false;
-    status_ = translate(QString::fromUtf8(kInsiderLoading)).arg(symbol_);
-    markContentDirty();
-    refresh();
-}
-
-void InsiderActivityWindow::refresh()
-{
-    if (symbol_.isEmpty())
-        return;
-    if (mayFetchEquity(symbol_, &hasData_, &status_))
-        fetcher_->fetch(panelQueryPath(kInsiderPath, "symbol", symbol_), kInsiderTimeoutMs);
-    else
-        markContentDirty();
-}
-
-void InsiderActivityWindow::onFetched(const QByteArray& body)
-{
-    QString reason;
-    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
-    if (!answer) {
-        onFetchFailed(reason);
-        return;
-    }
-    const QJsonObject& root = *answer;
     std::vector<Transaction> rows;
     const QJsonArray events = root.value(QLatin1String("events")).toArray();
     rows.reserve(std::size_t(events.size()));
@@ -163,28 +129,18 @@ void InsiderActivityWindow::onFetched(const QByteArray& body)
     summary_.buyValue30d = panelJsonNumber(summary, "buy_value_30d");
     summary_.sellValue30d = panelJsonNumber(summary, "sell_value_30d");
 
-    hasData_ = !transactions_.empty();
-    status_ = QString::fromLatin1(hasData_ ? dense::kStatusLive : kInsiderNoData);
+    return !transactions_.empty();
+}
 
+void InsiderActivityWindow::answerTaken()
+{
     InsiderMarks marks;
     for (const Transaction& row : transactions_) {
         const QDate day = QDate::fromString(row.txDate, Qt::ISODate);
         if (day.isValid())
             marks.append({QDateTime(day, QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch(), isSale(row.txType) ? 1 : 0});
     }
-    emit insiderMarksReady(symbol_, marks);
-    markContentDirty();
-}
-
-void InsiderActivityWindow::onFetchFailed(const QString& reason)
-{
-    status_ = panelFailureStatus(hasData_, reason);
-    markContentDirty();
-}
-
-QString InsiderActivityWindow::emptyNotice() const
-{
-    return equityEmptyNotice(symbol_, status_, "No recent Form-4 activity for %1");
+    emit insiderMarksReady(symbol(), marks);
 }
 
 void InsiderActivityWindow::paintContent(QPainter& painter, const QRect& rect)
@@ -194,7 +150,7 @@ void InsiderActivityWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.fillRect(rect, palette.panelBackground);
 
     std::vector<dense::StatCell> stats;
-    if (hasData_) {
+    if (hasData()) {
         const Summary& s = summary_;
         const auto money = [](double value) { return value > 0 ? dense::formatMoney(value) : QString(); };
         stats.push_back({QStringLiteral("BUYERS"), QString::number(s.uniqueBuyers30d), palette.positive});
@@ -207,11 +163,11 @@ void InsiderActivityWindow::paintContent(QPainter& painter, const QRect& rect)
                              net >= 0 ? palette.positive : palette.negative});
         }
     }
-    const QColor statusColour = status_ == QLatin1String(dense::kStatusLive) ? palette.statusOk : palette.textMuted;
+    const QColor statusColour = status() == QLatin1String(dense::kStatusLive) ? palette.statusOk : palette.textMuted;
     const int headerBottom = dense::drawPanelHeaderWithStats(painter, rect.width(), QString::fromLatin1(kInsiderTitle),
-                                                             symbol_, stats, status_, statusColour,
+                                                             symbol(), stats, status(), statusColour,
                                                              QString::fromLatin1(kInsiderCommandId));
-    if (hasData_) {
+    if (hasData()) {
         paintTable(painter, headerBottom, rect);
         return;
     }

@@ -3,7 +3,7 @@
 // as dated marks. Follows the symbol its link group gives it; no timer.
 #pragma once
 
-#include "panels/framework/PerfPanel.h"
+#include "panels/ownership/EquityPanelFeed.h"
 
 #include <QList>
 #include <QString>
@@ -13,10 +13,7 @@
 
 namespace veltrane {
 
-class EngineHandle;
-class PanelDataFetcher;
-
-class InsiderActivityWindow : public PerfPanel {
+class InsiderActivityWindow : public EquitySymbolPanel {
     Q_OBJECT
 public:
     // Time in ms since the epoch (the day at 00:00 UTC) and 1 for a sale, 0 otherwise.
@@ -51,36 +48,23 @@ public:
     // Whether a transaction is charted as a sale.
     static bool isSale(const QString& txType);
 
-    EngineHandle* engine() const { return engine_; }
-    const QString& symbol() const { return symbol_; }
-    const QString& status() const { return status_; }
     const std::vector<Transaction>& transactions() const { return transactions_; }
     const Summary& summary() const { return summary_; }
-    bool hasData() const { return hasData_; }
-    // The centred line shown in place of the table while no data is held.
-    QString emptyNotice() const;
 
     void paintContent(QPainter& painter, const QRect& rect) override;
-
-public slots:
-    void setSymbol(const QString& symbol);
-    void refresh();
-    void onFetched(const QByteArray& body);
-    void onFetchFailed(const QString& reason);
 
 signals:
     void insiderMarksReady(const QString& symbol, const veltrane::InsiderActivityWindow::InsiderMarks& marks);
 
+protected:
+    bool readAnswer(const QJsonObject& root) override;
+    void answerTaken() override;
+
 private:
     void paintTable(QPainter& painter, int top, const QRect& rect) const;
 
-    EngineHandle* engine_;
-    QString symbol_;
-    QString status_;
     std::vector<Transaction> transactions_;
     Summary summary_;
-    bool hasData_ = false;
-    PanelDataFetcher* fetcher_ = nullptr;
 };
 
 } // namespace veltrane
