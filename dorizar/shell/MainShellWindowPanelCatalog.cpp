@@ -67,7 +67,7 @@ struct CatalogFilingsSheet {
 struct CatalogSheetFeedRow {
     const char* label;
     const char* path;
-    qint32 group;
+    qint32 tab;
 };
 
 // The twelve economies of the sovereign, fiscal and current-account families: the id
@@ -235,7 +235,7 @@ constexpr CatalogSeriesRow kCatalogFilingsTapes[] = {
 constexpr CatalogFilingsSheet kCatalogFilingsRadar{
     "filingsSheet", "Filings Sheet", "&Filings Sheet (all EDGAR tapes)", "Distress", "FILINGS RADAR",
     "EDGAR full-text 8-K / 10-K signals, newest first · NEW = fresh filing, AMD = amendment"};
-constexpr const char* kCatalogFilingsRadarGroups[] = {"CATALYSTS", "DISTRESS"};
+constexpr const char* kCatalogFilingsRadarTabs[] = {"CATALYSTS", "DISTRESS"};
 constexpr CatalogSheetFeedRow kCatalogFilingsRadarFeeds[] = {
     {"BUYBACKS", "/api/panels/buyback-filings", 0},         {"SPIN-OFFS", "/api/panels/spinoff-filings", 0},
     {"BOND ISSUANCE", "/api/panels/bond-issuance", 0},      {"CHAPTER 11", "/api/panels/bankruptcy-filings", 1},
@@ -246,7 +246,7 @@ constexpr CatalogSheetFeedRow kCatalogFilingsRadarFeeds[] = {
 constexpr CatalogFilingsSheet kCatalogDealsSheet{
     "dealsSheet", "Deals & Flags", "&Deals && Flags (M&&A, 13G, late filers)", "Catalysts", "DEALS & FLAGS",
     "Takeover, stake and late-filing signals from EDGAR, drug shortages from the FDA · NEW = fresh filing"};
-constexpr const char* kCatalogDealsSheetGroups[] = {"DEALS", "FLAGS", "CATALYSTS"};
+constexpr const char* kCatalogDealsSheetTabs[] = {"DEALS", "FLAGS", "CATALYSTS"};
 constexpr CatalogSheetFeedRow kCatalogDealsSheetFeeds[] = {
     {"GOING-PRIVATE", "/api/panels/going-private", 0}, {"TENDER OFFERS", "/api/panels/tender-offers", 0},
     {"13G STAKES", "/api/panels/passive-stakes", 0},   {"LATE FILERS", "/api/panels/late-filers", 1},
@@ -517,18 +517,18 @@ void MainShellWindow::buildPanelCatalog()
     };
     const auto registerFilingsSheet = [this](const CatalogFilingsSheet& sheet,
                                              std::span<const CatalogSheetFeedRow> feedRows,
-                                             std::span<const char* const> groupNames) {
+                                             std::span<const char* const> tabNames) {
         registerPanel(utf8Text(sheet.id), utf8Text(sheet.title), utf8Text(sheet.menuText), utf8Text(sheet.group),
-                      [sheet, feedRows, groupNames](EngineHandle* engine, ads::CDockWidget* dock) -> QWidget* {
-                          QList<EdgarSheetFeed> feeds;
+                      [sheet, feedRows, tabNames](EngineHandle* engine, ads::CDockWidget* dock) -> QWidget* {
+                          QList<EdgarSheetWindow::Feed> feeds;
                           feeds.reserve(qsizetype(feedRows.size()));
                           for (const CatalogSheetFeedRow& feed : feedRows)
-                              feeds.append({utf8Text(feed.label), utf8Text(feed.path), feed.group});
-                          QStringList groups;
-                          for (const char* group : groupNames)
-                              groups.append(utf8Text(group));
+                              feeds.append({utf8Text(feed.label), utf8Text(feed.path), feed.tab});
+                          QStringList tabs;
+                          for (const char* tab : tabNames)
+                              tabs.append(utf8Text(tab));
                           return new EdgarSheetWindow(engine, utf8Text(sheet.bigTitle), std::move(feeds),
-                                                      std::move(groups), utf8Text(sheet.legend), dock);
+                                                      std::move(tabs), utf8Text(sheet.legend), dock);
                       });
     };
 
@@ -581,8 +581,8 @@ void MainShellWindow::buildPanelCatalog()
 
     registerSeriesRows(kCatalogFirstSeries);
     registerRows(kCatalogFilingsTapes, &MainShellWindow::registerEdgar);
-    registerFilingsSheet(kCatalogFilingsRadar, kCatalogFilingsRadarFeeds, kCatalogFilingsRadarGroups);
-    registerFilingsSheet(kCatalogDealsSheet, kCatalogDealsSheetFeeds, kCatalogDealsSheetGroups);
+    registerFilingsSheet(kCatalogFilingsRadar, kCatalogFilingsRadarFeeds, kCatalogFilingsRadarTabs);
+    registerFilingsSheet(kCatalogDealsSheet, kCatalogDealsSheetFeeds, kCatalogDealsSheetTabs);
 
     for (const CatalogEconomy& economy : kCatalogEconomies) {
         const QString name = utf8Text(economy.name);

@@ -1,17 +1,19 @@
-// The Activists panel as the shell docks it; what it shows comes with the ownership and analyst panels.
+// Recent activist 13D stakes: a big count of new stakes and the filings in the shared
+// filings tape layout.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/ownership/FilingsTapePanel.h"
 
 namespace veltrane {
 
-class ActivistStakesWindow : public PendingEnginePanel {
+class ActivistStakesWindow : public FilingsTapePanel {
     Q_OBJECT
 public:
-    explicit ActivistStakesWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Activists"), engine, parent)
-    {
-    }
+    explicit ActivistStakesWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
+
+    int totalCount() const { return tape().totalCount; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
 };
 
 } // namespace veltrane

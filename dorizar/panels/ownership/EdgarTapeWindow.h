@@ -1,23 +1,31 @@
+// One filings tape of the panel catalog: the document at its path shown in the filings
+// tape layout, with the hero label, sub line and legend the document brings.
 #pragma once
 
-// The recent-filings tape as the catalog builds it, at its minimum size. The fetch and
-// the rows come later.
-
-#include "ui/PendingPanel.h"
+#include "panels/ownership/FilingsTapePanel.h"
 
 namespace veltrane {
 
-class EdgarTapeWindow : public PendingEndpointPanel {
+class EdgarTapeWindow : public FilingsTapePanel {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 360;
     static constexpr int kMinimumHeight = 290;
 
-    EdgarTapeWindow(EngineHandle* engine, const QString& endpoint, const QString& bigTitle, QWidget* parent = nullptr)
-        : PendingEndpointPanel(engine, endpoint, bigTitle, parent)
-    {
-        setMinimumSize(kMinimumWidth, kMinimumHeight);
-    }
+    EdgarTapeWindow(EngineHandle* engine, const QString& path, const QString& title, QWidget* parent = nullptr);
+
+    const QString& title() const { return title_; }
+    // The names the catalog's series panels share.
+    const QString& endpoint() const { return path(); }
+    const QString& bigTitle() const { return title_; }
+    const QString& heroLabel() const { return tape().heroLabel; }
+    const QString& sub() const { return tape().sub; }
+    const QString& footer() const { return tape().footer; }
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+private:
+    QString title_;
 };
 
 } // namespace veltrane

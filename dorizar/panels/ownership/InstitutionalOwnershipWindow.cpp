@@ -2,6 +2,8 @@
 
 #include "charts/SessionTemplates.h"
 #include "marketdata/PanelDataFetcher.h"
+#include "panels/framework/PanelJson.h"
+#include "panels/ownership/EquityPanelFeed.h"
 #include "ui/PanelFont.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -30,16 +32,14 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kOwnershipPathPrefix[] = "/api/panels/institutional-holdings?symbol=";
+constexpr char kOwnershipPath[] = "/api/panels/institutional-holdings";
 constexpr int kOwnershipTimeoutMs = 45000;
 constexpr char kOwnershipTitle[] = "INSTITUTIONAL OWNERSHIP";
 constexpr char kOwnershipCommandId[] = "view.panel.institutionalOwnership";
 constexpr char kOwnershipLoading[] = "Loading %1…";
-constexpr char kOwnershipEquityOnly[] = "EQUITY ONLY";
 constexpr char kOwnershipLive[] = "LIVE";
 constexpr char kOwnershipNoData[] = "NO 13F DATA";
 constexpr char kOwnershipSelectSymbol[] = "SELECT SYMBOL";
-constexpr char kOwnershipInvalidSymbol[] = "invalid symbol";
 constexpr char kOwnershipViewEnv[] = "VELTRANE_OWNERSHIP_VIEW";
 constexpr int kOwnershipRowHeight = 20;
 constexpr int kOwnershipColumns = 9;
@@ -59,30 +59,6 @@ constexpr OwnershipViewText kOwnershipViews[] = {
 
 constexpr const char* kOwnershipColumnHeaders[kOwnershipColumns] = {
     "Manager", "Kind", "Value", "% Book", "% Float", "Shares", "Change", "% Chg", "Filed"};
-
-bool hasControlBytes(const QString& text)
-{
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20; });
-}
-
-// Lenient numbers: anything but a finite JSON number reads `fallback`.
-double ownershipNumber(const QJsonObject& object, const char* key, double fallback)
-{
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble() || !std::isfinite(value.toDouble()))
-        return fallback;
-    return value.toDouble();
-}
-
-// Counts: a non-integral number reads 0; beyond int's range saturates.
-int ownershipCount(const QJsonObject& object, const char* key)
-{
-    const double value = ownershipNumber(object, key, 0.0);
-    if (value != std::floor(value))
-        return 0;
-    return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
-                                       double(std::numeric_limits<int>::max())));
-}
 
 qint64 utcMidnightMs(const QDate& date)
 {
@@ -217,11 +193,7 @@ QString InstitutionalOwnershipWindow::managerKindLabel(const QString& code)
         {"PASSIVE", "Passive"}, {"ACTIVEMUTUAL", "Active MF"}, {"HEDGEFUND", "Hedge"},
         {"VALUE", "Value"},     {"SOVEREIGNPENSION", "Sov/Pension"},
     };
-    for (const auto& [kindCode, label] : kKinds) {
-        if (code == QLatin1String(kindCode))
-            return QString::fromLatin1(label);
-    }
-    return QStringLiteral("Other");
+    return codeLabel(kKinds, code, QStringLiteral("Other"));
 }
 
 QDate InstitutionalOwnershipWindow::quarterEndDate(const QString& quarter)
@@ -277,8 +249,8 @@ std::vector<const InstitutionalOwnershipWindow::Holder*> InstitutionalOwnershipW
 
 void InstitutionalOwnershipWindow::setSymbol(const QString& symbol)
 {
-    const QString canonical = symbol.trimmed().toUpper();
-    if (canonical.isEmpty() || canonical == symbol_)
+    const QString canonical = nextEquitySymbol(symbol_, symbol);
+    if (canonical.isEmpty())
         return;
     symbol_ = canonical;
     hasData_ = false;
@@ -289,25 +261,25 @@ void InstitutionalOwnershipWindow::setSymbol(const QString& symbol)
 
 void InstitutionalOwnershipWindow::refresh()
 {
-    if (symbol_.isEmpty())
+    const EquityRequest request = equityRequestFor(symbol_);
+    if (request == EquityRequest::Nothing)
         return;
     requestSymbol_.clear();
-    if (isFuturesSymbol(symbol_)) {
+    if (request == EquityRequest::EquityOnly) {
         hasData_ = false;
-        status_ = QString::fromLatin1(kOwnershipEquityOnly);
+        status_ = QString::fromLatin1(kEquityOnly);
         repaintContent();
         return;
     }
-    if (hasControlBytes(symbol_)) {
+    if (request == EquityRequest::InvalidSymbol) {
         hasData_ = false;
-        lastError_ = QString::fromLatin1(kOwnershipInvalidSymbol);
-        status_ = QStringLiteral("OFFLINE — %1").arg(lastError_);
+        lastError_ = QString::fromLatin1(kInvalidSymbol);
+        status_ = panelFailureStatus(false, lastError_);
         repaintContent();
         return;
     }
     requestSymbol_ = symbol_;
-    const QString path = QString::fromLatin1(kOwnershipPathPrefix) + QString::fromLatin1(QUrl::toPercentEncoding(symbol_));
-    fetcher_->fetch(path, kOwnershipTimeoutMs);
+    fetcher_->fetch(panelQueryPath(kOwnershipPath, "symbol", symbol_), kOwnershipTimeoutMs);
 }
 
 void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
@@ -315,16 +287,13 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
     // A reply still in flight from an earlier symbol must not land under the new one.
     if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
         return;
-    const QJsonDocument parsed = QJsonDocument::fromJson(body);
-    if (!parsed.isObject()) {
-        onFetchFailed(QStringLiteral("bad json"));
+    QString reason;
+    const std::optional<QJsonObject> answer = panelAnswer(body, &reason);
+    if (!answer) {
+        onFetchFailed(reason);
         return;
     }
-    const QJsonObject root = parsed.object();
-    if (root.contains(QLatin1String("error"))) {
-        onFetchFailed(root.value(QLatin1String("error")).toString());
-        return;
-    }
+    const QJsonObject& root = *answer;
     reportQuarter_ = root.value(QLatin1String("quarter")).toString();
     priorQuarter_ = root.value(QLatin1String("quarter_prior")).toString();
 
@@ -339,11 +308,11 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
             continue;
         holder.kindCode = object.value(QLatin1String("manager_kind")).toString();
         holder.quarter = object.value(QLatin1String("quarter")).toString();
-        holder.shares = ownershipNumber(object, "shares", 0.0);
-        holder.priorShares = ownershipNumber(object, "shares_prior", 0.0);
-        holder.marketValue = ownershipNumber(object, "market_value_usd", 0.0);
-        holder.bookPercent = ownershipNumber(object, "portfolio_pct", -1.0);
-        holder.floatPercent = ownershipNumber(object, "float_pct", -1.0);
+        holder.shares = panelJsonNumber(object, "shares", 0.0);
+        holder.priorShares = panelJsonNumber(object, "shares_prior", 0.0);
+        holder.marketValue = panelJsonNumber(object, "market_value_usd", 0.0);
+        holder.bookPercent = panelJsonNumber(object, "portfolio_pct", -1.0);
+        holder.floatPercent = panelJsonNumber(object, "float_pct", -1.0);
         holders.append(std::move(holder));
     }
     std::sort(holders.begin(), holders.end(),
@@ -374,13 +343,13 @@ void InstitutionalOwnershipWindow::onFetched(const QByteArray& body)
     mixedPeriods_ = !earliestQuarter_.isEmpty() && earliestQuarter_ != latestQuarter_;
 
     const QJsonObject summary = root.value(QLatin1String("summary")).toObject();
-    totalHolders_ = ownershipCount(summary, "total_holders");
-    newPositions_ = ownershipCount(summary, "new_positions");
-    addedPositions_ = ownershipCount(summary, "added_positions");
-    reducedPositions_ = ownershipCount(summary, "reduced_positions");
-    soldOutPositions_ = ownershipCount(summary, "sold_out_positions");
-    totalValue_ = ownershipNumber(summary, "total_value_usd", 0.0);
-    netShareChange_ = ownershipNumber(summary, "net_shares_change", 0.0);
+    totalHolders_ = panelJsonCount(summary, "total_holders");
+    newPositions_ = panelJsonCount(summary, "new_positions");
+    addedPositions_ = panelJsonCount(summary, "added_positions");
+    reducedPositions_ = panelJsonCount(summary, "reduced_positions");
+    soldOutPositions_ = panelJsonCount(summary, "sold_out_positions");
+    totalValue_ = panelJsonNumber(summary, "total_value_usd", 0.0);
+    netShareChange_ = panelJsonNumber(summary, "net_shares_change", 0.0);
     netChangePresent_ = summary.contains(QLatin1String("net_shares_change"));
 
     hasData_ = !holders_.isEmpty();
@@ -396,7 +365,7 @@ void InstitutionalOwnershipWindow::onFetchFailed(const QString& reason)
     if (requestSymbol_.isEmpty() || requestSymbol_ != symbol_)
         return;
     lastError_ = reason;
-    status_ = (hasData_ ? QStringLiteral("STALE — %1") : QStringLiteral("OFFLINE — %1")).arg(reason);
+    status_ = panelFailureStatus(hasData_, reason);
     repaintContent();
 }
 

@@ -451,6 +451,17 @@ TEST_F(DataPanelHandlersTest, InsiderMarksArePointBandsAndAnEmptyListClearsThem)
     EXPECT_EQ(chart->timeBands(), (QList<TimeBand>{{100, 200, 4}})) << "other sources stay";
 }
 
+TEST_F(DataPanelHandlersTest, FindingsReachTheChartBySymbolsMatchNotByBareText)
+{
+    ChartCanvasV3* chart = mainChartOn(QStringLiteral("BTC-USDT"));
+    ASSERT_NE(chart, nullptr);
+    shell->onInsiderMarksReady(QStringLiteral("BTCUSDT"), {{5000, 1}});
+    EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("insider")), (QList<TimeBand>{{5000, 0, 1}}))
+        << "one pair under another venue's spelling";
+    shell->onInsiderMarksReady(QStringLiteral("BTC-USD"), {});
+    EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("insider")).size(), 1) << "another quote is another market";
+}
+
 // The research docks as their slots build them, on a shell that holds an engine.
 class ResearchDocksTest : public DataPanelHandlersTest {
 protected:
@@ -498,6 +509,8 @@ EngineHandle* researchDockEngine(QWidget* window)
         return board->engine();
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
         return owners->engine();
+    if (auto* insiders = qobject_cast<InsiderActivityWindow*>(window))
+        return insiders->engine();
     if (auto* metrics = qobject_cast<MetricsPanelWindow*>(window))
         return metrics->context();
     return nullptr;
@@ -657,7 +670,11 @@ TEST_F(ResearchDocksTest, LinkedDocksTakeTheSymbolOfTheirOwnGroupOnly)
              auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window);
              return owners ? owners->symbol() : QString();
          }},
-        {"onAddInsiderActivityPanel", "insider", "insider-activity-panel", lastLinked},
+        {"onAddInsiderActivityPanel", "insider", "insider-activity-panel",
+         [](QWidget* window) {
+             auto* insiders = qobject_cast<InsiderActivityWindow*>(window);
+             return insiders ? insiders->symbol() : QString();
+         }},
         {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel", lastLinked},
         {"onAddDarkPoolPanel", "darkPool", "dark-pool-panel",
          [](QWidget* window) {

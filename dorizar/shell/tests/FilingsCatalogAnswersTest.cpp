@@ -44,7 +44,7 @@ protected:
             else if (auto* awards = qobject_cast<AwardTapeWindow*>(panel.get()))
                 paths.insert(awards->endpoint(), QStringLiteral("recipient"));
             else if (auto* sheet = qobject_cast<EdgarSheetWindow*>(panel.get())) {
-                for (const EdgarSheetFeed& feed : sheet->feeds())
+                for (const EdgarSheetWindow::Feed& feed : sheet->feeds())
                     paths.insert(feed.path, QStringLiteral("detail"));
             } else if (qobject_cast<TrialSetbacksWindow*>(panel.get()))
                 paths.insert(QString::fromLatin1(kTrialSetbacksPath), QStringLiteral("sponsor"));

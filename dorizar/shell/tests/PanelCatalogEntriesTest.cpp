@@ -61,6 +61,8 @@ std::optional<CatalogSeriesInputs> catalogSeriesInputs(QWidget* panel)
 {
     if (auto* indicator = qobject_cast<FredIndicatorWindow*>(panel))
         return CatalogSeriesInputs{indicator->engine(), indicator->endpoint(), indicator->bigTitle()};
+    if (auto* tape = qobject_cast<EdgarTapeWindow*>(panel))
+        return CatalogSeriesInputs{tape->engine(), tape->path(), tape->title()};
     if (auto* series = qobject_cast<PendingEndpointPanel*>(panel))
         return CatalogSeriesInputs{series->engine(), series->endpoint(), series->bigTitle()};
     return std::nullopt;
@@ -308,18 +310,18 @@ TEST_F(PanelCatalogEntriesTest, SheetsCarryTheirTextsFeedsAndRows)
 
     auto* radar = qobject_cast<EdgarSheetWindow*>(build("filingsSheet"));
     ASSERT_NE(radar, nullptr);
-    EXPECT_EQ(radar->bigTitle(), QStringLiteral("FILINGS RADAR"));
-    EXPECT_EQ(radar->groupNames(), (QStringList{QStringLiteral("CATALYSTS"), QStringLiteral("DISTRESS")}));
+    EXPECT_EQ(radar->title(), QStringLiteral("FILINGS RADAR"));
+    EXPECT_EQ(radar->tabs(), (QStringList{QStringLiteral("CATALYSTS"), QStringLiteral("DISTRESS")}));
     ASSERT_EQ(radar->feeds().size(), 7);
     EXPECT_EQ(radar->feeds()[3].label, QStringLiteral("CHAPTER 11"));
     EXPECT_EQ(radar->feeds()[3].path, QStringLiteral("/api/panels/bankruptcy-filings"));
-    EXPECT_EQ(radar->feeds()[3].group, 1);
+    EXPECT_EQ(radar->feeds()[3].tab, 1);
     auto* deals = qobject_cast<EdgarSheetWindow*>(build("dealsSheet"));
     ASSERT_NE(deals, nullptr);
-    EXPECT_EQ(deals->groupNames().size(), 3);
+    EXPECT_EQ(deals->tabs().size(), 3);
     ASSERT_EQ(deals->feeds().size(), 5);
-    EXPECT_EQ(deals->feeds().last().group, 2);
-    EXPECT_TRUE(deals->legend().startsWith(QStringLiteral("Takeover, stake and late-filing signals")));
+    EXPECT_EQ(deals->feeds().last().tab, 2);
+    EXPECT_TRUE(deals->caption().startsWith(QStringLiteral("Takeover, stake and late-filing signals")));
 
     struct SeriesCase {
         const char* id;

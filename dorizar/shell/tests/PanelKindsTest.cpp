@@ -15,6 +15,8 @@
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
+#include "panels/ownership/AnalystRatingsWindow.h"
+#include "panels/ownership/InsiderActivityWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "panels/options/AggregateGreeksWindow.h"
 #include "shell/PanelKinds.h"
@@ -447,6 +449,10 @@ QStringList symbolsHandedTo(QWidget* window)
         return company->symbol.isEmpty() ? QStringList{} : QStringList{company->symbol};
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
         return owners->symbol().isEmpty() ? QStringList{} : QStringList{owners->symbol()};
+    if (auto* insiders = qobject_cast<InsiderActivityWindow*>(window))
+        return insiders->symbol().isEmpty() ? QStringList{} : QStringList{insiders->symbol()};
+    if (auto* ratings = qobject_cast<AnalystRatingsWindow*>(window))
+        return ratings->symbol().isEmpty() ? QStringList{} : QStringList{ratings->symbol()};
     return {};
 }
 
@@ -474,8 +480,8 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
 
         const QStringList handed = symbolsHandedTo(window);
         // These keep only the symbol they show.
-        if (QLatin1String(stem) == QLatin1String("DarkPool") || qobject_cast<CompanyPanelFrame*>(window) ||
-            QLatin1String(stem) == QLatin1String("InstitutionalOwnership")) {
+        const QStringList showsOne{"DarkPool", "InstitutionalOwnership", "InsiderActivity", "AnalystRatings"};
+        if (showsOne.contains(QLatin1String(stem)) || qobject_cast<CompanyPanelFrame*>(window)) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
             continue;
         }

@@ -38,9 +38,6 @@
 #include "panels/news/PredictionMarketsWindow.h"
 #include "panels/news/RegulatoryWindow.h"
 #include "panels/news/WikiBuzzWindow.h"
-#include "panels/ownership/ActivistStakesWindow.h"
-#include "panels/ownership/AnalystRatingsWindow.h"
-#include "panels/ownership/FundBrowserWindow.h"
 #include "panels/planning/BetaDeltaWindow.h"
 #include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/ConcentrationRiskWindow.h"
@@ -197,13 +194,11 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
-        standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
-        standIn<AnalystRatingsWindow, E>("AnalystRatingsWindow", "Analyst Ratings"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
         standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
@@ -263,7 +258,7 @@ const QList<StandIn>& panelKindStandIns()
 }
 
 const QSet<QString> kLinkGroupKinds{
-    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
+    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "WikiBuzzWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -287,7 +282,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 82);
+    EXPECT_EQ(panelKindStandIns().size(), 79);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

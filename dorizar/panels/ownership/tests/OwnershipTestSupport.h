@@ -1,0 +1,28 @@
+// The stand-in fixture of the panel tests, signed in with a token the stand-in issued, so
+// its own generated answers come back as well as the queued ones.
+#pragma once
+
+#include "../../sectors/tests/SectorsTestSupport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace veltrane::testing_support {
+
+inline QByteArray jsonBody(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+class SignedInStandinFixture : public StandinPanelFixture {
+protected:
+    void SetUp() override
+    {
+        StandinPanelFixture::SetUp();
+        standin::TokenIssuer& tokens = backend->tokens();
+        const QString token = QString::fromLatin1(tokens.issueAccess(tokens.defaultSubject(), tokens.defaultRole()));
+        setSessionTokenSource([token] { return token; });
+    }
+};
+
+} // namespace veltrane::testing_support
