@@ -248,7 +248,7 @@ TEST_F(TableTest, SurpriseGroupsReleasesUnderCategoryLinesAndColoursTheirZ)
     EXPECT_EQ(drawn.count(QStringLiteral("—")), 2) << "missing actual and missing z";
     EXPECT_EQ(drawn.count(QStringLiteral("0.00")), 3) << "a missing expectation reads 0";
     EXPECT_TRUE(drawn.has(QStringLiteral("top beat Wages")));
-    const PaintedText* payrolls = drawn.find(QStringLiteral("Payrolls"));
+    const testing_support::PaintedText* payrolls = drawn.find(QStringLiteral("Payrolls"));
     ASSERT_TRUE(payrolls);
     EXPECT_GT(payrolls->at.y(), 84 + 17) << "with the aggregate the table starts at 84";
 
