@@ -28,11 +28,6 @@ QColor haltReasonColour(const QString& kind)
     return palette.textMuted;
 }
 
-QString haltDashIfEmpty(const QString& text)
-{
-    return text.isEmpty() ? QStringLiteral("—") : text;
-}
-
 } // namespace
 
 HaltsWindow::HaltsWindow(EngineHandle* engine, QWidget* parent)
@@ -128,7 +123,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 62, kFeedRowHeight), left, haltDashIfEmpty(row.haltTime));
+        painter.drawText(QRect(10, y, 62, kFeedRowHeight), left, feedDashIfEmpty(row.haltTime));
 
         painter.setFont(symbolFont);
         painter.setPen(palette.textPrimary);
@@ -141,7 +136,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setPen(row.resumeTime.isEmpty() ? palette.textMuted : palette.statusOk);
         painter.drawText(QRect(w - 74, y, 60, kFeedRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                         haltDashIfEmpty(row.resumeTime));
+                         feedDashIfEmpty(row.resumeTime));
 
         rowHits_.push_back({line, row.symbol});
     }

@@ -61,6 +61,8 @@ std::optional<CatalogSeriesInputs> catalogSeriesInputs(QWidget* panel)
 {
     if (auto* indicator = qobject_cast<FredIndicatorWindow*>(panel))
         return CatalogSeriesInputs{indicator->engine(), indicator->endpoint(), indicator->bigTitle()};
+    if (auto* awards = qobject_cast<AwardTapeWindow*>(panel))
+        return CatalogSeriesInputs{awards->engine(), awards->endpoint(), awards->bigTitle()};
     if (auto* series = qobject_cast<PendingEndpointPanel*>(panel))
         return CatalogSeriesInputs{series->engine(), series->endpoint(), series->bigTitle()};
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/news/WikiBuzzWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "paper/PaperZorevavEngine.h"
@@ -426,6 +427,8 @@ QStringList symbolsHandedTo(QWidget* window)
         return company->symbol.isEmpty() ? QStringList{} : QStringList{company->symbol};
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
         return owners->symbol().isEmpty() ? QStringList{} : QStringList{owners->symbol()};
+    if (auto* buzz = qobject_cast<WikiBuzzWindow*>(window))
+        return buzz->symbol().isEmpty() ? QStringList{} : QStringList{buzz->symbol()};
     return {};
 }
 
@@ -454,6 +457,7 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
         const QStringList handed = symbolsHandedTo(window);
         // These keep only the symbol they show.
         if (QLatin1String(stem) == QLatin1String("DarkPool") || qobject_cast<CompanyPanelFrame*>(window) ||
+            qobject_cast<WikiBuzzWindow*>(window) ||
             QLatin1String(stem) == QLatin1String("InstitutionalOwnership")) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
             continue;

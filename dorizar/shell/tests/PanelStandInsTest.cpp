@@ -32,12 +32,6 @@
 #include "panels/fundamentals/StockScorecardWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/fundamentals/SymbolProfileWindow.h"
-#include "panels/news/CentralBankWindow.h"
-#include "panels/news/EarningsCalendarWindow.h"
-#include "panels/news/FdaCatalystWindow.h"
-#include "panels/news/PredictionMarketsWindow.h"
-#include "panels/news/RegulatoryWindow.h"
-#include "panels/news/WikiBuzzWindow.h"
 #include "panels/ownership/ActivistStakesWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
 #include "panels/ownership/FundBrowserWindow.h"
@@ -214,7 +208,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
         standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
         standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
-        standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
         standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
@@ -223,11 +216,8 @@ const QList<StandIn>& panelKindStandIns()
         standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
-        standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
         standIn<AnalystRatingsWindow, E>("AnalystRatingsWindow", "Analyst Ratings"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
-        standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
-        standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
         standIn<BankStressWindow, E>("BankStressWindow", "Bank Stress"),
         standIn<CdsWindow, E>("CdsWindow", "CDS Flow"),
         standIn<TipsBreakevenWindow, E>("TipsBreakevenWindow", "TIPS Breakeven"),
@@ -248,11 +238,9 @@ const QList<StandIn>& panelKindStandIns()
         standIn<BusinessPulseWindow, E>("BusinessPulseWindow", "Biz Pulse"),
         standIn<BankFinancialsWindow, E>("BankFinancialsWindow", "Bank Stress"),
         standIn<ConfidenceHeatmapWindow, E>("ConfidenceHeatmapWindow", "Confidence"),
-        standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
         standIn<MacroDashboardWindow, S>("MacroDashboardWindow", "Macro"),
         standIn<YieldCurveWindow, E>("YieldCurveWindow", "Yield Curve"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
-        standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
         standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
@@ -307,7 +295,7 @@ const QList<StandIn>& panelKindStandIns()
 }
 
 const QSet<QString> kLinkGroupKinds{
-    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
+    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -331,7 +319,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 107);
+    EXPECT_EQ(panelKindStandIns().size(), 101);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
