@@ -63,6 +63,14 @@ protected:
         IsolatedHomeFixture::TearDown();
     }
 
+    // The stand-in's own access token, for its generated answers (queued ones need none).
+    void signInWithStandinToken()
+    {
+        const QString token = QString::fromLatin1(
+            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
+        setSessionTokenSource([token] { return token; });
+    }
+
     void queueJson(const QString& path, const QByteArray& body, int status = 200)
     {
         standin::HttpReply reply;
