@@ -23,12 +23,7 @@ namespace {
 
 using testing_support::PaintRecord;
 using testing_support::paintOf;
-
-QColor penOf(const PaintRecord& picture, const QString& text)
-{
-    const auto* drawn = picture.find(text);
-    return drawn ? drawn->pen : QColor();
-}
+using testing_support::penOf;
 
 QString day(int fromToday)
 {

@@ -26,8 +26,9 @@ namespace {
 
 using testing_support::PaintRecord;
 using testing_support::paintOf;
+using testing_support::penOf;
 
-constexpr int kWaitMs = 8000;
+constexpr int kFeedWaitMs = 8000;
 
 // Waits for the next answer or failure of a panel's fetcher.
 bool waitForReply(QObject* panel)
@@ -35,14 +36,7 @@ bool waitForReply(QObject* panel)
     auto* fetcher = panel->findChild<PanelDataFetcher*>();
     QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);
     QSignalSpy failures(fetcher, &PanelDataFetcher::failed);
-    return QTest::qWaitFor([&] { return answers.size() + failures.size() > 0; }, kWaitMs);
-}
-
-// The pen a text was drawn in; invalid when it was not drawn.
-QColor penOf(const PaintRecord& picture, const char* text)
-{
-    const auto* drawn = picture.find(QString::fromUtf8(text));
-    return drawn ? drawn->pen : QColor();
+    return QTest::qWaitFor([&] { return answers.size() + failures.size() > 0; }, kFeedWaitMs);
 }
 
 qsizetype requestsUnderWay(QObject* panel)
@@ -72,7 +66,7 @@ TEST_F(FeedTablesTest, EachTableShowsTheStandInsRowsOnceItFetches)
         SCOPED_TRACE(name);
         panel.resize(520, 320);
         panel.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.rows().empty(); }, kWaitMs)) << panel.statusText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.rows().empty(); }, kFeedWaitMs)) << panel.statusText().toStdString();
         EXPECT_EQ(panel.statusText(), QStringLiteral("LIVE"));
         const QImage shot = panel.grab().toImage();
         // Some row text in a light pen somewhere below the header: not a blank panel.
@@ -116,7 +110,7 @@ TEST_F(FeedTablesTest, VisibleGatedTablesFetchOnlyWhileShownAndTheOthersAlways)
     EXPECT_EQ(requestsUnderWay(&banks), 1);
     EXPECT_EQ(requestsUnderWay(&regulatory), 1);
     EXPECT_EQ(requestsUnderWay(&ipo), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ipo.rows().empty(); }, kWaitMs)) << ipo.statusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ipo.rows().empty(); }, kFeedWaitMs)) << ipo.statusText().toStdString();
     EXPECT_FALSE(ipo.isVisible());
 }
 

@@ -5,6 +5,7 @@
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "services/BackendAddress.h"
+#include "PaintRecording.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -34,6 +35,17 @@ inline QApplication* newsTestApp()
     // Never destroyed: Qt's teardown after windows and fonts crashes at process exit.
     static QApplication* app = new QApplication(argc, argv);
     return app;
+}
+
+// The pen a text was first drawn in; invalid when it was not drawn.
+inline QColor penOf(const PaintRecord& picture, const QString& text)
+{
+    const PaintedText* drawn = picture.find(text);
+    return drawn ? drawn->pen : QColor();
+}
+inline QColor penOf(const PaintRecord& picture, const char* text)
+{
+    return penOf(picture, QString::fromUtf8(text));
 }
 
 // Fires a poll timer by hand, as its timeout would.
