@@ -20,13 +20,7 @@ AwardTapeWindow::AwardTapeWindow(EngineHandle* engine, const QString& endpoint, 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &AwardTapeWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &AwardTapeWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &AwardTapeWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 

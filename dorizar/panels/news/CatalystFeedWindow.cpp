@@ -5,7 +5,6 @@
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,13 +34,7 @@ CatalystFeedWindow::CatalystFeedWindow(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &CatalystFeedWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &CatalystFeedWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &CatalystFeedWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -55,13 +48,13 @@ void CatalystFeedWindow::refresh()
 
 void CatalystFeedWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "events");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     std::vector<CatalystFiling> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("events")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         CatalystFiling row{item.value(QLatin1String("ticker")).toString(), item.value(QLatin1String("company")).toString(),
                            item.value(QLatin1String("form")).toString(),   item.value(QLatin1String("item")).toString(),
@@ -112,11 +105,7 @@ void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
 
     const UiPalette& palette = uiPalette();
-    QFont rowFont = painter.font();
-    rowFont.setWeight(QFont::Normal);
-    rowFont.setPointSizeF(9);
-    QFont boldFont = rowFont;
-    boldFont.setWeight(QFont::Bold);
+    const auto [rowFont, boldFont] = feedRowFonts(painter);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     for (int i = 0; i < int(rows_.size()) && feedTableRowFits(rect, i); ++i) {
         const CatalystFiling& row = rows_[size_t(i)];

@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -33,13 +32,7 @@ CentralBankWindow::CentralBankWindow(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &CentralBankWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &CentralBankWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &CentralBankWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -52,13 +45,13 @@ void CentralBankWindow::refresh()
 
 void CentralBankWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "speeches");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     std::vector<CentralBankSpeech> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("speeches")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         CentralBankSpeech row{item.value(QLatin1String("speaker")).toString(),
                               item.value(QLatin1String("topic")).toString(),

@@ -5,7 +5,6 @@
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,13 +36,7 @@ CorpActionsFeedWindow::CorpActionsFeedWindow(EngineHandle* engine, QWidget* pare
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &CorpActionsFeedWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &CorpActionsFeedWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &CorpActionsFeedWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -57,13 +50,13 @@ void CorpActionsFeedWindow::refresh()
 
 void CorpActionsFeedWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "rows");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     std::vector<CorpActionRow> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("rows")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         CorpActionRow row{item.value(QLatin1String("time")).toString(), item.value(QLatin1String("symbol")).toString(),
                           item.value(QLatin1String("company")).toString(), item.value(QLatin1String("action")).toString(),

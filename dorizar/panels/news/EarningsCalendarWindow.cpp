@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
@@ -121,17 +120,10 @@ EarningsCalendarWindow::EarningsCalendarWindow(SymbolBus* symbolBus, QWidget* pa
     setAttribute(Qt::WA_OpaquePaintEvent);
     buildFilterBar();
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &EarningsCalendarWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &EarningsCalendarWindow::onFetchFailed);
-
     tickTimer_ = new QTimer(this);
     connect(tickTimer_, &QTimer::timeout, this, &EarningsCalendarWindow::onTick);
     tickTimer_->start(kTickIntervalMs);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &EarningsCalendarWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -186,14 +178,14 @@ void EarningsCalendarWindow::showEvent(QShowEvent* event)
 
 void EarningsCalendarWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "entries");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     const QDate today = QDate::currentDate();
     std::vector<EarningsRow> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("entries")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         EarningsRow row = parseEarningsEntry(element.toObject(), today);
         if (!row.symbol.isEmpty())
             rows.push_back(std::move(row));

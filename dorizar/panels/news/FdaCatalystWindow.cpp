@@ -7,7 +7,6 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QTimer>
@@ -39,13 +38,7 @@ FdaCatalystWindow::FdaCatalystWindow(EngineHandle* engine, QWidget* parent)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &FdaCatalystWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &FdaCatalystWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &FdaCatalystWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -58,15 +51,15 @@ void FdaCatalystWindow::refresh()
 
 void FdaCatalystWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "events");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     drugActions_ = 0;
     recalls_ = 0;
     std::vector<FdaEventRow> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("events")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         FdaEventRow row{item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("label")).toString(),
                         item.value(QLatin1String("date")).toString(), item.value(QLatin1String("company")).toString(),

@@ -5,10 +5,30 @@
 #include "ui/UiPalette.h"
 
 #include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QUrl>
 
 namespace veltrane {
+
+std::optional<QJsonArray> feedReplyArray(const QByteArray& body, const char* member)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object().value(QLatin1String(member)).toArray();
+}
+
+FeedRowFonts feedRowFonts(const QPainter& painter)
+{
+    FeedRowFonts fonts{painter.font(), painter.font()};
+    fonts.regular.setWeight(QFont::Normal);
+    fonts.regular.setPointSizeF(9);
+    fonts.bold = fonts.regular;
+    fonts.bold.setWeight(QFont::Bold);
+    return fonts;
+}
 
 QString feedFailureStatus(bool holdsRows, const QString& reason)
 {
@@ -92,11 +112,7 @@ void drawFeedKindRows(QPainter& painter, const QRect& rect, const FeedKindColumn
     const UiPalette& palette = uiPalette();
     const int w = rect.width();
     const int companyWidth = w - columns.companyRightInset;
-    QFont rowFont = painter.font();
-    rowFont.setWeight(QFont::Normal);
-    rowFont.setPointSizeF(9);
-    QFont boldFont = rowFont;
-    boldFont.setWeight(QFont::Bold);
+    const auto [rowFont, boldFont] = feedRowFonts(painter);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     for (int i = 0; i < int(rows.size()) && feedTableRowFits(rect, i); ++i) {
         const FeedKindRow& row = rows[size_t(i)];

@@ -2,11 +2,17 @@
 // that keeps held rows, and the header-band table layout.
 #pragma once
 
+#include "marketdata/PanelDataFetcher.h"
+
 #include <QColor>
+#include <QFont>
+#include <QJsonArray>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -26,6 +32,30 @@ inline constexpr char kFeedConnecting[] = "Connecting…";
 inline constexpr char kFeedLive[] = "LIVE";
 inline constexpr char kFeedBadJson[] = "bad json";
 inline constexpr int kFeedTransferTimeoutMs = 9000;
+
+// The fetcher and refetch timer of a polled panel, children of it, wired to its
+// onFetched, onFetchFailed and refresh; the timer runs from here on.
+template <class Panel>
+void wireFeedPolling(Panel* panel, PanelDataFetcher*& fetcher, QTimer*& timer, int intervalMs)
+{
+    fetcher = new PanelDataFetcher(panel);
+    QObject::connect(fetcher, &PanelDataFetcher::fetched, panel, &Panel::onFetched);
+    QObject::connect(fetcher, &PanelDataFetcher::failed, panel, &Panel::onFetchFailed);
+    timer = new QTimer(panel);
+    QObject::connect(timer, &QTimer::timeout, panel, &Panel::refresh);
+    timer->start(intervalMs);
+}
+
+// The array member of a reply that is a JSON object (missing or not an array: empty);
+// none when the body is not a JSON object.
+std::optional<QJsonArray> feedReplyArray(const QByteArray& body, const char* member);
+
+// The row fonts of the header-band tables: the painter's font at 9 pt, normal and bold.
+struct FeedRowFonts {
+    QFont regular;
+    QFont bold;
+};
+FeedRowFonts feedRowFonts(const QPainter& painter);
 
 // "OFFLINE — reason" while nothing is held, else "STALE — reason".
 QString feedFailureStatus(bool holdsRows, const QString& reason);

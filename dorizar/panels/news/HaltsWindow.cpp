@@ -5,7 +5,6 @@
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,13 +36,7 @@ HaltsWindow::HaltsWindow(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &HaltsWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &HaltsWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &HaltsWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -57,13 +50,13 @@ void HaltsWindow::refresh()
 
 void HaltsWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "halts");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     std::vector<HaltRow> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("halts")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         HaltRow row{item.value(QLatin1String("symbol")).toString(), item.value(QLatin1String("reason")).toString(),
                     item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("halt_time")).toString(),
@@ -108,11 +101,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
 
     const UiPalette& palette = uiPalette();
-    QFont rowFont = painter.font();
-    rowFont.setWeight(QFont::Normal);
-    rowFont.setPointSizeF(9);
-    QFont symbolFont = rowFont;
-    symbolFont.setWeight(QFont::Bold);
+    const auto [rowFont, symbolFont] = feedRowFonts(painter);
     for (int i = 0; i < int(rows_.size()) && feedTableRowFits(rect, i); ++i) {
         const HaltRow& row = rows_[size_t(i)];
         const QRect line = feedTableRowRect(rect, i);

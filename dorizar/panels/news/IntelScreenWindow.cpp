@@ -37,13 +37,7 @@ IntelScreenWindow::IntelScreenWindow(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &IntelScreenWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &IntelScreenWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &IntelScreenWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 

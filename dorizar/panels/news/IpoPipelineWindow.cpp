@@ -6,7 +6,6 @@
 
 #include <QDate>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,13 +43,7 @@ IpoPipelineWindow::IpoPipelineWindow(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &IpoPipelineWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &IpoPipelineWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &IpoPipelineWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -63,13 +56,13 @@ void IpoPipelineWindow::refresh()
 
 void IpoPipelineWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "rows");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     std::vector<IpoPipelineRow> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("rows")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         IpoPipelineRow row{item.value(QLatin1String("date")).toString(), item.value(QLatin1String("ticker")).toString(),
                            item.value(QLatin1String("company")).toString(), item.value(QLatin1String("event")).toString(),

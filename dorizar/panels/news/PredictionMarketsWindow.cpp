@@ -35,13 +35,7 @@ PredictionMarketsWindow::PredictionMarketsWindow(EngineHandle* engine, QWidget* 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &PredictionMarketsWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &PredictionMarketsWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &PredictionMarketsWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 

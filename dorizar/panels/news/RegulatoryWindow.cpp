@@ -6,7 +6,6 @@
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,13 +37,7 @@ RegulatoryWindow::RegulatoryWindow(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &RegulatoryWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &RegulatoryWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &RegulatoryWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -57,13 +50,13 @@ void RegulatoryWindow::refresh()
 
 void RegulatoryWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "items");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     std::vector<RegulatoryItem> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("items")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         RegulatoryItem row{item.value(QLatin1String("date")).toString(), item.value(QLatin1String("agency")).toString(),
                            item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("title")).toString(),
@@ -100,11 +93,7 @@ void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
 
     const UiPalette& palette = uiPalette();
-    QFont rowFont = painter.font();
-    rowFont.setWeight(QFont::Normal);
-    rowFont.setPointSizeF(9);
-    QFont boldFont = rowFont;
-    boldFont.setWeight(QFont::Bold);
+    const auto [rowFont, boldFont] = feedRowFonts(painter);
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     for (int i = 0; i < int(rows_.size()) && feedTableRowFits(rect, i); ++i) {
         const RegulatoryItem& row = rows_[size_t(i)];

@@ -34,13 +34,7 @@ TrialSetbacksWindow::TrialSetbacksWindow(EngineHandle* engine, QWidget* parent) 
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &TrialSetbacksWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &TrialSetbacksWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &TrialSetbacksWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 

@@ -30,15 +30,6 @@ using testing_support::penOf;
 
 constexpr int kFeedWaitMs = 8000;
 
-// Waits for the next answer or failure of a panel's fetcher.
-bool waitForReply(QObject* panel)
-{
-    auto* fetcher = panel->findChild<PanelDataFetcher*>();
-    QSignalSpy answers(fetcher, &PanelDataFetcher::fetched);
-    QSignalSpy failures(fetcher, &PanelDataFetcher::failed);
-    return QTest::qWaitFor([&] { return answers.size() + failures.size() > 0; }, kFeedWaitMs);
-}
-
 qsizetype requestsUnderWay(QObject* panel)
 {
     return panel->findChild<PanelDataFetcher*>()->findChildren<QNetworkReply*>().size();
