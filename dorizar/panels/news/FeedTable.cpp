@@ -4,9 +4,31 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
+#include <QUrl>
 
 namespace veltrane {
+
+std::optional<QJsonArray> feedReplyArray(const QByteArray& body, const char* member)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object().value(QLatin1String(member)).toArray();
+}
+
+FeedRowFonts feedRowFonts(const QPainter& painter)
+{
+    FeedRowFonts fonts{painter.font(), painter.font()};
+    fonts.regular.setWeight(QFont::Normal);
+    fonts.regular.setPointSizeF(9);
+    fonts.bold = fonts.regular;
+    fonts.bold.setWeight(QFont::Bold);
+    return fonts;
+}
 
 QString feedFailureStatus(bool holdsRows, const QString& reason)
 {
@@ -20,7 +42,8 @@ void panelFetchFailed(PerfPanel& panel, QString& statusText, bool holdsRows, con
 }
 
 bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& title, const QString& statusText,
-                        bool holdsRows, const QString& emptyText, const std::vector<FeedColumn>& columns)
+                        bool holdsRows, const QString& emptyText, const std::vector<FeedColumn>& columns,
+                        FeedEmptyText emptyMode)
 {
     const UiPalette& palette = uiPalette();
     const int w = rect.width();
@@ -46,6 +69,10 @@ bool drawFeedTableFrame(QPainter& painter, const QRect& rect, const QString& tit
         font.setPointSizeF(9.5);
         painter.setFont(font);
         painter.setPen(palette.textMuted);
+        if (emptyMode == FeedEmptyText::WrappedAsGiven) {
+            painter.drawText(rect.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, emptyText);
+            return false;
+        }
         const QString text = statusText.startsWith(QLatin1String("OFFLINE")) ? statusText : emptyText;
         painter.drawText(rect, Qt::AlignCenter, text);
         return false;
@@ -74,6 +101,49 @@ bool feedTableRowFits(const QRect& rect, int row)
     return kFeedRowTop + kFeedRowHeight * row <= rect.height() - kFeedRowHeight;
 }
 
+QString feedDashIfEmpty(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+void drawFeedKindRows(QPainter& painter, const QRect& rect, const FeedKindColumns& columns,
+                      const std::vector<FeedKindRow>& rows, std::vector<RowHit>& hits)
+{
+    const UiPalette& palette = uiPalette();
+    const int w = rect.width();
+    const int companyWidth = w - columns.companyRightInset;
+    const auto [rowFont, boldFont] = feedRowFonts(painter);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (int i = 0; i < int(rows.size()) && feedTableRowFits(rect, i); ++i) {
+        const FeedKindRow& row = rows[size_t(i)];
+        const QRect line = feedTableRowRect(rect, i);
+        const int y = line.top();
+        if (i % 2 == 0)
+            painter.fillRect(line, palette.alternateRow);
+        if (!row.symbol.isEmpty())
+            hits.push_back({line, row.symbol});
+
+        painter.setFont(rowFont);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(columns.leadX, y, columns.leadWidth, kFeedRowHeight), left, row.lead);
+
+        painter.setFont(row.symbol.isEmpty() ? rowFont : boldFont);
+        painter.setPen(row.symbol.isEmpty() ? palette.textMuted : palette.textPrimary);
+        painter.drawText(QRect(columns.symbolX, y, columns.symbolWidth, kFeedRowHeight), left,
+                         feedDashIfEmpty(row.symbol));
+
+        painter.setFont(boldFont);
+        painter.setPen(row.kindColor);
+        painter.drawText(QRect(columns.kindX, y, columns.kindWidth, kFeedRowHeight), left,
+                         painter.fontMetrics().elidedText(row.kindText, Qt::ElideRight, columns.kindWidth));
+
+        painter.setFont(rowFont);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(columns.companyX, y, companyWidth, kFeedRowHeight), left,
+                         painter.fontMetrics().elidedText(row.company, Qt::ElideRight, companyWidth));
+    }
+}
+
 const RowHit* rowHitAt(const std::vector<RowHit>& hits, const QPoint& point)
 {
     for (const RowHit& hit : hits) {
@@ -81,6 +151,40 @@ const RowHit* rowHitAt(const std::vector<RowHit>& hits, const QPoint& point)
             return &hit;
     }
     return nullptr;
+}
+
+namespace {
+
+WebLinkOpener& webLinkOpenerSlot()
+{
+    static WebLinkOpener opener;
+    return opener;
+}
+
+} // namespace
+
+bool isWebLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.isRelative() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool openWebLink(const QString& link)
+{
+    const QUrl url(link.trimmed(), QUrl::TolerantMode);
+    if (!isWebLink(url)) {
+        qWarning("Refused to open a link that is not an http or https address: %s", qPrintable(link.left(200)));
+        return false;
+    }
+    if (const WebLinkOpener& opener = webLinkOpenerSlot())
+        return opener(url);
+    return QDesktopServices::openUrl(url);
+}
+
+void setWebLinkOpener(WebLinkOpener opener)
+{
+    webLinkOpenerSlot() = std::move(opener);
 }
 
 } // namespace veltrane

@@ -5,7 +5,6 @@
 #include "ui/UiPalette.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,11 +27,6 @@ QColor haltReasonColour(const QString& kind)
     return palette.textMuted;
 }
 
-QString haltDashIfEmpty(const QString& text)
-{
-    return text.isEmpty() ? QStringLiteral("—") : text;
-}
-
 } // namespace
 
 HaltsWindow::HaltsWindow(EngineHandle* engine, QWidget* parent)
@@ -42,13 +36,7 @@ HaltsWindow::HaltsWindow(EngineHandle* engine, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::PointingHandCursor);
 
-    fetcher_ = new PanelDataFetcher(this);
-    connect(fetcher_, &PanelDataFetcher::fetched, this, &HaltsWindow::onFetched);
-    connect(fetcher_, &PanelDataFetcher::failed, this, &HaltsWindow::onFetchFailed);
-
-    refetchTimer_ = new QTimer(this);
-    connect(refetchTimer_, &QTimer::timeout, this, &HaltsWindow::refresh);
-    refetchTimer_->start(kRefetchIntervalMs);
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
     refresh();
 }
 
@@ -62,13 +50,13 @@ void HaltsWindow::refresh()
 
 void HaltsWindow::onFetched(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "halts");
+    if (!elements) {
         onFetchFailed(QString::fromLatin1(kFeedBadJson));
         return;
     }
     std::vector<HaltRow> rows;
-    for (const QJsonValue& element : document.object().value(QLatin1String("halts")).toArray()) {
+    for (const QJsonValue& element : *elements) {
         const QJsonObject item = element.toObject();
         HaltRow row{item.value(QLatin1String("symbol")).toString(), item.value(QLatin1String("reason")).toString(),
                     item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("halt_time")).toString(),
@@ -113,11 +101,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
 
     const UiPalette& palette = uiPalette();
-    QFont rowFont = painter.font();
-    rowFont.setWeight(QFont::Normal);
-    rowFont.setPointSizeF(9);
-    QFont symbolFont = rowFont;
-    symbolFont.setWeight(QFont::Bold);
+    const auto [rowFont, symbolFont] = feedRowFonts(painter);
     for (int i = 0; i < int(rows_.size()) && feedTableRowFits(rect, i); ++i) {
         const HaltRow& row = rows_[size_t(i)];
         const QRect line = feedTableRowRect(rect, i);
@@ -128,7 +112,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setFont(rowFont);
         painter.setPen(palette.textMuted);
-        painter.drawText(QRect(10, y, 62, kFeedRowHeight), left, haltDashIfEmpty(row.haltTime));
+        painter.drawText(QRect(10, y, 62, kFeedRowHeight), left, feedDashIfEmpty(row.haltTime));
 
         painter.setFont(symbolFont);
         painter.setPen(palette.textPrimary);
@@ -141,7 +125,7 @@ void HaltsWindow::paintContent(QPainter& painter, const QRect& rect)
 
         painter.setPen(row.resumeTime.isEmpty() ? palette.textMuted : palette.statusOk);
         painter.drawText(QRect(w - 74, y, 60, kFeedRowHeight), Qt::AlignRight | Qt::AlignVCenter,
-                         haltDashIfEmpty(row.resumeTime));
+                         feedDashIfEmpty(row.resumeTime));
 
         rowHits_.push_back({line, row.symbol});
     }

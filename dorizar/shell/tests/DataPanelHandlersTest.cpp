@@ -9,7 +9,11 @@
 #include "panels/boards/MarketBoardWindow.h"
 #include "panels/boards/ScannerPanelWindow.h"
 #include "panels/economy/MetricsPanelWindow.h"
+#include "panels/news/CatalystFeedWindow.h"
+#include "panels/news/CorpActionsFeedWindow.h"
 #include "panels/news/HaltsWindow.h"
+#include "panels/news/IntelScreenWindow.h"
+#include "panels/news/IpoPipelineWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/sectors/SectorRotationWindow.h"
 #include "shell/CommandRegistry.h"
@@ -505,6 +509,14 @@ EngineHandle* researchDockEngine(QWidget* window)
         return pending->engine();
     if (auto* halts = qobject_cast<HaltsWindow*>(window))
         return halts->engine();
+    if (auto* catalysts = qobject_cast<CatalystFeedWindow*>(window))
+        return catalysts->engine();
+    if (auto* intel = qobject_cast<IntelScreenWindow*>(window))
+        return intel->engine();
+    if (auto* ipo = qobject_cast<IpoPipelineWindow*>(window))
+        return ipo->engine();
+    if (auto* actions = qobject_cast<CorpActionsFeedWindow*>(window))
+        return actions->engine();
     if (auto* board = qobject_cast<MarketBoardWindow*>(window))
         return board->engine();
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))

@@ -28,7 +28,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-// The path the trial-setbacks window will fetch; its class holds no path of its own yet.
+// The path the trial-setbacks window fetches; the class keeps it to itself.
 constexpr auto kTrialSetbacksPath = "/api/panels/trial-setbacks";
 
 class FilingsCatalogAnswersTest : public testing_support::StandinShellFixture {

@@ -63,6 +63,8 @@ std::optional<CatalogSeriesInputs> catalogSeriesInputs(QWidget* panel)
         return CatalogSeriesInputs{indicator->engine(), indicator->endpoint(), indicator->bigTitle()};
     if (auto* tape = qobject_cast<EdgarTapeWindow*>(panel))
         return CatalogSeriesInputs{tape->engine(), tape->path(), tape->title()};
+    if (auto* awards = qobject_cast<AwardTapeWindow*>(panel))
+        return CatalogSeriesInputs{awards->engine(), awards->endpoint(), awards->bigTitle()};
     if (auto* series = qobject_cast<PendingEndpointPanel*>(panel))
         return CatalogSeriesInputs{series->engine(), series->endpoint(), series->bigTitle()};
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
+#include "panels/news/WikiBuzzWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "paper/PaperZorevavEngine.h"
@@ -453,6 +454,8 @@ QStringList symbolsHandedTo(QWidget* window)
         return insiders->symbol().isEmpty() ? QStringList{} : QStringList{insiders->symbol()};
     if (auto* ratings = qobject_cast<AnalystRatingsWindow*>(window))
         return ratings->symbol().isEmpty() ? QStringList{} : QStringList{ratings->symbol()};
+    if (auto* buzz = qobject_cast<WikiBuzzWindow*>(window))
+        return buzz->symbol().isEmpty() ? QStringList{} : QStringList{buzz->symbol()};
     return {};
 }
 
@@ -481,7 +484,8 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
         const QStringList handed = symbolsHandedTo(window);
         // These keep only the symbol they show.
         const QStringList showsOne{"DarkPool", "InstitutionalOwnership", "InsiderActivity", "AnalystRatings"};
-        if (showsOne.contains(QLatin1String(stem)) || qobject_cast<CompanyPanelFrame*>(window)) {
+        if (showsOne.contains(QLatin1String(stem)) || qobject_cast<CompanyPanelFrame*>(window) ||
+            qobject_cast<WikiBuzzWindow*>(window)) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
             continue;
         }

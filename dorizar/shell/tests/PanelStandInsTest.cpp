@@ -32,12 +32,6 @@
 #include "panels/fundamentals/StockScorecardWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/fundamentals/SymbolProfileWindow.h"
-#include "panels/news/CentralBankWindow.h"
-#include "panels/news/EarningsCalendarWindow.h"
-#include "panels/news/FdaCatalystWindow.h"
-#include "panels/news/PredictionMarketsWindow.h"
-#include "panels/news/RegulatoryWindow.h"
-#include "panels/news/WikiBuzzWindow.h"
 #include "panels/planning/BetaDeltaWindow.h"
 #include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/ConcentrationRiskWindow.h"
@@ -192,19 +186,13 @@ const QList<StandIn>& panelKindStandIns()
         standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
         standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
         standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
-        standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
-        standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
-        standIn<CentralBankWindow, E>("CentralBankWindow", "Central Banks"),
-        standIn<RegulatoryWindow, E>("RegulatoryWindow", "Regulatory"),
-        standIn<WikiBuzzWindow, E>("WikiBuzzWindow", "Wiki Buzz"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
-        standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
         standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
@@ -258,7 +246,6 @@ const QList<StandIn>& panelKindStandIns()
 }
 
 const QSet<QString> kLinkGroupKinds{
-    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "WikiBuzzWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -282,7 +269,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 79);
+    EXPECT_EQ(panelKindStandIns().size(), 73);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -154,7 +154,8 @@ QJsonObject centralBanksDocument(TapeRandom& random, int64_t nowMs)
         const Speaker& speaker = pickOf(random, kSpeakers);
         speeches.append(QJsonObject{{QStringLiteral("speaker"), QString::fromUtf8(speaker.speaker)},
                                     {QStringLiteral("topic"), QString::fromUtf8(pickOf(random, kSpeechTopics))},
-                                    {QStringLiteral("date"), day.toString(Qt::ISODate)},
+                                    // Month and day: the wires' date column is narrow.
+                                    {QStringLiteral("date"), day.toString(QStringLiteral("MM-dd"))},
                                     {QStringLiteral("link"), QString::fromLatin1(speaker.link)}});
     }
     return {{QStringLiteral("speeches"), speeches}};
@@ -194,7 +195,7 @@ QJsonObject regulatoryDocument(TapeRandom& random, int64_t nowMs)
     QJsonArray items;
     for (const QDate& day : recentBusinessDays(random, nowMs, 26, 15)) {
         const RegulatoryKind& item = pickOf(random, kRegulatoryKinds);
-        items.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)},
+        items.append(QJsonObject{{QStringLiteral("date"), day.toString(QStringLiteral("MM-dd"))},
                                  {QStringLiteral("agency"), QString::fromLatin1(item.agency)},
                                  {QStringLiteral("kind"), QString::fromLatin1(item.kind)},
                                  {QStringLiteral("title"), QString::fromUtf8(item.title)},

@@ -5,6 +5,7 @@
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "services/BackendAddress.h"
+#include "PaintRecording.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -36,6 +37,17 @@ inline QApplication* newsTestApp()
     return app;
 }
 
+// The pen a text was first drawn in; invalid when it was not drawn.
+inline QColor penOf(const PaintRecord& picture, const QString& text)
+{
+    const PaintedText* drawn = picture.find(text);
+    return drawn ? drawn->pen : QColor();
+}
+inline QColor penOf(const PaintRecord& picture, const char* text)
+{
+    return penOf(picture, QString::fromUtf8(text));
+}
+
 // Fires a poll timer by hand, as its timeout would.
 inline void fireTimer(QTimer* timer)
 {
@@ -61,6 +73,14 @@ protected:
         backendUrl.reset();
         backend.reset();
         IsolatedHomeFixture::TearDown();
+    }
+
+    // The stand-in's own access token, for its generated answers (queued ones need none).
+    void signInWithStandinToken()
+    {
+        const QString token = QString::fromLatin1(
+            backend->tokens().issueAccess(backend->tokens().defaultSubject(), backend->tokens().defaultRole()));
+        setSessionTokenSource([token] { return token; });
     }
 
     void queueJson(const QString& path, const QByteArray& body, int status = 200)

@@ -1,0 +1,151 @@
+#include "panels/news/CatalystFeedWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace veltrane {
+namespace {
+
+constexpr char kCatalystsPath[] = "/api/panels/catalysts";
+constexpr char kUnreachableText[] =
+    "The filings wire is unreachable — it retries on its own; the rest of your duza keeps working.";
+
+} // namespace
+
+QString catalystClockTime(const QString& time)
+{
+    const qsizetype p = time.indexOf(QLatin1Char('T'));
+    if (p < 0 || time.size() < p + 6)
+        return {};
+    return time.mid(p + 1, 5);
+}
+
+CatalystFeedWindow::CatalystFeedWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+{
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::PointingHandCursor);
+
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
+    refresh();
+}
+
+CatalystFeedWindow::~CatalystFeedWindow() = default;
+
+void CatalystFeedWindow::refresh()
+{
+    if (isVisible())
+        fetcher_->fetch(QString::fromLatin1(kCatalystsPath), kFeedTransferTimeoutMs);
+}
+
+void CatalystFeedWindow::onFetched(const QByteArray& body)
+{
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "events");
+    if (!elements) {
+        onFetchFailed(QString::fromLatin1(kFeedBadJson));
+        return;
+    }
+    std::vector<CatalystFiling> rows;
+    for (const QJsonValue& element : *elements) {
+        const QJsonObject item = element.toObject();
+        CatalystFiling row{item.value(QLatin1String("ticker")).toString(), item.value(QLatin1String("company")).toString(),
+                           item.value(QLatin1String("form")).toString(),   item.value(QLatin1String("item")).toString(),
+                           item.value(QLatin1String("kind")).toString(),   item.value(QLatin1String("time")).toString()};
+        if (!row.company.isEmpty())
+            rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    statusText_ = rows_.empty() ? QStringLiteral("NO FILINGS") : QString::fromLatin1(kFeedLive);
+    markContentDirty();
+}
+
+void CatalystFeedWindow::onFetchFailed(const QString& reason)
+{
+    qWarning("CatalystFeed fetch failed: %s", reason.toLocal8Bit().constData());
+    statusText_ = rows_.empty() ? QStringLiteral("OFFLINE — RETRYING") : QStringLiteral("STALE — RETRYING");
+    markContentDirty();
+}
+
+void CatalystFeedWindow::showEvent(QShowEvent* event)
+{
+    PerfPanel::showEvent(event);
+    refresh();
+}
+
+void CatalystFeedWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint()); hit && !hit->key.isEmpty())
+        emit symbolActivated(hit->key);
+}
+
+void CatalystFeedWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    rowHits_.clear();
+    const int w = rect.width();
+    const int filingWidth = w - 182;
+    const std::vector<FeedColumn> columns{
+        {QStringLiteral("Time"), 10, 40, false},
+        {QStringLiteral("Ticker"), 54, 54, false},
+        {translate(QStringLiteral("Form")), 112, 52, false},
+        {QStringLiteral("Filing"), 168, filingWidth, false},
+    };
+    const QString emptyText = statusText_.startsWith(QLatin1String("OFFLINE"))
+                                  ? QString::fromUtf8(kUnreachableText)
+                                  : translate(QStringLiteral("Awaiting filings…"));
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("CATALYST FEED"), statusText_, !rows_.empty(), emptyText,
+                            columns, FeedEmptyText::WrappedAsGiven))
+        return;
+
+    const UiPalette& palette = uiPalette();
+    const auto [rowFont, boldFont] = feedRowFonts(painter);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (int i = 0; i < int(rows_.size()) && feedTableRowFits(rect, i); ++i) {
+        const CatalystFiling& row = rows_[size_t(i)];
+        const QRect line = feedTableRowRect(rect, i);
+        const int y = line.top();
+        if (i % 2 == 0)
+            painter.fillRect(line, palette.alternateRow);
+
+        painter.setFont(rowFont);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(10, y, 40, kFeedRowHeight), left, feedDashIfEmpty(catalystClockTime(row.time)));
+
+        painter.setFont(row.ticker.isEmpty() ? rowFont : boldFont);
+        painter.setPen(row.ticker.isEmpty() ? palette.textMuted : palette.textPrimary);
+        painter.drawText(QRect(54, y, 54, kFeedRowHeight), left, feedDashIfEmpty(row.ticker));
+
+        painter.setFont(boldFont);
+        painter.setPen(row.kind == QLatin1String("DILUTION") ? palette.negative : palette.accent);
+        painter.drawText(QRect(112, y, 52, kFeedRowHeight), left,
+                         painter.fontMetrics().elidedText(row.form, Qt::ElideRight, 52));
+
+        painter.setFont(rowFont);
+        const QFontMetrics metrics = painter.fontMetrics();
+        const int shortWidth = filingWidth * 6 / 10;
+        const int companyWidth =
+            !row.item.isEmpty() && metrics.horizontalAdvance(row.company) > shortWidth ? shortWidth : filingWidth;
+        const QString company = metrics.elidedText(row.company, Qt::ElideRight, companyWidth);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(168, y, filingWidth, kFeedRowHeight), left, company);
+        const int a = metrics.horizontalAdvance(company);
+        if (!row.item.isEmpty() && a + 8 < filingWidth - 20) {
+            const int itemWidth = filingWidth - a - 8;
+            painter.setPen(palette.textMuted);
+            painter.drawText(QRect(176 + a, y, itemWidth, kFeedRowHeight), left,
+                             metrics.elidedText(row.item, Qt::ElideRight, itemWidth));
+        }
+
+        if (!row.ticker.isEmpty())
+            rowHits_.push_back({line, row.ticker});
+    }
+}
+
+} // namespace veltrane

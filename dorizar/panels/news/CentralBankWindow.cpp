@@ -1,0 +1,148 @@
+#include "panels/news/CentralBankWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace veltrane {
+namespace {
+
+constexpr char kCentralBanksPath[] = "/api/panels/central-banks";
+
+} // namespace
+
+void openRowHitLink(const std::vector<RowHit>& hits, const QPoint& point)
+{
+    if (const RowHit* hit = rowHitAt(hits, point); hit && !hit->key.isEmpty())
+        openWebLink(hit->key);
+}
+
+CentralBankWindow::CentralBankWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+{
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::PointingHandCursor);
+
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
+    refresh();
+}
+
+CentralBankWindow::~CentralBankWindow() = default;
+
+void CentralBankWindow::refresh()
+{
+    fetcher_->fetch(QString::fromLatin1(kCentralBanksPath), kFeedTransferTimeoutMs);
+}
+
+void CentralBankWindow::onFetched(const QByteArray& body)
+{
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "speeches");
+    if (!elements) {
+        onFetchFailed(QString::fromLatin1(kFeedBadJson));
+        return;
+    }
+    std::vector<CentralBankSpeech> rows;
+    for (const QJsonValue& element : *elements) {
+        const QJsonObject item = element.toObject();
+        CentralBankSpeech row{item.value(QLatin1String("speaker")).toString(),
+                              item.value(QLatin1String("topic")).toString(),
+                              item.value(QLatin1String("date")).toString(), item.value(QLatin1String("link")).toString()};
+        if (!row.topic.isEmpty())
+            rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
+    lastSuccessMs_ = QDateTime::currentMSecsSinceEpoch();
+    lastError_.clear();
+    markContentDirty();
+}
+
+void CentralBankWindow::onFetchFailed(const QString& reason)
+{
+    lastError_ = reason;
+    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
+}
+
+void CentralBankWindow::mousePressEvent(QMouseEvent* event)
+{
+    openRowHitLink(rowHits_, event->position().toPoint());
+}
+
+void CentralBankWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    const UiPalette& palette = uiPalette();
+    const int w = rect.width();
+    const int h = rect.height();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.fillRect(rect, palette.panelBackground);
+    rowHits_.clear();
+
+    const dense::ColoredText pill =
+        panelStatusPill(lastSuccessMs_, !rows_.empty(), lastError_, QDateTime::currentMSecsSinceEpoch());
+    const int headerBottom =
+        dense::drawPanelHeader(painter, w, QStringLiteral("CENTRAL BANK MONITOR"), pill.text, pill.color);
+    if (rows_.empty()) {
+        const QString text = statusText_.startsWith(QLatin1String("OFFLINE"))
+                                 ? statusText_
+                                 : QStringLiteral("Awaiting central-bank feed…");
+        dense::drawEmptyState(painter, rect.adjusted(16, headerBottom, -16, 0), text);
+        return;
+    }
+    const int y1 = dense::drawSectionHeader(painter, 10, headerBottom + 4, w - 20, QStringLiteral("POLICY SPEECH STREAM"), 15);
+
+    QFont font = painter.font();
+    font.setWeight(QFont::Bold);
+    font.setPointSizeF(8);
+    painter.setFont(font);
+    painter.setPen(palette.accentPressed);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    painter.drawText(QRect(10, y1 + 1, 46, 14), left, translate(QStringLiteral("Date")));
+    painter.drawText(QRect(60, y1 + 1, 128, 14), left, translate(QStringLiteral("Speaker")));
+    painter.drawText(QRect(192, y1 + 1, w - 202, 14), left, translate(QStringLiteral("Speech")));
+    painter.setPen(palette.hairline);
+    painter.drawLine(10, y1 + 16, w - 10, y1 + 16);
+
+    QFont rowFont = font;
+    rowFont.setPointSizeF(9);
+    rowFont.setWeight(QFont::Normal);
+    QFont speakerFont = rowFont;
+    speakerFont.setWeight(QFont::Bold);
+    int drawn = 0;
+    for (const CentralBankSpeech& row : rows_) {
+        const int y = y1 + 19 + 19 * drawn;
+        if (y + 19 > h - 17)
+            break;
+        const QRect line(10, y, w - 20, 19);
+        dense::paintRowBackground(painter, line, drawn, 0, 0);
+        if (!row.link.isEmpty())
+            rowHits_.push_back({line, row.link});
+        painter.setFont(rowFont);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(10, y, 46, 19), left, feedDashIfEmpty(row.date));
+        painter.setFont(speakerFont);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(60, y, 128, 19), left, painter.fontMetrics().elidedText(row.speaker, Qt::ElideRight, 126));
+        painter.setFont(rowFont);
+        painter.setPen(palette.textSecondary);
+        painter.drawText(QRect(192, y, w - 202, 19), left,
+                         painter.fontMetrics().elidedText(row.topic, Qt::ElideRight, w - 206));
+        ++drawn;
+    }
+
+    QString caption = translate(QStringLiteral("%1 speeches")).arg(rows_.size());
+    if (drawn < int(rows_.size()))
+        caption += translate(QStringLiteral(" · %1 shown")).arg(drawn);
+    caption += translate(QStringLiteral(" · click a row to open"));
+    dense::drawLegendFooter(painter, rect, caption, {}, true);
+}
+
+} // namespace veltrane

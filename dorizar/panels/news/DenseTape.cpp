@@ -1,0 +1,64 @@
+#include "panels/news/DenseTape.h"
+
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QJsonDocument>
+#include <QPainter>
+
+namespace veltrane {
+
+void DenseTapeState::answered(bool holdsRows, std::int64_t nowMs)
+{
+    hasData = holdsRows;
+    status = holdsRows ? QStringLiteral("LIVE") : QStringLiteral("NO DATA");
+    lastGoodMs = nowMs;
+    errorText.clear();
+}
+
+void DenseTapeState::failed(const QString& reason)
+{
+    errorText = reason;
+    status = hasData ? QStringLiteral("STALE") : QStringLiteral("OFFLINE");
+}
+
+dense::ColoredText DenseTapeState::headerStatus(std::int64_t nowMs) const
+{
+    if (hasData)
+        return panelStatusPill(lastGoodMs, true, errorText, nowMs);
+    return {status, uiPalette().textMuted};
+}
+
+std::optional<QJsonObject> denseTapeReply(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject() || document.object().isEmpty())
+        return std::nullopt;
+    return document.object();
+}
+
+int drawTapeHeadline(QPainter& painter, int headerBottom, int width, const TapeHeadline& headline)
+{
+    const UiPalette& palette = uiPalette();
+    const int contentWidth = width - 20;
+    const int top = headerBottom;
+    const QFont heroFont = dense::painterFont(painter, 12, 700);
+    painter.setFont(heroFont);
+    painter.setPen(headline.heroColor);
+    painter.drawText(QRect(10, top + 8, contentWidth, 32), Qt::AlignLeft | Qt::AlignVCenter, headline.hero);
+    const int heroWidth = QFontMetrics(heroFont).horizontalAdvance(headline.hero);
+
+    painter.setFont(dense::painterFont(painter, headline.labelPoints, 700));
+    painter.setPen(palette.textMuted);
+    const int labelWidth = headline.labelWidth >= 0 ? headline.labelWidth : contentWidth - heroWidth - 8;
+    painter.drawText(QRect(heroWidth + 18, top + headline.labelTop, labelWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                     headline.label);
+
+    painter.setFont(dense::painterFont(painter, 8, 400));
+    painter.setPen(palette.textDim);
+    painter.drawText(QRect(10, top + 40, contentWidth, 12), Qt::AlignLeft | Qt::AlignVCenter, headline.subtitle);
+
+    return dense::drawSectionHeader(painter, 10, top + 58, contentWidth, headline.section, 15) + 1;
+}
+
+} // namespace veltrane

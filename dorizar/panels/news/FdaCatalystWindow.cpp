@@ -1,0 +1,171 @@
+#include "panels/news/FdaCatalystWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "panels/news/FeedTable.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTimer>
+
+namespace veltrane {
+namespace {
+
+constexpr char kFdaCatalystsPath[] = "/api/panels/fda-catalysts";
+
+} // namespace
+
+FdaKindStyle fdaKindStyle(const QString& kind)
+{
+    const UiPalette& palette = uiPalette();
+    if (kind == QLatin1String("NEW_DRUG") || kind == QLatin1String("NEW_INDICATION"))
+        return {palette.positive, true};
+    if (kind == QLatin1String("APPROVAL"))
+        return {palette.positive, false};
+    if (kind == QLatin1String("RECALL_I"))
+        return {palette.negative, true};
+    if (kind == QLatin1String("RECALL_II"))
+        return {palette.accent, false};
+    return {palette.textMuted, false};
+}
+
+FdaCatalystWindow::FdaCatalystWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+{
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
+    refresh();
+}
+
+FdaCatalystWindow::~FdaCatalystWindow() = default;
+
+void FdaCatalystWindow::refresh()
+{
+    fetcher_->fetch(QString::fromLatin1(kFdaCatalystsPath), kFeedTransferTimeoutMs);
+}
+
+void FdaCatalystWindow::onFetched(const QByteArray& body)
+{
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "events");
+    if (!elements) {
+        onFetchFailed(QString::fromLatin1(kFeedBadJson));
+        return;
+    }
+    drugActions_ = 0;
+    recalls_ = 0;
+    std::vector<FdaEventRow> rows;
+    for (const QJsonValue& element : *elements) {
+        const QJsonObject item = element.toObject();
+        FdaEventRow row{item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("label")).toString(),
+                        item.value(QLatin1String("date")).toString(), item.value(QLatin1String("company")).toString(),
+                        item.value(QLatin1String("detail")).toString()};
+        if (row.company.isEmpty() && row.detail.isEmpty())
+            continue;
+        if (row.kind.startsWith(QLatin1String("RECALL")))
+            ++recalls_;
+        else
+            ++drugActions_;
+        rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
+    markContentDirty();
+}
+
+void FdaCatalystWindow::onFetchFailed(const QString& reason)
+{
+    statusText_ = feedFailureStatus(!rows_.empty(), reason);
+    markContentDirty();
+}
+
+void FdaCatalystWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    const UiPalette& palette = uiPalette();
+    const int w = rect.width();
+    const int h = rect.height();
+    painter.fillRect(rect, palette.panelBackground);
+    painter.fillRect(QRect(0, 0, w, 32), palette.raisedBackground);
+    const QFont appFont = painter.font();
+    const auto font = [&](double points, bool bold) {
+        QFont f = appFont;
+        f.setPointSizeF(points);
+        f.setWeight(bold ? QFont::Bold : QFont::Normal);
+        return f;
+    };
+
+    QFont title = font(10, true);
+    title.setLetterSpacing(QFont::PercentageSpacing, 108);
+    painter.setFont(title);
+    painter.setPen(palette.accent);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    painter.drawText(QRect(10, 0, w - 20, 32), left, translate(QStringLiteral("FDA CATALYST RAIL")));
+
+    painter.setFont(font(9, false));
+    painter.setPen(statusText_ == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, w - 12, 32), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText_));
+
+    if (rows_.empty()) {
+        painter.setFont(font(10, false));
+        painter.setPen(palette.textMuted);
+        painter.drawText(rect, Qt::AlignCenter,
+                         statusText_.startsWith(QLatin1String("OFFLINE")) ? statusText_
+                                                                          : QStringLiteral("Awaiting FDA action data…"));
+        return;
+    }
+
+    const QFont counts = font(9.5, true);
+    painter.setFont(counts);
+    const QString drugs = translate(QStringLiteral("%1 drug actions")).arg(drugActions_);
+    const int drugsWidth = QFontMetrics(counts).horizontalAdvance(drugs);
+    painter.setPen(palette.positive);
+    painter.drawText(QRect(12, 36, 180, 18), left, drugs);
+    painter.setPen(palette.textMuted);
+    painter.drawText(QRect(26 + drugsWidth, 36, 16, 18), left, QStringLiteral("·"));
+    painter.setPen(palette.negative);
+    painter.drawText(QRect(42 + drugsWidth, 36, 160, 18), left, translate(QStringLiteral("%1 recalls")).arg(recalls_));
+
+    painter.setFont(font(8.5, true));
+    painter.setPen(palette.textMuted);
+    painter.drawText(QRect(12, 58, 92, 20), left, QStringLiteral("Date"));
+    painter.drawText(QRect(102, 58, 130, 20), left, QStringLiteral("Action"));
+    painter.drawText(QRect(232, 58, 210, 20), left, translate(QStringLiteral("Company / Firm")));
+    painter.drawText(QRect(442, 58, w - 448, 20), left, QStringLiteral("Detail"));
+    painter.setPen(palette.hairline);
+    painter.drawLine(10, 78, w - 10, 78);
+
+    const QFont rowFont = font(9.5, false);
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const int y = 84 + 23 * i;
+        if (y > h - 43)
+            break;
+        const FdaEventRow& row = rows_[size_t(i)];
+        if (i % 2 == 0)
+            painter.fillRect(QRect(10, y - 2, w - 20, 23), palette.alternateRow);
+        painter.setFont(rowFont);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(12, y, 92, 23), left, feedDashIfEmpty(row.date));
+        const FdaKindStyle style = fdaKindStyle(row.kind);
+        painter.setFont(font(9.5, style.bold));
+        painter.setPen(style.color);
+        painter.drawText(QRect(102, y, 130, 23), left, row.label);
+        painter.setFont(rowFont);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(232, y, 204, 23), left, painter.fontMetrics().elidedText(row.company, Qt::ElideRight, 202));
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(442, y, w - 450, 23), left,
+                         painter.fontMetrics().elidedText(row.detail, Qt::ElideRight, w - 454));
+    }
+
+    painter.setFont(font(8.5, false));
+    painter.setPen(palette.textMuted);
+    painter.drawText(QRect(10, h - 18, w - 20, 14), left,
+                     translate(QStringLiteral(
+                         "Drug actions + recalls · NEW DRUG / NEW INDICATION = catalysts · firm name as filed (no ticker map)")));
+}
+
+} // namespace veltrane

@@ -1,0 +1,184 @@
+#include "panels/news/IntelScreenWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+constexpr char kIntelScreenPath[] = "/api/panels/intel-screen";
+
+} // namespace
+
+QColor intelScoreColor(int confluence)
+{
+    const UiPalette& palette = uiPalette();
+    if (confluence >= 60)
+        return palette.statusOk;
+    if (confluence >= 40)
+        return palette.accent;
+    return palette.textMuted;
+}
+
+IntelScreenWindow::IntelScreenWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+{
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::PointingHandCursor);
+
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
+    refresh();
+}
+
+IntelScreenWindow::~IntelScreenWindow() = default;
+
+void IntelScreenWindow::refresh()
+{
+    if (isVisible())
+        fetcher_->fetch(QString::fromLatin1(kIntelScreenPath), kFeedTransferTimeoutMs);
+}
+
+void IntelScreenWindow::showEvent(QShowEvent* event)
+{
+    PerfPanel::showEvent(event);
+    refresh();
+}
+
+void IntelScreenWindow::onFetched(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject()) {
+        onFetchFailed(QString::fromLatin1(kFeedBadJson));
+        return;
+    }
+    const QJsonObject object = document.object();
+    day_ = object.value(QLatin1String("day")).toString();
+    std::vector<IntelSignal> rows;
+    for (const QJsonValue& element : object.value(QLatin1String("signals")).toArray()) {
+        const QJsonObject item = element.toObject();
+        IntelSignal row;
+        row.symbol = item.value(QLatin1String("symbol")).toString();
+        if (row.symbol.isEmpty())
+            continue;
+        // A score that is not a whole number counts as none.
+        const QJsonValue confluence = item.value(QLatin1String("confluence"));
+        const double score = confluence.toDouble(0);
+        row.confluence = confluence.isDouble() && score == std::floor(score) && std::abs(score) < 1e9 ? int(score) : 0;
+        const double close = item.value(QLatin1String("close")).toDouble(0);
+        row.close = std::isfinite(close) ? close : 0;
+        row.rating = item.value(QLatin1String("rating")).toString();
+        row.why = item.value(QLatin1String("why")).toString();
+        rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    statusText_ = rows_.empty() ? QStringLiteral("NO SCREEN YET") : QString::fromLatin1(kFeedLive);
+    markContentDirty();
+}
+
+void IntelScreenWindow::onFetchFailed(const QString& reason)
+{
+    qWarning("IntelScreen fetch failed: %s", reason.toLocal8Bit().constData());
+    statusText_ = rows_.empty() ? QStringLiteral("OFFLINE — RETRYING") : QStringLiteral("STALE — RETRYING");
+    markContentDirty();
+}
+
+void IntelScreenWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (const RowHit* hit = rowHitAt(rowHits_, event->position().toPoint())) {
+        emit symbolActivated(hit->key);
+        return;
+    }
+    PerfPanel::mousePressEvent(event);
+}
+
+void IntelScreenWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    rowHits_.clear();
+    const UiPalette& palette = uiPalette();
+    const int w = rect.width();
+    const int h = rect.height();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.fillRect(rect, palette.panelBackground);
+    painter.fillRect(QRect(0, 0, w, 26), palette.raisedBackground);
+
+    const QFont base = painter.font();
+    QFont font = base;
+    font.setWeight(QFont::Bold);
+    font.setPointSizeF(10);
+    font.setLetterSpacing(QFont::PercentageSpacing, 108);
+    painter.setFont(font);
+    painter.setPen(palette.accent);
+    const QString title = day_.isEmpty() ? translate(QStringLiteral("INTEL SCREEN"))
+                                         : translate(QStringLiteral("INTEL SCREEN — %1")).arg(day_);
+    painter.drawText(QRect(10, 0, w - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, title);
+
+    QFont plain = base;
+    plain.setWeight(QFont::Normal);
+    plain.setPointSizeF(8.5);
+    painter.setFont(plain);
+    painter.setPen(statusText_ == QLatin1String(kFeedLive) ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(statusText_));
+
+    if (rows_.empty()) {
+        QFont empty = plain;
+        empty.setPointSizeF(9.5);
+        painter.setFont(empty);
+        painter.setPen(palette.textMuted);
+        const QString text =
+            statusText_.startsWith(QLatin1String("OFFLINE"))
+                ? translate(QStringLiteral(
+                      "The screen feed is unreachable — it retries on its own; the rest of your duza keeps working."))
+                : translate(QStringLiteral("The screen builds after the close (17:25) — tonight's read lands here."));
+        painter.drawText(rect.adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap, text);
+        return;
+    }
+
+    const int xs[] = {10, 54, 116, 182, 260};
+    const int widths[] = {44, 62, 66, 78, w - 270};
+    const auto cell = [&](int column, int y) { return QRect(xs[column], y, widths[column] - 6, 20); };
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    painter.setPen(palette.textMuted);
+    const char* headers[] = {"Score", "Ticker", "Close", "Signal", "Why — every component, printed"};
+    for (int column = 0; column < 5; ++column)
+        painter.drawText(cell(column, 28), left, QString::fromUtf8(headers[column]));
+    painter.setPen(palette.hairline);
+    painter.drawLine(10, 48, w - 10, 48);
+
+    QFont bold = plain;
+    bold.setWeight(QFont::Bold);
+    for (int i = 0; i < int(rows_.size()); ++i) {
+        const int y = 48 + 20 * i;
+        if (y >= h)
+            break;
+        const IntelSignal& row = rows_[size_t(i)];
+        const QRect band(0, y, w, 20);
+        if (i % 2 == 1)
+            painter.fillRect(band, palette.alternateRow);
+        rowHits_.push_back({band, row.symbol});
+
+        painter.setFont(bold);
+        painter.setPen(intelScoreColor(row.confluence));
+        painter.drawText(cell(0, y), left, QString::number(row.confluence));
+        painter.setPen(palette.textPrimary);
+        painter.drawText(cell(1, y), left, row.symbol);
+        painter.setFont(plain);
+        painter.setPen(palette.textMuted);
+        painter.drawText(cell(2, y), left, row.close > 0 ? QString::number(row.close, 'f', 2) : QStringLiteral("—"));
+        painter.drawText(cell(3, y), left, feedDashIfEmpty(row.rating));
+        painter.setPen(palette.textPrimary);
+        painter.drawText(cell(4, y), left, painter.fontMetrics().elidedText(row.why, Qt::ElideRight, w - 278));
+    }
+}
+
+} // namespace veltrane

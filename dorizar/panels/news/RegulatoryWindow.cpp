@@ -1,0 +1,123 @@
+#include "panels/news/RegulatoryWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "panels/news/CentralBankWindow.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace veltrane {
+namespace {
+
+constexpr char kRegulatoryPath[] = "/api/panels/regulatory";
+
+QColor agencyColour(const QString& kind)
+{
+    const UiPalette& palette = uiPalette();
+    if (kind == QLatin1String("rule"))
+        return palette.accent;
+    if (kind == QLatin1String("proposed"))
+        return QColor(201, 144, 51);
+    if (kind == QLatin1String("sec"))
+        return palette.positive;
+    return palette.textMuted;
+}
+
+} // namespace
+
+RegulatoryWindow::RegulatoryWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), statusText_(QString::fromUtf8(kFeedConnecting))
+{
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::PointingHandCursor);
+
+    wireFeedPolling(this, fetcher_, refetchTimer_, kRefetchIntervalMs);
+    refresh();
+}
+
+RegulatoryWindow::~RegulatoryWindow() = default;
+
+void RegulatoryWindow::refresh()
+{
+    fetcher_->fetch(QString::fromLatin1(kRegulatoryPath), kFeedTransferTimeoutMs);
+}
+
+void RegulatoryWindow::onFetched(const QByteArray& body)
+{
+    const std::optional<QJsonArray> elements = feedReplyArray(body, "items");
+    if (!elements) {
+        onFetchFailed(QString::fromLatin1(kFeedBadJson));
+        return;
+    }
+    std::vector<RegulatoryItem> rows;
+    for (const QJsonValue& element : *elements) {
+        const QJsonObject item = element.toObject();
+        RegulatoryItem row{item.value(QLatin1String("date")).toString(), item.value(QLatin1String("agency")).toString(),
+                           item.value(QLatin1String("kind")).toString(), item.value(QLatin1String("title")).toString(),
+                           item.value(QLatin1String("link")).toString()};
+        if (!row.title.isEmpty())
+            rows.push_back(std::move(row));
+    }
+    rows_ = std::move(rows);
+    statusText_ = rows_.empty() ? QStringLiteral("NO DATA") : QString::fromLatin1(kFeedLive);
+    markContentDirty();
+}
+
+void RegulatoryWindow::onFetchFailed(const QString& reason)
+{
+    panelFetchFailed(*this, statusText_, !rows_.empty(), reason);
+}
+
+void RegulatoryWindow::mousePressEvent(QMouseEvent* event)
+{
+    openRowHitLink(rowHits_, event->position().toPoint());
+}
+
+void RegulatoryWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    rowHits_.clear();
+    const int w = rect.width();
+    const std::vector<FeedColumn> columns{
+        {translate(QStringLiteral("Date")), 10, 46, false},
+        {translate(QStringLiteral("Agency")), 60, 48, false},
+        {translate(QStringLiteral("Document")), 112, w - 122, false},
+    };
+    if (!drawFeedTableFrame(painter, rect, QStringLiteral("REGULATORY WIRE"), statusText_, !rows_.empty(),
+                            QStringLiteral("Awaiting regulatory feed…"), columns))
+        return;
+
+    const UiPalette& palette = uiPalette();
+    const auto [rowFont, boldFont] = feedRowFonts(painter);
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    for (int i = 0; i < int(rows_.size()) && feedTableRowFits(rect, i); ++i) {
+        const RegulatoryItem& row = rows_[size_t(i)];
+        const QRect line = feedTableRowRect(rect, i);
+        const int y = line.top();
+        if (i % 2 == 0)
+            painter.fillRect(line, palette.alternateRow);
+        if (!row.link.isEmpty())
+            rowHits_.push_back({line, row.link});
+
+        painter.setFont(rowFont);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(10, y, 46, kFeedRowHeight), left, feedDashIfEmpty(row.date));
+
+        painter.setFont(boldFont);
+        painter.setPen(agencyColour(row.kind));
+        painter.drawText(QRect(60, y, 48, kFeedRowHeight), left,
+                         painter.fontMetrics().elidedText(row.agency, Qt::ElideRight, 48));
+
+        painter.setFont(rowFont);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(112, y, w - 122, kFeedRowHeight), left,
+                         painter.fontMetrics().elidedText(row.title, Qt::ElideRight, w - 126));
+    }
+}
+
+} // namespace veltrane

@@ -1,0 +1,291 @@
+// The event panels beside the feed tables: the intel screen, FDA actions, trial setbacks,
+// the award tapes, prediction markets and page-view attention. Their answers, failure
+// words, painting and, for the intel screen, presses.
+#include "panels/news/AwardTapeWindow.h"
+#include "panels/news/FdaCatalystWindow.h"
+#include "panels/news/IntelScreenWindow.h"
+#include "panels/news/PredictionMarketsWindow.h"
+#include "panels/news/TrialSetbacksWindow.h"
+#include "panels/news/WikiBuzzWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/UiPalette.h"
+
+#include "NewsTestSupport.h"
+#include "PaintRecording.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::PaintRecord;
+using testing_support::paintOf;
+using testing_support::penOf;
+
+constexpr int kEventWaitMs = 8000;
+
+// Stops a panel's own fetches from answering, so only the bodies a test hands it count.
+template <class Panel>
+void detach(Panel& panel)
+{
+    panel.template findChild<PanelDataFetcher*>()->blockSignals(true);
+}
+
+class EventPanelsTest : public testing_support::StandinPanelFixture {
+protected:
+    void SetUp() override
+    {
+        StandinPanelFixture::SetUp();
+        signInWithStandinToken();
+    }
+};
+
+TEST_F(EventPanelsTest, EachPanelShowsTheStandInsDataOnceItFetches)
+{
+    const auto shown = [](QWidget& panel, const std::function<bool()>& loaded, const char* name) {
+        SCOPED_TRACE(name);
+        panel.resize(panel.minimumSize().expandedTo({420, 300}));
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitFor(loaded, kEventWaitMs));
+        const QImage shot = panel.grab().toImage();
+        int bright = 0;
+        for (int y = 60; y < shot.height(); y += 2) {
+            for (int x = 0; x < shot.width(); x += 2)
+                bright += qGray(shot.pixel(x, y)) > 60 ? 1 : 0;
+        }
+        EXPECT_GT(bright, 20) << "content below the header";
+    };
+    IntelScreenWindow intel;
+    shown(intel, [&] { return !intel.rows().empty(); }, "intel");
+    FdaCatalystWindow fda(nullptr);
+    shown(fda, [&] { return !fda.rows().empty(); }, "fda");
+    TrialSetbacksWindow trials(nullptr);
+    shown(trials, [&] { return trials.state().hasData; }, "trials");
+    AwardTapeWindow awards(nullptr, QStringLiteral("/api/panels/defense-contracts"), QStringLiteral("DEFENSE CONTRACTS"));
+    shown(awards, [&] { return awards.state().hasData; }, "awards");
+    PredictionMarketsWindow markets(nullptr);
+    shown(markets, [&] { return !markets.contracts().empty(); }, "prediction markets");
+    WikiBuzzWindow buzz(nullptr);
+    buzz.setSymbol(QStringLiteral(" aapl "));
+    shown(buzz, [&] { return buzz.hasData(); }, "wiki buzz");
+    EXPECT_EQ(targets(QStringLiteral("/api/panels/wiki-buzz")), QStringList{QStringLiteral("/api/panels/wiki-buzz?symbol=AAPL")});
+}
+
+TEST_F(EventPanelsTest, IntelScoresColoursClosesAndPresses)
+{
+    IntelScreenWindow intel;
+    detach(intel);
+    intel.onFetched(R"({"day":"2025-03-04","signals":[{"symbol":"A","confluence":60,"close":12.5,"rating":"BUY"},
+        {"symbol":"B","confluence":59},{"symbol":"C","confluence":40,"close":0},{"symbol":"D","confluence":39.5},
+        {"confluence":99}]})");
+    ASSERT_EQ(intel.rows().size(), 4u);
+    EXPECT_EQ(intel.rows()[3].confluence, 0) << "a score that is not whole counts as 0";
+    const PaintRecord picture = paintOf(intel, {420, 240});
+    EXPECT_TRUE(picture.has(QStringLiteral("INTEL SCREEN — 2025-03-04")));
+    EXPECT_EQ(penOf(picture, QStringLiteral("60")), uiPalette().statusOk);
+    EXPECT_EQ(penOf(picture, QStringLiteral("59")), uiPalette().accent);
+    EXPECT_EQ(penOf(picture, QStringLiteral("40")), uiPalette().accent);
+    EXPECT_EQ(penOf(picture, QStringLiteral("0")), uiPalette().textMuted);
+    EXPECT_TRUE(picture.has(QStringLiteral("12.50")));
+    EXPECT_EQ(picture.count(QStringLiteral("—")), 3 + 3);  // closes and ratings left blank
+
+    intel.resize(420, 240);
+    intel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&intel));
+    intel.repaint();
+    QSignalSpy picks(&intel, &IntelScreenWindow::symbolActivated);
+    QTest::mousePress(&intel, Qt::LeftButton, {}, QPoint(100, 30));   // header
+    QTest::mousePress(&intel, Qt::LeftButton, {}, QPoint(100, 200));  // below the rows
+    EXPECT_EQ(picks.size(), 0);
+    QTest::mousePress(&intel, Qt::RightButton, {}, QPoint(100, 70));
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(picks[0][0].toString(), QStringLiteral("B"));
+
+    intel.onFetchFailed(QStringLiteral("timeout"));
+    EXPECT_EQ(intel.statusText(), QStringLiteral("STALE — RETRYING"));
+    EXPECT_EQ(intel.rows().size(), 4u);
+}
+
+TEST_F(EventPanelsTest, IntelWithoutSignalsSaysWhenTheScreenLands)
+{
+    IntelScreenWindow intel;
+    detach(intel);
+    intel.onFetched(R"({"day":"2025-03-04","signals":[]})");
+    EXPECT_EQ(intel.statusText(), QStringLiteral("NO SCREEN YET"));
+    PaintRecord picture = paintOf(intel, {420, 240});
+    EXPECT_EQ(penOf(picture, QStringLiteral("NO SCREEN YET")), uiPalette().textMuted);
+    EXPECT_TRUE(picture.joined().contains(QStringLiteral("after the close")));
+    IntelScreenWindow offline;
+    detach(offline);
+    offline.onFetchFailed(QStringLiteral("refused"));
+    picture = paintOf(offline, {420, 240});
+    EXPECT_TRUE(picture.has(QStringLiteral("OFFLINE — RETRYING")));
+    EXPECT_TRUE(picture.joined().contains(QStringLiteral("unreachable")));
+}
+
+TEST_F(EventPanelsTest, FdaCountsAndKindStyles)
+{
+    FdaCatalystWindow fda(nullptr);
+    detach(fda);
+    fda.onFetched(R"({"events":[{"kind":"NEW_DRUG","label":"New drug","company":"Acme"},
+        {"kind":"RECALL_I","label":"Class I","company":"B"},{"kind":"RECALL_III","label":"Class III","detail":"x"},
+        {"kind":"recall_i","label":"lower","company":"C"},{"kind":"RECALL_I","label":"dropped"}]})");
+    EXPECT_EQ(fda.rows().size(), 4u);
+    EXPECT_EQ(fda.recallCount(), 2);
+    EXPECT_EQ(fda.drugActionCount(), 2);
+    const PaintRecord picture = paintOf(fda, {760, 320});
+    const testing_support::PaintedText* drug = picture.find(QStringLiteral("New drug"));
+    ASSERT_NE(drug, nullptr);
+    EXPECT_EQ(drug->pen, uiPalette().positive);
+    EXPECT_TRUE(drug->font.bold());
+    EXPECT_EQ(penOf(picture, QStringLiteral("Class I")), uiPalette().negative);
+    EXPECT_EQ(penOf(picture, QStringLiteral("Class III")), uiPalette().textMuted);
+    EXPECT_EQ(penOf(picture, QStringLiteral("lower")), uiPalette().textMuted);
+    EXPECT_TRUE(picture.has(QStringLiteral("2 drug actions")));
+    EXPECT_TRUE(picture.has(QStringLiteral("2 recalls")));
+
+    fda.onFetchFailed(QStringLiteral("timeout"));
+    EXPECT_EQ(fda.statusText(), QStringLiteral("STALE — timeout"));
+    EXPECT_EQ(fda.rows().size(), 4u);
+}
+
+TEST_F(EventPanelsTest, TrialSetbacksPhasesStatusesAndEmptyObjects)
+{
+    TrialSetbacksWindow trials(nullptr);
+    detach(trials);
+    trials.onFetchFailed(QStringLiteral("refused"));
+    PaintRecord picture = paintOf(trials, {360, 290});
+    EXPECT_TRUE(picture.has(QStringLiteral("OFFLINE")));
+    EXPECT_TRUE(picture.has(QStringLiteral("Couldn't reach the clinical-trials feed")));
+
+    trials.onFetched(R"({"count":7,"phase_late":3,"rows":[{"date":"2025-03-04","phase":"P3","status":"TERMINATED",
+        "sponsor":"Big Pharma"},{"date":"03-04","phase":"p2","status":"","title":"Only a title"},
+        {"phase":"PHASE2","status":"WITHDRAWN","sponsor":"Small Bio"},{"date":"x"}]})");
+    ASSERT_EQ(trials.rows().size(), 3u);
+    EXPECT_EQ(trials.haltedCount(), 7);
+    picture = paintOf(trials, {360, 290});
+    EXPECT_EQ(penOf(picture, QStringLiteral("7")), uiPalette().negative);
+    EXPECT_TRUE(picture.has(QStringLiteral("03-04")));  // both dates
+    EXPECT_EQ(picture.count(QStringLiteral("03-04")), 2);
+    EXPECT_EQ(penOf(picture, QStringLiteral("P3")), uiPalette().textPrimary);
+    EXPECT_EQ(penOf(picture, QStringLiteral("p2")), uiPalette().textDim);
+    EXPECT_EQ(penOf(picture, QStringLiteral("TERMINATED")), uiPalette().negative);
+    EXPECT_EQ(picture.count(QStringLiteral("SUSPENDED")), 2);
+    EXPECT_TRUE(picture.hasContaining(QStringLiteral("3 mid/late-phase")));
+
+    trials.onFetched("{}");
+    EXPECT_EQ(trials.statusText(), QStringLiteral("STALE"));
+    EXPECT_EQ(trials.rows().size(), 3u);
+    picture = paintOf(trials, {360, 290});
+    EXPECT_EQ(penOf(picture, QStringLiteral("STALE")), uiPalette().statusWarn);
+}
+
+TEST_F(EventPanelsTest, AwardTapesDropRowsWithoutRecipientAndWaitWithTheirSubtitle)
+{
+    AwardTapeWindow awards(nullptr, QStringLiteral("/api/panels/federal-grants"), QStringLiteral("FEDERAL GRANTS"));
+    detach(awards);
+    awards.onFetched(R"({"rows":[{"agency":"NSF","amount_str":"$1.0M"}],"sub":"Nothing awarded this week"})");
+    EXPECT_EQ(awards.statusText(), QStringLiteral("NO DATA"));
+    PaintRecord picture = paintOf(awards, {380, 290});
+    EXPECT_TRUE(picture.has(QStringLiteral("Nothing awarded this week")));
+    awards.onFetched(R"({"rows":[],"footer":"f"})");
+    picture = paintOf(awards, {380, 290});
+    EXPECT_TRUE(picture.has(QStringLiteral("Awaiting awards…")));
+
+    awards.onFetched(R"({"rows":[{"recipient":"Lab One","agency":"NIH","amount_str":"$4.2M"}],"hero_str":"$1.2B",
+        "hero_label":"AWARDED","sub":"last 7 days","footer":"source: awards registry"})");
+    picture = paintOf(awards, {380, 290});
+    EXPECT_TRUE(picture.has(QStringLiteral("FEDERAL GRANTS")));
+    EXPECT_TRUE(picture.has(QStringLiteral("$1.2B")));
+    EXPECT_EQ(penOf(picture, QStringLiteral("$4.2M")), uiPalette().positive);
+    EXPECT_TRUE(picture.hasContaining(QStringLiteral("source: awards registry")));
+    awards.onFetched("{}");
+    EXPECT_EQ(awards.statusText(), QStringLiteral("STALE"));
+    EXPECT_EQ(awards.heroText(), QStringLiteral("$1.2B"));
+}
+
+TEST_F(EventPanelsTest, PredictionContractsGroupByCategoryInVolumeOrder)
+{
+    PredictionMarketsWindow markets(nullptr);
+    detach(markets);
+    markets.onFetched(R"({"data_state":"live","contracts":[
+        {"title":"Low","venue":"Kalshi","category":"crypto","yes_mid":0.5,"volume_24h_usd":10},
+        {"title":"High","venue":"Polymarket","category":"Crypto","yes_mid":0.4999,"volume_24h_usd":1000},
+        {"title":"Mid","category":"","yes_mid":0.9,"volume_24h_usd":500},
+        {"title":"","category":"x","volume_24h_usd":1e9}]})");
+    ASSERT_EQ(markets.contracts().size(), 3u);
+    EXPECT_EQ(markets.contracts()[0].title, QStringLiteral("High"));
+    const PaintRecord picture = paintOf(markets, {820, 380});
+    EXPECT_EQ(picture.count(QStringLiteral("CRYPTO")), 2);
+    EXPECT_TRUE(picture.has(QStringLiteral("OTHER")));
+    EXPECT_LT(picture.indexOf(QStringLiteral("High")), picture.indexOf(QStringLiteral("Mid")));
+    EXPECT_LT(picture.indexOf(QStringLiteral("Mid")), picture.indexOf(QStringLiteral("Low")));
+    const auto yes = [&](const char* title) {
+        const int at = picture.indexOf(QString::fromUtf8(title));
+        return picture.texts[size_t(at + 2)];
+    };
+    EXPECT_EQ(yes("Low").text, QStringLiteral("50%"));
+    EXPECT_EQ(yes("Low").pen, uiPalette().positive);
+    EXPECT_EQ(yes("High").text, QStringLiteral("50%"));
+    EXPECT_EQ(yes("High").pen, uiPalette().negative);
+
+    markets.onFetched(R"({"data_state":"no_data","contracts":[{"title":"T","volume_24h_usd":1}]})");
+    EXPECT_EQ(markets.statusText(), QStringLiteral("NO DATA"));
+    EXPECT_TRUE(paintOf(markets, {820, 380}).has(QStringLiteral("…")));
+    markets.onFetchFailed(QStringLiteral("timeout"));
+    EXPECT_EQ(markets.contracts().size(), 1u);
+    EXPECT_TRUE(paintOf(markets, {820, 380}).has(QStringLiteral("STALE")));
+}
+
+TEST_F(EventPanelsTest, WikiBuzzSymbolsFuturesErrorsAndGrades)
+{
+    WikiBuzzWindow buzz(nullptr);
+    detach(buzz);
+    EXPECT_EQ(buzz.statusText(), QStringLiteral("Select a symbol"));
+    buzz.setSymbol(QStringLiteral("  "));
+    EXPECT_TRUE(buzz.symbol().isEmpty());
+    buzz.setSymbol(QStringLiteral("ESM5"));
+    EXPECT_EQ(buzz.statusText(), QStringLiteral("EQUITY ONLY"));
+    EXPECT_TRUE(targets(QStringLiteral("/api/panels/wiki-buzz")).isEmpty()) << "futures send no request";
+    EXPECT_TRUE(paintOf(buzz, {320, 220}).has(QStringLiteral("Equity symbol required — ESM5 is a future")));
+
+    buzz.setSymbol(QStringLiteral("msft"));
+    EXPECT_EQ(buzz.statusText(), QStringLiteral("Loading MSFT..."));
+    buzz.onFetched(R"({"error":"no article for MSFT"})");
+    EXPECT_EQ(buzz.statusText(), QStringLiteral("OFFLINE - no article for MSFT"));
+    EXPECT_EQ(paintOf(buzz, {320, 220}).count(QStringLiteral("OFFLINE - no article for MSFT")), 2);
+
+    buzz.onFetched(R"({"article":"Microsoft","latest":30000,"baseline":20000,"ratio":1.5,
+        "series":[{"views":10000},{"views":20000},{"views":30000}]})");
+    ASSERT_TRUE(buzz.hasData());
+    const PaintRecord picture = paintOf(buzz, {320, 260});
+    EXPECT_EQ(penOf(picture, QStringLiteral("1.50x")), uiPalette().accent);
+    EXPECT_TRUE(picture.has(QStringLiteral("Microsoft")));
+    bool dashed = false;
+    for (const auto& line : picture.lines)
+        dashed = dashed || line.dashed;
+    EXPECT_TRUE(dashed) << "the baseline lies within the views";
+
+    const struct {
+        double ratio;
+        QColor UiPalette::*value;
+        QColor UiPalette::*line;
+    } grades[] = {{1.5, &UiPalette::accent, &UiPalette::accent},     {1.06, &UiPalette::positive, &UiPalette::positive},
+                  {1.05, &UiPalette::textMuted, &UiPalette::positive}, {0.7, &UiPalette::textMuted, &UiPalette::positive},
+                  {0.69, &UiPalette::negative, &UiPalette::negative}};
+    for (const auto& g : grades) {
+        EXPECT_EQ(wikiBuzzRatioColor(g.ratio), uiPalette().*g.value) << g.ratio;
+        EXPECT_EQ(wikiBuzzLineColor(g.ratio), uiPalette().*g.line) << g.ratio;
+    }
+    buzz.onFetchFailed(QStringLiteral("timeout"));
+    EXPECT_EQ(buzz.statusText(), QStringLiteral("STALE - timeout"));
+}
+
+} // namespace
+} // namespace veltrane

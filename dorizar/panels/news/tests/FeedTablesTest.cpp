@@ -1,0 +1,291 @@
+// The feed tables beside the halts table against the backend stand-in: the catalyst feed,
+// the central-bank and regulatory wires, corporate actions and the IPO pipeline. What they
+// keep of an answer, their words on failure, what they paint and what a press does.
+#include "panels/news/CatalystFeedWindow.h"
+#include "panels/news/CentralBankWindow.h"
+#include "panels/news/CorpActionsFeedWindow.h"
+#include "panels/news/IpoPipelineWindow.h"
+#include "panels/news/RegulatoryWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/UiPalette.h"
+
+#include "NewsTestSupport.h"
+#include "PaintRecording.h"
+
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::PaintRecord;
+using testing_support::paintOf;
+using testing_support::penOf;
+
+constexpr int kFeedWaitMs = 8000;
+
+qsizetype requestsUnderWay(QObject* panel)
+{
+    return panel->findChild<PanelDataFetcher*>()->findChildren<QNetworkReply*>().size();
+}
+
+class FeedTablesTest : public testing_support::StandinPanelFixture {
+protected:
+    void SetUp() override
+    {
+        StandinPanelFixture::SetUp();
+        signInWithStandinToken();
+    }
+
+    void TearDown() override
+    {
+        setWebLinkOpener({});
+        StandinPanelFixture::TearDown();
+    }
+};
+
+// Every table opens with rows from the stand-in's own generated answers.
+TEST_F(FeedTablesTest, EachTableShowsTheStandInsRowsOnceItFetches)
+{
+    const auto check = [&](auto& panel, const char* name) {
+        SCOPED_TRACE(name);
+        panel.resize(520, 320);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.rows().empty(); }, kFeedWaitMs)) << panel.statusText().toStdString();
+        EXPECT_EQ(panel.statusText(), QStringLiteral("LIVE"));
+        const QImage shot = panel.grab().toImage();
+        // Some row text in a light pen somewhere below the header: not a blank panel.
+        bool bright = false;
+        for (int y = 50; y < shot.height() && !bright; ++y) {
+            for (int x = 0; x < shot.width() && !bright; ++x)
+                bright = qGray(shot.pixel(x, y)) > 150;
+        }
+        EXPECT_TRUE(bright);
+    };
+    CatalystFeedWindow catalysts;
+    check(catalysts, "catalysts");
+    CentralBankWindow banks(nullptr);
+    check(banks, "central banks");
+    RegulatoryWindow regulatory(nullptr);
+    check(regulatory, "regulatory");
+    CorpActionsFeedWindow actions;
+    check(actions, "corporate actions");
+    IpoPipelineWindow ipo;
+    check(ipo, "ipo pipeline");
+}
+
+TEST_F(FeedTablesTest, VisibleGatedTablesFetchOnlyWhileShownAndTheOthersAlways)
+{
+    CatalystFeedWindow catalysts;
+    CorpActionsFeedWindow actions;
+    EXPECT_EQ(catalysts.refetchTimer()->interval(), 30000);
+    EXPECT_EQ(actions.refetchTimer()->interval(), 30000);
+    testing_support::fireTimer(catalysts.refetchTimer());
+    testing_support::fireTimer(actions.refetchTimer());
+    EXPECT_EQ(requestsUnderWay(&catalysts), 0);
+    EXPECT_EQ(requestsUnderWay(&actions), 0);
+
+    // Hidden, constructed: these fetch at once.
+    CentralBankWindow banks(nullptr);
+    RegulatoryWindow regulatory(nullptr);
+    IpoPipelineWindow ipo;
+    EXPECT_EQ(banks.refetchTimer()->interval(), 1800000);
+    EXPECT_EQ(regulatory.refetchTimer()->interval(), 1800000);
+    EXPECT_EQ(ipo.refetchTimer()->interval(), 300000);
+    EXPECT_EQ(requestsUnderWay(&banks), 1);
+    EXPECT_EQ(requestsUnderWay(&regulatory), 1);
+    EXPECT_EQ(requestsUnderWay(&ipo), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ipo.rows().empty(); }, kFeedWaitMs)) << ipo.statusText().toStdString();
+    EXPECT_FALSE(ipo.isVisible());
+}
+
+TEST_F(FeedTablesTest, CatalystFailuresSayRetryingAndKeepTheFilings)
+{
+    CatalystFeedWindow panel;
+    panel.onFetchFailed(QStringLiteral("Connection refused"));
+    EXPECT_EQ(panel.statusText(), QStringLiteral("OFFLINE — RETRYING"));
+    PaintRecord picture = paintOf(panel, {420, 240});
+    EXPECT_EQ(picture.count(QStringLiteral("OFFLINE — RETRYING")), 1);
+    EXPECT_TRUE(picture.joined().contains(QStringLiteral("The filings wire is unreachable")));
+
+    panel.onFetched(R"({"events":[{"ticker":"ABCD","company":"Abcd Corp","form":"424B5","kind":"DILUTION",
+                       "time":"2025-03-04T13:07:55Z"},{"company":"No Ticker Ltd","form":"8-K","kind":"dilution",
+                       "time":"13:07"},{"ticker":"DROP","form":"S-1"}]})");
+    ASSERT_EQ(panel.rows().size(), 2u);
+    panel.onFetched("[]");
+    EXPECT_EQ(panel.statusText(), QStringLiteral("STALE — RETRYING"));
+    ASSERT_EQ(panel.rows().size(), 2u);
+
+    picture = paintOf(panel, {420, 240});
+    ASSERT_TRUE(picture.has(QStringLiteral("424B5")));
+    EXPECT_EQ(penOf(picture, "424B5"), uiPalette().negative);
+    EXPECT_EQ(penOf(picture, "8-K"), uiPalette().accent) << "the kind is compared exactly";
+    EXPECT_TRUE(picture.has(QStringLiteral("13:07")));
+    EXPECT_EQ(picture.count(QStringLiteral("—")), 2);  // the second row's time and ticker
+    ASSERT_EQ(panel.rowHits().size(), 1u) << "a filing without a ticker is not clickable";
+    EXPECT_EQ(panel.rowHits()[0].key, QStringLiteral("ABCD"));
+}
+
+TEST_F(FeedTablesTest, CatalystClockTimeIsTheFiveCharactersAfterTheT)
+{
+    const struct {
+        const char* time;
+        const char* clock;
+    } cases[] = {{"2025-03-04T13:07:55Z", "13:07"}, {"2025-03-04T13:07", "13:07"}, {"2025-03-04T13:0", ""},
+                 {"13:07", ""}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(catalystClockTime(QString::fromUtf8(c.time)), QString::fromUtf8(c.clock)) << c.time;
+}
+
+TEST_F(FeedTablesTest, CentralBankPillFooterAndFailureWords)
+{
+    CentralBankWindow panel(nullptr);
+    panel.findChild<PanelDataFetcher*>()->blockSignals(true);  // only the answers below count
+    PaintRecord picture = paintOf(panel, {420, 260});
+    EXPECT_TRUE(picture.has(QStringLiteral("…")));
+    EXPECT_TRUE(picture.has(QStringLiteral("Awaiting central-bank feed…")));
+
+    panel.onFetchFailed(QStringLiteral("timeout"));
+    picture = paintOf(panel, {420, 260});
+    ASSERT_TRUE(picture.has(QStringLiteral("OFFLINE")));
+    EXPECT_EQ(penOf(picture, "OFFLINE"), uiPalette().statusError);
+    EXPECT_TRUE(picture.has(QStringLiteral("OFFLINE — timeout")));
+
+    QString body = QStringLiteral(R"({"speeches":[)");
+    for (int i = 0; i < 12; ++i)
+        body += QStringLiteral(R"(%1{"speaker":"Gov %2","topic":"Topic %2","date":"03-0%3","link":"%4"})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i)
+                    .arg(i % 9 + 1)
+                    .arg(i == 1 ? QString() : QStringLiteral("https://www.bank.example/speech/%1").arg(i));
+    body += QStringLiteral(R"(,{"speaker":"Nobody"}]})");
+    panel.onFetched(body.toUtf8());
+    ASSERT_EQ(panel.rows().size(), 12u) << "a speech without a topic is dropped";
+    EXPECT_TRUE(panel.lastError().isEmpty());
+    EXPECT_GT(panel.lastSuccessMs(), 0);
+
+    picture = paintOf(panel, {420, 260});
+    EXPECT_TRUE(picture.hasContaining(QStringLiteral("12 speeches · ")));
+    EXPECT_TRUE(picture.hasContaining(QStringLiteral(" shown · click a row to open")));
+    const int drawn = int(panel.rowHits().size()) + 1;  // row 1 has no link
+    EXPECT_LT(drawn, 12);
+    picture = paintOf(panel, {420, 600});
+    EXPECT_TRUE(picture.has(QStringLiteral("12 speeches · click a row to open")));
+}
+
+// A link from the wire opens only as a web address; anything else never reaches the system.
+TEST_F(FeedTablesTest, OnlyHttpAndHttpsLinksWithAHostAreOpened)
+{
+    QList<QUrl> opened;
+    setWebLinkOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    const struct {
+        const char* link;
+        bool opens;
+    } cases[] = {{"https://www.federalreserve.gov/newsevents/speech/a.htm", true},
+                 {"http://www.ecb.europa.eu/press/key/speech.html", true},
+                 {"HTTPS://WWW.BOE.CO.UK/speech", true},
+                 {"file:///etc/passwd", false},
+                 {"C:\\Windows\\System32\\calc.exe", false},
+                 {"/usr/bin/xterm", false},
+                 {"javascript:alert(1)", false},
+                 {"ftp://ftp.example.org/file", false},
+                 {"https:///nohost", false},
+                 {"www.federalreserve.gov/speech", false},
+                 {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        opened.clear();
+        EXPECT_EQ(openWebLink(QString::fromUtf8(c.link)), c.opens);
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+    }
+}
+
+TEST_F(FeedTablesTest, APressOnALinkRowOpensItOnceAndARowWithoutALinkDoesNothing)
+{
+    QList<QUrl> opened;
+    setWebLinkOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    RegulatoryWindow panel(nullptr);
+    panel.findChild<PanelDataFetcher*>()->blockSignals(true);
+    panel.resize(440, 260);
+    panel.onFetched(R"({"items":[{"date":"03-04","agency":"SEC","kind":"sec","title":"Rule A",
+                       "link":"https://www.sec.gov/rules/a"},{"agency":"FERC","kind":"Rule","title":"No link"},
+                       {"agency":"CFTC","kind":"proposed","title":"Bad link","link":"file:///etc/hosts"},
+                       {"link":"https://dropped.example"}]})");
+    ASSERT_EQ(panel.rows().size(), 3u);
+    const PaintRecord picture = paintOf(panel, {440, 260});
+    EXPECT_EQ(penOf(picture, "SEC"), uiPalette().positive);
+    EXPECT_EQ(penOf(picture, "FERC"), uiPalette().textMuted) << "\"Rule\" is not \"rule\"";
+    EXPECT_EQ(penOf(picture, "CFTC"), QColor(201, 144, 51));
+    panel.show();
+    panel.repaint();
+    QTest::mousePress(&panel, Qt::RightButton, {}, QPoint(30, 50));  // row 0
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(30, 70));   // row 1: no link
+    QTest::mousePress(&panel, Qt::LeftButton, {}, QPoint(30, 90));   // row 2: refused
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://www.sec.gov/rules/a")));
+}
+
+TEST_F(FeedTablesTest, CorpActionAndIpoRowsColourTheirKindsAndOnlyTickerRowsClick)
+{
+    CorpActionsFeedWindow actions;
+    actions.onFetched(R"({"rows":[{"time":"09:30","symbol":"ABC","company":"Abc Inc","action":"1:10 R/S",
+                         "kind":"revsplit"},{"company":"No Action Co","kind":"dist"},{"action":"Merger","kind":"RevSplit"},
+                         {"symbol":"DROP"}]})");
+    ASSERT_EQ(actions.rows().size(), 3u);
+    PaintRecord picture = paintOf(actions, {420, 240});
+    EXPECT_EQ(penOf(picture, "1:10 R/S"), uiPalette().negative);
+    EXPECT_EQ(penOf(picture, "Merger"), uiPalette().textMuted);
+    EXPECT_TRUE(picture.filled(QRectF(10, 48, 400, 19), uiPalette().alternateRow));
+    EXPECT_FALSE(picture.filled(QRectF(10, 67, 400, 19), uiPalette().alternateRow));
+    ASSERT_EQ(actions.rowHits().size(), 1u);
+    EXPECT_EQ(actions.rowHits()[0].key, QStringLiteral("ABC"));
+
+    IpoPipelineWindow ipo;
+    ipo.findChild<PanelDataFetcher*>()->blockSignals(true);
+    ipo.onFetched(R"({"rows":[{"date":"2025-03-07","ticker":"NEWC","company":"NewCo","event":"IPO priced","kind":"ipo"},
+                     {"date":"Q3 2025","company":"SpinCo","event":"Spin-off","kind":"spinoff"},
+                     {"company":"Gone Inc","event":"Withdrawn","kind":"WITHDRAWN"},{"ticker":"NOCO","event":"x"}]})");
+    ASSERT_EQ(ipo.rows().size(), 3u) << "a filing without a company is dropped";
+    picture = paintOf(ipo, {440, 240});
+    EXPECT_TRUE(picture.has(QStringLiteral("Mar 7")));
+    EXPECT_TRUE(picture.has(QStringLiteral("Q3 2025")));
+    EXPECT_EQ(penOf(picture, "Spin-off"), uiPalette().positive);
+    EXPECT_EQ(penOf(picture, "Withdrawn"), uiPalette().textMuted);
+    ASSERT_EQ(ipo.rowHits().size(), 1u);
+
+    ipo.show();
+    ipo.repaint();
+    QSignalSpy picks(&ipo, &IpoPipelineWindow::symbolActivated);
+    QTest::mousePress(&ipo, Qt::MiddleButton, {}, QPoint(30, 55));
+    QTest::mousePress(&ipo, Qt::LeftButton, {}, QPoint(30, 75));
+    ASSERT_EQ(picks.size(), 1);
+    EXPECT_EQ(picks[0][0].toString(), QStringLiteral("NEWC"));
+}
+
+TEST_F(FeedTablesTest, At240PixelsTenActionRowsAreDrawn)
+{
+    CorpActionsFeedWindow actions;
+    QString body = QStringLiteral(R"({"rows":[)");
+    for (int i = 0; i < 14; ++i)
+        body += QStringLiteral(R"(%1{"symbol":"S%2","action":"a"})").arg(i ? QStringLiteral(",") : QString()).arg(i);
+    actions.onFetched((body + QStringLiteral("]}")).toUtf8());
+    const PaintRecord picture = paintOf(actions, {420, 240});
+    EXPECT_TRUE(picture.has(QStringLiteral("S9")));
+    EXPECT_FALSE(picture.has(QStringLiteral("S10")));
+    EXPECT_EQ(actions.rowHits().size(), 10u);
+}
+
+} // namespace
+} // namespace veltrane
