@@ -245,7 +245,7 @@ const QList<StandIn>& panelKindStandIns()
     return rows;
 }
 
-const QSet<QString> kLinkGroupKinds{
+const QSet<QString> kLinkGroupKinds{"PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
