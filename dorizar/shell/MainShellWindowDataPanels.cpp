@@ -72,7 +72,7 @@ constexpr MetricsDockSpec kMetricsDockSpecs[] = {
 ChartCanvasV3* dataPanelChartFor(MainShellWindow& shell, const QString& symbol)
 {
     ChartCanvasV3* chart = shell.chartCanvas;
-    if (!chart || chart->symbol().compare(symbol, Qt::CaseInsensitive) != 0)
+    if (!chart || !symbolsMatch(chart->symbol(), symbol))
         return nullptr;
     return chart;
 }

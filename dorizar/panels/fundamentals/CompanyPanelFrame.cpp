@@ -7,17 +7,26 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cmath>
+#include <limits>
+
 namespace veltrane {
 
 QString companySymbolPath(const QString& route, const QString& symbol)
 {
+    return companyQueryPath(route, QStringLiteral("symbol"), symbol);
+}
+
+QString companyQueryPath(const QString& route, const QString& key, const QString& value)
+{
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol)));
+    query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
     return route + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
 }
 
@@ -47,6 +56,29 @@ CompanyAnswer readCompanyAnswer(const QByteArray& body)
 QString companyText(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toString();
+}
+
+double companyNumber(const QJsonObject& object, const char* key, double fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() && std::isfinite(value.toDouble()) ? value.toDouble() : fallback;
+}
+
+int companyWholeNumber(const QJsonObject& object, const char* key, int fallback)
+{
+    const double value = companyNumber(object, key, std::nan(""));
+    if (!std::isfinite(value) || value != std::floor(value) || value < std::numeric_limits<int>::min()
+        || value > std::numeric_limits<int>::max())
+        return fallback;
+    return int(value);
+}
+
+QStringList companyTextList(const QJsonObject& object, const char* key)
+{
+    QStringList texts;
+    for (const QJsonValue& element : object.value(QLatin1String(key)).toArray())
+        texts.append(element.toString());
+    return texts;
 }
 
 CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engineHandle, QWidget* parent)
@@ -116,9 +148,17 @@ void CompanyPanelFrame::fetchForBus()
     }
     requestedSymbol = asked;
     fetcher->fetch(companySymbolPath(QString::fromLatin1(spec_.route), asked), spec_.timeoutMs);
+    fetchCompanionFeeds(asked);
 }
 
 void CompanyPanelFrame::takeBusAnswer(const QJsonObject& /*answer*/) {}
+
+bool CompanyPanelFrame::acceptsBusAnswer(const QJsonObject& /*answer*/) const
+{
+    return true;
+}
+
+void CompanyPanelFrame::fetchCompanionFeeds(const QString& /*requestSymbol*/) {}
 
 void CompanyPanelFrame::dropBusData() {}
 
@@ -144,6 +184,8 @@ void CompanyPanelFrame::onBusFetched(const QByteArray& body)
         onBusFetchFailed(QString::fromLatin1(kCompanyBadJson));
         return;
     }
+    if (!acceptsBusAnswer(document.object()))
+        return;
     takeBusAnswer(document.object());
     lastOkMs = QDateTime::currentMSecsSinceEpoch();
     errorText.clear();

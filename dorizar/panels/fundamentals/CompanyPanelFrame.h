@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class QTimer;
 
@@ -31,6 +32,8 @@ inline constexpr char kCompanyInvalidSymbol[] = "invalid symbol";
 // it can add or change a query item. Letters, digits, '.' and '-' stay as they are, which
 // keeps the fixture file names of ordinary symbols.
 QString companySymbolPath(const QString& route, const QString& symbol);
+// The same with a query key of the caller's choice ("symbols" for a batch quote).
+QString companyQueryPath(const QString& route, const QString& key, const QString& value);
 
 // The symbol a bus-following company panel asks for: trimmed, upper-cased and cut before
 // its first '.' unless the '.' comes first ("BRK.B" asks for "BRK").
@@ -50,6 +53,12 @@ CompanyAnswer readCompanyAnswer(const QByteArray& body);
 
 // A member's text; empty when it is missing or not a string.
 QString companyText(const QJsonObject& object, const char* key);
+// A member's finite number, else `fallback`.
+double companyNumber(const QJsonObject& object, const char* key, double fallback);
+// A member's whole number within int range, else `fallback` (also for 2.5).
+int companyWholeNumber(const QJsonObject& object, const char* key, int fallback);
+// A member's array read as texts, a non-string element as an empty text.
+QStringList companyTextList(const QJsonObject& object, const char* key);
 
 struct CompanyPanelSpec {
     const char* route;
@@ -103,6 +112,10 @@ protected:
     void fetchForBus();
     // A good answer of a bus-following panel; the frame then stamps it and clears the error.
     virtual void takeBusAnswer(const QJsonObject& answer);
+    // False drops an answer without any change (one that names another company).
+    virtual bool acceptsBusAnswer(const QJsonObject& answer) const;
+    // Panels with more than one feed send the others here, after the main request.
+    virtual void fetchCompanionFeeds(const QString& requestSymbol);
     // Forgets the old company's parsed data when a bus-following panel takes a new symbol.
     virtual void dropBusData();
     // The header pill of a bus-following panel, from its last good answer and last error.
@@ -119,10 +132,11 @@ protected:
     // The no-symbol and futures texts, or empty when the panel's own text applies.
     QString commonNotice() const;
     void changed();
-
-private:
+    // The main feed's answer and failure of a bus-following panel.
     void onBusFetched(const QByteArray& body);
     void onBusFetchFailed(const QString& reason);
+
+private:
     bool busReplyIsCurrent() const;
 
     const CompanyPanelSpec& spec_;

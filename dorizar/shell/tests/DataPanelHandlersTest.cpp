@@ -177,6 +177,31 @@ TEST_F(DataPanelHandlersTest, FindingsOfTheChartedSymbolBecomeBandsAndOthersChan
     EXPECT_EQ(chart->timeBandRevision(), afterClear) << "clearing an absent source repaints nothing";
 }
 
+TEST_F(DataPanelHandlersTest, BuybackMarksReachTheChartByTheSharedSymbolMatch)
+{
+    struct MatchCase {
+        const char* charted;
+        const char* marked;
+        bool lands;
+    };
+    const MatchCase cases[] = {
+        {"AAPL", "aapl", true},
+        {"ES", "ESZ5", true},  // the charted root's own contract
+        {"ES", "ESTC", false}, // a bare prefix is another company
+        {"AAPL", "AAP", false},
+    };
+    ChartCanvasV3* chart = mainChartOn(QStringLiteral("AAPL"));
+    auto* returns = openKind<CapitalReturnsWindow>("CapitalReturns");
+    ASSERT_TRUE(chart && returns);
+    for (const MatchCase& row : cases) {
+        SCOPED_TRACE(std::string(row.charted) + " / " + row.marked);
+        chart->setSymbol(QLatin1String(row.charted));
+        emit returns->buybackMarksReady(QLatin1String(row.charted), {});
+        emit returns->buybackMarksReady(QLatin1String(row.marked), {{100, 200}});
+        EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("buyback")).size(), row.lands ? 1 : 0);
+    }
+}
+
 struct OwnershipCase {
     const char* name;
     qint64 startMs;

@@ -25,7 +25,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/fundamentals/CorporateBlueprintWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
 #include "panels/fundamentals/FinancialsSheetWindow.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
@@ -217,7 +216,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
         standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
         standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
-        standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
         standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
         standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
@@ -341,7 +339,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 112);
+    EXPECT_EQ(panelKindStandIns().size(), 111);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
