@@ -109,7 +109,10 @@ CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle*
     symbol = bus && !bus->symbol().isEmpty() ? bus->symbol() : QString::fromUtf8(spec.defaultSymbol);
     if (bus)
         connect(bus, &SymbolBus::symbolChanged, this, &CompanyPanelFrame::onSymbolChanged);
-    fetchForBus();
+    // A panel that asks while hidden asks at the end of its own constructor, once its own
+    // state exists; the others wait here for their first show.
+    if (!spec.fetchWhileHidden)
+        fetchForBus();
 }
 
 CompanyPanelFrame::~CompanyPanelFrame() = default;
@@ -129,7 +132,7 @@ void CompanyPanelFrame::showEvent(QShowEvent* event)
 {
     PerfPanel::showEvent(event);
     // A hidden panel asked for nothing: it catches up now.
-    if (followsBus_)
+    if (followsBus_ && !spec_.fetchWhileHidden)
         fetchForBus();
 }
 
@@ -137,12 +140,13 @@ void CompanyPanelFrame::fetchForBus()
 {
     if (!spec_.fetchWhileHidden && !isVisible())
         return;
-    const QString asked = busRequestSymbol(symbol);
+    const QString asked = busAskedSymbol();
     if (asked.isEmpty())
         return;
     // Control bytes would split the query or a header; nothing is sent for them.
     if (hasControlChar(asked)) {
-        errorText = QString::fromLatin1(kCompanyInvalidSymbol);
+        requestedSymbol.clear();
+        takeBusFailure(QString::fromLatin1(kCompanyInvalidSymbol));
         changed();
         return;
     }
@@ -160,6 +164,16 @@ bool CompanyPanelFrame::acceptsBusAnswer(const QJsonObject& /*answer*/) const
 
 void CompanyPanelFrame::fetchCompanionFeeds(const QString& /*requestSymbol*/) {}
 
+void CompanyPanelFrame::takeBusFailure(const QString& reason)
+{
+    errorText = reason;
+}
+
+QString CompanyPanelFrame::busAskedSymbol() const
+{
+    return spec_.wholeSymbol ? symbol : busRequestSymbol(symbol);
+}
+
 void CompanyPanelFrame::dropBusData() {}
 
 // No answer yet shows the waiting word, not LIVE.
@@ -172,7 +186,7 @@ dense::ColoredText CompanyPanelFrame::busStatusPill(qint64 nowMs) const
 // company may still come.
 bool CompanyPanelFrame::busReplyIsCurrent() const
 {
-    return !requestedSymbol.isEmpty() && requestedSymbol == busRequestSymbol(symbol);
+    return !requestedSymbol.isEmpty() && requestedSymbol == busAskedSymbol();
 }
 
 void CompanyPanelFrame::onBusFetched(const QByteArray& body)
@@ -184,9 +198,14 @@ void CompanyPanelFrame::onBusFetched(const QByteArray& body)
         onBusFetchFailed(QString::fromLatin1(kCompanyBadJson));
         return;
     }
-    if (!acceptsBusAnswer(document.object()))
+    const QJsonObject object = document.object();
+    if (spec_.errorMemberFails && object.contains(QLatin1String("error"))) {
+        onBusFetchFailed(companyText(object, "error"));
         return;
-    takeBusAnswer(document.object());
+    }
+    if (!acceptsBusAnswer(object))
+        return;
+    takeBusAnswer(object);
     lastOkMs = QDateTime::currentMSecsSinceEpoch();
     errorText.clear();
     changed();
@@ -196,7 +215,7 @@ void CompanyPanelFrame::onBusFetchFailed(const QString& reason)
 {
     if (!busReplyIsCurrent())
         return;
-    errorText = reason;
+    takeBusFailure(reason);
     changed();
 }
 

@@ -72,6 +72,10 @@ struct CompanyPanelSpec {
     int refreshMs = 0;
     const char* defaultSymbol = "";
     bool fetchWhileHidden = false;
+    // The symbol asked for as stored, not cut to its share-class root.
+    bool wholeSymbol = false;
+    // An answer with an "error" member is a failure with that member's text.
+    bool errorMemberFails = false;
 };
 
 class CompanyPanelFrame : public PerfPanel {
@@ -116,6 +120,10 @@ protected:
     virtual bool acceptsBusAnswer(const QJsonObject& answer) const;
     // Panels with more than one feed send the others here, after the main request.
     virtual void fetchCompanionFeeds(const QString& requestSymbol);
+    // A failure of the main feed (or a refused symbol); by default it becomes errorText.
+    virtual void takeBusFailure(const QString& reason);
+    // The symbol a bus-following panel's request carries.
+    QString busAskedSymbol() const;
     // Forgets the old company's parsed data when a bus-following panel takes a new symbol.
     virtual void dropBusData();
     // The header pill of a bus-following panel, from its last good answer and last error.

@@ -30,7 +30,6 @@
 #include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/fundamentals/StockScorecardWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
-#include "panels/fundamentals/SymbolProfileWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/EarningsCalendarWindow.h"
 #include "panels/news/FdaCatalystWindow.h"
@@ -260,7 +259,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<EarningsCalendarWindow, S>("EarningsCalendarWindow", "Earnings"),
         standIn<AggregateGreeksWindow, P>("AggregateGreeksWindow", "Agg Greeks"),
-        standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<OptionsPayoffWindow>("OptionsPayoffWindow", "Payoff"),
@@ -339,7 +337,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 111);
+    EXPECT_EQ(panelKindStandIns().size(), 110);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
