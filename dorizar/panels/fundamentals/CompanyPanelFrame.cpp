@@ -123,6 +123,8 @@ void CompanyPanelFrame::onSymbolChanged(const QString& text)
         return;
     symbol = text;
     requestedSymbol.clear();
+    // The old company's failure is not the new one's.
+    errorText.clear();
     dropBusData();
     fetchForBus();
     changed();

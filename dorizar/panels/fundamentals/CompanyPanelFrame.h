@@ -98,6 +98,9 @@ public:
     QString errorText;
     qint64 lastOkMs = 0;
 
+    // The header pill of a bus-following panel, from its last good answer and last error.
+    dense::ColoredText busStatusPill(qint64 nowMs) const;
+
 public slots:
     // A bus-following panel's symbol intake: a new symbol drops the old company's data
     // and is asked for.
@@ -126,8 +129,6 @@ protected:
     QString busAskedSymbol() const;
     // Forgets the old company's parsed data when a bus-following panel takes a new symbol.
     virtual void dropBusData();
-    // The header pill of a bus-following panel, from its last good answer and last error.
-    dense::ColoredText busStatusPill(qint64 nowMs) const;
 
     // Trimmed and upper-cased; true when it is a new symbol, now loading.
     bool takeSymbol(const QString& text);

@@ -26,7 +26,6 @@
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
-#include "panels/fundamentals/FinancialsSheetWindow.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/fundamentals/StockScorecardWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
@@ -215,7 +214,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
         standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
         standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
-        standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
         standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
@@ -337,7 +335,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 110);
+    EXPECT_EQ(panelKindStandIns().size(), 109);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
