@@ -119,6 +119,12 @@ CompanyPanelFrame::~CompanyPanelFrame() = default;
 
 void CompanyPanelFrame::onSymbolChanged(const QString& text)
 {
+    // A shell-fed panel handed a symbol this way takes it as its link group would.
+    if (!followsBus_) {
+        if (takeSymbol(text) && !QMetaObject::invokeMethod(this, "refresh", Qt::DirectConnection))
+            startFetch();
+        return;
+    }
     if (text.isEmpty() || text == symbol)
         return;
     symbol = text;

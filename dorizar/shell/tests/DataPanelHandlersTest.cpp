@@ -683,7 +683,11 @@ TEST_F(ResearchDocksTest, LinkedDocksTakeTheSymbolOfTheirOwnGroupOnly)
              return owners ? owners->symbol() : QString();
          }},
         {"onAddInsiderActivityPanel", "insider", "insider-activity-panel", lastLinked},
-        {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel", lastLinked},
+        {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel",
+         [](QWidget* window) {
+             auto* returns = qobject_cast<CapitalReturnsWindow*>(window);
+             return returns ? returns->symbol : QString();
+         }},
         {"onAddDarkPoolPanel", "darkPool", "dark-pool-panel",
          [](QWidget* window) {
              auto* venues = qobject_cast<DarkPoolWindow*>(window);
