@@ -27,7 +27,6 @@
 #include "panels/economy/ProductSuppliedWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
-#include "panels/fundamentals/StockScorecardWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/EarningsCalendarWindow.h"
@@ -212,7 +211,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FxMatrixWindow, E>("FxMatrixWindow", "FX Matrix"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
-        standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
         standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
         standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
@@ -335,7 +333,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 109);
+    EXPECT_EQ(panelKindStandIns().size(), 108);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
