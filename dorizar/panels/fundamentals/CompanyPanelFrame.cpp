@@ -159,7 +159,10 @@ void CompanyPanelFrame::fetchForBus()
         return;
     }
     requestedSymbol = asked;
-    fetcher->fetch(companySymbolPath(QString::fromLatin1(spec_.route), asked), spec_.timeoutMs);
+    QString path = companySymbolPath(QString::fromLatin1(spec_.route), asked);
+    if (*spec_.fixedQuery)
+        path += QLatin1Char('&') + QLatin1String(spec_.fixedQuery);
+    fetcher->fetch(path, spec_.timeoutMs);
     fetchCompanionFeeds(asked);
 }
 

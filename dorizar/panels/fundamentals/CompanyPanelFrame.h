@@ -76,6 +76,8 @@ struct CompanyPanelSpec {
     bool wholeSymbol = false;
     // An answer with an "error" member is a failure with that member's text.
     bool errorMemberFails = false;
+    // Fixed query items after the symbol ("limit=10"); written here, never from outside.
+    const char* fixedQuery = "";
 };
 
 class CompanyPanelFrame : public PerfPanel {

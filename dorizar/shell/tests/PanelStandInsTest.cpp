@@ -26,7 +26,6 @@
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
-#include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/EarningsCalendarWindow.h"
@@ -216,7 +215,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
         standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
-        standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
         standIn<PutCallRatioWindow, E>("PutCallRatioWindow", "Put/Call Ratio"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
@@ -309,7 +307,7 @@ const QList<StandIn>& panelKindStandIns()
 }
 
 const QSet<QString> kLinkGroupKinds{
-    "PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
+    "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -333,7 +331,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 108);
+    EXPECT_EQ(panelKindStandIns().size(), 107);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
