@@ -13,10 +13,17 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace veltrane {
+
+namespace {
+
+constexpr qsizetype kClickableTickerLength = 15;
+
+} // namespace
 
 QString companySymbolPath(const QString& route, const QString& symbol)
 {
@@ -51,6 +58,13 @@ CompanyAnswer readCompanyAnswer(const QByteArray& body)
     if (object.contains(QLatin1String("error")))
         return {true, object.value(QLatin1String("error")).toString(), {}};
     return {false, {}, object};
+}
+
+bool isClickableTicker(const QString& ticker)
+{
+    if (ticker.isEmpty() || ticker.size() > kClickableTickerLength)
+        return false;
+    return std::all_of(ticker.cbegin(), ticker.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
 }
 
 QString companyText(const QJsonObject& object, const char* key)

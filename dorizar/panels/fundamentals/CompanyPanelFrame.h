@@ -51,6 +51,10 @@ struct CompanyAnswer {
 };
 CompanyAnswer readCompanyAnswer(const QByteArray& body);
 
+// A ticker from a backend answer that a click may hand to the symbol bus: 1 to 15
+// printable characters, no blank, no control byte.
+bool isClickableTicker(const QString& ticker);
+
 // A member's text; empty when it is missing or not a string.
 QString companyText(const QJsonObject& object, const char* key);
 // A member's finite number, else `fallback`.

@@ -41,7 +41,6 @@ constexpr char kBlueprintFocusEnv[] = "VELTRANE_BLUEPRINT_FOCUS";
 constexpr int kHolderLimit = 12;
 constexpr int kRevealTickMs = 16;
 constexpr double kRevealMs = 1420.0;
-constexpr int kMaxTickerLength = 15;
 
 bool blueprintScreenshotMode()
 {
@@ -110,13 +109,6 @@ QString countText(double value)
 bool blueprintSymbolMatches(const QString& answerSymbol, const QString& windowSymbol)
 {
     return answerSymbol.compare(busRequestSymbol(windowSymbol), Qt::CaseInsensitive) == 0;
-}
-
-bool isClickableTicker(const QString& ticker)
-{
-    if (ticker.isEmpty() || ticker.size() > kMaxTickerLength)
-        return false;
-    return std::all_of(ticker.cbegin(), ticker.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
 }
 
 CorporateBlueprintWindow::CorporateBlueprintWindow(EngineHandle* engineHandle, SymbolBus* symbolBus, QWidget* parent)

@@ -79,10 +79,6 @@ inline const QString kBlueprintRootFocusKey = QStringLiteral("\u0001ROOT");
 // True when the answer's symbol is the window's request symbol, ignoring case.
 bool blueprintSymbolMatches(const QString& answerSymbol, const QString& windowSymbol);
 
-// A ticker from a backend answer that a click may hand to the symbol bus: 1 to 15
-// printable characters, no blank, no control byte.
-bool isClickableTicker(const QString& ticker);
-
 class CorporateBlueprintWindow : public CompanyPanelFrame {
     Q_OBJECT
 public:

@@ -26,7 +26,6 @@
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
 #include "panels/fundamentals/FilingDiffWindow.h"
-#include "panels/fundamentals/StockScreenerWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/EarningsCalendarWindow.h"
 #include "panels/news/FdaCatalystWindow.h"
@@ -210,7 +209,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FxMatrixWindow, E>("FxMatrixWindow", "FX Matrix"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
-        standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
         standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
@@ -331,7 +329,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 107);
+    EXPECT_EQ(panelKindStandIns().size(), 106);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
