@@ -25,7 +25,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/fundamentals/FilingDiffWindow.h"
 #include "panels/news/CentralBankWindow.h"
 #include "panels/news/EarningsCalendarWindow.h"
 #include "panels/news/FdaCatalystWindow.h"
@@ -217,7 +216,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
         standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
-        standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
         standIn<AnalystRatingsWindow, E>("AnalystRatingsWindow", "Analyst Ratings"),
@@ -305,7 +303,7 @@ const QList<StandIn>& panelKindStandIns()
 }
 
 const QSet<QString> kLinkGroupKinds{
-    "CotReportWindow", "FilingDiffWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
+    "CotReportWindow", "AnalystRatingsWindow", "WikiBuzzWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -329,7 +327,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 106);
+    EXPECT_EQ(panelKindStandIns().size(), 105);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -646,8 +646,8 @@ QJsonObject filingDiffDocument(const StandinCompany& company, TapeRandom& random
                              {QStringLiteral("unchanged"), unchanged},       {QStringLiteral("churnPct"), churn}};
     return {{QStringLiteral("symbol"), QString::fromLatin1(company.symbol)},
             {QStringLiteral("data_state"), QStringLiteral("live")},
-            {QStringLiteral("periods"), QJsonObject{{QStringLiteral("prior"), QStringLiteral("FY%1").arg(year - 1)},
-                                                    {QStringLiteral("current"), QStringLiteral("FY%1").arg(year)}}},
+            {QStringLiteral("periods"), QJsonObject{{QStringLiteral("prior"), QString::number(year - 1)},
+                                                    {QStringLiteral("current"), QString::number(year)}}},
             {QStringLiteral("riskFactors"), QJsonObject{{QStringLiteral("available"), true},
                                                         {QStringLiteral("counts"), counts},
                                                         {QStringLiteral("suspectHighChurn"), churn > 50},
