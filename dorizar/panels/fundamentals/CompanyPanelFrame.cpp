@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QPainter>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrl>
@@ -65,6 +66,19 @@ bool isClickableTicker(const QString& ticker)
     if (ticker.isEmpty() || ticker.size() > kClickableTickerLength)
         return false;
     return std::all_of(ticker.cbegin(), ticker.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+}
+
+QFont companyFont(const QPainter& painter, double pointSize, QFont::Weight weight)
+{
+    QFont font = painter.font();
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+bool companyShotMode()
+{
+    return qEnvironmentVariableIsSet("VELTRANE_PANELSHOT") || qEnvironmentVariableIsSet("VELTRANE_PRESETWS");
 }
 
 QString companyText(const QJsonObject& object, const char* key)

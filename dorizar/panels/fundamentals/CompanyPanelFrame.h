@@ -8,6 +8,7 @@
 #include "ui/dense/DenseFormats.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,12 @@ CompanyAnswer readCompanyAnswer(const QByteArray& body);
 // A ticker from a backend answer that a click may hand to the symbol bus: 1 to 15
 // printable characters, no blank, no control byte.
 bool isClickableTicker(const QString& ticker);
+
+// The painter's font at that size and weight (its family and spacing kept).
+QFont companyFont(const QPainter& painter, double pointSize, QFont::Weight weight);
+
+// The panel shot or preset-workspace mode: animated panels show a fixed frame.
+bool companyShotMode();
 
 // A member's text; empty when it is missing or not a string.
 QString companyText(const QJsonObject& object, const char* key);

@@ -182,9 +182,7 @@ void CorporateBlueprintWindow::paintMap(QPainter& painter, const QRect& rect, in
     painter.setClipRect(mapRect);
     drawGrid(painter, mapRect);
 
-    QFont rowFont = painter.font();
-    rowFont.setBold(false);
-    rowFont.setPointSize(8);
+    QFont rowFont = companyFont(painter, 8, QFont::Normal);
     QFont titleFont = rowFont;
     titleFont.setBold(true);
     const QFontMetrics rowMetrics(rowFont);
@@ -363,9 +361,7 @@ void CorporateBlueprintWindow::paintCentreCard(QPainter& painter, const QPoint& 
     drawBox(painter, card, 2, colours.shadow2, colours.surface2);
     outline(painter, card, palette.accent);
 
-    QFont rowFont = painter.font();
-    rowFont.setBold(false);
-    rowFont.setPointSize(8);
+    QFont rowFont = companyFont(painter, 8, QFont::Normal);
     QFont cardFont = rowFont;
     cardFont.setPointSize(9);
     cardFont.setBold(true);
@@ -427,9 +423,7 @@ void CorporateBlueprintWindow::paintHoverCard(QPainter& painter)
     const UiPalette& palette = uiPalette();
     const CorporateBlueprintColors& colours = corporateBlueprintColors();
     const HitArea& area = hitAreas[hoverIndex];
-    QFont rowFont = painter.font();
-    rowFont.setBold(false);
-    rowFont.setPointSize(8);
+    QFont rowFont = companyFont(painter, 8, QFont::Normal);
     const QFontMetrics metrics(rowFont);
     int widest = 0;
     for (const QString& line : area.hoverLines)

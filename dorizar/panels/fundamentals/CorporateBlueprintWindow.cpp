@@ -42,11 +42,6 @@ constexpr int kHolderLimit = 12;
 constexpr int kRevealTickMs = 16;
 constexpr double kRevealMs = 1420.0;
 
-bool blueprintScreenshotMode()
-{
-    return qEnvironmentVariableIsSet("VELTRANE_PANELSHOT") || qEnvironmentVariableIsSet("VELTRANE_PRESETWS");
-}
-
 // Unset or empty shows the finished map; a text that is no number reads as 0.
 double screenshotRevealProgress()
 {
@@ -254,12 +249,20 @@ void CorporateBlueprintWindow::takeBusAnswer(const QJsonObject& root)
         startReveal(QRect());
 }
 
-void CorporateBlueprintWindow::onHolders(const QByteArray& body)
+std::optional<QJsonObject> CorporateBlueprintWindow::companionAnswer(const QByteArray& body) const
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject() || !answerIsForUs(document.object()))
+        return std::nullopt;
+    return document.object();
+}
+
+void CorporateBlueprintWindow::onHolders(const QByteArray& body)
+{
+    const std::optional<QJsonObject> answer = companionAnswer(body);
+    if (!answer)
         return;
-    const QJsonObject root = document.object();
+    const QJsonObject& root = *answer;
     quarter = companyText(root, "quarter");
     holders.clear();
     for (const QJsonValue& element : root.value(QLatin1String("holders")).toArray()) {
@@ -293,10 +296,10 @@ void CorporateBlueprintWindow::onQuote(const QByteArray& body)
 
 void CorporateBlueprintWindow::onRelationships(const QByteArray& body)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject() || !answerIsForUs(document.object()))
+    const std::optional<QJsonObject> answer = companionAnswer(body);
+    if (!answer)
         return;
-    const QJsonObject root = document.object();
+    const QJsonObject& root = *answer;
     mentions.clear();
     for (const QJsonValue& element : root.value(QLatin1String("mentions")).toArray()) {
         const QJsonObject entry = objectAt(element);
@@ -330,7 +333,7 @@ void CorporateBlueprintWindow::redraw()
 void CorporateBlueprintWindow::startReveal(const QRect& origin)
 {
     revealOrigin = origin;
-    if (blueprintScreenshotMode()) {
+    if (companyShotMode()) {
         revealT = screenshotRevealProgress();
         revealSnapshot = QPixmap();
         redraw();
@@ -355,7 +358,7 @@ void CorporateBlueprintWindow::onRevealTick()
 
 void CorporateBlueprintWindow::takeSnapshot()
 {
-    if (mapRect.isValid() && !blueprintScreenshotMode())
+    if (mapRect.isValid() && !companyShotMode())
         revealSnapshot = grab(mapRect);
 }
 
@@ -488,9 +491,7 @@ void CorporateBlueprintWindow::paintContent(QPainter& painter, const QRect& rect
 int CorporateBlueprintWindow::paintIdentityStrip(QPainter& painter, const QRect& rect, int headerBottom)
 {
     const UiPalette& palette = uiPalette();
-    QFont rowFont = painter.font();
-    rowFont.setBold(false);
-    rowFont.setPointSize(8);
+    QFont rowFont = companyFont(painter, 8, QFont::Normal);
     QFont boldFont = rowFont;
     boldFont.setBold(true);
     const QFontMetrics rowMetrics(rowFont);

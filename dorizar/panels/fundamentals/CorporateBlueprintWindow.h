@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QStringList>
 
+#include <optional>
+
 class QTimer;
 
 namespace veltrane {
@@ -183,6 +185,8 @@ private:
     int paintIdentityStrip(QPainter& painter, const QRect& rect, int headerBottom);
     void paintFooter(QPainter& painter, const QRect& rect);
     bool answerIsForUs(const QJsonObject& answer) const;
+    // A holdings or relationships answer for this company; nothing for any other body.
+    std::optional<QJsonObject> companionAnswer(const QByteArray& body) const;
     void takeSnapshot();
     void returnToCompanyMap(const QRect& origin);
     void redraw();

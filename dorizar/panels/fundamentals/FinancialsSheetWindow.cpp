@@ -122,13 +122,6 @@ void addComputedRows(QList<SheetRow>& rows)
                                            rows[ocf], rows[capex], &sheetLessCapex));
 }
 
-QFont sheetFont(const QPainter& painter, int pointSize, QFont::Weight weight)
-{
-    QFont font = painter.font();
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -219,7 +212,7 @@ void FinancialsSheetWindow::paintContent(QPainter& painter, const QRect& rect)
     const int colWidth = span / std::max(shown, 1);
     const int yoyX = kSheetFirstColumnX + shown * colWidth;
     const int y0 = hb + 2;
-    painter.setFont(sheetFont(painter, 8, QFont::Bold));
+    painter.setFont(companyFont(painter, 8, QFont::Bold));
     painter.setPen(palette.accentPressed);
     for (int j = 0; j < shown; ++j)
         painter.drawText(QRect(kSheetFirstColumnX + j * colWidth, y0, colWidth - 4, 15), Qt::AlignRight | Qt::AlignVCenter,
@@ -255,9 +248,9 @@ int FinancialsSheetWindow::paintRow(QPainter& painter, const SheetRow& row, int 
                                     int colWidth)
 {
     const UiPalette& palette = uiPalette();
-    const QFont small = sheetFont(painter, 8, QFont::Normal);
-    const QFont smallBold = sheetFont(painter, 8, QFont::Bold);
-    const QFont body = sheetFont(painter, 9, QFont::Normal);
+    const QFont small = companyFont(painter, 8, QFont::Normal);
+    const QFont smallBold = companyFont(painter, 8, QFont::Bold);
+    const QFont body = companyFont(painter, 9, QFont::Normal);
     dense::paintRowBackground(painter, QRect(10, top, width - 20, kSheetRowHeight), rowIndex, 0.0, 0);
     painter.setFont(row.computed ? small : body);
     painter.setPen(row.computed ? palette.textMuted : palette.textPrimary);

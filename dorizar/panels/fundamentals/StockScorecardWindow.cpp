@@ -26,18 +26,6 @@ constexpr double kScorecardRevealMs = 1250.0;
 constexpr double kScorecardNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr int kScorecardRowHeight = 17;
 
-bool scorecardShotMode()
-{
-    return qEnvironmentVariableIsSet("VELTRANE_PANELSHOT") || qEnvironmentVariableIsSet("VELTRANE_PRESETWS");
-}
-
-QFont scorecardFont(const QPainter& painter, int pointSize, QFont::Weight weight)
-{
-    QFont font = painter.font();
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 // Draws `text` with its baseline at (x, baseline) and returns its advance.
 int drawRunningText(QPainter& painter, int x, int baseline, const QString& text, const QFont& font, const QColor& colour)
@@ -132,7 +120,7 @@ void StockScorecardWindow::takeBusAnswer(const QJsonObject& answer)
                         companyNumber(entry, "netIncome", kScorecardNoValue),
                         companyNumber(entry, "grossMargin", kScorecardNoValue)});
     }
-    if (scorecardShotMode()) {
+    if (companyShotMode()) {
         revealT = 1.0;
         return;
     }
@@ -198,9 +186,9 @@ void StockScorecardWindow::paintContent(QPainter& painter, const QRect& rect)
 int StockScorecardWindow::paintScoreLine(QPainter& painter, int y0, int width)
 {
     const UiPalette& palette = uiPalette();
-    const QFont small = scorecardFont(painter, 8, QFont::Normal);
-    const QFont smallBold = scorecardFont(painter, 8, QFont::Bold);
-    const QFont bigBold = scorecardFont(painter, 12, QFont::Bold);
+    const QFont small = companyFont(painter, 8, QFont::Normal);
+    const QFont smallBold = companyFont(painter, 8, QFont::Bold);
+    const QFont bigBold = companyFont(painter, 12, QFont::Bold);
     int x = 10;
     x += drawRunningText(painter, x, y0 + 13, QStringLiteral("F-SCORE"), smallBold, palette.textMuted) + 6;
     const QColor scoreColour = piotroskiScore >= 8   ? palette.positive
@@ -246,9 +234,9 @@ int StockScorecardWindow::paintScoreLine(QPainter& painter, int y0, int width)
 int StockScorecardWindow::paintTests(QPainter& painter, int y, int width, int height)
 {
     const UiPalette& palette = uiPalette();
-    const QFont small = scorecardFont(painter, 8, QFont::Normal);
-    const QFont smallBold = scorecardFont(painter, 8, QFont::Bold);
-    const QFont body = scorecardFont(painter, 9, QFont::Normal);
+    const QFont small = companyFont(painter, 8, QFont::Normal);
+    const QFont smallBold = companyFont(painter, 8, QFont::Bold);
+    const QFont body = companyFont(painter, 9, QFont::Normal);
     y = dense::drawSectionHeader(painter, 10, y, width,
                                  QStringLiteral("PIOTROSKI F-SCORE \u00b7 nine tests \u00b7 Piotroski (2000)"), 15) + 1;
     const double elapsed = revealT * kScorecardRevealMs;
@@ -293,7 +281,7 @@ int StockScorecardWindow::paintTests(QPainter& painter, int y, int width, int he
 void StockScorecardWindow::paintHistory(QPainter& painter, int y, int width, int height)
 {
     const UiPalette& palette = uiPalette();
-    const QFont small = scorecardFont(painter, 8, QFont::Normal);
+    const QFont small = companyFont(painter, 8, QFont::Normal);
     const int sy = y + 2;
     y = dense::drawSectionHeader(painter, 10, sy, width,
                                  QStringLiteral("REVENUE  \u00b7  FREE CASH FLOW \u00b7 annual, as filed"), 15) + 2;

@@ -69,13 +69,6 @@ bool isScreenerSortKey(const QString& key)
                        [&](const ScreenerColumn& column) { return key == QLatin1String(column.key); });
 }
 
-QFont screenerFont(const QPainter& painter, int pointSize, QFont::Weight weight)
-{
-    QFont font = painter.font();
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 } // namespace
 
@@ -192,9 +185,9 @@ void StockScreenerWindow::paintContent(QPainter& painter, const QRect& rect)
     const dense::ColoredText pill = busStatusPill(QDateTime::currentMSecsSinceEpoch());
     const int hb = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("SCREENER \u2014 as filed"), pill.text,
                                           pill.color, QLatin1String(kScreenerCommand));
-    const QFont small = screenerFont(painter, 8, QFont::Normal);
-    const QFont smallBold = screenerFont(painter, 8, QFont::Bold);
-    const QFont body = screenerFont(painter, 9, QFont::Normal);
+    const QFont small = companyFont(painter, 8, QFont::Normal);
+    const QFont smallBold = companyFont(painter, 8, QFont::Bold);
+    const QFont body = companyFont(painter, 9, QFont::Normal);
 
     const QString chipText = QStringLiteral("\u25c2 %1 \u25b8").arg(screenLabel);
     const int tw = QFontMetrics(smallBold).horizontalAdvance(chipText);

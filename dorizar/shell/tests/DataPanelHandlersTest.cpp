@@ -15,6 +15,7 @@
 #include "shell/CommandRegistry.h"
 #include "ui/PendingPanel.h"
 #include "panels/fundamentals/CapitalReturnsWindow.h"
+#include "panels/fundamentals/CompanyPanelFrame.h"
 #include "panels/ownership/InsiderActivityWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
@@ -525,6 +526,8 @@ EngineHandle* researchDockEngine(QWidget* window)
         return owners->engine();
     if (auto* metrics = qobject_cast<MetricsPanelWindow*>(window))
         return metrics->context();
+    if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
+        return company->engine;
     return nullptr;
 }
 

@@ -33,10 +33,7 @@ protected:
     }
     bool settled(const std::function<void()>& act)
     {
-        QSignalSpy answered(panel.fetcher, &PanelDataFetcher::fetched);
-        QSignalSpy failed(panel.fetcher, &PanelDataFetcher::failed);
-        act();
-        return waitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); });
+        return settledBy(panel.fetcher, act);
     }
     PaintRecord painted(QSize size = {340, 300}) { return testing_support::paintOf(panel, size); }
 

@@ -56,10 +56,7 @@ protected:
     // Shows the panel and waits for its blueprint answer or failure.
     static bool settled(CorporateBlueprintWindow& panel, const std::function<void()>& act)
     {
-        QSignalSpy answered(panel.fetcher, &PanelDataFetcher::fetched);
-        QSignalSpy failed(panel.fetcher, &PanelDataFetcher::failed);
-        act();
-        return waitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); });
+        return settledBy(panel.fetcher, act);
     }
     static bool fed(PanelDataFetcher* feed, const std::function<void()>& act)
     {

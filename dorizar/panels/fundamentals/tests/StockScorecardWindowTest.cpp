@@ -28,10 +28,7 @@ class StockScorecardWindowTest : public testing_support::CompanyPanelFixture {
 protected:
     bool settled(StockScorecardWindow& panel, const std::function<void()>& act)
     {
-        QSignalSpy answered(panel.fetcher, &PanelDataFetcher::fetched);
-        QSignalSpy failed(panel.fetcher, &PanelDataFetcher::failed);
-        act();
-        return waitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); });
+        return settledBy(panel.fetcher, act);
     }
     void answerWith(const QByteArray& body, int status = 200)
     {

@@ -41,10 +41,7 @@ protected:
     }
     bool settled(const std::function<void()>& act)
     {
-        QSignalSpy answered(panel->fetcher, &PanelDataFetcher::fetched);
-        QSignalSpy failed(panel->fetcher, &PanelDataFetcher::failed);
-        act();
-        return waitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); });
+        return settledBy(panel->fetcher, act);
     }
     void answerWith(const QByteArray& body) { backend->queueReply(QLatin1String(kScreenerPath), jsonBody(body)); }
     standin::HttpRequest lastRequest() const { return requestsTo(kScreenerPath).last(); }
