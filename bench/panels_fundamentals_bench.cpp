@@ -1,9 +1,13 @@
 // The company panels' costs: a full repaint of the fundamentals card at 800 x 470 (budget
 // 2 ms) and of the security master with 40 former names at 360 x 320 (1 ms), a clean
 // repaint of the card that only blits its cache (at least 20 times cheaper than the full
-// one), and reading a full fundamentals answer (50 us).
+// one), and reading a full fundamentals answer (50 us). The corporate blueprint rebuilds its
+// whole ring map on every frame of its 1420 ms reveal, and the screener paints 120 rows:
+// each full paint must fit well inside one 16 ms frame.
+#include "panels/fundamentals/CorporateBlueprintWindow.h"
 #include "panels/fundamentals/FundamentalsWindow.h"
 #include "panels/fundamentals/SecurityMasterWindow.h"
+#include "panels/fundamentals/StockScreenerWindow.h"
 
 #include "BenchQtApp.h"
 
@@ -13,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -116,5 +121,62 @@ void BM_FundamentalsReadAnswer(benchmark::State& state)
         card.onFetched(body);
 }
 BENCHMARK(BM_FundamentalsReadAnswer)->Unit(benchmark::kMicrosecond);
+
+// A company with a full EX-21 exhibit, holders, mentions and an LEI tree, halfway through
+// its reveal, where the links, comets, spokes and growing boxes are all drawn.
+void BM_CorporateBlueprintRevealFrame(benchmark::State& state)
+{
+    veltrane::bench::ensureCoreApp();
+    veltrane::CorporateBlueprintWindow blueprint(nullptr, nullptr);
+    QJsonArray subsidiaries;
+    const char* places[] = {"Delaware", "Ireland", "Cayman Islands", "Netherlands", "Singapore", "Japan", "Brazil"};
+    for (int i = 0; i < 60; ++i)
+        subsidiaries.append(QJsonObject{{"name", QStringLiteral("Acme Widgets %1 Holdings LLC").arg(i)},
+                                        {"jurisdiction", places[i % 7]},
+                                        {"offshore", i % 7 == 2}});
+    const QJsonObject answer{{"symbol", "ACME"},
+                             {"identity", QJsonObject{{"name", "Acme Corp"}, {"cik", "0000000042"},
+                                                      {"sic_description", "Widgets"}, {"incorporated", "DE"},
+                                                      {"hq", "Austin, TX"}}},
+                             {"profile", QJsonObject{{"wikidata_id", "Q1"}, {"founded", "1999"}, {"employees", 12000},
+                                                     {"ceo", "R. Roe"}, {"industry", "Widgets"}}},
+                             {"ownership", QJsonObject{{"insiders_pct", 4.2}, {"institutions_pct", 71.3}}},
+                             {"subsidiaries", subsidiaries}};
+    blueprint.symbol = QStringLiteral("ACME");
+    blueprint.requestedSymbol = blueprint.symbol;
+    blueprint.onBlueprint(QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    for (int i = 0; i < 12; ++i)
+        blueprint.holders.append({QStringLiteral("Manager %1").arg(i), 1e6, 9e5, 1.5});
+    for (int i = 0; i < 9; ++i)
+        blueprint.mentions.append({QStringLiteral("Named Co %1").arg(i), QStringLiteral("NC%1").arg(i), 3});
+    blueprint.lei = QStringLiteral("5493001KJTIIGC8Y1R12");
+    blueprint.leiChildren = {QStringLiteral("Acme One"), QStringLiteral("Acme Two"), QStringLiteral("Acme Three")};
+    blueprint.leiChildrenTotal = 9;
+    blueprint.revealTimer->stop();
+    blueprint.revealT = 0.5;
+    if (!blueprint.loaded)
+        state.SkipWithError("the answer was not taken");
+    paintInto(state, blueprint, QSize(1100, 650));
+}
+BENCHMARK(BM_CorporateBlueprintRevealFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_StockScreenerFullPaint(benchmark::State& state)
+{
+    veltrane::bench::ensureCoreApp();
+    veltrane::StockScreenerWindow screener(nullptr, nullptr);
+    QJsonArray rows;
+    for (int i = 0; i < 120; ++i)
+        rows.append(QJsonObject{{"ticker", QStringLiteral("T%1").arg(i)}, {"name", QStringLiteral("Company %1 Inc").arg(i)},
+                                {"revenue", 1e9 * (120 - i)}, {"revenueGrowth", i % 5 - 2.0}, {"grossMargin", 40.0},
+                                {"opMargin", 20.0}, {"netMargin", i % 3 - 1.0}, {"roe", 15.0}, {"fcf", 1e8 * (i % 7 - 3)},
+                                {"fcfMargin", 8.0}, {"debtToEquity", 0.6}, {"currentRatio", 1.4}, {"fScore", 6},
+                                {"zDoublePrime", 3.2}});
+    screener.onRows(QJsonDocument(QJsonObject{{"rows", rows}, {"matched", 120}, {"universe", 4100}})
+                        .toJson(QJsonDocument::Compact));
+    if (screener.rows.size() != 120)
+        state.SkipWithError("the answer was not taken");
+    paintInto(state, screener, QSize(1000, 1400));
+}
+BENCHMARK(BM_StockScreenerFullPaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace

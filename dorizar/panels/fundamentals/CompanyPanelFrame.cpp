@@ -7,17 +7,34 @@
 #include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QPainter>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace veltrane {
+
+namespace {
+
+constexpr qsizetype kClickableTickerLength = 15;
+
+} // namespace
 
 QString companySymbolPath(const QString& route, const QString& symbol)
 {
+    return companyQueryPath(route, QStringLiteral("symbol"), symbol);
+}
+
+QString companyQueryPath(const QString& route, const QString& key, const QString& value)
+{
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol)));
+    query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
     return route + QLatin1Char('?') + query.toString(QUrl::FullyEncoded);
 }
 
@@ -44,9 +61,52 @@ CompanyAnswer readCompanyAnswer(const QByteArray& body)
     return {false, {}, object};
 }
 
+bool isClickableTicker(const QString& ticker)
+{
+    if (ticker.isEmpty() || ticker.size() > kClickableTickerLength)
+        return false;
+    return std::all_of(ticker.cbegin(), ticker.cend(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+}
+
+QFont companyFont(const QPainter& painter, double pointSize, QFont::Weight weight)
+{
+    QFont font = painter.font();
+    font.setPointSizeF(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+bool companyShotMode()
+{
+    return qEnvironmentVariableIsSet("VELTRANE_PANELSHOT") || qEnvironmentVariableIsSet("VELTRANE_PRESETWS");
+}
+
 QString companyText(const QJsonObject& object, const char* key)
 {
     return object.value(QLatin1String(key)).toString();
+}
+
+double companyNumber(const QJsonObject& object, const char* key, double fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isDouble() && std::isfinite(value.toDouble()) ? value.toDouble() : fallback;
+}
+
+int companyWholeNumber(const QJsonObject& object, const char* key, int fallback)
+{
+    const double value = companyNumber(object, key, std::nan(""));
+    if (!std::isfinite(value) || value != std::floor(value) || value < std::numeric_limits<int>::min()
+        || value > std::numeric_limits<int>::max())
+        return fallback;
+    return int(value);
+}
+
+QStringList companyTextList(const QJsonObject& object, const char* key)
+{
+    QStringList texts;
+    for (const QJsonValue& element : object.value(QLatin1String(key)).toArray())
+        texts.append(element.toString());
+    return texts;
 }
 
 CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle* engineHandle, QWidget* parent)
@@ -77,17 +137,28 @@ CompanyPanelFrame::CompanyPanelFrame(const CompanyPanelSpec& spec, EngineHandle*
     symbol = bus && !bus->symbol().isEmpty() ? bus->symbol() : QString::fromUtf8(spec.defaultSymbol);
     if (bus)
         connect(bus, &SymbolBus::symbolChanged, this, &CompanyPanelFrame::onSymbolChanged);
-    fetchForBus();
+    // A panel that asks while hidden asks at the end of its own constructor, once its own
+    // state exists; the others wait here for their first show.
+    if (!spec.fetchWhileHidden)
+        fetchForBus();
 }
 
 CompanyPanelFrame::~CompanyPanelFrame() = default;
 
 void CompanyPanelFrame::onSymbolChanged(const QString& text)
 {
+    // A shell-fed panel handed a symbol this way takes it as its link group would.
+    if (!followsBus_) {
+        if (takeSymbol(text) && !QMetaObject::invokeMethod(this, "refresh", Qt::DirectConnection))
+            startFetch();
+        return;
+    }
     if (text.isEmpty() || text == symbol)
         return;
     symbol = text;
     requestedSymbol.clear();
+    // The old company's failure is not the new one's.
+    errorText.clear();
     dropBusData();
     fetchForBus();
     changed();
@@ -97,7 +168,7 @@ void CompanyPanelFrame::showEvent(QShowEvent* event)
 {
     PerfPanel::showEvent(event);
     // A hidden panel asked for nothing: it catches up now.
-    if (followsBus_)
+    if (followsBus_ && !spec_.fetchWhileHidden)
         fetchForBus();
 }
 
@@ -105,20 +176,42 @@ void CompanyPanelFrame::fetchForBus()
 {
     if (!spec_.fetchWhileHidden && !isVisible())
         return;
-    const QString asked = busRequestSymbol(symbol);
+    const QString asked = busAskedSymbol();
     if (asked.isEmpty())
         return;
     // Control bytes would split the query or a header; nothing is sent for them.
     if (hasControlChar(asked)) {
-        errorText = QString::fromLatin1(kCompanyInvalidSymbol);
+        requestedSymbol.clear();
+        takeBusFailure(QString::fromLatin1(kCompanyInvalidSymbol));
         changed();
         return;
     }
     requestedSymbol = asked;
-    fetcher->fetch(companySymbolPath(QString::fromLatin1(spec_.route), asked), spec_.timeoutMs);
+    QString path = companySymbolPath(QString::fromLatin1(spec_.route), asked);
+    if (*spec_.fixedQuery)
+        path += QLatin1Char('&') + QLatin1String(spec_.fixedQuery);
+    fetcher->fetch(path, spec_.timeoutMs);
+    fetchCompanionFeeds(asked);
 }
 
 void CompanyPanelFrame::takeBusAnswer(const QJsonObject& /*answer*/) {}
+
+bool CompanyPanelFrame::acceptsBusAnswer(const QJsonObject& /*answer*/) const
+{
+    return true;
+}
+
+void CompanyPanelFrame::fetchCompanionFeeds(const QString& /*requestSymbol*/) {}
+
+void CompanyPanelFrame::takeBusFailure(const QString& reason)
+{
+    errorText = reason;
+}
+
+QString CompanyPanelFrame::busAskedSymbol() const
+{
+    return spec_.wholeSymbol ? symbol : busRequestSymbol(symbol);
+}
 
 void CompanyPanelFrame::dropBusData() {}
 
@@ -132,7 +225,7 @@ dense::ColoredText CompanyPanelFrame::busStatusPill(qint64 nowMs) const
 // company may still come.
 bool CompanyPanelFrame::busReplyIsCurrent() const
 {
-    return !requestedSymbol.isEmpty() && requestedSymbol == busRequestSymbol(symbol);
+    return !requestedSymbol.isEmpty() && requestedSymbol == busAskedSymbol();
 }
 
 void CompanyPanelFrame::onBusFetched(const QByteArray& body)
@@ -144,7 +237,14 @@ void CompanyPanelFrame::onBusFetched(const QByteArray& body)
         onBusFetchFailed(QString::fromLatin1(kCompanyBadJson));
         return;
     }
-    takeBusAnswer(document.object());
+    const QJsonObject object = document.object();
+    if (spec_.errorMemberFails && object.contains(QLatin1String("error"))) {
+        onBusFetchFailed(companyText(object, "error"));
+        return;
+    }
+    if (!acceptsBusAnswer(object))
+        return;
+    takeBusAnswer(object);
     lastOkMs = QDateTime::currentMSecsSinceEpoch();
     errorText.clear();
     changed();
@@ -154,7 +254,7 @@ void CompanyPanelFrame::onBusFetchFailed(const QString& reason)
 {
     if (!busReplyIsCurrent())
         return;
-    errorText = reason;
+    takeBusFailure(reason);
     changed();
 }
 

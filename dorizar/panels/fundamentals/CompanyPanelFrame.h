@@ -8,8 +8,10 @@
 #include "ui/dense/DenseFormats.h"
 
 #include <QByteArray>
+#include <QFont>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 class QTimer;
 
@@ -31,6 +33,8 @@ inline constexpr char kCompanyInvalidSymbol[] = "invalid symbol";
 // it can add or change a query item. Letters, digits, '.' and '-' stay as they are, which
 // keeps the fixture file names of ordinary symbols.
 QString companySymbolPath(const QString& route, const QString& symbol);
+// The same with a query key of the caller's choice ("symbols" for a batch quote).
+QString companyQueryPath(const QString& route, const QString& key, const QString& value);
 
 // The symbol a bus-following company panel asks for: trimmed, upper-cased and cut before
 // its first '.' unless the '.' comes first ("BRK.B" asks for "BRK").
@@ -48,8 +52,24 @@ struct CompanyAnswer {
 };
 CompanyAnswer readCompanyAnswer(const QByteArray& body);
 
+// A ticker from a backend answer that a click may hand to the symbol bus: 1 to 15
+// printable characters, no blank, no control byte.
+bool isClickableTicker(const QString& ticker);
+
+// The painter's font at that size and weight (its family and spacing kept).
+QFont companyFont(const QPainter& painter, double pointSize, QFont::Weight weight);
+
+// The panel shot or preset-workspace mode: animated panels show a fixed frame.
+bool companyShotMode();
+
 // A member's text; empty when it is missing or not a string.
 QString companyText(const QJsonObject& object, const char* key);
+// A member's finite number, else `fallback`.
+double companyNumber(const QJsonObject& object, const char* key, double fallback);
+// A member's whole number within int range, else `fallback` (also for 2.5).
+int companyWholeNumber(const QJsonObject& object, const char* key, int fallback);
+// A member's array read as texts, a non-string element as an empty text.
+QStringList companyTextList(const QJsonObject& object, const char* key);
 
 struct CompanyPanelSpec {
     const char* route;
@@ -63,6 +83,12 @@ struct CompanyPanelSpec {
     int refreshMs = 0;
     const char* defaultSymbol = "";
     bool fetchWhileHidden = false;
+    // The symbol asked for as stored, not cut to its share-class root.
+    bool wholeSymbol = false;
+    // An answer with an "error" member is a failure with that member's text.
+    bool errorMemberFails = false;
+    // Fixed query items after the symbol ("limit=10"); written here, never from outside.
+    const char* fixedQuery = "";
 };
 
 class CompanyPanelFrame : public PerfPanel {
@@ -85,6 +111,9 @@ public:
     QString errorText;
     qint64 lastOkMs = 0;
 
+    // The header pill of a bus-following panel, from its last good answer and last error.
+    dense::ColoredText busStatusPill(qint64 nowMs) const;
+
 public slots:
     // A bus-following panel's symbol intake: a new symbol drops the old company's data
     // and is asked for.
@@ -103,10 +132,16 @@ protected:
     void fetchForBus();
     // A good answer of a bus-following panel; the frame then stamps it and clears the error.
     virtual void takeBusAnswer(const QJsonObject& answer);
+    // False drops an answer without any change (one that names another company).
+    virtual bool acceptsBusAnswer(const QJsonObject& answer) const;
+    // Panels with more than one feed send the others here, after the main request.
+    virtual void fetchCompanionFeeds(const QString& requestSymbol);
+    // A failure of the main feed (or a refused symbol); by default it becomes errorText.
+    virtual void takeBusFailure(const QString& reason);
+    // The symbol a bus-following panel's request carries.
+    QString busAskedSymbol() const;
     // Forgets the old company's parsed data when a bus-following panel takes a new symbol.
     virtual void dropBusData();
-    // The header pill of a bus-following panel, from its last good answer and last error.
-    dense::ColoredText busStatusPill(qint64 nowMs) const;
 
     // Trimmed and upper-cased; true when it is a new symbol, now loading.
     bool takeSymbol(const QString& text);
@@ -119,10 +154,11 @@ protected:
     // The no-symbol and futures texts, or empty when the panel's own text applies.
     QString commonNotice() const;
     void changed();
-
-private:
+    // The main feed's answer and failure of a bus-following panel.
     void onBusFetched(const QByteArray& body);
     void onBusFetchFailed(const QString& reason);
+
+private:
     bool busReplyIsCurrent() const;
 
     const CompanyPanelSpec& spec_;

@@ -1,17 +1,30 @@
-// The colours the Corporate Blueprint panel draws its schematic with, process-wide so
-// the look switch reaches every open blueprint at once.
+// The corporate blueprint's own colours, process-wide so the theme switch reaches every open
+// blueprint at once, and the small text helpers its map labels entities with.
 #pragma once
 
-#include <cstdint>
+#include "ui/dense/DenseFormats.h"
+
+#include <QColor>
+#include <QString>
+
+#include <utility>
 
 namespace veltrane {
 
 struct CorporateBlueprintColors {
-    uint32_t paper = 0xFF0A1A2F;
-    uint32_t grid = 0xFF16304F;
-    uint32_t ink = 0xFFCFE3FF;
-    uint32_t inkMuted = 0xFF7FA3CC;
-    uint32_t accent = 0xFFFF6B35;
+    QColor surface1{0x0d, 0x0d, 0x11};
+    QColor surface2{0x10, 0x10, 0x14};
+    QColor surface3{0x12, 0x12, 0x17};
+    QColor shadow1{0, 0, 0, 130};
+    QColor shadow2{0, 0, 0, 160};
+    QColor shadow3{0, 0, 0, 170};
+    QColor mentionsAccent{0x6e, 0xbe, 0x8c};
+    QColor jurisdictionAccent{0x78, 0xaa, 0xdc};
+    QColor profileAccent{0xc8, 0xaa, 0x6e};
+    QColor identityAccent{0x96, 0x9b, 0xa5};
+    QColor leiAccent{0xbe, 0x96, 0xdc};
+
+    friend bool operator==(const CorporateBlueprintColors&, const CorporateBlueprintColors&) = default;
 };
 
 // The colours in force (GUI thread).
@@ -19,5 +32,15 @@ const CorporateBlueprintColors& corporateBlueprintColors();
 
 // True installs the light set; false writes back the set in force at the first call.
 void corporateBlueprintPalette(bool light);
+
+// "Acme Holdings, LLC" -> {"Acme Holdings", "LLC"}; the form as the table writes it, empty
+// when none of the known forms ends the name.
+std::pair<QString, QString> splitLegalForm(const QString& name);
+
+// "Cayman Islands" -> "KY"; an unknown name gives its first three characters upper-cased.
+QString jurisdictionCode(const QString& name);
+
+// Linear progress 0..1 of one element of a reveal that starts at startMs; 1 once done.
+double revealPhase(const dense::RevealState& reveal, double startMs, double durationMs);
 
 } // namespace veltrane

@@ -1,17 +1,50 @@
-// The 10-K Diff panel as the shell docks it; what it shows comes with the company fundamentals panels.
+// How the risk factors of a company's latest 10-K differ from the year before: the fiscal
+// years compared, the counts of new, dropped, reworded and unchanged paragraphs, a churn
+// warning and the opening text of every added and dropped paragraph.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/fundamentals/CompanyPanelFrame.h"
+
+#include <QList>
 
 namespace veltrane {
 
-class FilingDiffWindow : public PendingLinkedEnginePanel {
+struct DiffParagraph {
+    // 0 added in the current filing, 1 removed from the prior one.
+    int change = 0;
+    QString lede;
+};
+
+class FilingDiffWindow : public CompanyPanelFrame {
     Q_OBJECT
 public:
-    explicit FilingDiffWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingLinkedEnginePanel(QStringLiteral("10-K Diff"), engine, parent)
-    {
-    }
+    explicit FilingDiffWindow(EngineHandle* engine, QWidget* parent = nullptr);
+    ~FilingDiffWindow() override;
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+    // What the body says while no diff is loaded.
+    QString bodyNotice() const;
+
+    QString sectionReason;
+    QString priorLabel;
+    QString currentLabel;
+    int added = 0;
+    int removed = 0;
+    int rewritten = 0;
+    int edited = 0;
+    int unchanged = 0;
+    int churnPct = 0;
+    bool suspectHighChurn = false;
+    QList<DiffParagraph> paragraphs;
+
+public slots:
+    void setSymbol(const QString& symbol);
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+private:
+    void paintDiff(QPainter& painter, const QRect& rect, const QFont& base);
 };
 
 } // namespace veltrane

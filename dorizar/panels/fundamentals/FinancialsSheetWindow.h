@@ -1,17 +1,54 @@
-// The Financials Sheet panel as the shell docks it; what it shows comes with the company fundamentals panels.
+// The quarterly statements of the active symbol's company as filed with the SEC: income
+// statement, balance sheet and cash flow, with computed margins and free cash flow, a
+// year-over-year column and a trend line per item.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/fundamentals/CompanyPanelFrame.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <vector>
 
 namespace veltrane {
 
-class FinancialsSheetWindow : public PendingEngineSymbolPanel {
+struct SheetRow {
+    QString section;
+    QString label;
+    QString key;
+    QString unit;
+    // One entry per period, newest first; NaN: no value.
+    std::vector<double> values;
+    std::vector<bool> derived;
+    bool computed = false;
+};
+
+// One value as the sheet shows it: "—" for none, a leading minus sign for a loss.
+QString formatSheetValue(const QString& unit, double value);
+
+class FinancialsSheetWindow : public CompanyPanelFrame {
     Q_OBJECT
 public:
-    explicit FinancialsSheetWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : PendingEngineSymbolPanel(QStringLiteral("Financials Sheet"), engine, symbolBus, parent)
-    {
-    }
+    explicit FinancialsSheetWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
+    ~FinancialsSheetWindow() override;
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+    QStringList periodLabels;
+    QList<SheetRow> sheetRows;
+    bool noFiler = false;
+
+public slots:
+    void fetch();
+    void onSheet(const QByteArray& body);
+    void onSheetFailed(const QString& reason);
+
+protected:
+    void takeBusAnswer(const QJsonObject& answer) override;
+    void dropBusData() override;
+
+private:
+    int paintRow(QPainter& painter, const SheetRow& row, int top, int rowIndex, int width, int shown, int colWidth);
 };
 
 } // namespace veltrane

@@ -182,6 +182,14 @@ struct FundamentalsColumn {
 
 } // namespace
 
+double fundamentalsFigure(const QJsonObject& answer, const char* key)
+{
+    for (const FundamentalsKey& entry : kFundamentalsKeys)
+        if (qstrcmp(entry.key, key) == 0)
+            return fundaReadFigure(answer.value(QLatin1String(entry.group)).toObject(), key);
+    return kFundamentalsMissing;
+}
+
 FundamentalsWindow::FundamentalsWindow(EngineHandle* engineHandle, QWidget* parent)
     : CompanyPanelFrame(kFundamentalsSpec, engineHandle, parent)
 {

@@ -9,6 +9,10 @@
 
 namespace veltrane {
 
+// A figure of the fundamentals answer by its key, read from the key's own group; NaN when
+// the answer lacks it or holds no finite number there. Unknown keys give NaN.
+double fundamentalsFigure(const QJsonObject& answer, const char* key);
+
 class FundamentalsWindow : public CompanyPanelFrame {
     Q_OBJECT
 public:

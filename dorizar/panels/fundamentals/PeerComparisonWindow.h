@@ -1,25 +1,56 @@
-// The Peer Comparison panel as the shell docks it; what it shows comes with the company
-// fundamentals panels. It follows its link group, so it keeps the symbols the group hands it.
+// The followed company beside the other SEC filers of its SIC code: the company, the peer
+// medians and up to ten peers in one table, as the backend chooses and orders them.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/fundamentals/CompanyPanelFrame.h"
 
-#include <QStringList>
+#include <QList>
+
+#include <optional>
 
 namespace veltrane {
 
-class PeerComparisonWindow : public PendingEngineSymbolPanel {
+struct PeerRow {
+    QString symbol;
+    QString name;
+    bool isSubject = false;
+    bool isMedian = false;
+    std::optional<double> revenue;
+    std::optional<double> gross_margin;
+    std::optional<double> rev_growth;
+    std::optional<double> cash_conversion;
+    std::optional<double> f_score;
+    std::optional<double> z_double_prime;
+    bool financial = false;
+};
+
+// "2.5B", "-3.20T", "999999"; no currency sign.
+QString formatPeerRevenue(double revenue);
+
+class PeerComparisonWindow : public CompanyPanelFrame {
     Q_OBJECT
 public:
-    explicit PeerComparisonWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : PendingEngineSymbolPanel(QStringLiteral("Peer Comparison"), engine, symbolBus, parent)
-    {
-    }
+    explicit PeerComparisonWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
+    ~PeerComparisonWindow() override;
 
-    QStringList linkedSymbols;
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+    QList<PeerRow> rows;
+    QString peerBasis;
+    QString notice;
 
 public slots:
-    void setSymbol(const QString& symbol) { linkedSymbols.append(symbol); }
+    void setSymbol(const QString& symbol);
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void takeBusAnswer(const QJsonObject& answer) override;
+    void dropBusData() override;
+
+private:
+    void paintRow(QPainter& painter, const PeerRow& row, int y, int index);
 };
 
 } // namespace veltrane

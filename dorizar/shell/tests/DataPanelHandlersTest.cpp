@@ -19,6 +19,7 @@
 #include "shell/CommandRegistry.h"
 #include "ui/PendingPanel.h"
 #include "panels/fundamentals/CapitalReturnsWindow.h"
+#include "panels/fundamentals/CompanyPanelFrame.h"
 #include "panels/ownership/InsiderActivityWindow.h"
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
@@ -179,6 +180,31 @@ TEST_F(DataPanelHandlersTest, FindingsOfTheChartedSymbolBecomeBandsAndOthersChan
     EXPECT_GT(afterClear, revision);
     emit returns->buybackMarksReady(QStringLiteral("AAPL"), {});
     EXPECT_EQ(chart->timeBandRevision(), afterClear) << "clearing an absent source repaints nothing";
+}
+
+TEST_F(DataPanelHandlersTest, BuybackMarksReachTheChartByTheSharedSymbolMatch)
+{
+    struct MatchCase {
+        const char* charted;
+        const char* marked;
+        bool lands;
+    };
+    const MatchCase cases[] = {
+        {"AAPL", "aapl", true},
+        {"ES", "ESZ5", true},  // the charted root's own contract
+        {"ES", "ESTC", false}, // a bare prefix is another company
+        {"AAPL", "AAP", false},
+    };
+    ChartCanvasV3* chart = mainChartOn(QStringLiteral("AAPL"));
+    auto* returns = openKind<CapitalReturnsWindow>("CapitalReturns");
+    ASSERT_TRUE(chart && returns);
+    for (const MatchCase& row : cases) {
+        SCOPED_TRACE(std::string(row.charted) + " / " + row.marked);
+        chart->setSymbol(QLatin1String(row.charted));
+        emit returns->buybackMarksReady(QLatin1String(row.charted), {});
+        emit returns->buybackMarksReady(QLatin1String(row.marked), {{100, 200}});
+        EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("buyback")).size(), row.lands ? 1 : 0);
+    }
 }
 
 struct OwnershipCase {
@@ -525,6 +551,8 @@ EngineHandle* researchDockEngine(QWidget* window)
         return insiders->engine();
     if (auto* metrics = qobject_cast<MetricsPanelWindow*>(window))
         return metrics->context();
+    if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
+        return company->engine;
     return nullptr;
 }
 
@@ -672,10 +700,6 @@ TEST_F(ResearchDocksTest, LinkedDocksTakeTheSymbolOfTheirOwnGroupOnly)
         const char* objectName;
         QString (*lastSymbol)(QWidget* window);
     };
-    const auto lastLinked = [](QWidget* window) {
-        auto* panel = qobject_cast<PendingLinkedEnginePanel*>(window);
-        return panel && !panel->linkedSymbols.isEmpty() ? panel->linkedSymbols.last() : QString();
-    };
     const LinkedCase cases[] = {
         {"onAddInstitutionalOwnershipPanel", "ownership", "institutional-ownership-panel",
          [](QWidget* window) {
@@ -687,7 +711,11 @@ TEST_F(ResearchDocksTest, LinkedDocksTakeTheSymbolOfTheirOwnGroupOnly)
              auto* insiders = qobject_cast<InsiderActivityWindow*>(window);
              return insiders ? insiders->symbol() : QString();
          }},
-        {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel", lastLinked},
+        {"onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel",
+         [](QWidget* window) {
+             auto* returns = qobject_cast<CapitalReturnsWindow*>(window);
+             return returns ? returns->symbol : QString();
+         }},
         {"onAddDarkPoolPanel", "darkPool", "dark-pool-panel",
          [](QWidget* window) {
              auto* venues = qobject_cast<DarkPoolWindow*>(window);

@@ -265,9 +265,9 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
     ASSERT_TRUE(open("PeerComparison"));
     auto* peers = qobject_cast<PeerComparisonWindow*>(keptKind("PeerComparison")->widget());
     ASSERT_NE(peers, nullptr);
-    EXPECT_EQ(peers->symbolBus(), shell->symbolBus);
+    EXPECT_EQ(peers->bus, shell->symbolBus);
     // A link-group kind shows its group's symbol from its first opening.
-    EXPECT_EQ(peers->linkedSymbols, QStringList{QStringLiteral("NQ")});
+    EXPECT_EQ(peers->symbol, QStringLiteral("NQ"));
     ASSERT_TRUE(open("CotReport"));
     auto* cot = qobject_cast<CotReportWindow*>(keptKind("CotReport")->widget());
     ASSERT_NE(cot, nullptr);
@@ -442,8 +442,6 @@ QStringList symbolsHandedTo(QWidget* window)
 {
     if (auto* linked = qobject_cast<PendingLinkedEnginePanel*>(window))
         return linked->linkedSymbols;
-    if (auto* peers = qobject_cast<PeerComparisonWindow*>(window))
-        return peers->linkedSymbols;
     if (auto* pool = qobject_cast<DarkPoolWindow*>(window))
         return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
     if (auto* company = qobject_cast<CompanyPanelFrame*>(window))

@@ -25,13 +25,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/fundamentals/CorporateBlueprintWindow.h"
-#include "panels/fundamentals/FilingDiffWindow.h"
-#include "panels/fundamentals/FinancialsSheetWindow.h"
-#include "panels/fundamentals/PeerComparisonWindow.h"
-#include "panels/fundamentals/StockScorecardWindow.h"
-#include "panels/fundamentals/StockScreenerWindow.h"
-#include "panels/fundamentals/SymbolProfileWindow.h"
 #include "panels/planning/BetaDeltaWindow.h"
 #include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/ConcentrationRiskWindow.h"
@@ -182,18 +175,11 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FxMatrixWindow, E>("FxMatrixWindow", "FX Matrix"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
-        standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
-        standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
-        standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
-        standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
         standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
-        standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
         standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
-        standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
-        standIn<SymbolProfileWindow, E, S>("SymbolProfileWindow", "Symbol Profile"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
@@ -245,7 +231,7 @@ const QList<StandIn>& panelKindStandIns()
     return rows;
 }
 
-const QSet<QString> kLinkGroupKinds{"PeerComparisonWindow", "CotReportWindow", "FilingDiffWindow"};
+const QSet<QString> kLinkGroupKinds{"CotReportWindow"};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -269,7 +255,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 73);
+    EXPECT_EQ(panelKindStandIns().size(), 66);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

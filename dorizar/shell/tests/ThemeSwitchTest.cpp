@@ -92,7 +92,8 @@ TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)
     EXPECT_TRUE(isLightTheme());
     EXPECT_TRUE(domPaletteIsLight());
     EXPECT_EQ(panelChromeColors().chipFill, 0xFFECE6DEu);
-    EXPECT_NE(corporateBlueprintColors().paper, blueprintDark.paper);
+    EXPECT_EQ(corporateBlueprintColors().surface1, QColor(0xf3, 0xef, 0xea));
+    EXPECT_EQ(corporateBlueprintColors().leiAccent, QColor(0x6e, 0x34, 0x9e));
     EXPECT_EQ(shell->gexProfileWindow->theme.id, QStringLiteral("veltrane-light"));
     EXPECT_TRUE(shell->gexProfileWindow->contentDirty()) << "the gamma picture is rebuilt on every theme";
 
@@ -100,7 +101,7 @@ TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)
     EXPECT_FALSE(domPaletteIsLight());
     EXPECT_EQ(panelChromeColors().chipFill, dark.chipFill);
     EXPECT_EQ(panelChromeColors().alert, dark.alert);
-    EXPECT_EQ(corporateBlueprintColors().paper, blueprintDark.paper);
+    EXPECT_EQ(corporateBlueprintColors(), blueprintDark);
 }
 
 TEST_F(ThemeSwitchTest, CaptionClickSwitchesStoresAndNamesTheLookInForce)

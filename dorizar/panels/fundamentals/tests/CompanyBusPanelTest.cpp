@@ -56,10 +56,7 @@ protected:
     // Waits for the panel's next answer or failure.
     static bool settled(BusFollowingPanel& panel, const std::function<void()>& act)
     {
-        QSignalSpy answered(panel.fetcher, &PanelDataFetcher::fetched);
-        QSignalSpy failed(panel.fetcher, &PanelDataFetcher::failed);
-        act();
-        return waitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); });
+        return settledBy(panel.fetcher, act);
     }
 
     // The timer's tick, without waiting six hours for it.

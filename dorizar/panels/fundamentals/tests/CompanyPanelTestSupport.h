@@ -10,6 +10,7 @@
 #include "PaintRecording.h"
 
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,14 @@ protected:
     static bool waitFor(const std::function<bool()>& predicate)
     {
         return QTest::qWaitFor(predicate, kCompanyWaitMs);
+    }
+    // Runs `act` and waits for the fetcher's next answer or failure.
+    static bool settledBy(PanelDataFetcher* fetcher, const std::function<void()>& act)
+    {
+        QSignalSpy answered(fetcher, &PanelDataFetcher::fetched);
+        QSignalSpy failed(fetcher, &PanelDataFetcher::failed);
+        act();
+        return waitFor([&] { return !answered.isEmpty() || !failed.isEmpty(); });
     }
     // The request the panel's fetcher has in flight, if any.
     static QNetworkReply* replyInFlight(QObject& panel)
