@@ -82,9 +82,7 @@
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/rates/YieldSpreadWindow.h"
 #include "panels/sectors/CotReportWindow.h"
-#include "panels/sectors/CurrencyStrengthWindow.h"
 #include "panels/sectors/EtfFlowsWindow.h"
-#include "panels/sectors/FxMatrixWindow.h"
 #include "panels/sectors/SectorTreemapWindow.h"
 #include "panels/sectors/ShortInterestWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
@@ -201,12 +199,10 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
-        standIn<CurrencyStrengthWindow, E>("CurrencyStrengthWindow", "FX Strength"),
         standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
         standIn<DeribitOptionsWindow, E>("DeribitOptionsWindow", "Deribit Options"),
         standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
         standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
-        standIn<FxMatrixWindow, E>("FxMatrixWindow", "FX Matrix"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
         standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
