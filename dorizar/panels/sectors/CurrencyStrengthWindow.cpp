@@ -24,7 +24,6 @@ constexpr int kStrengthTimeoutMs = 9000;
 constexpr int kStrengthTickMs = 1000;
 constexpr int kStrengthTicksPerRefresh = 60;
 constexpr int kStrengthFlashFrameMs = 33;
-constexpr std::int64_t kStrengthFlashMs = 120;
 constexpr double kStrengthFlashMove = 0.5;
 constexpr double kStrengthMinMean = 0.000000001;
 constexpr char kStrengthTitle[] = "CURRENCY STRENGTH%1";
@@ -96,8 +95,7 @@ void CurrencyStrengthWindow::onTick()
 
 void CurrencyStrengthWindow::onFlashTick()
 {
-    const std::int64_t now = dense::nowMs();
-    const bool pending = std::any_of(flashEnd_.cbegin(), flashEnd_.cend(), [now](std::int64_t end) { return end > now; });
+    const bool pending = flashes_.anyPending(dense::nowMs());
     update();
     if (!pending)
         flashTimer_->stop();
@@ -114,19 +112,13 @@ void CurrencyStrengthWindow::onFetched(const QByteArray& body)
     windowLabel_ = root.value(QLatin1String("window_label")).toString();
     std::vector<Score> scores = scoresOf(root);
     const std::int64_t now = dense::nowMs();
-    for (const Score& entry : scores) {
-        const auto previous = previous_.constFind(entry.currency);
-        if (previous != previous_.constEnd() && std::abs(entry.score - previous.value()) > kStrengthFlashMove) {
-            flashEnd_.insert(entry.currency, now + kStrengthFlashMs);
-            flashDirection_.insert(entry.currency, entry.score > previous.value() ? 1 : -1);
-        }
-        previous_.insert(entry.currency, entry.score);
-    }
+    for (const Score& entry : scores)
+        flashes_.note(entry.currency, entry.score, kStrengthFlashMove, now);
     scores_ = std::move(scores);
     const double asOf = root.value(QLatin1String("as_of_ms")).toDouble(0.0);
     dataTimeMs_ = std::isfinite(asOf) && std::abs(asOf) < 9.2e18 ? static_cast<std::int64_t>(asOf) : 0;
     lastFailure_.clear();
-    if (!flashEnd_.isEmpty() && !flashTimer_->isActive())
+    if (flashes_.everFlashed() && !flashTimer_->isActive())
         flashTimer_->start();
     update();
 }
@@ -184,7 +176,7 @@ void CurrencyStrengthWindow::paintEvent(QPaintEvent*)
             break;
         const Score& entry = scores_[static_cast<std::size_t>(i)];
         flashing |= dense::paintFlashRow(painter, QRect(10, y, width - 20, rowHeight), i,
-                                         flashEnd_.value(entry.currency, 0), flashDirection_.value(entry.currency, 0), now);
+                                         flashes_.endMs(entry.currency), flashes_.direction(entry.currency), now);
         const bool emphasis = i == 0 || i == count - 1;
         painter.setFont(dense::painterFont(painter, 9, emphasis ? 700 : 400));
         painter.setPen(emphasis ? palette.textPrimary : palette.textMuted);

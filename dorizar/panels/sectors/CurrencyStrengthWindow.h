@@ -2,7 +2,8 @@
 // each currency's cross-rate changes scaled to the largest, and the strongest pair to trade.
 #pragma once
 
-#include <QHash>
+#include "panels/sectors/ChangeFlashes.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QWidget>
@@ -35,8 +36,8 @@ public:
     const QString& windowLabel() const { return windowLabel_; }
     const QString& lastFailure() const { return lastFailure_; }
     std::int64_t dataTimeMs() const { return dataTimeMs_; }
-    std::int64_t flashEndMs(const QString& currency) const { return flashEnd_.value(currency, 0); }
-    int flashDirection(const QString& currency) const { return flashDirection_.value(currency, 0); }
+    std::int64_t flashEndMs(const QString& currency) const { return flashes_.endMs(currency); }
+    int flashDirection(const QString& currency) const { return flashes_.direction(currency); }
     QTimer* tickTimer() const { return tickTimer_; }
     QTimer* flashTimer() const { return flashTimer_; }
 
@@ -63,9 +64,7 @@ private:
     std::int64_t dataTimeMs_ = 0;
     std::vector<Score> scores_;
 
-    QHash<QString, double> previous_;
-    QHash<QString, std::int64_t> flashEnd_;
-    QHash<QString, int> flashDirection_;
+    ChangeFlashes<QString> flashes_;
 };
 
 } // namespace veltrane

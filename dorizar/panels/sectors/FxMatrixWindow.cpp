@@ -25,7 +25,6 @@ constexpr int kFxMatrixTimeoutMs = 9000;
 constexpr int kFxMatrixRefreshMs = 60000;
 constexpr int kFxMatrixAgeMs = 1000;
 constexpr int kFxMatrixFlashFrameMs = 33;
-constexpr std::int64_t kFxMatrixFlashMs = 120;
 constexpr double kFxMatrixFlashFadeMs = 400.0;
 constexpr double kFxMatrixFlashMove = 0.000001;
 constexpr double kFxMatrixMinScale = 0.001;
@@ -139,13 +138,7 @@ void FxMatrixWindow::onFetched(const QByteArray& body)
         const double value = values_[static_cast<std::size_t>(i)];
         if (std::isnan(value))
             continue;
-        const auto previous = previous_.constFind(i);
-        if (previous != previous_.constEnd() && std::abs(value - previous.value()) > kFxMatrixFlashMove) {
-            flashEnd_.insert(i, now + kFxMatrixFlashMs);
-            flashDirection_.insert(i, value >= previous.value() ? 1 : -1);
-            flashed = true;
-        }
-        previous_.insert(i, value);
+        flashed |= flashes_.note(i, value, kFxMatrixFlashMove, now);
     }
     if (flashed && !flashTimer_->isActive())
         flashTimer_->start();
@@ -162,8 +155,7 @@ void FxMatrixWindow::onFetchFailed(const QString& reason)
 
 void FxMatrixWindow::onFlashTick()
 {
-    const std::int64_t now = dense::nowMs();
-    const bool pending = std::any_of(flashEnd_.cbegin(), flashEnd_.cend(), [now](std::int64_t end) { return end > now; });
+    const bool pending = flashes_.anyPending(dense::nowMs());
     update();
     if (!pending)
         flashTimer_->stop();
@@ -236,9 +228,9 @@ void FxMatrixWindow::paintEvent(QPaintEvent*)
                 continue;
             }
             dense::fillHeatCell(painter, box, std::clamp(value / scale, -1.0, 1.0) * 0.5 + 0.5);
-            const std::int64_t end = flashEnd_.value(index, 0);
+            const std::int64_t end = flashes_.endMs(index);
             if (end > now) {
-                QColor tint = flashDirection_.value(index, 1) < 0 ? palette.negative : palette.positive;
+                QColor tint = flashes_.direction(index) < 0 ? palette.negative : palette.positive;
                 tint.setAlphaF(static_cast<float>(0.37 * std::min(static_cast<double>(end - now) / kFxMatrixFlashFadeMs, 1.0)));
                 painter.fillRect(box, tint);
             }

@@ -2,7 +2,8 @@
 // row = base, column = quote, with changes flashing briefly, and the strength ranking under it.
 #pragma once
 
-#include <QHash>
+#include "panels/sectors/ChangeFlashes.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -37,8 +38,8 @@ public:
     // The largest absolute cell value, at least 0.001.
     double fullScale() const;
     // When the cell's flash ends; 0 when it never flashed.
-    std::int64_t flashEndMs(int cellIndex) const { return flashEnd_.value(cellIndex, 0); }
-    int flashDirection(int cellIndex) const { return flashDirection_.value(cellIndex, 0); }
+    std::int64_t flashEndMs(int cellIndex) const { return flashes_.endMs(cellIndex); }
+    int flashDirection(int cellIndex) const { return flashes_.direction(cellIndex); }
     QTimer* refreshTimer() const { return refreshTimer_; }
     QTimer* flashTimer() const { return flashTimer_; }
 
@@ -67,9 +68,7 @@ private:
     QString status_;
     std::int64_t lastGoodMs_ = 0;
 
-    QHash<int, double> previous_;
-    QHash<int, std::int64_t> flashEnd_;
-    QHash<int, int> flashDirection_;
+    ChangeFlashes<int> flashes_;
 };
 
 } // namespace veltrane
