@@ -247,9 +247,9 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
     ASSERT_TRUE(open("CotReport"));
     auto* cot = qobject_cast<CotReportWindow*>(keptKind("CotReport")->widget());
     ASSERT_NE(cot, nullptr);
-    EXPECT_EQ(cot->linkedSymbols, QStringList{QStringLiteral("NQ")});
-    shell->symbolBus->setSymbol(QStringLiteral("CL"));
-    EXPECT_EQ(cot->linkedSymbols, (QStringList{QStringLiteral("NQ"), QStringLiteral("CL")}));
+    EXPECT_EQ(cot->linkedRoot(), QStringLiteral("NQ"));
+    shell->symbolBus->setSymbol(QStringLiteral("MCLZ5"));
+    EXPECT_EQ(cot->linkedRoot(), QStringLiteral("CL"));
     // Only some of the seven get the link-group menu.
     EXPECT_FALSE(keptKind("CotReport")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
     EXPECT_TRUE(keptKind("PeerComparison")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());

@@ -81,10 +81,7 @@
 #include "panels/rates/TreasuryFiscalWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/rates/YieldSpreadWindow.h"
-#include "panels/sectors/CotReportWindow.h"
-#include "panels/sectors/EtfFlowsWindow.h"
 #include "panels/sectors/SectorTreemapWindow.h"
-#include "panels/sectors/ShortInterestWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
 #include "panels/statistics/CorrelationNetworkWindow.h"
@@ -204,17 +201,14 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
         standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
-        standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
         standIn<StockScorecardWindow, E, S>("StockScorecardWindow", "Scorecard"),
         standIn<StockScreenerWindow, E, S>("StockScreenerWindow", "Screener"),
         standIn<CorporateBlueprintWindow, E, S>("CorporateBlueprintWindow", "Corporate Blueprint"),
         standIn<FinancialsSheetWindow, E, S>("FinancialsSheetWindow", "Financials Sheet"),
         standIn<CreditSpreadsWindow, E>("CreditSpreadsWindow", "Credit Spreads"),
         standIn<PredictionMarketsWindow, E>("PredictionMarketsWindow", "Prediction Markets"),
-        standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
         standIn<FundBrowserWindow, E>("FundBrowserWindow", "Fund Browser"),
         standIn<PeerComparisonWindow, E, S>("PeerComparisonWindow", "Peer Comparison"),
-        standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
         standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
