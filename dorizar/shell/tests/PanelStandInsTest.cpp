@@ -81,7 +81,6 @@
 #include "panels/rates/TreasuryFiscalWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/rates/YieldSpreadWindow.h"
-#include "panels/sectors/SectorTreemapWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
 #include "panels/statistics/CorrelationNetworkWindow.h"
@@ -286,7 +285,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<YieldSpreadWindow, E>("YieldSpreadWindow", "Yield Spreads"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
-        standIn<SectorTreemapWindow, S>("SectorTreemapWindow", "Sectors"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
         standIn<PreMarketScannerWindow, S>("PreMarketScannerWindow", "Premarket"),
         standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
