@@ -11,6 +11,9 @@
 #include "panels/economy/MetricsPanelWindow.h"
 #include "panels/news/HaltsWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
+#include "panels/sectors/FtdWindow.h"
+#include "panels/sectors/RegShoWindow.h"
+#include "panels/sectors/ShortVolumeWindow.h"
 #include "panels/sectors/SectorRotationWindow.h"
 #include "shell/CommandRegistry.h"
 #include "ui/PendingPanel.h"
@@ -500,6 +503,14 @@ EngineHandle* researchDockEngine(QWidget* window)
         return owners->engine();
     if (auto* metrics = qobject_cast<MetricsPanelWindow*>(window))
         return metrics->context();
+    if (auto* venues = qobject_cast<DarkPoolWindow*>(window))
+        return venues->engine();
+    if (auto* shorts = qobject_cast<ShortVolumeWindow*>(window))
+        return shorts->engine();
+    if (auto* regsho = qobject_cast<RegShoWindow*>(window))
+        return regsho->engine();
+    if (auto* fails = qobject_cast<FtdWindow*>(window))
+        return fails->engine();
     return nullptr;
 }
 

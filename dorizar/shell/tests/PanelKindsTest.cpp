@@ -422,6 +422,8 @@ QStringList symbolsHandedTo(QWidget* window)
         return peers->linkedSymbols;
     if (auto* pool = qobject_cast<DarkPoolWindow*>(window))
         return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
+    if (auto* cot = qobject_cast<CotReportWindow*>(window))
+        return cot->linkedRoot().isEmpty() ? QStringList{} : QStringList{cot->linkedRoot()};
     if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
         return company->symbol.isEmpty() ? QStringList{} : QStringList{company->symbol};
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
@@ -453,7 +455,8 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
 
         const QStringList handed = symbolsHandedTo(window);
         // These keep only the symbol they show.
-        if (QLatin1String(stem) == QLatin1String("DarkPool") || qobject_cast<CompanyPanelFrame*>(window) ||
+        if (QLatin1String(stem) == QLatin1String("DarkPool") || QLatin1String(stem) == QLatin1String("CotReport") ||
+            qobject_cast<CompanyPanelFrame*>(window) ||
             QLatin1String(stem) == QLatin1String("InstitutionalOwnership")) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});
             continue;
