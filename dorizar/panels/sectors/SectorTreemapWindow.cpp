@@ -194,7 +194,11 @@ double SectorTreemapWindow::barFraction(double value, double scale)
 }
 
 SectorTreemapWindow::SectorTreemapWindow(SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent), symbolBus_(symbolBus), rows_(fixedSectors()), status_(QString::fromLatin1(kTreemapLoading))
+    : QWidget(parent),
+      symbolBus_(symbolBus),
+      rows_(fixedSectors()),
+      status_(QString::fromLatin1(kTreemapLoading)),
+      animation_(this, kTreemapFrameMs, [this] { update(); })
 {
     setMinimumSize(640, 300);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -288,43 +292,13 @@ void SectorTreemapWindow::onFetchFailed(const QString& reason)
 
 void SectorTreemapWindow::startAnimation(int mode)
 {
-    animationMode_ = mode;
-    animationDurationMs_ = mode == 1 ? kTreemapEntryStepMs * static_cast<double>(rows_.size()) + kTreemapEntryTailMs
-                                     : kTreemapReorderMs;
-    double pinned = 1.0;
-    if (panelshotAnimT(&pinned)) {
-        animationProgress_ = pinned;
-        if (animationTimer_)
-            animationTimer_->stop();
-    } else {
-        animationStartMs_ = dense::nowMs();
-        animationProgress_ = 0.0;
-        if (!animationTimer_) {
-            animationTimer_ = new QTimer(this);
-            animationTimer_->setInterval(kTreemapFrameMs);
-            connect(animationTimer_, &QTimer::timeout, this, &SectorTreemapWindow::onAnimationTick);
-        }
-        if (!animationTimer_->isActive())
-            animationTimer_->start();
-    }
-    update();
-}
-
-void SectorTreemapWindow::onAnimationTick()
-{
-    const double elapsed = static_cast<double>(dense::nowMs() - animationStartMs_);
-    animationProgress_ = animationDurationMs_ > 0.0 ? std::clamp(elapsed / animationDurationMs_, 0.0, 1.0) : 1.0;
-    if (animationProgress_ >= 1.0)
-        animationTimer_->stop();
-    update();
+    animation_.start(mode, mode == 1 ? kTreemapEntryStepMs * static_cast<double>(rows_.size()) + kTreemapEntryTailMs
+                                     : kTreemapReorderMs);
 }
 
 void SectorTreemapWindow::setAnimT(double t)
 {
-    if (animationTimer_)
-        animationTimer_->stop();
-    animationProgress_ = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 1.0;
-    update();
+    animation_.pin(t);
 }
 
 void SectorTreemapWindow::mousePressEvent(QMouseEvent* event)
@@ -408,8 +382,8 @@ void SectorTreemapWindow::paintEvent(QPaintEvent*)
         {{translate(QStringLiteral("gain")), palette.positive}, {translate(QStringLiteral("loss")), palette.negative}},
         true);
 
-    const double elapsed = animationProgress_ * animationDurationMs_;
-    const bool finished = animationProgress_ >= 1.0 || dense::captureMode();
+    const double elapsed = animation_.elapsedMs();
+    const bool finished = animation_.progress() >= 1.0 || dense::captureMode();
     const auto scales = columnScales(rows_);
     const QFont regular = panelFont(9, 400);
     const QFont bold = panelFont(9, 600);
@@ -426,7 +400,7 @@ void SectorTreemapWindow::paintEvent(QPaintEvent*)
         sector.hitRect = row;
         double offset = 0.0;
         double opacity = 1.0;
-        if (!finished && animationMode_ == 1) {
+        if (!finished && animation_.mode() == 1) {
             const double step =
                 std::clamp((elapsed - (kTreemapEntryStepMs * k + kTreemapEntryDelayMs)) / kTreemapEntryRowMs, 0.0, 1.0);
             const double eased = 1.0 - std::pow(1.0 - step, 3.0);
@@ -437,7 +411,7 @@ void SectorTreemapWindow::paintEvent(QPaintEvent*)
             }
             opacity = std::min(1.6 * eased, 1.0);
             offset = -25.5 * (1.0 - eased);
-        } else if (!finished && animationMode_ == 2) {
+        } else if (!finished && animation_.mode() == 2) {
             const double step = std::clamp(elapsed / kTreemapReorderMs, 0.0, 1.0);
             const int previous = previousPositions_.value(sector.ticker, k);
             offset = (previous - k) * rh * std::pow(1.0 - step, 3.0);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/sectors/ChangeFlashes.h"
+#include "panels/sectors/PanelAnimationHooks.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -84,8 +85,8 @@ public:
     const QString& statusText() const { return status_; }
     const QString& regime() const { return summary_.regime; }
     bool isLive() const { return live_; }
-    int animationMode() const { return animationMode_; }
-    double animationProgress() const { return animationProgress_; }
+    int animationMode() const { return animation_.mode(); }
+    double animationProgress() const { return animation_.progress(); }
     std::int64_t flashEndMs(const QString& ticker) const { return flashes_.endMs(ticker); }
     int flashDirection(const QString& ticker) const { return flashes_.direction(ticker); }
     QTimer* secondsTimer() const { return secondsTimer_; }
@@ -103,14 +104,12 @@ protected:
 private:
     void onSecondsTick();
     void onFlashTick();
-    void onAnimationTick();
     bool anyLiveRow() const;
 
     SymbolBus* symbolBus_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* secondsTimer_ = nullptr;
     QTimer* flashTimer_ = nullptr;
-    QTimer* animationTimer_ = nullptr;
     int seconds_ = 0;
 
     std::vector<Sector> rows_;
@@ -120,10 +119,7 @@ private:
     ChangeFlashes<QString> flashes_;
     QStringList tickerOrder_;
     QHash<QString, int> previousPositions_;
-    int animationMode_ = 0;
-    double animationProgress_ = 1.0;
-    double animationDurationMs_ = 0.0;
-    std::int64_t animationStartMs_ = 0;
+    PanelAnimation animation_;
 };
 
 } // namespace veltrane
