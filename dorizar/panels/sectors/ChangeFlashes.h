@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QHash>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,14 @@ public:
         return std::any_of(end_.cbegin(), end_.cend(), [nowMs](std::int64_t end) { return end > nowMs; });
     }
     bool everFlashed() const { return !end_.isEmpty(); }
+    // One frame of the flash timer: repaints, and stops the timer once no flash is pending.
+    void frame(QWidget* widget, QTimer* timer, std::int64_t nowMs) const
+    {
+        const bool pending = anyPending(nowMs);
+        widget->update();
+        if (!pending)
+            timer->stop();
+    }
     bool seenAny() const { return !previous_.isEmpty(); }
     std::int64_t endMs(const Key& key) const { return end_.value(key, 0); }
     int direction(const Key& key) const { return direction_.value(key, 0); }

@@ -95,10 +95,7 @@ void CurrencyStrengthWindow::onTick()
 
 void CurrencyStrengthWindow::onFlashTick()
 {
-    const bool pending = flashes_.anyPending(dense::nowMs());
-    update();
-    if (!pending)
-        flashTimer_->stop();
+    flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
 void CurrencyStrengthWindow::onFetched(const QByteArray& body)

@@ -131,10 +131,7 @@ void FtdWindow::onFetchFailed(const QString& reason)
 
 void FtdWindow::onFlashTick()
 {
-    const bool pending = flashes_.anyPending(dense::nowMs());
-    update();
-    if (!pending)
-        flashTimer_->stop();
+    flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
 void FtdWindow::paintEvent(QPaintEvent*)

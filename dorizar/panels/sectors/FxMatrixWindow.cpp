@@ -155,10 +155,7 @@ void FxMatrixWindow::onFetchFailed(const QString& reason)
 
 void FxMatrixWindow::onFlashTick()
 {
-    const bool pending = flashes_.anyPending(dense::nowMs());
-    update();
-    if (!pending)
-        flashTimer_->stop();
+    flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
 void FxMatrixWindow::paintEvent(QPaintEvent*)

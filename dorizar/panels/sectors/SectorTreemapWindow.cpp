@@ -239,10 +239,7 @@ void SectorTreemapWindow::onSecondsTick()
 
 void SectorTreemapWindow::onFlashTick()
 {
-    const bool pending = flashes_.anyPending(dense::nowMs());
-    update();
-    if (!pending)
-        flashTimer_->stop();
+    flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
 bool SectorTreemapWindow::anyLiveRow() const

@@ -109,10 +109,7 @@ void ShortVolumeWindow::onFetchFailed(const QString& reason)
 
 void ShortVolumeWindow::onFlashTick()
 {
-    const bool pending = flashes_.anyPending(dense::nowMs());
-    update();
-    if (!pending)
-        flashTimer_->stop();
+    flashes_.frame(this, flashTimer_, dense::nowMs());
 }
 
 void ShortVolumeWindow::paintEvent(QPaintEvent*)
