@@ -126,16 +126,13 @@ void CotReportWindow::onFetched(const QByteArray& body)
     // Every good reply names its own week: a date kept from the first reply would label
     // later weeks' rows wrongly.
     reportDate_ = date;
-    status_ = entries_.empty() ? QStringLiteral("NO DATA") : QStringLiteral("LIVE");
-    lastGoodMs_ = dense::nowMs();
-    lastError_.clear();
+    status_.answered(!entries_.empty(), dense::nowMs());
     repaintContent();
 }
 
 void CotReportWindow::onFetchFailed(const QString& reason)
 {
-    lastError_ = reason;
-    status_ = dense::fetchFailureStatus(!entries_.empty(), reason);
+    status_.failed(!entries_.empty(), reason);
     repaintContent();
 }
 
@@ -154,19 +151,12 @@ void CotReportWindow::paintContent(QPainter& painter, const QRect& rect)
     const int width = rect.width();
     const int height = rect.height();
 
-    QString statusText = status_;
-    QColor statusColour = palette.textMuted;
-    if (!entries_.empty()) {
-        const auto pill =
-            panelStatusPill(lastGoodMs_, status_ == QLatin1String("LIVE"), lastError_, dense::nowMs());
-        statusText = pill.text;
-        statusColour = pill.color;
-    }
-    const int l = dense::drawPanelHeader(painter, width, QString::fromUtf8(kCotTitle), statusText, statusColour);
+    const auto header = status_.header(!entries_.empty(), true, dense::nowMs());
+    const int l = dense::drawPanelHeader(painter, width, QString::fromUtf8(kCotTitle), header.text, header.color);
 
     if (entries_.empty()) {
-        const QString notice = status_.startsWith(QLatin1String("OFFLINE"))
-                                   ? translate(QString::fromUtf8(kCotUnavailable)).arg(status_.mid(10))
+        const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
+                                   ? translate(QString::fromUtf8(kCotUnavailable)).arg(status_.text.mid(10))
                                    : QString::fromUtf8(kCotAwaiting);
         dense::drawEmptyState(painter, QRect(QPoint(16, l), QPoint(width - 16, height)), notice);
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/framework/PerfPanel.h"
+#include "panels/sectors/RowsFeedStatus.h"
 
 #include <QHash>
 #include <QString>
@@ -44,7 +45,7 @@ public:
     const std::vector<Entry>& entries() const { return entries_; }
     const QString& linkedRoot() const { return linkedRoot_; }
     const QString& reportDate() const { return reportDate_; }
-    const QString& statusText() const { return status_; }
+    const QString& statusText() const { return status_.text; }
     QTimer* refreshTimer() const { return refreshTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
@@ -63,9 +64,7 @@ private:
     std::vector<Entry> entries_;
     QString linkedRoot_;
     QString reportDate_;
-    QString status_;
-    std::int64_t lastGoodMs_ = 0;
-    QString lastError_;
+    RowsFeedStatus status_;
 };
 
 } // namespace veltrane

@@ -103,16 +103,13 @@ void EtfFlowsWindow::onFetched(const QByteArray& body)
     std::sort(rows.begin(), rows.end(),
               [](const FlowRow& a, const FlowRow& b) { return std::abs(a.flow5d) > std::abs(b.flow5d); });
     rows_ = std::move(rows);
-    status_ = rows_.empty() ? QStringLiteral("NO DATA") : QStringLiteral("LIVE");
-    lastGoodMs_ = dense::nowMs();
-    lastError_.clear();
+    status_.answered(!rows_.empty(), dense::nowMs());
     repaintContent();
 }
 
 void EtfFlowsWindow::onFetchFailed(const QString& reason)
 {
-    lastError_ = reason;
-    status_ = dense::fetchFailureStatus(!rows_.empty(), reason);
+    status_.failed(!rows_.empty(), reason);
     repaintContent();
 }
 
@@ -131,19 +128,12 @@ void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
     const int width = rect.width();
     const int height = rect.height();
 
-    QString statusText = status_;
-    QColor statusColour = status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted;
-    if (!rows_.empty()) {
-        const auto pill =
-            panelStatusPill(lastGoodMs_, status_ == QLatin1String("LIVE"), lastError_, dense::nowMs());
-        statusText = pill.text;
-        statusColour = pill.color;
-    }
-    const int hb = dense::drawPanelHeader(painter, width, QString::fromUtf8(kEtfFlowsTitle), statusText, statusColour);
+    const auto header = status_.header(!rows_.empty(), true, dense::nowMs());
+    const int hb = dense::drawPanelHeader(painter, width, QString::fromUtf8(kEtfFlowsTitle), header.text, header.color);
 
     if (rows_.empty()) {
-        const QString notice = status_.startsWith(QLatin1String("OFFLINE"))
-                                   ? translate(QString::fromUtf8(kEtfFlowsUnavailable)).arg(status_.mid(10))
+        const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
+                                   ? translate(QString::fromUtf8(kEtfFlowsUnavailable)).arg(status_.text.mid(10))
                                    : QString::fromUtf8(kEtfFlowsAwaiting);
         dense::drawEmptyState(painter, QRect(QPoint(16, hb), QPoint(width - 16, height)), notice);
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/framework/PerfPanel.h"
+#include "panels/sectors/RowsFeedStatus.h"
 
 #include <QString>
 
@@ -38,8 +39,8 @@ public:
 
     EngineHandle* engine() const { return engine_; }
     const std::vector<FlowRow>& rows() const { return rows_; }
-    const QString& statusText() const { return status_; }
-    std::int64_t lastGoodMs() const { return lastGoodMs_; }
+    const QString& statusText() const { return status_.text; }
+    std::int64_t lastGoodMs() const { return status_.lastGoodMs; }
     QTimer* refreshTimer() const { return refreshTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
@@ -59,9 +60,7 @@ private:
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
     std::vector<FlowRow> rows_;
-    QString status_;
-    std::int64_t lastGoodMs_ = 0;
-    QString lastError_;
+    RowsFeedStatus status_;
 };
 
 } // namespace veltrane

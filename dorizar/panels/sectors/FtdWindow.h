@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/sectors/ChangeFlashes.h"
+#include "panels/sectors/RowsFeedStatus.h"
 #include "panels/sectors/SymbolRowHits.h"
 
 #include <QString>
@@ -42,7 +43,7 @@ public:
     const std::vector<RowHit>& rowHits() const { return hits_; }
     const QString& period() const { return period_; }
     std::int64_t asOfMs() const { return asOfMs_; }
-    const QString& statusText() const { return status_; }
+    const QString& statusText() const { return status_.text; }
     std::int64_t flashEndMs(const QString& symbol) const { return flashes_.endMs(symbol); }
     int flashDirection(const QString& symbol) const { return flashes_.direction(symbol); }
     QTimer* refreshTimer() const { return refreshTimer_; }
@@ -71,9 +72,7 @@ private:
     std::vector<RowHit> hits_;
     QString period_;
     std::int64_t asOfMs_ = 0;
-    QString status_;
-    std::int64_t lastGoodMs_ = 0;
-    QString lastFailure_;
+    RowsFeedStatus status_;
     ChangeFlashes<QString> flashes_;
 };
 

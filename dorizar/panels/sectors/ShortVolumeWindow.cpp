@@ -94,16 +94,13 @@ void ShortVolumeWindow::onFetched(const QByteArray& body)
     rows_ = std::move(rows);
     if (flashes_.everFlashed() && !flashTimer_->isActive())
         flashTimer_->start();
-    status_ = rows_.empty() ? QStringLiteral("NO DATA") : QStringLiteral("LIVE");
-    lastGoodMs_ = now;
-    lastFailure_.clear();
+    status_.answered(!rows_.empty(), now);
     update();
 }
 
 void ShortVolumeWindow::onFetchFailed(const QString& reason)
 {
-    lastFailure_ = reason;
-    status_ = dense::fetchFailureStatus(!rows_.empty(), reason);
+    status_.failed(!rows_.empty(), reason);
     update();
 }
 
@@ -125,18 +122,12 @@ void ShortVolumeWindow::paintEvent(QPaintEvent*)
     const int height = area.height();
     const std::int64_t now = dense::nowMs();
 
-    QString statusText = status_;
-    QColor statusColour = palette.textMuted;
-    if (!rows_.empty() && status_ == QLatin1String("LIVE")) {
-        const auto pill = panelStatusPill(lastGoodMs_, true, lastFailure_, now);
-        statusText = pill.text;
-        statusColour = pill.color;
-    }
-    const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(kShortVolumeTitle), statusText, statusColour);
+    const auto header = status_.header(!rows_.empty(), false, now);
+    const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(kShortVolumeTitle), header.text, header.color);
 
     if (rows_.empty()) {
         dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
-                              status_.startsWith(QLatin1String("OFFLINE")) ? status_
+                              status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
                                                                            : QString::fromLatin1(kShortVolumeAwaiting));
         return;
     }

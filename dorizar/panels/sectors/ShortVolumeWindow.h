@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/sectors/ChangeFlashes.h"
+#include "panels/sectors/RowsFeedStatus.h"
 #include "panels/sectors/SymbolRowHits.h"
 
 #include <QString>
@@ -40,7 +41,7 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
     const std::vector<RowHit>& rowHits() const { return hits_; }
     const QString& fileDate() const { return fileDate_; }
-    const QString& statusText() const { return status_; }
+    const QString& statusText() const { return status_.text; }
     std::int64_t flashEndMs(const QString& symbol) const { return flashes_.endMs(symbol); }
     int flashDirection(const QString& symbol) const { return flashes_.direction(symbol); }
     QTimer* refreshTimer() const { return refreshTimer_; }
@@ -68,9 +69,7 @@ private:
     std::vector<Row> rows_;
     std::vector<RowHit> hits_;
     QString fileDate_;
-    QString status_;
-    std::int64_t lastGoodMs_ = 0;
-    QString lastFailure_;
+    RowsFeedStatus status_;
     ChangeFlashes<QString> flashes_;
 };
 
