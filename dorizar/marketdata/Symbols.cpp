@@ -283,6 +283,13 @@ double pointValueFor(const QString& symbol) {
     return value ? *value : kDefaultPointValue;
 }
 
+bool isPublishableSymbol(const QString& symbol) {
+    if (symbol.isEmpty() || symbol.size() > 15)
+        return false;
+    return std::all_of(symbol.cbegin(), symbol.cend(),
+                       [](QChar c) { return c.isPrint() && !c.isSpace() && c.category() != QChar::Other_Format; });
+}
+
 bool symbolsMatch(const QString& reference, const QString& candidate) {
     if (reference.isEmpty() || candidate.isEmpty())
         return false;

@@ -35,5 +35,8 @@ double pointValueFor(const QString& symbol);
 // incoming data; the order matters.
 bool symbolsMatch(const QString& reference, const QString& candidate);
 QString miniRootFor(const QString& symbol);
+// A symbol from outside fit to become the active one: 1 to 15 printable characters, none a
+// blank or a control character.
+bool isPublishableSymbol(const QString& symbol);
 
 }  // namespace veltrane

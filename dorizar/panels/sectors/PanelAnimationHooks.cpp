@@ -1,10 +1,12 @@
 #include "panels/sectors/PanelAnimationHooks.h"
 
 #include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
 #include "ui/dense/DenseLevelLine.h"
 
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -79,6 +81,56 @@ void drawAnimatedMarker(QPainter& painter, const QPointF& from, const QPointF& t
     painter.setBrush(core);
     painter.drawEllipse(head, kMarkerCoreRadius, kMarkerCoreRadius);
     painter.setBrush(Qt::NoBrush);
+}
+
+PanelAnimation::PanelAnimation(QObject* owner, int frameMs, std::function<void()> repaint)
+    : owner_(owner), frameMs_(frameMs), repaint_(std::move(repaint))
+{
+}
+
+void PanelAnimation::start(int mode, double durationMs)
+{
+    mode_ = mode;
+    durationMs_ = durationMs;
+    double pinned = 1.0;
+    if (panelshotAnimT(&pinned)) {
+        progress_ = pinned;
+        if (timer_)
+            timer_->stop();
+    } else {
+        startMs_ = dense::nowMs();
+        progress_ = 0.0;
+        if (!timer_) {
+            timer_ = new QTimer(owner_);
+            timer_->setInterval(frameMs_);
+            QObject::connect(timer_, &QTimer::timeout, owner_, [this] { tick(); });
+        }
+        if (!timer_->isActive())
+            timer_->start();
+    }
+    repaint_();
+}
+
+void PanelAnimation::tick()
+{
+    const double elapsed = static_cast<double>(dense::nowMs() - startMs_);
+    progress_ = durationMs_ > 0.0 ? std::clamp(elapsed / durationMs_, 0.0, 1.0) : 1.0;
+    if (progress_ >= 1.0)
+        timer_->stop();
+    repaint_();
+}
+
+void PanelAnimation::pin(double t)
+{
+    if (timer_)
+        timer_->stop();
+    progress_ = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 1.0;
+    repaint_();
+}
+
+bool PanelAnimation::running() const
+{
+    return timer_ && timer_->isActive();
 }
 
 } // namespace veltrane

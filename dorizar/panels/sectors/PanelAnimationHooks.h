@@ -6,7 +6,12 @@
 #include <QColor>
 #include <QPointF>
 
+#include <cstdint>
+#include <functional>
+
+class QObject;
 class QPainter;
+class QTimer;
 
 namespace veltrane {
 
@@ -18,5 +23,35 @@ bool panelshotAnimT(double* progress);
 // itself in the palette's accent. Nothing at t <= 0; only the line at t >= 1.
 void drawAnimatedMarker(QPainter& painter, const QPointF& from, const QPointF& to, double t, const QColor& colour,
                         double width);
+
+// The progress of a painted panel's entry or reorder animation: a frame timer made on first
+// use, or the progress pinned by the shot switches (panelshotAnimT) with no timer at all.
+class PanelAnimation {
+public:
+    // `repaint` runs on every frame and whenever the progress is set.
+    PanelAnimation(QObject* owner, int frameMs, std::function<void()> repaint);
+
+    void start(int mode, double durationMs);
+    // Stops the frame timer and pins the progress (clamped to 0..1); the mode stays.
+    void pin(double t);
+
+    bool running() const;
+    int mode() const { return mode_; }
+    double progress() const { return progress_; }
+    double durationMs() const { return durationMs_; }
+    double elapsedMs() const { return progress_ * durationMs_; }
+
+private:
+    void tick();
+
+    QObject* owner_;
+    int frameMs_;
+    std::function<void()> repaint_;
+    QTimer* timer_ = nullptr;
+    int mode_ = 0;
+    double progress_ = 1.0;
+    double durationMs_ = 0.0;
+    std::int64_t startMs_ = 0;
+};
 
 } // namespace veltrane

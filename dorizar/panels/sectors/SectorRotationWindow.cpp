@@ -118,7 +118,10 @@ double SectorRotationWindow::heatPosition(double value, double scale)
 }
 
 SectorRotationWindow::SectorRotationWindow(EngineHandle* engine, QWidget* parent)
-    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kRotationConnecting))
+    : PerfPanel(parent),
+      engine_(engine),
+      status_(QString::fromUtf8(kRotationConnecting)),
+      animation_(this, kRotationFrameMs, [this] { repaintContent(); })
 {
     setMinimumSize(760, 360);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -130,11 +133,6 @@ SectorRotationWindow::SectorRotationWindow(EngineHandle* engine, QWidget* parent
     connect(refreshTimer_, &QTimer::timeout, this, &SectorRotationWindow::refresh);
     refreshTimer_->start();
     refresh();
-}
-
-bool SectorRotationWindow::animationRunning() const
-{
-    return animationTimer_ && animationTimer_->isActive();
 }
 
 QStringList SectorRotationWindow::tickerOrder() const
@@ -201,43 +199,13 @@ void SectorRotationWindow::onFetchFailed(const QString& reason)
 
 void SectorRotationWindow::startAnimation(int mode)
 {
-    animationMode_ = mode;
-    animationDurationMs_ = mode == 1 ? kRotationEntryStepMs * static_cast<double>(rows_.size()) + kRotationEntryTailMs
-                                     : kRotationReorderMs;
-    double pinned = 1.0;
-    if (panelshotAnimT(&pinned)) {
-        animationProgress_ = pinned;
-        if (animationTimer_)
-            animationTimer_->stop();
-    } else {
-        animationStartMs_ = dense::nowMs();
-        animationProgress_ = 0.0;
-        if (!animationTimer_) {
-            animationTimer_ = new QTimer(this);
-            animationTimer_->setInterval(kRotationFrameMs);
-            connect(animationTimer_, &QTimer::timeout, this, &SectorRotationWindow::onAnimationTick);
-        }
-        if (!animationTimer_->isActive())
-            animationTimer_->start();
-    }
-    repaintContent();
-}
-
-void SectorRotationWindow::onAnimationTick()
-{
-    const double elapsed = static_cast<double>(dense::nowMs() - animationStartMs_);
-    animationProgress_ = animationDurationMs_ > 0.0 ? std::clamp(elapsed / animationDurationMs_, 0.0, 1.0) : 1.0;
-    if (animationProgress_ >= 1.0)
-        animationTimer_->stop();
-    repaintContent();
+    animation_.start(mode, mode == 1 ? kRotationEntryStepMs * static_cast<double>(rows_.size()) + kRotationEntryTailMs
+                                     : kRotationReorderMs);
 }
 
 void SectorRotationWindow::setAnimT(double t)
 {
-    if (animationTimer_)
-        animationTimer_->stop();
-    animationProgress_ = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 1.0;
-    repaintContent();
+    animation_.pin(t);
 }
 
 void SectorRotationWindow::repaintContent()
@@ -277,8 +245,8 @@ void SectorRotationWindow::paintContent(QPainter& painter, const QRect& rect)
     layout_.height = height;
     layout_.columnWidths = {width - 416, 64, 64, 64, 64, 64, 76};
     layout_.scales = heatScales(rows_);
-    layout_.elapsedMs = animationProgress_ * animationDurationMs_;
-    layout_.finished = animationProgress_ >= 1.0 || dense::captureMode();
+    layout_.elapsedMs = animation_.elapsedMs();
+    layout_.finished = animation_.progress() >= 1.0 || dense::captureMode();
 
     int y = top + 4;
     int position = 0;
@@ -341,7 +309,7 @@ void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, 
         const int k = position++;
         double offset = 0.0;
         double reveal = 1.0;
-        if (!layout_.finished && animationMode_ == 1) {
+        if (!layout_.finished && animation_.mode() == 1) {
             const double v = std::clamp(
                 (layout_.elapsedMs - (kRotationEntryStepMs * k + kRotationEntryStepMs)) / kRotationEntryRevealMs, 0.0,
                 1.0);
@@ -351,7 +319,7 @@ void SectorRotationWindow::paintGroup(QPainter& painter, bool cyclical, int& y, 
                 ++stripe;
                 continue;
             }
-        } else if (!layout_.finished && animationMode_ == 2) {
+        } else if (!layout_.finished && animation_.mode() == 2) {
             const double s = std::clamp(layout_.elapsedMs / kRotationReorderMs, 0.0, 1.0);
             const int previous = previousPositions_.value(sector.ticker, k);
             offset = (previous - k) * kRotationRowHeight * rotationCube(1.0 - s);

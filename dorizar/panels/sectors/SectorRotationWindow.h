@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/framework/PerfPanel.h"
+#include "panels/sectors/PanelAnimationHooks.h"
 
 #include <QHash>
 #include <QString>
@@ -68,10 +69,10 @@ public:
     const std::vector<Sector>& sectors() const { return rows_; }
     const QString& statusText() const { return status_; }
     const QString& regime() const { return regime_; }
-    int animationMode() const { return animationMode_; }
-    double animationProgress() const { return animationProgress_; }
-    double animationDurationMs() const { return animationDurationMs_; }
-    bool animationRunning() const;
+    int animationMode() const { return animation_.mode(); }
+    double animationProgress() const { return animation_.progress(); }
+    double animationDurationMs() const { return animation_.durationMs(); }
+    bool animationRunning() const { return animation_.running(); }
     QTimer* refreshTimer() const { return refreshTimer_; }
 
     void paintContent(QPainter& painter, const QRect& rect) override;
@@ -86,13 +87,11 @@ protected:
 
 private:
     void repaintContent();
-    void onAnimationTick();
     void paintGroup(QPainter& painter, bool cyclical, int& y, int& position, int& stripe);
 
     EngineHandle* engine_;
     PanelDataFetcher* fetcher_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
-    QTimer* animationTimer_ = nullptr;
 
     std::vector<Sector> rows_;
     QString regime_;
@@ -103,10 +102,7 @@ private:
 
     QStringList tickerOrder_;
     QHash<QString, int> previousPositions_;
-    int animationMode_ = 0;
-    double animationProgress_ = 1.0;
-    double animationDurationMs_ = 0.0;
-    std::int64_t animationStartMs_ = 0;
+    PanelAnimation animation_;
 
     // Layout of the last paint, for paintGroup.
     struct RowLayout {

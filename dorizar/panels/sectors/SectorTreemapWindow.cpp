@@ -1,9 +1,21 @@
 #include "panels/sectors/SectorTreemapWindow.h"
 
+#include "marketdata/PanelDataFetcher.h"
+#include "marketdata/SymbolBus.h"
+#include "panels/sectors/PanelAnimationHooks.h"
+#include "ui/PanelFont.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +25,26 @@ namespace veltrane {
 namespace {
 
 constexpr double kTreemapMinScale = 0.001;
+constexpr char kTreemapPath[] = "/api/panels/sector-rotation";
+constexpr int kTreemapTimeoutMs = 9000;
+constexpr int kTreemapSecondMs = 1000;
+constexpr int kTreemapSecondsPerRefresh = 60;
+constexpr int kTreemapFlashFrameMs = 33;
+constexpr int kTreemapFrameMs = 16;
+constexpr double kTreemapFlashMove = 1e-9;
+constexpr int kTreemapRowHeight = 17;
+constexpr double kTreemapEntryStepMs = 55.0;
+constexpr double kTreemapEntryDelayMs = 80.0;
+constexpr double kTreemapEntryRowMs = 380.0;
+constexpr double kTreemapEntryTailMs = 460.0;
+constexpr double kTreemapReorderMs = 620.0;
+constexpr char kTreemapLoading[] = "Loading...";
+constexpr char kTreemapTitle[] = "SECTOR ROTATION - CAP-WEIGHTED";
+constexpr char kTreemapAwaiting[] = "Awaiting sector data...";
+constexpr char kTreemapRegime[] = "REGIME: %1";
+constexpr char kTreemapIndex[] = "INDEX %1";
+constexpr char kTreemapCaption[] =
+    "sorted by 1D% - heat scaled per column - C cyclical / D defensive - click row to chart";
 
 struct TreemapFixedSector {
     const char* name;
@@ -162,8 +194,275 @@ double SectorTreemapWindow::barFraction(double value, double scale)
 }
 
 SectorTreemapWindow::SectorTreemapWindow(SymbolBus* symbolBus, QWidget* parent)
-    : PendingSymbolPanel(QStringLiteral("Sectors"), symbolBus, parent), rows_(fixedSectors())
+    : QWidget(parent),
+      symbolBus_(symbolBus),
+      rows_(fixedSectors()),
+      status_(QString::fromLatin1(kTreemapLoading)),
+      animation_(this, kTreemapFrameMs, [this] { update(); })
 {
+    setMinimumSize(640, 300);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &SectorTreemapWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &SectorTreemapWindow::onFetchFailed);
+    secondsTimer_ = new QTimer(this);
+    connect(secondsTimer_, &QTimer::timeout, this, &SectorTreemapWindow::onSecondsTick);
+    secondsTimer_->start(kTreemapSecondMs);
+    flashTimer_ = new QTimer(this);
+    flashTimer_->setInterval(kTreemapFlashFrameMs);
+    connect(flashTimer_, &QTimer::timeout, this, &SectorTreemapWindow::onFlashTick);
+    refresh();
+}
+
+void SectorTreemapWindow::refresh()
+{
+    if (!qEnvironmentVariableIsSet("VELTRANE_SECTORSHOT"))
+        fetcher_->fetch(QString::fromLatin1(kTreemapPath), kTreemapTimeoutMs);
+}
+
+void SectorTreemapWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    seconds_ = 0;
+    refresh();
+}
+
+void SectorTreemapWindow::onSecondsTick()
+{
+    if (++seconds_ >= kTreemapSecondsPerRefresh) {
+        seconds_ = 0;
+        if (isVisible())
+            refresh();
+    }
+    update();
+}
+
+void SectorTreemapWindow::onFlashTick()
+{
+    flashes_.frame(this, flashTimer_, dense::nowMs());
+}
+
+bool SectorTreemapWindow::anyLiveRow() const
+{
+    return std::any_of(rows_.cbegin(), rows_.cend(), [](const Sector& sector) { return sector.live; });
+}
+
+void SectorTreemapWindow::onFetched(const QByteArray& body)
+{
+    const std::int64_t now = dense::nowMs();
+    if (!readDocument(body, rows_, summary_)) {
+        onFetchFailed(QStringLiteral("bad json"));
+        return;
+    }
+    for (const Sector& sector : rows_) {
+        if (sector.live && std::isfinite(sector.change1d))
+            flashes_.note(sector.ticker, sector.change1d, kTreemapFlashMove, now);
+    }
+    if (flashes_.everFlashed() && !flashTimer_->isActive())
+        flashTimer_->start();
+
+    if (anyLiveRow()) {
+        QStringList order;
+        for (int index : displayOrder())
+            order.append(rows_[static_cast<std::size_t>(index)].ticker);
+        if (tickerOrder_.isEmpty()) {
+            startAnimation(1);
+        } else if (order != tickerOrder_) {
+            previousPositions_.clear();
+            for (int i = 0; i < tickerOrder_.size(); ++i)
+                previousPositions_.insert(tickerOrder_.at(i), i);
+            startAnimation(2);
+        }
+        tickerOrder_ = order;
+    }
+    live_ = summary_.dataState == QLatin1String("live");
+    status_ = live_ ? QStringLiteral("LIVE") : QStringLiteral("NO DATA");
+    update();
+}
+
+void SectorTreemapWindow::onFetchFailed(const QString& reason)
+{
+    live_ = false;
+    status_ = (anyLiveRow() ? QStringLiteral("STALE - %1") : QStringLiteral("OFFLINE - %1")).arg(reason);
+    update();
+}
+
+void SectorTreemapWindow::startAnimation(int mode)
+{
+    animation_.start(mode, mode == 1 ? kTreemapEntryStepMs * static_cast<double>(rows_.size()) + kTreemapEntryTailMs
+                                     : kTreemapReorderMs);
+}
+
+void SectorTreemapWindow::setAnimT(double t)
+{
+    animation_.pin(t);
+}
+
+void SectorTreemapWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF at = event->position();
+    for (const Sector& sector : rows_) {
+        if (!sector.hitRect.contains(at))
+            continue;
+        if (symbolBus_)
+            symbolBus_->setSymbol(sector.ticker);
+        return;
+    }
+}
+
+void SectorTreemapWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const UiPalette& palette = uiPalette();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const int width = this->width();
+    const int right = width - 8;
+    painter.fillRect(rect(), palette.appBackground);
+    const std::int64_t now = dense::nowMs();
+    const bool anyLive = anyLiveRow();
+
+    QString statusText = status_;
+    QColor statusColour = palette.textMuted;
+    if (anyLive && live_) {
+        const auto pill = panelStatusPill(summary_.asOfMs, true, QString(), now);
+        statusText = pill.text;
+        statusColour = pill.color;
+    }
+    const int t = dense::drawPanelHeader(painter, width, QString::fromLatin1(kTreemapTitle), statusText, statusColour);
+    if (!anyLive) {
+        dense::drawEmptyState(painter, rect().adjusted(16, t, -16, 0),
+                              status_.startsWith(QLatin1String("OFFLINE")) ? status_
+                                                                           : QString::fromLatin1(kTreemapAwaiting));
+        return;
+    }
+
+    QString band = QStringLiteral("TODAY");
+    if (!summary_.regime.isEmpty()) {
+        const QString regime = translateOrEmpty(summary_.regime);
+        band = translate(QString::fromLatin1(kTreemapRegime)).arg(regime.isEmpty() ? summary_.regime : regime);
+    }
+    const int b = dense::drawSectionHeader(painter, 8, t + 4, width - 16, band, 15);
+    const double index = sectorIndex(rows_);
+    painter.setFont(panelFont(9, 700));
+    painter.setPen(index >= 0.0 ? palette.positive : palette.negative);
+    painter.drawText(QRect(8, t + 4, width - 24, b - t - 4), Qt::AlignRight | Qt::AlignVCenter,
+                     translate(QString::fromLatin1(kTreemapIndex)).arg(QString::asprintf("%+.2f%%", index)));
+
+    const int s = std::max(width - 482, 120);
+    struct Label {
+        const char* text;
+        int x;
+        int width;
+    };
+    const Label labels[] = {{"WT%", s + 24, 30},  {"LAST", s + 58, 50}, {"1D", s + 112, 58}, {"5D", s + 174, 46},
+                            {"1M", s + 224, 46},  {"3M", s + 274, 46},  {"6M", s + 324, 46}, {"RS1M", s + 374, 46},
+                            {"RS3M", s + 424, 46}};
+    painter.setFont(panelFont(9, 600));
+    painter.setPen(palette.textMuted);
+    painter.drawText(QRect(10, b + 2, s - 4, 14), Qt::AlignLeft | Qt::AlignVCenter, translate(QStringLiteral("SECTOR")));
+    for (const Label& label : labels)
+        painter.drawText(QRect(label.x, b + 2, label.width, 14), Qt::AlignRight | Qt::AlignVCenter,
+                         translate(QString::fromLatin1(label.text)));
+    const int ruleY = b + 16;
+    painter.setPen(palette.border);
+    painter.drawLine(8, ruleY, right, ruleY);
+    const int listTop = ruleY + 1;
+
+    QString caption = translate(QString::fromLatin1(kTreemapCaption));
+    if (std::isfinite(summary_.spyChange1mo) && std::isfinite(summary_.spyChange3mo))
+        caption += QString::asprintf(" - SPY 1M %+.1f%% / 3M %+.1f%%", summary_.spyChange1mo, summary_.spyChange3mo);
+    const int footerTop = dense::drawLegendFooter(
+        painter, rect(), caption,
+        {{translate(QStringLiteral("gain")), palette.positive}, {translate(QStringLiteral("loss")), palette.negative}},
+        true);
+
+    const double elapsed = animation_.elapsedMs();
+    const bool finished = animation_.progress() >= 1.0 || dense::captureMode();
+    const auto scales = columnScales(rows_);
+    const QFont regular = panelFont(9, 400);
+    const QFont bold = panelFont(9, 600);
+    const int rh = kTreemapRowHeight;
+    int k = 0;
+    int y = listTop;
+    for (int index : displayOrder()) {
+        Sector& sector = rows_[static_cast<std::size_t>(index)];
+        if (footerTop < y + rh) {
+            sector.hitRect = QRectF();
+            continue;
+        }
+        const QRect row(8, y, right - 8, rh);
+        sector.hitRect = row;
+        double offset = 0.0;
+        double opacity = 1.0;
+        if (!finished && animation_.mode() == 1) {
+            const double step =
+                std::clamp((elapsed - (kTreemapEntryStepMs * k + kTreemapEntryDelayMs)) / kTreemapEntryRowMs, 0.0, 1.0);
+            const double eased = 1.0 - std::pow(1.0 - step, 3.0);
+            if (eased <= 0.0) {
+                ++k;
+                y += rh;
+                continue;
+            }
+            opacity = std::min(1.6 * eased, 1.0);
+            offset = -25.5 * (1.0 - eased);
+        } else if (!finished && animation_.mode() == 2) {
+            const double step = std::clamp(elapsed / kTreemapReorderMs, 0.0, 1.0);
+            const int previous = previousPositions_.value(sector.ticker, k);
+            offset = (previous - k) * rh * std::pow(1.0 - step, 3.0);
+        }
+        painter.save();
+        if (!finished)
+            painter.setClipRect(QRect(8, listTop, right - 8, footerTop - listTop));
+        if (offset != 0.0)
+            painter.translate(0.0, offset);
+        if (opacity < 1.0)
+            painter.setOpacity(opacity);
+
+        dense::paintFlashRow(painter, row, k, flashes_.endMs(sector.ticker), flashes_.direction(sector.ticker), now);
+        painter.setFont(bold);
+        painter.setPen(palette.accent);
+        painter.drawText(QRect(10, y, 40, rh), Qt::AlignLeft | Qt::AlignVCenter, sector.ticker);
+        painter.setFont(regular);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(54, y, s - 48, rh), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(translate(sector.name), Qt::ElideRight, s - 48));
+        painter.drawText(QRect(s + 8, y, 16, rh), Qt::AlignCenter,
+                         !sector.live ? QStringLiteral("-") : sector.cyclical ? QStringLiteral("C") : QStringLiteral("D"));
+        painter.drawText(QRect(s + 24, y, 30, rh), Qt::AlignRight | Qt::AlignVCenter,
+                         QString::number(sector.weight * 100.0, 'f', 1));
+        const bool hasPrice = std::isfinite(sector.price);
+        painter.setPen(hasPrice ? palette.textPrimary : palette.textMuted);
+        painter.drawText(QRect(s + 58, y, 50, rh), Qt::AlignRight | Qt::AlignVCenter,
+                         hasPrice ? QString::asprintf("%.2f", sector.price) : QStringLiteral("--"));
+        const auto values = columnValues(sector);
+        if (std::isfinite(values[0])) {
+            dense::fillSignedBar(painter, QRect(s + 114, y + 2, 56, 13), barFraction(values[0], scales[0]));
+            painter.setPen(values[0] >= 0.0 ? palette.positive : palette.negative);
+            painter.drawText(QRect(s + 112, y, 58, rh), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::asprintf("%+.2f%%", values[0]));
+        } else {
+            painter.setPen(palette.textMuted);
+            painter.drawText(QRect(s + 112, y, 58, rh), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("--"));
+        }
+        for (int c = 1; c < kValueColumns; ++c) {
+            const QRect cell(s + 174 + 50 * (c - 1), y, 50, rh);
+            const double value = values[static_cast<std::size_t>(c)];
+            if (std::isfinite(value)) {
+                dense::fillHeatCell(painter, cell, heatPosition(value, scales[static_cast<std::size_t>(c)]));
+                painter.setPen(palette.textPrimary);
+            } else {
+                painter.setPen(palette.textMuted);
+            }
+            painter.drawText(cell.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                             std::isfinite(value) ? QString::asprintf("%+.1f%%", value) : QStringLiteral("--"));
+        }
+        painter.restore();
+        ++k;
+        y += rh;
+    }
 }
 
 } // namespace veltrane

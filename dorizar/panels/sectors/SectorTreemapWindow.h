@@ -1,22 +1,31 @@
-// The Sectors panel as the shell docks it. What it reads of the sector-rotation answer is
-// here: the eleven sector funds with their fixed S&P 500 weights, their order, the
-// cap-weighted index and the column scales. The table itself comes with the sector panels.
+// The eleven S&P 500 sector funds as a cap-weighted table: weight, price, 1-day change with a
+// signed bar, 5-day to 6-month changes and relative strength against SPY as heat cells,
+// sorted by the 1-day change. A clicked row becomes the active symbol.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/sectors/ChangeFlashes.h"
+#include "panels/sectors/PanelAnimationHooks.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+class QTimer;
+
 namespace veltrane {
 
-class SectorTreemapWindow : public PendingSymbolPanel {
+class PanelDataFetcher;
+class SymbolBus;
+
+class SectorTreemapWindow : public QWidget {
     Q_OBJECT
 public:
     struct Sector {
@@ -66,10 +75,51 @@ public:
 
     explicit SectorTreemapWindow(SymbolBus* symbolBus, QWidget* parent = nullptr);
 
+    std::vector<int> displayOrder() const { return displayOrder(rows_); }
+    // Pins the running animation's progress (clamped to 0..1); the mode stays.
+    void setAnimT(double t);
+    void startAnimation(int mode);
+
+    SymbolBus* symbolBus() const { return symbolBus_; }
     const std::vector<Sector>& sectors() const { return rows_; }
+    const QString& statusText() const { return status_; }
+    const QString& regime() const { return summary_.regime; }
+    bool isLive() const { return live_; }
+    int animationMode() const { return animation_.mode(); }
+    double animationProgress() const { return animation_.progress(); }
+    std::int64_t flashEndMs(const QString& ticker) const { return flashes_.endMs(ticker); }
+    int flashDirection(const QString& ticker) const { return flashes_.direction(ticker); }
+    QTimer* secondsTimer() const { return secondsTimer_; }
+
+public slots:
+    void refresh();
+    void onFetched(const QByteArray& body);
+    void onFetchFailed(const QString& reason);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void onSecondsTick();
+    void onFlashTick();
+    bool anyLiveRow() const;
+
+    SymbolBus* symbolBus_;
+    PanelDataFetcher* fetcher_ = nullptr;
+    QTimer* secondsTimer_ = nullptr;
+    QTimer* flashTimer_ = nullptr;
+    int seconds_ = 0;
+
     std::vector<Sector> rows_;
+    Summary summary_;
+    QString status_;
+    bool live_ = false;
+    ChangeFlashes<QString> flashes_;
+    QStringList tickerOrder_;
+    QHash<QString, int> previousPositions_;
+    PanelAnimation animation_;
 };
 
 } // namespace veltrane

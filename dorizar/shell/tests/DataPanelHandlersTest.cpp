@@ -15,6 +15,9 @@
 #include "panels/news/IntelScreenWindow.h"
 #include "panels/news/IpoPipelineWindow.h"
 #include "panels/sectors/DarkPoolWindow.h"
+#include "panels/sectors/FtdWindow.h"
+#include "panels/sectors/RegShoWindow.h"
+#include "panels/sectors/ShortVolumeWindow.h"
 #include "panels/sectors/SectorRotationWindow.h"
 #include "shell/CommandRegistry.h"
 #include "ui/PendingPanel.h"
@@ -553,6 +556,14 @@ EngineHandle* researchDockEngine(QWidget* window)
         return metrics->context();
     if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
         return company->engine;
+    if (auto* venues = qobject_cast<DarkPoolWindow*>(window))
+        return venues->engine();
+    if (auto* shorts = qobject_cast<ShortVolumeWindow*>(window))
+        return shorts->engine();
+    if (auto* regsho = qobject_cast<RegShoWindow*>(window))
+        return regsho->engine();
+    if (auto* fails = qobject_cast<FtdWindow*>(window))
+        return fails->engine();
     return nullptr;
 }
 

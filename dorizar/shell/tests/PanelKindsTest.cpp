@@ -271,9 +271,9 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
     ASSERT_TRUE(open("CotReport"));
     auto* cot = qobject_cast<CotReportWindow*>(keptKind("CotReport")->widget());
     ASSERT_NE(cot, nullptr);
-    EXPECT_EQ(cot->linkedSymbols, QStringList{QStringLiteral("NQ")});
-    shell->symbolBus->setSymbol(QStringLiteral("CL"));
-    EXPECT_EQ(cot->linkedSymbols, (QStringList{QStringLiteral("NQ"), QStringLiteral("CL")}));
+    EXPECT_EQ(cot->linkedRoot(), QStringLiteral("NQ"));
+    shell->symbolBus->setSymbol(QStringLiteral("MCLZ5"));
+    EXPECT_EQ(cot->linkedRoot(), QStringLiteral("CL"));
     // Only some of the seven get the link-group menu.
     EXPECT_FALSE(keptKind("CotReport")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
     EXPECT_TRUE(keptKind("PeerComparison")->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).isEmpty());
@@ -444,6 +444,8 @@ QStringList symbolsHandedTo(QWidget* window)
         return linked->linkedSymbols;
     if (auto* pool = qobject_cast<DarkPoolWindow*>(window))
         return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
+    if (auto* cot = qobject_cast<CotReportWindow*>(window))
+        return cot->linkedRoot().isEmpty() ? QStringList{} : QStringList{cot->linkedRoot()};
     if (auto* company = qobject_cast<CompanyPanelFrame*>(window))
         return company->symbol.isEmpty() ? QStringList{} : QStringList{company->symbol};
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
@@ -481,7 +483,8 @@ TEST_F(PanelKindsTest, LinkGroupKindsTakeTheirGroupsSymbolWhenJoiningAndOnEveryC
 
         const QStringList handed = symbolsHandedTo(window);
         // These keep only the symbol they show.
-        const QStringList showsOne{"DarkPool", "InstitutionalOwnership", "InsiderActivity", "AnalystRatings"};
+        const QStringList showsOne{"DarkPool", "CotReport", "InstitutionalOwnership", "InsiderActivity",
+                                   "AnalystRatings"};
         if (showsOne.contains(QLatin1String(stem)) || qobject_cast<CompanyPanelFrame*>(window) ||
             qobject_cast<WikiBuzzWindow*>(window)) {
             EXPECT_EQ(handed, QStringList{QStringLiteral("AAPL")});

@@ -47,12 +47,6 @@
 #include "panels/quant/SymbolCompareWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
-#include "panels/sectors/CotReportWindow.h"
-#include "panels/sectors/CurrencyStrengthWindow.h"
-#include "panels/sectors/EtfFlowsWindow.h"
-#include "panels/sectors/FxMatrixWindow.h"
-#include "panels/sectors/SectorTreemapWindow.h"
-#include "panels/sectors/ShortInterestWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
 #include "panels/statistics/CorrelationNetworkWindow.h"
@@ -167,16 +161,11 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
-        standIn<CurrencyStrengthWindow, E>("CurrencyStrengthWindow", "FX Strength"),
         standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
         standIn<DeribitOptionsWindow, E>("DeribitOptionsWindow", "Deribit Options"),
         standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
         standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
-        standIn<FxMatrixWindow, E>("FxMatrixWindow", "FX Matrix"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
-        standIn<EtfFlowsWindow, E>("EtfFlowsWindow", "ETF Flows"),
-        standIn<ShortInterestWindow, E>("ShortInterestWindow", "Short Interest"),
-        standIn<CotReportWindow, E>("CotReportWindow", "COT Report"),
         standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
@@ -221,7 +210,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
-        standIn<SectorTreemapWindow, S>("SectorTreemapWindow", "Sectors"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
         standIn<PreMarketScannerWindow, S>("PreMarketScannerWindow", "Premarket"),
         standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
@@ -231,7 +219,8 @@ const QList<StandIn>& panelKindStandIns()
     return rows;
 }
 
-const QSet<QString> kLinkGroupKinds{"CotReportWindow"};
+// No stand-in left follows a link group; a new one that does is listed here.
+const QSet<QString> kLinkGroupKinds{};
 
 using PanelStandInsTest = testing_support::ShellFixture;
 
@@ -255,7 +244,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 66);
+    EXPECT_EQ(panelKindStandIns().size(), 60);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

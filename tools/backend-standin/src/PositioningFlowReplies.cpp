@@ -89,8 +89,10 @@ HttpReply regShoReply(const HttpRequest& request, Market& market)
         }
         // Rule 201 trips on a 10 % drop; most trip in the first hours of the session.
         const int minute = 9 * 60 + 35 + int(random.below(6 * 60 + 20));
-        row.insert(QStringLiteral("trigger"), QStringLiteral("%1:%2").arg(minute / 60, 2, 10, QLatin1Char('0'))
-                                                  .arg(minute % 60, 2, 10, QLatin1Char('0')));
+        const QTime tripped(minute / 60, minute % 60, int(random.below(60)));
+        row.insert(QStringLiteral("trigger"),
+                   QStringLiteral("%1 %2").arg(flowToday(market).toString(QStringLiteral("yyyy-MM-dd")),
+                                               tripped.toString(QStringLiteral("HH:mm:ss"))));
         ssr.append(row);
     }
     return HttpReply::json(200, QJsonObject{{QStringLiteral("threshold"), threshold}, {QStringLiteral("ssr"), ssr}});

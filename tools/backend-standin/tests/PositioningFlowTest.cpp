@@ -2,6 +2,7 @@
 #include "StandinTestSupport.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -119,9 +120,11 @@ TEST(PositioningFlowReplyTest, ShortTablesAreConsistentWithTheirOwnSummaries)
     const QJsonObject regsho = testing::getJson(*standin, QStringLiteral("/api/panels/regsho"));
     EXPECT_FALSE(regsho.value("threshold").toArray().isEmpty());
     for (const QJsonValue& value : regsho.value("ssr").toArray()) {
-        const QStringList hhmm = value.toObject().value("trigger").toString().split(QLatin1Char(':'));
-        ASSERT_EQ(hhmm.size(), 2);
-        const int minute = hhmm[0].toInt() * 60 + hhmm[1].toInt();
+        // The panel reads the time after the date's blank.
+        const QDateTime trigger = QDateTime::fromString(value.toObject().value("trigger").toString(),
+                                                        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        ASSERT_TRUE(trigger.isValid()) << value.toObject().value("trigger").toString().toStdString();
+        const int minute = trigger.time().hour() * 60 + trigger.time().minute();
         EXPECT_GE(minute, 9 * 60 + 30);
         EXPECT_LE(minute, 16 * 60);
     }

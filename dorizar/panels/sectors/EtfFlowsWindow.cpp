@@ -1,0 +1,214 @@
+#include "panels/sectors/EtfFlowsWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kEtfFlowsPath[] = "/api/panels/etf-flows";
+constexpr int kEtfFlowsTimeoutMs = 9000;
+constexpr int kEtfFlowsRefreshMs = 60000;
+constexpr char kEtfFlowsConnecting[] = "Connecting…";
+constexpr char kEtfFlowsTitle[] = "ETF FLOWS — NET CREATIONS";
+constexpr char kEtfFlowsUnavailable[] = "ETF flows unavailable: %1";
+constexpr char kEtfFlowsAwaiting[] = "Awaiting ETF-flow data…";
+constexpr char kEtfFlowsCaption[] = "net ETF creations/redemptions · bar = 5-day flow magnitude";
+constexpr int kEtfFlowsBand = 15;
+constexpr int kEtfFlowsColumnLine = 15;
+constexpr int kEtfFlowsRow = 20;
+constexpr int kEtfFlowsFooter = 17;
+constexpr int kEtfFlowsGap = 4;
+// The six number columns after the name column.
+constexpr std::array<int, 6> kEtfFlowsWidths = {82, 82, 82, 76, 64, 60};
+
+double etfNumber(const QJsonObject& object, const char* key)
+{
+    return object.value(QLatin1String(key)).toDouble(0.0);
+}
+
+} // namespace
+
+QString EtfFlowsWindow::flowText(double millions)
+{
+    if (std::abs(millions) < 1000.0)
+        return QString::asprintf("%+.0fM", millions);
+    return QString::asprintf("%+.2fB", millions / 1000.0);
+}
+
+EtfFlowsWindow::EtfFlowsWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kEtfFlowsConnecting))
+{
+    setMinimumSize(780, 360);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &EtfFlowsWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &EtfFlowsWindow::onFetchFailed);
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, &EtfFlowsWindow::refresh);
+    refreshTimer_->start(kEtfFlowsRefreshMs);
+    refresh();
+}
+
+void EtfFlowsWindow::refresh()
+{
+    if (isVisible())
+        fetcher_->fetch(QString::fromLatin1(kEtfFlowsPath), kEtfFlowsTimeoutMs);
+}
+
+void EtfFlowsWindow::showEvent(QShowEvent* event)
+{
+    PerfPanel::showEvent(event);
+    refresh();
+}
+
+void EtfFlowsWindow::onFetched(const QByteArray& body)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(body);
+    if (!parsed.isObject()) {
+        onFetchFailed(QStringLiteral("bad json"));
+        return;
+    }
+    std::vector<FlowRow> rows;
+    for (const QJsonValue& element : parsed.object().value(QLatin1String("rows")).toArray()) {
+        const QJsonObject object = element.toObject();
+        FlowRow row;
+        row.symbol = object.value(QLatin1String("symbol")).toString();
+        if (row.symbol.isEmpty())
+            continue;
+        row.displayName = object.value(QLatin1String("display_name")).toString();
+        row.flow1d = etfNumber(object, "flow_1d_musd");
+        row.flow5d = etfNumber(object, "flow_5d_musd");
+        row.flow30d = etfNumber(object, "flow_30d_musd");
+        row.aum = etfNumber(object, "aum_musd");
+        row.lastPrice = etfNumber(object, "last_price");
+        row.changePct = etfNumber(object, "change_pct");
+        rows.push_back(std::move(row));
+    }
+    // Unstable on purpose: equal magnitudes have no fixed order.
+    std::sort(rows.begin(), rows.end(),
+              [](const FlowRow& a, const FlowRow& b) { return std::abs(a.flow5d) > std::abs(b.flow5d); });
+    rows_ = std::move(rows);
+    status_.answered(!rows_.empty(), dense::nowMs());
+    repaintContent();
+}
+
+void EtfFlowsWindow::onFetchFailed(const QString& reason)
+{
+    status_.failed(!rows_.empty(), reason);
+    repaintContent();
+}
+
+void EtfFlowsWindow::repaintContent()
+{
+    dirty = true;
+    update();
+}
+
+void EtfFlowsWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    const UiPalette& palette = uiPalette();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(rect, palette.appBackground);
+    const int width = rect.width();
+    const int height = rect.height();
+
+    const auto header = status_.header(!rows_.empty(), true, dense::nowMs());
+    const int hb = dense::drawPanelHeader(painter, width, QString::fromUtf8(kEtfFlowsTitle), header.text, header.color);
+
+    if (rows_.empty()) {
+        const QString notice = status_.text.startsWith(QLatin1String("OFFLINE"))
+                                   ? translate(QString::fromUtf8(kEtfFlowsUnavailable)).arg(status_.text.mid(10))
+                                   : QString::fromUtf8(kEtfFlowsAwaiting);
+        dense::drawEmptyState(painter, QRect(QPoint(16, hb), QPoint(width - 16, height)), notice);
+        return;
+    }
+
+    const int nameWidth = width - 466;
+    std::array<int, 7> columnLeft{};
+    columnLeft[0] = 10;
+    columnLeft[1] = 10 + nameWidth;
+    for (std::size_t c = 1; c < kEtfFlowsWidths.size(); ++c)
+        columnLeft[c + 1] = columnLeft[c] + kEtfFlowsWidths[c - 1];
+    auto numberBox = [&](std::size_t column, int y, int h) {
+        return QRect(columnLeft[column + 1], y, kEtfFlowsWidths[column] - 3, h);
+    };
+    double scale = 1.0;
+    for (const FlowRow& row : rows_)
+        scale = std::max(scale, std::abs(row.flow5d));
+
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    const QFont columnFont = dense::painterFont(painter, 7.5, 700);
+    const QFont rowFont = dense::painterFont(painter, 8.5, 400);
+    auto flowColour = [&](double v) { return v > 0.5 ? palette.positive : v < -0.5 ? palette.negative : palette.textMuted; };
+    int y = hb + 4;
+    int k = 0;
+    for (const bool inflows : {true, false}) {
+        std::vector<const FlowRow*> section;
+        for (const FlowRow& row : rows_) {
+            if ((row.flow5d > 0.0) == inflows)
+                section.push_back(&row);
+        }
+        if (section.empty() || y + kEtfFlowsBand + kEtfFlowsRow > height - kEtfFlowsFooter)
+            continue;
+        dense::drawSectionHeader(painter, 10, y, width - 20, inflows ? QStringLiteral("INFLOWS") : QStringLiteral("OUTFLOWS"),
+                                 kEtfFlowsBand);
+        y += kEtfFlowsBand;
+        painter.setFont(columnFont);
+        painter.setPen(palette.accentPressed);
+        painter.drawText(QRect(10, y, nameWidth, kEtfFlowsColumnLine), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("ETF"));
+        const QString labels[] = {QStringLiteral("1D"),  QStringLiteral("5D"),   QStringLiteral("30D"),
+                                  QStringLiteral("AUM"), QStringLiteral("Last"), QStringLiteral("Δ%")};
+        for (std::size_t c = 0; c < kEtfFlowsWidths.size(); ++c)
+            painter.drawText(numberBox(c, y, kEtfFlowsColumnLine), right, labels[c]);
+        y += kEtfFlowsColumnLine;
+        painter.setFont(rowFont);
+        for (const FlowRow* row : section) {
+            if (y + kEtfFlowsRow > height - kEtfFlowsFooter)
+                break;
+            dense::paintRowBackground(painter, QRect(10, y, width - 20, kEtfFlowsRow), k++, 0.0, 0);
+            painter.setPen(palette.textPrimary);
+            const QString name = QStringLiteral("%1  %2").arg(row->symbol, row->displayName);
+            painter.drawText(QRect(10, y, nameWidth - 4, kEtfFlowsRow), Qt::AlignLeft | Qt::AlignVCenter,
+                             painter.fontMetrics().elidedText(name, Qt::ElideRight, nameWidth - 6));
+            painter.setPen(flowColour(row->flow1d));
+            painter.drawText(numberBox(0, y, kEtfFlowsRow), right, flowText(row->flow1d));
+            const QColor fiveDay = row->flow5d >= 0.0 ? palette.positive : palette.negative;
+            dense::fillBarFraction(painter, QRect(columnLeft[2], y, kEtfFlowsWidths[1], kEtfFlowsRow).adjusted(2, 2, -2, -2),
+                                   std::abs(row->flow5d) / scale, fiveDay);
+            painter.setPen(fiveDay);
+            painter.drawText(numberBox(1, y, kEtfFlowsRow), right, flowText(row->flow5d));
+            painter.setPen(flowColour(row->flow30d));
+            painter.drawText(numberBox(2, y, kEtfFlowsRow), right, flowText(row->flow30d));
+            painter.setPen(palette.textMuted);
+            painter.drawText(numberBox(3, y, kEtfFlowsRow), right, dense::formatMoney(row->aum * 1e6));
+            painter.setPen(palette.textPrimary);
+            painter.drawText(numberBox(4, y, kEtfFlowsRow), right, QString::asprintf("%.2f", row->lastPrice));
+            painter.setPen(row->changePct >= 0.0 ? palette.positive : palette.negative);
+            painter.drawText(numberBox(5, y, kEtfFlowsRow), right, QString::asprintf("%+.2f%%", row->changePct));
+            y += kEtfFlowsRow;
+        }
+        y += kEtfFlowsGap;
+    }
+
+    dense::drawLegendFooter(painter, rect, QString::fromUtf8(kEtfFlowsCaption),
+                            {{QStringLiteral("inflow"), palette.positive}, {QStringLiteral("outflow"), palette.negative}});
+}
+
+} // namespace veltrane

@@ -1,0 +1,229 @@
+#include "panels/sectors/FtdWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kFtdPath[] = "/api/panels/ftd";
+constexpr int kFtdTimeoutMs = 9000;
+constexpr int kFtdRefreshMs = 1800000;
+constexpr int kFtdFlashFrameMs = 33;
+constexpr double kFtdFlashMove = 0.5;
+constexpr int kFtdRowHeight = 18;
+constexpr int kFtdStickyDays = 4;
+constexpr char kFtdConnecting[] = "Connecting…";
+constexpr char kFtdTitle[] = "FTD PRESSURE";
+constexpr char kFtdAwaiting[] = "Awaiting fails-to-deliver data...";
+constexpr char kFtdSection[] = "TOP SETTLEMENT FAILS";
+constexpr char kFtdProfile[] = "FAIL-PILE PROFILE";
+constexpr char kFtdCaption[] = "fails-to-deliver - %1 - click to chart";
+constexpr const char* kFtdMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// A whole JSON number; 0 for one with a fraction, out of range or not a number.
+int ftdWholeNumber(const QJsonValue& value)
+{
+    const double number = value.toDouble(0.0);
+    if (!value.isDouble() || number != std::floor(number) || std::abs(number) > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
+}
+
+} // namespace
+
+QString FtdWindow::formatPeriod(const QString& period)
+{
+    const QStringList parts = period.split(QLatin1Char(' '));
+    if (parts.size() != 2 || parts.at(0).size() != 6)
+        return period;
+    bool ok = false;
+    const int month = parts.at(0).mid(4, 2).toInt(&ok);
+    if (!ok || month < 1 || month > 12)
+        return period;
+    return QStringLiteral("%1 '%2 %3")
+        .arg(QLatin1String(kFtdMonths[month - 1]), parts.at(0).mid(2, 2),
+             parts.at(1) == QLatin1String("a") ? QStringLiteral("H1") : QStringLiteral("H2"));
+}
+
+FtdWindow::FtdWindow(EngineHandle* engine, QWidget* parent)
+    : QWidget(parent), engine_(engine), status_(QString::fromUtf8(kFtdConnecting))
+{
+    setMinimumSize(380, 240);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::PointingHandCursor);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &FtdWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &FtdWindow::onFetchFailed);
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, &FtdWindow::refresh);
+    refreshTimer_->start(kFtdRefreshMs);
+    flashTimer_ = new QTimer(this);
+    flashTimer_->setInterval(kFtdFlashFrameMs);
+    connect(flashTimer_, &QTimer::timeout, this, &FtdWindow::onFlashTick);
+    refresh();
+}
+
+void FtdWindow::refresh()
+{
+    fetcher_->fetch(QString::fromLatin1(kFtdPath), kFtdTimeoutMs);
+}
+
+void FtdWindow::onFetched(const QByteArray& body)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(body);
+    if (!parsed.isObject()) {
+        onFetchFailed(QStringLiteral("bad json"));
+        return;
+    }
+    const QJsonObject root = parsed.object();
+    period_ = root.value(QLatin1String("period")).toString();
+    const double asOf = root.value(QLatin1String("as_of_ms")).toDouble(0.0);
+    asOfMs_ = std::isfinite(asOf) && std::abs(asOf) < 9.2e18 ? static_cast<std::int64_t>(asOf) : 0;
+    std::vector<Row> rows;
+    for (const QJsonValue& element : root.value(QLatin1String("rows")).toArray()) {
+        const QJsonObject object = element.toObject();
+        Row row;
+        row.symbol = object.value(QLatin1String("symbol")).toString();
+        if (row.symbol.isEmpty())
+            continue;
+        row.name = object.value(QLatin1String("name")).toString();
+        row.fails = object.value(QLatin1String("fails")).toDouble(0.0);
+        row.dollarFails = object.value(QLatin1String("dollar_fails")).toDouble(0.0);
+        row.days = ftdWholeNumber(object.value(QLatin1String("days")));
+        row.lastDate = object.value(QLatin1String("last_date")).toString();
+        rows.push_back(std::move(row));
+    }
+    const std::int64_t now = dense::nowMs();
+    for (const Row& row : rows)
+        flashes_.note(row.symbol, row.fails, kFtdFlashMove, now, -1);
+    rows_ = std::move(rows);
+    if (flashes_.everFlashed() && !flashTimer_->isActive())
+        flashTimer_->start();
+    status_.answered(!rows_.empty(), now);
+    update();
+}
+
+void FtdWindow::onFetchFailed(const QString& reason)
+{
+    status_.failed(!rows_.empty(), reason);
+    update();
+}
+
+void FtdWindow::onFlashTick()
+{
+    flashes_.frame(this, flashTimer_, dense::nowMs());
+}
+
+void FtdWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const UiPalette& palette = uiPalette();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRect area = rect();
+    painter.fillRect(area, palette.appBackground);
+    hits_.clear();
+    const int width = area.width();
+    const int height = area.height();
+    const std::int64_t now = dense::nowMs();
+
+    const auto header = status_.header(!rows_.empty(), false, now);
+    const int top = dense::drawPanelHeader(painter, width, QString::fromLatin1(kFtdTitle), header.text, header.color);
+
+    if (rows_.empty()) {
+        dense::drawEmptyState(painter, area.adjusted(16, top, -16, 0),
+                              status_.text.startsWith(QLatin1String("OFFLINE")) ? status_.text
+                                                                                : QString::fromLatin1(kFtdAwaiting));
+        return;
+    }
+
+    const int w = width - 20;
+    const int g = dense::drawSectionHeader(painter, 10, top + 4, w, QString::fromLatin1(kFtdSection), 15);
+    const int right = Qt::AlignRight | Qt::AlignVCenter;
+    painter.setFont(dense::painterFont(painter, 8, 700));
+    painter.setPen(palette.accent);
+    painter.drawText(QRect(10, g, 60, 14), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Symbol"));
+    painter.drawText(QRect(74, g, 74, 14), right, translate(QStringLiteral("Fails")));
+    painter.drawText(QRect(152, g, 60, 14), right, translate(QStringLiteral("$Fails")));
+    painter.drawText(QRect(216, g, 36, 14), right, QStringLiteral("Days"));
+    painter.drawText(QRect(256, g, width - 270, 14), right, QStringLiteral("Last"));
+    painter.setPen(palette.hairline);
+    painter.drawLine(10, g + 15, width - 10, g + 15);
+
+    double scale = 0.0;
+    std::vector<double> profile;
+    profile.reserve(rows_.size());
+    for (const Row& row : rows_) {
+        scale = std::max(scale, row.fails);
+        profile.push_back(row.fails);
+    }
+    if (scale <= 0.0)
+        scale = 1.0;
+    const QFont regular = dense::painterFont(painter, 9, 400);
+    const QFont bold = dense::painterFont(painter, 9, 700);
+    const int rh = kFtdRowHeight;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const int y = g + 18 + rh * static_cast<int>(i);
+        if (y + rh > height - 43)
+            break;
+        const Row& row = rows_[i];
+        const QRect box(10, y, w, rh);
+        dense::paintFlashRow(painter, box, static_cast<int>(i), flashes_.endMs(row.symbol), flashes_.direction(row.symbol),
+                             now);
+        hits_.push_back({box, row.symbol});
+        painter.setFont(bold);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(10, y, 60, rh), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        painter.setFont(regular);
+        dense::fillBarFraction(painter, QRect(74, y, 74, rh), row.fails / scale, palette.negative);
+        painter.drawText(QRect(74, y, 74, rh), right, dense::formatCount(row.fails));
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(152, y, 60, rh), right,
+                         row.dollarFails > 0.0 ? dense::formatMoney(row.dollarFails) : QStringLiteral("-"));
+        painter.setPen(row.days > kFtdStickyDays ? palette.accent : palette.textMuted);
+        painter.drawText(QRect(216, y, 36, rh), right, QString::number(row.days));
+        painter.setPen(palette.textMuted);
+        const QString last = row.lastDate.size() == 8 ? QStringLiteral("%1/%2").arg(row.lastDate.mid(4, 2), row.lastDate.right(2))
+                                                      : row.lastDate;
+        painter.drawText(QRect(256, y, width - 270, rh), right, last);
+    }
+
+    painter.setFont(dense::painterFont(painter, 7.5, 400));
+    painter.setPen(palette.accent);
+    painter.drawText(QRect(10, height - 40, 96, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                     translate(QString::fromLatin1(kFtdProfile)));
+    dense::drawSparkline(painter, QRect(110, height - 40, w - 100, 20), profile, palette.negative,
+                         std::numeric_limits<double>::quiet_NaN(), false, palette.negative);
+
+    const QString period = period_.isEmpty() ? QStringLiteral("-") : formatPeriod(period_);
+    dense::drawLegendFooter(painter, area, translate(QString::fromLatin1(kFtdCaption)).arg(period),
+                            {{QStringLiteral("rising"), palette.negative},
+                             {QStringLiteral("falling"), palette.positive},
+                             {translate(QStringLiteral("sticky 5d+")), palette.accent}});
+}
+
+void FtdWindow::mousePressEvent(QMouseEvent* event)
+{
+    const QString symbol = symbolRowAt(hits_, event->position().toPoint());
+    if (!symbol.isEmpty())
+        emit symbolActivated(symbol);
+}
+
+} // namespace veltrane

@@ -1,0 +1,197 @@
+#include "panels/sectors/RegShoWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "ui/Translate.h"
+#include "ui/UiPalette.h"
+#include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kRegShoPath[] = "/api/panels/regsho";
+constexpr int kRegShoTimeoutMs = 9000;
+constexpr int kRegShoRefreshMs = 300000;
+constexpr int kRegShoRowHeight = 17;
+constexpr char kRegShoConnecting[] = "Connecting…";
+constexpr char kRegShoTitle[] = "REG SHO STATUS";
+constexpr char kRegShoEmpty[] = "No threshold / SSR names today";
+constexpr char kRegShoThreshold[] = "THRESHOLD · forced buy-in";
+constexpr char kRegShoSsr[] = "SSR · Rule 201 uptick";
+constexpr char kRegShoMore[] = "+%1 more…";
+
+QFont regShoFont(const QPainter& painter, double points, int weight, double spacing = 100.0)
+{
+    QFont font = dense::painterFont(painter, points, weight);
+    if (spacing != 100.0)
+        font.setLetterSpacing(QFont::PercentageSpacing, spacing);
+    return font;
+}
+
+} // namespace
+
+std::vector<RegShoWindow::Row> RegShoWindow::parseRows(const QJsonArray& array)
+{
+    std::vector<Row> rows;
+    for (const QJsonValue& element : array) {
+        const QJsonObject object = element.toObject();
+        Row row;
+        row.symbol = object.value(QLatin1String("symbol")).toString();
+        if (row.symbol.isEmpty())
+            continue;
+        row.name = object.value(QLatin1String("name")).toString();
+        row.trigger = object.value(QLatin1String("trigger")).toString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QString RegShoWindow::formatTrigger(const QString& text)
+{
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    if (blank < 0)
+        return {};
+    const QString time = text.mid(blank + 1);
+    if (!time.contains(QLatin1Char(':')))
+        return time;
+    const QStringList parts = time.split(QLatin1Char(':'));
+    return QStringLiteral("%1:%2").arg(parts.at(0), parts.at(1));
+}
+
+RegShoWindow::RegShoWindow(EngineHandle* engine, QWidget* parent)
+    : PerfPanel(parent), engine_(engine), status_(QString::fromUtf8(kRegShoConnecting))
+{
+    setMinimumSize(320, 280);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::PointingHandCursor);
+    fetcher_ = new PanelDataFetcher(this);
+    connect(fetcher_, &PanelDataFetcher::fetched, this, &RegShoWindow::onFetched);
+    connect(fetcher_, &PanelDataFetcher::failed, this, &RegShoWindow::onFetchFailed);
+    refreshTimer_ = new QTimer(this);
+    connect(refreshTimer_, &QTimer::timeout, this, &RegShoWindow::refresh);
+    refreshTimer_->start(kRegShoRefreshMs);
+    refresh();
+}
+
+void RegShoWindow::refresh()
+{
+    fetcher_->fetch(QString::fromLatin1(kRegShoPath), kRegShoTimeoutMs);
+}
+
+void RegShoWindow::onFetched(const QByteArray& body)
+{
+    const QJsonDocument parsed = QJsonDocument::fromJson(body);
+    if (!parsed.isObject()) {
+        onFetchFailed(QStringLiteral("bad json"));
+        return;
+    }
+    const QJsonObject root = parsed.object();
+    threshold_ = parseRows(root.value(QLatin1String("threshold")).toArray());
+    ssr_ = parseRows(root.value(QLatin1String("ssr")).toArray());
+    status_ = threshold_.empty() && ssr_.empty() ? QStringLiteral("NONE") : QStringLiteral("LIVE");
+    repaintContent();
+}
+
+void RegShoWindow::onFetchFailed(const QString& reason)
+{
+    status_ = dense::fetchFailureStatus(!threshold_.empty() || !ssr_.empty(), reason);
+    repaintContent();
+}
+
+void RegShoWindow::repaintContent()
+{
+    dirty = true;
+    update();
+}
+
+void RegShoWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    const UiPalette& palette = uiPalette();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.fillRect(rect, palette.panelBackground);
+    hits_.clear();
+    const int width = rect.width();
+    const int height = rect.height();
+
+    painter.fillRect(QRect(0, 0, width, 26), palette.raisedBackground);
+    painter.setFont(regShoFont(painter, 10, 700, 108));
+    painter.setPen(palette.accent);
+    painter.drawText(QRect(10, 0, width - 20, 26), Qt::AlignLeft | Qt::AlignVCenter,
+                     translate(QString::fromLatin1(kRegShoTitle)));
+    painter.setFont(regShoFont(painter, 8.5, 400));
+    painter.setPen(status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted);
+    painter.drawText(QRect(0, 0, width - 10, 26), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status_));
+
+    if (threshold_.empty() && ssr_.empty()) {
+        painter.setPen(palette.textMuted);
+        painter.setFont(regShoFont(painter, 9.5, 400));
+        const QString text =
+            status_.startsWith(QLatin1String("OFFLINE")) ? status_ : QString::fromLatin1(kRegShoEmpty);
+        painter.drawText(rect, Qt::AlignCenter, text);
+        return;
+    }
+    const int half = (height - 34) / 2;
+    paintList(painter, width, 30, half + 26, palette.negative, translate(QString::fromUtf8(kRegShoThreshold)),
+              threshold_, false);
+    painter.setPen(palette.hairline);
+    painter.drawLine(10, half + 30, width - 10, half + 30);
+    paintList(painter, width, half + 32, height - 4, palette.accent, translate(QString::fromUtf8(kRegShoSsr)), ssr_,
+              true);
+}
+
+void RegShoWindow::paintList(QPainter& painter, int width, int top, int bottom, const QColor& colour,
+                             const QString& title, const std::vector<Row>& rows, bool withTrigger)
+{
+    const UiPalette& palette = uiPalette();
+    painter.setFont(regShoFont(painter, 8.5, 700, 106));
+    painter.setPen(colour);
+    painter.drawText(QRect(10, top, width - 20, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("%1 (%2)").arg(title).arg(rows.size()));
+    const QFont bold = regShoFont(painter, 9, 700);
+    const QFont regular = regShoFont(painter, 9, 400);
+    const int nameWidth = withTrigger ? width - 136 : width - 84;
+    int y = top + 18;
+    for (std::size_t m = 0; m < rows.size(); ++m) {
+        if (y > bottom - kRegShoRowHeight) {
+            painter.setFont(regShoFont(painter, 8, 400));
+            painter.setPen(palette.textMuted);
+            painter.drawText(QRect(10, y, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
+                             translate(QString::fromUtf8(kRegShoMore)).arg(rows.size() - m));
+            return;
+        }
+        const Row& row = rows[m];
+        const QRect box(10, y, width - 20, kRegShoRowHeight);
+        if (m % 2 == 0)
+            painter.fillRect(box, palette.alternateRow);
+        hits_.push_back({box, row.symbol});
+        painter.setFont(bold);
+        painter.setPen(palette.textPrimary);
+        painter.drawText(QRect(10, y, 60, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter, row.symbol);
+        painter.setFont(regular);
+        painter.setPen(palette.textMuted);
+        painter.drawText(QRect(74, y, nameWidth - 4, kRegShoRowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(row.name, Qt::ElideRight, nameWidth - 6));
+        if (withTrigger) {
+            painter.setPen(colour);
+            painter.drawText(QRect(width - 62, y, 52, kRegShoRowHeight), Qt::AlignRight | Qt::AlignVCenter,
+                             formatTrigger(row.trigger));
+        }
+        y += kRegShoRowHeight;
+    }
+}
+
+void RegShoWindow::mousePressEvent(QMouseEvent* event)
+{
+    const QString symbol = symbolRowAt(hits_, event->position().toPoint());
+    if (!symbol.isEmpty())
+        emit symbolActivated(symbol);
+}
+
+} // namespace veltrane
