@@ -12,6 +12,7 @@
 #include "IndicatorReplies.h"
 #include "MacroSheetReplies.h"
 #include "MoversReplies.h"
+#include "ScannerReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
 #include "PanelFamilies.h"
@@ -315,6 +316,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
         {QStringLiteral("/api/panels/market-movers"), "GET",
          [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
+        {QStringLiteral("/api/panels/penny-scanner"), "GET",
+         [this](const HttpRequest&) { return pennyScannerReply(*marketModel); }},
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
          [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
