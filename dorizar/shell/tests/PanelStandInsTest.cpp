@@ -5,9 +5,7 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/boards/MarketInternalsWindow.h"
 #include "panels/boards/MarketMonitorWindow.h"
-#include "panels/boards/PreMarketScannerWindow.h"
 #include "panels/briefings/DailyBriefingWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
@@ -291,14 +289,12 @@ const QList<StandIn>& panelKindStandIns()
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
         standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
-        standIn<MarketInternalsWindow>("MarketInternalsWindow", "Internals"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<YieldSpreadWindow, E>("YieldSpreadWindow", "Yield Spreads"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<SectorTreemapWindow, S>("SectorTreemapWindow", "Sectors"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
-        standIn<PreMarketScannerWindow, S>("PreMarketScannerWindow", "Premarket"),
         standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
         standIn<BracketTemplateWindow>("BracketTemplateWindow", "Brackets"),
         standIn<StatArbScannerWindow, E>("StatArbScannerWindow", "Stat-Arb"),
@@ -331,7 +327,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 107);
+    EXPECT_EQ(panelKindStandIns().size(), 105);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

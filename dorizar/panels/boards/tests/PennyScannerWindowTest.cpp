@@ -24,9 +24,9 @@ namespace {
 using testing_support::PaintRecord;
 using testing_support::recordPaint;
 
-constexpr int kWaitMs = 5000;
+constexpr int kPennyWaitMs = 5000;
 const QString kPennyPath = QStringLiteral("/api/panels/penny-scanner");
-constexpr std::int64_t kNowMs = 1'700'000'000'000;
+constexpr std::int64_t kPennyNowMs = 1'700'000'000'000;
 
 class PennyScannerTest : public testing_support::StandinPanelFixture {
 protected:
@@ -77,7 +77,7 @@ protected:
         QCoreApplication::sendEvent(&widget, &press);
     }
 
-    std::int64_t clockMs = kNowMs;
+    std::int64_t clockMs = kPennyNowMs;
     std::unique_ptr<PennyScannerWindow> penny;
     std::unique_ptr<ScannerPanelWindow> single;
 };
@@ -85,7 +85,7 @@ protected:
 TEST_F(PennyScannerTest, StandinDocumentFillsTheSixListsAndGoesLive)
 {
     PennyScannerWindow& window = makePenny();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.status() != QStringLiteral("Connecting…"); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.status() != QStringLiteral("Connecting…"); }, kPennyWaitMs));
     EXPECT_EQ(window.status(), QStringLiteral("LIVE"));
     EXPECT_EQ(targets(kPennyPath), QStringList{kPennyPath});
     for (int i = 0; i < 6; ++i) {
@@ -205,7 +205,7 @@ TEST_F(PennyScannerTest, AgeLabelShowsOnlyForAStampUnderADayOld)
         SCOPED_TRACE(row.name);
         PennyScannerWindow& window = makePenny();
         window.onFetched(QStringLiteral(R"({"gainers":[{"symbol":"A","price":1}],"as_of_ms":%1})")
-                             .arg(kNowMs + row.stampOffsetMs)
+                             .arg(kPennyNowMs + row.stampOffsetMs)
                              .toUtf8());
         const PaintRecord record = paintPenny();
         const testing_support::PaintedText* label = record.find(QString::fromUtf8(row.label));
@@ -263,15 +263,15 @@ TEST_F(PennyScannerTest, APressOnARowPicksItsSymbolAndElsewhereNothing)
 TEST_F(PennyScannerTest, TheFifteenthSecondRefetchesOnlyWhileShown)
 {
     PennyScannerWindow& window = makePenny();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 1; }, kPennyWaitMs));
     for (int i = 0; i < PennyScannerWindow::kRefetchTicks; ++i)
         QMetaObject::invokeMethod(window.refreshTimer(), "timeout", Qt::DirectConnection);
     EXPECT_EQ(window.tickCount(), 0);
     window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 2; }, kWaitMs)) << "showing fetches";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 2; }, kPennyWaitMs)) << "showing fetches";
     for (int i = 0; i < PennyScannerWindow::kRefetchTicks; ++i)
         QMetaObject::invokeMethod(window.refreshTimer(), "timeout", Qt::DirectConnection);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 3; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return targets(kPennyPath).size() == 3; }, kPennyWaitMs));
 }
 
 TEST_F(PennyScannerTest, SingleListShowsOnlyItsOwnKeyAndPaintsTheRowsThatFit)
@@ -279,7 +279,7 @@ TEST_F(PennyScannerTest, SingleListShowsOnlyItsOwnKeyAndPaintsTheRowsThatFit)
     ScannerPanelWindow& gainers = makeSingle(QStringLiteral("gainers"), QStringLiteral("Top Gainers"));
     ScannerPanelWindow losers(nullptr, QStringLiteral("losers"), QStringLiteral("Top Losers"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return gainers.status() == QStringLiteral("LIVE") && losers.status() == QStringLiteral("LIVE"); }, kWaitMs));
+        [&] { return gainers.status() == QStringLiteral("LIVE") && losers.status() == QStringLiteral("LIVE"); }, kPennyWaitMs));
     EXPECT_EQ(targets(kPennyPath).size(), 2) << "each instance fetches on its own";
     for (const PennyRow& row : gainers.rows())
         EXPECT_GT(row.chgPct, 0);
