@@ -5,7 +5,6 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/boards/MarketMonitorWindow.h"
 #include "panels/briefings/DailyBriefingWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
@@ -220,7 +219,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<FedFundingWindow, E>("FedFundingWindow", "Funding & Repo"),
         standIn<TreasuryFiscalWindow, E>("TreasuryFiscalWindow", "Fiscal Pulse"),
         standIn<FilingDiffWindow, E>("FilingDiffWindow", "10-K Diff"),
-        standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<FdaCatalystWindow, E>("FdaCatalystWindow", "FDA Catalysts"),
         standIn<AnalystRatingsWindow, E>("AnalystRatingsWindow", "Analyst Ratings"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
@@ -327,7 +325,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 105);
+    EXPECT_EQ(panelKindStandIns().size(), 104);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

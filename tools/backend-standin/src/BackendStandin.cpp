@@ -11,6 +11,7 @@
 #include "HttpConnection.h"
 #include "IndicatorReplies.h"
 #include "MacroSheetReplies.h"
+#include "MonitorReplies.h"
 #include "MoversReplies.h"
 #include "ScannerReplies.h"
 #include "NewsReplies.h"
@@ -316,6 +317,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
         {QStringLiteral("/api/panels/market-movers"), "GET",
          [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
+        {QStringLiteral("/api/panels/market-monitor"), "GET",
+         [this](const HttpRequest& r) { return marketMonitorReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/penny-scanner"), "GET",
          [this](const HttpRequest&) { return pennyScannerReply(*marketModel); }},
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
