@@ -123,6 +123,26 @@ QColor pennyRvolColour(const PennyRow& row)
     return row.hasRvol && row.rvol >= kInPlayRvol ? uiPalette().accent : uiPalette().textMuted;
 }
 
+std::array<PennyCell, 6> pennyCells(const PennyRow& row)
+{
+    const QColor primary = uiPalette().textPrimary;
+    return {{{row.symbol, primary},
+             {pennyPriceText(row), primary},
+             {pennyPercentText(row.chgPct), pennySignColour(row.chgPct)},
+             {pennyGapText(row), pennyGapColour(row)},
+             {pennyFloatText(row), pennyFloatColour(row)},
+             {pennyRvolText(row), pennyRvolColour(row)}}};
+}
+
+QString pennyHitSymbol(const std::vector<PennyHit>& hits, const QPoint& point)
+{
+    for (const PennyHit& hit : hits) {
+        if (hit.rect.contains(point))
+            return hit.symbol;
+    }
+    return {};
+}
+
 PennyScannerWindow::PennyScannerWindow(EngineHandle* engine, QWidget* parent)
     : QWidget(parent), engine_(engine), status_(QStringLiteral("Connecting…"))
 {
@@ -335,31 +355,22 @@ void PennyScannerWindow::paintSection(QPainter& painter, const QRect& section, c
         }
         hits_.push_back({band, row.symbol});
 
-        const auto cell = [&](int column, const QString& text, const QColor& colour) {
+        const std::array<PennyCell, 6> cells = pennyCells(row);
+        for (size_t column = 0; column < cells.size(); ++column) {
             const PennyColumn& slot = kPennyColumns[column];
-            painter.setPen(colour);
-            painter.drawText(QRect(x + slot.offset, top, slot.width, 15), slot.align | Qt::AlignVCenter, text);
-        };
-        painter.setFont(symbolFont);
-        cell(0, row.symbol, palette.textPrimary);
-        painter.setFont(rowFont);
-        cell(1, pennyPriceText(row), palette.textPrimary);
-        cell(2, pennyPercentText(row.chgPct), pennySignColour(row.chgPct));
-        cell(3, pennyGapText(row), pennyGapColour(row));
-        cell(4, pennyFloatText(row), pennyFloatColour(row));
-        cell(5, pennyRvolText(row), pennyRvolColour(row));
+            painter.setFont(column == 0 ? symbolFont : rowFont);
+            painter.setPen(cells[column].colour);
+            painter.drawText(QRect(x + slot.offset, top, slot.width, 15), slot.align | Qt::AlignVCenter,
+                             cells[column].text);
+        }
     }
 }
 
 void PennyScannerWindow::mousePressEvent(QMouseEvent* event)
 {
-    for (const PennyHit& hit : hits_) {
-        if (!hit.rect.contains(event->position().toPoint()))
-            continue;
-        if (!hit.symbol.isEmpty())
-            emit symbolActivated(hit.symbol);
-        return;
-    }
+    const QString symbol = pennyHitSymbol(hits_, event->position().toPoint());
+    if (!symbol.isEmpty())
+        emit symbolActivated(symbol);
 }
 
 } // namespace veltrane

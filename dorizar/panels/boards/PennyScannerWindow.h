@@ -3,6 +3,7 @@
 // goes out through symbolActivated. The document's rows feed the single-list panels too.
 #pragma once
 
+#include <QColor>
 #include <QJsonObject>
 #include <QHash>
 #include <QRect>
@@ -60,6 +61,15 @@ struct PennyHit {
     QRect rect;
     QString symbol;
 };
+
+// A row's six cells (Sym, Last, Chg%, Gap%, Float, RVOL) as drawn, with their colours.
+struct PennyCell {
+    QString text;
+    QColor colour;
+};
+std::array<PennyCell, 6> pennyCells(const PennyRow& row);
+// The symbol of the first hit rectangle holding the point; empty when none does.
+QString pennyHitSymbol(const std::vector<PennyHit>& hits, const QPoint& point);
 
 class PennyScannerWindow : public QWidget {
     Q_OBJECT

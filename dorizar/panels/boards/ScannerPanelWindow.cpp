@@ -142,32 +142,22 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
         if (i % 2 == 0)
             painter.fillRect(band, palette.alternateRow);
         hits_.push_back({band, row.symbol});
-        const auto cell = [&](int column, const QString& text, const QColor& colour) {
+        const std::array<PennyCell, 6> cells = pennyCells(row);
+        for (size_t column = 0; column < cells.size(); ++column) {
             const ScannerColumn& slot = kScannerColumns[column];
-            painter.setPen(colour);
+            painter.setFont(column == 0 ? symbolFont : rowFont);
+            painter.setPen(cells[column].colour);
             painter.drawText(QRect(slot.slotX, top, slot.slotWidth - 4, 17),
-                             (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text);
-        };
-        painter.setFont(symbolFont);
-        cell(0, row.symbol, palette.textPrimary);
-        painter.setFont(rowFont);
-        cell(1, pennyPriceText(row), palette.textPrimary);
-        cell(2, pennyPercentText(row.chgPct), pennySignColour(row.chgPct));
-        cell(3, pennyGapText(row), pennyGapColour(row));
-        cell(4, pennyFloatText(row), pennyFloatColour(row));
-        cell(5, pennyRvolText(row), pennyRvolColour(row));
+                             (column == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, cells[column].text);
+        }
     }
 }
 
 void ScannerPanelWindow::mousePressEvent(QMouseEvent* event)
 {
-    for (const PennyHit& hit : hits_) {
-        if (!hit.rect.contains(event->position().toPoint()))
-            continue;
-        if (!hit.symbol.isEmpty())
-            emit symbolActivated(hit.symbol);
-        return;
-    }
+    const QString symbol = pennyHitSymbol(hits_, event->position().toPoint());
+    if (!symbol.isEmpty())
+        emit symbolActivated(symbol);
 }
 
 } // namespace veltrane

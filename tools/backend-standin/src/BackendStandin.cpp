@@ -11,9 +11,7 @@
 #include "HttpConnection.h"
 #include "IndicatorReplies.h"
 #include "MacroSheetReplies.h"
-#include "MonitorReplies.h"
 #include "MoversReplies.h"
-#include "ScannerReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
 #include "PanelFamilies.h"
@@ -317,10 +315,6 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/panels/market-status"), "GET", [](const HttpRequest&) { return marketStatusReply(); }},
         {QStringLiteral("/api/panels/market-movers"), "GET",
          [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
-        {QStringLiteral("/api/panels/market-monitor"), "GET",
-         [this](const HttpRequest& r) { return marketMonitorReply(*marketModel, r); }},
-        {QStringLiteral("/api/panels/penny-scanner"), "GET",
-         [this](const HttpRequest&) { return pennyScannerReply(*marketModel); }},
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
          [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
