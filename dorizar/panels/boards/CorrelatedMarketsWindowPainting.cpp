@@ -36,13 +36,6 @@ QString priceText(double value)
     return QString::number(value, 'f', value >= 10 ? 2 : 4);
 }
 
-QFont sized(const QFont& base, double points, bool bold)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 QColor signColour(double value)
 {
@@ -87,11 +80,11 @@ int CorrelatedMarketsWindow::paintHeadline(QPainter& painter, int y0, int cw)
     const QFont base = painter.font();
     const int baseline = y0 + 14;
     int x = 10;
-    x += drawRun(painter, x, baseline, activeSymbol_, sized(base, 9, true), palette.textPrimary) + 8;
+    x += drawRun(painter, x, baseline, activeSymbol_, dense::painterFont(painter, 9, QFont::Bold), palette.textPrimary) + 8;
     if (anchor_.last > 0)
-        x += drawRun(painter, x, baseline, priceText(anchor_.last), sized(base, 12, true), palette.accent) + 8;
+        x += drawRun(painter, x, baseline, priceText(anchor_.last), dense::painterFont(painter, 12, QFont::Bold), palette.accent) + 8;
     if (anchor_.hasChange)
-        x += drawRun(painter, x, baseline, signedText("%+.2f%%", anchor_.change), sized(base, 9, true),
+        x += drawRun(painter, x, baseline, signedText("%+.2f%%", anchor_.change), dense::painterFont(painter, 9, QFont::Bold),
                      signColour(anchor_.change)) +
              10;
 
@@ -131,8 +124,8 @@ int CorrelatedMarketsWindow::paintHeadline(QPainter& painter, int y0, int cw)
     for (const Chip& chip : chips) {
         if (chip.value.isEmpty() || x >= 10 + cw - 30)
             continue;
-        x += drawRun(painter, x, baseline, QString::fromUtf8(chip.label), sized(base, 8, false), palette.textMuted) + 4;
-        x += drawRun(painter, x, baseline, chip.value, sized(base, 8, true), chip.colour) + 10;
+        x += drawRun(painter, x, baseline, QString::fromUtf8(chip.label), dense::painterFont(painter, 8, QFont::Normal), palette.textMuted) + 4;
+        x += drawRun(painter, x, baseline, chip.value, dense::painterFont(painter, 8, QFont::Bold), chip.colour) + 10;
     }
     painter.setFont(base);
     return x;
@@ -197,11 +190,11 @@ void CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
         if (chip.value.isEmpty() || x >= 10 + cw - 20)
             continue;
         if (x > 10) {
-            drawRun(painter, x, baseline, QStringLiteral("·"), sized(base, 8, false), palette.textDim);
+            drawRun(painter, x, baseline, QStringLiteral("·"), dense::painterFont(painter, 8, QFont::Normal), palette.textDim);
             x += 8;
         }
-        x += drawRun(painter, x, baseline, QString::fromUtf8(chip.label), sized(base, 8, false), palette.textMuted) + 4;
-        x += drawRun(painter, x, baseline, chip.value, sized(base, 8, true), chip.colour) + 6;
+        x += drawRun(painter, x, baseline, QString::fromUtf8(chip.label), dense::painterFont(painter, 8, QFont::Normal), palette.textMuted) + 4;
+        x += drawRun(painter, x, baseline, chip.value, dense::painterFont(painter, 8, QFont::Bold), chip.colour) + 6;
     }
     painter.setFont(base);
 }
@@ -209,7 +202,7 @@ void CorrelatedMarketsWindow::paintContext(QPainter& painter, int y0, int cw)
 void CorrelatedMarketsWindow::paintMatrix(QPainter& painter, int& y, int cw, int height)
 {
     const UiPalette& palette = uiPalette();
-    const QFont small = sized(painter.font(), 8, false);
+    const QFont small = dense::painterFont(painter, 8, QFont::Normal);
     const int n = int(matrixSymbols_.size());
     const bool anyJoined = std::any_of(matrixCells_.begin(), matrixCells_.end(),
                                        [](const MatrixCell& cell) { return cell.pairs >= 30; });
@@ -300,9 +293,9 @@ void CorrelatedMarketsWindow::paintContent(QPainter& painter, const QRect& rect)
         return nullptr;
     };
     const QFont base = painter.font();
-    const QFont small = sized(base, 8, false);
-    const QFont smallBold = sized(base, 8, true);
-    const QFont body = sized(base, 9, false);
+    const QFont small = dense::painterFont(painter, 8, QFont::Normal);
+    const QFont smallBold = dense::painterFont(painter, 8, QFont::Bold);
+    const QFont body = dense::painterFont(painter, 9, QFont::Normal);
     painter.setFont(smallBold);
     painter.setPen(palette.accentPressed);
     for (size_t i = 0; i < columns.size(); ++i) {

@@ -48,13 +48,6 @@ void appendPoint(std::vector<double>& history, double value, bool stamped)
         history.erase(history.begin());
 }
 
-QFont internalsFont(const QFont& base, double points, bool bold)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 } // namespace
 
@@ -327,7 +320,6 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
     const auto [statusText, statusColour] = headerStatus();
     const int headerBottom = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("MARKET INTERNALS"), statusText,
                                                     statusColour);
-    const QFont base = painter.font();
 
     if (!hasData_) {
         QString notice;
@@ -341,7 +333,7 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
                          .arg(thinCount_)
                          .arg(kSampleFloor);
         }
-        painter.setFont(internalsFont(base, 9.5, false));
+        painter.setFont(dense::painterFont(painter, 9.5, QFont::Normal));
         painter.setPen(palette.textMuted);
         painter.drawText(QRect(16, headerBottom, rect.width() - 32, rect.height() - headerBottom),
                          Qt::AlignCenter | Qt::TextWordWrap, notice);
@@ -362,7 +354,7 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
     for (int i = 1; i < 5; ++i)
         columnX[i] = columnX[i - 1] + widths[i - 1];
     const int headTop = bandBottom;
-    painter.setFont(internalsFont(base, 8, true));
+    painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
     painter.setPen(palette.accent);
     const auto head = [&](int column, const char* text, Qt::Alignment align, int inset) {
         painter.drawText(QRect(columnX[column] + inset, headTop, widths[column] - 4 - inset, 18), align | Qt::AlignVCenter,
@@ -412,19 +404,19 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
         const auto cellRect = [&](int column, int inset) {
             return QRect(columnX[column] + inset, rowTop, widths[column] - 4 - inset, 26);
         };
-        painter.setFont(internalsFont(base, 9, true));
+        painter.setFont(dense::painterFont(painter, 9, QFont::Bold));
         painter.setPen(palette.accent);
         painter.drawText(cellRect(0, 4), Qt::AlignLeft | Qt::AlignVCenter, QLatin1String(row.label));
-        painter.setFont(internalsFont(base, 12, true));
+        painter.setFont(dense::painterFont(painter, 12, QFont::Bold));
         painter.setPen(row.valueColour);
         painter.drawText(cellRect(1, 0), Qt::AlignRight | Qt::AlignVCenter, row.value);
-        painter.setFont(internalsFont(base, 8, true));
+        painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
         painter.setPen(row.biasColour);
         painter.drawText(cellRect(2, 0), Qt::AlignRight | Qt::AlignVCenter, translate(QLatin1String(row.bias)));
         const QRect trend(columnX[3] + 4, rowTop + 4, widths[3] - 8, 26 - 8);
         painter.fillRect(trend, palette.insetBackground);
         dense::drawSparkline(painter, trend, *row.history, row.valueColour, std::nan(""), false, QColor());
-        painter.setFont(internalsFont(base, 8, false));
+        painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
         painter.setPen(palette.textMuted);
         painter.drawText(cellRect(4, 6), Qt::AlignLeft | Qt::AlignVCenter, row.read);
     }
@@ -432,11 +424,11 @@ void MarketInternalsWindow::paintPanel(QPainter& painter, const QRect& rect)
     const int ruleY = rowTop + 10;
     painter.setPen(palette.hairline);
     painter.drawLine(10, ruleY, 10 + tableWidth, ruleY);
-    painter.setFont(internalsFont(base, 8, true));
+    painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
     painter.setPen(palette.textDim);
     painter.drawText(QRect(12, ruleY + 7, tableWidth, 14), Qt::AlignLeft | Qt::AlignTop,
                      translate(QStringLiteral("NOT SOURCED")));
-    painter.setFont(internalsFont(base, 8, false));
+    painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(12, ruleY + 21, tableWidth - 4, std::max(0, rect.bottom() - (ruleY + 7) - 36)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,

@@ -51,15 +51,6 @@ std::int32_t saturatedInt(double value)
                                    double(std::numeric_limits<std::int32_t>::max())));
 }
 
-QFont monitorFont(const QFont& base, double points, bool bold, double spacing = 100)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    if (spacing != 100)
-        font.setLetterSpacing(QFont::PercentageSpacing, spacing);
-    return font;
-}
 
 QString monitorSizeText(std::int32_t size)
 {
@@ -352,7 +343,6 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.fillRect(rect, palette.panelBackground);
-    const QFont base = painter.font();
 
     std::vector<dense::HeaderStat> stats;
     if (hasSession_) {
@@ -385,7 +375,7 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
 
     // Controls row: speed chips, pace caption, session stepper, filter chip.
     const int y = h + 3;
-    const QFont controls = monitorFont(base, 7.5, true);
+    const QFont controls = dense::painterFont(painter, 7.5, QFont::Bold);
     painter.setFont(controls);
     const QFontMetrics metrics(controls);
     int x = 8;
@@ -444,9 +434,10 @@ void MarketMonitorWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     const int wanted = (int(shown.size()) + rows - 1) / rows;
     const int columns = std::max(1, std::min(wanted, std::max(1, (rect.width() - 8) / kMonitorColumnWidth)));
-    const QFont labelFont = monitorFont(base, 7.5, false, 106);
-    const QFont cellFont = monitorFont(base, 8.5, false);
-    const QFont symbolFont = monitorFont(base, 8.5, true);
+    QFont labelFont = dense::painterFont(painter, 7.5, QFont::Normal);
+    labelFont.setLetterSpacing(QFont::PercentageSpacing, 106);
+    const QFont cellFont = dense::painterFont(painter, 8.5, QFont::Normal);
+    const QFont symbolFont = dense::painterFont(painter, 8.5, QFont::Bold);
     const QFontMetrics symbolMetrics(cellFont);
     const std::int64_t nowMs = monotonicNow();
     for (int c = 0; c < columns; ++c) {

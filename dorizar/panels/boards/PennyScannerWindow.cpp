@@ -4,6 +4,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -44,15 +45,6 @@ constexpr PennyColumn kPennyColumns[] = {
 };
 constexpr int kPennyTableWidth = 258;
 
-QFont sizedFont(const QFont& base, double points, int weight, double spacing = 100)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Weight(weight));
-    if (spacing != 100)
-        font.setLetterSpacing(QFont::PercentageSpacing, spacing);
-    return font;
-}
 
 } // namespace
 
@@ -273,7 +265,9 @@ void PennyScannerWindow::paintPanel(QPainter& painter, const QRect& rect)
     hits_.clear();
 
     painter.fillRect(QRect(0, 0, width, 30), palette.raisedBackground);
-    painter.setFont(sizedFont(base, 10, QFont::Bold, 108));
+    QFont titleFont = dense::painterFont(painter, 10, QFont::Bold);
+    titleFont.setLetterSpacing(QFont::PercentageSpacing, 108);
+    painter.setFont(titleFont);
     painter.setPen(palette.accent);
     painter.drawText(QRect(10, 0, width - 20, 30), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("PENNY SCANNER · <$10 MOMENTUM")));
@@ -285,12 +279,12 @@ void PennyScannerWindow::paintPanel(QPainter& painter, const QRect& rect)
         if (ageS >= 0 && ageS < 86400)
             statusText = QStringLiteral("LIVE · %1s").arg(ageS);
     }
-    painter.setFont(sizedFont(base, 9, QFont::Normal));
+    painter.setFont(dense::painterFont(painter, 9, QFont::Normal));
     painter.setPen(live ? palette.statusOk : palette.textMuted);
     painter.drawText(QRect(0, 0, width - 12, 30), Qt::AlignRight | Qt::AlignVCenter, statusText);
 
     if (allEmpty()) {
-        painter.setFont(sizedFont(base, 10, QFont::Normal));
+        painter.setFont(dense::painterFont(painter, 10, QFont::Normal));
         painter.setPen(palette.textMuted);
         painter.drawText(rect, Qt::AlignCenter,
                          status_.startsWith(QLatin1String("OFFLINE")) ? status_ : QStringLiteral("Awaiting scanner data…"));
@@ -309,7 +303,7 @@ void PennyScannerWindow::paintPanel(QPainter& painter, const QRect& rect)
         paintSection(painter, QRect(x, y, sw, sh), QLatin1String(kTitles[i]), lists_[size_t(i)], nowMs);
     }
 
-    painter.setFont(sizedFont(base, 8, QFont::Normal));
+    painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(palette.textMuted);
     painter.drawText(QRect(10, height - 16, width - 20, 14), Qt::AlignLeft | Qt::AlignVCenter,
                      translate(QStringLiteral("Near real-time · penny/sub-$10 · Float amber <20M (squeeze-prone) · "
@@ -320,15 +314,16 @@ void PennyScannerWindow::paintSection(QPainter& painter, const QRect& section, c
                                       const std::vector<PennyRow>& rows, std::int64_t nowMs)
 {
     const UiPalette& palette = uiPalette();
-    const QFont base = painter.font();
     const int x = section.x();
     const int y = section.y();
     painter.fillRect(section, palette.panelBackground);
-    painter.setFont(sizedFont(base, 9, QFont::Bold, 108));
+    QFont titleFont = dense::painterFont(painter, 9, QFont::Bold);
+    titleFont.setLetterSpacing(QFont::PercentageSpacing, 108);
+    painter.setFont(titleFont);
     painter.setPen(palette.accent);
     painter.drawText(QRect(x + 6, y + 2, section.width() - 12, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
 
-    painter.setFont(sizedFont(base, 7.5, QFont::Bold));
+    painter.setFont(dense::painterFont(painter, 7.5, QFont::Bold));
     painter.setPen(kColumnHeadColour);
     for (const PennyColumn& column : kPennyColumns)
         painter.drawText(QRect(x + column.offset, y + 19, column.width, 13), column.align | Qt::AlignVCenter,
@@ -336,7 +331,7 @@ void PennyScannerWindow::paintSection(QPainter& painter, const QRect& section, c
     painter.setPen(palette.hairline);
     painter.drawLine(x + 5, y + 33, x + 5 + kPennyTableWidth, y + 33);
 
-    const QFont rowFont = sizedFont(base, 8, QFont::Normal);
+    const QFont rowFont = dense::painterFont(painter, 8, QFont::Normal);
     QFont symbolFont = rowFont;
     symbolFont.setBold(true);
     const int bottom = section.y() + section.height();

@@ -4,6 +4,7 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
+#include "ui/dense/DenseKit.h"
 
 #include <QJsonDocument>
 #include <QMouseEvent>
@@ -27,13 +28,6 @@ constexpr ScannerColumn kScannerColumns[] = {
     {"Sym", 8, 58}, {"Last", 66, 48}, {"Chg%", 114, 52}, {"Gap%", 166, 52}, {"Float", 218, 56}, {"RVOL", 274, 44},
 };
 
-QFont scannerFont(const QFont& base, double points, int weight)
-{
-    QFont font = base;
-    font.setPointSizeF(points);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
 
 } // namespace
 
@@ -93,24 +87,23 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont base = painter.font();
     const int width = rect.width();
     painter.fillRect(rect, palette.panelBackground);
     hits_.clear();
 
     painter.fillRect(QRect(0, 0, width, 24), palette.raisedBackground);
-    QFont titleFont = scannerFont(base, 9.5, QFont::Bold);
+    QFont titleFont = dense::painterFont(painter, 9.5, QFont::Bold);
     titleFont.setLetterSpacing(QFont::PercentageSpacing, 106);
     painter.setFont(titleFont);
     painter.setPen(palette.accent);
     painter.drawText(QRect(8, 0, width - 16, 24), Qt::AlignLeft | Qt::AlignVCenter, title_.toUpper());
 
-    painter.setFont(scannerFont(base, 8, QFont::Normal));
+    painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
     painter.setPen(status_ == QLatin1String("LIVE") ? palette.statusOk : palette.textMuted);
     painter.drawText(QRect(0, 0, width - 8, 24), Qt::AlignRight | Qt::AlignVCenter, translateDashPair(status_));
 
     if (rows_.empty()) {
-        painter.setFont(scannerFont(base, 9, QFont::Normal));
+        painter.setFont(dense::painterFont(painter, 9, QFont::Normal));
         painter.setPen(palette.textMuted);
         painter.drawText(rect, Qt::AlignCenter,
                          status_.startsWith(QLatin1String("OFFLINE")) ? translateDashPair(status_)
@@ -118,7 +111,7 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
         return;
     }
 
-    painter.setFont(scannerFont(base, 8, QFont::Bold));
+    painter.setFont(dense::painterFont(painter, 8, QFont::Bold));
     painter.setPen(kScannerHeadColour);
     for (const ScannerColumn& column : kScannerColumns) {
         const QString head = QLatin1String(column.head);
@@ -130,7 +123,7 @@ void ScannerPanelWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setPen(palette.hairline);
     painter.drawLine(8, 43, 8 + kScannerTableWidth, 43);
 
-    const QFont rowFont = scannerFont(base, 8.5, QFont::Normal);
+    const QFont rowFont = dense::painterFont(painter, 8.5, QFont::Normal);
     QFont symbolFont = rowFont;
     symbolFont.setBold(true);
     for (size_t i = 0; i < rows_.size(); ++i) {
