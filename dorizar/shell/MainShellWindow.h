@@ -2487,6 +2487,8 @@ public:
         QString title;
     };
     static const QList<ScannerPreset>& scannerPresets();
+    // Dock object name and saved panel key of a preset: "scanner-" and the preset id.
+    static QString scannerPresetKey(const QString& id);
     QHash<QString, QPointer<ads::CDockWidget>> scannerPresetDocks;
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.

@@ -51,7 +51,6 @@ constexpr uint32_t kDataPanelBuybackKind = 2;
 constexpr uint32_t kDataPanelHoldingsAddedKind = 3;
 constexpr uint32_t kDataPanelHoldingsCutKind = 4;
 constexpr char kCorrelatedMarketsStem[] = "CorrelatedMarkets";
-constexpr char kScannerPresetDockPrefix[] = "scanner-";
 
 // The metrics docks: the backend path each reads, its heading and its refresh interval.
 struct MetricsDockSpec {
@@ -279,6 +278,11 @@ ads::CDockWidget* MainShellWindow::createWiredKindDock(const QString& stem)
     return make ? make(*this, stem, engine_) : nullptr;
 }
 
+QString MainShellWindow::scannerPresetKey(const QString& id)
+{
+    return QStringLiteral("scanner-") + id;
+}
+
 ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QString& title)
 {
     if (ads::CDockWidget* existing = scannerPresetDocks.value(id)) {
@@ -293,7 +297,7 @@ ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QS
     // not a panel of its own.
     ScannerPanelWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(
-        QLatin1String(kScannerPresetDockPrefix) + id, title,
+        scannerPresetKey(id), title,
         [&](ads::CDockWidget* parent) -> QWidget* {
             window = new ScannerPanelWindow(engine_, id, title, parent);
             return window;

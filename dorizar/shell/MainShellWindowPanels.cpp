@@ -290,6 +290,13 @@ void MainShellWindow::restorePanel(const QString& key)
             runPanelOpener(row->opener);
         return;
     }
+    for (const ScannerPreset& preset : scannerPresets()) {
+        if (key == scannerPresetKey(preset.id)) {
+            if (scannerPresetDocks.value(preset.id).isNull())
+                openScannerPreset(preset.id, preset.title);
+            return;
+        }
+    }
     // The catalog only gets the keys no built-in panel claims.
     if (findCatalogEntry(key))
         showCatalogPanel(key);

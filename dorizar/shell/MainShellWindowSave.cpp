@@ -52,6 +52,11 @@ void MainShellWindow::collectOpenPanels(QStringList* openKeys, QStringList* visi
         if (it.value())
             add(it.key(), it.value());
     }
+    // In menu order, so a restore reopens them the same way every time.
+    for (const ScannerPreset& preset : scannerPresets()) {
+        if (const ads::CDockWidget* dock = scannerPresetDocks.value(preset.id))
+            add(scannerPresetKey(preset.id), dock);
+    }
 }
 
 QList<WallFloatRecord> MainShellWindow::captureFloatingWindows() const

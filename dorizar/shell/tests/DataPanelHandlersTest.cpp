@@ -7,6 +7,7 @@
 #include "marketdata/TradeBus.h"
 #include "panels/boards/CorrelatedMarketsWindow.h"
 #include "panels/boards/MarketBoardWindow.h"
+#include "panels/boards/PennyScannerWindow.h"
 #include "panels/boards/ScannerPanelWindow.h"
 #include "panels/economy/MetricsPanelWindow.h"
 #include "panels/news/CatalystFeedWindow.h"
@@ -260,22 +261,25 @@ TEST_F(DataPanelHandlersTest, CorrelatedComplexIsPolledAndTakesEveryReadablePrin
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     auto* window = openKind<CorrelatedMarketsWindow>("CorrelatedMarkets");
     ASSERT_NE(window, nullptr);
-    // Made with an empty complex: only its own symbol is polled.
-    EXPECT_EQ(shell->barFeed->watchedSymbols(), QStringList{QStringLiteral("ES")});
+    QStringList expected = window->complexSymbols();
+    expected << QStringLiteral("ES");
+    EXPECT_EQ(shell->barFeed->watchedSymbols(), expected) << "the ES complex, its sector funds and ES itself";
 
-    window->setComplex({QStringLiteral("NQ"), QStringLiteral("ZN"), QStringLiteral("DX")});
-    EXPECT_EQ(shell->barFeed->watchedSymbols(),
-              (QStringList{QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("ZN"), QStringLiteral("DX")}));
+    shell->symbolBus->setSymbol(QStringLiteral("GC"));
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("GLD"))) << "a new complex is polled";
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("GC")));
+    shell->symbolBus->setSymbol(QStringLiteral("ES"));
 
-    emit tradeBus->tradesReceived({print("NQ", 18000.5), print("ZN", 110.25),
+    emit tradeBus->tradesReceived({print("NQM6", 18000.5), print("YM", 39000.25),
                                    print("NQ", std::numeric_limits<double>::quiet_NaN()), print("NQ", 18001.0),
                                    print("NQ", 18002.0, std::numeric_limits<double>::quiet_NaN()),
-                                   print("ZN", 111.0, std::numeric_limits<double>::infinity()),
-                                   print("ZN", 111.5, -1.0)});
+                                   print("YM", 39001.0, std::numeric_limits<double>::infinity()),
+                                   print("YM", 39001.5, -1.0), print("ZN", 110.0)});
     EXPECT_EQ(window->lastPrice(QStringLiteral("NQ")), 0.0) << "queued";
     deliverQueuedCalls();
     EXPECT_EQ(window->lastPrice(QStringLiteral("NQ")), 18001.0) << "a print of unreadable size is dropped";
-    EXPECT_EQ(window->lastPrice(QStringLiteral("ZN")), 110.25);
+    EXPECT_EQ(window->lastPrice(QStringLiteral("YM")), 39000.25);
+    EXPECT_EQ(window->lastPrice(QStringLiteral("ZN")), 0.0) << "not in the complex";
 }
 
 TEST_F(DataPanelHandlersTest, BarFeedSeedingNeedsBothTheFeedAndTheCorrelatedWindow)
@@ -287,8 +291,8 @@ TEST_F(DataPanelHandlersTest, BarFeedSeedingNeedsBothTheFeedAndTheCorrelatedWind
     shell->barFeed = nullptr;
     auto* window = openKind<CorrelatedMarketsWindow>("CorrelatedMarkets");
     ASSERT_NE(window, nullptr);
-    window->setComplex({QStringLiteral("NQ")});
-    SUCCEED() << "no bar feed, no crash";
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(window->symbol(), QStringLiteral("CL")) << "no bar feed: the complex changes, nothing is polled";
 }
 
 TEST_F(DataPanelHandlersTest, StatArbPairOpensTheSpreadChartOnceAndSaysWhichPair)
@@ -548,6 +552,10 @@ EngineHandle* researchDockEngine(QWidget* window)
         return actions->engine();
     if (auto* board = qobject_cast<MarketBoardWindow*>(window))
         return board->engine();
+    if (auto* penny = qobject_cast<PennyScannerWindow*>(window))
+        return penny->engine();
+    if (auto* correlated = qobject_cast<CorrelatedMarketsWindow*>(window))
+        return correlated->engine();
     if (auto* owners = qobject_cast<InstitutionalOwnershipWindow*>(window))
         return owners->engine();
     if (auto* insiders = qobject_cast<InsiderActivityWindow*>(window))
@@ -654,11 +662,12 @@ TEST_F(ResearchDocksTest, WorkspaceListsTheResearchDocksUnderTheirKeysAndReopens
             expected << QLatin1String(row.workspaceKey);
     }
     shell->openScannerPreset(QStringLiteral("losers"), QStringLiteral("Top Losers"));
+    expected << QStringLiteral("scanner-losers");
     QStringList saved;
     shell->collectOpenPanels(&saved, nullptr);
     saved.sort();
     expected.sort();
-    EXPECT_EQ(saved, expected) << "no dark pool, market board, intel screen or preset docks";
+    EXPECT_EQ(saved, expected) << "no dark pool, market board or intel screen; preset docks are kept";
 
     auto restored = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     for (const KeyCase& row : cases) {
@@ -844,6 +853,33 @@ TEST_F(ResearchDocksTest, ScannerPresetPicksGoToTheDockGroupAndGroupNoneSendsNot
     emit scanner->symbolActivated(QStringLiteral("RIOT"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("SOUN"));
     EXPECT_EQ(shell->linkGroupManager->groupSymbol(5), QStringLiteral("MARA"));
+}
+
+TEST_F(ResearchDocksTest, ScannerPresetDocksAreSavedAndReopenedByTheirId)
+{
+    shell->openScannerPreset(QStringLiteral("runners"), QStringLiteral("Vol Spike (RVOL)"));
+    shell->openScannerPreset(QStringLiteral("gainers"), QStringLiteral("Top Gainers"));
+    QStringList saved;
+    shell->collectOpenPanels(&saved, nullptr);
+    EXPECT_TRUE(saved.contains(QStringLiteral("scanner-gainers")));
+    EXPECT_TRUE(saved.contains(QStringLiteral("scanner-runners")));
+
+    auto restored = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    for (const QString& key : saved)
+        restored->restorePanel(key);
+    restored->restorePanel(QStringLiteral("scanner-gainers"));
+    restored->restorePanel(QStringLiteral("scanner-unknown"));
+    ASSERT_EQ(restored->scannerPresetDocks.size(), 2) << "known ids only, each once";
+    for (const auto& [id, title] : {std::pair{"gainers", "Top Gainers"}, std::pair{"runners", "Vol Spike (RVOL)"}}) {
+        SCOPED_TRACE(id);
+        ads::CDockWidget* dock = restored->scannerPresetDocks.value(QLatin1String(id));
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock->objectName(), QStringLiteral("scanner-") + QLatin1String(id));
+        auto* scanner = qobject_cast<ScannerPanelWindow*>(dock->widget());
+        ASSERT_NE(scanner, nullptr);
+        EXPECT_EQ(scanner->presetId(), QLatin1String(id));
+        EXPECT_EQ(scanner->title(), QLatin1String(title));
+    }
 }
 
 TEST_F(ResearchDocksTest, PennyStocksPresetOpensEveryScannerPresetOnce)

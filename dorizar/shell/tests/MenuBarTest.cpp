@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "marketdata/SymbolBus.h"
+#include "panels/boards/ScannerPanelWindow.h"
 #include "panels/framework/AliveLayerWidget.h"
 #include "services/BugReportDialog.h"
 #include "services/CrashUploader.h"
@@ -393,9 +394,10 @@ TEST_F(MenuBarTest, AScannerPresetOpensOneDockAndBringsItBackWhenClosed)
     ASSERT_EQ(docksNamed(QStringLiteral("scanner-gainers")), 1);
     ads::CDockWidget* dock = shell->scannerPresetDocks.value(QStringLiteral("gainers"));
     ASSERT_NE(dock, nullptr);
-    auto* panel = qobject_cast<PendingPanel*>(dock->widget());
+    auto* panel = qobject_cast<ScannerPanelWindow*>(dock->widget());
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->englishTitle(), QStringLiteral("Top Gainers"));
+    EXPECT_EQ(panel->title(), QStringLiteral("Top Gainers"));
+    EXPECT_EQ(panel->presetId(), QStringLiteral("gainers"));
 
     dock->toggleView(false);
     gainers->trigger();

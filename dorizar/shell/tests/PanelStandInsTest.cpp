@@ -5,9 +5,6 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/boards/MarketInternalsWindow.h"
-#include "panels/boards/MarketMonitorWindow.h"
-#include "panels/boards/PreMarketScannerWindow.h"
 #include "panels/briefings/DailyBriefingWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
@@ -166,7 +163,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
         standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
-        standIn<MarketMonitorWindow, E>("MarketMonitorWindow", "Market Monitor"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
@@ -206,12 +202,10 @@ const QList<StandIn>& panelKindStandIns()
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
         standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
-        standIn<MarketInternalsWindow>("MarketInternalsWindow", "Internals"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
-        standIn<PreMarketScannerWindow, S>("PreMarketScannerWindow", "Premarket"),
         standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
         standIn<BracketTemplateWindow>("BracketTemplateWindow", "Brackets"),
         standIn<StatArbScannerWindow, E>("StatArbScannerWindow", "Stat-Arb"),
@@ -244,7 +238,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 60);
+    EXPECT_EQ(panelKindStandIns().size(), 57);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -130,7 +130,7 @@ TEST_F(SectorBreadthDocksTest, BreadthDockShowsTheStandinsScreenerAndLoadsAClick
     ASSERT_TRUE(QTest::qWaitFor(
         [breadth] { return breadth->statusText() == QLatin1String("LIVE") && breadth->indexStripList().size() == 5; },
         kOverviewDocksWaitMs));
-    EXPECT_EQ(breadth->universeCount(), 66);
+    EXPECT_EQ(breadth->universeCount(), 121);
     EXPECT_EQ(breadth->sectorNetList().size(), 11u);
 
     breadth->repaint();

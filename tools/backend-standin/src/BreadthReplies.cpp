@@ -45,6 +45,26 @@ constexpr ScreenerStock kScreenerStocks[] = {
     {"SPG", "Real Estate"},         {"O", "Real Estate"},           {"PSA", "Real Estate"},
     {"LIN", "Basic Materials"},     {"APD", "Basic Materials"},     {"SHW", "Basic Materials"},
     {"FCX", "Basic Materials"},     {"NEM", "Basic Materials"},     {"DOW", "Basic Materials"},
+    // Five more a sector: the internals panel prints breadth only from 100 priced names.
+    {"CSCO", "Technology"},         {"ADBE", "Technology"},         {"CRM", "Technology"},
+    {"INTC", "Technology"},         {"QCOM", "Technology"},         {"TMO", "Healthcare"},
+    {"ABT", "Healthcare"},          {"DHR", "Healthcare"},          {"BMY", "Healthcare"},
+    {"AMGN", "Healthcare"},         {"MS", "Financials"},           {"C", "Financials"},
+    {"AXP", "Financials"},          {"BLK", "Financials"},          {"SCHW", "Financials"},
+    {"LOW", "Consumer Cyclical"},   {"TJX", "Consumer Cyclical"},   {"BKNG", "Consumer Cyclical"},
+    {"GM", "Consumer Cyclical"},    {"F", "Consumer Cyclical"},     {"VZ", "Communication Services"},
+    {"T", "Communication Services"}, {"CHTR", "Communication Services"}, {"EA", "Communication Services"},
+    {"WBD", "Communication Services"}, {"PM", "Consumer Defensive"}, {"MO", "Consumer Defensive"},
+    {"KHC", "Consumer Defensive"},  {"KMB", "Consumer Defensive"},  {"GIS", "Consumer Defensive"},
+    {"PSX", "Energy"},              {"MPC", "Energy"},              {"VLO", "Energy"},
+    {"WMB", "Energy"},              {"KMI", "Energy"},              {"RTX", "Industrials"},
+    {"LMT", "Industrials"},         {"UNP", "Industrials"},         {"MMM", "Industrials"},
+    {"ETN", "Industrials"},         {"SRE", "Utilities"},           {"XEL", "Utilities"},
+    {"PEG", "Utilities"},           {"ED", "Utilities"},            {"WEC", "Utilities"},
+    {"CCI", "Real Estate"},         {"WELL", "Real Estate"},        {"DLR", "Real Estate"},
+    {"AVB", "Real Estate"},         {"VICI", "Real Estate"},        {"ECL", "Basic Materials"},
+    {"NUE", "Basic Materials"},     {"DD", "Basic Materials"},      {"PPG", "Basic Materials"},
+    {"VMC", "Basic Materials"},
 };
 
 // A world quote follows its tape; `level` 0 quotes the tape's own price, any other level
@@ -174,7 +194,10 @@ HttpReply screenerReply(Market& market)
             {QStringLiteral("volume"), day.volume},
         });
     }
-    return HttpReply::json(200, {{QStringLiteral("stocks"), stocks}});
+    // The stand-in's market is open around the clock: its quotes are always the regular session's.
+    return HttpReply::json(200, {{QStringLiteral("stocks"), stocks},
+                                 {QStringLiteral("marketState"), QStringLiteral("REGULAR")},
+                                 {QStringLiteral("quoteAsOfMs"), double(market.nowMs())}});
 }
 
 HttpReply macroIndicesReply(Market& market)

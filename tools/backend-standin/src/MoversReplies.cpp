@@ -2,6 +2,7 @@
 
 #include "Market.h"
 #include "PanelReplies.h"
+#include "TapeRandom.h"
 
 #include <QJsonArray>
 
@@ -56,12 +57,19 @@ HttpReply marketMoversReply(Market& market)
         const double previous = quote.value(QStringLiteral("prev_close")).toDouble();
         const double last = quote.value(QStringLiteral("last")).toDouble();
         const double change = moverFraction(last, previous);
+        // The day's relative volume and range position hold for the day, per symbol.
+        TapeRandom day(tapeSeed(market.seed(), symbol, uint64_t(market.nowMs() / 86'400'000) ^ 0x4d0f));
+        const double rvol = std::round(std::exp(day.normal() * 0.7) * 100.0) / 100.0;
+        const double rangeDraw = day.uniform();
         rows.push_back({{{QStringLiteral("symbol"), symbol},
                          {QStringLiteral("sector"), QString::fromLatin1(listing.sector)},
                          {QStringLiteral("last_price"), last},
                          {QStringLiteral("change_pct"), change},
                          {QStringLiteral("gap_pct"), moverFraction(quote.value(QStringLiteral("open")).toDouble(), previous)},
-                         {QStringLiteral("volume"), quote.value(QStringLiteral("volume")).toDouble()}},
+                         {QStringLiteral("volume"), quote.value(QStringLiteral("volume")).toDouble()},
+                         {QStringLiteral("rvol"), rvol},
+                         {QStringLiteral("hit_52w_hi"), change > 0 && rangeDraw < 0.18},
+                         {QStringLiteral("hit_52w_lo"), change < 0 && rangeDraw > 0.88}},
                         change,
                         symbol});
     }

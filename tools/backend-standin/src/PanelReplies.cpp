@@ -117,6 +117,30 @@ const QList<DirectoryEntry>& searchDirectory()
 
 }  // namespace
 
+namespace {
+
+// The mean volume of the tape's last 63 whole days (about three months); today's running
+// volume when the tape has no whole day yet.
+double averageDailyVolume(const MarketTape& tape, qint64 nowS)
+{
+    const qint64 todayS = nowS / kDayS * kDayS;
+    const std::vector<Bar> days = tape.sessionBars(kDayS, todayS - 63 * kDayS, todayS + kDayS, false);
+    double sum = 0.0;
+    int count = 0;
+    double today = 0.0;
+    for (const Bar& day : days) {
+        if (day.timeS < todayS) {
+            sum += day.volume;
+            ++count;
+        } else {
+            today = day.volume;
+        }
+    }
+    return count > 0 ? std::round(sum / count) : today;
+}
+
+}  // namespace
+
 HttpReply batchQuoteReply(Market& market, const HttpRequest& request)
 {
     const QStringList symbols =
@@ -129,9 +153,13 @@ HttpReply batchQuoteReply(Market& market, const HttpRequest& request)
         market.tape(symbol.trimmed());
     market.advance();
     QJsonArray quotes;
+    const qint64 nowS = market.nowMs() / 1000;
     for (const QString& symbol : symbols) {
-        if (const MarketTape* tape = market.tape(symbol.trimmed()))
-            quotes.append(sessionQuote(symbol.trimmed(), *tape, market.nowMs() / 1000));
+        if (const MarketTape* tape = market.tape(symbol.trimmed())) {
+            QJsonObject quote = sessionQuote(symbol.trimmed(), *tape, nowS);
+            quote.insert(QStringLiteral("avg_volume"), averageDailyVolume(*tape, nowS));
+            quotes.append(quote);
+        }
     }
     return HttpReply::json(200, {{QStringLiteral("quotes"), quotes}, {QStringLiteral("data_state"), QStringLiteral("live")}});
 }

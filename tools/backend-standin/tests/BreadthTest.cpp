@@ -44,7 +44,7 @@ protected:
 TEST_F(BreadthRepliesTest, ScreenerListsEverySectorWithPricesInsideTheirYear)
 {
     const QJsonArray stocks = getJson(*first, "/api/stocks/screener").value(QStringLiteral("stocks")).toArray();
-    ASSERT_EQ(stocks.size(), 66);
+    ASSERT_EQ(stocks.size(), 121);
     QMap<QString, int> perSector;
     QSet<QString> symbols;
     int nearHigh = 0;
@@ -66,18 +66,18 @@ TEST_F(BreadthRepliesTest, ScreenerListsEverySectorWithPricesInsideTheirYear)
         nearHigh += (high - price) / high <= 0.1 ? 1 : 0;
         nearLow += (price - low) / low <= 0.1 ? 1 : 0;
     }
-    EXPECT_EQ(symbols.size(), 66);
+    EXPECT_EQ(symbols.size(), 121);
     const QStringList sectors = {"Basic Materials", "Communication Services", "Consumer Cyclical",
                                  "Consumer Defensive", "Energy", "Financials", "Healthcare", "Industrials",
                                  "Real Estate", "Technology", "Utilities"};
     EXPECT_EQ(perSector.keys(), sectors);
     for (const int count : perSector)
-        EXPECT_EQ(count, 6);
+        EXPECT_EQ(count, 11);
     // Something for both lists of a breadth panel, and not the whole universe in either.
     EXPECT_GT(nearHigh, 0);
     EXPECT_GT(nearLow, 0);
-    EXPECT_LT(nearHigh, 66);
-    EXPECT_LT(nearLow, 66);
+    EXPECT_LT(nearHigh, 121);
+    EXPECT_LT(nearLow, 121);
 }
 
 TEST_F(BreadthRepliesTest, IndicesFollowTheirTapesAndTheirPreviousClose)

@@ -327,7 +327,7 @@ TEST_F(BreadthScannerWindowTest, FetchesTheStandinsScreenerAndIndicesAndAgainWhe
     BreadthScannerWindow window(&bus);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.universeCount() > 0 && window.indexStripList().size() == 5; },
                                 10'000));
-    EXPECT_EQ(window.universeCount(), 66);
+    EXPECT_EQ(window.universeCount(), 121);
     EXPECT_EQ(window.statusText(), QStringLiteral("LIVE"));
     EXPECT_EQ(window.sectorNetList().size(), 11u);
     EXPECT_EQ(window.indexStripList()[0].symbol, QStringLiteral("SPX"));
