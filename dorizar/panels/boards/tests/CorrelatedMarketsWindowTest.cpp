@@ -239,8 +239,9 @@ TEST_F(CorrelatedMarketsTest, EngineBarsServeOnlyWhenMinuteSpacedAndDriveVwapAnd
         panel.onTrade(symbol, 99);
         const MinuteSeries series = panel.minuteSeriesFor(symbol);
         EXPECT_EQ(series.size() == 300, row.engineServes);
-        if (!row.engineServes)
+        if (!row.engineServes) {
             EXPECT_EQ(series.size(), 1) << "the panel's own series";
+        }
         panel.show();
         EXPECT_EQ(panel.vwapValid(), row.vwapValid);
         EXPECT_EQ(panel.flowValid(), row.vwapValid);
