@@ -68,12 +68,13 @@ constexpr MetricsDockSpec kMetricsDockSpecs[] = {
 };
 
 // The main chart, when the finding is about the symbol it shows.
-ChartCanvasV3* dataPanelChartFor(MainShellWindow& shell, const QString& symbol)
+// Every chart on the symbol takes a research panel's marks: the main chart, extra chart
+// docks and grid cells alike.
+QList<ChartCanvasV3*> dataPanelChartsFor(MainShellWindow& shell, const QString& symbol)
 {
-    ChartCanvasV3* chart = shell.chartCanvas;
-    if (!chart || !symbolsMatch(chart->symbol(), symbol))
-        return nullptr;
-    return chart;
+    QList<ChartCanvasV3*> charts = shell.tradingCharts();
+    charts.removeIf([&symbol](const ChartCanvasV3* chart) { return !symbolsMatch(chart->symbol(), symbol); });
+    return charts;
 }
 
 // A picked ticker goes to the dock's group (1, the bus, when it has none; 0 publishes
@@ -314,39 +315,35 @@ ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QS
 
 void MainShellWindow::onBuybackMarksReady(const QString& symbol, const QList<QPair<qint64, qint64>>& spans)
 {
-    ChartCanvasV3* chart = dataPanelChartFor(*this, symbol);
-    if (!chart)
-        return;
     QList<TimeBand> bands;
     bands.reserve(spans.size());
     for (const auto& [fromMs, toMs] : spans)
         bands.append({fromMs, toMs, kDataPanelBuybackKind});
-    chart->setSourceTimeBands(QLatin1String(kDataPanelBuybackSource), bands);
+    for (ChartCanvasV3* chart : dataPanelChartsFor(*this, symbol))
+        chart->setSourceTimeBands(QLatin1String(kDataPanelBuybackSource), bands);
 }
 
 void MainShellWindow::onInsiderMarksReady(const QString& symbol, const QList<QPair<qint64, int>>& marks)
 {
-    ChartCanvasV3* chart = dataPanelChartFor(*this, symbol);
-    if (!chart)
-        return;
     QList<TimeBand> bands;
     bands.reserve(marks.size());
     for (const auto& [timeMs, kind] : marks)
         bands.append({timeMs, 0, uint32_t(kind)});
-    chart->setSourceTimeBands(QLatin1String(kDataPanelInsiderSource), bands);
+    for (ChartCanvasV3* chart : dataPanelChartsFor(*this, symbol))
+        chart->setSourceTimeBands(QLatin1String(kDataPanelInsiderSource), bands);
 }
 
 void MainShellWindow::onOwnershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares)
 {
-    ChartCanvasV3* chart = dataPanelChartFor(*this, symbol);
     // An unreadable (non-finite) change is dropped: it neither paints a cut nor clears
     // what the chart shows.
-    if (!chart || !std::isfinite(netShares))
+    if (!std::isfinite(netShares))
         return;
     QList<TimeBand> bands;
     if (startMs > 0 && endMs > startMs && netShares != 0.0)
         bands.append({startMs, endMs, netShares > 0.0 ? kDataPanelHoldingsAddedKind : kDataPanelHoldingsCutKind});
-    chart->setSourceTimeBands(QLatin1String(kDataPanelOwnershipSource), bands);
+    for (ChartCanvasV3* chart : dataPanelChartsFor(*this, symbol))
+        chart->setSourceTimeBands(QLatin1String(kDataPanelOwnershipSource), bands);
 }
 
 void MainShellWindow::seedBarFeedSymbols(const QStringList& symbols)

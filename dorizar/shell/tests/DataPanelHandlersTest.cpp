@@ -499,6 +499,34 @@ TEST_F(DataPanelHandlersTest, FindingsReachTheChartBySymbolsMatchNotByBareText)
     EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("insider")).size(), 1) << "another quote is another market";
 }
 
+// Every chart is a chart: an extra chart dock on the symbol takes the marks as the main one
+// does, and one on another symbol takes none.
+TEST_F(DataPanelHandlersTest, FindingsReachEveryChartOnTheSymbol)
+{
+    ChartCanvasV3* main = mainChartOn(QStringLiteral("AAPL"));
+    ASSERT_NE(main, nullptr);
+    shell->openAnotherChart();
+    shell->openAnotherChart();
+    ASSERT_GE(shell->extraPanels.size(), 2);
+    QList<ChartCanvasV3*> extras;
+    for (const auto& panel : std::as_const(shell->extraPanels))
+        if (auto* chart = panel.dock ? panel.dock->findChild<ChartCanvasV3*>() : nullptr)
+            extras.append(chart);
+    ASSERT_EQ(extras.size(), 2);
+    extras[0]->setSymbol(QStringLiteral("AAPL"));
+    extras[1]->setSymbol(QStringLiteral("MSFT"));
+
+    shell->onInsiderMarksReady(QStringLiteral("AAPL"), {{5000, 1}});
+    shell->onBuybackMarksReady(QStringLiteral("AAPL"), {{100, 200}});
+    shell->onOwnershipMarkReady(QStringLiteral("AAPL"), 1000, 2000, 50.0);
+    for (ChartCanvasV3* chart : {main, extras[0]}) {
+        EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("insider")), (QList<TimeBand>{{5000, 0, 1}}));
+        EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("buyback")).size(), 1);
+        EXPECT_EQ(chart->sourceTimeBands(QStringLiteral("inst13f")).size(), 1);
+    }
+    EXPECT_TRUE(extras[1]->sourceTimeBands(QStringLiteral("insider")).isEmpty()) << "another symbol's chart";
+}
+
 // The research docks as their slots build them, on a shell that holds an engine.
 class ResearchDocksTest : public DataPanelHandlersTest {
 protected:
