@@ -131,10 +131,17 @@ TEST_F(MarketMonitorTest, TicksAdvanceBySpeedAndRequestBoundedWindowsBehindThePo
     monoMs += 2000;
     panel.onTick();
     EXPECT_EQ(panel.position(), 250100);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests().size() >= before + 2; }, 5000));
-    const QUrlQuery last(QUrl(requests().last()).query());
-    EXPECT_EQ(last.queryItemValue(QStringLiteral("from")), QStringLiteral("210000"));
-    EXPECT_EQ(last.queryItemValue(QStringLiteral("to")), QStringLiteral("230000"));
+    // Each window goes out on its own connection, so they may reach the stand-in in either order.
+    const auto window20x = [&] {
+        for (const QString& sent : requests().mid(before)) {
+            const QUrlQuery query(QUrl(sent).query());
+            if (query.queryItemValue(QStringLiteral("to")) == QLatin1String("230000"))
+                return query.queryItemValue(QStringLiteral("from"));
+        }
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window20x().isEmpty(); }, 5000)) << requests().join(u' ').toStdString();
+    EXPECT_EQ(window20x(), QStringLiteral("210000"));
     panel.onFetched(R"({"prints":[],"to":9999999})");
     EXPECT_EQ(panel.fetchedTo(), 600000) << "never past the duration";
     monoMs += 100000;
