@@ -43,7 +43,9 @@ namespace {
 using testing_support::ScopedEnv;
 using testing_support::waitFor;
 
-constexpr int kSessionWaitMs = 15000;
+// Each wait ends at its event; the bound only has to outlast the stream's reconnect
+// back-off (1 s doubling) under a fully loaded CI machine, where 15 s was once too short.
+constexpr int kSessionWaitMs = 40000;
 
 // Answers at once: the entries it holds, "not found" for the rest.
 class SessionWiringKeychain final : public KeychainBackend {
