@@ -953,7 +953,7 @@ public:
     QString marketOverviewText() const;
     // Logs the briefing and queues it as a session call-out unless the rail blocks it.
     void speakMarketOverview();
-    // -- inspection hooks of the self-test modes (MainShellWindowInspection.cpp) --
+    // -- what the self-test modes read from and feed to the shell (MainShellWindowSelfTestProbes.cpp) --
     // Each answers a neutral value (empty, -1, false or 0) when its panel is missing.
     QString primaryChartSymbol() const;
     QString primaryChartTimeframe() const;

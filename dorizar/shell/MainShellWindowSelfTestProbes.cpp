@@ -24,9 +24,9 @@ namespace veltrane {
 
 namespace {
 
-constexpr char kInspectOverviewKind[] = "Overview";
-constexpr char kInspectFootprintDockKey[] = "footprintV2";
-constexpr char kInspectLadderDockKey[] = "domV2";
+constexpr char kProbeOverviewKind[] = "Overview";
+constexpr char kProbeFootprintDockKey[] = "footprintV2";
+constexpr char kProbeLadderDockKey[] = "domV2";
 constexpr double kInjectedTradeSize = 1.0;
 
 // In a dock area, open, not collapsed to a side tab, its area shown.
@@ -85,7 +85,7 @@ QString MainShellWindow::busSymbol() const
 
 QStringList MainShellWindow::overviewSymbols() const
 {
-    const auto* overview = qobject_cast<OverviewWindow*>(panelKindWindows.value(QLatin1String(kInspectOverviewKind)));
+    const auto* overview = qobject_cast<OverviewWindow*>(panelKindWindows.value(QLatin1String(kProbeOverviewKind)));
     return overview ? overview->symbols() : QStringList();
 }
 
@@ -183,7 +183,7 @@ QString MainShellWindow::footprintSymbol() const
 
 void MainShellWindow::revealFootprintDock()
 {
-    ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kInspectFootprintDockKey));
+    ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kProbeFootprintDockKey));
     if (!dock)
         return;
     dock->toggleView(true);
@@ -209,7 +209,7 @@ QString MainShellWindow::tpoSymbol() const
 
 bool MainShellWindow::isDomDockSurfaced() const
 {
-    return dockSurfaced(singletonDocks.value(QLatin1String(kInspectLadderDockKey)));
+    return dockSurfaced(singletonDocks.value(QLatin1String(kProbeLadderDockKey)));
 }
 
 int MainShellWindow::cachedGammaWallCount(const QString& symbol) const

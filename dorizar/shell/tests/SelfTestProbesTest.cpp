@@ -1,5 +1,5 @@
-// The shell's inspection hooks answer from the panels the self-test modes opened, give
-// neutral values without them, and feed gamma levels and prints through the real paths.
+// What the shell tells the self-test modes comes from the panels they opened, with neutral
+// values without them; the gamma levels and prints they feed go through the real paths.
 #include "shell/MainShellWindow.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -32,7 +32,7 @@ QList<DorizarGexLevel> threeWalls()
             DorizarGexLevel{20750.0, QStringLiteral("FLIP"), DorizarGexLevel::GammaFlip}};
 }
 
-class InspectionHooksTest : public testing_support::StreamSourcesShellFixture {
+class SelfTestProbesTest : public testing_support::StreamSourcesShellFixture {
 protected:
     void showShell()
     {
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(InspectionHooksTest, WithoutPanelsEveryHookAnswersItsNeutralValue)
+TEST_F(SelfTestProbesTest, WithoutPanelsEveryProbeAnswersItsNeutralValue)
 {
     EXPECT_TRUE(shell->primaryChartSymbol().isEmpty());
     EXPECT_TRUE(shell->primaryChartTimeframe().isEmpty());
@@ -71,7 +71,7 @@ TEST_F(InspectionHooksTest, WithoutPanelsEveryHookAnswersItsNeutralValue)
     EXPECT_EQ(shell->cachedGammaWallCount(QStringLiteral("NQ")), 0);
 }
 
-TEST_F(InspectionHooksTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
+TEST_F(SelfTestProbesTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
 {
     ads::CDockWidget* chartDock = shell->createChartCanvasV3Dock();
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, chartDock);
@@ -106,7 +106,7 @@ TEST_F(InspectionHooksTest, ChartsAndGammaLevelsAreReadFromTheLivePanels)
     EXPECT_EQ(shell->visibleChartDockCount(), 1) << "a closed extra chart is not visible";
 }
 
-TEST_F(InspectionHooksTest, AnInjectedPrintTakesTheBusOrElseTheStreamSignal)
+TEST_F(SelfTestProbesTest, AnInjectedPrintTakesTheBusOrElseTheStreamSignal)
 {
     shell->injectTrade(QStringLiteral("ES"), 5000.25);  // neither source: nothing to reach
 
@@ -135,7 +135,7 @@ TEST_F(InspectionHooksTest, AnInjectedPrintTakesTheBusOrElseTheStreamSignal)
     EXPECT_EQ(newStream.count(), 0) << "with a bus the stream signal stays quiet";
 }
 
-TEST_F(InspectionHooksTest, FootprintAndTpoAnswerTheirSymbolWallsAndSwitch)
+TEST_F(SelfTestProbesTest, FootprintAndTpoAnswerTheirSymbolWallsAndSwitch)
 {
     showShell();
     shell->onAddFootprintV2Panel();
