@@ -4,8 +4,8 @@
 #include "BackendStandin.h"
 #include "IsolatedHomeFixture.h"
 #include "services/BackendAddress.h"
+#include "panels/framework/tests/FrameworkTestSupport.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,20 +28,9 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-QApplication* backtestTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_duzatools_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
 class BacktestWindowTest : public testing_support::IsolatedHomeFixture {
 protected:
-    BacktestWindowTest() { backtestTestApp(); }
+    BacktestWindowTest() { testing_support::frameworkTestApp(); }
 
     void SetUp() override
     {
