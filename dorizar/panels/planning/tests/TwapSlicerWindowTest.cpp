@@ -3,6 +3,7 @@
 #include "ui/ToastManager.h"
 
 #include "panels/framework/tests/FrameworkTestSupport.h"
+#include "PaintRecording.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -125,9 +126,31 @@ TEST_F(TwapSlicerWindowTest, ParameterChangesRebuildTheSchedule)
     EXPECT_EQ(quantities(window.slices), (std::vector<int>{330, 170, 170, 330}));
     window.slicesBox()->setValue(500);
     window.resize(660, 480);
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    window.render(&image);  // only the rows that fit are drawn; nothing crashes on narrow bars
+    testing_support::RecordingDevice device(window.size());
+    window.render(&device);
     EXPECT_EQ(window.slices.size(), 500u);
+    // Only the rows that fit are drawn, then one row counts the rest.
+    int rowsDrawn = 0;
+    for (int i = 1; i <= 500; ++i)
+        rowsDrawn += device.has(QStringLiteral("T+%1s").arg(QString::number(window.slices[size_t(i - 1)].offsetMs / 1000.0, 'f', 1))) ? 1 : 0;
+    ASSERT_GT(rowsDrawn, 0);
+    ASSERT_LT(rowsDrawn, 500);
+    EXPECT_TRUE(device.has(QStringLiteral("… +%1 more slices").arg(500 - rowsDrawn)));
+}
+
+TEST_F(TwapSlicerWindowTest, HeaderShowsTheDefaultFigures)
+{
+    TwapSlicerWindow window;
+    window.resize(900, 600);
+    testing_support::RecordingDevice device(window.size());
+    window.render(&device);
+    for (const char* text : {"10K", "20", "30.0s", "TWAP", "IDLE", "T+30.0s", "T+600.0s", "100.0%"})
+        EXPECT_TRUE(device.has(QString::fromUtf8(text))) << text;
+    window.algoBox()->setCurrentIndex(2);
+    window.povBox()->setValue(37);
+    testing_support::RecordingDevice pov(window.size());
+    window.render(&pov);
+    EXPECT_TRUE(pov.has(QStringLiteral("37%")));
 }
 
 } // namespace
