@@ -6,6 +6,7 @@
 #include "ui/Translate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -79,6 +80,11 @@ double sharedBarRatio(const AlignedBars& aligned)
     if (d == 0)
         return 0;
     return static_cast<double>(aligned.sharedDays) / d;
+}
+
+double closeLogReturn(double from, double to)
+{
+    return from > 0 && to > 0 ? std::log(to / from) : 0;
 }
 
 std::vector<TimedClose> timedCloses(const std::vector<EngineBar>& bars)
