@@ -2,7 +2,7 @@
 
 #include "marketdata/SymbolBus.h"
 #include "panels/quant/AlignedBars.h"
-#include "panels/quant/PairTableFlash.h"
+#include "panels/quant/PairTableKit.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -100,9 +100,7 @@ BetaTrackerWindow::BetaTrackerWindow(EngineHandle* engineHandle, SymbolBus* bus,
     tickTimer = new QTimer(this);
     connect(tickTimer, &QTimer::timeout, this, &BetaTrackerWindow::onTick);
     tickTimer->start(kBetaTickMs);
-    flashTimer = new QTimer(this);
-    flashTimer->setInterval(kPairFlashFrameMs);
-    connect(flashTimer, &QTimer::timeout, this, &BetaTrackerWindow::onFlashTick);
+    flashTimer = makePairFlashTimer(this, flashUntil);
     recompute();
 }
 
@@ -170,22 +168,11 @@ void BetaTrackerWindow::markChanges(int64_t now)
         notePairValueChange(lastBeta, flashUntil, flashDir, row.symbol, row.beta, now);
 }
 
-void BetaTrackerWindow::onFlashTick()
-{
-    if (!pairFlashPending(flashUntil, dense::nowMs()))
-        flashTimer->stop();
-    update();
-}
-
 void BetaTrackerWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || rowHeight <= 0)
-        return;
-    const int y = int(event->position().y());
-    if (y < listTop)
-        return;
-    const std::size_t index = std::size_t((y - listTop) / rowHeight);
-    if (index < rows.size() && symbolBus)
+    const int row = pairTableRowAt(*event, listTop, rowHeight);
+    const auto index = std::size_t(row);
+    if (row >= 0 && index < rows.size() && symbolBus)
         symbolBus->setSymbol(rows[index].symbol);
 }
 

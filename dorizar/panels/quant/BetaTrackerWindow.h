@@ -59,8 +59,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void onFlashTick();
-
     EngineHandle* engine = nullptr;
     SymbolBus* symbolBus = nullptr;
     QTimer* tickTimer = nullptr;

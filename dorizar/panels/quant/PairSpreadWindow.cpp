@@ -1,7 +1,7 @@
 #include "panels/quant/PairSpreadWindow.h"
 
 #include "panels/quant/AlignedBars.h"
-#include "panels/quant/PairTableFlash.h"
+#include "panels/quant/PairTableKit.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"

@@ -1,7 +1,7 @@
 #include "panels/quant/StatArbScannerWindow.h"
 
 #include "panels/quant/AlignedBars.h"
-#include "panels/quant/PairTableFlash.h"
+#include "panels/quant/PairTableKit.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -145,9 +145,7 @@ StatArbScannerWindow::StatArbScannerWindow(EngineHandle* engineHandle, QWidget* 
     tickTimer = new QTimer(this);
     connect(tickTimer, &QTimer::timeout, this, &StatArbScannerWindow::onTick);
     tickTimer->start(kStatArbTickMs);
-    flashTimer = new QTimer(this);
-    flashTimer->setInterval(kPairFlashFrameMs);
-    connect(flashTimer, &QTimer::timeout, this, &StatArbScannerWindow::onFlashTick);
+    flashTimer = makePairFlashTimer(this, flashUntil);
     rescan();
 }
 
@@ -214,22 +212,11 @@ void StatArbScannerWindow::noteChanges(const StatArbRow& row, int64_t now)
     notePairValueChange(lastAbsZ, flashUntil, flashDir, statArbPairKey(row.symA, row.symB), std::abs(row.z), now);
 }
 
-void StatArbScannerWindow::onFlashTick()
-{
-    if (!pairFlashPending(flashUntil, dense::nowMs()))
-        flashTimer->stop();
-    update();
-}
-
 void StatArbScannerWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || rowHeight <= 0)
-        return;
-    const int y = int(event->position().y());
-    if (y < listTop)
-        return;
-    const std::size_t index = std::size_t((y - listTop) / rowHeight);
-    if (index < rows.size())
+    const int row = pairTableRowAt(*event, listTop, rowHeight);
+    const auto index = std::size_t(row);
+    if (row >= 0 && index < rows.size())
         emit pairSelected(rows[index].symA, rows[index].symB);
 }
 

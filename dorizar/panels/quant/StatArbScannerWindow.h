@@ -83,7 +83,6 @@ protected:
 
 private:
     void noteChanges(const StatArbRow& row, int64_t now);
-    void onFlashTick();
 
     EngineHandle* engine = nullptr;
     QTimer* tickTimer = nullptr;
