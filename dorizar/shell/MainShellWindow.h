@@ -397,7 +397,8 @@ public:
     void applyDuzaPreset(const QString& id, const QString& symbol);
     // The Overview panel shows the symbol with its related markets; nothing without either.
     void pointOverviewAtBasket(const QString& symbol);
-    // The Overview's symbols reach the bar feed, so every tile gets its bars.
+    // A panel's symbols reach the bar feed, so each gets its daily bars: the Overview's
+    // tiles, the pair tools' legs.
     void watchOverviewSymbols(const QStringList& symbols);
     // The chart and duza intents for a line, the reply in the chat transcript; nothing spoken.
     bool dispatchChatIntent(const QString& text);

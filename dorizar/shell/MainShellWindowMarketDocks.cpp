@@ -60,7 +60,6 @@ namespace {
 
 constexpr int kGammaFollowUpMs = 1200;
 constexpr double kCalendarActivity = 0.6;
-constexpr int kSpreadRefreshMs = 750;
 
 constexpr char kCalendarRefreshing[] = "the economic calendar refreshing";
 constexpr char kCalendarRefreshed[] = "calendar refreshed";
@@ -235,18 +234,11 @@ ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 {
     return makeSingletonDock(kSpreadDock, [this](ads::CDockWidget* parent) {
-        auto* window = new SpreadChartWindow(parent);
-        window->engine = engine_;
+        auto* window = new SpreadChartWindow(parent, engine_);
         spreadChartWindow = window;
-        window->buildUi();
-        auto* refresh = new QTimer(window);
-        // A hidden chart keeps its last statistics.
-        connect(refresh, &QTimer::timeout, window, [window] {
-            if (window->isVisible())
-                window->onInputsChanged();
-        });
-        refresh->start(kSpreadRefreshMs);
-        window->onInputsChanged();
+        // Both legs are daily series the bar feed fills, whatever the user types.
+        watchOverviewSymbols(window->barSymbols());
+        connect(window, &SpreadChartWindow::barSymbolsEdited, this, &MainShellWindow::watchOverviewSymbols);
         return window;
     });
 }

@@ -189,6 +189,22 @@ QWidget* buildOverview(MainShellWindow& shell, const KindInputs& in, ads::CDockW
     return overview;
 }
 
+// The pair tools read daily bars of symbols the bar feed does not watch by default.
+QWidget* buildPairSpread(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new PairSpreadWindow(in.engine, dock);
+    shell.watchOverviewSymbols(window->barSymbols());
+    QObject::connect(window, &PairSpreadWindow::barSymbolsEdited, &shell, &MainShellWindow::watchOverviewSymbols);
+    return window;
+}
+
+QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new BetaTrackerWindow(in.engine, in.symbolBus, dock);
+    shell.watchOverviewSymbols(BetaTrackerWindow::barSymbols());
+    return window;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -284,7 +300,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"SymbolCompare", {&buildWindow<SymbolCompareWindow, &KindInputs::engine>, nullptr}},
         {"TradeIdea", {&buildWindow<TradeIdeaWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"OptionsPayoff", {&buildWindow<OptionsPayoffWindow>, nullptr}},
-        {"PairSpread", {&buildWindow<PairSpreadWindow, &KindInputs::engine>, nullptr}},
+        {"PairSpread", {&buildPairSpread, nullptr}},
         {"MonteCarlo", {&buildWindow<MonteCarloWindow>, nullptr}},
         {"SRDetector", {&buildWindow<SRDetectorWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"RiskOfRuin", {&buildWindow<RiskOfRuinWindow>, nullptr}},
@@ -322,7 +338,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"MarketInternals", {&buildWindow<MarketInternalsWindow>, nullptr}},
         {"LogViewer", {&buildWindow<LogViewerWindow>, nullptr}},
         {"YieldSpread", {&buildWindow<YieldSpreadWindow, &KindInputs::engine>, nullptr}},
-        {"BetaTracker", {&buildWindow<BetaTrackerWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"BetaTracker", {&buildBetaTracker, nullptr}},
         {"SlippageAnalyzer", {&buildWindow<SlippageAnalyzerWindow>, nullptr}},
         {"SectorTreemap", {&buildWindow<SectorTreemapWindow, &KindInputs::symbolBus>, nullptr}},
         {"TodHeatmap", {&buildWindow<TodHeatmapWindow>, nullptr}},

@@ -6,12 +6,14 @@
 
 #include "panels/planning/WatchlistFilterWindow.h"
 #include "panels/quant/RiskParityWindow.h"
+#include "panels/quant/SpreadChartWindow.h"
 #include "panels/quant/StatArbScannerWindow.h"
 #include "shell/PanelKinds.h"
 #include "ui/Translate.h"
 
 #include <DockWidget.h>
 
+#include <QLineEdit>
 #include <QStatusBar>
 
 namespace veltrane {
@@ -70,6 +72,7 @@ ads::CDockWidget* MainShellWindow::createStatArbScannerDock()
     return makeTradeToolDock(*this, kStatArbScannerStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new StatArbScannerWindow(engine_, dock);
         statArbScannerWindow = window;
+        watchOverviewSymbols(StatArbScannerWindow::barSymbols());
         connect(window, &StatArbScannerWindow::pairSelected, this, &MainShellWindow::onStatArbPairSelected);
         return window;
     });
@@ -86,11 +89,17 @@ ads::CDockWidget* MainShellWindow::createTradeToolKindDock(const QString& stem)
     return nullptr;
 }
 
-// The pair is only reported: the spread chart keeps its own inputs.
+// The chart takes the picked pair as its legs, so the status line and the chart agree.
 void MainShellWindow::onStatArbPairSelected(const QString& symA, const QString& symB)
 {
     if (!singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
         onAddSpreadChartPanel();
+    if (spreadChartWindow) {
+        spreadChartWindow->symbolAEdit->setText(symA);
+        spreadChartWindow->symbolBEdit->setText(symB);
+        watchOverviewSymbols(spreadChartWindow->barSymbols());
+        spreadChartWindow->onInputsChanged();
+    }
     statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
                              kSpreadChartPairMessageMs);
 }

@@ -6,7 +6,7 @@
 #include "ui/Translate.h"
 
 #include <algorithm>
-#include <map>
+#include <cmath>
 #include <utility>
 
 namespace veltrane {
@@ -20,6 +20,36 @@ int64_t utcDayIndex(int64_t time)
     return day;
 }
 
+namespace {
+
+struct DayClose {
+    int64_t day;
+    TimedClose bar;
+};
+
+// One entry per day in ascending order, each the day's last bar in input order. Oldest-first
+// input (what the registry returns) is already in order and costs one pass; any other order
+// is sorted stably, so the last of a day in input order still wins.
+std::vector<DayClose> lastBarPerDay(const std::vector<TimedClose>& bars)
+{
+    std::vector<DayClose> days;
+    days.reserve(bars.size());
+    for (const TimedClose& bar : bars)
+        days.push_back({utcDayIndex(bar.time), bar});
+    const auto byDay = [](const DayClose& l, const DayClose& r) { return l.day < r.day; };
+    if (!std::is_sorted(days.begin(), days.end(), byDay))
+        std::stable_sort(days.begin(), days.end(), byDay);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < days.size(); ++i) {
+        if (i + 1 == days.size() || days[i + 1].day != days[i].day)
+            days[kept++] = days[i];
+    }
+    days.resize(kept);
+    return days;
+}
+
+} // namespace
+
 AlignedBars alignBarsByDay(const std::vector<TimedClose>& a, const std::vector<TimedClose>& b)
 {
     AlignedBars out;
@@ -29,27 +59,23 @@ AlignedBars alignBarsByDay(const std::vector<TimedClose>& a, const std::vector<T
         return out;
     }
 
-    // A later bar of a day replaces an earlier one, so oldest-first input keeps the day's last.
-    std::map<int64_t, double> daysB;
-    for (const TimedClose& bar : b)
-        daysB[utcDayIndex(bar.time)] = bar.close;
-    std::map<int64_t, TimedClose> daysA;
-    for (const TimedClose& bar : a)
-        daysA[utcDayIndex(bar.time)] = bar;
-
+    const std::vector<DayClose> daysA = lastBarPerDay(a);
+    const std::vector<DayClose> daysB = lastBarPerDay(b);
     const std::size_t reserve = std::min(daysA.size(), daysB.size());
     out.times.reserve(reserve);
     out.closesA.reserve(reserve);
     out.closesB.reserve(reserve);
-    for (const auto& [day, barA] : daysA) {
-        const auto match = daysB.find(day);
-        if (match == daysB.end()) {
+    auto matchB = daysB.cbegin();
+    for (const DayClose& dayA : daysA) {
+        while (matchB != daysB.cend() && matchB->day < dayA.day)
+            ++matchB;
+        if (matchB == daysB.cend() || matchB->day != dayA.day) {
             ++out.unmatchedA;
             continue;
         }
-        out.times.push_back(barA.time);
-        out.closesA.push_back(barA.close);
-        out.closesB.push_back(match->second);
+        out.times.push_back(dayA.bar.time);
+        out.closesA.push_back(dayA.bar.close);
+        out.closesB.push_back(matchB->bar.close);
     }
     out.sharedDays = out.times.size();
     const auto onlyB = static_cast<int64_t>(daysB.size()) - static_cast<int64_t>(out.sharedDays);
@@ -62,7 +88,9 @@ AlignedBars alignedCloses(const AlignedBars& aligned, uint64_t n)
     AlignedBars out;
     const std::size_t length = aligned.times.size();
     const std::size_t first = length > n ? length - static_cast<std::size_t>(n) : 0;
-    const auto tail = [first](const auto& v) { return std::decay_t<decltype(v)>(v.begin() + static_cast<std::ptrdiff_t>(first), v.end()); };
+    const auto tail = [first](const auto& v) {
+        return std::decay_t<decltype(v)>(v.begin() + static_cast<std::ptrdiff_t>(first), v.end());
+    };
     out.times = tail(aligned.times);
     out.closesA = tail(aligned.closesA);
     out.closesB = tail(aligned.closesB);
@@ -79,6 +107,11 @@ double sharedBarRatio(const AlignedBars& aligned)
     if (d == 0)
         return 0;
     return static_cast<double>(aligned.sharedDays) / d;
+}
+
+double closeLogReturn(double from, double to)
+{
+    return from > 0 && to > 0 ? std::log(to / from) : 0;
 }
 
 std::vector<TimedClose> timedCloses(const std::vector<EngineBar>& bars)

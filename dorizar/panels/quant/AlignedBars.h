@@ -42,6 +42,9 @@ AlignedBars alignBarsByDay(const std::vector<TimedClose>& a, const std::vector<T
 AlignedBars alignedCloses(const AlignedBars& aligned, uint64_t n);
 double sharedBarRatio(const AlignedBars& aligned);
 
+// ln(to / from) of two closes; 0 unless both are above 0.
+double closeLogReturn(double from, double to);
+
 std::vector<TimedClose> timedCloses(const std::vector<EngineBar>& bars);
 
 // The last kPairRecentBars bars of the symbol's series (fnv1a64 of the text as given); nullopt

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWheelEvent>
@@ -107,17 +108,12 @@ PatternMemoryWindow::PatternMemoryWindow(QWidget* parent) : PerfPanel(parent)
 
 PatternMemoryWindow::~PatternMemoryWindow() = default;
 
-void PatternMemoryWindow::repaint()
-{
-    markContentDirty();
-}
-
 void PatternMemoryWindow::setQueryForTest(const QString& querySymbol, qint64 queryMs)
 {
     symbol = querySymbol.trimmed().toUpper();
     tMs = queryMs;
     state = Reading;
-    repaint();
+    markContentDirty();
 }
 
 void PatternMemoryWindow::query(const QString& querySymbol, qint64 queryMs, const QString& queryLabel)
@@ -130,7 +126,7 @@ void PatternMemoryWindow::query(const QString& querySymbol, qint64 queryMs, cons
     matchList.clear();
     fanPath.clear();
     scrollRow = 0;
-    repaint();
+    markContentDirty();
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("symbol"), QString::fromLatin1(QUrl::toPercentEncoding(symbol)));
     q.addQueryItem(QStringLiteral("t"), QString::number(tMs / 1000));
@@ -146,7 +142,7 @@ void PatternMemoryWindow::onAnswer(const QByteArray& body)
     if (root.isEmpty() || !root.value(QLatin1String("matches")).isArray()) {
         state = Failed;
         failureText_ = QString::fromLatin1(kPatternUnreadable);
-        repaint();
+        markContentDirty();
         return;
     }
     asOfSecs = patternSaturated(patternNumber(root, "asOf", 0));
@@ -187,7 +183,7 @@ void PatternMemoryWindow::onAnswer(const QByteArray& body)
     }
     state = Answered;
     scrollRow = 0;
-    repaint();
+    markContentDirty();
 }
 
 void PatternMemoryWindow::onQueryFailed(int status)
@@ -210,7 +206,7 @@ void PatternMemoryWindow::onQueryFailed(int status)
     } else {
         failureText_ = QString::fromLatin1(kPatternUnreachable);
     }
-    repaint();
+    markContentDirty();
 }
 
 QString PatternMemoryWindow::statusWord() const
@@ -271,51 +267,237 @@ void PatternMemoryWindow::wheelEvent(QWheelEvent* event)
     }
     scrollRow += event->angleDelta().y() > 0 ? -3 : 3;
     scrollRow = std::clamp(scrollRow, 0, std::max(int(matchList.size()) - 1, 0));
-    repaint();
+    markContentDirty();
     event->accept();
 }
 
-// The header, the failure sentence or one clickable row per match; the statistics table,
-// fan chart and their layout are painted by a later version of this panel.
+namespace {
+
+constexpr int kPatternRowHeight = 16;
+constexpr int kPatternLineHeight = 14;
+const QString kPatternTimeFormat = QStringLiteral("ddd dd MMM HH:mm");
+
+void patternText(QPainter& painter, const QRect& box, int flags, const QColor& colour, const QString& text)
+{
+    painter.setPen(colour);
+    dense::drawShapedText(painter, box, flags | Qt::AlignVCenter, text);
+}
+
+// The cells of one table row, left to right: the first column's text sits 4 px in from its
+// left edge, the others' 6 px in from their right edge.
+struct ColumnCursor {
+    const std::vector<int>& widths;
+    int top;
+    int x = 10;
+    size_t column = 0;
+    QRect next()
+    {
+        const QRect box(x, top, widths[column], kPatternRowHeight);
+        x += widths[column];
+        return column++ == 0 ? box.adjusted(4, 0, 0, 0) : box.adjusted(0, 0, -6, 0);
+    }
+};
+
+// Missing percentiles leave their point out: a NaN would break the whole path.
+QPainterPath fanLine(const QPointF& start, const std::vector<QPointF>& points)
+{
+    QPainterPath path(start);
+    for (const QPointF& point : points)
+        path.lineTo(point);
+    return path;
+}
+
+} // namespace
+
 void PatternMemoryWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
-    painter.fillRect(rect, palette.panelBackground);
+    painter.fillRect(rect, palette.appBackground);
     rowRects.clear();
     rowMatchIndex.clear();
     const QColor statusColour = state == Answered ? palette.positive : state == Failed ? palette.textMuted : palette.accent;
-    const int top = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("What Happened Last Time"), statusWord(),
-                                           statusColour);
-    const QRect body(10, top + 6, rect.width() - 20, rect.height() - top - 12);
-    if (state == Failed) {
-        dense::drawEmptyState(painter, body, failureText_);
+    int y = dense::drawPanelHeader(painter, rect.width(), QStringLiteral("What Happened Last Time"), statusWord(),
+                                   statusColour) +
+            5;
+    painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
+    const int a = rect.width() - 20;
+    if (tMs > 0) {
+        QString context = translate(QStringLiteral("%1 · the %2 min to %3"))
+                              .arg(symbol, QString::number(windowMinutes),
+                                   formatDisplayTime(tMs + 60'000, kPatternTimeFormat) + QLatin1Char(' ') +
+                                       displayZoneLabel(tMs / 1000));
+        if (state == Answered && queryClose > 0)
+            context += QStringLiteral(" · ") + translate(QStringLiteral("moves in points at %1")).arg(queryClose, 0, 'f', 2);
+        patternText(painter, QRect(10, y, a, kPatternLineHeight), Qt::AlignLeft, palette.textSecondary, context);
+        y += 15;
+    }
+    const QRect emptyBox(10, y, a, rect.height() - y - 30);
+    switch (state) {
+    case Idle:
+    case Reading: dense::drawEmptyState(painter, emptyBox, QStringLiteral("Reading the recorded tape…")); return;
+    case Failed: dense::drawEmptyState(painter, emptyBox, failureText_); return;
+    case Answered: break;
+    }
+    if (matchList.isEmpty()) {
+        dense::drawEmptyState(painter, emptyBox, QStringLiteral("No earlier session had a clean window at this time of day"));
         return;
     }
-    if (state != Answered) {
-        dense::drawEmptyState(painter, body, state == Reading ? QStringLiteral("READING TAPE") : QString());
-        return;
+    paintAnswer(painter, rect, y);
+}
+
+void PatternMemoryWindow::paintAnswer(QPainter& painter, const QRect& rect, int y)
+{
+    const UiPalette& palette = uiPalette();
+    const int a = rect.width() - 20;
+    const QFont plain = dense::painterFont(painter, 8, QFont::Normal);
+    const QFont bold = dense::painterFont(painter, 8, QFont::Bold);
+    painter.setFont(plain);
+    patternText(painter, QRect(10, y, a, kPatternLineHeight), Qt::AlignLeft, palette.textMuted,
+                translate(QStringLiteral("%1 closest of %2 earlier sessions (%3 to %4), same time of day ±45 min"))
+                    .arg(QString::number(matchList.size()), QString::number(coverageSessions),
+                         formatCoverageDate(coverageFirst), formatCoverageDate(coverageLast)));
+    patternText(painter, QRect(10, y + 14, a, kPatternLineHeight), Qt::AlignLeft, palette.textDim,
+                translate(QStringLiteral(
+                    "ALL DAYS = every one of those sessions at this minute, the base rate to read the matches against")));
+
+    const int statsTop = dense::drawSectionHeader(painter, 10, y + 31, a, QStringLiteral("WHAT FOLLOWED"), 15) + 1;
+    static const char* const labels[] = {"+15 MIN", "+60 MIN", "BEST CLOSE", "WORST CLOSE"};
+    const QFontMetrics boldMetrics(bold, painter.device());
+    int widestLabel = 0;
+    for (const char* label : labels)
+        widestLabel = std::max(widestLabel, boldMetrics.horizontalAdvance(translate(QString::fromLatin1(label))));
+    const int labelWidth = std::min(a / 3, std::max(104, widestLabel + 16));
+    const int valueWidth = std::max(52, (a - labelWidth) / 6);
+    const std::vector<int> statWidths{labelWidth, valueWidth, valueWidth, valueWidth, valueWidth, valueWidth,
+                                      a - labelWidth - 5 * valueWidth};
+    const auto alignments = [](int columns) {
+        std::vector<Qt::Alignment> out(size_t(columns), Qt::AlignRight);
+        out[0] = Qt::AlignLeft;
+        return out;
+    };
+    int rowTop = dense::drawColumnHeaders(painter, 10, statsTop, a,
+                                          {QString(), QStringLiteral("UP"), QStringLiteral("P25"), QStringLiteral("MEDIAN"),
+                                           QStringLiteral("P75"), QStringLiteral("ALL DAYS UP"), QStringLiteral("ALL DAYS MED")},
+                                          statWidths, -1, alignments(7), 4, 6);
+    const QString dash = QString::fromUtf8("—");
+    for (int row = 0; row < 4; ++row, rowTop += kPatternRowHeight) {
+        dense::paintRowBackground(painter, QRect(10, rowTop, a, kPatternRowHeight), row, 0, 0);
+        const OutcomeStats& stats = matchStats[size_t(row)];
+        const bool withBase = row < 2;
+        ColumnCursor cell{statWidths, rowTop};
+        painter.setFont(bold);
+        patternText(painter, cell.next(), Qt::AlignLeft, palette.textSecondary, translate(QString::fromLatin1(labels[row])));
+        painter.setFont(plain);
+        patternText(painter, cell.next(), Qt::AlignRight, palette.textPrimary,
+                    withBase ? formatFractionPercent(stats.up) : dash);
+        for (const double value : {stats.p25, stats.p50, stats.p75})
+            patternText(painter, cell.next(), Qt::AlignRight, pointsColor(value), formatSignedPoints(value));
+        patternText(painter, cell.next(), Qt::AlignRight, palette.textDim,
+                    withBase ? formatFractionPercent(baseRate[size_t(row)].up) : dash);
+        patternText(painter, cell.next(), Qt::AlignRight, palette.textDim,
+                    withBase ? formatSignedPoints(baseRate[size_t(row)].p50) : dash);
     }
-    QFont font = painter.font();
-    font.setPointSizeF(8);
-    painter.setFont(font);
-    int y = body.top();
-    for (int row = 0; row < 4; ++row, y += 15) {
-        painter.setPen(palette.textSecondary);
-        painter.drawText(QRect(body.left(), y, body.width(), 15), Qt::AlignLeft | Qt::AlignVCenter, statLine(row));
-    }
-    y += 6;
-    for (int i = scrollRow; i < matchList.size() && y + 15 <= body.bottom(); ++i, y += 15) {
-        const PatternMatch& m = matchList[i];
-        const QRect row(body.left(), y, body.width(), 15);
-        dense::paintRowBackground(painter, row, i, 0, 0);
-        painter.setPen(palette.textSecondary);
-        painter.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         formatDisplayTime(m.t * 1000, QStringLiteral("ddd dd MMM yyyy HH:mm")));
-        painter.setPen(pointsColor(m.fwd60));
-        painter.drawText(row.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(m.score, 'f', 2) + QStringLiteral("   ") + formatSignedPoints(m.fwd60));
+
+    const int yf = dense::drawSectionHeader(painter, 10, rowTop + 4, a,
+                                            QStringLiteral("NEXT 60 MIN · MEDIAN WITH P25-P75"), 15);
+    if (fanPath.size() >= 2)
+        paintFan(painter, QRect(50, yf + 4, a - 48, 70));
+
+    const int matchesTop =
+        dense::drawSectionHeader(painter, 10, yf + 86, a, QStringLiteral("THE MATCHES · CLICK ONE TO REPLAY IT"), 15) + 1;
+    const int whenWidth = 128;
+    const int scoreWidth = std::max(52, (a - whenWidth) / 5);
+    const std::vector<int> matchWidths{whenWidth, scoreWidth, scoreWidth, scoreWidth, scoreWidth,
+                                       a - whenWidth - 4 * scoreWidth};
+    rowTop = dense::drawColumnHeaders(painter, 10, matchesTop, a,
+                                      {QStringLiteral("WHEN"), QStringLiteral("MATCH"), QStringLiteral("+15 MIN"),
+                                       QStringLiteral("+60 MIN"), QStringLiteral("BEST"), QStringLiteral("WORST")},
+                                      matchWidths, -1, alignments(6), 4, 6);
+    painter.setFont(plain);
+    int painted = 0;
+    for (int i = scrollRow; i < matchList.size() && rowTop <= rect.height() - 46; ++i, rowTop += kPatternRowHeight) {
+        const PatternMatch& match = matchList[i];
+        const QRect row(10, rowTop, a, kPatternRowHeight);
+        dense::paintRowBackground(painter, row, painted++, 0, 0);
+        ColumnCursor cell{matchWidths, rowTop};
+        patternText(painter, cell.next(), Qt::AlignLeft, palette.textSecondary,
+                    formatDisplayTime(match.t * 1000, kPatternTimeFormat));
+        patternText(painter, cell.next(), Qt::AlignRight, palette.textMuted, QString::number(match.score, 'f', 2));
+        for (const double value : {match.fwd15, match.fwd60, match.best60, match.worst60})
+            patternText(painter, cell.next(), Qt::AlignRight, pointsColor(value), formatSignedPoints(value));
         rowRects.push_back(row);
         rowMatchIndex.push_back(i);
+    }
+
+    dense::drawLegendFooter(painter, rect,
+                            QStringLiteral("What followed, not a forecast. Points at the chosen price. MATCH ranks "
+                                           "closeness, not a probability."),
+                            {});
+}
+
+void PatternMemoryWindow::paintFan(QPainter& painter, const QRect& plot)
+{
+    const UiPalette& palette = uiPalette();
+    double lo = 0;
+    double hi = 0;
+    for (const PathPoint& point : fanPath) {
+        if (std::isfinite(point.p25))
+            lo = std::min(lo, point.p25);
+        if (std::isfinite(point.p75))
+            hi = std::max(hi, point.p75);
+    }
+    if (hi - lo < 1e-9) {
+        hi += 1;
+        lo -= 1;
+    }
+    const double pad = 0.08 * (hi - lo);
+    hi += pad;
+    lo -= pad;
+
+    painter.fillRect(plot, palette.panelBackground);
+    const double zeroY = valueToY(plot, lo, hi, 0);
+    QPen zeroPen(palette.border, 1, Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
+    painter.setPen(zeroPen);
+    painter.drawLine(QPointF(plot.right(), zeroY), QPointF(plot.left(), zeroY));
+
+    const auto xAt = [&](qsizetype i) { return plot.left() + double(i + 1) * plot.width() / 60.0; };
+    const QPointF start(plot.left(), zeroY);
+    std::vector<QPointF> upper;
+    std::vector<QPointF> lower;
+    std::vector<QPointF> median;
+    for (qsizetype i = 0; i < fanPath.size(); ++i) {
+        const PathPoint& point = fanPath[i];
+        if (std::isfinite(point.p75))
+            upper.emplace_back(xAt(i), valueToY(plot, lo, hi, point.p75));
+        if (std::isfinite(point.p50))
+            median.emplace_back(xAt(i), valueToY(plot, lo, hi, point.p50));
+    }
+    for (qsizetype i = fanPath.size() - 1; i >= 0; --i) {
+        if (std::isfinite(fanPath[i].p25))
+            lower.emplace_back(xAt(i), valueToY(plot, lo, hi, fanPath[i].p25));
+    }
+    QPainterPath band = fanLine(start, upper);
+    for (const QPointF& point : lower)
+        band.lineTo(point);
+    band.closeSubpath();
+    QColor bandColour = palette.textMuted;
+    bandColour.setAlpha(46);
+    painter.setPen(Qt::NoPen);
+    painter.fillPath(band, bandColour);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(palette.accent, 1.6));
+    painter.drawPath(fanLine(start, median));
+
+    painter.setFont(dense::painterFont(painter, 8, QFont::Normal));
+    painter.setPen(palette.textDim);
+    painter.drawText(QRect(10, int(valueToY(plot, lo, hi, hi)) - 1, 36, 12), Qt::AlignRight | Qt::AlignTop,
+                     formatSignedPoints(hi));
+    painter.drawText(QRect(10, int(valueToY(plot, lo, hi, lo)) - 11, 36, 12), Qt::AlignRight | Qt::AlignBottom,
+                     formatSignedPoints(lo));
+    for (const int minute : {0, 15, 30, 45, 60}) {
+        const QString text = minute == 0 ? QStringLiteral("now") : QStringLiteral("+%1").arg(minute);
+        painter.drawText(QRect(int(plot.left() + minute * plot.width() / 60.0) - 16, plot.bottom() + 1, 32, 12),
+                         Qt::AlignCenter, text);
     }
 }
 

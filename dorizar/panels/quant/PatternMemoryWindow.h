@@ -85,7 +85,8 @@ protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
-    void repaint();
+    void paintAnswer(QPainter& painter, const QRect& rect, int y);
+    void paintFan(QPainter& painter, const QRect& plot);
 
     PanelDataFetcher* fetcher = nullptr;
     State state = Idle;

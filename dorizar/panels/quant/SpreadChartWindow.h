@@ -1,28 +1,72 @@
-// The ratio spread chart as the shell builds it in place: a plain widget holding the
-// engine handle, whose controls `buildUi` makes and whose statistics `onInputsChanged`
-// recomputes. The inputs, statistics and curve come with the quant panels.
+// The "Spread Chart" panel: the spread A − k·B of two symbols' daily closes over their last
+// 100 shared days, with its mean, σ bands, z-score and a hover readout.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include <QColor>
+#include <QRectF>
+#include <QWidget>
+
+#include <vector>
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
 
-class SpreadChartWindow : public PendingPanel {
+// The spread's curve; the window writes its values, mean and sigma and then updates it.
+class SpreadCurveWidget : public QWidget {
+public:
+    explicit SpreadCurveWidget(QWidget* parent = nullptr);
+
+    QRectF plotRect;
+    std::vector<double> values;
+    double mean = 0;
+    double sigma = 1.0;
+    int hoverIndex = -1;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The tone between the palette's positive (t 0) and negative (t 1) that the spread's
+// distance from its mean gives, t = min(|z| × 0.5, 1).
+QColor spreadToneFor(double z);
+
+class SpreadChartWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SpreadChartWindow(QWidget* parent = nullptr) : PendingPanel(QStringLiteral("Spread Chart"), parent) {}
+    SpreadChartWindow(QWidget* parent, EngineHandle* engine);
 
     EngineHandle* engine = nullptr;
+    QTimer* refreshTimer = nullptr;
+    QLineEdit* symbolAEdit = nullptr;
+    QLineEdit* symbolBEdit = nullptr;
+    QDoubleSpinBox* ratioSpin = nullptr;
+    QLabel* spreadValue = nullptr;
+    QLabel* meanValue = nullptr;
+    QLabel* sigmaValue = nullptr;
+    QLabel* zValue = nullptr;
+    SpreadCurveWidget* curve = nullptr;
 
-    void buildUi() { ++uiBuilds; }
-    int uiBuilds = 0;
-    // How often the statistics were recomputed.
-    int recomputes = 0;
+    // The symbols as the computation reads them, trimmed and upper-cased.
+    QStringList barSymbols() const;
+
+signals:
+    // A symbol edit was left with new text: the bar feed should fill its series.
+    void barSymbolsEdited(const QStringList& symbols);
 
 public slots:
-    void onInputsChanged() { ++recomputes; }
+    void onTick();
+    void onInputsChanged();
+
+private:
+    void buildUi();
 };
 
 } // namespace veltrane

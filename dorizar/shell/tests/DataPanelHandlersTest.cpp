@@ -29,6 +29,9 @@
 #include "panels/economy/MacroSheetWindow.h"
 #include "panels/gamma/GexExpiriesWindow.h"
 #include "panels/options/HedgeTapeWindow.h"
+#include "panels/quant/BetaTrackerWindow.h"
+#include "panels/quant/PairSpreadWindow.h"
+#include "panels/quant/SpreadChartWindow.h"
 #include "panels/quant/StatArbScannerWindow.h"
 #include "voice/CalloutLog.h"
 #include "voice/CalloutLogWindow.h"
@@ -42,10 +45,12 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -306,6 +311,8 @@ TEST_F(DataPanelHandlersTest, StatArbPairOpensTheSpreadChartOnceAndSaysWhichPair
     ASSERT_NE(spread, nullptr);
     EXPECT_FALSE(spread->isClosed());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Spread Chart: KO/PEP"));
+    ASSERT_NE(shell->spreadChartWindow, nullptr);
+    EXPECT_EQ(shell->spreadChartWindow->barSymbols(), (QStringList{"KO", "PEP"})) << "the chart shows the pair named";
 
     // Already there (even closed): only the message.
     spread->toggleView(false);
@@ -313,6 +320,35 @@ TEST_F(DataPanelHandlersTest, StatArbPairOpensTheSpreadChartOnceAndSaysWhichPair
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("spreadChart")), spread);
     EXPECT_TRUE(spread->isClosed());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Spread Chart: XOM/CVX"));
+    EXPECT_EQ(shell->spreadChartWindow->barSymbols(), (QStringList{"XOM", "CVX"}));
+}
+
+TEST_F(DataPanelHandlersTest, PairToolsHaveTheBarFeedWatchTheirLegs)
+{
+    shell->barFeed = new BarFeed(nullptr, shell.get());
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        QStringList legs;
+    };
+    const std::vector<Case> cases{
+        {"stat-arb", [this] { openKind<StatArbScannerWindow>("StatArbScanner"); }, {"RB", "BZ", "ETH", "SOL", "EUR", "GBP", "AUD", "NZD"}},
+        {"beta", [this] { openKind<BetaTrackerWindow>("BetaTracker"); }, {"SPY", "AAPL", "GOOGL", "ES"}},
+        {"pair spread", [this] { openKind<PairSpreadWindow>("PairSpread"); }, {"KO", "PEP"}},
+        {"spread chart", [this] { shell->onAddSpreadChartPanel(); }, {"ES", "NQ"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        for (const QString& leg : c.legs)
+            EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(leg)) << leg.toStdString();
+    }
+
+    auto* pair = shell->findChild<PairSpreadWindow*>();
+    ASSERT_NE(pair, nullptr);
+    pair->symbolAEdit->setText(QStringLiteral("xom"));
+    pair->onParametersChanged();
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("XOM"))) << "a typed leg is watched too";
 }
 
 TEST_F(DataPanelHandlersTest, CalloutJumpMovesEveryChartAndTheBusOnlyWithASymbol)

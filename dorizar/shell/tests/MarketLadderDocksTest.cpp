@@ -28,6 +28,8 @@
 #include "panels/quant/SpreadChartWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/BackendAddress.h"
+#include "engine/EngineHandle.h"
+#include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -40,6 +42,8 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -672,27 +676,44 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     EXPECT_DOUBLE_EQ(leg().last, 4.35) << "a fresh mid marks the leg";
 }
 
-TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsTimerOnlyWhileVisible)
+TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsOwnTimerOnlyWhileVisible)
 {
+    // Ten daily bars whose last close is `lastClose`; no bar feed watches these symbols. The
+    // engine outlives the shell, which this test makes with it.
+    static EngineHandle engine;
+    const auto seed = [](const char* symbol, double lastClose) {
+        std::vector<EngineBar> bars;
+        for (int i = 0; i < 10; ++i) {
+            const double close = i == 9 ? lastClose : 100.0 + i;
+            bars.push_back(EngineBar{(20'000 + i) * 86'400LL + 72'000, close, close, close, close, 1, 0, 0});
+        }
+        engine.ingestBars(fnv1a64(QString::fromLatin1(symbol)), bars);
+    };
+    seed("SPRDA", 120);
+    seed("SPRDB", 50);
+
+    shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddSpreadChartPanel();
     SpreadChartWindow* spread = shell->spreadChartWindow;
     ASSERT_NE(spread, nullptr);
-    EXPECT_EQ(spread->uiBuilds, 1);
-    EXPECT_EQ(spread->recomputes, 1) << "once before docking";
-    auto* timer = spread->findChild<QTimer*>();
-    ASSERT_NE(timer, nullptr);
-    EXPECT_EQ(timer->interval(), 750);
-    EXPECT_TRUE(timer->isActive());
+    ASSERT_NE(spread->refreshTimer, nullptr);
+    EXPECT_EQ(spread->refreshTimer->parent(), spread);
+    EXPECT_EQ(spread->refreshTimer->interval(), 750);
+    EXPECT_TRUE(spread->refreshTimer->isActive());
+    spread->symbolAEdit->setText(QStringLiteral("SPRDA"));
+    spread->symbolBEdit->setText(QStringLiteral("SPRDB"));
+    EXPECT_EQ(spread->spreadValue->text(), QStringLiteral("+70.00")) << "typing recomputes";
 
+    seed("SPRDA", 140);
     ASSERT_FALSE(spread->isVisible());
-    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
-    EXPECT_EQ(spread->recomputes, 1) << "hidden";
+    ASSERT_TRUE(QMetaObject::invokeMethod(spread->refreshTimer, "timeout"));
+    EXPECT_EQ(spread->spreadValue->text(), QStringLiteral("+70.00")) << "hidden";
 
     shell->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     ASSERT_TRUE(spread->isVisible());
-    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
-    EXPECT_EQ(spread->recomputes, 2);
+    ASSERT_TRUE(QMetaObject::invokeMethod(spread->refreshTimer, "timeout"));
+    EXPECT_EQ(spread->spreadValue->text(), QStringLiteral("+90.00"));
 }
 
 TEST_F(MarketLadderDocksTest, QuadChartRepaintsOnlyWhenTheCrosshairFractionChanges)

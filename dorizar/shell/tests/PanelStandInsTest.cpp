@@ -33,11 +33,8 @@
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 #include "panels/publicfeeds/VolTermWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
-#include "panels/quant/BetaTrackerWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
-#include "panels/quant/PairSpreadWindow.h"
-#include "panels/quant/StatArbScannerWindow.h"
 #include "panels/quant/SymbolCompareWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
@@ -164,7 +161,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
-        standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
         standIn<RiskOfRuinWindow>("RiskOfRuinWindow", "Risk of Ruin"),
@@ -198,11 +194,9 @@ const QList<StandIn>& panelKindStandIns()
         standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
-        standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
         standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
-        standIn<StatArbScannerWindow, E>("StatArbScannerWindow", "Stat-Arb"),
     };
     return rows;
 }
@@ -232,7 +226,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 54);
+    EXPECT_EQ(panelKindStandIns().size(), 51);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -1,6 +1,7 @@
 #include "panels/quant/PatternMemoryWindow.h"
 
 #include "marketdata/PanelDataFetcher.h"
+#include "ui/UiPalette.h"
 
 #include "QuantTestSupport.h"
 
@@ -11,10 +12,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace veltrane {
@@ -168,6 +171,151 @@ TEST(PatternMemoryFormatTest, SignedPointsAndPercents)
     EXPECT_EQ(formatFractionPercent(0.33), QStringLiteral("33%"));
     EXPECT_EQ(formatFractionPercent(NAN), QString::fromUtf8("—"));
     EXPECT_DOUBLE_EQ(valueToY(QRect(0, 10, 100, 101), 0, 10, 5), 110 - 50.5);
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// QWidget::repaint stays reachable with its own meaning on the panel.
+template <class Panel>
+constexpr bool widgetRepaintReachable = requires(Panel& panel) { panel.repaint(); };
+static_assert(widgetRepaintReachable<QWidget>);
+
+class PatternMemoryPaintTest : public PatternMemoryAppTest {
+protected:
+    // A 460 x 420 panel answered with `matches` matches and the given path.
+    PatternMemoryWindow& answered(int matches, const QByteArray& path)
+    {
+        window = std::make_unique<PatternMemoryWindow>();
+        window->resize(460, 420);
+        window->setQueryForTest(QStringLiteral("ES"), kPatternQueryMs);
+        QByteArray list;
+        for (int i = 0; i < matches; ++i)
+            list += (i ? "," : "") + QByteArray(R"({"t":)") + QByteArray::number(1'700'000'000 - i * 86'400) +
+                    R"(,"score":0.8,"fwd15":1.5,"fwd60":-2.25,"best60":4,"worst60":-6})";
+        window->onAnswer(R"({"asOf":1700100000,"k":30,"query":{"close":5012.25},
+                             "coverage":{"sessions":240,"first":"2024-01-02","last":"2024-12-31"},
+                             "stats":{"fwd15":{"n":25,"up":0.6,"p25":-1,"p50":0.5,"p75":2}},
+                             "matches":[)" + list + R"(],"path":)" + path + "}");
+        return *window;
+    }
+
+    QImage render() { return window->grab().toImage(); }
+
+    // Pixels of `colour` (within a small tolerance) inside `area`.
+    static int countColour(const QImage& image, const QRect& area, const QColor& colour)
+    {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - colour.red()) < 24 && std::abs(pixel.green() - colour.green()) < 24 &&
+                    std::abs(pixel.blue() - colour.blue()) < 24)
+                    ++n;
+            }
+        }
+        return n;
+    }
+
+    std::unique_ptr<PatternMemoryWindow> window;
+};
+
+QByteArray linearPath(int points, bool nanInTheMiddle)
+{
+    QByteArray out = "[";
+    for (int i = 0; i < points; ++i) {
+        const bool hole = nanInTheMiddle && i == points / 2;
+        out += (i ? "," : "") + (hole ? QByteArray("{}")
+                                      : QByteArray(R"({"p25":)") + QByteArray::number(-0.05 * i) + R"(,"p50":)" +
+                                            QByteArray::number(0.1 * i) + R"(,"p75":)" + QByteArray::number(0.2 * i) + "}");
+    }
+    return out + "]";
+}
+
+TEST_F(PatternMemoryPaintTest, MatchRowsStartBelowTheFanAndStopAboveTheFooter)
+{
+    PatternMemoryWindow& w = answered(12, linearPath(60, false));
+    render();
+    QSignalSpy spy(&w, &PatternMemoryWindow::replayRequested);
+    struct Click {
+        int y;
+        int replayed; // -1: none
+    };
+    // Row tops 306 to 370 in a 420-px panel; the sixth row (386) passes the limit of 374.
+    for (const Click& click : {Click{305, -1}, Click{306, 0}, Click{321, 0}, Click{322, 1}, Click{371, 4}, Click{390, -1}}) {
+        spy.clear();
+        QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(100, click.y));
+        ASSERT_EQ(spy.size(), click.replayed < 0 ? 0 : 1) << click.y;
+        if (click.replayed >= 0) {
+            EXPECT_EQ(spy[0][1].toLongLong(), (1'700'000'000LL - click.replayed * 86'400) * 1000 - 30 * 60'000) << click.y;
+        }
+    }
+
+    // The wheel brings later matches to the first row.
+    QWheelEvent wheel(QPointF(100, 330), w.mapToGlobal(QPointF(100, 330)), {}, QPoint(0, -120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &wheel);
+    render();
+    spy.clear();
+    QTest::mouseClick(&w, Qt::LeftButton, {}, QPoint(100, 310));
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][1].toLongLong(), (1'700'000'000LL - 3 * 86'400) * 1000 - 30 * 60'000);
+}
+
+TEST_F(PatternMemoryPaintTest, FanDrawsItsMedianAndBandAcrossThePlot)
+{
+    answered(3, linearPath(60, false));
+    const QImage image = render();
+    const UiPalette& palette = uiPalette();
+    // The fan plot: x 50 to 460 - 20 + 10 - 48 wide, 70 px high, 4 px under its band at 173 + 15.
+    const QRect plot(50, 192, 460 - 20 - 48, 70);
+    const QRect leftHalf(plot.left(), plot.top(), plot.width() / 2, plot.height());
+    const QRect rightHalf(plot.center().x(), plot.top(), plot.width() / 2, plot.height());
+    EXPECT_GT(countColour(image, leftHalf, palette.accent), 10) << "the median line";
+    EXPECT_GT(countColour(image, rightHalf, palette.accent), 10);
+    EXPECT_EQ(countColour(image, QRect(0, 300, 460, 80), palette.accent), 0) << "no accent in the match rows";
+}
+
+TEST_F(PatternMemoryPaintTest, AMissingPercentileLeavesTheRestOfTheFanDrawn)
+{
+    answered(3, linearPath(60, true));
+    const QImage image = render();
+    const QRect plot(50, 192, 460 - 20 - 48, 70);
+    const QRect pastTheHole(plot.left() + plot.width() * 2 / 3, plot.top(), plot.width() / 3, plot.height());
+    EXPECT_GT(countColour(image, pastTheHole, uiPalette().accent), 10) << "the median goes on after the missing point";
+}
+
+TEST_F(PatternMemoryPaintTest, EmptyStatesDrawNoTable)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PatternMemoryWindow&)> setUp;
+    };
+    const std::vector<Case> cases{
+        {"idle", [](PatternMemoryWindow&) {}},
+        {"reading", [](PatternMemoryWindow& w) { w.setQueryForTest(QStringLiteral("ES"), kPatternQueryMs); }},
+        {"answered without matches",
+         [](PatternMemoryWindow& w) {
+             w.setQueryForTest(QStringLiteral("ES"), kPatternQueryMs);
+             w.onAnswer(R"({"matches":[],"path":[{"p50":1},{"p50":2}]})");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window = std::make_unique<PatternMemoryWindow>();
+        window->resize(460, 420);
+        c.setUp(*window);
+        const QImage image = render();
+        EXPECT_GT(countColour(image, QRect(20, 150, 420, 120), uiPalette().textMuted), 20) << "the sentence";
+        EXPECT_EQ(countColour(image, QRect(0, 60, 460, 340), uiPalette().accent), 0) << "no section bands, no fan";
+        QSignalSpy spy(window.get(), &PatternMemoryWindow::replayRequested);
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(100, 310));
+        EXPECT_EQ(spy.size(), 0);
+    }
+    EXPECT_TRUE(widgetRepaintReachable<PatternMemoryWindow>) << "the panel's repaint is QWidget's";
 }
 
 } // namespace
