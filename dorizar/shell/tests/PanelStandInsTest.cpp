@@ -31,7 +31,6 @@
 #include "panels/planning/TwapSlicerWindow.h"
 #include "panels/publicfeeds/CryptoFundingWindow.h"
 #include "panels/publicfeeds/CryptoOiWindow.h"
-#include "panels/publicfeeds/DeribitOptionsWindow.h"
 #include "panels/publicfeeds/GridLmpWindow.h"
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 #include "panels/publicfeeds/VolTermWindow.h"
@@ -159,7 +158,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
-        standIn<DeribitOptionsWindow, E>("DeribitOptionsWindow", "Deribit Options"),
         standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
         standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
@@ -238,7 +236,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 57);
+    EXPECT_EQ(panelKindStandIns().size(), 56);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

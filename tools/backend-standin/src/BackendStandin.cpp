@@ -11,6 +11,7 @@
 #include "HttpConnection.h"
 #include "IndicatorReplies.h"
 #include "MacroSheetReplies.h"
+#include "DirectFeedReplies.h"
 #include "MoversReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
@@ -317,6 +318,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
          [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
+        {QStringLiteral("/api/v2/public/get_book_summary_by_currency"), "GET",
+         [this](const HttpRequest& r) { return deribitBookSummaryReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/panels/security-master"), "GET",
          [](const HttpRequest& r) { return securityMasterReply(r); }},
