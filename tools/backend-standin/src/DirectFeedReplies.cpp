@@ -43,7 +43,120 @@ double lastPrice(Market& market, const char* symbol)
     return sessionQuote(QString::fromLatin1(symbol), *tape, market.nowMs() / 1000).value(QStringLiteral("last")).toDouble();
 }
 
+struct PerpListing {
+    const char* instId;
+    const char* tapeSymbol;  // empty: priced from basePrice
+    double basePrice;
+    double oiCoins;  // typical open interest in coins
+};
+
+constexpr PerpListing kPerpListings[] = {
+    {"BTC-USDT-SWAP", "BTC", 0, 27000},      {"ETH-USDT-SWAP", "ETH", 0, 420000},
+    {"SOL-USDT-SWAP", "", 146, 3800000},    {"XRP-USDT-SWAP", "", 0.62, 410000000},
+    {"DOGE-USDT-SWAP", "", 0.145, 2900000000}, {"BNB-USDT-SWAP", "", 585, 240000},
+    {"ADA-USDT-SWAP", "", 0.45, 520000000},  {"AVAX-USDT-SWAP", "", 28.5, 7200000},
+    {"LINK-USDT-SWAP", "", 14.2, 16000000},  {"LTC-USDT-SWAP", "", 72, 1900000},
+    {"DOT-USDT-SWAP", "", 6.1, 21000000},    {"TRX-USDT-SWAP", "", 0.121, 780000000},
+    {"TON-USDT-SWAP", "", 5.4, 14000000},    {"SUI-USDT-SWAP", "", 1.1, 95000000},
+    {"PEPE-USDT-SWAP", "", 0.0000112, 9e12}, {"BTC-USD-SWAP", "BTC", 0, 9000},
+    {"ETH-USD-SWAP", "ETH", 0, 150000},      {"BTC-USDC-SWAP", "BTC", 0, 2500},
+};
+
+QString okxNumber(double value)
+{
+    return QString::number(value, 'g', 10);
+}
+
+// Last price and the 24-hour open of a listing; the open stays put for the hour.
+std::pair<double, double> perpPrices(Market& market, const PerpListing& listing)
+{
+    TapeRandom hour(tapeSeed(market.seed(), QString::fromLatin1(listing.instId), uint64_t(market.nowMs() / 3'600'000)));
+    double last = 0.0;
+    if (*listing.tapeSymbol) {
+        last = lastPrice(market, listing.tapeSymbol);
+    } else {
+        TapeRandom minute(tapeSeed(market.seed(), QString::fromLatin1(listing.instId), uint64_t(market.nowMs() / 60'000)));
+        last = listing.basePrice * (1.0 + hour.normal() * 0.02 + minute.normal() * 0.002);
+    }
+    const double open = last * (1.0 - hour.normal() * 0.025);
+    return {last, open};
+}
+
+QJsonObject okxAnswer(const QJsonArray& data)
+{
+    return {{QStringLiteral("code"), QStringLiteral("0")}, {QStringLiteral("msg"), QString()}, {QStringLiteral("data"), data}};
+}
+
+HttpReply okxSwapOnly(const HttpRequest& request)
+{
+    return HttpReply::json(400, {{QStringLiteral("code"), QStringLiteral("51000")},
+                                 {QStringLiteral("msg"), QStringLiteral("Parameter instType error: %1")
+                                                             .arg(request.queryItem(QStringLiteral("instType")).left(40))},
+                                 {QStringLiteral("data"), QJsonArray()}});
+}
+
 }  // namespace
+
+HttpReply okxTickersReply(Market& market, const HttpRequest& request)
+{
+    if (request.queryItem(QStringLiteral("instType")) != QLatin1String("SWAP"))
+        return okxSwapOnly(request);
+    market.advance();
+    QJsonArray data;
+    for (const PerpListing& listing : kPerpListings) {
+        const auto [last, open] = perpPrices(market, listing);
+        data.append(QJsonObject{{QStringLiteral("instType"), QStringLiteral("SWAP")},
+                                {QStringLiteral("instId"), QString::fromLatin1(listing.instId)},
+                                {QStringLiteral("last"), okxNumber(last)},
+                                {QStringLiteral("open24h"), okxNumber(open)},
+                                {QStringLiteral("ts"), QString::number(market.nowMs())}});
+    }
+    return HttpReply::json(200, okxAnswer(data));
+}
+
+HttpReply okxFundingRateReply(Market& market, const HttpRequest& request)
+{
+    const QString instId = request.queryItem(QStringLiteral("instId"));
+    const PerpListing* listing = nullptr;
+    for (const PerpListing& candidate : kPerpListings) {
+        if (instId == QLatin1String(candidate.instId))
+            listing = &candidate;
+    }
+    if (!listing) {
+        return HttpReply::json(400, {{QStringLiteral("code"), QStringLiteral("51001")},
+                                     {QStringLiteral("msg"), QStringLiteral("Instrument ID does not exist")},
+                                     {QStringLiteral("data"), QJsonArray()}});
+    }
+    const int64_t period = 8 * 3'600'000;
+    const int64_t next = (market.nowMs() / period + 1) * period;
+    // One rate per funding period, mostly a little positive as perpetuals tend to trade.
+    TapeRandom draw(tapeSeed(market.seed(), instId, uint64_t(next / period)));
+    const double rate = std::round((0.0001 + draw.normal() * 0.00035) * 1e8) / 1e8;
+    return HttpReply::json(200, okxAnswer({QJsonObject{{QStringLiteral("instType"), QStringLiteral("SWAP")},
+                                                       {QStringLiteral("instId"), instId},
+                                                       {QStringLiteral("fundingRate"), okxNumber(rate)},
+                                                       {QStringLiteral("fundingTime"), QString::number(next - period)},
+                                                       {QStringLiteral("nextFundingTime"), QString::number(next)}}}));
+}
+
+HttpReply okxOpenInterestReply(Market& market, const HttpRequest& request)
+{
+    if (request.queryItem(QStringLiteral("instType")) != QLatin1String("SWAP"))
+        return okxSwapOnly(request);
+    market.advance();
+    QJsonArray data;
+    for (const PerpListing& listing : kPerpListings) {
+        TapeRandom day(tapeSeed(market.seed(), QString::fromLatin1(listing.instId), uint64_t(market.nowMs() / 86'400'000)));
+        const double coins = std::round(listing.oiCoins * (1.0 + day.normal() * 0.12));
+        const double last = perpPrices(market, listing).first;
+        data.append(QJsonObject{{QStringLiteral("instType"), QStringLiteral("SWAP")},
+                                {QStringLiteral("instId"), QString::fromLatin1(listing.instId)},
+                                {QStringLiteral("oiCcy"), okxNumber(coins)},
+                                {QStringLiteral("oiUsd"), okxNumber(std::round(coins * last))},
+                                {QStringLiteral("ts"), QString::number(market.nowMs())}});
+    }
+    return HttpReply::json(200, okxAnswer(data));
+}
 
 HttpReply deribitBookSummaryReply(Market& market, const HttpRequest& request)
 {

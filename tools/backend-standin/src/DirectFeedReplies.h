@@ -13,4 +13,14 @@ class Market;
 // "mark_iv" (percent), "open_interest" and "underlying_price" (the expiry's forward).
 HttpReply deribitBookSummaryReply(Market& market, const HttpRequest& request);
 
+// OKX's public REST API, every number as a JSON string as OKX sends it:
+// "/api/v5/market/tickers?instType=SWAP": "data" rows with "instId", "last", "open24h";
+// "/api/v5/public/funding-rate?instId=BTC-USDT-SWAP": one row with "instId", "fundingRate"
+// and "nextFundingTime" (ms, the next of 00:00, 08:00 and 16:00 UTC);
+// "/api/v5/public/open-interest?instType=SWAP": rows with "instId", "oiUsd" and "oiCcy".
+// The swap list holds USD- and USDC-margined ids too, as OKX's does.
+HttpReply okxTickersReply(Market& market, const HttpRequest& request);
+HttpReply okxFundingRateReply(Market& market, const HttpRequest& request);
+HttpReply okxOpenInterestReply(Market& market, const HttpRequest& request);
+
 }  // namespace veltrane::standin
