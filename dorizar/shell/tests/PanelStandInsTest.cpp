@@ -29,7 +29,6 @@
 #include "panels/planning/NewsAlerterWindow.h"
 #include "panels/planning/TradePlanWindow.h"
 #include "panels/planning/TwapSlicerWindow.h"
-#include "panels/publicfeeds/GridLmpWindow.h"
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 #include "panels/publicfeeds/VolTermWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
@@ -155,7 +154,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
-        standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
@@ -232,7 +230,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 54);
+    EXPECT_EQ(panelKindStandIns().size(), 53);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -1,5 +1,6 @@
 #include "DirectFeedReplies.h"
 
+#include "AsrModelReplies.h"
 #include "Market.h"
 #include "PanelReplies.h"
 #include "TapeRandom.h"
@@ -7,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <cmath>
@@ -95,7 +97,123 @@ HttpReply okxSwapOnly(const HttpRequest& request)
                                  {QStringLiteral("data"), QJsonArray()}});
 }
 
+struct GridZone {
+    const char* name;
+    int ptid;
+    double basePrice;
+};
+
+constexpr GridZone kNyisoZones[] = {
+    {"CAPITL", 61757, 48}, {"CENTRL", 61754, 36}, {"DUNWOD", 61760, 52}, {"GENESE", 61753, 33},
+    {"H Q", 61844, 30},    {"HUD VL", 61758, 47}, {"LONGIL", 61762, 64}, {"MHK VL", 61756, 41},
+    {"MILLWD", 61759, 50}, {"N.Y.C.", 61761, 58}, {"NORTH", 61755, 24},  {"NPX", 61845, 45},
+    {"O H", 61846, 32},    {"PJM", 61847, 39},    {"WEST", 61752, 19},
+};
+
+constexpr const char* kCaisoHubs[] = {"TH_NP15_GEN-APND", "TH_SP15_GEN-APND", "TH_ZP26_GEN-APND"};
+
+HttpReply textReply(const QByteArray& body, const QByteArray& contentType)
+{
+    HttpReply reply;
+    reply.status = 200;
+    reply.headers = {{"Content-Type", contentType}};
+    reply.body = body;
+    return reply;
+}
+
+// A zone's price at one interval: its own level, a daily shape and a little noise.
+double gridPrice(uint32_t seed, const QString& key, double base, int64_t intervalStartS)
+{
+    TapeRandom noise(tapeSeed(seed, key, uint64_t(intervalStartS / 300)));
+    const double hour = double(intervalStartS % 86400) / 3600.0;
+    const double shape = 1.0 + 0.35 * std::sin((hour - 9.0) / 24.0 * 2.0 * M_PI);
+    return std::round((base * shape + noise.normal() * base * 0.08) * 100.0) / 100.0;
+}
+
+HttpReply nyisoZoneFileReply(Market& market, const QDate& day)
+{
+    const QTimeZone newYork("America/New_York");
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(market.nowMs(), QTimeZone::utc()).toTimeZone(newYork);
+    if (day != now.date() && day != now.date().addDays(-1))
+        return HttpReply::error(404, QStringLiteral("no such file"));
+    const QDateTime dayStart(day, QTime(0, 0), newYork);
+    const QDateTime dayEnd = day == now.date() ? now : QDateTime(day.addDays(1), QTime(0, 0), newYork);
+    QByteArray csv = "\"Time Stamp\",\"Name\",\"PTID\",\"LBMP ($/MWHr)\",\"Marginal Cost Losses ($/MWHr)\","
+                     "\"Marginal Cost Congestion ($/MWHr)\"\r\n";
+    // The last two hours of the day's intervals, oldest first, as the file grows.
+    const int64_t endS = dayEnd.toSecsSinceEpoch() / 300 * 300;
+    const int64_t startS = std::max<int64_t>(dayStart.toSecsSinceEpoch(), endS - 7200);
+    for (int64_t at = startS; at <= endS; at += 300) {
+        const QString stamp = QDateTime::fromSecsSinceEpoch(at, newYork).toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+        for (const GridZone& zone : kNyisoZones) {
+            const QString name = QString::fromLatin1(zone.name);
+            const double lbmp = gridPrice(market.seed(), name, zone.basePrice, at);
+            TapeRandom parts(tapeSeed(market.seed(), name + QStringLiteral("parts"), uint64_t(at / 300)));
+            const double losses = std::round(lbmp * (0.02 + parts.uniform() * 0.05) * 100.0) / 100.0;
+            const double congestion = std::round(-parts.normal() * lbmp * 0.12 * 100.0) / 100.0;
+            csv += QStringLiteral("\"%1\",\"%2\",%3,%4,%5,%6\r\n")
+                       .arg(stamp, name, QString::number(zone.ptid), QString::number(lbmp, 'f', 2),
+                            QString::number(losses, 'f', 2), QString::number(congestion, 'f', 2))
+                       .toUtf8();
+        }
+    }
+    return textReply(csv, "text/csv");
+}
+
 }  // namespace
+
+HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request)
+{
+    if (request.queryItem(QStringLiteral("queryname")) != QLatin1String("PRC_INTVL_LMP"))
+        return HttpReply::error(400, QStringLiteral("unknown queryname"));
+    const QStringList nodes = request.queryItem(QStringLiteral("node")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const int64_t endS = market.nowMs() / 1000 / 300 * 300;
+    QByteArray csv = "INTERVALSTARTTIME_GMT,INTERVALENDTIME_GMT,OPR_DT,OPR_HR,OPR_INTERVAL,NODE_ID_XML,NODE_ID,NODE,"
+                     "LMP_TYPE,MARKET_RUN_ID,XML_DATA_ITEM,PNODE_RESMRID,GRP_TYPE,MW,POS,GROUP\n";
+    for (const QString& node : nodes) {
+        bool known = false;
+        for (const char* hub : kCaisoHubs)
+            known = known || node == QLatin1String(hub);
+        if (!known)
+            continue;
+        const double base = node.startsWith(QLatin1String("TH_NP15")) ? 44 : node.startsWith(QLatin1String("TH_SP15")) ? 38 : 41;
+        for (int64_t at = endS - 7200; at < endS; at += 300) {
+            const QDateTime start = QDateTime::fromSecsSinceEpoch(at, QTimeZone::utc());
+            const QString stamp = start.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'-00:00'"));
+            const QString stop = start.addSecs(300).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'-00:00'"));
+            const double lmp = gridPrice(market.seed(), node, base, at);
+            TapeRandom parts(tapeSeed(market.seed(), node + QStringLiteral("parts"), uint64_t(at / 300)));
+            const double mcc = std::round(parts.normal() * 2.5 * 100.0) / 100.0;
+            const double mcl = std::round(lmp * (parts.uniform() * 0.06 - 0.02) * 100.0) / 100.0;
+            const double mghg = 0.0;
+            const std::pair<const char*, double> values[] = {
+                {"LMP", lmp}, {"MCE", lmp - mcc - mcl - mghg}, {"MCC", mcc}, {"MCL", mcl}, {"MGHG", mghg}};
+            for (const auto& [type, value] : values) {
+                csv += QStringLiteral("%1,%2,%3,%4,%5,%6,%6,%6,%7,RTM,LMP_PRC,%6,ALL,%8,1,1\n")
+                           .arg(stamp, stop, start.date().toString(Qt::ISODate), QString::number(start.time().hour() + 1),
+                                QString::number(start.time().minute() / 5 + 1), node, QString::fromLatin1(type),
+                                QString::number(value, 'f', 5))
+                           .toUtf8();
+            }
+        }
+    }
+    const QString name = QStringLiteral("%1_%1_RTM_LMP_GRP_N_N_v3_csv.csv")
+                             .arg(QDateTime::fromSecsSinceEpoch(endS, QTimeZone::utc()).toString(QStringLiteral("yyyyMMdd")));
+    return textReply(zipArchiveBytes({ZipEntrySpec{name, csv, false}}), "application/x-zip-compressed");
+}
+
+std::optional<HttpReply> directFeedFileReply(const HttpRequest& request, Market& market)
+{
+    static const QRegularExpression nyisoFile(QStringLiteral("^/public/csv/realtime/(\\d{8})realtime_zone\\.csv$"));
+    const QString path = request.path();
+    if (const QRegularExpressionMatch match = nyisoFile.match(path); match.hasMatch()) {
+        const QDate day = QDate::fromString(match.captured(1), QStringLiteral("yyyyMMdd"));
+        if (!day.isValid())
+            return HttpReply::error(404, QStringLiteral("no such file"));
+        return nyisoZoneFileReply(market, day);
+    }
+    return std::nullopt;
+}
 
 HttpReply okxTickersReply(Market& market, const HttpRequest& request)
 {

@@ -4,6 +4,8 @@
 
 #include "HttpMessage.h"
 
+#include <optional>
+
 namespace veltrane::standin {
 
 class Market;
@@ -22,5 +24,15 @@ HttpReply deribitBookSummaryReply(Market& market, const HttpRequest& request);
 HttpReply okxTickersReply(Market& market, const HttpRequest& request);
 HttpReply okxFundingRateReply(Market& market, const HttpRequest& request);
 HttpReply okxOpenInterestReply(Market& market, const HttpRequest& request);
+
+// NYISO's "/public/csv/realtime/<yyyyMMdd>realtime_zone.csv": the day's five-minute zonal
+// LBMP with loss and congestion components, stamped in New York time; a day other than
+// New York's today (or yesterday) is a 404, as the real host has no such file yet.
+// CAISO's "/oasisapi/SingleZip?queryname=PRC_INTVL_LMP&...&node=a,b,c": a zip holding one
+// CSV with LMP, MCE, MCC, MCL and MGHG rows per hub and interval (stamp field 0, node
+// field 6, type field 8, value field 13).
+HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request);
+// The families' form of the file paths above (NYISO's and Cboe's), nothing for others.
+std::optional<HttpReply> directFeedFileReply(const HttpRequest& request, Market& market);
 
 }  // namespace veltrane::standin
