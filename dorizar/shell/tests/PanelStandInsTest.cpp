@@ -30,7 +30,6 @@
 #include "panels/planning/TradePlanWindow.h"
 #include "panels/planning/TwapSlicerWindow.h"
 #include "panels/publicfeeds/StablecoinPegWindow.h"
-#include "panels/publicfeeds/VolTermWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/BetaTrackerWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
@@ -155,7 +154,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
-        standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
@@ -230,7 +228,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 53);
+    EXPECT_EQ(panelKindStandIns().size(), 52);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -160,6 +160,53 @@ HttpReply nyisoZoneFileReply(Market& market, const QDate& day)
     return textReply(csv, "text/csv");
 }
 
+struct CboeIndex {
+    const char* symbol;
+    double level;  // where the index sits on the stand-in's days
+    bool ohlc;     // a DATE,OPEN,HIGH,LOW,CLOSE file, else DATE,<symbol>
+};
+
+// A calm market's term structure: the curve rises from 9 days to a year.
+constexpr CboeIndex kCboeIndices[] = {
+    {"VIX9D", 13.4, true}, {"VIX", 14.6, true},  {"VIX3M", 16.3, true}, {"VIX6M", 17.6, true},
+    {"VIX1Y", 18.5, true}, {"VVIX", 86.0, false}, {"SKEW", 141.0, false}, {"DSPX", 22.5, false},
+};
+
+HttpReply cboeHistoryReply(Market& market, const QString& symbol)
+{
+    const CboeIndex* index = nullptr;
+    for (const CboeIndex& candidate : kCboeIndices) {
+        if (symbol == QLatin1String(candidate.symbol))
+            index = &candidate;
+    }
+    if (!index)
+        return HttpReply::error(404, QStringLiteral("no such file"));
+    const QDate today = QDateTime::fromMSecsSinceEpoch(market.nowMs(), QTimeZone::utc()).date();
+    QByteArray csv = index->ohlc ? QByteArray("DATE,OPEN,HIGH,LOW,CLOSE\n") : QByteArray("DATE,") + index->symbol + '\n';
+    // Sixty weekdays up to yesterday, one close each, a slow walk around the index's level.
+    QList<QDate> days;
+    for (QDate day = today.addDays(-1); days.size() < 60; day = day.addDays(-1)) {
+        if (day.dayOfWeek() <= 5)
+            days.prepend(day);
+    }
+    for (const QDate& day : days) {
+        TapeRandom draw(tapeSeed(market.seed(), QString::fromLatin1(index->symbol), uint64_t(day.toJulianDay())));
+        TapeRandom shared(tapeSeed(market.seed(), QStringLiteral("cboe vol day"), uint64_t(day.toJulianDay())));
+        const double close = index->level * (1.0 + shared.normal() * 0.06 + draw.normal() * 0.015);
+        const QString date = day.toString(QStringLiteral("MM/dd/yyyy"));
+        if (index->ohlc) {
+            const double open = close * (1.0 + draw.normal() * 0.02);
+            csv += QStringLiteral("%1,%2,%3,%4,%5\n")
+                       .arg(date, QString::number(open, 'f', 2), QString::number(std::max(open, close) * 1.03, 'f', 2),
+                            QString::number(std::min(open, close) * 0.97, 'f', 2), QString::number(close, 'f', 2))
+                       .toUtf8();
+        } else {
+            csv += QStringLiteral("%1,%2\n").arg(date, QString::number(close, 'f', 2)).toUtf8();
+        }
+    }
+    return textReply(csv, "text/csv");
+}
+
 }  // namespace
 
 HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request)
@@ -212,6 +259,9 @@ std::optional<HttpReply> directFeedFileReply(const HttpRequest& request, Market&
             return HttpReply::error(404, QStringLiteral("no such file"));
         return nyisoZoneFileReply(market, day);
     }
+    static const QRegularExpression cboeFile(QStringLiteral("^/api/global/us_indices/daily_prices/([A-Z0-9]+)_History\\.csv$"));
+    if (const QRegularExpressionMatch match = cboeFile.match(path); match.hasMatch())
+        return cboeHistoryReply(market, match.captured(1));
     return std::nullopt;
 }
 

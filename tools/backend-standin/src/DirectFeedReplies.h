@@ -32,7 +32,9 @@ HttpReply okxOpenInterestReply(Market& market, const HttpRequest& request);
 // CSV with LMP, MCE, MCC, MCL and MGHG rows per hub and interval (stamp field 0, node
 // field 6, type field 8, value field 13).
 HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request);
-// The families' form of the file paths above (NYISO's and Cboe's), nothing for others.
+// Cboe's "/api/global/us_indices/daily_prices/<index>_History.csv" for VIX9D, VIX, VIX3M,
+// VIX6M, VIX1Y (date, open, high, low, close) and VVIX, SKEW, DSPX (date, value).
+// The families' form of the file paths (NYISO's and Cboe's), nothing for others.
 std::optional<HttpReply> directFeedFileReply(const HttpRequest& request, Market& market);
 
 }  // namespace veltrane::standin
