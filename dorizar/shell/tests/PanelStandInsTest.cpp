@@ -29,7 +29,6 @@
 #include "panels/planning/NewsAlerterWindow.h"
 #include "panels/planning/TradePlanWindow.h"
 #include "panels/planning/TwapSlicerWindow.h"
-#include "panels/publicfeeds/StablecoinPegWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/BetaTrackerWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
@@ -153,7 +152,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
-        standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
@@ -228,7 +226,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 52);
+    EXPECT_EQ(panelKindStandIns().size(), 51);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -326,6 +326,7 @@ HttpReply BackendStandin::route(const HttpRequest& request)
         {QStringLiteral("/api/v5/public/open-interest"), "GET",
          [this](const HttpRequest& r) { return okxOpenInterestReply(*marketModel, r); }},
         {QStringLiteral("/oasisapi/SingleZip"), "GET", [this](const HttpRequest& r) { return caisoSingleZipReply(*marketModel, r); }},
+        {QStringLiteral("/api/v3/coins/markets"), "GET", [this](const HttpRequest& r) { return coinGeckoMarketsReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/panels/security-master"), "GET",
          [](const HttpRequest& r) { return securityMasterReply(r); }},

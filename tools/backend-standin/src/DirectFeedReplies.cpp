@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -207,7 +208,56 @@ HttpReply cboeHistoryReply(Market& market, const QString& symbol)
     return textReply(csv, "text/csv");
 }
 
+struct StableCoin {
+    const char* id;
+    const char* symbol;
+    const char* name;
+    double marketCap;
+    double pegNoise;  // typical distance from the peg, as a fraction
+    double offset;    // a steady lean off the peg
+};
+
+constexpr StableCoin kStableCoins[] = {
+    {"tether", "usdt", "Tether", 140.2e9, 0.00015, 0.0002},
+    {"usd-coin", "usdc", "USDC", 60.9e9, 0.0001, 0.0},
+    {"dai", "dai", "Dai", 5.3e9, 0.0003, 0.0},
+    {"first-digital-usd", "fdusd", "First Digital USD", 2.1e9, 0.0006, -0.0004},
+    {"true-usd", "tusd", "TrueUSD", 0.49e9, 0.0012, -0.0009},
+    {"frax", "frax", "Frax", 0.32e9, 0.0009, -0.0006},
+    {"ethena-usde", "usde", "Ethena USDe", 5.9e9, 0.0005, 0.0003},
+    {"paypal-usd", "pyusd", "PayPal USD", 0.85e9, 0.0003, 0.0},
+    {"usds", "usds", "USDS", 7.1e9, 0.0002, 0.0},
+    {"magic-internet-money", "mim", "Magic Internet Money", 0.04e9, 0.004, -0.006},
+};
+
 }  // namespace
+
+HttpReply coinGeckoMarketsReply(Market& market, const HttpRequest& request)
+{
+    if (request.queryItem(QStringLiteral("vs_currency")) != QLatin1String("usd"))
+        return HttpReply::json(400, {{QStringLiteral("error"), QStringLiteral("invalid vs_currency")}});
+    const QStringList ids = request.queryItem(QStringLiteral("ids")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QJsonArray coins;
+    for (const StableCoin& coin : kStableCoins) {
+        if (!ids.contains(QLatin1String(coin.id)))
+            continue;
+        const QString id = QString::fromLatin1(coin.id);
+        TapeRandom minute(tapeSeed(market.seed(), id, uint64_t(market.nowMs() / 60'000)));
+        TapeRandom day(tapeSeed(market.seed(), id, uint64_t(market.nowMs() / 86'400'000)));
+        const double price = std::round((1.0 + coin.offset + minute.normal() * coin.pegNoise) * 1e6) / 1e6;
+        const double high = std::max(price, 1.0 + coin.offset + std::abs(day.normal()) * coin.pegNoise * 2.5);
+        const double low = std::min(price, 1.0 + coin.offset - std::abs(day.normal()) * coin.pegNoise * 2.5);
+        coins.append(QJsonObject{{QStringLiteral("id"), id},
+                                 {QStringLiteral("symbol"), QString::fromLatin1(coin.symbol)},
+                                 {QStringLiteral("name"), QString::fromLatin1(coin.name)},
+                                 {QStringLiteral("current_price"), price},
+                                 {QStringLiteral("market_cap"), std::round(coin.marketCap * (1.0 + day.normal() * 0.004))},
+                                 {QStringLiteral("high_24h"), std::round(high * 1e6) / 1e6},
+                                 {QStringLiteral("low_24h"), std::round(low * 1e6) / 1e6},
+                                 {QStringLiteral("price_change_percentage_24h"), std::round(day.normal() * coin.pegNoise * 1e6) / 1e4}});
+    }
+    return textReply(QJsonDocument(coins).toJson(QJsonDocument::Compact), "application/json");
+}
 
 HttpReply caisoSingleZipReply(Market& market, const HttpRequest& request)
 {

@@ -25,6 +25,11 @@ HttpReply okxTickersReply(Market& market, const HttpRequest& request);
 HttpReply okxFundingRateReply(Market& market, const HttpRequest& request);
 HttpReply okxOpenInterestReply(Market& market, const HttpRequest& request);
 
+// CoinGecko's "/api/v3/coins/markets?vs_currency=usd&ids=...": a JSON array of the asked
+// coins with "symbol", "name", "current_price", "high_24h", "low_24h",
+// "price_change_percentage_24h" and "market_cap", largest market cap first.
+HttpReply coinGeckoMarketsReply(Market& market, const HttpRequest& request);
+
 // NYISO's "/public/csv/realtime/<yyyyMMdd>realtime_zone.csv": the day's five-minute zonal
 // LBMP with loss and congestion components, stamped in New York time; a day other than
 // New York's today (or yesterday) is a 404, as the real host has no such file yet.
