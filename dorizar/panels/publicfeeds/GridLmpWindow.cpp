@@ -6,9 +6,12 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -152,13 +155,12 @@ void GridLmpWindow::refresh()
 
 void GridLmpWindow::onFetched(const QString& tag, const QByteArray& body)
 {
-    if (tag == kNyisoTag)
+    if (tag == kNyisoTag) {
         parseNyisoCsv(body);
-    else if (tag == kCaisoTag)
-        parseCaisoZip(body);
-    else
-        return;
-    rebuildRows();
+        rebuildRows();
+    } else if (tag == kCaisoTag) {
+        parseCaisoZip(body); // rebuilds when the worker's result is applied
+    }
 }
 
 void GridLmpWindow::onFailed(const QString&, const QString&)
@@ -205,22 +207,16 @@ void GridLmpWindow::parseNyisoCsv(const QByteArray& body)
     markFeedOk(fetcher, kNyisoTag, !nyisoRows.isEmpty(), "no zones in file");
 }
 
-void GridLmpWindow::parseCaisoZip(const QByteArray& body)
+CaisoParse readCaisoZip(const QByteArray& body)
 {
     const ZippedCsv csv = readFirstZippedCsv(body);
-    if (csv.outcome == ZippedCsv::Outcome::BadZip) {
-        fetcher->setTagError(kCaisoTag, QStringLiteral("bad zip"));
-        return;
-    }
-    if (csv.outcome == ZippedCsv::Outcome::NoCsv) {
-        fetcher->setTagError(kCaisoTag, QStringLiteral("no csv in zip"));
-        return;
-    }
+    if (csv.outcome == ZippedCsv::Outcome::BadZip)
+        return {QStringLiteral("bad zip"), {}};
+    if (csv.outcome == ZippedCsv::Outcome::NoCsv)
+        return {QStringLiteral("no csv in zip"), {}};
     const QStringList lines = fileLines(csv.data);
-    if (lines.size() < 2) {
-        fetcher->setTagError(kCaisoTag, QStringLiteral("empty file"));
-        return;
-    }
+    if (lines.size() < 2)
+        return {QStringLiteral("empty file"), {}};
     QHash<QString, QString> stampByNode;
     QHash<QString, LmpRow> rowByNode;
     QStringList nodeOrder;
@@ -253,10 +249,43 @@ void GridLmpWindow::parseCaisoZip(const QByteArray& body)
         else if (type == QLatin1String("MCL"))
             row.losses = value;
     }
-    caisoRows.clear();
+    CaisoParse parse;
     for (const QString& node : nodeOrder)
-        caisoRows.append(rowByNode.value(node));
-    markFeedOk(fetcher, kCaisoTag, !caisoRows.isEmpty(), "no hubs in file");
+        parse.rows.append(rowByNode.value(node));
+    return parse;
+}
+
+// Up to 16 MiB inflate and a CSV pass: too long for a frame, so a worker does it and the
+// newest answer's result comes back by a queued call.
+void GridLmpWindow::parseCaisoZip(const QByteArray& body)
+{
+    const quint64 generation = ++caisoGeneration_;
+    QPointer<GridLmpWindow> self(this);
+    QThreadPool::globalInstance()->start([self, generation, body] {
+        const CaisoParse parse = readCaisoZip(body);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, generation, parse] {
+                if (self)
+                    self->applyCaisoParse(generation, parse);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void GridLmpWindow::applyCaisoParse(quint64 generation, const CaisoParse& parse)
+{
+    if (generation != caisoGeneration_)
+        return;
+    ++caisoParses;
+    // Errors before the CSV was split leave the last good hubs on screen.
+    if (parse.error.isEmpty()) {
+        caisoRows = parse.rows;
+        markFeedOk(fetcher, kCaisoTag, !caisoRows.isEmpty(), "no hubs in file");
+    } else {
+        fetcher->setTagError(kCaisoTag, parse.error);
+    }
+    rebuildRows();
 }
 
 void GridLmpWindow::rebuildRows()

@@ -47,6 +47,14 @@ QDate nyisoFileDate(const QDateTime& now);
 QString nyisoFilePath(const QDateTime& now);
 QString caisoQueryPath(const QDateTime& now);
 
+// What one CAISO answer gives: its hubs' rows, or the error it records.
+struct CaisoParse {
+    QString error;
+    QList<LmpRow> rows;
+};
+// Opens the zip (bounded at 16 MiB inflated) and reads its first CSV; any thread.
+CaisoParse readCaisoZip(const QByteArray& body);
+
 class GridLmpWindow : public PerfPanel {
     Q_OBJECT
 public:
@@ -61,6 +69,8 @@ public:
     QList<LmpRow> caisoRows;
     QList<LmpRow> rows;
     QString nyisoStamp;
+    // CAISO answers parsed and applied; the zip is opened on a worker.
+    int caisoParses = 0;
 
 public slots:
     void refresh();
@@ -70,10 +80,12 @@ public slots:
 private:
     void parseNyisoCsv(const QByteArray& body);
     void parseCaisoZip(const QByteArray& body);
+    void applyCaisoParse(quint64 generation, const CaisoParse& parse);
     void rebuildRows();
     GridFeedState feedState(const QString& tag, const QList<LmpRow>& feedRows) const;
 
     EngineHandle* engine_ = nullptr; // kept for the shell's construction; not read
+    quint64 caisoGeneration_ = 0;
 };
 
 } // namespace veltrane

@@ -37,12 +37,35 @@ QByteArray caisoZip(const QByteArray& csv, const QString& name = QStringLiteral(
     return zipArchiveBytes({ZipEntrySpec{name, csv, false}});
 }
 
+// A CAISO answer is opened on a worker; this waits until its result is applied.
+bool deliverCaiso(GridLmpWindow& panel, const QByteArray& body)
+{
+    const int before = panel.caisoParses;
+    panel.onFetched(QStringLiteral("CAISO"), body);
+    return QTest::qWaitFor([&] { return panel.caisoParses > before; }, 5000);
+}
+
 class GridLmpWindowTest : public testing_support::DirectFeedFixture {
 protected:
     std::unique_ptr<GridLmpWindow> makePanel()
     {
         auto panel = std::make_unique<GridLmpWindow>(nullptr);
         panel->resize(360, 280);
+        return panel;
+    }
+
+    // A panel whose own requests have failed, so only the answers a test hands it count.
+    std::unique_ptr<GridLmpWindow> makeQuietPanel()
+    {
+        const standin::Fault down{standin::Fault::Kind::Status, 500};
+        backend->setFault(QStringLiteral("/oasisapi/SingleZip"), down);
+        backend->setFault(nyisoFilePath(QDateTime::currentDateTimeUtc()), down);
+        auto panel = makePanel();
+        const bool settled = QTest::qWaitFor([&] {
+            return panel->fetcher->tagStatus("CAISO").lastError == "HTTP 500" &&
+                   panel->fetcher->tagStatus("NYISO").lastError == "HTTP 500";
+        }, 5000);
+        EXPECT_TRUE(settled);
         return panel;
     }
 };
@@ -91,12 +114,12 @@ TEST(GridLmpDatesTest, NyisoFileFollowsNewYorksDateAndCaisoAsksTheLastTwoHours)
 
 TEST_F(GridLmpWindowTest, AZippedEntryOverSixteenMebibytesIsABadZipAndKeepsTheHubs)
 {
-    auto panel = makePanel();
-    panel->onFetched("CAISO", caisoZip(kCaisoHeader + caisoLine("t1", "TH_NP15_GEN-APND", "LMP", "41.5")));
+    auto panel = makeQuietPanel();
+    ASSERT_TRUE(deliverCaiso(*panel, caisoZip(kCaisoHeader + caisoLine("t1", "TH_NP15_GEN-APND", "LMP", "41.5"))));
     ASSERT_EQ(panel->caisoRows.size(), 1);
     QByteArray huge = kCaisoHeader;
     huge.append(QByteArray(kZippedCsvMaxBytes + 1024, ' '));
-    panel->onFetched("CAISO", caisoZip(huge));
+    ASSERT_TRUE(deliverCaiso(*panel, caisoZip(huge)));
     EXPECT_EQ(panel->fetcher->tagStatus("CAISO").lastError, "bad zip");
     ASSERT_EQ(panel->caisoRows.size(), 1);
     EXPECT_DOUBLE_EQ(panel->caisoRows[0].lbmp, 41.5);
@@ -131,7 +154,7 @@ TEST(ZippedCsvTest, TheFirstCsvFileEntryInAnyCaseIsRead)
 
 TEST_F(GridLmpWindowTest, FilesKeepEachZonesAndHubsLatestLines)
 {
-    auto panel = makePanel();
+    auto panel = makeQuietPanel();
     panel->onFetched("NYISO", kNyisoHeader + "\"12/15/2026 17:55:00\",\"WEST\",1,20.00,0.5,-1.5\n"
                                              "\"12/15/2026 17:55:00\",\"WEST\",1,21.00,0.6,x\n"
                                              "\"12/15/2026 17:50:00\",\"WEST\",1,99.00,0,0\n"
@@ -153,12 +176,12 @@ TEST_F(GridLmpWindowTest, FilesKeepEachZonesAndHubsLatestLines)
     EXPECT_TRUE(panel->nyisoRows.isEmpty());
     EXPECT_EQ(panel->nyisoStamp, "12/15/2026 17:55:00");
 
-    panel->onFetched("CAISO", caisoZip(kCaisoHeader + caisoLine("t2", "TH_SP15_GEN-APND", "LMP", "30")
+    ASSERT_TRUE(deliverCaiso(*panel, caisoZip(kCaisoHeader + caisoLine("t2", "TH_SP15_GEN-APND", "LMP", "30")
                                        + caisoLine("t2", "TH_SP15_GEN-APND", "MCC", "-1.01")
                                        + caisoLine("t1", "TH_SP15_GEN-APND", "LMP", "99")
                                        + caisoLine("t3", "TH_NP15_GEN-APND", "MCC", "2")
                                        + caisoLine("t1", "OTHER_NODE", "LMP", "12")
-                                       + caisoLine("t2", "TH_ZP26_GEN-APND", "LMP", "nan")));
+                                       + caisoLine("t2", "TH_ZP26_GEN-APND", "LMP", "nan"))));
     ASSERT_EQ(panel->caisoRows.size(), 3);
     EXPECT_EQ(panel->caisoRows[0].name, "CA SP15");
     EXPECT_DOUBLE_EQ(panel->caisoRows[0].lbmp, 30.0);
@@ -167,8 +190,8 @@ TEST_F(GridLmpWindowTest, FilesKeepEachZonesAndHubsLatestLines)
     EXPECT_DOUBLE_EQ(panel->caisoRows[1].lbmp, 0.0);
     EXPECT_EQ(panel->caisoRows[2].name, "CA OTHER_NODE");
     // A newer interval resets the hub before its lines apply.
-    panel->onFetched("CAISO", caisoZip(kCaisoHeader + caisoLine("t2", "TH_SP15_GEN-APND", "MCC", "5")
-                                       + caisoLine("t3", "TH_SP15_GEN-APND", "LMP", "31")));
+    ASSERT_TRUE(deliverCaiso(*panel, caisoZip(kCaisoHeader + caisoLine("t2", "TH_SP15_GEN-APND", "MCC", "5")
+                                       + caisoLine("t3", "TH_SP15_GEN-APND", "LMP", "31"))));
     ASSERT_EQ(panel->caisoRows.size(), 1);
     EXPECT_DOUBLE_EQ(panel->caisoRows[0].congestion, 0.0);
     EXPECT_DOUBLE_EQ(panel->caisoRows[0].lbmp, 31.0);
