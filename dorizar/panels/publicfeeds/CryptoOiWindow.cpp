@@ -1,6 +1,7 @@
 #include "panels/publicfeeds/CryptoOiWindow.h"
 
 #include "marketdata/ByodFetcher.h"
+#include "panels/publicfeeds/DirectFeedPanel.h"
 #include "panels/publicfeeds/OkxFeed.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -29,11 +30,9 @@ constexpr int kOiRefreshMs = 60000;
 constexpr qint64 kOiStaleMs = 300000;
 const QColor kOiGold(0xcf, 0x92, 0x2a);
 
-QFont oiFont(const QPainter& painter, double points, int weight, double spacing = 100)
+QFont oiFont(const QPainter& painter, double points, int weight)
 {
-    QFont font = dense::painterFont(painter, points, weight);
-    font.setLetterSpacing(QFont::PercentageSpacing, spacing);
-    return font;
+    return dense::painterFont(painter, points, weight);
 }
 
 } // namespace
@@ -41,14 +40,7 @@ QFont oiFont(const QPainter& painter, double points, int weight, double spacing 
 CryptoOiWindow::CryptoOiWindow(EngineHandle* engine, QWidget* parent)
     : PerfPanel(parent), engine_(engine)
 {
-    setMinimumSize(380, 280);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher = new ByodFetcher(this);
-    connect(fetcher, &ByodFetcher::fetched, this, &CryptoOiWindow::onFetched);
-    connect(fetcher, &ByodFetcher::failed, this, &CryptoOiWindow::onFailed);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &CryptoOiWindow::refresh);
-    refreshTimer->start(kOiRefreshMs);
+    wireDirectFeedPanel(this, QSize(380, 280), kOiRefreshMs);
     refresh();
 }
 
@@ -122,20 +114,11 @@ void CryptoOiWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     const int W = rect.width();
     const int H = rect.height();
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.fillRect(rect, palette.panelBackground);
-    painter.fillRect(QRect(0, 0, W, 26), palette.raisedBackground);
-    painter.setFont(oiFont(painter, 10, 700, 108));
-    painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, W - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kOiTitle)));
-
-    painter.setFont(oiFont(painter, 8.5, 400));
     const QString tag = QString::fromLatin1(kOiTag);
     const QString note = fetcher->staleNote(tag, kOiStaleMs);
     const dense::ColoredText status =
         panelStatusPill(fetcher->tagStatus(tag).lastOkMs, !rows.isEmpty(), note, QDateTime::currentMSecsSinceEpoch());
-    painter.setPen(status.color);
-    painter.drawText(QRect(0, 0, W - 10, 26), Qt::AlignRight | Qt::AlignVCenter, status.text);
+    drawDirectFeedTitleBand(painter, rect, 26, kOiTitle, status.text, status.color, 8.5, 10);
 
     if (rows.isEmpty()) {
         painter.setFont(oiFont(painter, 9.5, 400));

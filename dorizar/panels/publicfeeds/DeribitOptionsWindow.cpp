@@ -1,6 +1,7 @@
 #include "panels/publicfeeds/DeribitOptionsWindow.h"
 
 #include "marketdata/ByodFetcher.h"
+#include "panels/publicfeeds/DirectFeedPanel.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -31,13 +32,6 @@ constexpr char kDeribitAwaiting[] = "Awaiting Deribit…";
 const QString kBtcTag = QStringLiteral("BTC");
 const QString kEthTag = QStringLiteral("ETH");
 
-QFont spacedFont(const QPainter& painter, double points, int weight, double spacing)
-{
-    QFont font = dense::painterFont(painter, points, weight);
-    font.setLetterSpacing(QFont::PercentageSpacing, spacing);
-    return font;
-}
-
 // One tab of the strip; returns its rectangle, which is also its hit area.
 QRect drawViewTab(QPainter& painter, int x, const QString& label, bool active)
 {
@@ -56,14 +50,7 @@ QRect drawViewTab(QPainter& painter, int x, const QString& label, bool active)
 DeribitOptionsWindow::DeribitOptionsWindow(EngineHandle* engine, QWidget* parent)
     : PerfPanel(parent), engine_(engine)
 {
-    setMinimumSize(360, 280);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher = new ByodFetcher(this);
-    connect(fetcher, &ByodFetcher::fetched, this, &DeribitOptionsWindow::onFetched);
-    connect(fetcher, &ByodFetcher::failed, this, &DeribitOptionsWindow::onFailed);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &DeribitOptionsWindow::refresh);
-    refreshTimer->start(kDeribitRefreshMs);
+    wireDirectFeedPanel(this, QSize(360, 280), kDeribitRefreshMs);
     refresh();
 }
 
@@ -119,17 +106,6 @@ void DeribitOptionsWindow::parseBook(DeribitBook& book, const QByteArray& body)
 void DeribitOptionsWindow::paintContent(QPainter& painter, const QRect& rect)
 {
     const UiPalette& palette = uiPalette();
-    const int W = rect.width();
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.fillRect(rect, palette.panelBackground);
-    painter.fillRect(QRect(0, 0, W, kDeribitHeaderHeight), palette.raisedBackground);
-
-    painter.setFont(spacedFont(painter, 10, 700, 108));
-    painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, W - 20, kDeribitHeaderHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     translate(QString::fromUtf8(kDeribitTitle)));
-
-    painter.setFont(spacedFont(painter, 9, 400, 100));
     const QString noteBtc = fetcher->staleNote(kBtcTag, kDeribitStaleMs);
     const QString noteEth = fetcher->staleNote(kEthTag, kDeribitStaleMs);
     const DeribitBook* reported = &selectedBook();
@@ -141,9 +117,8 @@ void DeribitOptionsWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     const dense::ColoredText status = panelStatusPill(fetcher->tagStatus(reported->currency).lastOkMs, reported->hasTerm,
                                                       note, QDateTime::currentMSecsSinceEpoch());
-    painter.setPen(status.color);
-    painter.drawText(QRect(0, 0, W - 10, kDeribitHeaderHeight), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("%1 %2").arg(reported->currency, status.text));
+    drawDirectFeedTitleBand(painter, rect, kDeribitHeaderHeight, kDeribitTitle,
+                            QStringLiteral("%1 %2").arg(reported->currency, status.text), status.color, 9, 10);
 
     if (btcBook.hasTerm || ethBook.hasTerm) {
         const int top = paintTabStrip(painter, rect) + kDeribitViewGap;

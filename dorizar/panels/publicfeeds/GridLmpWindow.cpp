@@ -1,6 +1,7 @@
 #include "panels/publicfeeds/GridLmpWindow.h"
 
 #include "marketdata/ByodFetcher.h"
+#include "panels/publicfeeds/DirectFeedPanel.h"
 #include "panels/publicfeeds/ZippedCsv.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -132,14 +133,7 @@ QString caisoQueryPath(const QDateTime& now)
 GridLmpWindow::GridLmpWindow(EngineHandle* engine, QWidget* parent)
     : PerfPanel(parent), engine_(engine)
 {
-    setMinimumSize(360, 280);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher = new ByodFetcher(this);
-    connect(fetcher, &ByodFetcher::fetched, this, &GridLmpWindow::onFetched);
-    connect(fetcher, &ByodFetcher::failed, this, &GridLmpWindow::onFailed);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &GridLmpWindow::refresh);
-    refreshTimer->start(kGridRefreshMs);
+    wireDirectFeedPanel(this, QSize(360, 280), kGridRefreshMs);
     refresh();
 }
 

@@ -1,6 +1,7 @@
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 
 #include "marketdata/ByodFetcher.h"
+#include "panels/publicfeeds/DirectFeedPanel.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseFormats.h"
@@ -71,14 +72,7 @@ QString pegStateWord(double maxAbsDeviationBps)
 StablecoinPegWindow::StablecoinPegWindow(EngineHandle* engine, QWidget* parent)
     : PerfPanel(parent), engine_(engine)
 {
-    setMinimumSize(720, 340);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher = new ByodFetcher(this);
-    connect(fetcher, &ByodFetcher::fetched, this, &StablecoinPegWindow::onFetched);
-    connect(fetcher, &ByodFetcher::failed, this, &StablecoinPegWindow::onFailed);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &StablecoinPegWindow::refresh);
-    refreshTimer->start(kPegRefreshMs);
+    wireDirectFeedPanel(this, QSize(720, 340), kPegRefreshMs);
     refresh();
 }
 
@@ -145,22 +139,11 @@ void StablecoinPegWindow::paintContent(QPainter& painter, const QRect& rect)
     const UiPalette& palette = uiPalette();
     const int w = rect.width();
     const int h = rect.height();
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.fillRect(rect, palette.panelBackground);
-    painter.fillRect(QRect(0, 0, w, 32), palette.raisedBackground);
-    QFont title = pegFont(painter, 10, 700);
-    title.setLetterSpacing(QFont::PercentageSpacing, 108);
-    painter.setFont(title);
-    painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, w - 20, 32), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kPegTitle)));
-
-    painter.setFont(pegFont(painter, 9, 400));
     const QString tag = QString::fromLatin1(kPegTag);
     const QString note = fetcher->staleNote(tag, kPegStaleMs);
     const dense::ColoredText status =
         panelStatusPill(fetcher->tagStatus(tag).lastOkMs, !rows.empty(), note, QDateTime::currentMSecsSinceEpoch());
-    painter.setPen(status.color);
-    painter.drawText(QRect(0, 0, w - 12, 32), Qt::AlignRight | Qt::AlignVCenter, status.text);
+    drawDirectFeedTitleBand(painter, rect, 32, kPegTitle, status.text, status.color, 9, 12);
 
     if (rows.empty()) {
         painter.setFont(pegFont(painter, 10, 400));

@@ -1,6 +1,7 @@
 #include "panels/publicfeeds/VolTermWindow.h"
 
 #include "marketdata/ByodFetcher.h"
+#include "panels/publicfeeds/DirectFeedPanel.h"
 #include "panels/sectors/PanelAnimationHooks.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -136,14 +137,7 @@ quint64 volCurveHash(const std::vector<CurvePoint>& curve)
 VolTermWindow::VolTermWindow(EngineHandle* engine, QWidget* parent)
     : PerfPanel(parent), engine_(engine)
 {
-    setMinimumSize(360, 280);
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    fetcher = new ByodFetcher(this);
-    connect(fetcher, &ByodFetcher::fetched, this, &VolTermWindow::onFetched);
-    connect(fetcher, &ByodFetcher::failed, this, &VolTermWindow::onFailed);
-    refreshTimer = new QTimer(this);
-    connect(refreshTimer, &QTimer::timeout, this, &VolTermWindow::refresh);
-    refreshTimer->start(kVolRefreshMs);
+    wireDirectFeedPanel(this, QSize(360, 280), kVolRefreshMs);
     refresh();
 }
 
@@ -271,22 +265,11 @@ void VolTermWindow::paintContent(QPainter& painter, const QRect& rect)
     const bool done = reveal.finished;
 
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.fillRect(rect, palette.panelBackground);
-    painter.fillRect(QRect(0, 0, w, 26), palette.raisedBackground);
-    QFont title = volFont(painter, 10, 700);
-    title.setLetterSpacing(QFont::PercentageSpacing, 108);
-    painter.setFont(title);
-    painter.setPen(palette.accent);
-    painter.drawText(QRect(10, 0, w - 20, 26), Qt::AlignLeft | Qt::AlignVCenter, translate(QString::fromUtf8(kVolTitle)));
-
-    painter.setFont(volFont(painter, 8.5, 400));
     const QString tag = QString::fromLatin1(kVolStatusTag);
     const QString note = fetcher->staleNote(tag, kVolStaleMs);
     const dense::ColoredText status =
         panelStatusPill(fetcher->tagStatus(tag).lastOkMs, !curve.empty(), note, QDateTime::currentMSecsSinceEpoch());
-    painter.setPen(status.color);
-    painter.drawText(QRect(0, 0, w - 10, 26), Qt::AlignRight | Qt::AlignVCenter, status.text);
+    drawDirectFeedTitleBand(painter, rect, 26, kVolTitle, status.text, status.color, 8.5, 10);
 
     if (curve.empty()) {
         painter.setFont(volFont(painter, 9.5, 400));
