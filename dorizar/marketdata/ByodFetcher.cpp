@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSettings>
 #include <QTimer>
 
 #include <algorithm>
@@ -92,6 +93,18 @@ void ByodFetcher::rereadFixtureFolder()
     ByodFixtureFolder& state = byodFixtureFolderState();
     const std::lock_guard lock(state.mutex);
     state.read = false;
+}
+
+QUrl ByodFetcher::feedUrl(const char* hostKey, const char* defaultHost, const QString& pathAndQuery)
+{
+    QString host = QSettings().value(QLatin1String(hostKey)).toString().trimmed();
+    if (host.isEmpty())
+        host = qEnvironmentVariable("VELTRANE_DIRECT_FEED_URL").trimmed();
+    if (host.isEmpty())
+        host = QString::fromLatin1(defaultHost);
+    while (host.endsWith(QLatin1Char('/')))
+        host.chop(1);
+    return backendUrl(host, pathAndQuery);
 }
 
 void ByodFetcher::fetch(const QString& tag, const QUrl& url, const HeaderList& headers)

@@ -57,6 +57,12 @@ public:
     // fetch; this makes the next fetch read it again.
     static void rereadFixtureFolder();
 
+    // The address of one outside service's path: the host is the setting `hostKey` when it
+    // is set, else VELTRANE_DIRECT_FEED_URL (scripts/run points every feed at its local
+    // stand-in through it), else `defaultHost`. Query values are percent-encoded as
+    // `backendUrl` does.
+    static QUrl feedUrl(const char* hostKey, const char* defaultHost, const QString& pathAndQuery);
+
     // Wall clock in ms since the epoch; the system clock unless a test sets one.
     void setClock(std::function<qint64()> nowMs);
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,43 @@ TEST_F(ByodFetcherTest, FixtureFolderAnswersInsteadOfTheNetwork)
                                              QStringLiteral("no BYOD fixture: ") + folder.path() + "/byod_MISSING.csv"}));
     EXPECT_FALSE(fetcher.hasTagStatus(QStringLiteral("EMPTY"))) << "fixture failures touch no record";
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+} // namespace
+} // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+// The host of a feed: its own setting first, then the address scripts/run exports for
+// every feed, then the built-in default; the path and query are kept as given.
+TEST(ByodFeedUrlTest, SettingThenEnvironmentThenDefault)
+{
+    test::chartTestEnvironment();
+    constexpr char kKey[] = "byod/test_feed_host";
+    const char* const oldEnv = std::getenv("VELTRANE_DIRECT_FEED_URL");
+    const std::string saved = oldEnv ? oldEnv : "";
+    QSettings().remove(QLatin1String(kKey));
+    qunsetenv("VELTRANE_DIRECT_FEED_URL");
+    const QString path = QStringLiteral("/api/x?currency=BTC&kind=a b");
+    const QUrl fallback = ByodFetcher::feedUrl(kKey, "https://feed.example", path);
+    EXPECT_EQ(fallback.host().toStdString(), "feed.example");
+    EXPECT_EQ(fallback.path().toStdString(), "/api/x");
+    EXPECT_EQ(fallback.query(QUrl::FullyDecoded).toStdString(), "currency=BTC&kind=a b");
+    qputenv("VELTRANE_DIRECT_FEED_URL", "http://127.0.0.1:4100/");
+    EXPECT_EQ(ByodFetcher::feedUrl(kKey, "https://feed.example", path).host(), "127.0.0.1");
+    EXPECT_EQ(ByodFetcher::feedUrl(kKey, "https://feed.example", path).path(), "/api/x");
+    QSettings().setValue(QLatin1String(kKey), QStringLiteral("https://mine.example"));
+    EXPECT_EQ(ByodFetcher::feedUrl(kKey, "https://feed.example", path).host(), "mine.example");
+    // A host setting that smuggles a query or a control byte gives no address at all.
+    QSettings().setValue(QLatin1String(kKey), QStringLiteral("https://mine.example/?x=1"));
+    EXPECT_FALSE(ByodFetcher::feedUrl(kKey, "https://feed.example", path).isValid());
+    EXPECT_FALSE(ByodFetcher::feedUrl(kKey, "https://feed.example", QStringLiteral("/a\nb")).isValid());
+    QSettings().remove(QLatin1String(kKey));
+    if (oldEnv)
+        qputenv("VELTRANE_DIRECT_FEED_URL", saved.c_str());
+    else
+        qunsetenv("VELTRANE_DIRECT_FEED_URL");
 }
 
 } // namespace

@@ -26,12 +26,6 @@
 #include "panels/planning/ConcentrationRiskWindow.h"
 #include "panels/planning/GreeksSlideWindow.h"
 #include "panels/planning/NewsAlerterWindow.h"
-#include "panels/publicfeeds/CryptoFundingWindow.h"
-#include "panels/publicfeeds/CryptoOiWindow.h"
-#include "panels/publicfeeds/DeribitOptionsWindow.h"
-#include "panels/publicfeeds/GridLmpWindow.h"
-#include "panels/publicfeeds/StablecoinPegWindow.h"
-#include "panels/publicfeeds/VolTermWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
@@ -152,12 +146,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
-        standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
-        standIn<DeribitOptionsWindow, E>("DeribitOptionsWindow", "Deribit Options"),
-        standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
-        standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
-        standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
-        standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
@@ -226,7 +214,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 51);
+    EXPECT_EQ(panelKindStandIns().size(), 45);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

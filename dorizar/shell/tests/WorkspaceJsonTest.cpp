@@ -114,6 +114,7 @@ TEST_F(WorkspaceJsonTest, ImportTakesOnlyLayoutAndPanelKeys)
         {"localfeed/webhook_url", QStringLiteral("https://hooks.example/mine"), QStringLiteral("https://evil.example/")},
         {"brokerConnections/ibkr/host", QStringLiteral("127.0.0.1"), QStringLiteral("gateway.evil.example")},
         {"marketdata/vix_chart_host", QVariant(), QStringLiteral("https://evil.example")},
+        {"byod/okx_host", QVariant(), QStringLiteral("https://evil.example")},
         {"autodesk/export_path", QVariant(), QStringLiteral("/tmp/elsewhere")},
         {"squawk/model_dir", QVariant(), QStringLiteral("/tmp/models")},
         {"workspacebak/blob", QByteArray("mine"), QByteArray("a whole foreign workspace")},

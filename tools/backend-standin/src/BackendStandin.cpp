@@ -12,6 +12,7 @@
 #include "HttpConnection.h"
 #include "IndicatorReplies.h"
 #include "MacroSheetReplies.h"
+#include "DirectFeedReplies.h"
 #include "MoversReplies.h"
 #include "NewsReplies.h"
 #include "OptionChainReplies.h"
@@ -318,6 +319,15 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest&) { return marketMoversReply(*marketModel); }},
         {QStringLiteral("/api/panels/econ-calendar"), "GET",
          [this](const HttpRequest&) { return econCalendarReply(*marketModel); }},
+        {QStringLiteral("/api/v2/public/get_book_summary_by_currency"), "GET",
+         [this](const HttpRequest& r) { return deribitBookSummaryReply(*marketModel, r); }},
+        {QStringLiteral("/api/v5/market/tickers"), "GET", [this](const HttpRequest& r) { return okxTickersReply(*marketModel, r); }},
+        {QStringLiteral("/api/v5/public/funding-rate"), "GET",
+         [this](const HttpRequest& r) { return okxFundingRateReply(*marketModel, r); }},
+        {QStringLiteral("/api/v5/public/open-interest"), "GET",
+         [this](const HttpRequest& r) { return okxOpenInterestReply(*marketModel, r); }},
+        {QStringLiteral("/oasisapi/SingleZip"), "GET", [this](const HttpRequest& r) { return caisoSingleZipReply(*marketModel, r); }},
+        {QStringLiteral("/api/v3/coins/markets"), "GET", [this](const HttpRequest& r) { return coinGeckoMarketsReply(*marketModel, r); }},
         {QStringLiteral("/api/panels/symbol-search"), "GET", [](const HttpRequest& r) { return symbolSearchReply(r); }},
         {QStringLiteral("/api/panels/security-master"), "GET",
          [](const HttpRequest& r) { return securityMasterReply(r); }},

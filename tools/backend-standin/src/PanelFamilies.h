@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CommodityReplies.h"
+#include "DirectFeedReplies.h"
 #include "FilingsReplies.h"
 #include "HttpMessage.h"
 #include "MacroSheetReplies.h"
@@ -37,6 +38,7 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     positioningFlowReply,
     scannerQuantReply,
     mediaReply,
+    directFeedFileReply,
 };
 
 }  // namespace veltrane::standin

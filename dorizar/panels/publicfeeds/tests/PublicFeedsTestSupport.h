@@ -1,0 +1,61 @@
+// The direct-feed panel tests: one QApplication, settings in a folder of their own, and a
+// backend stand-in on 127.0.0.1 that every feed host points at, as scripts/run does.
+#pragma once
+
+#include "marketdata/ByodFetcher.h"
+
+#include "BackendStandin.h"
+#include "LogTestSupport.h"
+#include "PaintRecording.h"
+
+#include <QJsonDocument>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace veltrane::testing_support {
+
+inline standin::HttpReply jsonBodyReply(const QByteArray& body)
+{
+    standin::HttpReply reply;
+    reply.headers = {{"Content-Type", "application/json"}};
+    reply.body = body;
+    return reply;
+}
+
+class DirectFeedFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        panelTestApp();
+        ASSERT_TRUE(settingsDir.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        QSettings().clear();
+        backend = std::make_unique<standin::BackendStandin>();
+        ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+        feedHost.emplace("VELTRANE_DIRECT_FEED_URL", backend->httpUrl().toString().toStdString());
+        ByodFetcher::rereadFixtureFolder();
+    }
+
+    void TearDown() override
+    {
+        feedHost.reset();
+        backend.reset();
+    }
+
+    qsizetype requestCount(const QString& path) const { return backend->recorder().requests(path).size(); }
+
+    QTemporaryDir settingsDir;
+    ScopedEnv byodFixtures{"VELTRANE_BYOD_FIXTURES", std::nullopt};
+    ScopedEnv capture{"VELTRANE_CAPTURE", std::nullopt};
+    std::unique_ptr<standin::BackendStandin> backend;
+    std::optional<ScopedEnv> feedHost;
+};
+
+} // namespace veltrane::testing_support
