@@ -56,7 +56,6 @@
 #include "panels/statistics/PatternRecognitionWindow.h"
 #include "panels/statistics/RegimeClassifierWindow.h"
 #include "panels/statistics/RegressionChannelWindow.h"
-#include "panels/statistics/RiskOfRuinWindow.h"
 #include "panels/statistics/SRDetectorWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
@@ -170,7 +169,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
-        standIn<RiskOfRuinWindow>("RiskOfRuinWindow", "Risk of Ruin"),
         standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
         standIn<RegimeClassifierWindow, E, S>("RegimeClassifierWindow", "Regime"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
@@ -238,7 +236,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 57);
+    EXPECT_EQ(panelKindStandIns().size(), 56);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
