@@ -2,7 +2,7 @@
 
 #include "services/PoolTask.h"
 #include "ui/Translate.h"
-#include "ui/UiPalette.h"
+#include "panels/statistics/AnalysisColours.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QDoubleSpinBox>
@@ -231,12 +231,14 @@ QString RiskOfRuinWindow::verdictText() const
 
 void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
 {
-    const UiPalette& colors = uiPalette();
-    const QColor blue = colors.positive;
-    const QColor red = colors.negative;
+    const QColor blue = analysisColour(AnalysisRole::Blue);
+    const QColor red = analysisColour(AnalysisRole::Red);
+    const QColor text = analysisColour(AnalysisRole::Text);
+    const QColor muted = analysisColour(AnalysisRole::Muted);
+    const QColor dim = analysisColour(AnalysisRole::Dim);
     const QColor alarmColor = alarm() ? red : blue;
     const QColor edgeColor = closed.edge > 0 ? blue : red;
-    painter.fillRect(rect, colors.panelBackground);
+    painter.fillRect(rect, analysisColour(AnalysisRole::Surface));
 
     std::vector<dense::StatItem> stats;
     if (!simulated.samplePath.empty()) {
@@ -282,19 +284,19 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
     int left = dense::drawSectionHeader(painter, 10, columnsTop, column, QStringLiteral("EDGE PROFILE"), 15);
     left = rows(10, left, column,
                 {{QStringLiteral("Edge / trade"), rText(closed.edge, 3), edgeColor},
-                 {QStringLiteral("Per-trade sigma"), rText(closed.sigma, 3), colors.textPrimary},
+                 {QStringLiteral("Per-trade sigma"), rText(closed.sigma, 3), text},
                  {QStringLiteral("Avg win / Avg loss"),
                   QStringLiteral("%1R / %2R").arg(QString::number(used.avgWin, 'f', 2), QString::number(used.avgLoss, 'f', 2)),
-                  colors.textPrimary},
-                 {QStringLiteral("Risk per trade"), ruinPercentText(used.riskFraction, 2), colors.textPrimary}});
+                  text},
+                 {QStringLiteral("Risk per trade"), ruinPercentText(used.riskFraction, 2), text}});
     const int rightX = column + 20;
     int right = dense::drawSectionHeader(painter, rightX, columnsTop, column, QStringLiteral("EXPECTED TRADES"), 15);
     right = rows(rightX, right, column,
                  {{QStringLiteral("E[trades to ruin | ruin]"), tradesText(simulated.meanTradesToRuin),
-                   simulated.meanTradesToRuin < 0 ? colors.textMuted : red},
+                   simulated.meanTradesToRuin < 0 ? muted : red},
                   {QStringLiteral("E[trades to target | hit]"), tradesText(simulated.meanTradesToTarget),
-                   simulated.meanTradesToTarget < 0 ? colors.textMuted : blue},
-                  {QStringLiteral("Horizon"), translate(QStringLiteral("%1 trades")).arg(used.horizon), colors.textPrimary}});
+                   simulated.meanTradesToTarget < 0 ? muted : blue},
+                  {QStringLiteral("Horizon"), translate(QStringLiteral("%1 trades")).arg(used.horizon), text}});
 
     const int pathTop = std::max(left, right) + 4;
     if (pathTop + 60 < rect.height() - 17) {
@@ -303,8 +305,8 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
         const int boxHeight = std::min(rect.height() - sectionBottom - 21, 120);
         if (boxHeight > 36) {
             const QRectF box(12, sectionBottom, width - 4, boxHeight);
-            painter.fillRect(box, colors.insetBackground);
-            painter.setPen(QPen(colors.border, 1));
+            painter.fillRect(box, analysisColour(AnalysisRole::Inset));
+            painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(box);
             const auto [lowest, highest] = std::minmax_element(simulated.samplePath.begin(), simulated.samplePath.end());
@@ -315,7 +317,7 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
             const auto yOf = [&](double v) { return box.bottom() - (v - bottom) / (top - bottom) * box.height(); };
             painter.setPen(QPen(blue, 1, Qt::DashLine));
             painter.drawLine(QPointF(box.left(), yOf(used.target)), QPointF(box.right(), yOf(used.target)));
-            painter.setPen(QPen(colors.textDim, 1, Qt::DashLine));
+            painter.setPen(QPen(dim, 1, Qt::DashLine));
             painter.drawLine(QPointF(box.left(), yOf(0)), QPointF(box.right(), yOf(0)));
             const std::vector<double>& path = simulated.samplePath;
             const double span = std::max<double>(static_cast<double>(path.size()) - 1, 1);
@@ -323,7 +325,7 @@ void RiskOfRuinWindow::paintContent(QPainter& painter, const QRect& rect)
             for (size_t j = 1; j < path.size(); ++j)
                 painter.drawLine(QPointF(box.left() + box.width() * (j - 1) / span, yOf(path[j - 1])),
                                  QPointF(box.left() + box.width() * j / span, yOf(path[j])));
-            painter.setPen(colors.textDim);
+            painter.setPen(dim);
             QFont caption = painter.font();
             caption.setPointSizeF(8);
             painter.setFont(caption);

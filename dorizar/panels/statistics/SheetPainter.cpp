@@ -1,7 +1,7 @@
 #include "panels/statistics/SheetPainter.h"
 
 #include "ui/PanelFont.h"
-#include "ui/UiPalette.h"
+#include "panels/statistics/AnalysisColours.h"
 #include "ui/dense/DenseKit.h"
 
 #include <QFontMetrics>
@@ -56,16 +56,15 @@ std::pair<int, int> decimalWidths(const QFontMetrics& metrics, const std::vector
 
 int drawHero(QPainter& painter, int width, int y, const SheetHero& hero, const dense::RevealState& reveal)
 {
-    const UiPalette& colors = uiPalette();
     dense::drawSectionHeader(painter, 10, y, width - 20, hero.title, kSectionHeight);
     const QRect band(10, y + kSectionHeight, width - 20, kHeroHeight);
     dense::paintRowBackground(painter, band, 0, 0.0, 0);
     painter.setFont(panelFont(12, 700));
     drawCell(painter, QRect(band.x() + 6, band.y(), 54, band.height()), Qt::AlignLeft, hero.valueText,
-             colors.textPrimary);
+             analysisColour(AnalysisRole::Text));
     painter.setFont(panelFont(8, 400));
     drawCell(painter, QRect(band.x() + 62, band.y(), 120, band.height()), Qt::AlignLeft, hero.noteText,
-             colors.textMuted);
+             analysisColour(AnalysisRole::Muted));
     painter.setFont(panelFont(9, 700));
     drawCell(painter, QRect(band.x() + 186, band.y(), 130, band.height()), Qt::AlignLeft, hero.verdictText,
              hero.verdictColor);
@@ -73,8 +72,8 @@ int drawHero(QPainter& painter, int width, int y, const SheetHero& hero, const d
         const auto [low, high] = std::minmax_element(hero.series.begin(), hero.series.end());
         const double pad = std::max(0.15 * (*high - *low), 0.02);
         drawRevealSparkline(painter, QRectF(band.x() + 322, band.y() + 5, band.width() - 332, band.height() - 10),
-                            hero.series, *low - pad, *high + pad, dense::revealEase(reveal, 0, 460), colors.accent,
-                            colors.accent, colors.accent, false);
+                            hero.series, *low - pad, *high + pad, dense::revealEase(reveal, 0, 460), analysisColour(AnalysisRole::Accent),
+                            analysisColour(AnalysisRole::Accent), analysisColour(AnalysisRole::Accent), false);
     }
     return y + kSectionHeight + kHeroHeight + 4;
 }
@@ -101,7 +100,6 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
         rowRects->clear();
     dense::RevealState reveal;
     dense::startReveal(reveal, revealProgress, revealDurationMs);
-    const UiPalette& colors = uiPalette();
     const int width = rect.width();
     const int height = rect.height();
     painter.save();
@@ -121,13 +119,13 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
 
     painter.setFont(panelFont(8, 700));
     const auto captionCell = [&](int x, int w) { return QRect(x, y, w, kCaptionHeight); };
-    drawCell(painter, captionCell(10, spec.symbolWidth), Qt::AlignLeft, spec.symbolCaption, colors.textMuted);
-    drawCell(painter, captionCell(groupX, spec.groupWidth), Qt::AlignLeft, spec.groupCaption, colors.textMuted);
-    drawCell(painter, captionCell(valueX, spec.valueWidth), Qt::AlignRight, spec.valueCaption, colors.textMuted);
-    drawCell(painter, captionCell(barX, widths.bar + 8), Qt::AlignHCenter, spec.barCaption, colors.textMuted);
-    drawCell(painter, captionCell(historyX, widths.history), Qt::AlignHCenter, spec.historyCaption, colors.textMuted);
+    drawCell(painter, captionCell(10, spec.symbolWidth), Qt::AlignLeft, spec.symbolCaption, analysisColour(AnalysisRole::Muted));
+    drawCell(painter, captionCell(groupX, spec.groupWidth), Qt::AlignLeft, spec.groupCaption, analysisColour(AnalysisRole::Muted));
+    drawCell(painter, captionCell(valueX, spec.valueWidth), Qt::AlignRight, spec.valueCaption, analysisColour(AnalysisRole::Muted));
+    drawCell(painter, captionCell(barX, widths.bar + 8), Qt::AlignHCenter, spec.barCaption, analysisColour(AnalysisRole::Muted));
+    drawCell(painter, captionCell(historyX, widths.history), Qt::AlignHCenter, spec.historyCaption, analysisColour(AnalysisRole::Muted));
     for (int x = extrasX; const SheetColumn& column : spec.extraColumns) {
-        drawCell(painter, captionCell(x, column.width), Qt::AlignRight, column.caption, colors.textMuted);
+        drawCell(painter, captionCell(x, column.width), Qt::AlignRight, column.caption, analysisColour(AnalysisRole::Muted));
         x += column.width;
     }
     y += kCaptionHeight + 1;
@@ -152,22 +150,22 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
         const bool hovered = i == hoverRow;
         dense::paintRowBackground(painter, row, i, 0.0, 0);
         if (hovered)
-            painter.fillRect(row, withAlpha(colors.accent, 26));
+            painter.fillRect(row, withAlpha(analysisColour(AnalysisRole::Accent), 26));
         const auto cell = [&](int x, int w) { return QRect(x, row.y(), w, rowHeight); };
 
         painter.setFont(panelFont(9, 700));
         drawCell(painter, cell(10, spec.symbolWidth), Qt::AlignLeft, entry.symbol,
-                 revealBlend(hovered ? colors.accent : colors.textPrimary, colors.accent, a));
+                 revealBlend(hovered ? analysisColour(AnalysisRole::Accent) : analysisColour(AnalysisRole::Text), analysisColour(AnalysisRole::Accent), a));
         painter.setFont(panelFont(8, 400));
-        drawCell(painter, cell(groupX, spec.groupWidth), Qt::AlignLeft, entry.group, colors.textMuted);
+        drawCell(painter, cell(groupX, spec.groupWidth), Qt::AlignLeft, entry.group, analysisColour(AnalysisRole::Muted));
         painter.setFont(valueFont);
-        const QColor valueColor = entry.muted ? colors.textMuted : entry.value >= 0 ? colors.positive : colors.negative;
+        const QColor valueColor = entry.muted ? analysisColour(AnalysisRole::Muted) : entry.value >= 0 ? analysisColour(AnalysisRole::Blue) : analysisColour(AnalysisRole::Red);
         dense::drawSignedNumber(painter, cell(valueX, spec.valueWidth), entry.valueText, integerWidth, fractionWidth,
                                 valueColor);
 
         const QRect bar(barX + 4, row.y() + 3, widths.bar, rowHeight - 6);
         if (entry.muted) {
-            painter.setPen(QPen(withAlpha(colors.textMuted, 70), 1));
+            painter.setPen(QPen(withAlpha(analysisColour(AnalysisRole::Muted), 70), 1));
             const double centre = bar.x() + bar.width() / 2.0;
             painter.drawLine(QPointF(centre, bar.top()), QPointF(centre, bar.top() + bar.height()));
         } else {
@@ -180,7 +178,7 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
             const double half = std::max(1.35 * (*high - *low), spec.historyMinSpan) / 2;
             drawRevealSparkline(painter, QRectF(historyX + 3, row.y() + 2.5, widths.history - 6, rowHeight - 5),
                                 entry.history, mid - half, mid + half, a,
-                                withAlpha(colors.textMuted, hovered ? 230 : 155), colors.positive, colors.negative,
+                                withAlpha(analysisColour(AnalysisRole::Muted), hovered ? 230 : 155), analysisColour(AnalysisRole::Blue), analysisColour(AnalysisRole::Red),
                                 spec.historyZeroLine);
         }
 
@@ -189,7 +187,7 @@ int drawSheet(QPainter& painter, const QRect& rect, int top, const SheetSpec& sp
             const QString text = k < entry.cells.size() ? entry.cells.at(k) : QString();
             const bool blank = text.isEmpty() || text == QLatin1String("--");
             drawCell(painter, cell(x, spec.extraColumns.at(k).width), Qt::AlignRight, text,
-                     blank ? colors.textMuted : colors.textPrimary);
+                     blank ? analysisColour(AnalysisRole::Muted) : analysisColour(AnalysisRole::Text));
             x += spec.extraColumns.at(k).width;
         }
         y += rowHeight;
@@ -205,13 +203,12 @@ void drawRevealSparkline(QPainter& painter, const QRectF& rect, const std::vecto
     const size_t n = series.size();
     if (n < 2 || rect.width() < 6 || high - low < 1e-9)
         return;
-    const UiPalette& colors = uiPalette();
     const auto yOf = [&](double value) {
         return rect.y() + rect.height() - (std::clamp(value, low, high) - low) / (high - low) * rect.height();
     };
     painter.save();
     if (zeroLine && low < 0 && high > 0) {
-        painter.setPen(QPen(withAlpha(colors.textMuted, 60), 1, Qt::DotLine));
+        painter.setPen(QPen(withAlpha(analysisColour(AnalysisRole::Muted), 60), 1, Qt::DotLine));
         painter.drawLine(QPointF(rect.left(), yOf(0)), QPointF(rect.left() + rect.width(), yOf(0)));
     }
     const double span = static_cast<double>(n - 1);

@@ -1,6 +1,6 @@
 #include "panels/statistics/RiskOfRuinWindow.h"
 
-#include "StatisticsTestApp.h"
+#include "StatisticsTestSupport.h"
 #include "ui/UiPalette.h"
 
 #include <QDoubleSpinBox>

@@ -1,6 +1,6 @@
 #include "panels/statistics/SheetPainter.h"
 
-#include "StatisticsTestApp.h"
+#include "StatisticsTestSupport.h"
 #include "ui/UiPalette.h"
 
 #include <QImage>
