@@ -46,7 +46,6 @@
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
-#include "panels/statistics/CorrelationNetworkWindow.h"
 #include "panels/statistics/CusumWindow.h"
 #include "panels/statistics/FftPeriodogramWindow.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
@@ -189,7 +188,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
         standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
-        standIn<CorrelationNetworkWindow, E>("CorrelationNetworkWindow", "ρ Network"),
         standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
         standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
         standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
@@ -236,7 +234,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 56);
+    EXPECT_EQ(panelKindStandIns().size(), 55);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
