@@ -47,14 +47,12 @@
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
 #include "panels/statistics/CusumWindow.h"
-#include "panels/statistics/FftPeriodogramWindow.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
 #include "panels/statistics/HmmRegimeWindow.h"
 #include "panels/statistics/HurstDfaWindow.h"
 #include "panels/statistics/KalmanHedgeWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
 #include "panels/statistics/RegimeClassifierWindow.h"
-#include "panels/statistics/RegressionChannelWindow.h"
 #include "panels/statistics/SRDetectorWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
@@ -63,10 +61,8 @@
 #include "panels/technicals/DonchianWindow.h"
 #include "panels/technicals/FibonacciWindow.h"
 #include "panels/technicals/IchimokuWindow.h"
-#include "panels/technicals/ObvWindow.h"
 #include "panels/technicals/PivotPointsWindow.h"
 #include "panels/technicals/SqueezeWindow.h"
-#include "panels/technicals/WilliamsRWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -179,9 +175,7 @@ const QList<StandIn>& panelKindStandIns()
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
         standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
-        standIn<FftPeriodogramWindow, E, S>("FftPeriodogramWindow", "FFT"),
         standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
-        standIn<RegressionChannelWindow, E, S>("RegressionChannelWindow", "Reg Channel"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<TradePlanWindow>("TradePlanWindow", "Plan"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
@@ -193,8 +187,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
-        standIn<WilliamsRWindow, E, S>("WilliamsRWindow", "%R"),
-        standIn<ObvWindow, E, S>("ObvWindow", "OBV"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
         standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
@@ -234,7 +226,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 55);
+    EXPECT_EQ(panelKindStandIns().size(), 51);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
