@@ -1,10 +1,7 @@
 #include "panels/statistics/FftPeriodogramWindow.h"
 #include "panels/statistics/RegressionChannelWindow.h"
 
-#include "StatisticsTestSupport.h"
-#include "engine/EngineHandle.h"
-#include "marketdata/SymbolBus.h"
-#include "ui/Fnv1a64.h"
+#include "BarPanelFixture.h"
 
 #include <QImage>
 #include <QSpinBox>
@@ -91,25 +88,7 @@ TEST(RegressionFitTest, LinesAndFlatWindowsFitExactly)
     EXPECT_NEAR(zigzag.sigma, std::sqrt(0.8), 1e-12);
 }
 
-class BarPanelTest : public ::testing::Test {
-protected:
-    BarPanelTest() { statisticsTestApp(); }
-    QString feed(const std::vector<double>& closes)
-    {
-        const QString symbol =
-            QStringLiteral("CY%1").arg(::testing::UnitTest::GetInstance()->current_test_info()->line());
-        engine.ingestBars(fnv1a64(symbol), barsFromCloses(closes));
-        return symbol;
-    }
-    static QImage render(QWidget& panel)
-    {
-        QImage image(panel.size(), QImage::Format_ARGB32);
-        panel.render(&image);
-        return image;
-    }
-    EngineHandle engine;
-    SymbolBus bus;
-};
+using BarPanelTest = testing_support::BarPanelFixture;
 
 TEST_F(BarPanelTest, FftPanelFollowsTheBusAndPaintsTheDominantBinInMagenta)
 {

@@ -1,10 +1,7 @@
 #include "panels/technicals/ObvWindow.h"
 #include "panels/technicals/WilliamsRWindow.h"
 
-#include "engine/EngineHandle.h"
-#include "marketdata/SymbolBus.h"
-#include "panels/statistics/tests/StatisticsTestSupport.h"
-#include "ui/Fnv1a64.h"
+#include "panels/statistics/tests/BarPanelFixture.h"
 
 #include <QImage>
 #include <QSpinBox>
@@ -88,27 +85,7 @@ TEST(WilliamsRTest, VerdictZonesAreStrict)
     }
 }
 
-class IndicatorPanelTest : public ::testing::Test {
-protected:
-    IndicatorPanelTest() { statisticsTestApp(); }
-    // A symbol of this test alone, so the process-wide bar cache never answers from another.
-    QString feed(const std::vector<double>& closes, const char* suffix = "")
-    {
-        const QString symbol = QStringLiteral("IN%1%2")
-                                   .arg(::testing::UnitTest::GetInstance()->current_test_info()->line())
-                                   .arg(QLatin1String(suffix));
-        engine.ingestBars(fnv1a64(symbol), barsFromCloses(closes));
-        return symbol;
-    }
-    static QImage render(QWidget& panel)
-    {
-        QImage image(panel.size(), QImage::Format_ARGB32);
-        panel.render(&image);
-        return image;
-    }
-    EngineHandle engine;
-    SymbolBus bus;
-};
+using IndicatorPanelTest = testing_support::BarPanelFixture;
 
 TEST_F(IndicatorPanelTest, ObvPanelReadsTheNewestBarsAndDrawsBothLines)
 {
