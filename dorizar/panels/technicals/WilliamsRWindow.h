@@ -1,17 +1,46 @@
-// The %R panel as the shell docks it; what it shows comes with the technical indicator panels.
+// "WILLIAMS %R": where each close lies in the high-low range of the last PERIOD bars, from
+// −100 at the lowest low to 0 at the highest high, under the closes, with the overbought
+// and oversold zones shaded.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/statistics/BarAnalysisPanel.h"
+
+#include <vector>
+
+class QSpinBox;
 
 namespace veltrane {
 
-class WilliamsRWindow : public PendingEngineSymbolPanel {
+// One value per bar; entries before index `period` are 0 and not drawn.
+std::vector<double> williamsPercentR(const std::vector<EngineBar>& bars, int period);
+struct ColouredWord {
+    QString word;
+    AnalysisRole role;
+};
+ColouredWord williamsVerdict(double percentR);
+
+class WilliamsRWindow : public BarAnalysisPanel {
     Q_OBJECT
 public:
-    explicit WilliamsRWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : PendingEngineSymbolPanel(QStringLiteral("%R"), engine, symbolBus, parent)
-    {
-    }
+    WilliamsRWindow(EngineHandle* engine, SymbolBus* bus, QWidget* parent = nullptr);
+
+    const std::vector<double>& closes() const { return close; }
+    const std::vector<double>& percentRSeries() const { return percentR; }
+    int periodBars() const { return period; }
+    QString statusText() const;
+
+protected:
+    void clearResults() override;
+    void readParams() override;
+    void compute(const std::vector<EngineBar>& bars) override;
+    int minimumBars() const override { return period + 5; }
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+private:
+    QSpinBox* periodBox = nullptr;
+    int period = 14;
+    std::vector<double> close;
+    std::vector<double> percentR;
 };
 
 } // namespace veltrane

@@ -34,17 +34,13 @@
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
-#include "panels/statistics/CorrelationNetworkWindow.h"
 #include "panels/statistics/CusumWindow.h"
-#include "panels/statistics/FftPeriodogramWindow.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
 #include "panels/statistics/HmmRegimeWindow.h"
 #include "panels/statistics/HurstDfaWindow.h"
 #include "panels/statistics/KalmanHedgeWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
 #include "panels/statistics/RegimeClassifierWindow.h"
-#include "panels/statistics/RegressionChannelWindow.h"
-#include "panels/statistics/RiskOfRuinWindow.h"
 #include "panels/statistics/SRDetectorWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
@@ -53,10 +49,8 @@
 #include "panels/technicals/DonchianWindow.h"
 #include "panels/technicals/FibonacciWindow.h"
 #include "panels/technicals/IchimokuWindow.h"
-#include "panels/technicals/ObvWindow.h"
 #include "panels/technicals/PivotPointsWindow.h"
 #include "panels/technicals/SqueezeWindow.h"
-#include "panels/technicals/WilliamsRWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -151,7 +145,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
-        standIn<RiskOfRuinWindow>("RiskOfRuinWindow", "Risk of Ruin"),
         standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
         standIn<RegimeClassifierWindow, E, S>("RegimeClassifierWindow", "Regime"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
@@ -162,22 +155,17 @@ const QList<StandIn>& panelKindStandIns()
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
         standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
-        standIn<FftPeriodogramWindow, E, S>("FftPeriodogramWindow", "FFT"),
         standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
-        standIn<RegressionChannelWindow, E, S>("RegressionChannelWindow", "Reg Channel"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
         standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
         standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
-        standIn<CorrelationNetworkWindow, E>("CorrelationNetworkWindow", "ρ Network"),
         standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
         standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
         standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
-        standIn<WilliamsRWindow, E, S>("WilliamsRWindow", "%R"),
-        standIn<ObvWindow, E, S>("ObvWindow", "OBV"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
         standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
@@ -214,7 +202,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 45);
+    EXPECT_EQ(panelKindStandIns().size(), 39);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -1,0 +1,194 @@
+#include "panels/statistics/CorrelationNetworkWindow.h"
+
+#include "StatisticsTestSupport.h"
+#include "panels/quant/tests/QuantTestSupport.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using testing_support::QuantBackend;
+using testing_support::statisticsTestApp;
+
+// A reply of `n` symbols; rho(i, j) from `rhoOf`, every cell with `observations`.
+QByteArray reply(int n, const std::function<QJsonValue(int, int)>& rhoOf, int observations = 101,
+                 int cellCount = -1, const std::function<QJsonObject(int, int)>& extra = {})
+{
+    QJsonArray symbols;
+    for (int i = 0; i < n; ++i)
+        symbols.append(QJsonObject{{"symbol", QStringLiteral("S%1").arg(i)},
+                                   {"display_name", QStringLiteral("Name %1").arg(i)},
+                                   {"group", "Index"}});
+    QJsonArray cells;
+    for (int k = 0; k < (cellCount < 0 ? n * n : cellCount); ++k) {
+        const int i = k / std::max(n, 1), j = k % std::max(n, 1);
+        QJsonObject cell{{"n_obs", observations}, {"beta", 1.0}};
+        const QJsonValue r = i == j ? QJsonValue(1.0) : rhoOf(i, j);
+        if (!r.isUndefined())
+            cell.insert("rho", r);
+        const QJsonObject more = extra ? extra(i, j) : QJsonObject{};
+        for (auto it = more.begin(); it != more.end(); ++it)
+            cell.insert(it.key(), it.value());
+        cells.append(cell);
+    }
+    QJsonArray rolling;
+    for (int p = 0; p < n * (n - 1) / 2; ++p)
+        rolling.append(QJsonArray{0.1, 0.2, 0.3});
+    return QJsonDocument(QJsonObject{{"symbols", symbols},
+                                     {"cells", cells},
+                                     {"rolling", rolling},
+                                     {"coupling", QJsonArray{0.30, 0.42}},
+                                     {"window_label", "30D"}})
+        .toJson();
+}
+
+// S0 moves with everything; the others only with S0, more so the higher their index.
+QJsonValue hub(int i, int j)
+{
+    if (i == 0 || j == 0)
+        return 0.2 + 0.1 * std::max(i, j);
+    return 0.05;
+}
+
+struct NetworkPanel {
+    NetworkPanel() { panel.resize(640, 420); }
+    void paint()
+    {
+        QImage image(panel.size(), QImage::Format_ARGB32);
+        panel.render(&image);
+        last = image;
+    }
+    void hover(const QRectF& row)
+    {
+        const QPointF at = row.center();
+        QMouseEvent move(QEvent::MouseMove, at, panel.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&panel, &move);
+        paint();
+    }
+    void click(const QRectF& row) { QTest::mouseClick(&panel, Qt::LeftButton, {}, row.center().toPoint()); }
+    QApplication* app = statisticsTestApp();
+    CorrelationNetworkWindow panel{nullptr};
+    QImage last;
+};
+
+TEST(CorrelationNetworkWindowTest, InvalidMatricesShowNoDataUntilAGoodReply)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"one symbol", reply(1, hub)},
+        {"three symbols and eight cells", reply(3, hub, 101, 8)},
+        {"not an object", QByteArray("[1,2]")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkPanel network;
+        network.panel.onFetched(c.body);
+        EXPECT_EQ(network.panel.statusText(), QStringLiteral("NO DATA"));
+        network.paint();
+        EXPECT_TRUE(network.panel.rowRectangles().empty());
+        network.panel.onFetched(reply(4, hub));
+        EXPECT_EQ(network.panel.statusText(), QStringLiteral("LIVE"));
+    }
+}
+
+TEST(CorrelationNetworkWindowTest, TheBestConnectedSymbolAnchorsAndRowsRankByMagnitude)
+{
+    NetworkPanel network;
+    network.panel.onFetched(reply(5, hub));
+    EXPECT_EQ(network.panel.anchorIndex(), 0);
+    EXPECT_EQ(network.panel.rowOrder(), (std::vector<int>{4, 3, 2, 1}));
+
+    // A tie goes to the first listed.
+    NetworkPanel tie;
+    tie.panel.onFetched(reply(2, [](int, int) { return QJsonValue(0.5); }));
+    EXPECT_EQ(tie.panel.anchorIndex(), 0);
+}
+
+TEST(CorrelationNetworkWindowTest, AClickReAnchorsPinsAndSurvivesTheNextReply)
+{
+    NetworkPanel network;
+    network.panel.onFetched(reply(5, hub));
+    network.paint();
+    ASSERT_GE(network.panel.rowRectangles().size(), 4u);
+    const uint64_t before = network.panel.signature();
+    network.click(network.panel.rowRectangles()[1]); // S3
+    EXPECT_EQ(network.panel.anchorIndex(), 3);
+    EXPECT_EQ(network.panel.rowOrder().front(), 0);
+    EXPECT_NE(network.panel.signature(), before);
+    EXPECT_LT(network.panel.revealProgress(), 1.0) << "a re-anchor animates";
+    network.panel.onFetched(reply(5, hub));
+    EXPECT_EQ(network.panel.anchorIndex(), 3);
+}
+
+TEST(CorrelationNetworkWindowTest, AnIdenticalReplyKeepsTheSignatureAndAMoveOfOneStepChangesIt)
+{
+    NetworkPanel network;
+    network.panel.onFetched(reply(4, hub));
+    const uint64_t first = network.panel.signature();
+    network.panel.onFetched(reply(4, hub));
+    EXPECT_EQ(network.panel.signature(), first);
+    network.panel.onFetched(reply(4, [](int i, int j) {
+        return i + j == 3 && (i == 0 || j == 0) ? QJsonValue(0.55) : hub(i, j);
+    }));
+    EXPECT_NE(network.panel.signature(), first);
+}
+
+// A coefficient the reply leaves out is not a real 0: it shows "--", like a null one.
+TEST(CorrelationNetworkWindowTest, MissingCoefficientsReadAsNotAvailable)
+{
+    NetworkPanel network;
+    network.panel.onFetched(reply(
+        3, [](int i, int j) { return (i == 0 && j == 2) || (i == 2 && j == 0) ? QJsonValue(QJsonValue::Undefined) : QJsonValue(0.8); },
+        101, -1, [](int i, int j) { return i == 1 && j == 0 ? QJsonObject{{"beta", QJsonValue()}} : QJsonObject{}; }));
+    ASSERT_EQ(network.panel.anchorIndex(), 1);
+    network.paint();
+    // Row order from anchor S1: S0 and S2 at 0.8; hover each and read its caption.
+    for (size_t row = 0; row < network.panel.rowOrder().size(); ++row) {
+        network.hover(network.panel.rowRectangles()[row]);
+        EXPECT_TRUE(network.panel.footerCaption().contains(QStringLiteral("+0.80"))) << network.panel.footerCaption().toStdString();
+    }
+    // From S0 the pair with S2 has no coefficient: it ranks last and reads "--".
+    network.click(network.panel.rowRectangles()[0]);
+    network.paint();
+    ASSERT_EQ(network.panel.anchorIndex(), 0);
+    EXPECT_EQ(network.panel.rowOrder().back(), 2);
+    network.hover(network.panel.rowRectangles()[1]);
+    EXPECT_TRUE(network.panel.footerCaption().startsWith(QStringLiteral("S2 vs S0 -- over 101 sessions")))
+        << network.panel.footerCaption().toStdString();
+}
+
+TEST(CorrelationNetworkWindowTest, FetchesTheStandinMatrixWhenShownAndPaintsTheSheet)
+{
+    QuantBackend backend;
+    ASSERT_TRUE(backend.started);
+    NetworkPanel network;
+    network.panel.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network.panel.statusText() == QLatin1String("LIVE"); }, 10000));
+    EXPECT_GE(network.panel.symbolList().size(), 10);
+    EXPECT_TRUE(network.panel.symbolList().contains(QStringLiteral("ES")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network.panel.revealProgress() >= 1.0; }, 10000));
+    network.paint();
+    ASSERT_FALSE(network.panel.rowRectangles().empty());
+    // Ranked rows carry signed bars in blue (with) or red (against).
+    int coloured = 0;
+    const QRectF first = network.panel.rowRectangles().front();
+    for (int x = 160; x < 300; ++x) {
+        const QColor c = network.last.pixelColor(x, static_cast<int>(first.center().y()));
+        coloured += c.blue() > c.red() + 20 || c.red() > c.blue() + 20;
+    }
+    EXPECT_GT(coloured, 5);
+}
+
+} // namespace
+} // namespace veltrane
