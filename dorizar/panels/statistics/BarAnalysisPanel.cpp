@@ -71,6 +71,7 @@ QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int ma
     box->setValue(value);
     box->setFixedWidth(width);
     toolbarLayout_->addWidget(box);
+    hasParams_ = true;
     connect(box, &QSpinBox::valueChanged, this, &BarAnalysisPanel::onParamsChanged);
     return box;
 }
@@ -86,6 +87,7 @@ QDoubleSpinBox* BarAnalysisPanel::addDoubleSpinBox(const QString& label, double 
     box->setValue(value);
     box->setFixedWidth(width);
     toolbarLayout_->addWidget(box);
+    hasParams_ = true;
     connect(box, &QDoubleSpinBox::valueChanged, this, &BarAnalysisPanel::onParamsChanged);
     return box;
 }
@@ -101,12 +103,13 @@ void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs)
     toolbarLayout_->addStretch(1);
     layout()->addWidget(new QWidget(this));
     static_cast<QVBoxLayout*>(layout())->setStretch(1, 1);
-    connect(symbolField_, &QLineEdit::editingFinished, this, &BarAnalysisPanel::onParamsChanged);
+    connect(symbolField_, &QLineEdit::editingFinished, this,
+            hasParams_ ? &BarAnalysisPanel::onParamsChanged : &BarAnalysisPanel::onSymbolEdited);
     if (bus)
         connect(bus, &SymbolBus::symbolChanged, this, &BarAnalysisPanel::followBusSymbol);
     if (tickMs > 0)
         setTick(tickMs, [this] { onTick(); });
-    onTick();
+    recompute();
 }
 
 void BarAnalysisPanel::takeSymbolField()
@@ -120,13 +123,13 @@ void BarAnalysisPanel::onParamsChanged()
 {
     takeSymbolField();
     readParams();
-    onTick();
+    recompute();
 }
 
 void BarAnalysisPanel::onSymbolEdited()
 {
     takeSymbolField();
-    onTick();
+    recompute();
 }
 
 void BarAnalysisPanel::followBusSymbol(const QString& symbol)
@@ -135,7 +138,7 @@ void BarAnalysisPanel::followBusSymbol(const QString& symbol)
         return;
     symbol_ = symbol;
     symbolField_->setText(symbol);
-    onTick();
+    recompute();
 }
 
 void BarAnalysisPanel::setSymbolText(const QString& symbol)
@@ -153,6 +156,11 @@ std::vector<EngineBar> BarAnalysisPanel::readRecentBars(const QString& symbol, i
 }
 
 void BarAnalysisPanel::onTick()
+{
+    readAndCompute();
+}
+
+void BarAnalysisPanel::readAndCompute()
 {
     clearResults();
     barsReceived_ = 0;

@@ -50,7 +50,7 @@ public:
     int barsReceived() const { return barsReceived_; }
 
 public slots:
-    // Reads the bars and recomputes; a panel with another input overrides it.
+    // Reads the bars and recomputes; a panel that ticks otherwise overrides it.
     virtual void onTick();
     // Takes the symbol field and every parameter control into the panel, then ticks.
     void onParamsChanged();
@@ -71,7 +71,8 @@ protected:
     QHBoxLayout* toolbarLayout() const { return toolbarLayout_; }
 
     // Ends construction: the body area, the bus connection (when `bus` is given), the tick
-    // (a non-positive interval arms none) and the first tick.
+    // (a non-positive interval arms none) and the first recompute. The symbol field drives
+    // onParamsChanged when the toolbar has parameters, else onSymbolEdited.
     void finishFrame(SymbolBus* bus, int tickMs = kDefaultTickMs);
 
     // The panel's hooks. The tick empties the results, reads `barCount` bars and hands
@@ -81,6 +82,12 @@ protected:
     virtual void compute(const std::vector<EngineBar>& bars) = 0;
     virtual int barCount() const { return kDefaultBarCount; }
     virtual int minimumBars() const { return 20; }
+
+    // What a symbol or parameter change and the end of construction run: onTick unless the
+    // panel says otherwise (a panel that refits only while visible still follows edits).
+    virtual void recompute() { onTick(); }
+    // The frame's tick: empty the results, read the bars, compute when there are enough.
+    void readAndCompute();
 
     // The newest `count` bars of a symbol through the shared cache; sets staleBars.
     std::vector<EngineBar> readRecentBars(const QString& symbol, int count);
@@ -142,6 +149,7 @@ private:
     QLineEdit* symbolField_ = nullptr;
     QHBoxLayout* toolbarLayout_ = nullptr;
     QString symbol_ = kDefaultSymbol;
+    bool hasParams_ = false;
     bool stale_ = false;
     int barsReceived_ = 0;
 };

@@ -50,7 +50,6 @@
 #include "panels/statistics/CusumWindow.h"
 #include "panels/statistics/FftPeriodogramWindow.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
-#include "panels/statistics/HmmRegimeWindow.h"
 #include "panels/statistics/HurstDfaWindow.h"
 #include "panels/statistics/KalmanHedgeWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
@@ -61,7 +60,6 @@
 #include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
 #include "panels/technicals/ChoppinessWindow.h"
-#include "panels/technicals/CvdWindow.h"
 #include "panels/technicals/DonchianWindow.h"
 #include "panels/technicals/FibonacciWindow.h"
 #include "panels/technicals/IchimokuWindow.h"
@@ -189,12 +187,10 @@ const QList<StandIn>& panelKindStandIns()
         standIn<TradePlanWindow>("TradePlanWindow", "Plan"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
         standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
-        standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
         standIn<CorrelationNetworkWindow, E>("CorrelationNetworkWindow", "ρ Network"),
         standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
         standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
-        standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
         standIn<WilliamsRWindow, E, S>("WilliamsRWindow", "%R"),
@@ -238,7 +234,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 57);
+    EXPECT_EQ(panelKindStandIns().size(), 55);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
