@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
+#include <QPolygon>
 #include <QPolygonF>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -354,6 +355,35 @@ void BarAnalysisPanel::drawCaption(QPainter& painter, const PlotFrame& frame, co
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
     painter.drawText(QPointF(frame.rect.left() + 5, frame.rect.top() + 13), text);
+    painter.restore();
+}
+
+void BarAnalysisPanel::drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
+                                          int captionBaseline)
+{
+    painter.save();
+    painter.fillRect(chart, kFixedPlotFill);
+    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
+    painter.drawRect(QRectF(chart).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (!closes.empty()) {
+        double low = *std::min_element(closes.begin(), closes.end());
+        double high = *std::max_element(closes.begin(), closes.end());
+        if (high - low < kNarrowRange)
+            high = low + 1;
+        const double pad = (high - low) * 0.04;
+        low -= pad;
+        high += pad;
+        const int n = static_cast<int>(closes.size());
+        QPolygon line;
+        for (int i = 0; i < n; ++i)
+            line.append(QPoint(chart.left() + (n > 1 ? chart.width() * i / (n - 1) : 0),
+                               chart.bottom() + 1 - static_cast<int>(chart.height() * (closes[i] - low) / (high - low))));
+        painter.setPen(QPen(analysisColour(AnalysisRole::Muted), 1));
+        painter.drawPolyline(line);
+    }
+    painter.setFont(uiFont(8, false));
+    painter.setPen(analysisColour(AnalysisRole::Dim));
+    painter.drawText(QPoint(chart.left() + 5, chart.top() + captionBaseline), QStringLiteral("CLOSE"));
     painter.restore();
 }
 

@@ -137,6 +137,11 @@ protected:
     static double xFor(const PlotFrame& frame, int index, int count);
     // The caption at 5 px right and 13 px below the plot's top, in the dim colour.
     static void drawCaption(QPainter& painter, const PlotFrame& frame, const QString& text);
+    // A boxed chart of the closes without grid or labels: the fixed plot fill, a border
+    // outline, 4 % headroom at both ends, whole-pixel points in the muted colour and the
+    // caption "CLOSE" on a baseline `captionBaseline` px below the top.
+    static void drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
+                                   int captionBaseline);
     // The right-edge rule and the y labels.
     static void endPlot(QPainter& painter, const PlotFrame& frame, const QList<double>& ticks, int decimals);
 

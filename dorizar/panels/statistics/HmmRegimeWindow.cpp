@@ -285,10 +285,6 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     if (chart.width() < 60 || chart.height() < 40)
         return;
 
-    painter.fillRect(chart, kFixedPlotFill);
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(chart).adjusted(0.5, 0.5, -0.5, -0.5));
-
     const int cells = fit_.returns;
     for (int i = 0; i < cells; ++i) {
         const int x0 = strip.left() + strip.width() * i / cells;
@@ -304,30 +300,12 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.drawText(QPoint(strip.left() + 5, strip.top() + strip.height() / 2 + 4),
                      translate(QStringLiteral("VITERBI REGIME STRIP")));
 
-    double low = *std::min_element(closes_.begin(), closes_.end());
-    double high = *std::max_element(closes_.begin(), closes_.end());
-    if (high - low < 1e-6)
-        high = low + 1;
-    const double pad = (high - low) * 0.04;
-    low -= pad;
-    high += pad;
-    const int n = static_cast<int>(closes_.size());
-    QPolygonF line;
-    for (int i = 0; i < n; ++i) {
-        const int x = chart.left() + (n > 1 ? chart.width() * i / (n - 1) : 0);
-        const int y = chart.bottom() + 1 - static_cast<int>(chart.height() * (closes_[i] - low) / (high - low));
-        line.append(QPointF(x, y));
-    }
-    painter.setPen(QPen(analysisColour(AnalysisRole::Muted), 1));
-    painter.drawPolyline(line);
-    painter.setFont(uiFont(8, false));
-    painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(chart.left() + 5, chart.top() + 12), QStringLiteral("CLOSE"));
+    drawBoxedCloseLine(painter, chart, closes_, 12);
 
     dense::drawLegendFooter(painter, rect,
                             QStringLiteral("2-state Gaussian HMM · EM %1 iters + Viterbi · %2 bars · %3 returns")
                                 .arg(HmmFit::kIterations)
-                                .arg(n)
+                                .arg(closes_.size())
                                 .arg(fit_.returns),
                             {{QStringLiteral("CALM"), calm}, {QStringLiteral("STRESSED"), stressed}});
 }

@@ -53,10 +53,8 @@
 #include "panels/statistics/HurstDfaWindow.h"
 #include "panels/statistics/KalmanHedgeWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
-#include "panels/statistics/RegimeClassifierWindow.h"
 #include "panels/statistics/RegressionChannelWindow.h"
 #include "panels/statistics/RiskOfRuinWindow.h"
-#include "panels/statistics/SRDetectorWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
 #include "panels/technicals/ChoppinessWindow.h"
@@ -167,10 +165,8 @@ const QList<StandIn>& panelKindStandIns()
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
-        standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
         standIn<RiskOfRuinWindow>("RiskOfRuinWindow", "Risk of Ruin"),
         standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
-        standIn<RegimeClassifierWindow, E, S>("RegimeClassifierWindow", "Regime"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
@@ -234,7 +230,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 55);
+    EXPECT_EQ(panelKindStandIns().size(), 53);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
