@@ -38,7 +38,7 @@ constexpr double kNarrowRange = 1e-6;
 } // namespace
 
 BarAnalysisPanel::BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const QSize& minimumSize,
-                                   AnalysisRole background)
+                                   AnalysisRole background, bool withSymbolField)
     : PerfPanel(parent), engine_(engine)
 {
     setMinimumSize(minimumSize);
@@ -56,12 +56,14 @@ BarAnalysisPanel::BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const 
     toolbarLayout_ = new QHBoxLayout(toolbar);
     toolbarLayout_->setContentsMargins(8, 2, 8, 2);
     toolbarLayout_->setSpacing(6);
+    layout->addWidget(toolbar, 0);
+    if (!withSymbolField)
+        return;
     toolbarLayout_->addWidget(new QLabel(QStringLiteral("SYM"), toolbar));
     symbolField_ = new QLineEdit(symbol_, toolbar);
     symbolField_->setMaxLength(kSymbolMaxLength);
     symbolField_->setFixedWidth(kSymbolFieldWidth);
     toolbarLayout_->addWidget(symbolField_);
-    layout->addWidget(toolbar, 0);
 }
 
 QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int maximum, int value, int width)
@@ -99,14 +101,32 @@ void BarAnalysisPanel::addToolbarWidget(QWidget* widget)
     toolbarLayout_->addWidget(widget);
 }
 
-void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs)
+QLabel* BarAnalysisPanel::legLabel(const QString& text, AnalysisRole role) const
+{
+    auto* label = new QLabel(text, toolbarLayout_->parentWidget());
+    label->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(analysisColour(role).name()));
+    return label;
+}
+
+QLineEdit* BarAnalysisPanel::pairSymbolField(const QString& text, int width) const
+{
+    auto* field = new QLineEdit(text, toolbarLayout_->parentWidget());
+    field->setMaxLength(kSymbolMaxLength);
+    field->setFixedWidth(width);
+    return field;
+}
+
+void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs, int bodyMinimumHeight)
 {
     toolbarLayout_->addStretch(1);
-    layout()->addWidget(new QWidget(this));
+    auto* body = new QWidget(this);
+    body->setMinimumHeight(bodyMinimumHeight);
+    layout()->addWidget(body);
     static_cast<QVBoxLayout*>(layout())->setStretch(1, 1);
-    connect(symbolField_, &QLineEdit::editingFinished, this,
-            hasParams_ ? &BarAnalysisPanel::onParamsChanged : &BarAnalysisPanel::onSymbolEdited);
-    if (bus)
+    if (symbolField_)
+        connect(symbolField_, &QLineEdit::editingFinished, this,
+                hasParams_ ? &BarAnalysisPanel::onParamsChanged : &BarAnalysisPanel::onSymbolEdited);
+    if (bus && symbolField_)
         connect(bus, &SymbolBus::symbolChanged, this, &BarAnalysisPanel::followBusSymbol);
     if (tickMs > 0)
         setTick(tickMs, [this] { onTick(); });
@@ -115,6 +135,8 @@ void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs)
 
 void BarAnalysisPanel::takeSymbolField()
 {
+    if (!symbolField_)
+        return;
     const QString typed = symbolField_->text().trimmed().toUpper();
     symbol_ = typed.isEmpty() ? kDefaultSymbol : typed;
     symbolField_->setText(symbol_);
@@ -140,12 +162,6 @@ void BarAnalysisPanel::followBusSymbol(const QString& symbol)
     symbol_ = symbol;
     symbolField_->setText(symbol);
     recompute();
-}
-
-void BarAnalysisPanel::setSymbolText(const QString& symbol)
-{
-    symbol_ = symbol;
-    symbolField_->setText(symbol);
 }
 
 std::vector<EngineBar> BarAnalysisPanel::readRecentBars(const QString& symbol, int count)

@@ -19,6 +19,7 @@
 
 class QDoubleSpinBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -58,8 +59,9 @@ public slots:
     void onSymbolEdited();
 
 protected:
+    // Without `withSymbolField` the toolbar starts empty: a pair panel adds its own fields.
     BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const QSize& minimumSize = QSize(640, 460),
-                     AnalysisRole background = AnalysisRole::Window);
+                     AnalysisRole background = AnalysisRole::Window, bool withSymbolField = true);
 
     // Toolbar building, between the base constructor and finishFrame. Each control's
     // change runs onParamsChanged.
@@ -69,17 +71,21 @@ protected:
     // A control of the panel's own; the panel connects it.
     void addToolbarWidget(QWidget* widget);
     QHBoxLayout* toolbarLayout() const { return toolbarLayout_; }
+    // Pieces of a pair panel's toolbar: a leg's label styled "color:%1;font-weight:600;" in
+    // the role's colour, and a symbol field as long as any canonical symbol.
+    QLabel* legLabel(const QString& text, AnalysisRole role) const;
+    QLineEdit* pairSymbolField(const QString& text, int width) const;
 
     // Ends construction: the body area, the bus connection (when `bus` is given), the tick
     // (a non-positive interval arms none) and the first recompute. The symbol field drives
     // onParamsChanged when the toolbar has parameters, else onSymbolEdited.
-    void finishFrame(SymbolBus* bus, int tickMs = kDefaultTickMs);
+    void finishFrame(SymbolBus* bus, int tickMs = kDefaultTickMs, int bodyMinimumHeight = 0);
 
     // The panel's hooks. The tick empties the results, reads `barCount` bars and hands
     // them to `compute` when at least `minimumBars` came back.
-    virtual void clearResults() = 0;
+    virtual void clearResults() {}
     virtual void readParams() {}
-    virtual void compute(const std::vector<EngineBar>& bars) = 0;
+    virtual void compute(const std::vector<EngineBar>&) {}
     virtual int barCount() const { return kDefaultBarCount; }
     virtual int minimumBars() const { return 20; }
 
@@ -91,7 +97,6 @@ protected:
 
     // The newest `count` bars of a symbol through the shared cache; sets staleBars.
     std::vector<EngineBar> readRecentBars(const QString& symbol, int count);
-    void setSymbolText(const QString& symbol);
 
     // Painting skeleton. fillSurface fills the whole panel; drawHeader and
     // drawHeaderWithStats draw the strip under the toolbar and return the body's top y.

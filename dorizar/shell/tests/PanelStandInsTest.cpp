@@ -45,13 +45,11 @@
 #include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
-#include "panels/statistics/CointegrationWindow.h"
 #include "panels/statistics/CorrelationNetworkWindow.h"
 #include "panels/statistics/CusumWindow.h"
 #include "panels/statistics/FftPeriodogramWindow.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
 #include "panels/statistics/HurstDfaWindow.h"
-#include "panels/statistics/KalmanHedgeWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
 #include "panels/statistics/RegressionChannelWindow.h"
 #include "panels/statistics/RiskOfRuinWindow.h"
@@ -166,7 +164,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<RiskOfRuinWindow>("RiskOfRuinWindow", "Risk of Ruin"),
-        standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
@@ -175,7 +172,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
-        standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
         standIn<FftPeriodogramWindow, E, S>("FftPeriodogramWindow", "FFT"),
         standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
         standIn<RegressionChannelWindow, E, S>("RegressionChannelWindow", "Reg Channel"),
@@ -230,7 +226,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 53);
+    EXPECT_EQ(panelKindStandIns().size(), 51);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
