@@ -33,7 +33,7 @@ BarCache& BarCache::instance()
     return cache;
 }
 
-BarCache::BarCache() : nowNs_(barCacheSteadyNowNs) {}
+BarCache::BarCache() : nowNs_(barCacheSteadyNowNs), read_(readFromEngine) {}
 
 void BarCache::setClock(std::function<int64_t()> nowNs)
 {
@@ -42,7 +42,7 @@ void BarCache::setClock(std::function<int64_t()> nowNs)
 
 void BarCache::setEngineRead(EngineRead read)
 {
-    read_ = std::move(read);
+    read_ = read ? std::move(read) : EngineRead(readFromEngine);
 }
 
 uint64_t BarCache::hits() const
@@ -89,7 +89,7 @@ std::vector<EngineBar> BarCache::read(const EngineHandle* engine, ReadKind kind,
     // The engine runs unlocked: two callers missing the same key both fetch, the later store wins.
     std::vector<EngineBar> bars;
     try {
-        bars = read_ ? read_(*engine, count, seriesId) : readFromEngine(*engine, kind, count, seriesId);
+        bars = read_(*engine, kind, count, seriesId);
     } catch (...) {
         if (stale)
             *stale = true;

@@ -46,10 +46,11 @@ public:
     // Tests set it while no other thread reads.
     void setClock(std::function<int64_t()> nowNs);
 
-    // How a miss asks the engine, for both kinds of read; EngineHandle::getDecimatedBars
-    // or getRecentBars when `read` is empty (the default). Tests set it, as the clock, to
-    // make the engine fail on demand.
-    using EngineRead = std::function<std::vector<EngineBar>(const EngineHandle&, int32_t count, uint64_t seriesId)>;
+    // How a miss asks the engine; EngineHandle::getDecimatedBars or getRecentBars by
+    // default and when `read` is empty. Tests set it, as the clock, to make the engine
+    // fail on demand.
+    using EngineRead =
+        std::function<std::vector<EngineBar>(const EngineHandle&, ReadKind kind, int32_t count, uint64_t seriesId)>;
     void setEngineRead(EngineRead read);
 
 private:

@@ -117,7 +117,7 @@ TEST_F(BarCacheTest, AFailingEngineServesTheLastGoodBarsOfTheKeyHoweverOldAndSto
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
         int engineCalls = 0;
-        cache.setEngineRead([&](const EngineHandle&, int32_t, uint64_t) -> std::vector<EngineBar> {
+        cache.setEngineRead([&](const EngineHandle&, BarCache::ReadKind, int32_t, uint64_t) -> std::vector<EngineBar> {
             ++engineCalls;
             f.fail();
             return {};
@@ -164,7 +164,7 @@ TEST_F(BarCacheTest, AFailedRecentRefreshIsFlaggedStaleWithTheLastGoodBarsOrNone
     const uint64_t id = series("a");
     engine.ingestBars(id, flatSeries(30, 3.0));
     ASSERT_EQ(cache.recentBars(&engine, 20, id).size(), 20u);
-    cache.setEngineRead([](const EngineHandle&, int32_t, uint64_t) -> std::vector<EngineBar> {
+    cache.setEngineRead([](const EngineHandle&, BarCache::ReadKind, int32_t, uint64_t) -> std::vector<EngineBar> {
         throw EngineError(100, "getRecentBars: registry unavailable");
     });
     nowNs += 5 * kSecondNs;

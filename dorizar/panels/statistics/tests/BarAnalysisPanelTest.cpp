@@ -203,7 +203,7 @@ TEST_F(BarAnalysisPanelTest, AFailedRefreshKeepsTheLastBarsAndMarksTheHeaderStal
 
     // Ten seconds on: the cached read is old and the engine refuses the refresh.
     BarCache::instance().setClock([] { return testing_support::steadyNowNs() + 10'000'000'000; });
-    BarCache::instance().setEngineRead([](const EngineHandle&, int32_t, uint64_t)
+    BarCache::instance().setEngineRead([](const EngineHandle&, BarCache::ReadKind, int32_t, uint64_t)
                                            -> std::vector<EngineBar> { throw EngineError(100, "registry gone"); });
     panel.onTick();
     BarCache::instance().setClock({});
