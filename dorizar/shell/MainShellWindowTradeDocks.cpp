@@ -37,6 +37,8 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QComboBox>
+#include <QRadioButton>
 #include <QStatusBar>
 
 #include <cmath>
@@ -48,6 +50,10 @@ namespace {
 constexpr char kBracketToastTitle[] = "Bracket";
 constexpr char kBracketToastText[] = "%1: qty %2 · entry off %3% · TP %4R · SL %5R";
 constexpr char kSizingSource[] = "Sizing";
+constexpr char kBracketSource[] = "Bracket template";
+// A template's R multiples need a risk unit the template does not carry: one R is this
+// share of the entry price.
+constexpr double kBracketRiskUnitPct = 1.0;
 constexpr char kPositionCalcSource[] = "Position Calc";
 constexpr char kCalcCountNotSent[] = "Position Calc: %1 contract(s) — nothing sent to the order ticket";
 constexpr int kCalcCountNoticeMs = 4000;
@@ -56,6 +62,26 @@ constexpr char kTrailRiskLockout[] = "risk lockout - the terminal is not sending
 constexpr char kTrailMoveDetail[] = "trail #%1 -> %2";
 
 using TradeDock = MainShellWindow::PanelDockSpec;
+
+// Entry, target and stop from the ticket's own price (its limit, else the last print):
+// the entry offset moves the limit of a limit order; the target and stop sit the
+// template's multiples of one R away on the side's profit and loss sides. A ticket with
+// no price yet keeps its prices.
+void applyBracketPrices(OrderEntryWindow& ticket, double entryOffsetPct, double tpR, double slR)
+{
+    const double limit = ticket.limitBox()->value();
+    const double reference = limit > 0 ? limit : ticket.lastTradePrice();
+    if (!std::isfinite(reference) || reference <= 0)
+        return;
+    const double entry = reference * (1.0 + entryOffsetPct / 100.0);
+    const double unit = entry * kBracketRiskUnitPct / 100.0;
+    const double sign = ticket.buyButton()->isChecked() ? 1.0 : -1.0;
+    const int type = ticket.orderTypeBox()->currentIndex();
+    if (type == 1 || type == 3)
+        ticket.limitBox()->setValue(entry);
+    ticket.takeProfitBox()->setValue(entry + sign * tpR * unit);
+    ticket.stopLossBox()->setValue(entry - sign * slR * unit);
+}
 
 constexpr TradeDock kTrailStopDock{"trailStop", "trail-stop-panel", "Trail Stop"};
 constexpr TradeDock kPositionSizingDock{"positionSizing", "position-sizing-panel", "Sizing"};
@@ -368,6 +394,9 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
     const QString text = utf8(kBracketToastText)
                              .arg(name, QString::number(qty), QString::number(entryOffsetPct, 'f', 2),
                                   QString::number(tpR, 'f', 1), QString::number(slR, 'f', 1));
+    sendSizedQuantityToTicket(qty, QString::fromLatin1(kBracketSource));
+    if (qty > 0 && orderEntryWindow)
+        applyBracketPrices(*orderEntryWindow, entryOffsetPct, tpR, slR);
     ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), text);
 }
 

@@ -1,25 +1,147 @@
-// The backtest panel as the shell docks it: made with the engine handle it will run on,
-// nothing to run yet.
+// The strategy backtest panel: a script posted to the backend's backtest runner, its
+// metrics and equity curve shown and published on the backtest result bus, and the
+// slow-period sweep and walk-forward that run the same request many times.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include <QDate>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
 
 namespace veltrane {
 
 class EngineHandle;
 
-class BacktestWindow : public PendingPanel {
+struct SweepRow {
+    int slow = 0;
+    bool ok = false;
+    double totalReturnPct = 0.0;
+    double sharpe = 0.0;
+    double winRate = 0.0;
+    int tradeCount = 0;
+    double maxDrawdownPct = 0.0;
+    QString error;
+    std::vector<double> equity;
+};
+
+struct WalkForwardFold {
+    QDate isStart;
+    QDate isEnd;
+    QDate oosStart;
+    QDate oosEnd;
+    int bestSlow = -1;
+    double bestIsReturnPct = 0.0;
+    bool oosOk = false;
+    double oosReturnPct = 0.0;
+    int oosTrades = 0;
+    QString error;
+    std::vector<double> oosEquity;
+};
+
+// The slow lengths of a sweep range: strictly increasing, at most `steps` values.
+std::vector<int> sweepValuesFor(int start, int end, int steps);
+
+// Walk-forward boundaries b0..bF over [from, to]; empty when the range is under 2 days a fold.
+std::vector<QDate> walkForwardBoundaries(const QDate& from, const QDate& to, int folds);
+
+class BacktestWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit BacktestWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("Backtest"), parent), engine_(engine)
-    {
-    }
+    explicit BacktestWindow(EngineHandle* engine = nullptr, QWidget* parent = nullptr);
 
     EngineHandle* engine() const { return engine_; }
 
+    struct Periods {
+        int fast = 20;
+        int slow = 50;
+    };
+    Periods strategyPeriods() const;
+    QString buildRequestBody(const QString& script, int fast, int slow, std::optional<QDate> start = std::nullopt,
+                             std::optional<QDate> end = std::nullopt) const;
+    std::vector<int> sweepValues() const;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Read by tests and the results panel's neighbours.
+    bool runBusy = false;
+    bool sweepBusy = false;
+    bool walkForwardBusy = false;
+    std::vector<double> curve;
+    std::vector<SweepRow> sweepRows;
+    std::vector<WalkForwardFold> wfFolds;
+
+    QString statusText() const;
+    const QImage& chartImage() const { return surface_; }
+
+public slots:
+    void onRun();
+    void onClear();
+    void onSweep();
+    void onWalkForward();
+
 private:
+    void buildUi();
+    void reloadTemplate();
+    bool anyBusy() const { return runBusy || sweepBusy || walkForwardBusy; }
+    // The shared start checks of the three actions; false after a refusal went to showFailure.
+    bool scriptReady(const QString& script, const char* missingSlowLen);
+    // Null after a refusal (token over a plain remote link, bad address).
+    QNetworkReply* postBacktest(const QString& body);
+    void handleRunReply(QNetworkReply* reply);
+    void applyRunResult(const QByteArray& body);
+    void showFailure(const QString& text);
+    void setControlsEnabled(bool on);
+    void showMetrics(double pnl, int trades, double winRate, double maxDrawdown, double sharpe, double profitFactor,
+                     double totalReturn, double expectancy);
+    void renderChart();
+
+    void runSweepStep(int index);
+    void handleSweepReply(QNetworkReply* reply, int index);
+    void finishSweep();
+    void runWalkForwardStep(int fold, int candidate);
+    void handleWalkForwardReply(QNetworkReply* reply, int fold, int candidate);
+    void finishWalkForward();
+    void setStatus(const QString& text);
+
     EngineHandle* engine_ = nullptr;
+    QNetworkAccessManager* network_ = nullptr;
+    QComboBox* strategy_ = nullptr;
+    QComboBox* symbol_ = nullptr;
+    QComboBox* timeframe_ = nullptr;
+    QDateEdit* from_ = nullptr;
+    QDateEdit* to_ = nullptr;
+    QPushButton* run_ = nullptr;
+    QPushButton* clear_ = nullptr;
+    QSpinBox* sweepStart_ = nullptr;
+    QSpinBox* sweepEnd_ = nullptr;
+    QSpinBox* sweepSteps_ = nullptr;
+    QPushButton* sweep_ = nullptr;
+    QSpinBox* folds_ = nullptr;
+    QPushButton* walkForward_ = nullptr;
+    QPlainTextEdit* editor_ = nullptr;
+    QLabel* chart_ = nullptr;
+    QTableWidget* metrics_ = nullptr;
+    QLabel* status_ = nullptr;
+    QImage surface_;
+
+    QString sweepScript;
+    int sweepFast = 0;
+    QString wfScript;
+    int wfFast = 0;
+    std::vector<int> wfCandidates;
 };
 
 } // namespace veltrane

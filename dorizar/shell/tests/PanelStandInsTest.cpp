@@ -23,12 +23,9 @@
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
 #include "panels/planning/BetaDeltaWindow.h"
-#include "panels/planning/BracketTemplateWindow.h"
 #include "panels/planning/ConcentrationRiskWindow.h"
 #include "panels/planning/GreeksSlideWindow.h"
 #include "panels/planning/NewsAlerterWindow.h"
-#include "panels/planning/TradePlanWindow.h"
-#include "panels/planning/TwapSlicerWindow.h"
 #include "panels/publicfeeds/CryptoFundingWindow.h"
 #include "panels/publicfeeds/CryptoOiWindow.h"
 #include "panels/publicfeeds/DeribitOptionsWindow.h"
@@ -167,7 +164,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
-        standIn<TwapSlicerWindow>("TwapSlicerWindow", "Slicer"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
@@ -176,7 +172,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
         standIn<RegressionChannelWindow, E, S>("RegressionChannelWindow", "Reg Channel"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
-        standIn<TradePlanWindow>("TradePlanWindow", "Plan"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
         standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
@@ -195,7 +190,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
         standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
-        standIn<BracketTemplateWindow>("BracketTemplateWindow", "Brackets"),
         standIn<StatArbScannerWindow, E>("StatArbScannerWindow", "Stat-Arb"),
     };
     return rows;
@@ -226,7 +220,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 51);
+    EXPECT_EQ(panelKindStandIns().size(), 48);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -40,11 +40,13 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
@@ -319,7 +321,7 @@ TEST_F(TradeDocksTest, TicketEdgeRefreshWaitsOnePendingTimer)
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticket.edgeRefreshes() == 1; }, 2000));
 }
 
-TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndLeavesTheTicketAlone)
+TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndFillsTheTicket)
 {
     struct Case {
         const char* name;
@@ -344,14 +346,45 @@ TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndLeavesTheTicketAlone
         ASSERT_EQ(toasts.size(), 1);
         EXPECT_EQ(toasts[0].first, int(ToastManager::Info));
         EXPECT_EQ(toasts[0].second, ToastManager::recordText(QStringLiteral("Bracket"), QString::fromUtf8(c.text)));
+        // The ticket opens with the template's quantity, as the position calculator's hand-over does.
+        ASSERT_NE(shell->orderEntryWindow, nullptr);
+        EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), c.qty);
     }
-    EXPECT_EQ(dock("orderEntry"), nullptr) << "a template opens no ticket";
+    ASSERT_NE(dock("orderEntry"), nullptr);
+}
 
+TEST_F(TradeDocksTest, BracketTemplateSetsTargetAndStopFromTheTicketsPrice)
+{
+    struct Case {
+        const char* name;
+        bool buy;
+        int type;  // 0 market, 1 limit
+        double limit;
+        double lastTrade;
+        double expectLimit;
+        double expectTp;
+        double expectSl;
+    };
+    // One R is 1 % of the entry; a limit order's entry takes the template's offset.
+    const Case cases[] = {
+        {"buy limit", true, 1, 100.0, 0.0, 99.0, 99.0 + 3 * 0.99, 99.0 - 0.99},
+        {"sell market at the last print", false, 0, 0.0, 200.0, 0.0, 198.0 - 3 * 1.98, 198.0 + 1.98},
+    };
+    shell->onAddBracketTemplatePanel();
     shell->onAddOrderEntryPanel();
-    const int qtyBefore = shell->orderEntryWindow->quantityBox()->value();
-    emit shell->bracketTemplateWindow->templateApplied(QStringLiteral("Swing"), 3, 1.25, 3, 1.5);
-    EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), qtyBefore) << "the ticket is not changed";
-    EXPECT_TRUE(shell->orderEntryWindow->logLines().isEmpty());
+    OrderEntryWindow* ticket = shell->orderEntryWindow;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (c.buy ? ticket->buyButton() : ticket->sellButton())->setChecked(true);
+        ticket->orderTypeBox()->setCurrentIndex(c.type);
+        ticket->limitBox()->setValue(c.limit);
+        ticket->noteLastTrade(c.lastTrade);
+        emit shell->bracketTemplateWindow->templateApplied(QStringLiteral("T"), 4, -1.0, 3, 1);
+        EXPECT_EQ(ticket->quantityBox()->value(), 4);
+        EXPECT_NEAR(ticket->limitBox()->value(), c.expectLimit, 0.01);
+        EXPECT_NEAR(ticket->takeProfitBox()->value(), c.expectTp, 0.01);
+        EXPECT_NEAR(ticket->stopLossBox()->value(), c.expectSl, 0.01);
+    }
     ToastManager::instance().setRecorder({});
 }
 

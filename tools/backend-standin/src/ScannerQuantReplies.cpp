@@ -392,8 +392,11 @@ HttpReply backtestRunReply(Market& market, const HttpRequest& request)
     MarketTape* tape = symbol.isEmpty() ? nullptr : market.tape(symbol);
     if (!tape)
         return HttpReply::error(400, QStringLiteral("unknown symbol: %1").arg(symbol.left(32)));
-    const std::optional<qint64> resolution =
-        resolutionSeconds(body.value(QStringLiteral("timeframe")).toString(QStringLiteral("1D")));
+    // The backtest window writes days in lower case ("1d").
+    QString timeframe = body.value(QStringLiteral("timeframe")).toString(QStringLiteral("1D"));
+    if (timeframe.endsWith(u'd'))
+        timeframe.back() = u'D';
+    const std::optional<qint64> resolution = resolutionSeconds(timeframe);
     if (!resolution)
         return backtestErrors(QStringLiteral("unknown timeframe"));
     const qint64 nowS = market.nowMs() / 1000;

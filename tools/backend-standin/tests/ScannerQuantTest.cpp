@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace veltrane::standin {
 namespace {
@@ -196,6 +197,33 @@ TEST(ScannerQuantReplyTest, ABacktestRunsTheCrossoverOnTheSymbolsBars)
     const testing::Response broken = run("not json");
     EXPECT_EQ(broken.status, 400);
     EXPECT_FALSE(broken.json().value("error").toString().isEmpty());
+}
+
+TEST(ScannerQuantReplyTest, ABacktestAnswersEveryWindowTimeframeAndVariesWithSlowLength)
+{
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs);
+    testing::HttpClient http;
+    const auto returnFor = [&](const char* timeframe, int slow) {
+        const QByteArray body = QStringLiteral(R"({"source":"sma","params":{"fast_len":10,"slow_len":%1},"symbol":"ES",)"
+                                               R"("timeframe":"%2","initial_equity":100000,"fees_per_share":0,)"
+                                               R"("slippage_bps":1,"fill_model":"next_open"})")
+                                    .arg(QString::number(slow), QLatin1String(timeframe))
+                                    .toUtf8();
+        const testing::Response reply = http.post(testing::endpoint(*standin, QStringLiteral("/api/backtest/run")),
+                                                  body, {{"Content-Type", "application/json"}});
+        EXPECT_EQ(reply.status, 200) << timeframe;
+        const QJsonObject answer = reply.json();
+        EXPECT_TRUE(answer.value("errors").toArray().isEmpty()) << timeframe;
+        EXPECT_FALSE(answer.value("equity_curve").toObject().value("values").toArray().isEmpty()) << timeframe;
+        return answer.value("summary").toObject().value("total_return_pct").toDouble();
+    };
+    for (const char* timeframe : {"5m", "15m", "1h", "1d"})
+        returnFor(timeframe, 30);
+    // A sweep ranks slow lengths: they must not all give one return.
+    std::set<double> returns;
+    for (int slow : {20, 60, 100, 140, 200})
+        returns.insert(returnFor("15m", slow));
+    EXPECT_GT(returns.size(), 1u);
 }
 
 }  // namespace
