@@ -259,22 +259,19 @@ void HmmRegimeWindow::paintContent(QPainter& painter, const QRect& rect)
     const QRect rows(8, top + 2, rect.width() - 16, 32);
     const QRect row0(rows.x(), rows.y(), rows.width(), 16);
     const QRect row1(rows.x(), rows.y() + 16, rows.width(), 16);
-    dense::paintRowBackground(painter, row0, 0, 0, 0);
-    dense::drawLabelValueRow(painter, row0, QStringLiteral("CALM · state 0"),
-                             QStringLiteral("μ %1  σ %2  ·  steady %3%  ·  stay %4")
-                                 .arg(fit_.mu0, 0, 'f', 5)
-                                 .arg(fit_.sigma0, 0, 'f', 5)
-                                 .arg(fit_.p0 * 100, 0, 'f', 1)
-                                 .arg(fit_.a00, 0, 'f', 3),
-                             calm);
-    dense::paintRowBackground(painter, row1, 1, 0, 0);
-    dense::drawLabelValueRow(painter, row1, QStringLiteral("STRESSED · state 1"),
-                             QStringLiteral("μ %1  σ %2  ·  steady %3%  ·  stay %4")
-                                 .arg(fit_.mu1, 0, 'f', 5)
-                                 .arg(fit_.sigma1, 0, 'f', 5)
-                                 .arg(fit_.p1 * 100, 0, 'f', 1)
-                                 .arg(fit_.a11, 0, 'f', 3),
-                             stressed);
+    const auto stateRow = [&](const QRect& row, int index, const QString& label, double mu, double sigma,
+                              double share, double stay, const QColor& colour) {
+        dense::paintRowBackground(painter, row, index, 0, 0);
+        dense::drawLabelValueRow(painter, row, label,
+                                 QStringLiteral("μ %1  σ %2  ·  steady %3%  ·  stay %4")
+                                     .arg(mu, 0, 'f', 5)
+                                     .arg(sigma, 0, 'f', 5)
+                                     .arg(share * 100, 0, 'f', 1)
+                                     .arg(stay, 0, 'f', 3),
+                                 colour);
+    };
+    stateRow(row0, 0, QStringLiteral("CALM · state 0"), fit_.mu0, fit_.sigma0, fit_.p0, fit_.a00, calm);
+    stateRow(row1, 1, QStringLiteral("STRESSED · state 1"), fit_.mu1, fit_.sigma1, fit_.p1, fit_.a11, stressed);
 
     const int rowsBottom = rows.bottom() + 1;
     if (rect.bottom() - rowsBottom - 32 < 80)

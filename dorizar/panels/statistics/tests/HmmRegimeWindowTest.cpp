@@ -29,24 +29,7 @@ std::vector<double> calmThenStressed()
     return closes;
 }
 
-class HmmProbe : public HmmRegimeWindow {
-public:
-    using HmmRegimeWindow::HmmRegimeWindow;
-    QStringList paintedTexts()
-    {
-        TextKeepingDevice device(size());
-        QPainter painter(&device);
-        paintContent(painter, rect());
-        return device.texts();
-    }
-    QImage picture()
-    {
-        QImage image(size(), QImage::Format_ARGB32);
-        QPainter painter(&image);
-        paintContent(painter, rect());
-        return image;
-    }
-};
+using HmmProbe = testing_support::PaintProbe<HmmRegimeWindow>;
 
 class HmmRegimeWindowTest : public ::testing::Test {
 protected:

@@ -43,21 +43,8 @@ Pair cointegratedPair(int days, unsigned seed = 3)
     return pair;
 }
 
-// A pair panel with its painting reachable.
-template <class Panel>
-class Probe : public Panel {
-public:
-    using Panel::Panel;
-    QString paintedText()
-    {
-        TextKeepingDevice device(this->size());
-        QPainter painter(&device);
-        this->paintContent(painter, this->rect());
-        return device.texts().join(QString());
-    }
-};
-using CointegrationProbe = Probe<CointegrationWindow>;
-using KalmanProbe = Probe<KalmanHedgeWindow>;
+using CointegrationProbe = testing_support::PaintProbe<CointegrationWindow>;
+using KalmanProbe = testing_support::PaintProbe<KalmanHedgeWindow>;
 
 class PairPanelsTest : public ::testing::Test {
 protected:
@@ -66,13 +53,8 @@ protected:
     // Ingests both legs under fresh symbols and returns them.
     std::pair<QString, QString> ingest(const std::vector<EngineBar>& a, const std::vector<EngineBar>& b)
     {
-        static int serial = 0;
-        ++serial;
-        const QString symbolA = QStringLiteral("PA%1").arg(serial);
-        const QString symbolB = QStringLiteral("PB%1").arg(serial);
-        engine.ingestBars(fnv1a64(symbolA), a);
-        engine.ingestBars(fnv1a64(symbolB), b);
-        return {symbolA, symbolB};
+        return {testing_support::ingestFresh(engine, QStringLiteral("PA"), a),
+                testing_support::ingestFresh(engine, QStringLiteral("PB"), b)};
     }
     std::pair<QString, QString> ingest(const Pair& pair)
     {

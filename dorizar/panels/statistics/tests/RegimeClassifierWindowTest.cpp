@@ -15,24 +15,7 @@
 namespace veltrane {
 namespace {
 
-class RegimeProbe : public RegimeClassifierWindow {
-public:
-    using RegimeClassifierWindow::RegimeClassifierWindow;
-    QString paintedText()
-    {
-        TextKeepingDevice device(size());
-        QPainter painter(&device);
-        paintContent(painter, rect());
-        return device.texts().join(QString());
-    }
-    QImage picture()
-    {
-        QImage image(size(), QImage::Format_ARGB32);
-        QPainter painter(&image);
-        paintContent(painter, rect());
-        return image;
-    }
-};
+using RegimeProbe = testing_support::PaintProbe<RegimeClassifierWindow>;
 
 std::vector<EngineBar> flatBars(int count)
 {
@@ -91,10 +74,7 @@ protected:
     RegimeClassifierWindowTest() { testing_support::statisticsTestApp(); }
     void show(const std::vector<EngineBar>& bars)
     {
-        static int serial = 0;
-        const QString symbol = QStringLiteral("RG%1").arg(++serial);
-        engine.ingestBars(fnv1a64(symbol), bars);
-        bus.setSymbol(symbol);
+        bus.setSymbol(testing_support::ingestFresh(engine, QStringLiteral("RG"), bars));
     }
     EngineHandle engine;
     SymbolBus bus;

@@ -77,26 +77,14 @@ TEST(SrPivotTest, OnlyTheEarlierOfTwoEqualHighsIsAPivotAndFlatBarsHaveNone)
     EXPECT_TRUE(pivots[0].isHigh);
 }
 
-class SrProbe : public SRDetectorWindow {
-public:
-    using SRDetectorWindow::SRDetectorWindow;
-    QString paintedText()
-    {
-        TextKeepingDevice device(size());
-        QPainter painter(&device);
-        paintContent(painter, rect());
-        return device.texts().join(QLatin1Char('|'));
-    }
-};
+using SrProbe = testing_support::PaintProbe<SRDetectorWindow>;
 
 class SRDetectorWindowTest : public ::testing::Test {
 protected:
     SRDetectorWindowTest() { testing_support::statisticsTestApp(); }
     QString show(const std::vector<EngineBar>& bars)
     {
-        static int serial = 0;
-        const QString symbol = QStringLiteral("SR%1").arg(++serial);
-        engine.ingestBars(fnv1a64(symbol), bars);
+        const QString symbol = testing_support::ingestFresh(engine, QStringLiteral("SR"), bars);
         bus.setSymbol(symbol);
         return symbol;
     }

@@ -15,24 +15,7 @@
 namespace veltrane {
 namespace {
 
-class CvdProbe : public CvdWindow {
-public:
-    using CvdWindow::CvdWindow;
-    QStringList paintedTexts()
-    {
-        TextKeepingDevice device(size());
-        QPainter painter(&device);
-        paintContent(painter, rect());
-        return device.texts();
-    }
-    QImage picture()
-    {
-        QImage image(size(), QImage::Format_ARGB32);
-        QPainter painter(&image);
-        paintContent(painter, rect());
-        return image;
-    }
-};
+using CvdProbe = testing_support::PaintProbe<CvdWindow>;
 
 // Closes and the per-bar buy and sell volumes.
 std::vector<EngineBar> flowBars(const std::vector<double>& closes, const std::vector<double>& buys,
@@ -53,11 +36,7 @@ protected:
     // Shows `bars` under a symbol of their own and returns the panel's state.
     void show(CvdProbe&, const std::vector<EngineBar>& bars)
     {
-        // A symbol of its own each time: the process-wide bar cache keeps reads for 2 s.
-        static int serial = 0;
-        const QString symbol = QStringLiteral("CVD%1").arg(++serial);
-        engine.ingestBars(fnv1a64(symbol), bars);
-        bus.setSymbol(symbol);
+        bus.setSymbol(testing_support::ingestFresh(engine, QStringLiteral("CVD"), bars));
     }
 
     EngineHandle engine;
