@@ -14,7 +14,6 @@
 
 namespace {
 
-using veltrane::EngineBar;
 
 // A daily random walk with ranges, as the stand-in's history reads.
 std::vector<EngineBar> walkBars(int count, unsigned seed)
