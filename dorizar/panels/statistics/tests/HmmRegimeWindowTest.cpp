@@ -1,6 +1,7 @@
 #include "panels/statistics/HmmRegimeWindow.h"
 
 #include "engine/EngineHandle.h"
+#include "marketdata/BarCache.h"
 #include "marketdata/SymbolBus.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PaintedTexts.h"
@@ -125,12 +126,21 @@ TEST_F(HmmRegimeWindowTest, AHiddenPanelIsNotRefitByItsTimerButFollowsTheBus)
     const QString symbol = testSymbol();
     engine.ingestBars(fnv1a64(symbol), testing_support::barsFromCloses(calmThenStressed()));
     HmmProbe panel(&engine, &bus);
-    engine.ingestBars(fnv1a64(QStringLiteral("AAPL")), {});
-    panel.onTick();
-    EXPECT_EQ(panel.fit().returns, 0) << "hidden: the timeout fits nothing";
-
     bus.setSymbol(symbol);
     EXPECT_EQ(panel.fit().returns, 199) << "a bus change refits at once, hidden or not";
+
+    // New bars, and the cached read long expired: only a shown panel's timeout refits.
+    std::vector<double> shorter = calmThenStressed();
+    shorter.resize(50);
+    engine.ingestBars(fnv1a64(symbol), testing_support::barsFromCloses(shorter));
+    BarCache::instance().setClock([] { return testing_support::steadyNowNs() + 10'000'000'000; });
+    panel.onTick();
+    EXPECT_EQ(panel.fit().returns, 199) << "hidden: the timeout fits nothing";
+    panel.show();
+    EXPECT_EQ(panel.fit().returns, 199) << "showing waits for the next timeout";
+    panel.onTick();
+    BarCache::instance().setClock({});
+    EXPECT_EQ(panel.fit().returns, 49);
 }
 
 } // namespace
