@@ -15,6 +15,8 @@
 #include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
+#include "panels/statistics/BarAnalysisPanel.h"
+#include "marketdata/BarFeed.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
 #include "panels/ownership/InsiderActivityWindow.h"
@@ -280,6 +282,31 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
 }
 
 // -- the kinds with their own steps --
+
+TEST_F(PanelKindsTest, TheBarAnalysisKindsOpenTheirOwnPanelsThatFollowTheShellsBus)
+{
+    for (const char* stem : {"HmmRegime", "Cvd", "RegimeClassifier", "SRDetector"}) {
+        SCOPED_TRACE(stem);
+        ASSERT_TRUE(open(stem));
+        auto* panel = qobject_cast<BarAnalysisPanel*>(keptKind(stem)->widget());
+        ASSERT_NE(panel, nullptr) << "not a stand-in";
+        shell->symbolBus->setSymbol(QStringLiteral("MSFT"));
+        EXPECT_EQ(panel->symbol(), QStringLiteral("MSFT"));
+        shell->symbolBus->setSymbol(QStringLiteral("AAPL"));
+    }
+}
+
+TEST_F(PanelKindsTest, ThePairKindsHaveTheBarFeedWatchBothLegs)
+{
+    for (const char* stem : {"Cointegration", "KalmanHedge"}) {
+        SCOPED_TRACE(stem);
+        ASSERT_TRUE(open(stem));
+        auto* panel = qobject_cast<BarAnalysisPanel*>(keptKind(stem)->widget());
+        ASSERT_NE(panel, nullptr) << "not a stand-in";
+    }
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("KO")));
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("PEP")));
+}
 
 TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)
 {

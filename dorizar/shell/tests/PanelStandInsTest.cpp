@@ -33,19 +33,13 @@
 #include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
-#include "panels/statistics/CointegrationWindow.h"
 #include "panels/statistics/CusumWindow.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
-#include "panels/statistics/HmmRegimeWindow.h"
 #include "panels/statistics/HurstDfaWindow.h"
-#include "panels/statistics/KalmanHedgeWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
-#include "panels/statistics/RegimeClassifierWindow.h"
-#include "panels/statistics/SRDetectorWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
 #include "panels/technicals/ChoppinessWindow.h"
-#include "panels/technicals/CvdWindow.h"
 #include "panels/technicals/DonchianWindow.h"
 #include "panels/technicals/FibonacciWindow.h"
 #include "panels/technicals/IchimokuWindow.h"
@@ -144,9 +138,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
-        standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
-        standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
-        standIn<RegimeClassifierWindow, E, S>("RegimeClassifierWindow", "Regime"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
@@ -154,16 +145,13 @@ const QList<StandIn>& panelKindStandIns()
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
-        standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
         standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
         standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
-        standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
         standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
         standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
-        standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
@@ -202,7 +190,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 39);
+    EXPECT_EQ(panelKindStandIns().size(), 33);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
