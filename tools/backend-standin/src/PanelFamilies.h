@@ -16,6 +16,7 @@
 #include "MediaReplies.h"
 #include "PositioningFlowReplies.h"
 #include "ScannerQuantReplies.h"
+#include "VixReplies.h"
 
 #include <optional>
 
@@ -37,6 +38,7 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     positioningFlowReply,
     scannerQuantReply,
     mediaReply,
+    vixReply,
 };
 
 }  // namespace veltrane::standin
