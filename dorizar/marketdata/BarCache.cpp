@@ -17,9 +17,12 @@ int64_t barCacheSteadyNowNs()
 }
 
 // A negative count becomes a size the engine refuses, which serves as a failure.
-std::vector<EngineBar> readDecimatedFromEngine(const EngineHandle& engine, int32_t count, uint64_t seriesId)
+std::vector<EngineBar> readFromEngine(const EngineHandle& engine, BarCache::ReadKind kind, int32_t count,
+                                      uint64_t seriesId)
 {
-    return engine.getDecimatedBars(static_cast<size_t>(count), seriesId);
+    const auto size = static_cast<size_t>(count);
+    return kind == BarCache::ReadKind::Recent ? engine.getRecentBars(size, seriesId)
+                                              : engine.getDecimatedBars(size, seriesId);
 }
 
 } // namespace
@@ -30,7 +33,7 @@ BarCache& BarCache::instance()
     return cache;
 }
 
-BarCache::BarCache() : nowNs_(barCacheSteadyNowNs), read_(readDecimatedFromEngine) {}
+BarCache::BarCache() : nowNs_(barCacheSteadyNowNs), read_(readFromEngine) {}
 
 void BarCache::setClock(std::function<int64_t()> nowNs)
 {
@@ -39,7 +42,7 @@ void BarCache::setClock(std::function<int64_t()> nowNs)
 
 void BarCache::setEngineRead(EngineRead read)
 {
-    read_ = read ? std::move(read) : EngineRead(readDecimatedFromEngine);
+    read_ = read ? std::move(read) : EngineRead(readFromEngine);
 }
 
 uint64_t BarCache::hits() const
@@ -54,33 +57,50 @@ uint64_t BarCache::misses() const
     return misses_;
 }
 
-std::vector<EngineBar> BarCache::decimatedBars(const EngineHandle* engine, int32_t count, uint64_t seriesId)
+std::vector<EngineBar> BarCache::decimatedBars(const EngineHandle* engine, int32_t count, uint64_t seriesId,
+                                               bool* stale)
 {
+    return read(engine, ReadKind::Decimated, count, seriesId, stale);
+}
+
+std::vector<EngineBar> BarCache::recentBars(const EngineHandle* engine, int32_t count, uint64_t seriesId,
+                                            bool* stale)
+{
+    return read(engine, ReadKind::Recent, count, seriesId, stale);
+}
+
+std::vector<EngineBar> BarCache::read(const EngineHandle* engine, ReadKind kind, int32_t count, uint64_t seriesId,
+                                      bool* stale)
+{
+    if (stale)
+        *stale = false;
     if (!engine)
         return {};
-    const Key key{count, seriesId};
+    const Key key{kind, count, seriesId};
     const int64_t startedNs = nowNs_();
     {
         const QMutexLocker lock(&mutex_);
-        const auto entry = entries_.constFind(key);
-        if (entry != entries_.cend() && startedNs - entry->fetchStartedNs < kFreshForNs) {
+        const auto entry = entries_.find(key);
+        if (entry != entries_.cend() && startedNs - entry->second.fetchStartedNs < kFreshForNs) {
             ++hits_;
-            return entry->bars;
+            return entry->second.bars;
         }
     }
     // The engine runs unlocked: two callers missing the same key both fetch, the later store wins.
     std::vector<EngineBar> bars;
     try {
-        bars = read_(*engine, count, seriesId);
+        bars = read_(*engine, kind, count, seriesId);
     } catch (...) {
+        if (stale)
+            *stale = true;
         const QMutexLocker lock(&mutex_);
         ++misses_;
-        const auto entry = entries_.constFind(key);
-        return entry != entries_.cend() ? entry->bars : std::vector<EngineBar>{};
+        const auto entry = entries_.find(key);
+        return entry != entries_.cend() ? entry->second.bars : std::vector<EngineBar>{};
     }
     const QMutexLocker lock(&mutex_);
     ++misses_;
-    entries_.insert(key, Entry{bars, startedNs});
+    entries_[key] = Entry{bars, startedNs};
     return bars;
 }
 

@@ -1,16 +1,17 @@
-// Decimated engine bars shared by the analysis panels: a read of the same (count,
-// series) within 2.001 s of the last fetch is answered from memory, and an engine
-// failure serves the last good bars of that key. Any thread.
+// Engine bars shared by the analysis panels, decimated or the newest ones: a read of the
+// same (kind, count, series) within 2.001 s of the last fetch is answered from memory,
+// and an engine failure serves the last good bars of that key, flagged stale. Any thread.
 #pragma once
 
 #include <veltrane/bars.h>
 
-#include <QHash>
 #include <QMutex>
 #include <QObject>
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,16 @@ public:
     // Created on first use, destroyed at process exit.
     static BarCache& instance();
 
+    enum class ReadKind { Decimated, Recent };
+
     // A copy the caller owns, oldest bar first; never throws. A null engine gives an
-    // empty vector and leaves the cache alone.
-    std::vector<EngineBar> decimatedBars(const EngineHandle* engine, int32_t count, uint64_t seriesId);
+    // empty vector and leaves the cache alone. `stale`, when given, is set to whether the
+    // engine refused this refresh, so that the bars (if any) are the last good ones.
+    std::vector<EngineBar> decimatedBars(const EngineHandle* engine, int32_t count, uint64_t seriesId,
+                                         bool* stale = nullptr);
+    // The newest `count` bars of the series, read and cached as decimatedBars does.
+    std::vector<EngineBar> recentBars(const EngineHandle* engine, int32_t count, uint64_t seriesId,
+                                      bool* stale = nullptr);
 
     uint64_t hits() const;
     uint64_t misses() const;
@@ -38,22 +46,26 @@ public:
     // Tests set it while no other thread reads.
     void setClock(std::function<int64_t()> nowNs);
 
-    // How a miss asks the engine; EngineHandle::getDecimatedBars by default and when
-    // `read` is empty. Tests set it, as the clock, to make the engine fail on demand.
-    using EngineRead = std::function<std::vector<EngineBar>(const EngineHandle&, int32_t count, uint64_t seriesId)>;
+    // How a miss asks the engine; EngineHandle::getDecimatedBars or getRecentBars by
+    // default and when `read` is empty. Tests set it, as the clock, to make the engine
+    // fail on demand.
+    using EngineRead =
+        std::function<std::vector<EngineBar>(const EngineHandle&, ReadKind kind, int32_t count, uint64_t seriesId)>;
     void setEngineRead(EngineRead read);
 
 private:
     BarCache();
+    std::vector<EngineBar> read(const EngineHandle* engine, ReadKind kind, int32_t count, uint64_t seriesId,
+                                bool* stale);
 
     struct Entry {
         std::vector<EngineBar> bars;
         int64_t fetchStartedNs = 0;
     };
-    using Key = std::pair<int32_t, uint64_t>;
+    using Key = std::tuple<ReadKind, int32_t, uint64_t>;
 
     mutable QMutex mutex_;
-    QHash<Key, Entry> entries_;
+    std::map<Key, Entry> entries_;
     uint64_t hits_ = 0;
     uint64_t misses_ = 0;
     std::function<int64_t()> nowNs_;

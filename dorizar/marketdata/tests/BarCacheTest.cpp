@@ -117,13 +117,15 @@ TEST_F(BarCacheTest, AFailingEngineServesTheLastGoodBarsOfTheKeyHoweverOldAndSto
     for (const auto& f : failures) {
         SCOPED_TRACE(f.name);
         int engineCalls = 0;
-        cache.setEngineRead([&](const EngineHandle&, int32_t, uint64_t) -> std::vector<EngineBar> {
+        cache.setEngineRead([&](const EngineHandle&, BarCache::ReadKind, int32_t, uint64_t) -> std::vector<EngineBar> {
             ++engineCalls;
             f.fail();
             return {};
         });
         nowNs += 10 * 60 * kSecondNs;
-        EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 1.0) << "ten minutes old, still served";
+        bool stale = false;
+        EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id, &stale)), 1.0) << "ten minutes old, still served";
+        EXPECT_TRUE(stale) << "the served bars are flagged as the last good ones";
         EXPECT_TRUE(cache.decimatedBars(&engine, 200, id).empty()) << "a count never fetched has nothing to serve";
         EXPECT_EQ(engineCalls, 2);
     }
@@ -131,7 +133,51 @@ TEST_F(BarCacheTest, AFailingEngineServesTheLastGoodBarsOfTheKeyHoweverOldAndSto
     // The failures refreshed nothing: the next read asks the engine again at once.
     cache.setEngineRead({});
     engine.ingestBars(id, flatSeries(3, 2.0));
-    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id)), 2.0);
+    bool stale = true;
+    EXPECT_EQ(firstClose(cache.decimatedBars(&engine, 250, id, &stale)), 2.0);
+    EXPECT_FALSE(stale);
+}
+
+TEST_F(BarCacheTest, RecentReadsReturnTheNewestBarsUnmergedAndAreCachedApartFromDecimatedOnes)
+{
+    const uint64_t id = series("a");
+    std::vector<EngineBar> bars = flatSeries(1000, 1.0);
+    for (int i = 0; i < 1000; ++i)
+        bars[i].close = i;
+    engine.ingestBars(id, bars);
+
+    const std::vector<EngineBar> recent = cache.recentBars(&engine, 250, id);
+    ASSERT_EQ(recent.size(), 250u);
+    EXPECT_EQ(recent.front().close, 750.0) << "the newest 250 bars, not the whole history merged";
+    EXPECT_EQ(recent.back().close, 999.0);
+    EXPECT_EQ(recent.front().time, bars[750].time);
+    EXPECT_EQ(cache.decimatedBars(&engine, 250, id).front().time, bars[0].time)
+        << "a decimated read of the same count still merges the whole history";
+
+    bool stale = true;
+    EXPECT_EQ(cache.recentBars(&engine, 250, id, &stale).front().close, 750.0);
+    EXPECT_FALSE(stale) << "a fresh hit is not stale";
+}
+
+TEST_F(BarCacheTest, AFailedRecentRefreshIsFlaggedStaleWithTheLastGoodBarsOrNone)
+{
+    const uint64_t id = series("a");
+    engine.ingestBars(id, flatSeries(30, 3.0));
+    ASSERT_EQ(cache.recentBars(&engine, 20, id).size(), 20u);
+    cache.setEngineRead([](const EngineHandle&, BarCache::ReadKind, int32_t, uint64_t) -> std::vector<EngineBar> {
+        throw EngineError(100, "getRecentBars: registry unavailable");
+    });
+    nowNs += 5 * kSecondNs;
+
+    bool stale = false;
+    EXPECT_EQ(firstClose(cache.recentBars(&engine, 20, id, &stale)), 3.0);
+    EXPECT_TRUE(stale);
+    stale = false;
+    EXPECT_TRUE(cache.recentBars(&engine, 10, id, &stale).empty());
+    EXPECT_TRUE(stale) << "a failure with nothing to serve is stale too";
+    stale = true;
+    EXPECT_TRUE(cache.recentBars(nullptr, 20, id, &stale).empty());
+    EXPECT_FALSE(stale) << "no engine asked nothing";
 }
 
 TEST_F(BarCacheTest, ASeriesNeverIngestedIsCachedEmpty)

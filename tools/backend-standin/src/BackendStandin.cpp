@@ -6,6 +6,7 @@
 #include "BreadthReplies.h"
 #include "ChartReplies.h"
 #include "CompanyReplies.h"
+#include "CorrelationReplies.h"
 #include "EconCalendarReplies.h"
 #include "GexReplies.h"
 #include "HttpConnection.h"
@@ -340,6 +341,8 @@ HttpReply BackendStandin::route(const HttpRequest& request)
          [this](const HttpRequest&) { return sectorRotationReply(*marketModel); }},
         {QStringLiteral("/api/panels/heavy-truck-sales"), "GET",
          [this](const HttpRequest&) { return heavyTruckSalesReply(marketModel->nowMs(), options.seed); }},
+        {QStringLiteral("/api/panels/correlation-matrix"), "GET",
+         [this](const HttpRequest&) { return correlationMatrixReply(*marketModel); }},
         {QStringLiteral("/api/panels/macro-indices"), "GET",
          [this](const HttpRequest&) { return macroIndicesReply(*marketModel); }},
         {QStringLiteral("/api/panels/activation"), "POST",

@@ -500,7 +500,9 @@ TEST_F(TrailStopWindowTest, AFailedBarReadWithNothingCachedGivesNoTrail)
     const QString symbol = QStringLiteral("FAILREAD");
     ingestRising(symbol, 30, 100.0);
     BarCache::instance().setEngineRead(
-        [](const EngineHandle&, int32_t, uint64_t) -> std::vector<EngineBar> { throw std::runtime_error("read failed"); });
+        [](const EngineHandle&, BarCache::ReadKind, int32_t, uint64_t) -> std::vector<EngineBar> {
+            throw std::runtime_error("read failed");
+        });
     auto window = makeWindow(symbol);
     BarCache::instance().setEngineRead({});
     EXPECT_FALSE(window->hasBars());

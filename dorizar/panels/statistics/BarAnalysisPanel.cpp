@@ -1,0 +1,358 @@
+#include "panels/statistics/BarAnalysisPanel.h"
+
+#include "marketdata/BarCache.h"
+#include "marketdata/SymbolBus.h"
+#include "ui/Fnv1a64.h"
+#include "ui/Translate.h"
+#include "ui/UiFont.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
+#include <QPen>
+#include <QPolygonF>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kBoxInset = 8;
+constexpr int kBoxGap = 8;
+constexpr int kLabelGutter = 56;
+constexpr int kMinimumPlotWidth = 50;
+constexpr int kMinimumStackHeight = 80;
+constexpr int kMinimumOuterWidth = 60;
+constexpr int kMinimumLowerHeight = 50;
+constexpr double kNarrowRange = 1e-6;
+
+} // namespace
+
+BarAnalysisPanel::BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const QSize& minimumSize,
+                                   AnalysisRole background)
+    : PerfPanel(parent), engine_(engine)
+{
+    setMinimumSize(minimumSize);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, analysisColour(background));
+    setPalette(palette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* toolbar = new QWidget(this);
+    toolbar->setFixedHeight(kToolbarHeight);
+    dense::applyFormStyle(toolbar);
+    toolbarLayout_ = new QHBoxLayout(toolbar);
+    toolbarLayout_->setContentsMargins(8, 2, 8, 2);
+    toolbarLayout_->setSpacing(6);
+    toolbarLayout_->addWidget(new QLabel(QStringLiteral("SYM"), toolbar));
+    symbolField_ = new QLineEdit(symbol_, toolbar);
+    symbolField_->setMaxLength(kSymbolMaxLength);
+    symbolField_->setFixedWidth(kSymbolFieldWidth);
+    toolbarLayout_->addWidget(symbolField_);
+    layout->addWidget(toolbar, 0);
+}
+
+QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int maximum, int value, int width)
+{
+    toolbarLayout_->addWidget(new QLabel(label, toolbarLayout_->parentWidget()));
+    auto* box = new QSpinBox(toolbarLayout_->parentWidget());
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    box->setFixedWidth(width);
+    toolbarLayout_->addWidget(box);
+    connect(box, &QSpinBox::valueChanged, this, &BarAnalysisPanel::onParamsChanged);
+    return box;
+}
+
+QDoubleSpinBox* BarAnalysisPanel::addDoubleSpinBox(const QString& label, double minimum, double maximum,
+                                                   double step, int decimals, double value, int width)
+{
+    toolbarLayout_->addWidget(new QLabel(label, toolbarLayout_->parentWidget()));
+    auto* box = new QDoubleSpinBox(toolbarLayout_->parentWidget());
+    box->setDecimals(decimals);
+    box->setRange(minimum, maximum);
+    box->setSingleStep(step);
+    box->setValue(value);
+    box->setFixedWidth(width);
+    toolbarLayout_->addWidget(box);
+    connect(box, &QDoubleSpinBox::valueChanged, this, &BarAnalysisPanel::onParamsChanged);
+    return box;
+}
+
+void BarAnalysisPanel::addToolbarWidget(QWidget* widget)
+{
+    widget->setParent(toolbarLayout_->parentWidget());
+    toolbarLayout_->addWidget(widget);
+}
+
+void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs)
+{
+    toolbarLayout_->addStretch(1);
+    layout()->addWidget(new QWidget(this));
+    static_cast<QVBoxLayout*>(layout())->setStretch(1, 1);
+    connect(symbolField_, &QLineEdit::editingFinished, this, &BarAnalysisPanel::onParamsChanged);
+    if (bus)
+        connect(bus, &SymbolBus::symbolChanged, this, &BarAnalysisPanel::followBusSymbol);
+    if (tickMs > 0)
+        setTick(tickMs, [this] { onTick(); });
+    onTick();
+}
+
+void BarAnalysisPanel::takeSymbolField()
+{
+    const QString typed = symbolField_->text().trimmed().toUpper();
+    symbol_ = typed.isEmpty() ? kDefaultSymbol : typed;
+    symbolField_->setText(symbol_);
+}
+
+void BarAnalysisPanel::onParamsChanged()
+{
+    takeSymbolField();
+    readParams();
+    onTick();
+}
+
+void BarAnalysisPanel::onSymbolEdited()
+{
+    takeSymbolField();
+    onTick();
+}
+
+void BarAnalysisPanel::followBusSymbol(const QString& symbol)
+{
+    if (symbol.isEmpty())
+        return;
+    symbol_ = symbol;
+    symbolField_->setText(symbol);
+    onTick();
+}
+
+void BarAnalysisPanel::setSymbolText(const QString& symbol)
+{
+    symbol_ = symbol;
+    symbolField_->setText(symbol);
+}
+
+std::vector<EngineBar> BarAnalysisPanel::readRecentBars(const QString& symbol, int count)
+{
+    bool stale = false;
+    std::vector<EngineBar> bars = BarCache::instance().recentBars(engine_, count, fnv1a64(symbol), &stale);
+    stale_ = stale;
+    return bars;
+}
+
+void BarAnalysisPanel::onTick()
+{
+    clearResults();
+    barsReceived_ = 0;
+    stale_ = false;
+    if (!engine_) {
+        markContentDirty();
+        return;
+    }
+    std::vector<EngineBar> bars;
+    try {
+        bars = readRecentBars(symbol_, barCount());
+    } catch (...) {
+        markContentDirty();
+        return;
+    }
+    barsReceived_ = static_cast<int>(bars.size());
+    if (barsReceived_ >= minimumBars())
+        compute(bars);
+    markContentDirty();
+}
+
+void BarAnalysisPanel::fillSurface(QPainter& painter, const QRect& rect) const
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.fillRect(rect, analysisColour(AnalysisRole::Surface));
+}
+
+namespace {
+
+QString withStaleMark(bool stale, const QString& status)
+{
+    return stale ? QStringLiteral("STALE · %1").arg(status) : status;
+}
+
+} // namespace
+
+int BarAnalysisPanel::drawHeader(QPainter& painter, const QRect& rect, const QString& title, const QString& status,
+                                 const QColor& statusColour) const
+{
+    painter.save();
+    painter.translate(0, kToolbarHeight);
+    const int height = dense::drawPanelHeader(painter, rect.width(), title, withStaleMark(stale_, status),
+                                              stale_ ? analysisColour(AnalysisRole::Amber) : statusColour);
+    painter.restore();
+    return kToolbarHeight + height;
+}
+
+int BarAnalysisPanel::drawHeaderWithStats(QPainter& painter, const QRect& rect, const QString& title,
+                                          const QString& subtitle, const std::vector<dense::StatItem>& cells,
+                                          const QString& status, const QColor& statusColour) const
+{
+    painter.save();
+    painter.translate(0, kToolbarHeight);
+    const int height =
+        dense::drawPanelHeaderWithStats(painter, rect.width(), title, subtitle, cells, withStaleMark(stale_, status),
+                                        stale_ ? analysisColour(AnalysisRole::Amber) : statusColour);
+    painter.restore();
+    return kToolbarHeight + height;
+}
+
+QString BarAnalysisPanel::noResultStatus() const
+{
+    return symbol_ + QStringLiteral(" · —");
+}
+
+QString BarAnalysisPanel::awaitingText() const
+{
+    return translate(QStringLiteral("Awaiting bars for %1")).arg(symbol_) + QStringLiteral("…");
+}
+
+QString BarAnalysisPanel::notEnoughBarsText() const
+{
+    return translate(QStringLiteral("NOT ENOUGH BARS (%1/%2)")).arg(barsReceived_).arg(minimumBars());
+}
+
+void BarAnalysisPanel::drawBodyEmptyState(QPainter& painter, const QRect& rect, int bodyTop,
+                                          const QString& text) const
+{
+    dense::drawEmptyState(painter, QRect(0, bodyTop, rect.width(), rect.height() - bodyTop), text);
+}
+
+QRect BarAnalysisPanel::singleBox(const QRect& rect, int bodyTop, int bottomReserve)
+{
+    const QRect box(kBoxInset, bodyTop, rect.width() - 2 * kBoxInset, rect.height() - bodyTop - bottomReserve - 8);
+    if (box.width() < kMinimumOuterWidth || box.height() < kMinimumStackHeight)
+        return {};
+    return box;
+}
+
+BarAnalysisPanel::StackedBoxes BarAnalysisPanel::stackedBoxes(const QRect& rect, int bodyTop, int numerator,
+                                                              int denominator, int bottomReserve)
+{
+    StackedBoxes boxes;
+    const int width = rect.width() - 2 * kBoxInset;
+    const int available = rect.height() - bodyTop - 12 - bottomReserve;
+    if (available < kMinimumStackHeight || width < kMinimumOuterWidth || denominator <= 0)
+        return boxes;
+    boxes.upper = QRect(kBoxInset, bodyTop, width, available * numerator / denominator);
+    const int lowerTop = boxes.upper.bottom() + 1 + kBoxGap;
+    const int lowerHeight = rect.height() - bottomReserve - boxes.upper.bottom() - 16;
+    if (lowerHeight < kMinimumLowerHeight)
+        return boxes;
+    boxes.lower = QRect(kBoxInset, lowerTop, width, lowerHeight);
+    boxes.fits = true;
+    return boxes;
+}
+
+void BarAnalysisPanel::widenRange(double& minimum, double& maximum)
+{
+    if (!std::isfinite(minimum) || !std::isfinite(maximum)) {
+        minimum = 0;
+        maximum = 1;
+    } else if (maximum - minimum < kNarrowRange) {
+        maximum = minimum + 1;
+    }
+}
+
+PlotFrame BarAnalysisPanel::plotFrameFor(const QRect& outer, double minimum, double maximum, int belowPx)
+{
+    PlotFrame frame;
+    frame.rect = QRectF(outer.x(), outer.y() + 4, std::max(0, outer.width() - kLabelGutter),
+                        std::max(0, outer.height() - 4 - belowPx));
+    widenRange(minimum, maximum);
+    frame.min = minimum;
+    frame.max = maximum;
+    return frame;
+}
+
+PlotFrame BarAnalysisPanel::plotFrameFor(const QRect& outer, const std::vector<const std::vector<double>*>& series,
+                                         int belowPx)
+{
+    double minimum = std::numeric_limits<double>::infinity();
+    double maximum = -std::numeric_limits<double>::infinity();
+    for (const std::vector<double>* values : series) {
+        for (const double v : *values) {
+            if (!std::isfinite(v))
+                continue;
+            minimum = std::min(minimum, v);
+            maximum = std::max(maximum, v);
+        }
+    }
+    return plotFrameFor(outer, minimum, maximum, belowPx);
+}
+
+QList<double> BarAnalysisPanel::beginPlot(QPainter& painter, const PlotFrame& frame, bool insetFill,
+                                          double minimumStep)
+{
+    painter.fillRect(frame.rect, insetFill ? analysisColour(AnalysisRole::Inset) : kFixedPlotFill);
+    return drawPlotGrid(painter, frame, minimumStep);
+}
+
+bool BarAnalysisPanel::plotTooNarrow(const PlotFrame& frame)
+{
+    return frame.rect.width() < kMinimumPlotWidth;
+}
+
+double BarAnalysisPanel::xFor(const PlotFrame& frame, int index, int count)
+{
+    if (count < 2)
+        return frame.rect.left();
+    return frame.rect.left() + index * frame.rect.width() / (count - 1);
+}
+
+void BarAnalysisPanel::drawSeries(QPainter& painter, const PlotFrame& frame, const std::vector<double>& values,
+                                  const QColor& colour, double width)
+{
+    const int n = static_cast<int>(values.size());
+    painter.save();
+    painter.setPen(QPen(colour, width));
+    QPolygonF run;
+    const auto flush = [&] {
+        if (run.size() > 1)
+            painter.drawPolyline(run);
+        run.clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(values[i])) {
+            flush();
+            continue;
+        }
+        run.append(QPointF(xFor(frame, i, n), frame.yFor(values[i])));
+    }
+    flush();
+    painter.restore();
+}
+
+void BarAnalysisPanel::drawCaption(QPainter& painter, const PlotFrame& frame, const QString& text)
+{
+    painter.save();
+    painter.setFont(uiFont(8, false));
+    painter.setPen(analysisColour(AnalysisRole::Dim));
+    painter.drawText(QPointF(frame.rect.left() + 5, frame.rect.top() + 13), text);
+    painter.restore();
+}
+
+void BarAnalysisPanel::endPlot(QPainter& painter, const PlotFrame& frame, const QList<double>& ticks, int decimals)
+{
+    drawPlotBackground(painter, frame.rect);
+    drawPlotYLabels(painter, frame, ticks, decimals);
+}
+
+} // namespace veltrane

@@ -1,0 +1,149 @@
+// The frame shared by the bar-analysis panels: a 28-px toolbar with the symbol field and
+// the panel's parameters, the symbol bus followed, a tick that reads the newest bars of
+// the symbol through the bar cache and recomputes, and the painting skeleton (header,
+// plot boxes, captions, empty state). Everything runs on the GUI thread.
+#pragma once
+
+#include "panels/framework/PerfPanel.h"
+#include "panels/statistics/AnalysisColours.h"
+#include "ui/PlotFrame.h"
+#include "ui/dense/DenseKit.h"
+
+#include <veltrane/bars.h>
+
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+#include <vector>
+
+class QDoubleSpinBox;
+class QHBoxLayout;
+class QLineEdit;
+class QSpinBox;
+
+namespace veltrane {
+
+class EngineHandle;
+class SymbolBus;
+
+class BarAnalysisPanel : public PerfPanel {
+    Q_OBJECT
+
+public:
+    static constexpr int kToolbarHeight = 28;
+    static constexpr int kDefaultBarCount = 250;
+    static constexpr int kDefaultTickMs = 5000;
+    // Long enough for any canonical symbol (a dated future with its exchange suffix), so
+    // an edit in the field never stores a cut symbol.
+    static constexpr int kSymbolMaxLength = 24;
+    static constexpr int kSymbolFieldWidth = 60;
+    static constexpr int kSpinBoxWidth = 52;
+    static inline const QString kDefaultSymbol = QStringLiteral("AAPL");
+
+    const QString& symbol() const { return symbol_; }
+    EngineHandle* engine() const { return engine_; }
+    QLineEdit* symbolField() const { return symbolField_; }
+    // The last read served old bars because the engine refused the refresh.
+    bool staleBars() const { return stale_; }
+    // Bars the last tick received (0 without an engine or before any read).
+    int barsReceived() const { return barsReceived_; }
+
+public slots:
+    // Reads the bars and recomputes; a panel with another input overrides it.
+    virtual void onTick();
+    // Takes the symbol field and every parameter control into the panel, then ticks.
+    void onParamsChanged();
+    // Takes the symbol field alone, then ticks.
+    void onSymbolEdited();
+
+protected:
+    BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const QSize& minimumSize = QSize(640, 460),
+                     AnalysisRole background = AnalysisRole::Window);
+
+    // Toolbar building, between the base constructor and finishFrame. Each control's
+    // change runs onParamsChanged.
+    QSpinBox* addSpinBox(const QString& label, int minimum, int maximum, int value, int width = kSpinBoxWidth);
+    QDoubleSpinBox* addDoubleSpinBox(const QString& label, double minimum, double maximum, double step,
+                                     int decimals, double value, int width);
+    // A control of the panel's own; the panel connects it.
+    void addToolbarWidget(QWidget* widget);
+    QHBoxLayout* toolbarLayout() const { return toolbarLayout_; }
+
+    // Ends construction: the body area, the bus connection (when `bus` is given), the tick
+    // (a non-positive interval arms none) and the first tick.
+    void finishFrame(SymbolBus* bus, int tickMs = kDefaultTickMs);
+
+    // The panel's hooks. The tick empties the results, reads `barCount` bars and hands
+    // them to `compute` when at least `minimumBars` came back.
+    virtual void clearResults() = 0;
+    virtual void readParams() {}
+    virtual void compute(const std::vector<EngineBar>& bars) = 0;
+    virtual int barCount() const { return kDefaultBarCount; }
+    virtual int minimumBars() const { return 20; }
+
+    // The newest `count` bars of a symbol through the shared cache; sets staleBars.
+    std::vector<EngineBar> readRecentBars(const QString& symbol, int count);
+    void setSymbolText(const QString& symbol);
+
+    // Painting skeleton. fillSurface fills the whole panel; drawHeader and
+    // drawHeaderWithStats draw the strip under the toolbar and return the body's top y.
+    // A stale read shows "STALE" in amber ahead of the status.
+    void fillSurface(QPainter& painter, const QRect& rect) const;
+    int drawHeader(QPainter& painter, const QRect& rect, const QString& title, const QString& status,
+                   const QColor& statusColour) const;
+    int drawHeaderWithStats(QPainter& painter, const QRect& rect, const QString& title, const QString& subtitle,
+                            const std::vector<dense::StatItem>& cells, const QString& status,
+                            const QColor& statusColour) const;
+    // The status without results: the symbol followed by " · —".
+    QString noResultStatus() const;
+    // "Awaiting bars for %1…" and "NOT ENOUGH BARS (%1/%2)", translated.
+    QString awaitingText() const;
+    QString notEnoughBarsText() const;
+    void drawBodyEmptyState(QPainter& painter, const QRect& rect, int bodyTop, const QString& text) const;
+
+    // Plot boxes: one box 8 px in from the sides, or two stacked with the upper one taking
+    // `numerator / denominator` of the space. Invalid rectangles when they do not fit.
+    static QRect singleBox(const QRect& rect, int bodyTop, int bottomReserve = 0);
+    struct StackedBoxes {
+        QRect upper;
+        QRect lower;
+        bool fits = false;
+    };
+    static StackedBoxes stackedBoxes(const QRect& rect, int bodyTop, int numerator, int denominator,
+                                     int bottomReserve = 0);
+    // The plot area inside an outer box: 4 px below its top, `belowPx` free at the bottom
+    // and the 56-px label gutter at the right; the range spans every finite value given,
+    // widened to (min, min + 1) when narrower than 1e-6.
+    static PlotFrame plotFrameFor(const QRect& outer, const std::vector<const std::vector<double>*>& series,
+                                  int belowPx = 6);
+    static PlotFrame plotFrameFor(const QRect& outer, double minimum, double maximum, int belowPx = 6);
+    static void widenRange(double& minimum, double& maximum);
+    // Under 50 px wide nothing below the header is drawn.
+    static bool plotTooNarrow(const PlotFrame& frame);
+    // Fills the plot area (inset role, or the fixed plot fill) and draws its grid; returns the ticks.
+    static QList<double> beginPlot(QPainter& painter, const PlotFrame& frame, bool insetFill = false,
+                                   double minimumStep = 0);
+    // Straight segments between consecutive points; non-finite values break the line.
+    static void drawSeries(QPainter& painter, const PlotFrame& frame, const std::vector<double>& values,
+                           const QColor& colour, double width = 1.2);
+    static double xFor(const PlotFrame& frame, int index, int count);
+    // The caption at 5 px right and 13 px below the plot's top, in the dim colour.
+    static void drawCaption(QPainter& painter, const PlotFrame& frame, const QString& text);
+    // The right-edge rule and the y labels.
+    static void endPlot(QPainter& painter, const PlotFrame& frame, const QList<double>& ticks, int decimals);
+
+private:
+    void followBusSymbol(const QString& symbol);
+    void takeSymbolField();
+    void connectParam(QWidget* control);
+
+    EngineHandle* engine_ = nullptr;
+    QLineEdit* symbolField_ = nullptr;
+    QHBoxLayout* toolbarLayout_ = nullptr;
+    QString symbol_ = kDefaultSymbol;
+    bool stale_ = false;
+    int barsReceived_ = 0;
+};
+
+} // namespace veltrane
