@@ -5,8 +5,6 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/briefings/DailyBriefingWindow.h"
-#include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
@@ -148,8 +146,6 @@ const QList<StandIn>& panelKindStandIns()
     using E = Input<&ShellInputs::engine, 'E'>;
     using S = Input<&ShellInputs::symbolBus, 'S'>;
     using P = Input<&ShellInputs::positions, 'P'>;
-    using T = Input<&ShellInputs::paperEngine, 'T'>;
-    using A = Input<&ShellInputs::alerts, 'A'>;
 
     static const QList<StandIn> rows{
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
@@ -200,8 +196,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<WilliamsRWindow, E, S>("WilliamsRWindow", "%R"),
         standIn<ObvWindow, E, S>("ObvWindow", "OBV"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
-        standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
-        standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
@@ -238,7 +232,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 57);
+    EXPECT_EQ(panelKindStandIns().size(), 55);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
