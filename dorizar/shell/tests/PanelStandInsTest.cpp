@@ -5,7 +5,6 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
@@ -162,7 +161,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
-        standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<PairSpreadWindow, E>("PairSpreadWindow", "Spread"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
@@ -232,7 +230,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 55);
+    EXPECT_EQ(panelKindStandIns().size(), 54);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
