@@ -1,5 +1,7 @@
 #include "panels/briefings/DailyBriefingWindow.h"
 
+#include "panels/briefings/EarningsReportTime.h"
+
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -52,17 +54,6 @@ QString gapperTag(double gapPct, double rvol)
     if (rvol >= 3.0)
         return QStringLiteral("Unusual Vol");
     return QStringLiteral("Mover");
-}
-
-QString reportWhen(const QString& timeOfDay)
-{
-    if (timeOfDay == QLatin1String("BEFOREOPEN"))
-        return QStringLiteral("BMO");
-    if (timeOfDay == QLatin1String("AFTERCLOSE"))
-        return QStringLiteral("AMC");
-    if (timeOfDay == QLatin1String("DURINGDAY"))
-        return QStringLiteral("DAY");
-    return QStringLiteral("—");
 }
 
 // A null count sorts last; an absent key reads as day 0.
@@ -248,7 +239,7 @@ void DailyBriefingWindow::onEarningsFetched(const QByteArray& body)
         if (symbol.isEmpty())
             continue;
         const QJsonValue estimate = entry.value(QLatin1String("eps_estimate"));
-        rows.push_back({symbol, reportWhen(entry.value(QLatin1String("time_of_day")).toString()),
+        rows.push_back({symbol, earningsReportTimeCode(entry.value(QLatin1String("time_of_day")).toString(), QStringLiteral("—")),
                         estimate.isNull() ? QStringLiteral("est —")
                                           : QString::asprintf("est %.2f", estimate.toDouble())});
         if (rows.size() >= kEarningRows)

@@ -1,6 +1,8 @@
 // The ranking of the Ideas panel: four producers, one scored list, the ten best kept.
 #include "panels/briefings/TradeIdeaWindow.h"
 
+#include "panels/briefings/EarningsReportTime.h"
+
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
@@ -30,18 +32,6 @@ struct IdeaPair {
 };
 
 constexpr IdeaPair kIdeaPairs[] = {{"ES", "NQ"}, {"GC", "SI"}, {"CL", "BZ"}, {"BTC", "ETH"}, {"EUR", "GBP"}, {"ZN", "ZB"}};
-
-QString reportTimeCode(const QJsonValue& value)
-{
-    const QString text = value.toString();
-    if (text == QLatin1String("BEFOREOPEN"))
-        return QStringLiteral("BMO");
-    if (text == QLatin1String("AFTERCLOSE"))
-        return QStringLiteral("AMC");
-    if (text == QLatin1String("DURINGDAY"))
-        return QStringLiteral("DAY");
-    return QStringLiteral("TBD");
-}
 
 // Only a count that is there and reads exactly 0 is today: a missing or odd value is no date.
 bool reportsToday(const QJsonValue& days)
@@ -183,7 +173,7 @@ void TradeIdeaWindow::onEarningsFetched(const QByteArray& body)
         const QJsonValue implied = entry.value(QLatin1String("implied_move"));
         const double score = implied.isNull() ? 60.0 : std::min(200.0 * std::abs(implied.toDouble()) + 60.0, 95.0);
         candidates.push_back({symbol, TradeIdeaKind::Earnings,
-                              QStringLiteral("reports today %1").arg(reportTimeCode(entry.value(QLatin1String("time_of_day")))),
+                              QStringLiteral("reports today %1").arg(earningsReportTimeCode(entry.value(QLatin1String("time_of_day")).toString(), QStringLiteral("TBD"))),
                               QStringLiteral("STRADDLE / WATCH"), QStringLiteral("post-earnings"), score});
         if (candidates.size() >= kEarningsCandidates)
             break;
