@@ -8,7 +8,9 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "panels/briefings/DailyBriefingWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/HotkeyCheatSheet.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/fundamentals/CompanyPanelFrame.h"
@@ -362,6 +364,20 @@ TEST_F(PanelKindsTest, MorningPacketGetsThePaperEngineAndNoAlertsModelWithoutOpe
     EXPECT_EQ(packet->paperEngine(), shell->paperEngine);
     EXPECT_EQ(kept(QStringLiteral("alerts")), nullptr);
     EXPECT_EQ(shell->alertsWindow, nullptr);
+}
+
+TEST_F(PanelKindsTest, BriefingAndIdeasGetTheEngineAndTheSymbolBus)
+{
+    ASSERT_TRUE(open("DailyBriefing"));
+    ASSERT_TRUE(open("TradeIdea"));
+    auto* briefing = dynamic_cast<DailyBriefingWindow*>(keptKind("DailyBriefing")->widget());
+    auto* ideas = dynamic_cast<TradeIdeaWindow*>(keptKind("TradeIdea")->widget());
+    ASSERT_NE(briefing, nullptr);
+    ASSERT_NE(ideas, nullptr);
+    // Both are handed the shell's one engine handle (this fixture's shell runs without one).
+    EXPECT_EQ(ideas->engine(), briefing->engine());
+    ASSERT_NE(shell->symbolBus, nullptr);
+    EXPECT_EQ(ideas->symbolBus(), shell->symbolBus);
 }
 
 TEST_F(PanelKindsTest, TabPlacementsJoinTheAnchorOnlyWhileItSitsInAnArea)

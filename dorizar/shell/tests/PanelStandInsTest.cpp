@@ -5,9 +5,6 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/briefings/DailyBriefingWindow.h"
-#include "panels/briefings/MorningPacketWindow.h"
-#include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
@@ -124,8 +121,6 @@ const QList<StandIn>& panelKindStandIns()
     using E = Input<&ShellInputs::engine, 'E'>;
     using S = Input<&ShellInputs::symbolBus, 'S'>;
     using P = Input<&ShellInputs::positions, 'P'>;
-    using T = Input<&ShellInputs::paperEngine, 'T'>;
-    using A = Input<&ShellInputs::alerts, 'A'>;
 
     static const QList<StandIn> rows{
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
@@ -136,7 +131,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
-        standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
@@ -155,8 +149,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
-        standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
-        standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
@@ -190,7 +182,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 33);
+    EXPECT_EQ(panelKindStandIns().size(), 30);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
