@@ -12,7 +12,9 @@
 
 namespace veltrane {
 
-inline constexpr std::array<const char16_t*, 5> kEurexRoots = {u"FDAX", u"FESX", u"FGBL", u"FDXM", u"FDXS"};
+// FSMI and FTDX are the Eurex legs of the European basket beside the DAX and Stoxx roots.
+inline constexpr std::array<const char16_t*, 7> kEurexRoots = {u"FDAX", u"FESX", u"FGBL", u"FDXM",
+                                                              u"FDXS", u"FSMI", u"FTDX"};
 
 inline constexpr std::array<const char16_t*, 46> kCmeGroupRoots = {
     u"ES",  u"NQ",  u"YM",  u"RTY",                                      // equity index
