@@ -11,7 +11,6 @@
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
-#include "panels/duzatools/PositionSizingWindow.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
@@ -206,7 +205,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
-        standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
         standIn<BracketTemplateWindow>("BracketTemplateWindow", "Brackets"),
         standIn<StatArbScannerWindow, E>("StatArbScannerWindow", "Stat-Arb"),
     };
@@ -238,7 +236,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 57);
+    EXPECT_EQ(panelKindStandIns().size(), 56);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
