@@ -5,6 +5,7 @@
 
 #include "marketdata/Symbols.h"
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 
@@ -45,6 +46,20 @@ inline bool isEurexSymbol(const QString& symbol)
             return true;
     }
     return false;
+}
+
+inline constexpr QLatin1String kEurexExchange("EUREX");
+
+// "EUREX" for a Eurex root or a dated contract of one (a month letter and one or two
+// year digits after the root), else `fallback` unchanged.
+inline QString exchangeForSymbol(const QString& symbol, const QString& fallback)
+{
+    const QString text = symbol.trimmed().toUpper();
+    for (const char16_t* root : kEurexRoots) {
+        if (symbolsMatch(QString::fromUtf16(root), text))
+            return kEurexExchange;
+    }
+    return fallback;
 }
 
 // A Eurex root or contract, a CME-group root, or a CME-group contract of it. The CME-group
