@@ -8,7 +8,6 @@
 #include "panels/briefings/DailyBriefingWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
-#include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
@@ -201,7 +200,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
         standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
-        standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<BetaTrackerWindow, E, S>("BetaTrackerWindow", "Beta Tracker"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
@@ -236,7 +234,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 56);
+    EXPECT_EQ(panelKindStandIns().size(), 55);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
