@@ -63,7 +63,7 @@ TEST(SymbolClassificationTest, EveryRootOfBothListsIsListedAndNoneRepeats)
         expectListed(root);
         EXPECT_TRUE(isEurexSymbol(QString::fromUtf16(root) + QStringLiteral("H26")));
     }
-    EXPECT_EQ(seen.size(), 51);
+    EXPECT_EQ(seen.size(), 53);
 }
 
 TEST(SymbolClassificationTest, ExchangeForSymbolRoutesEurexContractsAndKeepsTheFallback)
