@@ -927,6 +927,7 @@ public:
     int pixelOffset() const { return pixelOffset_; }
     double priceLow() const { return priceLow_; }
     double priceHigh() const { return priceHigh_; }
+    double priceSpan() const { return priceHigh_ - priceLow_; }
     double percentBase() const { return percentBase_; }
     bool isManualPriceScale() const { return manualPriceScale_; }
     // The held price range the wheel, drag and automatic fit leave alone.
@@ -2193,6 +2194,7 @@ public:
     void resetPerfCounters();
     // 0 without recorded frames.
     double frameTimePercentile(double p) const;
+    double frameTimeP95() const { return frameTimePercentile(95); }
     // The standard deviation of the frame intervals; -1 under 20 recorded frames.
     double frameJitterMs() const;
     bool isReadyForMeasurement() const;

@@ -144,6 +144,16 @@ bool timeframeEnabled(const QComboBox* box, const char* text)
     return model->item(box->findText(QString::fromLatin1(text)))->isEnabled();
 }
 
+// The first row on a test study output and the timeframe combo on `timeframe`.
+QComboBox* onATestStudyAt(ConditionalAlertDialog& dialog, const char* timeframe)
+{
+    QComboBox* field = fieldBoxes(dialog)[0];
+    field->setCurrentIndex(indexOfStudy(field, test::kTripleStudyId));
+    auto* box = conditionalPart<QComboBox>(dialog, "conditionalTimeframe");
+    box->setCurrentText(QString::fromLatin1(timeframe));
+    return box;
+}
+
 AlertCondition studyCondition(const char* typeId, int output, double value)
 {
     AlertCondition condition;
@@ -206,11 +216,8 @@ TEST(ConditionalAlertDialogTest, PriceOnlyRuleStoresTheDailyTimeframe)
     test::alertsRulesApp();
     test::registerAlertTestStudies();
     ConditionalAlertDialog dialog;
-    auto* timeframe = conditionalPart<QComboBox>(dialog, "conditionalTimeframe");
-    QComboBox* field = fieldBoxes(dialog)[0];
-    field->setCurrentIndex(indexOfStudy(field, test::kTripleStudyId));
-    timeframe->setCurrentText(QStringLiteral("5m"));
-    field->setCurrentIndex(0);
+    QComboBox* timeframe = onATestStudyAt(dialog, "5m");
+    fieldBoxes(dialog)[0]->setCurrentIndex(0);
     EXPECT_FALSE(timeframe->isEnabled());
     dialog.accept();
     EXPECT_EQ(dialog.entry().timeframe, QStringLiteral("1D"));
@@ -221,10 +228,7 @@ TEST(ConditionalAlertDialogTest, DailyOnlySymbolLeavesOnlyTheDailyTimeframe)
     test::alertsRulesApp();
     test::registerAlertTestStudies();
     ConditionalAlertDialog dialog;
-    auto* timeframe = conditionalPart<QComboBox>(dialog, "conditionalTimeframe");
-    QComboBox* field = fieldBoxes(dialog)[0];
-    field->setCurrentIndex(indexOfStudy(field, test::kTripleStudyId));
-    timeframe->setCurrentText(QStringLiteral("15m"));
+    QComboBox* timeframe = onATestStudyAt(dialog, "15m");
     conditionalPart<QLineEdit>(dialog, "conditionalSymbol")->setText(QStringLiteral("dxy "));
     EXPECT_EQ(timeframe->currentText(), QStringLiteral("1D"));
     EXPECT_FALSE(timeframeEnabled(timeframe, "5m"));

@@ -1,13 +1,10 @@
-// What the duza tool tests share: one QApplication and a settings store in a temporary folder.
+// What the duza tool tests share: one QApplication and a home of their own (settings, data
+// folder and log in a temporary folder).
 #pragma once
 
-#include <QApplication>
-#include <QDir>
-#include <QSettings>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include "IsolatedHomeFixture.h"
 
-#include <gtest/gtest.h>
+#include <QApplication>
 
 namespace veltrane::test {
 
@@ -22,23 +19,9 @@ inline QApplication* duzaToolsTestApp()
     return app;
 }
 
-// Settings and the application data location both live in the fixture's folder.
-class DuzaToolsTest : public ::testing::Test {
+class DuzaToolsTest : public testing_support::IsolatedHomeFixture {
 protected:
     DuzaToolsTest() { duzaToolsTestApp(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp_.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
-        QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings().clear();
-    }
-
-    QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/duzatools-XXXXXX")};
 };
 
 } // namespace veltrane::test
