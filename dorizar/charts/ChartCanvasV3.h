@@ -878,6 +878,11 @@ public:
     // The chart rendered off-screen at scale x the current ratio; null without a size or
     // for a scale that is not positive. The on-screen state is restored either way.
     QImage grabImage(float scale);
+    void grabImageInto(QImage& image, float scale) { image = grabImage(scale); }
+    // The next paint renders every layer anew (the export check's control render).
+    void resetFrameCaches();
+    // A new frame of the GPU canvas, caches untouched.
+    void requestFrame();
     // Bars of the installed workspace, 0 without one.
     int64_t barCount() const;
     bool lastBarVisible() const;
