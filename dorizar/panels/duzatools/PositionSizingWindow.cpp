@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ constexpr char kSizingGroup[] = "position_sizing";
 constexpr char kSizingModeKey[] = "mode";
 constexpr double kSizingFlatRisk = 0.001;  // risk per share at or below this: stop equals entry
 constexpr double kSizingNotionalCap = 4.0; // times the account
+constexpr int kSizingSavePauseMs = 250;
 
 constexpr char kStopEqualsEntry[] = "Stop equals entry — undefined risk.";
 constexpr char kNegativeEdge[] = "Negative edge — Kelly says skip this trade.";
@@ -139,6 +141,11 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* symbolBus, QWidget* parent
     layout->addWidget(result);
     layout->addStretch(1);
 
+    saveTimer_ = new QTimer(this);
+    saveTimer_->setSingleShot(true);
+    saveTimer_->setInterval(kSizingSavePauseMs);
+    connect(saveTimer_, &QTimer::timeout, this, &PositionSizingWindow::saveInputs);
+
     restoreInputs();
     for (QDoubleSpinBox* box : boxes)
         connect(box, &QDoubleSpinBox::valueChanged, this, &PositionSizingWindow::recompute);
@@ -146,6 +153,12 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* symbolBus, QWidget* parent
     connect(send, &QPushButton::clicked, this, &PositionSizingWindow::onSendToOrderEntry);
     restoring_ = false;
     onModeChanged(mode_->currentIndex());
+}
+
+PositionSizingWindow::~PositionSizingWindow()
+{
+    if (saveTimer_->isActive())
+        saveInputs();
 }
 
 void PositionSizingWindow::restoreInputs()
@@ -240,7 +253,7 @@ void PositionSizingWindow::recompute()
                                .arg(QString::number(notional, 'f', 0),
                                     QString::number(notional / std::max(1.0, account) * 100.0, 'f', 1)));
     warningLine_->setText(warning);
-    saveInputs();
+    saveTimer_->start();
 }
 
 void PositionSizingWindow::onSendToOrderEntry()

@@ -12,6 +12,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
+class QTimer;
 
 namespace veltrane {
 
@@ -21,6 +22,7 @@ public:
     enum Mode { FixedRisk = 0, Kelly = 1, VolTargeted = 2 };
 
     explicit PositionSizingWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr);
+    ~PositionSizingWindow() override;
 
     // The count the send button hands on, never negative.
     int shares() const { return shares_; }
@@ -60,6 +62,8 @@ private:
     QLabel* rLine_ = nullptr;
     QLabel* notionalLine_ = nullptr;
     QLabel* warningLine_ = nullptr;
+    // Saves wait for a pause of 250 ms in the edits, and the last one runs at close.
+    QTimer* saveTimer_ = nullptr;
     int shares_ = 0;
     bool restoring_ = true;
 };
