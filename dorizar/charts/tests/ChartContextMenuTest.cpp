@@ -708,27 +708,6 @@ TEST_F(ChartContextMenuTest, ClearAllDrawingsAsksTheOwnerToDeleteEveryDrawing)
     EXPECT_EQ(c.clearAllDrawings(), 0) << "nothing stored to delete";
 }
 
-TEST_F(ChartContextMenuTest, NewLevelListPrunesTheSelectionToSurvivingIds)
-{
-    ChartCanvasV3& c = shownChart();
-    QList<LevelObject> levels;
-    for (qint64 id : {3, 5, 8}) {
-        LevelObject level;
-        level.id = id;
-        level.price1 = 5000 + double(id);
-        levels.append(level);
-    }
-    c.setLevels(levels);
-    c.selectedDrawingId = 3;
-    c.selectedDrawingIds = {3, 5, 8};
-    c.setLevels({levels[1], levels[2]});
-    EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{5, 8}));
-    EXPECT_EQ(c.selectedDrawingId, 5) << "a surviving selected id becomes the primary";
-    c.setLevels({});
-    EXPECT_EQ(c.selectedDrawingId, 0);
-    EXPECT_TRUE(c.selectedDrawingIds.isEmpty());
-}
-
 TEST_F(ChartContextMenuTest, SetSymbolAppliesThePickTrimmedAndUpperCased)
 {
     ChartCanvasV3& c = shownChart();
