@@ -16,6 +16,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -81,13 +84,12 @@ bool logLinePasses(const QString& line, int severity, const QString& search)
     return needle.isEmpty() || line.contains(needle, Qt::CaseInsensitive);
 }
 
-QString logLineHtml(const QString& line)
+const char* logLineColour(const QString& line)
 {
-    const char* colour = containsAny(line, {"ERR", "CRIT"}) ? "#EF4444"
-                         : line.contains(QLatin1String("WARN")) ? "#FF6B35"
-                         : line.contains(QLatin1String("INFO")) ? "#C8CCD2"
-                                                                : "#80868F";
-    return QStringLiteral("<span style='color:%1;'>%2</span>").arg(QLatin1String(colour), line.toHtmlEscaped());
+    return containsAny(line, {"ERR", "CRIT"})        ? "#EF4444"
+           : line.contains(QLatin1String("WARN")) ? "#FF6B35"
+           : line.contains(QLatin1String("INFO")) ? "#C8CCD2"
+                                                  : "#80868F";
 }
 
 LogReadResult readLogLines(const QString& path, int64_t from, int severity, const QString& search)
@@ -235,11 +237,27 @@ void LogViewerWindow::applyRead(ReadKind kind, int filterGeneration, int clearGe
     QScrollBar* bar = view_->verticalScrollBar();
     const bool following = bar->value() == bar->maximum();
     const int scrolledTo = bar->value();
-    for (const QString& line : result.lines)
-        view_->appendHtml(logLineHtml(line));
+    appendColoured(result.lines);
     count_ = std::min(count_ + int(result.lines.size()), kLogViewerMaxLines);
     bar->setValue(following ? bar->maximum() : scrolledTo);
     showCount();
+}
+
+// One edit block of plain text runs in their level's colour: no HTML to parse (500 parsed
+// paragraphs cost several frames), and runs of blanks stay as the logger wrote them.
+void LogViewerWindow::appendColoured(const QStringList& lines)
+{
+    QTextCursor cursor(view_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    QTextCharFormat format;
+    for (const QString& line : lines) {
+        if (!view_->document()->isEmpty())
+            cursor.insertBlock();
+        format.setForeground(QColor(QLatin1String(logLineColour(line))));
+        cursor.insertText(line, format);
+    }
+    cursor.endEditBlock();
 }
 
 void LogViewerWindow::showCount()

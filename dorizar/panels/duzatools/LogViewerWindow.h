@@ -25,8 +25,9 @@ inline constexpr int kLogViewerSearchPauseMs = 250;
 // Severity index: 0 ALL, 1 INFO+, 2 WARN+, 3 ERR+; the search text is trimmed and compared
 // without case.
 bool logLinePasses(const QString& line, int severity, const QString& search);
-// The line, escaped, in the span of its level's colour.
-QString logLineHtml(const QString& line);
+// The colour of a line's level: "#EF4444" error or critical, "#FF6B35" warning, "#C8CCD2"
+// info, "#80868F" anything else.
+const char* logLineColour(const QString& line);
 
 struct LogReadResult {
     bool opened = false;
@@ -62,6 +63,7 @@ private:
     enum class ReadKind { InitialFill, Tail };
     void startRead(ReadKind kind);
     void applyRead(ReadKind kind, int filterGeneration, int clearGeneration, const LogReadResult& result);
+    void appendColoured(const QStringList& lines);
     void showCount();
 
     QString path_;

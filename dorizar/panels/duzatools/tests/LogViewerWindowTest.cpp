@@ -13,8 +13,6 @@
 namespace veltrane {
 namespace {
 
-// Lines appended in colour are HTML, where a run of blanks shows as one: the lines written
-// here use single blanks.
 class LogViewerWindowTest : public test::DuzaToolsTest {
 protected:
     QString path() const { return temp_.filePath(QStringLiteral("dorizar.log")); }
@@ -83,6 +81,7 @@ TEST_F(LogViewerWindowTest, NewLinesArriveInTheirLevelColours)
     EXPECT_EQ(colourOfBlock(window, 2), QStringLiteral("#EF4444"));
     EXPECT_EQ(colourOfBlock(window, 1), QStringLiteral("#80868F"));
     EXPECT_EQ(colourOfBlock(window, 0), QStringLiteral("#FF6B35"));
+    EXPECT_EQ(shown(window).last(), QStringLiteral("x WARN  careful")) << "blanks shown as written";
     EXPECT_EQ(window.countLabel()->text(), QStringLiteral("6 lines · tailing"));
 }
 
