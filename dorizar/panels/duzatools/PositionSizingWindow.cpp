@@ -72,8 +72,7 @@ QDoubleSpinBox* sizingBox(const SizingInput& in, QWidget* parent)
 
 } // namespace
 
-PositionSizingWindow::PositionSizingWindow(SymbolBus* symbolBus, QWidget* parent)
-    : QWidget(parent), symbolBus_(symbolBus)
+PositionSizingWindow::PositionSizingWindow(SymbolBus* /*symbolBus*/, QWidget* parent) : QWidget(parent)
 {
     QDoubleSpinBox* boxes[kSizingInputCount];
     for (int i = 0; i < kSizingInputCount; ++i)
@@ -151,7 +150,6 @@ PositionSizingWindow::PositionSizingWindow(SymbolBus* symbolBus, QWidget* parent
         connect(box, &QDoubleSpinBox::valueChanged, this, &PositionSizingWindow::recompute);
     connect(mode_, &QComboBox::currentIndexChanged, this, &PositionSizingWindow::onModeChanged);
     connect(send, &QPushButton::clicked, this, &PositionSizingWindow::onSendToOrderEntry);
-    restoring_ = false;
     onModeChanged(mode_->currentIndex());
 }
 
@@ -200,8 +198,6 @@ void PositionSizingWindow::onModeChanged(int index)
 
 void PositionSizingWindow::recompute()
 {
-    if (restoring_)
-        return;
     const double account = account_->value();
     const double entry = entry_->value();
     const double r = std::abs(entry - stop_->value());

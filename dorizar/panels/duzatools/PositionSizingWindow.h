@@ -21,14 +21,15 @@ class PositionSizingWindow : public QWidget {
 public:
     enum Mode { FixedRisk = 0, Kelly = 1, VolTargeted = 2 };
 
+    // The send names no symbol: the ticket keeps its own, so the bus is not read.
     explicit PositionSizingWindow(SymbolBus* symbolBus = nullptr, QWidget* parent = nullptr);
     ~PositionSizingWindow() override;
 
     // The count the send button hands on, never negative.
     int shares() const { return shares_; }
 
-    // Risk per share r = |entry - stop| and its mode's raw quotient, as a whole count
-    // truncated toward zero and held at the int range.
+    // numerator / denominator as a whole share count: truncated toward zero and held at the
+    // int range (a tight stop on a large account is more shares than an int holds).
     static int sharesFor(double numerator, double denominator);
 
 signals:
@@ -43,7 +44,6 @@ private:
     void restoreInputs();
     void saveInputs() const;
 
-    SymbolBus* symbolBus_ = nullptr;
     QComboBox* mode_ = nullptr;
     QDoubleSpinBox* account_ = nullptr;
     QDoubleSpinBox* entry_ = nullptr;
@@ -65,7 +65,6 @@ private:
     // Saves wait for a pause of 250 ms in the edits, and the last one runs at close.
     QTimer* saveTimer_ = nullptr;
     int shares_ = 0;
-    bool restoring_ = true;
 };
 
 } // namespace veltrane
