@@ -5,10 +5,8 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
-#include "panels/duzatools/PositionSizingWindow.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
@@ -149,10 +147,8 @@ const QList<StandIn>& panelKindStandIns()
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
-        standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
-        standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
     };
     return rows;
 }
@@ -182,7 +178,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 30);
+    EXPECT_EQ(panelKindStandIns().size(), 28);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
