@@ -237,4 +237,12 @@ QString formatPercent(double value)
     return QStringLiteral("%1%").arg(value, 0, 'f', 1);
 }
 
+QImage viewImage(const MapViewport& view, QImage::Format format)
+{
+    QImage image(std::max(1, int(std::lround(view.width * view.pixelRatio))),
+                 std::max(1, int(std::lround(view.height * view.pixelRatio))), format);
+    image.setDevicePixelRatio(view.pixelRatio);
+    return image;
+}
+
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -39,7 +40,12 @@ struct MapViewport {
     double centerLat = 20.0;
     double centerLon = 0.0;
     double globeZoom = 1.0;
+    // Device pixels per view pixel of the surface the view is drawn on.
+    double pixelRatio = 1.0;
 };
+
+// A transparent-less image covering the view in device pixels, painted in view pixels.
+QImage viewImage(const MapViewport& view, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
 double flatScaleOf(const MapViewport& view);
 double globeRadiusOf(const MapViewport& view);

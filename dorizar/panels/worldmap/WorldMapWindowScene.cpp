@@ -43,8 +43,8 @@ constexpr float kFacilityHitPx = 7.0f;
 // threads, which costs more than a kept image's rows themselves.
 constexpr int kBlitBandRows = 64;
 constexpr int64_t kNightClockStepMs = 60000;
-// viewKey: width, height, flat zoom, pan x, pan y, globe, centre lat, centre lon, globe zoom.
-constexpr std::size_t kViewKeySize = 9;
+// viewKey: width, height, flat zoom, pan x, pan y, globe, centre lat, centre lon, globe zoom, pixel ratio.
+constexpr std::size_t kViewKeySize = 10;
 
 QColor sceneBackground()
 {
@@ -136,6 +136,18 @@ float mapTextWidth(const SkFont& font, const QString& text)
 void drawMapText(QPainter& canvas, const QString& text, float x, float y, const SkFont& font, const QColor& colour)
 {
     drawSkText(&canvas, text.toUtf8().constData(), x, y, font, colour);
+}
+
+void drawMapTextRight(QPainter& canvas, const QString& text, float right, float y, const SkFont& font,
+                      const QColor& colour)
+{
+    drawMapText(canvas, text, right - mapTextWidth(font, text), y, font, colour);
+}
+
+QColor withAlpha(QColor colour, int alpha)
+{
+    colour.setAlpha(std::clamp(alpha, 0, 255));
+    return colour;
 }
 
 SubsolarPoint subsolarPoint(int64_t epochMs)
@@ -235,14 +247,19 @@ bool WorldMapWindow::canKeepFlatBase(const QPainter& canvas) const
     if (device == nullptr || device->devType() != QInternal::Image)
         return false;
     const auto* target = static_cast<const QImage*>(device);
-    return target->width() == viewWidth && target->height() == viewHeight && target->devicePixelRatio() == 1.0
+    const QImage expected = viewImage(viewport());
+    return target->size() == expected.size() && target->devicePixelRatio() == expected.devicePixelRatio()
         && canvas.worldTransform().isIdentity() && !canvas.hasClipping() && canvas.opacity() == 1.0
         && canvas.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 QImage WorldMapWindow::drawnFlatBase(const FlatBaseKey& key)
 {
-    QImage image(key.width, key.height, key.format);
+    MapViewport size;
+    size.width = key.width;
+    size.height = key.height;
+    size.pixelRatio = key.pixelRatio;
+    QImage image = viewImage(size, key.format);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::RenderHints::fromInt(int(key.renderHints)));
     fillView(painter, key.width, key.height, QColor::fromRgba(key.background));
@@ -287,14 +304,15 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
         return;
     }
     const auto* target = static_cast<const QImage*>(canvas.device());
-    const FlatBaseKey key{basePicture, viewWidth, viewHeight, target->format(), panX, panY, flatScale(),
-                          background.rgba(), canvas.renderHints().toInt()};
+    const FlatBaseKey key{basePicture, viewWidth, viewHeight, framePixelRatio_, target->format(), panX, panY,
+                          flatScale(), background.rgba(), canvas.renderHints().toInt()};
     canvas.save();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     if (!keptBase_.isNull() && key == keptBaseKey_) {
         canvas.drawImage(QPoint(0, 0), keptBase_);
     } else if (!keptBase_.isNull() && keptBaseKey_.width == key.width && keptBaseKey_.height == key.height
-               && keptBaseKey_.format == key.format && keptBaseKey_.background == key.background
+               && keptBaseKey_.pixelRatio == key.pixelRatio && keptBaseKey_.format == key.format
+               && keptBaseKey_.background == key.background
                && keptBaseKey_.renderHints == key.renderHints && keptBaseKey_.scale > 0.0) {
         // A full draw of the survey outlines takes longer than a frame at full screen, so
         // a moved or recoloured view shows the kept image moved to it until the pool has
@@ -322,13 +340,14 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
 std::vector<double> WorldMapWindow::viewKey() const
 {
     return {double(viewWidth), double(viewHeight), flatZoom, panX, panY, globeMode ? 1.0 : 0.0,
-            globeCenterLat, globeCenterLon, globeZoom};
+            globeCenterLat, globeCenterLon, globeZoom, framePixelRatio_};
 }
 
 void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
                                    std::function<QImage()> draw)
 {
-    const bool sized = layer.image.width() == viewWidth && layer.image.height() == viewHeight;
+    const QImage expected = viewImage(viewport());
+    const bool sized = layer.image.size() == expected.size() && layer.image.devicePixelRatio() == framePixelRatio_;
     canvas.save();
     if (opaque)
         canvas.setCompositionMode(QPainter::CompositionMode_Source);
@@ -355,7 +374,8 @@ void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vect
     }
     for (int top = 0; top < viewHeight; top += kBlitBandRows) {
         const int rows = std::min(kBlitBandRows, viewHeight - top);
-        canvas.drawImage(QRectF(0, top, viewWidth, rows), layer.image, QRectF(0, top, viewWidth, rows));
+        const double r = framePixelRatio_;
+        canvas.drawImage(QRectF(0, top, viewWidth, rows), layer.image, QRectF(0, top * r, viewWidth * r, rows * r));
     }
     canvas.restore();
 }
@@ -380,6 +400,7 @@ void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
 
 void WorldMapWindow::renderScene(QPainter& canvas)
 {
+    framePixelRatio_ = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
     if (!viewFitted) {
         // A restored pan is dropped: the view is fitted to the current size.
         flatZoom = std::clamp(flatZoom, 1.0, 8.0);
@@ -413,7 +434,7 @@ void WorldMapWindow::renderScene(QPainter& canvas)
         drawKeptLayer(canvas, keptGlobe_, std::move(key), true,
                       [view = viewport(), palette = mapPalette(), background = sceneBackground(),
                        outlines = globeCountries_, fills = std::move(fills)] {
-                          QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+                          QImage image = viewImage(view);
                           QPainter painter(&image);
                           paintGlobeBase(painter, view, palette, background, *outlines, fills);
                           return image;
@@ -466,20 +487,6 @@ void WorldMapWindow::renderScene(QPainter& canvas)
     drawSearchOverlay(canvas);
 }
 
-// The layers, chrome and panels over the base map; each is filled in with its records.
-void WorldMapWindow::drawAreaOverlays(QPainter&) {}
-void WorldMapWindow::drawFixedLayers(QPainter&) {}
-void WorldMapWindow::drawPointLineOverlays(QPainter&) {}
-void WorldMapWindow::drawTopBar(QPainter&) {}
-void WorldMapWindow::drawLayerPanel(QPainter&) {}
-void WorldMapWindow::drawCountryHoverBox(QPainter&) {}
-void WorldMapWindow::drawMarketSessions(QPainter&) {}
-void WorldMapWindow::drawMacroStrip(QPainter&) {}
-void WorldMapWindow::drawCountryCard(QPainter&) {}
-void WorldMapWindow::paintSignalsPanel(QPainter&) {}
-void WorldMapWindow::drawTimeMachineBar(QPainter&) {}
-void WorldMapWindow::paintHoverCard(QPainter&) {}
-
 
 void WorldMapWindow::drawDayNight(QPainter& canvas)
 {
@@ -492,7 +499,7 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
     key.push_back(double(clockMs));
     key.push_back(isLightTheme() ? 1.0 : 0.0);
     drawKeptLayer(canvas, keptNight_, std::move(key), false, [view = viewport(), clockMs, palette = mapPalette()] {
-        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        QImage image = viewImage(view);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         paintDayNight(painter, view, clockMs, palette);
@@ -576,7 +583,7 @@ void WorldMapWindow::drawTradeFlows(QPainter& canvas)
     appendHash(key, QByteArray(reinterpret_cast<const char*>(tradeFlows.data()),
                                qsizetype(tradeFlows.size() * sizeof(TradeFlow))));
     drawKeptLayer(canvas, keptFlows_, std::move(key), false, [view = viewport(), flows = tradeFlows] {
-        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        QImage image = viewImage(view);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         paintTradeFlows(painter, view, flows);
