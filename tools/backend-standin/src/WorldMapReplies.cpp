@@ -123,7 +123,7 @@ constexpr StormBasin kStormBasins[] = {
     {15.5, -52.0, 0.9, -2.4}, {16.0, 136.0, 1.0, -1.8}, {13.0, 88.0, 0.5, -0.4}, {-14.5, 72.0, -0.8, -1.5},
     // The Gulf's storm drifts onto the Texas and Louisiana refineries, so the map's storm
     // signal has something to warn of.
-    {26.0, -91.0, 0.3, -0.5, 0.5, true},
+    {27.2, -91.8, 0.2, -0.4, 0.2, true},
 };
 
 constexpr const char* kStormNames[] = {"Arlen", "Bethany", "Corin", "Delphine", "Emory", "Fayette",
@@ -761,7 +761,9 @@ struct Ship {
 };
 
 constexpr int kFleetSize = 420;
-constexpr int kAnchoredPerStrait = 50;
+constexpr int kStraitShips = 52;
+// The way through each of kChokepoints, clockwise from north.
+constexpr double kStraitAxisDeg[] = {120.0, 0.0, 135.0, 145.0, 150.0, 30.0, 90.0};
 // Ships under sanctions that are in port or dark, so not in the positions feed.
 constexpr int kDarkSanctioned = 24;
 
@@ -815,22 +817,32 @@ QJsonObject vesselsFeed(uint32_t seed, int64_t nowMs)
             {QStringLiteral("imo"), ship.imo},
         });
     }
-    // Queues at anchor off the seven straits, where the map counts ships massing.
-    TapeRandom anchor(tapeSeed(seed, QStringLiteral("world-map/anchorage")));
+    // Heavy traffic through the seven straits, where the map counts ships massing: each
+    // ship runs up and down a 150-mile reach through its strait.
+    TapeRandom strait(tapeSeed(seed, QStringLiteral("world-map/strait-traffic")));
+    constexpr double kReachDeg = 2.5;
     for (std::size_t c = 0; c < std::size(kChokepoints); ++c) {
-        for (int i = 0; i < kAnchoredPerStrait; ++i) {
-            const double lat = kChokepoints[c].lat + 0.9 * (anchor.uniform() - 0.5) + 0.02 * jitter.normal();
-            const double lon = kChokepoints[c].lon + 0.9 * (anchor.uniform() - 0.5) + 0.02 * jitter.normal();
-            const bool lng = anchor.uniform() < 0.15;
+        const double axis = kStraitAxisDeg[c] * std::numbers::pi / 180.0;
+        for (int i = 0; i < kStraitShips; ++i) {
+            const double knots = 8.0 + 6.0 * strait.uniform();
+            // Out and back, 300 nautical miles a round.
+            const double round = std::fmod(strait.uniform() + knots * hours / 300.0, 1.0);
+            const bool outbound = round < 0.5;
+            const double along = (outbound ? round * 2.0 : 2.0 - round * 2.0) - 0.5;
+            const double side = 0.15 * (strait.uniform() - 0.5);
+            const double lat = kChokepoints[c].lat + kReachDeg * along * std::cos(axis) - side * std::sin(axis);
+            const double lon = kChokepoints[c].lon + kReachDeg * along * std::sin(axis) + side * std::cos(axis);
+            const bool lng = strait.uniform() < 0.15;
+            const double heading = std::fmod(kStraitAxisDeg[c] + (outbound ? 0.0 : 180.0) + 360.0, 360.0);
             vessels.append(QJsonObject{
                 {QStringLiteral("latitude"), rounded(clampLat(lat), 4)},
                 {QStringLiteral("longitude"), rounded(wrapLon(lon), 4)},
-                {QStringLiteral("ship_name"), QStringLiteral("%1 %2").arg(text(kShipWords[anchor.below(std::size(kShipWords))]),
-                                                                           text(kShipWords[anchor.below(std::size(kShipWords))]))},
+                {QStringLiteral("ship_name"), QStringLiteral("%1 %2").arg(text(kShipWords[strait.below(std::size(kShipWords))]),
+                                                                           text(kShipWords[strait.below(std::size(kShipWords))]))},
                 {QStringLiteral("ship_type"), lng ? QStringLiteral("LNG Tanker") : QStringLiteral("Crude Oil Tanker")},
                 {QStringLiteral("is_lng"), lng},
-                {QStringLiteral("heading_deg"), double(anchor.below(360))},
-                {QStringLiteral("velocity_kn"), rounded(0.6 * anchor.uniform(), 1)},
+                {QStringLiteral("heading_deg"), std::round(heading)},
+                {QStringLiteral("velocity_kn"), rounded(knots + 0.3 * jitter.normal(), 1)},
                 {QStringLiteral("imo"), QString::number(9600000 + int(c) * 1000 + i)},
             });
         }
