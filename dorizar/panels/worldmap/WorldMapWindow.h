@@ -127,6 +127,13 @@ double mapPulse(int phase);
 void paintGlobeCountries(QPainter& canvas, const MapViewport& view, const std::vector<CountryShape>& countries,
                          const std::vector<QRgb>& fills, const MapPalette& palette);
 
+// Whether a screen point is inside the view less 6 px at the top, with a margin elsewhere.
+bool isOnView(const MapViewport& view, float x, float y, float margin);
+// A ring or polyline on a view: hidden vertices and (optionally) jumps of more than 180
+// degrees of longitude start a new contour. Safe on any thread.
+QPainterPath geoPathOnView(const MapViewport& view, const std::vector<GeoPoint>& points, bool closed,
+                           bool breakAtAntimeridian = true);
+
 // Text of the map's painters: the mono face at a pixel size, drawn at a baseline point.
 SkFont mapFont(float size);
 float mapTextWidth(const SkFont& font, const QString& text);
@@ -134,6 +141,8 @@ void drawMapText(QPainter& canvas, const QString& text, float x, float y, const 
 void drawMapTextRight(QPainter& canvas, const QString& text, float right, float y, const SkFont& font,
                       const QColor& colour);
 QColor withAlpha(QColor colour, int alpha);
+// Whether any of the sites lies less than `km` from the point.
+bool nearAnySite(double lat, double lon, const std::vector<SiteMarker>& sites, double km);
 // The country card's instruments of an upper-case ISO code, in display order.
 std::vector<QString> countryInstruments(const QString& iso2);
 // A text broken at spaces into at most `maxLines` lines of `width` px; a word wider than
@@ -238,6 +247,10 @@ public:
     void drawAreaOverlays(QPainter& canvas);
     void drawDayNight(QPainter& canvas);
     void drawFixedLayers(QPainter& canvas);
+    // Lanes, airports, energy sites, fabs, wildfires and vessels, kept as one image.
+    void drawKeptFleet(QPainter& canvas);
+    // Volcanoes and the quakes' discs, kept as one image.
+    void drawKeptHazards(QPainter& canvas);
     void drawPointLineOverlays(QPainter& canvas);
     void drawCountryLabels(QPainter& canvas);
     void drawTopBar(QPainter& canvas);
@@ -293,7 +306,11 @@ public:
     // How often a kept layer (globe base, night side, trade flows) was drawn again.
     int keptLayerRedraws() const { return keptLayerRedraws_; }
     // Whether the pool is drawing a kept layer for a view or state its image does not show.
-    bool layerDrawPending() const { return keptGlobe_.inFlight || keptNight_.inFlight || keptFlows_.inFlight; }
+    bool layerDrawPending() const
+    {
+        return keptGlobe_.inFlight || keptNight_.inFlight || keptFlows_.inFlight || keptFleet_.inFlight
+            || keptOverlays_.inFlight || keptHazards_.inFlight;
+    }
     // The pulse and the scene clock, read once at the start of each frame.
     double framePulse() const { return framePulse_; }
     int64_t frameNowMs() const { return frameNowMs_; }
@@ -451,10 +468,25 @@ private:
         bool operator==(const FlatBaseKey&) const = default;
     };
 
+public:
+    // The columns [left, right) of one band of a kept image's rows that hold anything.
+    struct BandExtent {
+        int left = 0;
+        int right = 0;
+    };
+
+private:
+    struct KeptImage {
+        QImage image;
+        std::vector<BandExtent> bands;
+    };
+
     // A layer kept as an image of the whole view, drawn again only when its key changes.
     struct KeptLayer {
         std::vector<double> key;
         QImage image;
+        // Empty for an opaque layer: all of it is drawn.
+        std::vector<BandExtent> bands;
         // The newest request and the drawing that serves it, run on the pool.
         std::vector<double> wanted;
         std::function<QImage()> wantedDraw;
@@ -467,6 +499,9 @@ private:
     void drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
                        std::function<QImage()> draw);
     void startKeptLayerDraw(KeptLayer& layer);
+    // Whether the layer's image shows `key` or the pool is drawing it, so the caller need
+    // not make a drawing (a copy of its data) for it.
+    bool keptLayerHolds(const KeptLayer& layer, const std::vector<double>& key) const;
     std::vector<double> viewKey() const;
     std::vector<QRgb> globeFills(const std::vector<CountryShape>& countries) const;
     void chooseGlobeGeometry();
@@ -507,6 +542,10 @@ private:
     KeptLayer keptGlobe_;
     KeptLayer keptNight_;
     KeptLayer keptFlows_;
+    // The dense fixed layers (lanes, sites, wildfires, vessels) and the point and line overlays.
+    KeptLayer keptFleet_;
+    KeptLayer keptOverlays_;
+    KeptLayer keptHazards_;
     int keptLayerRedraws_ = 0;
     // Where each of countriesFine's names goes.
     std::vector<GeoPoint> labelAnchors_;

@@ -90,18 +90,18 @@ QDate signalTradingDay(int64_t nowMs)
     return day;
 }
 
-bool nearAny(double lat, double lon, const std::vector<SiteMarker>& sites, double km)
-{
-    return std::any_of(sites.begin(), sites.end(),
-                       [&](const SiteMarker& site) { return greatCircleKm(lat, lon, site.lat, site.lon) < km; });
-}
-
 QString ribbonPriceText(double last)
 {
     return QString::number(last, 'f', last >= 1000.0 ? 0 : last >= 1.0 ? 2 : 4);
 }
 
 } // namespace
+
+bool nearAnySite(double lat, double lon, const std::vector<SiteMarker>& sites, double km)
+{
+    return std::any_of(sites.begin(), sites.end(),
+                       [&](const SiteMarker& site) { return withinKm(lat, lon, site.lat, site.lon, km); });
+}
 
 // ---- signals ----
 
@@ -221,7 +221,7 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     int nearFabs = 0;
     for (const QuakeMarker& quake : quakes) {
         maxMag = std::max(maxMag, quake.magnitude);
-        if (nearAny(quake.lat, quake.lon, fabs, kBriefNearFabKm))
+        if (nearAnySite(quake.lat, quake.lon, fabs, kBriefNearFabKm))
             ++nearFabs;
     }
     int maxCat = -2;
@@ -260,7 +260,7 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
         if (quake.magnitude < 5.0 || (worstQuake != nullptr && quake.magnitude <= worstQuake->magnitude))
             continue;
         for (const SiteMarker& fab : fabs) {
-            if (greatCircleKm(quake.lat, quake.lon, fab.lat, fab.lon) < kBriefNearFabKm) {
+            if (withinKm(quake.lat, quake.lon, fab.lat, fab.lon, kBriefNearFabKm)) {
                 worstQuake = &quake;
                 worstFab = &fab;
                 break;
@@ -280,8 +280,8 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
                           countryEtfs.value(risk.front().first), accent});
     }
     for (const StormTrack& storm : storms) {
-        if (nearAny(storm.lat, storm.lon, refineries, kBriefNearEnergyKm) ||
-            nearAny(storm.lat, storm.lon, lngTerminals, kBriefNearEnergyKm)) {
+        if (nearAnySite(storm.lat, storm.lon, refineries, kBriefNearEnergyKm) ||
+            nearAnySite(storm.lat, storm.lon, lngTerminals, kBriefNearEnergyKm)) {
             alerts.push_back({translate(QStringLiteral("Storm %1 near energy infra"))
                                   .arg(storm.name.isEmpty() ? translate(QStringLiteral("system")) : storm.name),
                               QStringLiteral("CL"), accent});

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace veltrane {
 namespace {
@@ -80,6 +82,213 @@ void fillTurned(QPainter& canvas, const QPolygonF& shape, float x, float y, doub
     canvas.restore();
 }
 
+// What the kept image of the dense fixed layers draws, copied for the pool: the records
+// of the switched-on layers, the big sets already decimated.
+struct FleetDrawing {
+    MapViewport view;
+    std::vector<ShippingLane> lanes;
+    std::vector<GeoPoint> airports;
+    std::vector<GeoPoint> refineries;
+    std::vector<GeoPoint> lngTerminals;
+    std::vector<GeoPoint> fabs;
+    std::vector<FireMarker> fires;
+    std::vector<VesselMarker> vessels;
+    std::vector<SanctionEventRow> zones;
+    std::vector<GeoPoint> sanctionedShips;
+    QColor down;
+};
+
+// Volcanoes and the quakes' discs (their rings pulse, so each frame draws those).
+struct HazardDrawing {
+    MapViewport view;
+    std::vector<VolcanoMarker> volcanoes;
+    struct Disc {
+        double lat;
+        double lon;
+        double radius;
+        int alpha;
+    };
+    std::vector<Disc> quakes;
+};
+
+struct OverlayDrawing {
+    QRgb color = 0;
+    float radius = 1.6f;
+    bool isLine = false;
+    std::vector<GeoPoint> points;
+    std::vector<float> headings;
+    std::vector<std::vector<GeoPoint>> lines;
+};
+
+// Folds the numbers a kept image depends on into two exact doubles of its key.
+class KeyMix {
+public:
+    void add(double value)
+    {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        hash_ = (hash_ ^ bits) * 0x100000001B3ull;
+        hash_ ^= hash_ >> 29;
+    }
+    void add(const GeoPoint& point)
+    {
+        add(point.lon);
+        add(point.lat);
+    }
+    void appendTo(std::vector<double>& key) const
+    {
+        key.push_back(double(hash_ >> 32));
+        key.push_back(double(hash_ & 0xFFFFFFFFu));
+    }
+
+private:
+    uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+bool siteOnView(const MapViewport& view, double lat, double lon, float margin, float& x, float& y)
+{
+    return projectOnView(view, lon, lat, x, y) && isOnView(view, x, y, margin);
+}
+
+void paintFleet(QPainter& canvas, const FleetDrawing& d)
+{
+    const bool detailed = (d.view.globe ? d.view.globeZoom : d.view.flatZoom) > kArrowZoom;
+    float x = 0.0f;
+    float y = 0.0f;
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setBrush(Qt::NoBrush);
+    for (const ShippingLane& lane : d.lanes) {
+        const QPainterPath path = geoPathOnView(d.view, lane.path, false);
+        if (!path.isEmpty())
+            canvas.strokePath(path, QPen(argb(kLaneColour), std::clamp(lane.tier, 0, 4) * 0.25 + 0.8));
+    }
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(argb(kAirportColour));
+    for (const GeoPoint& site : d.airports) {
+        if (siteOnView(d.view, site.lat, site.lon, kSiteMargin, x, y))
+            canvas.drawEllipse(QPointF(x, y), 1.1, 1.1);
+    }
+    canvas.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto* sites : {&d.refineries, &d.lngTerminals}) {
+        const QColor colour = argb(sites == &d.refineries ? kRefineryColour : kLngColour);
+        for (const GeoPoint& site : *sites) {
+            if (siteOnView(d.view, site.lat, site.lon, kSiteMargin, x, y))
+                canvas.fillRect(QRectF(x - 2.0, y - 2.0, 4.0, 4.0), colour);
+        }
+    }
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setBrush(argb(kFabColour));
+    for (const GeoPoint& site : d.fabs) {
+        if (siteOnView(d.view, site.lat, site.lon, kSiteMargin, x, y))
+            canvas.drawPolygon(QPolygonF({{x, y - 3.5}, {x + 3.5, y}, {x, y + 3.5}, {x - 3.5, y}}));
+    }
+    canvas.setBrush(argb(kFireColour));
+    for (const FireMarker& fire : d.fires) {
+        if (!siteOnView(d.view, fire.lat, fire.lon, kMarkerMargin, x, y))
+            continue;
+        const double r = std::min(1.4, std::isfinite(fire.frp) ? fire.frp / 140.0 : 0.0) + 0.8;
+        canvas.drawEllipse(QPointF(x, y), r, r);
+    }
+    canvas.setRenderHint(QPainter::Antialiasing, detailed);
+    static const QPolygonF arrow({{0, -4.5}, {-2.8, 3.5}, {2.8, 3.5}});
+    for (const VesselMarker& vessel : d.vessels) {
+        if (!siteOnView(d.view, vessel.lat, vessel.lon, kMarkerMargin, x, y))
+            continue;
+        const QColor colour = argb(vessel.isLng ? kLngVesselColour : kVesselColour);
+        if (detailed && vessel.headingDeg >= 0.0)
+            fillTurned(canvas, arrow, x, y, vessel.headingDeg, colour);
+        else
+            canvas.fillRect(QRectF(x, y, 1.3, 1.3), colour);
+    }
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    int maxCount = 1;
+    for (const SanctionEventRow& zone : d.zones)
+        maxCount = std::max(maxCount, zone.entityCount);
+    const SkFont font = mapFont(8.5f);
+    for (const SanctionEventRow& zone : d.zones) {
+        if (!siteOnView(d.view, zone.centroid.lat, zone.centroid.lon, kMarkerMargin, x, y))
+            continue;
+        const double r = std::sqrt(std::max(0, zone.entityCount) / double(maxCount)) * 11.0 + 3.0;
+        canvas.setPen(QPen(d.down, 1.3));
+        canvas.setBrush(withAlpha(d.down, 46));
+        canvas.drawEllipse(QPointF(x, y), r, r);
+        if (r > 6.0)
+            drawMapText(canvas, QString::number(zone.entityCount), float(x + r + 2.0), y + 3.0f, font,
+                        argb(kZoneCountText));
+    }
+    canvas.setPen(QPen(argb(kSanctionShipStroke), 1.2));
+    canvas.setBrush(withAlpha(d.down, 230));
+    for (const GeoPoint& ship : d.sanctionedShips) {
+        if (siteOnView(d.view, ship.lat, ship.lon, kMarkerMargin, x, y))
+            canvas.drawPolygon(QPolygonF({{x, y - 5.5}, {x + 5.5, y}, {x, y + 5.5}, {x - 5.5, y}}));
+    }
+}
+
+void paintHazards(QPainter& canvas, const HazardDrawing& d)
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setPen(Qt::NoPen);
+    for (const VolcanoMarker& volcano : d.volcanoes) {
+        if (!siteOnView(d.view, volcano.lat, volcano.lon, kMarkerMargin, x, y))
+            continue;
+        canvas.setBrush(volcanoColour(volcano.colorCode));
+        canvas.drawPolygon(QPolygonF({{x, y - 5.0}, {x - 4.5, y + 4.0}, {x + 4.5, y + 4.0}}));
+    }
+    for (const HazardDrawing::Disc& quake : d.quakes) {
+        if (!siteOnView(d.view, quake.lat, quake.lon, kMarkerMargin, x, y))
+            continue;
+        canvas.setBrush(withAlpha(argb(kQuakeColour), quake.alpha));
+        canvas.drawEllipse(QPointF(x, y), quake.radius, quake.radius);
+    }
+}
+
+void paintOverlays(QPainter& canvas, const MapViewport& view, const std::vector<OverlayDrawing>& overlays)
+{
+    const bool detailed = (view.globe ? view.globeZoom : view.flatZoom) > kArrowZoom;
+    for (const OverlayDrawing& layer : overlays) {
+        const QColor colour = argb(layer.color);
+        if (layer.isLine) {
+            canvas.setRenderHint(QPainter::Antialiasing, true);
+            const QPen pen(colour, 1.2);
+            for (const std::vector<GeoPoint>& line : layer.lines) {
+                const QPainterPath path = geoPathOnView(view, line, false);
+                if (!path.isEmpty())
+                    canvas.strokePath(path, pen);
+            }
+            continue;
+        }
+        const bool smooth = layer.radius >= 1.5f;
+        canvas.setRenderHint(QPainter::Antialiasing, smooth);
+        canvas.setPen(Qt::NoPen);
+        canvas.setBrush(colour);
+        const bool aircraft = !layer.headings.empty() && detailed;
+        for (std::size_t i = 0; i < layer.points.size(); ++i) {
+            float x = 0.0f;
+            float y = 0.0f;
+            if (!siteOnView(view, layer.points[i].lat, layer.points[i].lon, kMarkerMargin, x, y))
+                continue;
+            if (aircraft && i < layer.headings.size() && layer.headings[i] >= 0.0f) {
+                canvas.setRenderHint(QPainter::Antialiasing, true);
+                fillTurned(canvas, aircraftIcon(), x, y, layer.headings[i], colour);
+                canvas.setRenderHint(QPainter::Antialiasing, smooth);
+            } else if (layer.radius <= 1.1f) {
+                canvas.fillRect(QRectF(x, y, layer.radius + 0.5, layer.radius + 0.5), colour);
+            } else {
+                canvas.drawEllipse(QPointF(x, y), layer.radius, layer.radius);
+            }
+        }
+    }
+}
+
+QImage transparentViewImage(const MapViewport& view)
+{
+    QImage image = viewImage(view);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 } // namespace
 
 double WorldMapWindow::activeZoom() const
@@ -106,53 +315,170 @@ void WorldMapWindow::drawAreaOverlays(QPainter& canvas)
     canvas.restore();
 }
 
+void WorldMapWindow::drawKeptFleet(QPainter& canvas)
+{
+    // Thousands of marks: drawn into a kept image on the pool, blitted by every frame.
+    const bool lanes = layerEnabled[LayerShipLanes] && !shippingLanes.empty();
+    const bool airportsOn = layerEnabled[LayerAirports] && !airports.empty();
+    const bool energy = layerEnabled[LayerEnergy] && !(refineries.empty() && lngTerminals.empty());
+    const bool fabsOn = layerEnabled[LayerFabs] && !fabs.empty();
+    const bool fires = layerEnabled[LayerWildfires] && !wildfires.empty();
+    const bool fleet = layerEnabled[LayerVessels] && !vessels.empty();
+    const bool zones = layerEnabled[LayerSanctionZones] && !sanctionEvents.empty();
+    const bool sanctioned = layerEnabled[LayerSanctionedShips] && sanctionedVesselCount > 0 && !vessels.empty();
+    if (!lanes && !airportsOn && !energy && !fabsOn && !fires && !fleet && !zones && !sanctioned)
+        return;
+    const int fireStride = decimationStride(int(wildfires.size()), kWildfireBudget);
+    const int vesselStride = decimationStride(int(vessels.size()), kVesselBudget);
+    std::vector<double> key = viewKey();
+    KeyMix mix;
+    for (bool on : {lanes, airportsOn, energy, fabsOn, fires, fleet, zones, sanctioned})
+        mix.add(on ? 1.0 : 0.0);
+    mix.add(double(uiPalette().negative.rgba()));
+    if (zones) {
+        for (const SanctionEventRow& zone : sanctionEvents) {
+            mix.add(zone.centroid);
+            mix.add(double(zone.entityCount));
+        }
+    }
+    if (sanctioned) {
+        for (const VesselMarker& vessel : vessels)
+            if (vessel.sanctioned)
+                mix.add(GeoPoint{vessel.lon, vessel.lat});
+    }
+    if (lanes) {
+        for (const ShippingLane& lane : shippingLanes) {
+            mix.add(double(lane.tier));
+            for (const GeoPoint& point : lane.path)
+                mix.add(point);
+        }
+    }
+    for (const auto& [on, sites] : {std::pair{airportsOn, &airports}, std::pair{energy, &refineries},
+                                    std::pair{energy, &lngTerminals}, std::pair{fabsOn, &fabs}}) {
+        mix.add(double(on ? sites->size() : 0));
+        if (on)
+            for (const SiteMarker& site : *sites)
+                mix.add(GeoPoint{site.lon, site.lat});
+    }
+    if (fires) {
+        for (std::size_t i = 0; i < wildfires.size(); i += std::size_t(fireStride)) {
+            mix.add(GeoPoint{wildfires[i].lon, wildfires[i].lat});
+            mix.add(wildfires[i].frp);
+        }
+    }
+    if (fleet) {
+        for (std::size_t i = 0; i < vessels.size(); i += std::size_t(vesselStride)) {
+            mix.add(GeoPoint{vessels[i].lon, vessels[i].lat});
+            mix.add(vessels[i].headingDeg + (vessels[i].isLng ? 1000.0 : 0.0));
+        }
+    }
+    mix.appendTo(key);
+    if (keptLayerHolds(keptFleet_, key)) {
+        drawKeptLayer(canvas, keptFleet_, std::move(key), false, {});
+        return;
+    }
+    auto drawing = std::make_shared<FleetDrawing>();
+    drawing->view = viewport();
+    if (lanes)
+        drawing->lanes = shippingLanes;
+    const auto points = [](const std::vector<SiteMarker>& sites) {
+        std::vector<GeoPoint> out;
+        out.reserve(sites.size());
+        for (const SiteMarker& site : sites)
+            out.push_back({site.lon, site.lat});
+        return out;
+    };
+    if (airportsOn)
+        drawing->airports = points(airports);
+    if (energy) {
+        drawing->refineries = points(refineries);
+        drawing->lngTerminals = points(lngTerminals);
+    }
+    if (fabsOn)
+        drawing->fabs = points(fabs);
+    if (fires)
+        for (std::size_t i = 0; i < wildfires.size(); i += std::size_t(fireStride))
+            drawing->fires.push_back(wildfires[i]);
+    if (fleet) {
+        for (std::size_t i = 0; i < vessels.size(); i += std::size_t(vesselStride)) {
+            VesselMarker mark;
+            mark.lat = vessels[i].lat;
+            mark.lon = vessels[i].lon;
+            mark.isLng = vessels[i].isLng;
+            mark.headingDeg = vessels[i].headingDeg;
+            drawing->vessels.push_back(mark);
+        }
+    }
+    if (zones)
+        drawing->zones = sanctionEvents;
+    if (sanctioned)
+        for (const VesselMarker& vessel : vessels)
+            if (vessel.sanctioned)
+                drawing->sanctionedShips.push_back({vessel.lon, vessel.lat});
+    drawing->down = uiPalette().negative;
+    drawKeptLayer(canvas, keptFleet_, std::move(key), false, [drawing] {
+        QImage image = transparentViewImage(drawing->view);
+        QPainter painter(&image);
+        paintFleet(painter, *drawing);
+        return image;
+    });
+}
+
+void WorldMapWindow::drawKeptHazards(QPainter& canvas)
+{
+    const bool volcanoesOn = layerEnabled[LayerVolcanoes] && !volcanoes.empty();
+    const bool quakesOn = layerEnabled[LayerQuakes] && !quakes.empty();
+    if (!volcanoesOn && !quakesOn)
+        return;
+    auto drawing = std::make_shared<HazardDrawing>();
+    drawing->view = viewport();
+    if (volcanoesOn)
+        drawing->volcanoes = volcanoes;
+    if (quakesOn) {
+        const int64_t now = frameNowMs_;
+        for (const QuakeMarker& quake : quakes) {
+            // While the time machine is on, a quake after its clock has not happened yet.
+            if (timeMachine && quake.timeMs >= 1 && quake.timeMs > now)
+                continue;
+            drawing->quakes.push_back({quake.lat, quake.lon, quake.magnitude * 1.6 + 2.5, quakeAlpha(now, quake.timeMs)});
+        }
+    }
+    std::vector<double> key = viewKey();
+    KeyMix mix;
+    for (const VolcanoMarker& volcano : drawing->volcanoes) {
+        mix.add(GeoPoint{volcano.lon, volcano.lat});
+        mix.add(double(volcanoColour(volcano.colorCode).rgba()));
+    }
+    for (const HazardDrawing::Disc& disc : drawing->quakes) {
+        mix.add(GeoPoint{disc.lon, disc.lat});
+        mix.add(disc.radius + 1000.0 * disc.alpha);
+    }
+    mix.appendTo(key);
+    if (keptLayerHolds(keptHazards_, key)) {
+        drawKeptLayer(canvas, keptHazards_, std::move(key), false, {});
+        return;
+    }
+    drawKeptLayer(canvas, keptHazards_, std::move(key), false, [drawing] {
+        QImage image = transparentViewImage(drawing->view);
+        QPainter painter(&image);
+        paintHazards(painter, *drawing);
+        return image;
+    });
+}
+
 void WorldMapWindow::drawFixedLayers(QPainter& canvas)
 {
     const double pulse = framePulse_;
-    const bool detailed = activeZoom() > kArrowZoom;
     const UiPalette& palette = uiPalette();
     float x = 0.0f;
     float y = 0.0f;
     const auto onScreen = [&](double lat, double lon, float margin) {
         return project(lon, lat, x, y) && isOnScreen(x, y, margin);
     };
+    drawKeptFleet(canvas);
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, true);
-
-    if (layerEnabled[LayerShipLanes]) {
-        canvas.setBrush(Qt::NoBrush);
-        for (const ShippingLane& lane : shippingLanes) {
-            const QPainterPath path = geoPath(lane.path, false);
-            if (!path.isEmpty())
-                canvas.strokePath(path, QPen(argb(kLaneColour), std::clamp(lane.tier, 0, 4) * 0.25 + 0.8));
-        }
-    }
     canvas.setPen(Qt::NoPen);
-    if (layerEnabled[LayerAirports]) {
-        canvas.setBrush(argb(kAirportColour));
-        for (const SiteMarker& site : airports) {
-            if (onScreen(site.lat, site.lon, kSiteMargin))
-                canvas.drawEllipse(QPointF(x, y), 1.1, 1.1);
-        }
-    }
-    if (layerEnabled[LayerEnergy]) {
-        canvas.setRenderHint(QPainter::Antialiasing, false);
-        for (const auto* sites : {&refineries, &lngTerminals}) {
-            const QColor colour = argb(sites == &refineries ? kRefineryColour : kLngColour);
-            for (const SiteMarker& site : *sites) {
-                if (onScreen(site.lat, site.lon, kSiteMargin))
-                    canvas.fillRect(QRectF(x - 2.0, y - 2.0, 4.0, 4.0), colour);
-            }
-        }
-        canvas.setRenderHint(QPainter::Antialiasing, true);
-    }
-    if (layerEnabled[LayerFabs]) {
-        canvas.setBrush(argb(kFabColour));
-        for (const SiteMarker& site : fabs) {
-            if (onScreen(site.lat, site.lon, kSiteMargin))
-                canvas.drawPolygon(QPolygonF({{x, y - 3.5}, {x + 3.5, y}, {x, y + 3.5}, {x - 3.5, y}}));
-        }
-    }
     if (hoveredCountry >= 0 && hoveredCountry < int(countriesFine.size())) {
         QPainterPath outline;
         for (const GeoRing& ring : countriesFine[std::size_t(hoveredCountry)].rings)
@@ -160,85 +486,19 @@ void WorldMapWindow::drawFixedLayers(QPainter& canvas)
         canvas.fillPath(outline, withAlpha(palette.accent, 20));
         canvas.strokePath(outline, QPen(palette.accent, 1.4));
     }
-    if (layerEnabled[LayerWildfires]) {
-        canvas.setBrush(argb(kFireColour));
-        const int stride = decimationStride(int(wildfires.size()), kWildfireBudget);
-        for (std::size_t i = 0; i < wildfires.size(); i += std::size_t(stride)) {
-            const FireMarker& fire = wildfires[i];
-            if (!onScreen(fire.lat, fire.lon, kMarkerMargin))
-                continue;
-            const double r = std::min(1.4, std::isfinite(fire.frp) ? fire.frp / 140.0 : 0.0) + 0.8;
-            canvas.drawEllipse(QPointF(x, y), r, r);
-        }
-    }
-    if (layerEnabled[LayerVessels]) {
-        canvas.setRenderHint(QPainter::Antialiasing, detailed);
-        static const QPolygonF arrow({{0, -4.5}, {-2.8, 3.5}, {2.8, 3.5}});
-        const int stride = decimationStride(int(vessels.size()), kVesselBudget);
-        for (std::size_t i = 0; i < vessels.size(); i += std::size_t(stride)) {
-            const VesselMarker& vessel = vessels[i];
-            if (!onScreen(vessel.lat, vessel.lon, kMarkerMargin))
-                continue;
-            const QColor colour = argb(vessel.isLng ? kLngVesselColour : kVesselColour);
-            if (detailed && vessel.headingDeg >= 0.0)
-                fillTurned(canvas, arrow, x, y, vessel.headingDeg, colour);
-            else
-                canvas.fillRect(QRectF(x, y, 1.3, 1.3), colour);
-        }
-        canvas.setRenderHint(QPainter::Antialiasing, true);
-    }
-    if (layerEnabled[LayerSanctionZones]) {
-        int maxCount = 1;
-        for (const SanctionEventRow& zone : sanctionEvents)
-            maxCount = std::max(maxCount, zone.entityCount);
-        const SkFont font = mapFont(8.5f);
-        for (const SanctionEventRow& zone : sanctionEvents) {
-            if (!onScreen(zone.centroid.lat, zone.centroid.lon, kMarkerMargin))
-                continue;
-            const double r = std::sqrt(std::max(0, zone.entityCount) / double(maxCount)) * 11.0 + 3.0;
-            canvas.setPen(QPen(palette.negative, 1.3));
-            canvas.setBrush(withAlpha(palette.negative, 46));
-            canvas.drawEllipse(QPointF(x, y), r, r);
-            if (r > 6.0)
-                drawMapText(canvas, QString::number(zone.entityCount), float(x + r + 2.0), y + 3.0f, font,
-                            argb(kZoneCountText));
-        }
-        canvas.setPen(Qt::NoPen);
-    }
-    if (layerEnabled[LayerSanctionedShips] && sanctionedVesselCount > 0) {
-        canvas.setPen(QPen(argb(kSanctionShipStroke), 1.2));
-        canvas.setBrush(withAlpha(palette.negative, 230));
-        for (const VesselMarker& vessel : vessels) {
-            if (vessel.sanctioned && onScreen(vessel.lat, vessel.lon, kMarkerMargin))
-                canvas.drawPolygon(QPolygonF({{x, y - 5.5}, {x + 5.5, y}, {x, y + 5.5}, {x - 5.5, y}}));
-        }
-        canvas.setPen(Qt::NoPen);
-    }
-    if (layerEnabled[LayerVolcanoes]) {
-        for (const VolcanoMarker& volcano : volcanoes) {
-            if (!onScreen(volcano.lat, volcano.lon, kMarkerMargin))
-                continue;
-            canvas.setBrush(volcanoColour(volcano.colorCode));
-            canvas.drawPolygon(QPolygonF({{x, y - 5.0}, {x - 4.5, y + 4.0}, {x + 4.5, y + 4.0}}));
-        }
-    }
+    drawKeptHazards(canvas);
     if (layerEnabled[LayerQuakes]) {
+        // The young quakes' rings grow while they fade, so they are drawn in every frame.
         const int64_t now = frameNowMs_;
+        canvas.setBrush(Qt::NoBrush);
         for (const QuakeMarker& quake : quakes) {
-            if (timeMachine && quake.timeMs >= 1 && quake.timeMs > now)
+            if (quake.timeMs < 1 || quake.timeMs > now || now - quake.timeMs >= 3 * kHourMs)
                 continue;
             if (!onScreen(quake.lat, quake.lon, kMarkerMargin))
                 continue;
-            const double r = quake.magnitude * 1.6 + 2.5;
-            canvas.setPen(Qt::NoPen);
-            canvas.setBrush(withAlpha(argb(kQuakeColour), quakeAlpha(now, quake.timeMs)));
-            canvas.drawEllipse(QPointF(x, y), r, r);
-            if (quake.timeMs >= 1 && now - quake.timeMs < 3 * kHourMs) {
-                canvas.setBrush(Qt::NoBrush);
-                canvas.setPen(QPen(withAlpha(argb(kQuakeRing), int((1.0 - pulse) * 144.0)), 1.2));
-                const double ring = r + 9.0 * pulse;
-                canvas.drawEllipse(QPointF(x, y), ring, ring);
-            }
+            canvas.setPen(QPen(withAlpha(argb(kQuakeRing), int((1.0 - pulse) * 144.0)), 1.2));
+            const double ring = quake.magnitude * 1.6 + 2.5 + 9.0 * pulse;
+            canvas.drawEllipse(QPointF(x, y), ring, ring);
         }
         canvas.setPen(Qt::NoPen);
     }
@@ -269,45 +529,62 @@ void WorldMapWindow::drawFixedLayers(QPainter& canvas)
 void WorldMapWindow::drawPointLineOverlays(QPainter& canvas)
 {
     const double zoom = activeZoom();
-    canvas.save();
+    std::vector<const OverlayLayer*> shown;
     for (const OverlayLayer& layer : overlayLayers) {
-        if (!layer.enabled || layer.isPolygon || (layer.detailOnly && zoom < kDetailZoom))
-            continue;
-        const QColor colour = argb(layer.color);
-        if (layer.isLine) {
-            canvas.setRenderHint(QPainter::Antialiasing, true);
-            const QPen pen(colour, 1.2);
-            for (const std::vector<GeoPoint>& line : layer.shapes) {
-                const QPainterPath path = geoPath(line, false);
-                if (!path.isEmpty())
-                    canvas.strokePath(path, pen);
+        if (layer.enabled && !layer.isPolygon && !(layer.detailOnly && zoom < kDetailZoom)
+            && !(layer.isLine ? layer.shapes.empty() : layer.points.empty()))
+            shown.push_back(&layer);
+    }
+    if (shown.empty())
+        return;
+    std::vector<double> key = viewKey();
+    KeyMix mix;
+    for (const OverlayLayer* layer : shown) {
+        mix.add(double(layer->color));
+        mix.add(layer->radius);
+        if (layer->isLine) {
+            for (const std::vector<GeoPoint>& line : layer->shapes) {
+                mix.add(double(line.size()));
+                for (const GeoPoint& point : line)
+                    mix.add(point);
             }
             continue;
         }
-        if (layer.points.empty())
-            continue;
-        canvas.setRenderHint(QPainter::Antialiasing, layer.radius >= 1.5f);
-        canvas.setPen(Qt::NoPen);
-        canvas.setBrush(colour);
-        const bool aircraft = !layer.pointHeadings.empty() && zoom > kArrowZoom;
-        const int stride = decimationStride(int(layer.points.size()), kOverlayPointBudget);
-        for (std::size_t i = 0; i < layer.points.size(); i += std::size_t(stride)) {
-            float x = 0.0f;
-            float y = 0.0f;
-            if (!project(layer.points[i].lon, layer.points[i].lat, x, y) || !isOnScreen(x, y, kMarkerMargin))
-                continue;
-            if (aircraft && i < layer.pointHeadings.size() && layer.pointHeadings[i] >= 0.0f) {
-                canvas.setRenderHint(QPainter::Antialiasing, true);
-                fillTurned(canvas, aircraftIcon(), x, y, layer.pointHeadings[i], colour);
-                canvas.setRenderHint(QPainter::Antialiasing, layer.radius >= 1.5f);
-            } else if (layer.radius <= 1.1f) {
-                canvas.fillRect(QRectF(x, y, layer.radius + 0.5, layer.radius + 0.5), colour);
-            } else {
-                canvas.drawEllipse(QPointF(x, y), layer.radius, layer.radius);
-            }
+        const int stride = decimationStride(int(layer->points.size()), kOverlayPointBudget);
+        for (std::size_t i = 0; i < layer->points.size(); i += std::size_t(stride)) {
+            mix.add(layer->points[i]);
+            mix.add(i < layer->pointHeadings.size() ? layer->pointHeadings[i] : -1.0);
         }
     }
-    canvas.restore();
+    mix.appendTo(key);
+    if (keptLayerHolds(keptOverlays_, key)) {
+        drawKeptLayer(canvas, keptOverlays_, std::move(key), false, {});
+        return;
+    }
+    auto drawings = std::make_shared<std::vector<OverlayDrawing>>();
+    for (const OverlayLayer* layer : shown) {
+        OverlayDrawing d;
+        d.color = layer->color;
+        d.radius = layer->radius;
+        d.isLine = layer->isLine;
+        if (layer->isLine) {
+            d.lines = layer->shapes;
+        } else {
+            const int stride = decimationStride(int(layer->points.size()), kOverlayPointBudget);
+            for (std::size_t i = 0; i < layer->points.size(); i += std::size_t(stride)) {
+                d.points.push_back(layer->points[i]);
+                if (!layer->pointHeadings.empty())
+                    d.headings.push_back(i < layer->pointHeadings.size() ? layer->pointHeadings[i] : -1.0f);
+            }
+        }
+        drawings->push_back(std::move(d));
+    }
+    drawKeptLayer(canvas, keptOverlays_, std::move(key), false, [drawings, view = viewport()] {
+        QImage image = transparentViewImage(view);
+        QPainter painter(&image);
+        paintOverlays(painter, view, *drawings);
+        return image;
+    });
 }
 
 } // namespace veltrane

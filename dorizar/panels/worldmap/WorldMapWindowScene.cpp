@@ -46,6 +46,32 @@ constexpr int64_t kNightClockStepMs = 60000;
 // viewKey: width, height, flat zoom, pan x, pan y, globe, centre lat, centre lon, globe zoom, pixel ratio.
 constexpr std::size_t kViewKeySize = 10;
 
+// The columns of each band of rows that hold anything, so a blit skips the rest. An
+// opaque image has no transparent pixel, so all of each band is kept.
+std::vector<WorldMapWindow::BandExtent> bandExtents(const QImage& image)
+{
+    std::vector<WorldMapWindow::BandExtent> bands;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return bands;
+    const int bandHeight = int(std::lround(kBlitBandRows * image.devicePixelRatio()));
+    for (int top = 0; top < image.height(); top += bandHeight) {
+        WorldMapWindow::BandExtent band{image.width(), 0};
+        for (int y = top; y < std::min(image.height(), top + bandHeight); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            int x = 0;
+            while (x < band.left && qAlpha(line[x]) == 0)
+                ++x;
+            band.left = std::min(band.left, x);
+            int end = image.width();
+            while (end > band.right && qAlpha(line[end - 1]) == 0)
+                --end;
+            band.right = std::max(band.right, end);
+        }
+        bands.push_back(band);
+    }
+    return bands;
+}
+
 QColor sceneBackground()
 {
     return isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
@@ -190,12 +216,18 @@ double mapPulse(int phase)
     return 0.5 + 0.5 * std::sin(0.2 * phase);
 }
 
-bool WorldMapWindow::isOnScreen(float x, float y, float margin) const
+bool isOnView(const MapViewport& view, float x, float y, float margin)
 {
-    return x > -margin && x < viewWidth + margin && y > 6.0f && y < viewHeight + margin;
+    return x > -margin && x < view.width + margin && y > 6.0f && y < view.height + margin;
 }
 
-QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool closed, bool breakAtAntimeridian) const
+bool WorldMapWindow::isOnScreen(float x, float y, float margin) const
+{
+    return isOnView(viewport(), x, y, margin);
+}
+
+QPainterPath geoPathOnView(const MapViewport& view, const std::vector<GeoPoint>& points, bool closed,
+                           bool breakAtAntimeridian)
 {
     QPainterPath path;
     bool penDown = false;
@@ -204,7 +236,7 @@ QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool c
     for (const GeoPoint& point : points) {
         float x = 0.0f;
         float y = 0.0f;
-        const bool visible = project(point.lon, point.lat, x, y);
+        const bool visible = projectOnView(view, point.lon, point.lat, x, y);
         const bool jump = breakAtAntimeridian && havePrevious && std::fabs(point.lon - previousLon) > 180.0;
         if (!visible)
             penDown = false;
@@ -220,6 +252,11 @@ QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool c
     if (closed && !path.isEmpty())
         path.closeSubpath();
     return path;
+}
+
+QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool closed, bool breakAtAntimeridian) const
+{
+    return geoPathOnView(viewport(), points, closed, breakAtAntimeridian);
 }
 
 void WorldMapWindow::fillBackground(QPainter& canvas, const QColor& background) const
@@ -247,8 +284,7 @@ bool WorldMapWindow::canKeepFlatBase(const QPainter& canvas) const
     if (device == nullptr || device->devType() != QInternal::Image)
         return false;
     const auto* target = static_cast<const QImage*>(device);
-    const QImage expected = viewImage(viewport());
-    return target->size() == expected.size() && target->devicePixelRatio() == expected.devicePixelRatio()
+    return target->size() == viewPixelSize(viewport()) && target->devicePixelRatio() == framePixelRatio_
         && canvas.worldTransform().isIdentity() && !canvas.hasClipping() && canvas.opacity() == 1.0
         && canvas.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
@@ -346,13 +382,13 @@ std::vector<double> WorldMapWindow::viewKey() const
 void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
                                    std::function<QImage()> draw)
 {
-    const QImage expected = viewImage(viewport());
-    const bool sized = layer.image.size() == expected.size() && layer.image.devicePixelRatio() == framePixelRatio_;
+    const bool sized = layer.image.size() == viewPixelSize(viewport()) && layer.image.devicePixelRatio() == framePixelRatio_;
     canvas.save();
     if (opaque)
         canvas.setCompositionMode(QPainter::CompositionMode_Source);
     if (!sized) {
         layer.image = draw();
+        layer.bands = opaque ? std::vector<BandExtent>{} : bandExtents(layer.image);
         layer.key = std::move(key);
         layer.wanted = layer.key;
         layer.wantedDraw = std::move(draw);
@@ -367,17 +403,37 @@ void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vect
             canvas.translate(key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio);
             canvas.scale(ratio, ratio);
         }
-        layer.wanted = std::move(key);
-        layer.wantedDraw = std::move(draw);
-        if (!layer.inFlight)
+        // A caller that found its request already wanted passes no drawing.
+        if (draw) {
+            layer.wanted = std::move(key);
+            layer.wantedDraw = std::move(draw);
+        }
+        if (!layer.inFlight && layer.wantedDraw)
             startKeptLayerDraw(layer);
     }
-    for (int top = 0; top < viewHeight; top += kBlitBandRows) {
-        const int rows = std::min(kBlitBandRows, viewHeight - top);
-        const double r = framePixelRatio_;
-        canvas.drawImage(QRectF(0, top, viewWidth, rows), layer.image, QRectF(0, top * r, viewWidth * r, rows * r));
+    // Only what each band of a transparent layer holds is blended.
+    const double r = framePixelRatio_;
+    const int bandHeight = int(std::lround(kBlitBandRows * r));
+    for (int band = 0, top = 0; top < layer.image.height(); ++band, top += bandHeight) {
+        const int rows = std::min(bandHeight, layer.image.height() - top);
+        int left = 0;
+        int right = layer.image.width();
+        if (!layer.bands.empty()) {
+            if (std::size_t(band) >= layer.bands.size() || layer.bands[std::size_t(band)].right <= layer.bands[std::size_t(band)].left)
+                continue;
+            left = layer.bands[std::size_t(band)].left;
+            right = layer.bands[std::size_t(band)].right;
+        }
+        const QRectF source(left, top, right - left, rows);
+        canvas.drawImage(QRectF(source.topLeft() / r, source.size() / r), layer.image, source);
     }
     canvas.restore();
+}
+
+bool WorldMapWindow::keptLayerHolds(const KeptLayer& layer, const std::vector<double>& key) const
+{
+    return layer.image.size() == viewPixelSize(viewport()) && layer.image.devicePixelRatio() == framePixelRatio_
+        && (layer.key == key || layer.wanted == key);
 }
 
 void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
@@ -385,10 +441,16 @@ void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
     // One draw in flight per layer; a request that came meanwhile is drawn when it lands.
     layer.inFlight = true;
     const std::vector<double> key = layer.wanted;
-    runOnPool(this, layer.wantedDraw, [this, &layer, key](QImage image) {
+    runOnPool(this, [draw = layer.wantedDraw] {
+        KeptImage kept;
+        kept.image = draw();
+        kept.bands = bandExtents(kept.image);
+        return kept;
+    }, [this, &layer, key](KeptImage kept) {
         layer.inFlight = false;
         if (key == layer.wanted) {
-            layer.image = std::move(image);
+            layer.image = std::move(kept.image);
+            layer.bands = std::move(kept.bands);
             layer.key = key;
             ++keptLayerRedraws_;
             requestRepaint();

@@ -25,12 +25,6 @@ constexpr double kKpStorm = 5.0;
 constexpr float kPanelWidth = 268.0f;
 constexpr QRgb kFooterGrey = 0xFF666A72;
 
-bool anyWithin(double lat, double lon, const std::vector<SiteMarker>& sites, double km)
-{
-    return std::any_of(sites.begin(), sites.end(),
-                       [&](const SiteMarker& site) { return greatCircleKm(lat, lon, site.lat, site.lon) < km; });
-}
-
 // A text drawn only inside a box.
 void drawClipped(QPainter& canvas, const QString& text, float x, float y, const QRectF& box, const SkFont& font,
                  const QColor& colour)
@@ -82,7 +76,7 @@ std::vector<SignalCandidate> WorldMapWindow::signalCandidates(std::size_t keep) 
         if (!(quake.magnitude >= kSeismicMagnitude))
             continue;
         const auto fab = std::find_if(fabs.begin(), fabs.end(), [&quake](const SiteMarker& site) {
-            return greatCircleKm(quake.lat, quake.lon, site.lat, site.lon) < kFabRangeKm;
+            return withinKm(quake.lat, quake.lon, site.lat, site.lon, kFabRangeKm);
         });
         if (fab == fabs.end() || quake.magnitude <= bestMagnitude)
             continue;
@@ -97,7 +91,7 @@ std::vector<SignalCandidate> WorldMapWindow::signalCandidates(std::size_t keep) 
     }
 
     const auto storm = std::find_if(storms.begin(), storms.end(), [this](const StormTrack& s) {
-        return anyWithin(s.lat, s.lon, refineries, kEnergyRangeKm) || anyWithin(s.lat, s.lon, lngTerminals, kEnergyRangeKm);
+        return nearAnySite(s.lat, s.lon, refineries, kEnergyRangeKm) || nearAnySite(s.lat, s.lon, lngTerminals, kEnergyRangeKm);
     });
     if (storm != storms.end()) {
         out.push_back({translate(QStringLiteral("Storm %1 threatens energy infra"))
