@@ -19,6 +19,7 @@ namespace veltrane {
 namespace {
 
 constexpr float kRowStep = 19.0f;
+constexpr float kMacroStripBottom = 46.0f;
 constexpr QRgb kClosingSoon = 0xFFF5C518;
 constexpr int64_t kDayMs = 86400000;
 constexpr QRgb kQuakeTick = 0xB0FFA83A;
@@ -108,7 +109,9 @@ void WorldMapWindow::drawMarketSessions(QPainter& canvas)
         openCount += row.status.valid && row.status.open ? 1 : 0;
     }
 
-    float top = showMacroBrief ? (briefHeight > 0.0f ? briefTop + briefHeight : 322.0f) : float(kMapTopBarHeight);
+    // Without the brief the list starts under the macro strip, which is drawn after it.
+    const float stripBottom = haveRates || haveCo2 || haveKp ? kMacroStripBottom : float(kMapTopBarHeight);
+    float top = showMacroBrief ? (briefHeight > 0.0f ? briefTop + briefHeight : 322.0f) : stripBottom;
     top += 8.0f;
     const float bottomLimit = layerPanelTop > 0.0f ? layerPanelTop : viewHeight - 8.0f - 338.0f;
     if (bottomLimit - 10.0f - top < 49.0f) {
@@ -226,9 +229,10 @@ void WorldMapWindow::drawMacroStrip(QPainter& canvas)
     const UiPalette& palette = uiPalette();
     const float right = selectedCountry >= 0 ? viewWidth - 300.0f : float(viewWidth);
     canvas.save();
-    canvas.fillRect(QRectF(0.0, kMapTopBarHeight, right, 20.0), withAlpha(palette.panelBackground, 0xF0));
+    canvas.fillRect(QRectF(0.0, kMapTopBarHeight, right, kMacroStripBottom - kMapTopBarHeight),
+                    withAlpha(palette.panelBackground, 0xF0));
     canvas.setPen(QPen(withAlpha(palette.hairline, 0x40), 1));
-    canvas.drawLine(QPointF(0.0, 46.0), QPointF(right, 46.0));
+    canvas.drawLine(QPointF(0.0, kMacroStripBottom), QPointF(right, kMacroStripBottom));
     const SkFont labelFont = mapFont(9.5f);
     const SkFont valueFont = mapFont(10.0f);
     float x = 10.0f;

@@ -108,6 +108,13 @@ TEST_F(WorldMapSessionsTest, PanelListsFiftyFiveCitiesOpenFirstAndScrollsWithinT
     EXPECT_FLOAT_EQ(map->sessionsPanelRect.height(), 19.0f * shown + 36.0f);
     EXPECT_EQ(map->sessionScroll, 55 - shown) << "the scroll stops at the last row";
 
+    // Once the macro strip shows, the list starts under it.
+    map->haveRates = true;
+    map->us10yPct = 4.2;
+    renderFrame(*map);
+    EXPECT_FLOAT_EQ(map->sessionsPanelRect.top(), 54.0f);
+    map->haveRates = false;
+
     map->sessionScroll = 0;
     const QImage top = renderFrame(*map);
     // The first row is open: its dot at (22, T + 36) is live green or closing yellow.
