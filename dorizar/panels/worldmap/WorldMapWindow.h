@@ -281,6 +281,9 @@ public:
     float drawFeedBadge(QPainter& canvas, float right, const QString& name, MapFeedState state);
     // The point item within 7.5 px of the pointer, written into hoverCard.
     void updateHover(float x, float y);
+    // Where a box of w x h goes beside the pointer: right of and below it by (dx, dy),
+    // flipped to the left or above where it would leave the view.
+    QPointF besidePointer(float w, float h, float dx, float dy) const;
     // Index into countriesFine of the country under a screen point, -1 for none.
     int countryAt(float x, float y) const;
     // Puts a symbol on the bus unless an armed ladder would follow it; true when loaded.

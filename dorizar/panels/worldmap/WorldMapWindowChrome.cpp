@@ -293,12 +293,9 @@ void WorldMapWindow::drawCountryHoverBox(QPainter& canvas)
     const float w = std::max({mapTextWidth(big, country.name), mapTextWidth(small, line2), mapTextWidth(small, line3)})
                     + 16.0f;
     const float h = line3.isEmpty() ? 40.0f : 56.0f;
-    float x = hoverX + 14.0f;
-    if (x + w > viewWidth)
-        x = hoverX - w - 14.0f;
-    float y = hoverY + 12.0f;
-    if (y + h > viewHeight)
-        y = hoverY - h - 12.0f;
+    const QPointF at = besidePointer(w, h, 14.0f, 12.0f);
+    const float x = float(at.x());
+    const float y = float(at.y());
 
     const UiPalette& palette = uiPalette();
     canvas.save();

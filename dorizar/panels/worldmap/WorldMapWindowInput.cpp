@@ -240,6 +240,13 @@ void WorldMapWindow::updateHover(float x, float y)
     }
 }
 
+QPointF WorldMapWindow::besidePointer(float w, float h, float dx, float dy) const
+{
+    const float x = hoverX + dx + w > viewWidth ? hoverX - w - dx : hoverX + dx;
+    const float y = hoverY + dy + h > viewHeight ? hoverY - h - dy : hoverY + dy;
+    return QPointF(x, y);
+}
+
 void WorldMapWindow::paintHoverCard(QPainter& canvas)
 {
     if (!hoverCard.visible)
@@ -263,14 +270,9 @@ void WorldMapWindow::paintHoverCard(QPainter& canvas)
                                          mapTextWidth(small, hoverCard.line2)})
                                + 24.0f);
     const float h = std::round((1 + (detail ? 1 : 0) + (extra ? 1 : 0)) * 14.0f + 18.0f);
-    float left = hoverX + 16.0f;
-    if (left + w > viewWidth)
-        left = hoverX - w - 16.0f;
-    float top = hoverY + 14.0f;
-    if (top + h > viewHeight)
-        top = hoverY - h - 14.0f;
-    left = std::round(std::max(left, 2.0f));
-    top = std::round(std::max(top, 28.0f));
+    const QPointF at = besidePointer(w, h, 16.0f, 14.0f);
+    const float left = std::round(std::max(float(at.x()), 2.0f));
+    const float top = std::round(std::max(float(at.y()), 28.0f));
 
     canvas.fillRect(QRectF(left, top, w, h), withAlpha(palette.panelBackground, 0xF4));
     canvas.fillRect(QRectF(left, top, 3.0f, h), accent);

@@ -282,11 +282,17 @@ void paintOverlays(QPainter& canvas, const MapViewport& view, const std::vector<
     }
 }
 
-QImage transparentViewImage(const MapViewport& view)
+// The pool's drawing of a kept layer: `paint` over a transparent image of the view.
+template <typename Drawing, typename Paint>
+std::function<QImage()> keptDrawing(std::shared_ptr<const Drawing> drawing, const MapViewport& view, Paint paint)
 {
-    QImage image = viewImage(view);
-    image.fill(Qt::transparent);
-    return image;
+    return [drawing, view, paint] {
+        QImage image = viewImage(view);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paint(painter, *drawing);
+        return image;
+    };
 }
 
 } // namespace
@@ -416,12 +422,8 @@ void WorldMapWindow::drawKeptFleet(QPainter& canvas)
             if (vessel.sanctioned)
                 drawing->sanctionedShips.push_back({vessel.lon, vessel.lat});
     drawing->down = uiPalette().negative;
-    drawKeptLayer(canvas, keptFleet_, std::move(key), false, [drawing] {
-        QImage image = transparentViewImage(drawing->view);
-        QPainter painter(&image);
-        paintFleet(painter, *drawing);
-        return image;
-    });
+    drawKeptLayer(canvas, keptFleet_, std::move(key), false,
+                  keptDrawing(std::shared_ptr<const FleetDrawing>(drawing), drawing->view, paintFleet));
 }
 
 void WorldMapWindow::drawKeptHazards(QPainter& canvas)
@@ -458,12 +460,8 @@ void WorldMapWindow::drawKeptHazards(QPainter& canvas)
         drawKeptLayer(canvas, keptHazards_, std::move(key), false, {});
         return;
     }
-    drawKeptLayer(canvas, keptHazards_, std::move(key), false, [drawing] {
-        QImage image = transparentViewImage(drawing->view);
-        QPainter painter(&image);
-        paintHazards(painter, *drawing);
-        return image;
-    });
+    drawKeptLayer(canvas, keptHazards_, std::move(key), false,
+                  keptDrawing(std::shared_ptr<const HazardDrawing>(drawing), drawing->view, paintHazards));
 }
 
 void WorldMapWindow::drawFixedLayers(QPainter& canvas)
@@ -579,12 +577,12 @@ void WorldMapWindow::drawPointLineOverlays(QPainter& canvas)
         }
         drawings->push_back(std::move(d));
     }
-    drawKeptLayer(canvas, keptOverlays_, std::move(key), false, [drawings, view = viewport()] {
-        QImage image = transparentViewImage(view);
-        QPainter painter(&image);
-        paintOverlays(painter, view, *drawings);
-        return image;
-    });
+    const MapViewport view = viewport();
+    drawKeptLayer(canvas, keptOverlays_, std::move(key), false,
+                  keptDrawing(std::shared_ptr<const std::vector<OverlayDrawing>>(drawings), view,
+                              [view](QPainter& painter, const std::vector<OverlayDrawing>& overlays) {
+                                  paintOverlays(painter, view, overlays);
+                              }));
 }
 
 } // namespace veltrane

@@ -26,14 +26,7 @@ protected:
         auto map = makeMap(800, 600);
         map->globeMode = false;
         map->layerEnabled.fill(false);
-        map->showDayNight = false;
-        map->showNewsPins = false;
-        map->showIndexBoard = false;
-        map->showQuoteRibbon = false;
-        map->showMacroBrief = false;
-        map->showSignals = false;
-        map->showSessions = false;
-        map->showAlerts = false;
+        quietPanels(*map);
         return map;
     }
 

@@ -45,14 +45,7 @@ protected:
         map->globeCenterLon = lon;
         map->globeCenterLat = lat;
         map->globeZoom = zoom;
-        map->showDayNight = false;
-        map->showNewsPins = false;
-        map->showIndexBoard = false;
-        map->showQuoteRibbon = false;
-        map->showMacroBrief = false;
-        map->showSignals = false;
-        map->showSessions = false;
-        map->showAlerts = false;
+        quietPanels(*map);
         return map;
     }
 
