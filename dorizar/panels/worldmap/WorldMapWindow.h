@@ -127,6 +127,8 @@ double mapPulse(int phase);
 void paintGlobeCountries(QPainter& canvas, const MapViewport& view, const std::vector<CountryShape>& countries,
                          const std::vector<QRgb>& fills, const MapPalette& palette);
 
+// On the globe, limits what the painter draws to the globe's disc.
+void clipToGlobeDisc(QPainter& canvas, const MapViewport& view);
 // Whether a screen point is inside the view less 6 px at the top, with a margin elsewhere.
 bool isOnView(const MapViewport& view, float x, float y, float margin);
 // A ring or polyline on a view: hidden vertices and (optionally) jumps of more than 180
@@ -499,8 +501,10 @@ private:
     bool canKeepFlatBase(const QPainter& canvas) const;
     // Blits the layer's image for `key`; `draw` (safe on any thread) makes a new one, at
     // once when nothing of this size is kept, else on the pool while the kept image stands in.
+    // `clipped` tells that `draw` keeps within the globe's disc itself, so the blit needs no
+    // clip of the frame's (a blit under an anti-aliased clip costs several times a plain one).
     void drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
-                       std::function<QImage()> draw);
+                       std::function<QImage()> draw, bool clipped = false);
     void startKeptLayerDraw(KeptLayer& layer);
     // Whether the layer's image shows `key` or the pool is drawing it, so the caller need
     // not make a drawing (a copy of its data) for it.

@@ -290,6 +290,7 @@ std::function<QImage()> keptDrawing(std::shared_ptr<const Drawing> drawing, cons
         QImage image = viewImage(view);
         image.fill(Qt::transparent);
         QPainter painter(&image);
+        clipToGlobeDisc(painter, view);
         paint(painter, *drawing);
         return image;
     };
@@ -380,7 +381,7 @@ void WorldMapWindow::drawKeptFleet(QPainter& canvas)
     }
     mix.appendTo(key);
     if (keptLayerHolds(keptFleet_, key)) {
-        drawKeptLayer(canvas, keptFleet_, std::move(key), false, {});
+        drawKeptLayer(canvas, keptFleet_, std::move(key), false, {}, true);
         return;
     }
     auto drawing = std::make_shared<FleetDrawing>();
@@ -423,7 +424,7 @@ void WorldMapWindow::drawKeptFleet(QPainter& canvas)
                 drawing->sanctionedShips.push_back({vessel.lon, vessel.lat});
     drawing->down = uiPalette().negative;
     drawKeptLayer(canvas, keptFleet_, std::move(key), false,
-                  keptDrawing(std::shared_ptr<const FleetDrawing>(drawing), drawing->view, paintFleet));
+                  keptDrawing(std::shared_ptr<const FleetDrawing>(drawing), drawing->view, paintFleet), true);
 }
 
 void WorldMapWindow::drawKeptHazards(QPainter& canvas)
@@ -457,11 +458,11 @@ void WorldMapWindow::drawKeptHazards(QPainter& canvas)
     }
     mix.appendTo(key);
     if (keptLayerHolds(keptHazards_, key)) {
-        drawKeptLayer(canvas, keptHazards_, std::move(key), false, {});
+        drawKeptLayer(canvas, keptHazards_, std::move(key), false, {}, true);
         return;
     }
     drawKeptLayer(canvas, keptHazards_, std::move(key), false,
-                  keptDrawing(std::shared_ptr<const HazardDrawing>(drawing), drawing->view, paintHazards));
+                  keptDrawing(std::shared_ptr<const HazardDrawing>(drawing), drawing->view, paintHazards), true);
 }
 
 void WorldMapWindow::drawFixedLayers(QPainter& canvas)
@@ -556,7 +557,7 @@ void WorldMapWindow::drawPointLineOverlays(QPainter& canvas)
     }
     mix.appendTo(key);
     if (keptLayerHolds(keptOverlays_, key)) {
-        drawKeptLayer(canvas, keptOverlays_, std::move(key), false, {});
+        drawKeptLayer(canvas, keptOverlays_, std::move(key), false, {}, true);
         return;
     }
     auto drawings = std::make_shared<std::vector<OverlayDrawing>>();
@@ -582,7 +583,8 @@ void WorldMapWindow::drawPointLineOverlays(QPainter& canvas)
                   keptDrawing(std::shared_ptr<const std::vector<OverlayDrawing>>(drawings), view,
                               [view](QPainter& painter, const std::vector<OverlayDrawing>& overlays) {
                                   paintOverlays(painter, view, overlays);
-                              }));
+                              }),
+                  true);
 }
 
 } // namespace veltrane

@@ -216,6 +216,17 @@ double mapPulse(int phase)
     return 0.5 + 0.5 * std::sin(0.2 * phase);
 }
 
+void clipToGlobeDisc(QPainter& canvas, const MapViewport& view)
+{
+    if (!view.globe)
+        return;
+    const double radius = globeRadiusOf(view);
+    QPainterPath disc;
+    disc.addEllipse(QPointF(view.width / 2.0, (view.height + kMapTopBarHeight) / 2.0), radius, radius);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setClipPath(disc);
+}
+
 bool isOnView(const MapViewport& view, float x, float y, float margin)
 {
     return x > -margin && x < view.width + margin && y > 6.0f && y < view.height + margin;
@@ -380,12 +391,14 @@ std::vector<double> WorldMapWindow::viewKey() const
 }
 
 void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
-                                   std::function<QImage()> draw)
+                                   std::function<QImage()> draw, bool clipped)
 {
     const bool sized = layer.image.size() == viewPixelSize(viewport()) && layer.image.devicePixelRatio() == framePixelRatio_;
     canvas.save();
     if (opaque)
         canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    if (clipped)
+        canvas.setClipping(false);
     if (!sized) {
         layer.image = draw();
         layer.bands = opaque ? std::vector<BandExtent>{} : bandExtents(layer.image);
@@ -560,13 +573,14 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
     std::vector<double> key = viewKey();
     key.push_back(double(clockMs));
     key.push_back(isLightTheme() ? 1.0 : 0.0);
+    // On the globe only cells whose corners are all in view are shaded: inside the disc.
     drawKeptLayer(canvas, keptNight_, std::move(key), false, [view = viewport(), clockMs, palette = mapPalette()] {
         QImage image = viewImage(view);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         paintDayNight(painter, view, clockMs, palette);
         return image;
-    });
+    }, true);
 }
 
 namespace {
