@@ -72,6 +72,19 @@ std::vector<WorldMapWindow::BandExtent> bandExtents(const QImage& image)
     return bands;
 }
 
+// Where a kept image of the flat map goes for a view that panned or zoomed since. A pan
+// alone moves it by whole device pixels: a fractional shift makes every blit resample.
+void moveKeptImage(QPainter& canvas, double dx, double dy, double ratio)
+{
+    if (ratio == 1.0) {
+        const double r = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+        canvas.translate(std::round(dx * r) / r, std::round(dy * r) / r);
+        return;
+    }
+    canvas.translate(dx, dy);
+    canvas.scale(ratio, ratio);
+}
+
 QColor sceneBackground()
 {
     return isLightTheme() ? QColor::fromRgba(lightChartTheme().bg) : QColor::fromRgba(kDarkSceneBackground);
@@ -367,8 +380,7 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
         fillBackground(canvas, background);
         const double ratio = key.scale / keptBaseKey_.scale;
         canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        canvas.translate(key.panX - keptBaseKey_.panX * ratio, key.panY - keptBaseKey_.panY * ratio);
-        canvas.scale(ratio, ratio);
+        moveKeptImage(canvas, key.panX - keptBaseKey_.panX * ratio, key.panY - keptBaseKey_.panY * ratio, ratio);
         canvas.drawImage(QPoint(0, 0), keptBase_);
         flatBaseWanted_ = key;
         if (!flatBaseInFlight_)
@@ -413,8 +425,7 @@ void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vect
                               && layer.key[5] == 0.0 && layer.key[2] > 0.0;
         if (flatMove && opaque == false) {
             const double ratio = key[2] / layer.key[2];
-            canvas.translate(key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio);
-            canvas.scale(ratio, ratio);
+            moveKeptImage(canvas, key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio, ratio);
         }
         // A caller that found its request already wanted passes no drawing.
         if (draw) {
@@ -750,9 +761,26 @@ void WorldMapWindow::drawNewsPins(QPainter& canvas)
     QColor ring = accent;
     ring.setAlpha(64 + int(112.0 * m));
     const double radius = m * 2.0 + 4.0;
-    const QPen ringPen(ring, 1.2);
-    canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, true);
+    // Every pin of a frame looks the same: drawn once, then stamped at each place, which
+    // costs a fraction of two anti-aliased ellipses a pin.
+    const int half = int(std::ceil(radius + 1.2));
+    MapViewport spriteView;
+    spriteView.width = 2 * half + 1;
+    spriteView.height = 2 * half + 1;
+    spriteView.pixelRatio = framePixelRatio_;
+    QImage sprite = viewImage(spriteView);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter pin(&sprite);
+        pin.setRenderHint(QPainter::Antialiasing, true);
+        const QPointF centre(half + 0.5, half + 0.5);
+        pin.setPen(QPen(ring, 1.2));
+        pin.setBrush(Qt::NoBrush);
+        pin.drawEllipse(centre, radius, radius);
+        pin.setPen(Qt::NoPen);
+        pin.setBrush(accent);
+        pin.drawEllipse(centre, 1.8, 1.8);
+    }
     for (auto it = eventSeverity.constBegin(); it != eventSeverity.constEnd(); ++it) {
         if (!(it.value() >= 0.5) || !eventHeadline.contains(it.key()))
             continue;
@@ -764,16 +792,8 @@ void WorldMapWindow::drawNewsPins(QPainter& canvas)
         if (!project(centroid->lon, centroid->lat, x, y) || x < 0.0f || x > viewWidth || y < kMapTopBarHeight
             || y > viewHeight)
             continue;
-        // One call per pin: a path of all rings is one large fill the raster engine farms out.
-        const QPointF at(x, y);
-        canvas.setPen(ringPen);
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawEllipse(at, radius, radius);
-        canvas.setPen(Qt::NoPen);
-        canvas.setBrush(accent);
-        canvas.drawEllipse(at, 1.8, 1.8);
+        canvas.drawImage(QPointF(std::floor(x) - half, std::floor(y) - half), sprite);
     }
-    canvas.restore();
 }
 
 void WorldMapWindow::drawCountryLabels(QPainter& canvas)
