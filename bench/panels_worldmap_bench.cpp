@@ -417,15 +417,21 @@ void feedEveryLayer(veltrane::WorldMapWindow& map)
                                         QStringLiteral("live seismic"), QString(), QString(), QString()};
 }
 
+// Frames of a still view on a 1080p target the scene has been drawn on once.
+void renderStillFrames(benchmark::State& state, veltrane::WorldMapWindow& map)
+{
+    QImage target = warmedSceneTarget(map);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        map.renderScene(painter);
+    }
+}
+
 void BM_WorldMapFlatSceneEverythingOn1080p(benchmark::State& state)
 {
     auto map = benchWorldMap(false);
     feedEveryLayer(*map);
-    QImage target = warmedSceneTarget(*map);
-    for (auto _ : state) {
-        QPainter painter(&target);
-        map->renderScene(painter);
-    }
+    renderStillFrames(state, *map);
 }
 BENCHMARK(BM_WorldMapFlatSceneEverythingOn1080p)->Unit(benchmark::kMillisecond);
 
@@ -450,11 +456,7 @@ void BM_WorldMapGlobeSceneEverythingOn1080p(benchmark::State& state)
     auto map = benchWorldMap(true);
     feedEveryLayer(*map);
     map->globeCenterLon = -40.0;
-    QImage target = warmedSceneTarget(*map);
-    for (auto _ : state) {
-        QPainter painter(&target);
-        map->renderScene(painter);
-    }
+    renderStillFrames(state, *map);
 }
 BENCHMARK(BM_WorldMapGlobeSceneEverythingOn1080p)->Unit(benchmark::kMillisecond);
 
@@ -466,11 +468,7 @@ void BM_WorldMapFlatSceneEverythingOnZoomed1080p(benchmark::State& state)
     map->flatZoom = 4.0;
     for (std::size_t i = 0; i < map->vessels.size(); ++i)
         map->vessels[i].headingDeg = double(i % 360);
-    QImage target = warmedSceneTarget(*map);
-    for (auto _ : state) {
-        QPainter painter(&target);
-        map->renderScene(painter);
-    }
+    renderStillFrames(state, *map);
 }
 BENCHMARK(BM_WorldMapFlatSceneEverythingOnZoomed1080p)->Unit(benchmark::kMillisecond);
 
@@ -480,11 +478,7 @@ void BM_WorldMapFlatSceneCountryCard1080p(benchmark::State& state)
     auto map = benchWorldMap(false);
     feedEveryLayer(*map);
     map->selectedCountry = 0;
-    QImage target = warmedSceneTarget(*map);
-    for (auto _ : state) {
-        QPainter painter(&target);
-        map->renderScene(painter);
-    }
+    renderStillFrames(state, *map);
 }
 BENCHMARK(BM_WorldMapFlatSceneCountryCard1080p)->Unit(benchmark::kMillisecond);
 
