@@ -49,7 +49,7 @@ const TickerRow* tickerRowAt(const Rows& rows, float y)
 QString sessionText(const SessionStatus& status)
 {
     if (status.valid && status.minutesToNext >= 0)
-        return QLatin1String(status.open ? "OPEN · closes " : "closed · opens ") + formatCountdown(status.minutesToNext);
+        return QString::fromUtf8(status.open ? "OPEN · closes " : "closed · opens ") + formatCountdown(status.minutesToNext);
     return QLatin1String(status.open ? "OPEN" : "closed");
 }
 

@@ -6,9 +6,11 @@
 #include "marketdata/DepthBook.h"
 #include "marketdata/SymbolBus.h"
 
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -282,6 +284,41 @@ TEST_F(WorldMapInputTest, HoverFindsTheNearestMarkerWithinSevenAndAHalfPixels)
     QCoreApplication::sendEvent(map.get(), &leave);
     EXPECT_FALSE(map->hoverCard.visible);
     EXPECT_EQ(map->hoveredCountry, -1);
+}
+
+TEST_F(WorldMapInputTest, AnExchangesCardSaysItsStateAndWhetherItsHolidaysAreKnown)
+{
+    // Friday 2025-07-04, 15:00 UTC: Independence Day in New York, a trading day in Toronto.
+    setDepthClockMs(QDateTime(QDate(2025, 7, 4), QTime(15, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    auto map = makeMap(1000, 700);
+    clearView(*map);
+    map->showSessions = true;
+    map->globeCenterLat = 42.0;
+    map->globeCenterLon = -77.0;
+    map->layerEnabled.fill(false);
+    renderFrame(*map);
+    struct Case {
+        double lon;
+        double lat;
+        const char* title;
+        const char* detail;
+        const char* extra;
+    };
+    const Case cases[] = {
+        {-74.0113, 40.7069, "Nasdaq Stock Market · New York", "closed · opens 70h30m", ""},
+        {-79.3818, 43.6481, "Toronto Stock Exchange · Toronto", "OPEN · closes 5h00m", "holidays not shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        float x = 0.0f;
+        float y = 0.0f;
+        ASSERT_TRUE(map->project(c.lon, c.lat, x, y));
+        map->updateHover(x, y);
+        ASSERT_TRUE(map->hoverCard.visible);
+        EXPECT_EQ(map->hoverCard.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(map->hoverCard.line1, QString::fromUtf8(c.detail));
+        EXPECT_EQ(map->hoverCard.line2, QString::fromUtf8(c.extra));
+    }
 }
 
 TEST_F(WorldMapInputTest, SignalRowsLoadTheirInstrumentAndTheTimeMachineBarTakesItsPresses)
