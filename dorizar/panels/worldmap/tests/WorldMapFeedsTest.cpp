@@ -192,8 +192,7 @@ TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
     EXPECT_EQ(map->sanctionedVesselCount, int(marked));
 }
 
-// The stand-in's data are seeded so the signals panel has something under each rule; EU
-// storage follows the stand-in's own storage series, which sits above the rule's 45 %.
+// The stand-in's data are seeded so the signals panel has something under each rule.
 TEST_F(WorldMapFeedsTest, TheStandinsDataFireTheSignalRules)
 {
     testing_support::ScopedEnv net("VELTRANE_SHOT_NO_NET", std::nullopt);
@@ -214,7 +213,7 @@ TEST_F(WorldMapFeedsTest, TheStandinsDataFireTheSignalRules)
     };
     for (const char* rule : {"positioning net-", "geopolitical risk elevated", "seismic near fab cluster",
                              "threatens energy infra", "Vessels massing at chokepoints", "10Y yield",
-                             "Geomagnetic storm"})
+                             "Geomagnetic storm", "EU gas storage low"})
         EXPECT_TRUE(fired(rule)) << rule;
     EXPECT_GT(map->vesselsNearChokepoints, 350);
     EXPECT_EQ(map->signalCandidates().size(), 9u) << "the panel shows its nine best";
