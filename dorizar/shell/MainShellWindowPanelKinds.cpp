@@ -189,6 +189,14 @@ QWidget* buildOverview(MainShellWindow& shell, const KindInputs& in, ads::CDockW
     return overview;
 }
 
+// The concentration list follows the positions table on every change of it.
+QWidget* buildConcentration(MainShellWindow&, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new ConcentrationRiskWindow(dock);
+    connectConcentrationFeed(window, in.positions);
+    return window;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -296,7 +304,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"TwapSlicer", {&buildWindow<TwapSlicerWindow>, nullptr}},
         {"Granger", {&buildWindow<GrangerCausalityWindow, &KindInputs::engine>, nullptr}},
         {"PatternRecognition", {&buildWindow<PatternRecognitionWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"ConcentrationRisk", {&buildWindow<ConcentrationRiskWindow>, nullptr}},
+        {"ConcentrationRisk", {&buildConcentration, nullptr}},
         {"AnchoredVwap", {&buildWindow<AnchoredVwapWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"KalmanHedge", {&buildWindow<KalmanHedgeWindow, &KindInputs::engine>, nullptr}},
         {"FftPeriodogram", {&buildWindow<FftPeriodogramWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},

@@ -33,7 +33,7 @@ QString levelKey(const QString& label, const char* suffix)
     return label + QLatin1String(suffix);
 }
 
-SessionLevels levelsOf(const std::vector<EngineBar>& bars, const SessionSpan& span)
+SessionLevels levelsOf(const std::vector<EngineBar>& bars, const SessionStatsWindow::SessionSpan& span)
 {
     SessionLevels row;
     const EngineBar& first = bars[std::size_t(span.first)];
@@ -65,7 +65,8 @@ SessionLevels levelsOf(const std::vector<EngineBar>& bars, const SessionSpan& sp
 
 } // namespace
 
-std::vector<SessionSpan> sessionSpans(const std::vector<EngineBar>& bars, int rollHour)
+std::vector<SessionStatsWindow::SessionSpan> SessionStatsWindow::sessionSpans(const std::vector<EngineBar>& bars,
+                                                                         int rollHour)
 {
     std::vector<SessionSpan> runs;
     for (int i = 0; i < int(bars.size()); ++i) {
@@ -91,12 +92,13 @@ std::vector<SessionSpan> sessionSpans(const std::vector<EngineBar>& bars, int ro
     return kept;
 }
 
-std::vector<SessionLevels> sessionLevels(const std::vector<EngineBar>& bars, int rollHour, int64_t nowSec)
+std::vector<SessionLevels> SessionStatsWindow::sessionLevels(const std::vector<EngineBar>& bars, int rollHour,
+                                                             int64_t nowSec)
 {
     std::vector<SessionLevels> rows;
     const std::vector<SessionSpan> runs = sessionSpans(bars, rollHour);
     const int64_t today = studies::sessionDayIndex(nowSec, rollHour);
-    for (auto it = runs.rbegin(); it != runs.rend() && rows.size() < std::size_t(SessionStatsWindow::kMaxRows); ++it) {
+    for (auto it = runs.rbegin(); it != runs.rend() && rows.size() < std::size_t(kMaxRows); ++it) {
         SessionLevels row = levelsOf(bars, *it);
         row.isToday = it->day == today;
         if (row.isToday) {

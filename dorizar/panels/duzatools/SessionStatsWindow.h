@@ -30,21 +30,23 @@ struct SessionLevels {
     bool isToday = false;
 };
 
-struct SessionSpan {
-    int64_t day = 0;
-    int first = 0;
-    int last = 0;
-};
-
-// Runs of consecutive bars of one session day, short runs (under half the median) dropped
-// except the last; a day that recurs after another gives a run of its own.
-std::vector<SessionSpan> sessionSpans(const std::vector<EngineBar>& bars, int rollHour);
-// At most six rows, the last kept run first. `nowSec` decides which row is "Today".
-std::vector<SessionLevels> sessionLevels(const std::vector<EngineBar>& bars, int rollHour, int64_t nowSec);
-
 class SessionStatsWindow : public QWidget {
     Q_OBJECT
 public:
+    // A run of consecutive bars of one session day. Kept inside the window: the replay
+    // area's SessionSpan is another thing.
+    struct SessionSpan {
+        int64_t day = 0;
+        int first = 0;
+        int last = 0;
+    };
+
+    // Runs of consecutive bars of one session day, short runs (under half the median)
+    // dropped except the last; a day that recurs after another gives a run of its own.
+    static std::vector<SessionSpan> sessionSpans(const std::vector<EngineBar>& bars, int rollHour);
+    // At most six rows, the last kept run first. `nowSec` decides which row is "Today".
+    static std::vector<SessionLevels> sessionLevels(const std::vector<EngineBar>& bars, int rollHour, int64_t nowSec);
+
     static constexpr int kMaxRows = 6;
     static constexpr int kBucketCount = 2000;
     static constexpr int64_t kFlashMs = 120;

@@ -58,7 +58,7 @@ QColor amountColor(double amount)
 
 } // namespace
 
-QString dollarText(double amount)
+QString BetaDeltaWindow::dollarText(double amount)
 {
     return u'$' + QString::number(amount, 'f', 0);
 }

@@ -27,8 +27,6 @@ struct BetaDeltaRow {
     bool betaMeasured = false;  // false: 1.0 assumed
 };
 
-// "$%1" with 0 decimals; a negative amount keeps its minus after the dollar sign.
-QString dollarText(double amount);
 // Beta of B's returns on A's over the aligned closes; nullopt for 4 returns or fewer or a
 // flat A (variance not above 1e-12).
 std::optional<double> betaOfAligned(const AlignedBars& aligned);
@@ -41,6 +39,10 @@ class BetaDeltaWindow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kBetaDays = 90;
+
+    // "$%1" with 0 decimals; a negative amount keeps its minus after the dollar sign. A
+    // member: the ladder has a dollarText of its own.
+    static QString dollarText(double amount);
 
     // Either may be null: the positions model while the shell has no Positions window.
     BetaDeltaWindow(EngineHandle* engine, PositionsModel* positionsModel, QWidget* parent = nullptr);

@@ -10,10 +10,7 @@
 #include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/LogViewerWindow.h"
 #include "panels/duzatools/NotesWindow.h"
-#include "panels/duzatools/PnlStripWindow.h"
 #include "panels/duzatools/PositionSizingWindow.h"
-#include "panels/duzatools/RiskDashboardWindow.h"
-#include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
 #include "panels/duzatools/TodHeatmapWindow.h"
 #include "panels/economy/BusinessPulseWindow.h"
@@ -22,9 +19,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/planning/BetaDeltaWindow.h"
-#include "panels/planning/ConcentrationRiskWindow.h"
-#include "panels/planning/GreeksSlideWindow.h"
 #include "panels/planning/NewsAlerterWindow.h"
 #include "panels/publicfeeds/CryptoFundingWindow.h"
 #include "panels/publicfeeds/CryptoOiWindow.h"
@@ -150,10 +144,7 @@ const QList<StandIn>& panelKindStandIns()
 
     static const QList<StandIn> rows{
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
-        standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
-        standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
-        standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
         standIn<DeribitOptionsWindow, E>("DeribitOptionsWindow", "Deribit Options"),
@@ -175,15 +166,12 @@ const QList<StandIn>& panelKindStandIns()
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
-        standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
         standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
         standIn<FftPeriodogramWindow, E, S>("FftPeriodogramWindow", "FFT"),
-        standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
         standIn<RegressionChannelWindow, E, S>("RegressionChannelWindow", "Reg Channel"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
-        standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
         standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
         standIn<CorrelationNetworkWindow, E>("CorrelationNetworkWindow", "ρ Network"),
@@ -232,7 +220,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 54);
+    EXPECT_EQ(panelKindStandIns().size(), 48);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -39,12 +39,12 @@ TEST(SessionStatsSpans, ShortSessionsUnderHalfTheMedianDropExceptTheLast)
     const int sizes[] = {390, 400, 380, 100, 20};
     for (int d = 0; d < 5; ++d)
         appendMinutes(bars, kMonday + d * kDay + 13 * 3600, sizes[d]);
-    const std::vector<SessionSpan> spans = sessionSpans(bars, 0);
+    const auto spans = SessionStatsWindow::sessionSpans(bars, 0);
     std::vector<int> kept;
-    for (const SessionSpan& span : spans)
+    for (const auto& span : spans)
         kept.push_back(span.last - span.first + 1);
     EXPECT_EQ(kept, (std::vector<int>{390, 400, 380, 20}));
-    EXPECT_EQ(sessionSpans(std::vector<EngineBar>(bars.begin(), bars.begin() + 5), 0).size(), 1u)
+    EXPECT_EQ(SessionStatsWindow::sessionSpans(std::vector<EngineBar>(bars.begin(), bars.begin() + 5), 0).size(), 1u)
         << "one session day is one row whatever its size";
 }
 
@@ -52,10 +52,10 @@ TEST(SessionStatsSpans, TheRollHourCutsTheDay)
 {
     const int64_t before = kMonday + 21 * 3600 + 59 * 60;
     const std::vector<EngineBar> bars{bar(before, 2, 1, 1.5), bar(before + 60, 2, 1, 1.5)};
-    EXPECT_EQ(sessionSpans(bars, 22).size(), 2u);
-    EXPECT_EQ(sessionSpans(bars, 0).size(), 1u);
+    EXPECT_EQ(SessionStatsWindow::sessionSpans(bars, 22).size(), 2u);
+    EXPECT_EQ(SessionStatsWindow::sessionSpans(bars, 0).size(), 1u);
     const std::vector<EngineBar> midnight{bar(kMonday - 60, 2, 1, 1.5), bar(kMonday, 2, 1, 1.5)};
-    EXPECT_EQ(sessionSpans(midnight, 0).size(), 2u);
+    EXPECT_EQ(SessionStatsWindow::sessionSpans(midnight, 0).size(), 2u);
 }
 
 TEST(SessionStatsLevels, VwapIbAndLabels)
@@ -68,7 +68,7 @@ TEST(SessionStatsLevels, VwapIbAndLabels)
     const int64_t today = kMonday + kDay + 14 * 3600;
     bars.push_back(bar(today, 11, 9, 10, 1));
     bars.push_back(bar(today + 600, 21, 19, 20, 3));
-    const auto rows = sessionLevels(bars, 0, today + 3600);
+    const auto rows = SessionStatsWindow::sessionLevels(bars, 0, today + 3600);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].label, QStringLiteral("Today"));
     EXPECT_TRUE(rows[0].isToday);
@@ -83,7 +83,7 @@ TEST(SessionStatsLevels, VwapIbAndLabels)
 
     // A futures session opening Sunday 22:00 UTC is Monday's.
     const int64_t sunday = kMonday - 2 * 3600;
-    const auto futures = sessionLevels({bar(sunday, 2, 1, 1.5)}, 22, kMonday + 3 * kDay);
+    const auto futures = SessionStatsWindow::sessionLevels({bar(sunday, 2, 1, 1.5)}, 22, kMonday + 3 * kDay);
     ASSERT_EQ(futures.size(), 1u);
     EXPECT_EQ(futures[0].label, QStringLiteral("Mon Jun-2"));
     EXPECT_FALSE(futures[0].isToday) << "the newest session is not today's";
@@ -92,7 +92,7 @@ TEST(SessionStatsLevels, VwapIbAndLabels)
     std::vector<EngineBar> ms = bars;
     for (EngineBar& b : ms)
         b.time *= 1000;
-    const auto same = sessionLevels(ms, 0, today + 3600);
+    const auto same = SessionStatsWindow::sessionLevels(ms, 0, today + 3600);
     ASSERT_EQ(same.size(), 2u);
     EXPECT_DOUBLE_EQ(same[0].vwap, 17.5);
     EXPECT_DOUBLE_EQ(same[1].ibHigh, 105);

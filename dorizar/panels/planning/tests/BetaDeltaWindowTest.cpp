@@ -68,7 +68,7 @@ TEST(BetaDeltaMath, NeutralisingSharesRoundHalvesAwayFromZero)
     for (const Case& c : cases)
         EXPECT_EQ(neutralizeText(benchmarkShares(c.net, 450), 450).toStdString(), c.text) << c.net;
     EXPECT_EQ(benchmarkShares(1000, 0), 0);
-    EXPECT_EQ(dollarText(-45000), QStringLiteral("$-45000"));
+    EXPECT_EQ(BetaDeltaWindow::dollarText(-45000), QStringLiteral("$-45000"));
 }
 
 class BetaDeltaWindowTest : public ::testing::Test {
