@@ -1,6 +1,7 @@
 #include "panels/duzatools/PnlStripWindow.h"
 
 #include "journal/TradeStore.h"
+#include "panels/duzatools/TodayStart.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/UiPrefs.h"
@@ -100,8 +101,7 @@ void PnlStripWindow::reload()
     filter.includeOpen = true;
     filter.excludeAccount = QLatin1String(kSimAccount);
     const QList<JournalTrade> trips = TradeStore::instance().trades(filter);
-    const int64_t startOfToday =
-        QDateTime(QDateTime::fromMSecsSinceEpoch(nowMs_()).date(), QTime(0, 0)).toMSecsSinceEpoch();
+    const int64_t startOfToday = localMidnightMs(nowMs_());
 
     QMap<QString, QList<const JournalTrade*>> byAccount;
     for (const JournalTrade& trip : trips) {

@@ -1,7 +1,9 @@
 #include "panels/duzatools/RiskDashboardWindow.h"
 
 #include "journal/TradeStore.h"
+#include "panels/duzatools/TodayStart.h"
 #include "settings/PreferenceKeys.h"
+#include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -75,21 +77,11 @@ RiskDashboardWindow::RiskDashboardWindow(PositionsModel* positionsModel, QWidget
 {
     setMinimumSize(560, 460);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (positionsModel_) {
-        connect(positionsModel_, &QAbstractItemModel::dataChanged, this, &RiskDashboardWindow::recompute);
-        connect(positionsModel_, &QAbstractItemModel::rowsInserted, this, &RiskDashboardWindow::recompute);
-        connect(positionsModel_, &QAbstractItemModel::rowsRemoved, this, &RiskDashboardWindow::recompute);
-    }
+    connectModelChanges(positionsModel_, this, [this] { recompute(); });
     TradeStore& store = TradeStore::instance();
     connect(&store, &TradeStore::tradeClosed, this, &RiskDashboardWindow::recompute);
     connect(&store, &TradeStore::storeReset, this, &RiskDashboardWindow::recompute);
-    timer_ = new QTimer(this);
-    timer_->setInterval(1000);
-    connect(timer_, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            recompute();
-    });
-    timer_->start();
+    timer_ = startVisibleTimer(this, 1000, [this] { recompute(); });
     recompute();
 }
 
@@ -120,8 +112,7 @@ void RiskDashboardWindow::readPositions()
 void RiskDashboardWindow::readJournal()
 {
     const QList<JournalTrade> closed = closedTrips();
-    const int64_t midnight =
-        QDateTime(QDateTime::fromMSecsSinceEpoch(nowMs_()).date(), QTime(0, 0)).toMSecsSinceEpoch();
+    const int64_t midnight = localMidnightMs(nowMs_());
 
     std::vector<const JournalTrade*> today;
     for (const JournalTrade& trade : closed) {

@@ -2,6 +2,7 @@
 
 #include "engine/EngineHandle.h"
 #include "panels/quant/AlignedBars.h"
+#include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -9,7 +10,6 @@
 
 #include <QDateTime>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -116,20 +116,9 @@ BetaDeltaWindow::BetaDeltaWindow(EngineHandle* engine, PositionsModel* positions
 {
     setMinimumSize(640, 440);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (positionsModel_) {
-        connect(positionsModel_, &QAbstractItemModel::dataChanged, this, &BetaDeltaWindow::onModelChanged);
-        connect(positionsModel_, &QAbstractItemModel::rowsInserted, this, &BetaDeltaWindow::onModelChanged);
-        connect(positionsModel_, &QAbstractItemModel::rowsRemoved, this, &BetaDeltaWindow::onModelChanged);
-        connect(positionsModel_, &QAbstractItemModel::modelReset, this, &BetaDeltaWindow::onModelChanged);
-    }
+    connectModelChanges(positionsModel_, this, [this] { onModelChanged(); });
     recompute();
-    auto* timer = new QTimer(this);
-    timer->setInterval(8000);
-    connect(timer, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            recompute();
-    });
-    timer->start();
+    startVisibleTimer(this, 8000, [this] { recompute(); });
 }
 
 void BetaDeltaWindow::onModelChanged()

@@ -1,5 +1,6 @@
 #include "panels/planning/ConcentrationRiskWindow.h"
 
+#include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/UiPalette.h"
@@ -8,7 +9,6 @@
 
 #include <QHash>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,13 +70,7 @@ ConcentrationRiskWindow::ConcentrationRiskWindow(QWidget* parent) : PerfPanel(pa
     layout->setSpacing(0);
     layout->addWidget(new QWidget(this), 1);
     recompute();
-    auto* timer = new QTimer(this);
-    timer->setInterval(3000);
-    connect(timer, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            recompute();
-    });
-    timer->start();
+    startVisibleTimer(this, 3000, [this] { recompute(); });
 }
 
 void ConcentrationRiskWindow::setPositions(std::vector<ConcentrationRow> rows)
@@ -227,10 +221,7 @@ void connectConcentrationFeed(ConcentrationRiskWindow* window, PositionsModel* m
     if (!window || !model)
         return;
     const auto feed = [window, model] { window->setPositions(concentrationRowsFrom(model->snapshot())); };
-    QObject::connect(model, &QAbstractItemModel::dataChanged, window, feed);
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, window, feed);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, window, feed);
-    QObject::connect(model, &QAbstractItemModel::modelReset, window, feed);
+    connectModelChanges(model, window, feed);
     feed();
 }
 

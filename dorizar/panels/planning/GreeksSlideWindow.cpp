@@ -1,6 +1,7 @@
 #include "panels/planning/GreeksSlideWindow.h"
 
 #include "ui/PanelFont.h"
+#include "ui/PanelRefresh.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -72,20 +72,9 @@ GreeksSlideWindow::GreeksSlideWindow(PositionsModel* positionsModel, QWidget* pa
     deltaCurve.reserve(kGridPoints);
     gammaCurve.reserve(kGridPoints);
     buildUi();
-    if (positionsModel_) {
-        connect(positionsModel_, &QAbstractItemModel::dataChanged, this, &GreeksSlideWindow::recompute);
-        connect(positionsModel_, &QAbstractItemModel::rowsInserted, this, &GreeksSlideWindow::recompute);
-        connect(positionsModel_, &QAbstractItemModel::rowsRemoved, this, &GreeksSlideWindow::recompute);
-        connect(positionsModel_, &QAbstractItemModel::modelReset, this, &GreeksSlideWindow::recompute);
-    }
+    connectModelChanges(positionsModel_, this, [this] { recompute(); });
     recompute();
-    auto* timer = new QTimer(this);
-    timer->setInterval(3000);
-    connect(timer, &QTimer::timeout, this, [this] {
-        if (isVisible())
-            recompute();
-    });
-    timer->start();
+    startVisibleTimer(this, 3000, [this] { recompute(); });
 }
 
 void GreeksSlideWindow::buildUi()
