@@ -298,7 +298,8 @@ void RiskDashboardWindow::drawRMultipleHistogram(QPainter& painter, const QRect&
         painter.fillRect(QRectF(x + 1, barTop, slot - 2, barHeight), i < 4 ? p.negative : p.positive);
         if (buckets[std::size_t(i)] > 0) {
             painter.setPen(p.textSecondary);
-            painter.drawText(QRectF(x, barTop - 14, slot, 12), Qt::AlignCenter,
+            // A full-height bar's count stays inside the well, off the band above it.
+            painter.drawText(QRectF(x, std::max(barTop - 14, double(r.top())), slot, 12), Qt::AlignCenter,
                              QString::number(buckets[std::size_t(i)]));
         }
         painter.setPen(p.textMuted);
