@@ -138,7 +138,6 @@ const QList<StandIn>& panelKindStandIns()
 {
     using E = Input<&ShellInputs::engine, 'E'>;
     using S = Input<&ShellInputs::symbolBus, 'S'>;
-    using P = Input<&ShellInputs::positions, 'P'>;
     using T = Input<&ShellInputs::paperEngine, 'T'>;
     using A = Input<&ShellInputs::alerts, 'A'>;
 
