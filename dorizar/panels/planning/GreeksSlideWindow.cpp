@@ -117,8 +117,10 @@ void GreeksSlideWindow::buildUi()
     maxLossLabel_->setStyleSheet(colorStyle(p.negative));
     breakEvenLabel_ = new QLabel(QStringLiteral("B/E: —"), this);
     breakEvenLabel_->setStyleSheet(QStringLiteral("color:#C8CCD2;"));
-    for (QLabel* label : {pnlLabel_, maxGainLabel_, maxLossLabel_, breakEvenLabel_})
+    for (QLabel* label : {pnlLabel_, maxGainLabel_, maxLossLabel_, breakEvenLabel_}) {
+        label->setTextFormat(Qt::PlainText);
         results->addWidget(label);
+    }
     results->addStretch();
     layout->addLayout(results);
 
