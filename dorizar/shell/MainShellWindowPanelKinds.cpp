@@ -221,6 +221,14 @@ QWidget* buildPairPanel(MainShellWindow& shell, const KindInputs& in, ads::CDock
     return window;
 }
 
+// The concentration list follows the positions table on every change of it.
+QWidget* buildConcentration(MainShellWindow&, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new ConcentrationRiskWindow(dock);
+    connectConcentrationFeed(window, in.positions);
+    return window;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -328,7 +336,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"TwapSlicer", {&buildWindow<TwapSlicerWindow>, nullptr}},
         {"Granger", {&buildWindow<GrangerCausalityWindow, &KindInputs::engine>, nullptr}},
         {"PatternRecognition", {&buildWindow<PatternRecognitionWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"ConcentrationRisk", {&buildWindow<ConcentrationRiskWindow>, nullptr}},
+        {"ConcentrationRisk", {&buildConcentration, nullptr}},
         {"AnchoredVwap", {&buildWindow<AnchoredVwapWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"KalmanHedge", {&buildPairPanel<KalmanHedgeWindow>, nullptr}},
         {"FftPeriodogram", {&buildWindow<FftPeriodogramWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},

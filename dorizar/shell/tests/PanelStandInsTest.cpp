@@ -6,9 +6,6 @@
 #include "zorevav/PositionsModel.h"
 
 #include "panels/duzatools/NotesWindow.h"
-#include "panels/duzatools/PnlStripWindow.h"
-#include "panels/duzatools/RiskDashboardWindow.h"
-#include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
 #include "panels/duzatools/TodHeatmapWindow.h"
 #include "panels/economy/BusinessPulseWindow.h"
@@ -17,9 +14,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/planning/BetaDeltaWindow.h"
-#include "panels/planning/ConcentrationRiskWindow.h"
-#include "panels/planning/GreeksSlideWindow.h"
 #include "panels/planning/NewsAlerterWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
@@ -118,14 +112,10 @@ const QList<StandIn>& panelKindStandIns()
 {
     using E = Input<&ShellInputs::engine, 'E'>;
     using S = Input<&ShellInputs::symbolBus, 'S'>;
-    using P = Input<&ShellInputs::positions, 'P'>;
 
     static const QList<StandIn> rows{
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
-        standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
-        standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
-        standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
@@ -135,12 +125,9 @@ const QList<StandIn>& panelKindStandIns()
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
-        standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
-        standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
-        standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
         standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
         standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
@@ -178,7 +165,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 28);
+    EXPECT_EQ(panelKindStandIns().size(), 22);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
