@@ -159,6 +159,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
     {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
+    // Read by the panel shot itself: it writes the catalogue's ids instead of a picture.
+    {"VELTRANE_PANELSHOT_LIST", nullptr, ModeGroup::Main, runPanelShot, kPanelShotSelector},
     {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
@@ -169,6 +171,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLEARALL", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, nullptr},
@@ -306,7 +314,7 @@ std::span<const HarnessMode> harnessModes()
 std::optional<SelectedMode> selectedHarnessMode(ModeGroup group)
 {
     for (const HarnessMode& mode : kHarnessModes) {
-        if (mode.group != group)
+        if (mode.group != group || mode.insideOf)
             continue;
         for (const char* name : {mode.selector, mode.alternateSelector}) {
             if (selectorSet(name))
@@ -319,8 +327,8 @@ std::optional<SelectedMode> selectedHarnessMode(ModeGroup group)
 int runHarnessMode(const SelectedMode& selected, TimedApplication& app)
 {
     if (!selected.mode || !selected.mode->run) {
-        std::fprintf(stderr, "%s: not built — this terminal has no such mode, nothing was checked\n",
-                     selected.selector.toLatin1().constData());
+        std::fprintf(stderr, "%s%s — this terminal has no such mode, nothing was checked\n",
+                     selected.selector.toLatin1().constData(), kModeNotBuiltMarker);
         std::fflush(stderr);
         return kModeNotBuiltExitCode;
     }

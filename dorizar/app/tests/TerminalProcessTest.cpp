@@ -2,6 +2,7 @@
 // data, log and run folder in a temporary directory, the backend on a local server.
 
 #include "app/ActivationChannel.h"
+#include "app/HarnessModes.h"
 #include "selftest/ShotImageCheck.h"
 #include "services/RunFiles.h"
 
@@ -437,34 +438,42 @@ TEST_F(TerminalProcessTest, AlpacaOrderShapeSelfTestRunsInsteadOfTheTerminal)
     EXPECT_FALSE(QFile::exists(logFile()));
 }
 
+// The first entry of `group` that is still not built; the order itself is tested on
+// selectedHarnessMode, so this case keeps working as modes land.
+QString unbuiltSelector(ModeGroup group)
+{
+    for (const HarnessMode& mode : harnessModes()) {
+        if (mode.group == group && !mode.run && !mode.insideOf)
+            return QString::fromLatin1(mode.selector);
+    }
+    return {};
+}
+
 TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 {
     struct Case {
         const char* name;
-        QHash<QString, QString> selectors;
-        const char* reported;
+        ModeGroup group;
         bool logOpened; // main and late modes run after the log opens, early ones before
     };
     const Case cases[] = {
-        {"early mode", {{"VELTRANE_HEDGEMODE_SELFTEST", "1"}}, "VELTRANE_HEDGEMODE_SELFTEST", false},
-        {"presence selects", {{"VELTRANE_CHATSHOT", ""}}, "VELTRANE_CHATSHOT", true},
-        {"second name of one mode", {{"VELTRANE_GPUPARITY", "1"}}, "VELTRANE_GPUPARITY", true},
-        {"late mode", {{"VELTRANE_SPLASHSHOT", "out"}}, "VELTRANE_SPLASHSHOT", true},
-        {"the earlier selector wins", {{"VELTRANE_CHARTPOLLTEST", "1"}, {"VELTRANE_SFXBUNDLE", "1"}},
-         "VELTRANE_SFXBUNDLE", false},
-        {"an early mode before any main one", {{"VELTRANE_CHATSHOT", "x.png"}, {"VELTRANE_IPSIMPORTTEST", "1"}},
-         "VELTRANE_IPSIMPORTTEST", false},
+        {"early mode", ModeGroup::Early, false},
+        {"main mode", ModeGroup::Main, true},
+        {"late mode", ModeGroup::Late, true},
     };
     acceptAgreement();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString selector = unbuiltSelector(c.group);
+        if (selector.isEmpty())
+            continue; // every mode of the group is built
         QFile::remove(logFile());
-        extraEnv_ = c.selectors;
+        extraEnv_ = {{selector, QString()}};
         start({});
-        EXPECT_EQ(waitForExit(), 3);
+        EXPECT_EQ(waitForExit(), kModeNotBuiltExitCode);
         const std::string text = output();
-        EXPECT_NE(text.find(std::string(c.reported) + ": not built"), std::string::npos) << text;
-        EXPECT_EQ(text.find(": not built"), text.rfind(": not built")) << "one mode runs: " << text;
+        EXPECT_NE(text.find(selector.toStdString() + kModeNotBuiltMarker), std::string::npos) << text;
+        EXPECT_EQ(text.find(kModeNotBuiltMarker), text.rfind(kModeNotBuiltMarker)) << "one mode runs: " << text;
         EXPECT_EQ(QFile::exists(logFile()), c.logOpened);
         EXPECT_FALSE(logged("engine attached"));
         EXPECT_FALSE(QFile::exists(runFile("veltrane-dorizar.instance.lock")));
@@ -473,12 +482,16 @@ TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 
 TEST_F(TerminalProcessTest, AModeRunsBesideARunningTerminal)
 {
+    const QString selector = unbuiltSelector(ModeGroup::Main);
+    if (selector.isEmpty())
+        GTEST_SKIP() << "every main mode is built";
     acceptAgreement();
     QLockFile held(runFile("veltrane-dorizar.instance.lock"));
     ASSERT_TRUE(held.tryLock(0));
-    extraEnv_.insert(QStringLiteral("VELTRANE_JOURNALTEST"), QStringLiteral("1"));
+    extraEnv_.insert(selector, QStringLiteral("1"));
     start({});
-    EXPECT_EQ(waitForExit(), 3) << output();
+    EXPECT_EQ(waitForExit(), kModeNotBuiltExitCode) << output();
+    EXPECT_NE(output().find(kModeNotBuiltMarker), std::string::npos) << output();
     EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
 }
 
@@ -649,6 +662,8 @@ TEST_F(TerminalProcessTest, PresetWorkspaceDumpsThePresetsDocksAndSavesItsPictur
             EXPECT_TRUE(tree.contains(QStringLiteral("chartCanvasV3(closed)"))) << tree.toStdString();
             EXPECT_EQ(QImage(c.picture).size(), QSize(1920, 1080));
         }
+        // The shell it built recorded its session in the harness's folder, not the user's.
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/sessions"))));
     }
 }
 
@@ -859,6 +874,8 @@ TEST_F(TerminalProcessTest, ChatStreamModeChecksAStreamedAnswerInTheRealShellAnd
     QFile verdict(folder + QStringLiteral("/chatstream_diag.txt"));
     ASSERT_TRUE(verdict.open(QIODevice::ReadOnly));
     EXPECT_EQ(verdict.readAll().toStdString(), std::string(report) + "\nRESULT ALL PASS\n");
+    // The shell it built recorded its session in the harness's folder, not the user's.
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/sessions"))));
 }
 
 } // namespace
