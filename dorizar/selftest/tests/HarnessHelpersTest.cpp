@@ -49,6 +49,20 @@ TEST(CheckReporterTest, PrintsOneLinePerCheckAndCountsFailures)
                                      "chartpoll: FAIL ticks \xE2\x80\x94 in order\n"));
 }
 
+// Passes and failures go to two streams; only failures count.
+TEST(CheckReporterTest, TheSplitFormSendsPassesAndFailuresApart)
+{
+    CapturedStream passes;
+    CapturedStream failures;
+    SplitCheckReporter report(QStringLiteral("WORKSPACETEST"), passes.file(), failures.file());
+    EXPECT_TRUE(report.check(QStringLiteral("snapshot restores"), true));
+    EXPECT_FALSE(report.check(QStringLiteral("preset opens"), false));
+    EXPECT_TRUE(report.check(QStringLiteral("blob round-trips"), true));
+    EXPECT_EQ(report.failures(), 1);
+    EXPECT_EQ(passes.text(), QByteArray("WORKSPACETEST ok:   snapshot restores\nWORKSPACETEST ok:   blob round-trips\n"));
+    EXPECT_EQ(failures.text(), QByteArray("WORKSPACETEST FAIL: preset opens\n"));
+}
+
 TEST(CollectedReportTest, GoesToStandardErrorAndToTheFileTheSelectorNames)
 {
     QTemporaryDir dir;
