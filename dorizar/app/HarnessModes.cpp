@@ -4,6 +4,8 @@
 #include "alerts/AlertStudySelfTest.h"
 #include "alerts/BookAlertSelfTest.h"
 #include "brokers/AlpacaSession.h"
+#include "brokers/MtBridgeSession.h"
+#include "brokers/OandaSession.h"
 #include "charts/StudyVersionSelfTest.h"
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthVenueSelfTest.h"
@@ -12,11 +14,16 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/HarnessSandbox.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
+#include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
 #include "studies/StudySelfTests.h"
+#include "ui/GpuCaps.h"
+
+#include <QFile>
 
 #include <cstdio>
 
@@ -37,6 +44,47 @@ int reportSelfTest(bool (*selfTest)(QString*))
     const bool passed = selfTest(&report);
     const QByteArray text = report.toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    std::fflush(stderr);
+    return passed ? 0 : 1;
+}
+
+// The bridge's report goes to standard error and, when the selector's value names a file
+// (anything but empty or "1"), to that file too; a file that cannot be written is passed over.
+int runMtBridgeSelfTestMode(const ModeRun& run)
+{
+    QString report;
+    const bool passed = MtBridgeSession::runSelfTest(&report);
+    const QByteArray text = report.toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    std::fflush(stderr);
+    if (!run.selectorValue.isEmpty() && run.selectorValue != QLatin1String("1")) {
+        QFile file(run.selectorValue);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text);
+    }
+    return passed ? 0 : 1;
+}
+
+int runOandaSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest([](QString* report) { return runOandaOrderShapeSelfTest(*report); });
+}
+
+// 1 on a machine without a hardware GPU: the report's "hardwareGpu : no" says why.
+int runGpuCapsSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest([](QString* report) { return printGpuCapabilityReport(*report); });
+}
+
+// The probe goes through the fallback file under the data folder and the default settings
+// store: the sandbox and a throw-away store keep both away from the user's own.
+int runAuthFallbackMode(const ModeRun& run)
+{
+    const TemporarySettingsSandbox settings;
+    enterHarnessSandbox(&run.app, QStringLiteral("authfallback"));
+    const bool passed = settings.isActive() && authFallbackSelfTest();
+    std::fprintf(stderr, "authfallback: %s — token round-trips obfuscated through the Wine fallback store\n",
+                 passed ? "PASS" : "FAIL");
     std::fflush(stderr);
     return passed ? 0 : 1;
 }
@@ -134,17 +182,17 @@ constexpr HarnessMode kHarnessModes[] = {
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
     {kCryptoDepthSelfTestVariable, nullptr, ModeGroup::Early, runCryptoDepthSelfTestMode},
     {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, runCryptoOrderTestMode},
-    {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, runMtBridgeSelfTestMode},
     {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, runOandaSelfTestMode},
     {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, runAlpacaSelfTestMode},
     {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
-    {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, runGpuCapsSelfTestMode},
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},
     {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, runAuthFallbackMode},
     {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, nullptr},

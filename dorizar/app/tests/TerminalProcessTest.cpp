@@ -427,6 +427,34 @@ TEST_F(TerminalProcessTest, PluginSelfTestsRunInsteadOfTheTerminalAndExitWithThe
     }
 }
 
+// The probe runs in the harness's own data folder and a throw-away settings store: the
+// user's fallback file and settings are byte for byte what they were.
+TEST_F(TerminalProcessTest, AuthFallbackProbeLeavesTheUsersStoresAlone)
+{
+    const QString realFallback = path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/authfallback.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(realFallback).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+    // Comments and spacing a rewrite would drop.
+    const QByteArray fallbackBytes = "; the user's own\n[keychain]\nbroker-token = @ByteArray(kept)\n";
+    const QByteArray settingsBytes = "; the user's own\n[General]\nkept = 1\n";
+    for (const auto& [file, bytes] : {std::pair{realFallback, fallbackBytes}, std::pair{settingsFile(), settingsBytes}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    extraEnv_ = {{QStringLiteral("VELTRANE_AUTHFALLBACK"), QStringLiteral("1")}};
+    start({}, "offscreen");
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_NE(output().find("authfallback: PASS \xE2\x80\x94 token round-trips obfuscated through the Wine fallback store\n"),
+              std::string::npos)
+        << output();
+    for (const auto& [file, bytes] : {std::pair{realFallback, fallbackBytes}, std::pair{settingsFile(), settingsBytes}}) {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_EQ(in.readAll(), bytes) << file.toStdString();
+    }
+}
+
 TEST_F(TerminalProcessTest, AlpacaOrderShapeSelfTestRunsInsteadOfTheTerminal)
 {
     extraEnv_.insert(QStringLiteral("VELTRANE_ALPACA_SELFTEST"), QStringLiteral("1"));
