@@ -15,6 +15,7 @@
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
@@ -87,6 +88,21 @@ int runAuthFallbackMode(const ModeRun& run)
                  passed ? "PASS" : "FAIL");
     std::fflush(stderr);
     return passed ? 0 : 1;
+}
+
+int runBracketSelfTestMode(const ModeRun&)
+{
+    return bracketSelfTest();
+}
+
+int runHedgeModeSelfTestMode(const ModeRun&)
+{
+    return hedgeModeSelfTest();
+}
+
+int runTrailGateSelfTestMode(const ModeRun&)
+{
+    return trailGateSelfTest();
 }
 
 int runFixSeqSelfTestMode(const ModeRun&)
@@ -183,9 +199,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {kCryptoDepthSelfTestVariable, nullptr, ModeGroup::Early, runCryptoDepthSelfTestMode},
     {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, runCryptoOrderTestMode},
     {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, runMtBridgeSelfTestMode},
-    {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, runBracketSelfTestMode},
+    {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, runHedgeModeSelfTestMode},
+    {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, runTrailGateSelfTestMode},
     {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, runOandaSelfTestMode},
     {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, runAlpacaSelfTestMode},
     {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
