@@ -15,6 +15,7 @@
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -165,6 +166,17 @@ int runLocalFeedSelfTestMode(const ModeRun&)
     return runLocalFeedSelfTest();
 }
 
+int runHeatPodTestMode(const ModeRun&)
+{
+    return runHeatPodTest();
+}
+
+// Every settings file it touches lies in its own scratch folder.
+int runWorkspaceTestMode(const ModeRun&)
+{
+    return runWorkspaceTest();
+}
+
 // The selector's value names the two builds, "v1;v2".
 int runPluginTestMode(const ModeRun& run)
 {
@@ -250,8 +262,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, runAlertStudyTestMode},
     {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, runLocalFeedSelfTestMode},
     {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, runBookAlertTestMode},
-    {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, runHeatPodTestMode},
+    {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, runWorkspaceTestMode},
     {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
     {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
