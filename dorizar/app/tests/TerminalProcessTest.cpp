@@ -3,6 +3,7 @@
 
 #include "app/ActivationChannel.h"
 #include "app/HarnessModes.h"
+#include "studies/PluginTrustStore.h"
 #include "selftest/ShotImageCheck.h"
 #include "services/RunFiles.h"
 
@@ -10,6 +11,9 @@
 #include "TestHttpServer.h"
 #include "TestPaths.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -402,25 +406,41 @@ TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEvery
     }
 }
 
-// The plug-in self-tests end the process with their report and their failure count.
+// The plug-in self-tests end the process with their report and their failure count. The
+// libraries the variable names load only when their user trusts them.
 TEST_F(TerminalProcessTest, PluginSelfTestsRunInsteadOfTheTerminalAndExitWithTheirReport)
 {
-    const QString builds = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V1) + QLatin1Char(';')
-        + testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V2);
+    const QString v1 = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V1);
+    const QString v2 = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V2);
+    const QString builds = v1 + QLatin1Char(';') + v2;
+    const QString studies = path(QStringLiteral("studies"));
+    ASSERT_TRUE(QDir().mkpath(studies));
+    const auto trust = [&](const QStringList& libraries) {
+        QJsonArray digests;
+        for (const QString& library : libraries)
+            digests.append(studies::fileSha256Hex(library));
+        QFile file(studies + QStringLiteral("/trusted.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("trusted"), digests}}).toJson());
+    };
     struct Case {
         const char* selector;
         QString value;
+        QStringList trusted;
         int exitCode;
         const char* report;
     };
     const Case cases[] = {
-        {"VELTRANE_PLUGINTEST", builds, 0, "PLUGINTEST PASSED\n"},
-        {"VELTRANE_PLUGINTEST", QStringLiteral("only-one.so"), 1, "PLUGINTEST FAIL: need two dll paths 'v1;v2'\n"},
-        {"VELTRANE_STUDYMKTTEST", QStringLiteral("1"), 0, "STUDYMKTTEST PASSED\n"},
+        {"VELTRANE_PLUGINTEST", builds, {v1, v2}, 0, "PLUGINTEST PASSED\n"},
+        {"VELTRANE_PLUGINTEST", builds, {}, 1, "untrusted (not built by you) \xE2\x80\x94 blocked\nPLUGINTEST FAIL: v1 load failed\n"},
+        {"VELTRANE_PLUGINTEST", builds, {v1}, 2, "PLUGINTEST FAIL: v2 hot-swap failed\n"},
+        {"VELTRANE_PLUGINTEST", QStringLiteral("only-one.so"), {}, 1, "PLUGINTEST FAIL: need two dll paths 'v1;v2'\n"},
+        {"VELTRANE_STUDYMKTTEST", QStringLiteral("1"), {}, 0, "STUDYMKTTEST PASSED\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
-        extraEnv_ = {{QString::fromLatin1(c.selector), c.value}};
+        trust(c.trusted);
+        extraEnv_ = {{QString::fromLatin1(c.selector), c.value}, {QStringLiteral("VELTRANE_STUDIES_DIR"), studies}};
         start({}, "offscreen");
         EXPECT_EQ(waitForExit(), c.exitCode);
         EXPECT_NE(output().find(c.report), std::string::npos) << output();
