@@ -180,6 +180,19 @@ QJsonObject seededDepthBookFixture(double mid, double tick, double askBase, cons
     return depthBook(symbol, bids, asks);
 }
 
+QJsonObject depthFixtureJson(double mid, int step)
+{
+    QJsonArray bids;
+    QJsonArray asks;
+    int size = 120;
+    for (int i = 1; i <= 10; ++i) {
+        bids.append(level(mid - 0.25 * i, size - 20));
+        asks.append(level(mid + 0.25 * i, size));
+        size += step + 1;
+    }
+    return QJsonObject{{QStringLiteral("bids"), bids}, {QStringLiteral("asks"), asks}};
+}
+
 void barSeriesFixture(std::vector<EngineBar>& bars, qint64 startSeconds, int count, double base, double step)
 {
     for (int i = 0; i < count; ++i) {

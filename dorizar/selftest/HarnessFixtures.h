@@ -32,6 +32,10 @@ QByteArray depthReplayFixture(qint64 startMs, int count, qint64 from, qint64 to)
 QJsonObject linearDepthBookFixture(double mid, double tick, double askBase, const QString& symbol);
 QJsonObject seededDepthBookFixture(double mid, double tick, double askBase, const QString& symbol, bool variant);
 
+// The depth-heat frame: ten levels a side around `mid`, best first; sizes start at 120
+// (asks) and 100 (bids) and grow by `step` + 1 a level.
+QJsonObject depthFixtureJson(double mid, int step);
+
 // Appends `count` half-hour bars from `startSeconds` around `base`, rising by `step`.
 void barSeriesFixture(std::vector<EngineBar>& bars, qint64 startSeconds, int count, double base, double step);
 

@@ -99,6 +99,25 @@ qint64 processPrivateKb()
     return privateKbFromSmapsRollup(file.readAll());
 }
 
+bool leakSoakCheck(QStringList& lines, int& failures, const QString& label, qint64 baseKb, qint64 endKb,
+                   bool leakExpected)
+{
+    if (baseKb <= 0 || endKb <= 0) {
+        ++failures;
+        lines.append(QStringLiteral("FAIL %1: memory not measurable").arg(label));
+        return false;
+    }
+    const qint64 grow = endKb - baseKb;
+    const bool passed = leakExpected ? grow > kLeakSoakAllowedGrowKb : grow <= kLeakSoakAllowedGrowKb;
+    if (!passed)
+        ++failures;
+    lines.append(QStringLiteral("%1 %2: base=%3KB end=%4KB grow=%5KB (want %6)")
+                     .arg(passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"), label, QString::number(baseKb),
+                          QString::number(endKb), QString::number(grow),
+                          leakExpected ? QStringLiteral("LEAK-DETECTED") : QStringLiteral("no-leak")));
+    return passed;
+}
+
 void stageMarker(std::FILE* report, const char* stage)
 {
     if (!report || !stage)

@@ -39,6 +39,14 @@ qint64 processPrivateKb();
 // The same sum over a smaps_rollup text; 0 when it holds no Private_ line.
 qint64 privateKbFromSmapsRollup(const QByteArray& text);
 
+// The memory soak's stage verdict: with a leak expected it holds when the private memory
+// grew by more than 16384 KB, without one when it grew by at most that. Appends
+// "PASS|FAIL <label>: base=…KB end=…KB grow=…KB (want LEAK-DETECTED|no-leak)" to `lines`;
+// a base of 0 measured nothing and fails as "FAIL <label>: memory not measurable".
+inline constexpr qint64 kLeakSoakAllowedGrowKb = 16384;
+bool leakSoakCheck(QStringList& lines, int& failures, const QString& label, qint64 baseKb, qint64 endKb,
+                   bool leakExpected);
+
 // Writes `stage` and a line feed to `report` and flushes; nothing without a report.
 void stageMarker(std::FILE* report, const char* stage);
 

@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/DepthBook.h"
 #include "selftest/CheckReporter.h"
+#include "selftest/HarnessFixtures.h"
 #include "settings/PreferenceKeys.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceBackup.h"
@@ -24,24 +25,9 @@ namespace veltrane {
 
 namespace {
 
-// Ten levels a side around `mid`; sizes grow by k + 1 per level from 120 (asks) and
-// 100 (bids), best first.
-QJsonObject heatFixture(double mid, int k)
-{
-    QJsonArray bids;
-    QJsonArray asks;
-    int f = 120;
-    for (int i = 1; i <= 10; ++i) {
-        bids.append(QJsonObject{{QStringLiteral("price"), mid - 0.25 * i}, {QStringLiteral("size"), f - 20}});
-        asks.append(QJsonObject{{QStringLiteral("price"), mid + 0.25 * i}, {QStringLiteral("size"), f}});
-        f += k + 1;
-    }
-    return QJsonObject{{QStringLiteral("bids"), bids}, {QStringLiteral("asks"), asks}};
-}
-
 void feedBothPaths(ChartCanvasV3& json, ChartCanvasV3& pod, double mid, int k)
 {
-    const QJsonObject frame = heatFixture(mid, k);
+    const QJsonObject frame = depthFixtureJson(mid, k);
     json.ingestDepthSnapshot(QStringLiteral("ES"), frame);
     pod.ingestDepthBook(QStringLiteral("ES"), std::make_shared<const DepthBook>(parseDepthBook(frame)));
 }

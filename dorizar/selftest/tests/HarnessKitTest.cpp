@@ -113,6 +113,21 @@ TEST(HarnessFixturesTest, DepthFixturesHoldTheirLevels)
     EXPECT_GE(plain["bids"][0]["size"].toDouble(), 132.0);
 }
 
+TEST(HarnessFixturesTest, TheDepthHeatFrameGrowsByItsStep)
+{
+    const QJsonObject frame = depthFixtureJson(5000.0, 2);
+    const QJsonArray bids = frame["bids"].toArray();
+    const QJsonArray asks = frame["asks"].toArray();
+    ASSERT_EQ(bids.size(), 10);
+    ASSERT_EQ(asks.size(), 10);
+    EXPECT_EQ(bids[0]["price"].toDouble(), 4999.75);
+    EXPECT_EQ(asks[9]["price"].toDouble(), 5002.5);
+    EXPECT_EQ(asks[0]["size"].toDouble(), 120.0);
+    EXPECT_EQ(bids[0]["size"].toDouble(), 100.0);
+    EXPECT_EQ(asks[1]["size"].toDouble(), 123.0);
+    EXPECT_EQ(bids[9]["size"].toDouble(), 100.0 + 9 * 3);
+}
+
 TEST(HarnessFixturesTest, BarSeriesAndSmallRecords)
 {
     std::vector<EngineBar> bars;
@@ -160,6 +175,31 @@ TEST(HarnessMeasuresTest, PrivateMemorySumsThePrivateLines)
     EXPECT_EQ(privateKbFromSmapsRollup("Rss: 100 kB\n"), 0);
     EXPECT_EQ(privateKbFromSmapsRollup(""), 0);
     EXPECT_GT(processPrivateKb(), 0);
+}
+
+// A soak whose memory could not be read measured nothing: it fails, never passes.
+TEST(HarnessMeasuresTest, LeakVerdictNeedsAMeasurement)
+{
+    struct Case {
+        qint64 base, end;
+        bool leakExpected, passed;
+        const char* line;
+    };
+    const Case cases[] = {
+        {100000, 116384, false, true, "PASS L-B: base=100000KB end=116384KB grow=16384KB (want no-leak)"},
+        {100000, 116385, false, false, "FAIL L-B: base=100000KB end=116385KB grow=16385KB (want no-leak)"},
+        {100000, 116385, true, true, "PASS L-B: base=100000KB end=116385KB grow=16385KB (want LEAK-DETECTED)"},
+        {100000, 101000, true, false, "FAIL L-B: base=100000KB end=101000KB grow=1000KB (want LEAK-DETECTED)"},
+        {0, 0, false, false, "FAIL L-B: memory not measurable"},
+        {0, 0, true, false, "FAIL L-B: memory not measurable"},
+    };
+    for (const Case& c : cases) {
+        QStringList lines;
+        int failures = 0;
+        EXPECT_EQ(leakSoakCheck(lines, failures, QStringLiteral("L-B"), c.base, c.end, c.leakExpected), c.passed) << c.line;
+        EXPECT_EQ(failures, c.passed ? 0 : 1) << c.line;
+        EXPECT_EQ(lines, QStringList{QString::fromLatin1(c.line)});
+    }
 }
 
 TEST(HarnessMeasuresTest, ComparersListOnlyMismatches)
