@@ -139,18 +139,18 @@ int runWorkspaceTest(std::FILE* passes, std::FILE* failures)
     SplitCheckReporter check(QStringLiteral("WORKSPACETEST"), passes, failures);
 
     // Float screens.
-    WallScreenRecord saved;
-    saved.name = QStringLiteral("\\\\.\\DISPLAY2");
-    saved.manufacturer = QStringLiteral("DEL");
-    saved.model = QStringLiteral("U2723QE");
-    saved.serialNumber = QStringLiteral("SN-ABC-123");
-    saved.geometry = QRect(1920, 0, 2560, 1440);
-    WallScreenRecord other;
-    other.name = QStringLiteral("\\\\.\\DISPLAY1");
-    other.manufacturer = QStringLiteral("AUS");
-    other.model = QStringLiteral("VG279");
-    other.serialNumber = QStringLiteral("SN-ZZZ-999");
-    other.geometry = QRect(0, 0, 1920, 1080);
+    const auto screen = [](const char* name, const char* manufacturer, const char* model, const char* serial,
+                           QRect geometry) {
+        WallScreenRecord record;
+        record.name = QString::fromLatin1(name);
+        record.manufacturer = QString::fromLatin1(manufacturer);
+        record.model = QString::fromLatin1(model);
+        record.serialNumber = QString::fromLatin1(serial);
+        record.geometry = geometry;
+        return record;
+    };
+    const WallScreenRecord saved = screen("\\\\.\\DISPLAY2", "DEL", "U2723QE", "SN-ABC-123", QRect(1920, 0, 2560, 1440));
+    const WallScreenRecord other = screen("\\\\.\\DISPLAY1", "AUS", "VG279", "SN-ZZZ-999", QRect(0, 0, 1920, 1080));
     WallFloatRecord floating;
     floating.docks = QStringList{QStringLiteral("dom-panel")};
     floating.geometry = QRect(2000, 100, 800, 600);

@@ -2,6 +2,8 @@
 #include "selftest/CollectedReport.h"
 #include "selftest/HarnessSandbox.h"
 
+#include "CapturedStream.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -15,27 +17,6 @@
 
 namespace veltrane {
 namespace {
-
-// What a reporter wrote to its stream.
-class CapturedStream {
-public:
-    CapturedStream() : file_(std::tmpfile()) {}
-    ~CapturedStream() { std::fclose(file_); }
-    std::FILE* file() const { return file_; }
-    QByteArray text() const
-    {
-        std::rewind(file_);
-        QByteArray bytes;
-        char chunk[256];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
-            bytes.append(chunk, static_cast<qsizetype>(n));
-        return bytes;
-    }
-
-private:
-    std::FILE* file_;
-};
 
 TEST(CheckReporterTest, PrintsOneLinePerCheckAndCountsFailures)
 {

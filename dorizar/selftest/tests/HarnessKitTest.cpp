@@ -2,6 +2,7 @@
 #include "selftest/HarnessMeasures.h"
 #include "selftest/HarnessTestPanels.h"
 
+#include "CapturedStream.h"
 #include "PaintRecording.h"
 
 #include <gtest/gtest.h>
@@ -220,15 +221,11 @@ TEST(HarnessMeasuresTest, ComparersListOnlyMismatches)
 
 TEST(HarnessMeasuresTest, StageMarkerWritesOnlyToAnOpenReport)
 {
-    std::FILE* report = std::tmpfile();
-    stageMarker(report, "warm-up");
-    stageMarker(report, "soak");
+    const CapturedStream report;
+    stageMarker(report.file(), "warm-up");
+    stageMarker(report.file(), "soak");
     stageMarker(nullptr, "ignored");
-    std::rewind(report);
-    char text[64] = {};
-    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, report), 13u);
-    EXPECT_STREQ(text, "warm-up\nsoak\n");
-    std::fclose(report);
+    EXPECT_EQ(report.text(), QByteArray("warm-up\nsoak\n"));
 }
 
 TEST(HarnessTestPanelsTest, PanelsPaintWhatTheModesReadBack)

@@ -1,5 +1,6 @@
 #include "selftest/HeatPodWorkspaceTests.h"
 
+#include "CapturedStream.h"
 #include "PaintRecording.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +9,6 @@
 
 namespace veltrane {
 namespace {
-
-QByteArray textOf(std::FILE* file)
-{
-    std::rewind(file);
-    QByteArray text;
-    char chunk[1024];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, static_cast<qsizetype>(n));
-    return text;
-}
 
 // Passes on standard output with the summary, nothing on standard error, count 0.
 TEST(HeatPodWorkspaceTestsTest, BothModesPassOnTheBuiltSubsystemsInTheSplitForm)
@@ -36,16 +26,14 @@ TEST(HeatPodWorkspaceTestsTest, BothModesPassOnTheBuiltSubsystemsInTheSplitForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
-        std::FILE* passes = std::tmpfile();
-        std::FILE* failures = std::tmpfile();
-        EXPECT_EQ(c.mode(passes, failures), 0);
-        const QByteArray out = textOf(passes);
-        EXPECT_EQ(textOf(failures), QByteArray());
+        const CapturedStream passes;
+        const CapturedStream failures;
+        EXPECT_EQ(c.mode(passes.file(), failures.file()), 0);
+        const QByteArray out = passes.text();
+        EXPECT_EQ(failures.text(), QByteArray());
         EXPECT_EQ(out.count(QByteArray(c.tag) + " ok:   "), c.checks) << out.toStdString();
         EXPECT_TRUE(out.contains(c.someLine)) << out.toStdString();
         EXPECT_TRUE(out.endsWith(QByteArray(c.tag) + ": 0 failure(s)\n")) << out.toStdString();
-        std::fclose(passes);
-        std::fclose(failures);
     }
 }
 

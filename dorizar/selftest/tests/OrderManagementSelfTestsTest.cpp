@@ -1,5 +1,6 @@
 #include "selftest/OrderManagementSelfTests.h"
 
+#include "CapturedStream.h"
 #include "PaintRecording.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,9 @@ namespace {
 
 QByteArray run(int (*caseSet)(std::FILE*), int* failures)
 {
-    std::FILE* out = std::tmpfile();
-    *failures = caseSet(out);
-    std::rewind(out);
-    QByteArray text;
-    char chunk[1024];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, out)) > 0)
-        text.append(chunk, static_cast<qsizetype>(n));
-    std::fclose(out);
-    return text;
+    const CapturedStream out;
+    *failures = caseSet(out.file());
+    return out.text();
 }
 
 // Every case of the three sets holds on the paper engine and the trail gate as built.

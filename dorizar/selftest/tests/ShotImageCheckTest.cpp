@@ -1,5 +1,6 @@
 #include "selftest/ShotImageCheck.h"
 
+#include "CapturedStream.h"
 #include "PaintRecording.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,6 @@ QImage filledShot(QSize size, QColor colour, int inkRows = 0, QColor ink = QColo
             image.setPixelColor(x, y, ink);
     }
     return image;
-}
-
-QByteArray streamText(std::FILE* file)
-{
-    std::rewind(file);
-    QByteArray bytes;
-    char chunk[512];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, static_cast<qsizetype>(n));
-    return bytes;
 }
 
 TEST(ShotImageCheckTest, CensusVerdictAndLines)
