@@ -10,7 +10,7 @@
 namespace veltrane {
 namespace {
 
-class SelftestWrapperChild : public ::testing::Test {
+class SelftestWrapperTest : public ::testing::Test {
 protected:
     // A program that prints `output` and ends with `status`, and a one-row manifest.
     void prepare(const QByteArray& output, int status, const QByteArray& row)
@@ -45,7 +45,7 @@ protected:
 };
 
 // Exit 3 is "not built" only with the mode's own line: a mode that failed three checks fails.
-TEST_F(SelftestWrapperChild, TellsTheOutcomeByTheLinesAndTheRowNotByTheStatusAlone)
+TEST_F(SelftestWrapperTest, TellsTheOutcomeByTheLinesAndTheRowNotByTheStatusAlone)
 {
     struct Case {
         const char* name;
@@ -74,7 +74,7 @@ TEST_F(SelftestWrapperChild, TellsTheOutcomeByTheLinesAndTheRowNotByTheStatusAlo
 
 // Nothing of the caller's environment: its own folders, a fixed locale and zone, and every
 // backend address at a closed loopback port.
-TEST_F(SelftestWrapperChild, AModeGetsABareEnvironmentOfItsOwn)
+TEST_F(SelftestWrapperTest, AModeGetsABareEnvironmentOfItsOwn)
 {
     qputenv("VELTRANE_LEAKED_FROM_CALLER", "1");
     prepare("", 0, "ROW\tVELTRANE_X_TEST=@OUT@/pic.png VELTRANE_X_TEST_SIZE=640x480\t-\tgate\t0\t20\t-\t-");
