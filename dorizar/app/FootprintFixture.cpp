@@ -108,7 +108,7 @@ void appendBar(QByteArray& out, int index)
 
 } // namespace
 
-QByteArray footprintFixtureJson()
+QByteArray tpoHistoryFixture()
 {
     QByteArray out("{\"symbol\":\"ES\",\"ohlc\":[");
     for (int index = 0; index < static_cast<int>(kBars.size()); ++index) {

@@ -7,6 +7,6 @@ namespace veltrane {
 // A fixed ES bar-and-footprint document (13 half-hour bars with per-tick levels) that the
 // self-test and screenshot modes feed to the profile and footprint views. Compact JSON,
 // keys in the order the views' fixtures were written in.
-QByteArray footprintFixtureJson();
+QByteArray tpoHistoryFixture();
 
 } // namespace veltrane

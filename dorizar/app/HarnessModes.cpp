@@ -4,6 +4,8 @@
 #include "alerts/AlertStudySelfTest.h"
 #include "alerts/BookAlertSelfTest.h"
 #include "brokers/AlpacaSession.h"
+#include "brokers/MtBridgeSession.h"
+#include "brokers/OandaSession.h"
 #include "charts/StudyVersionSelfTest.h"
 #include "brokers/CryptoDepthAggregator.h"
 #include "brokers/CryptoDepthVenueSelfTest.h"
@@ -12,11 +14,18 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/HarnessSandbox.h"
+#include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
+#include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
 #include "studies/StudySelfTests.h"
+#include "ui/GpuCaps.h"
+
+#include <QFile>
 
 #include <cstdio>
 
@@ -39,6 +48,62 @@ int reportSelfTest(bool (*selfTest)(QString*))
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
     std::fflush(stderr);
     return passed ? 0 : 1;
+}
+
+// The bridge's report goes to standard error and, when the selector's value names a file
+// (anything but empty or "1"), to that file too; a file that cannot be written is passed over.
+int runMtBridgeSelfTestMode(const ModeRun& run)
+{
+    QString report;
+    const bool passed = MtBridgeSession::runSelfTest(&report);
+    const QByteArray text = report.toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
+    std::fflush(stderr);
+    if (!run.selectorValue.isEmpty() && run.selectorValue != QLatin1String("1")) {
+        QFile file(run.selectorValue);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(text);
+    }
+    return passed ? 0 : 1;
+}
+
+int runOandaSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest([](QString* report) { return runOandaOrderShapeSelfTest(*report); });
+}
+
+// 1 on a machine without a hardware GPU: the report's "hardwareGpu : no" says why.
+int runGpuCapsSelfTestMode(const ModeRun&)
+{
+    return reportSelfTest([](QString* report) { return printGpuCapabilityReport(*report); });
+}
+
+// The probe goes through the fallback file under the data folder and the default settings
+// store: the sandbox and a throw-away store keep both away from the user's own.
+int runAuthFallbackMode(const ModeRun& run)
+{
+    const TemporarySettingsSandbox settings;
+    enterHarnessSandbox(&run.app, QStringLiteral("authfallback"));
+    const bool passed = settings.isActive() && authFallbackSelfTest();
+    std::fprintf(stderr, "authfallback: %s — token round-trips obfuscated through the Wine fallback store\n",
+                 passed ? "PASS" : "FAIL");
+    std::fflush(stderr);
+    return passed ? 0 : 1;
+}
+
+int runBracketSelfTestMode(const ModeRun&)
+{
+    return bracketSelfTest();
+}
+
+int runHedgeModeSelfTestMode(const ModeRun&)
+{
+    return hedgeModeSelfTest();
+}
+
+int runTrailGateSelfTestMode(const ModeRun&)
+{
+    return trailGateSelfTest();
 }
 
 int runFixSeqSelfTestMode(const ModeRun&)
@@ -101,6 +166,17 @@ int runLocalFeedSelfTestMode(const ModeRun&)
     return runLocalFeedSelfTest();
 }
 
+int runHeatPodTestMode(const ModeRun&)
+{
+    return runHeatPodTest();
+}
+
+// Every settings file it touches lies in its own scratch folder.
+int runWorkspaceTestMode(const ModeRun&)
+{
+    return runWorkspaceTest();
+}
+
 // The selector's value names the two builds, "v1;v2".
 int runPluginTestMode(const ModeRun& run)
 {
@@ -134,17 +210,17 @@ constexpr HarnessMode kHarnessModes[] = {
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
     {kCryptoDepthSelfTestVariable, nullptr, ModeGroup::Early, runCryptoDepthSelfTestMode},
     {"VELTRANE_CRYPTOORDERTEST", nullptr, ModeGroup::Early, runCryptoOrderTestMode},
-    {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_MTBRIDGE_SELFTEST", nullptr, ModeGroup::Early, runMtBridgeSelfTestMode},
+    {"VELTRANE_BRACKETR_SELFTEST", nullptr, ModeGroup::Early, runBracketSelfTestMode},
+    {"VELTRANE_HEDGEMODE_SELFTEST", nullptr, ModeGroup::Early, runHedgeModeSelfTestMode},
+    {"VELTRANE_TRAILGATE_SELFTEST", nullptr, ModeGroup::Early, runTrailGateSelfTestMode},
+    {"VELTRANE_OANDA_SELFTEST", nullptr, ModeGroup::Early, runOandaSelfTestMode},
     {"VELTRANE_ALPACA_SELFTEST", nullptr, ModeGroup::Early, runAlpacaSelfTestMode},
     {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
-    {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, runGpuCapsSelfTestMode},
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},
     {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, runAuthFallbackMode},
     {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, nullptr},
@@ -159,6 +235,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
     {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
+    // Read by the panel shot itself: it writes the catalogue's ids instead of a picture.
+    {"VELTRANE_PANELSHOT_LIST", nullptr, ModeGroup::Main, runPanelShot, kPanelShotSelector},
     {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
@@ -169,6 +247,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLEARALL", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, nullptr},
@@ -178,8 +262,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_ALERTSTUDYTEST", nullptr, ModeGroup::Main, runAlertStudyTestMode},
     {"VELTRANE_LOCALFEEDTEST", nullptr, ModeGroup::Main, runLocalFeedSelfTestMode},
     {"VELTRANE_BOOKALERTTEST", nullptr, ModeGroup::Main, runBookAlertTestMode},
-    {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_HEATPODTEST", nullptr, ModeGroup::Main, runHeatPodTestMode},
+    {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, runWorkspaceTestMode},
     {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
     {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
@@ -306,7 +390,7 @@ std::span<const HarnessMode> harnessModes()
 std::optional<SelectedMode> selectedHarnessMode(ModeGroup group)
 {
     for (const HarnessMode& mode : kHarnessModes) {
-        if (mode.group != group)
+        if (mode.group != group || mode.insideOf)
             continue;
         for (const char* name : {mode.selector, mode.alternateSelector}) {
             if (selectorSet(name))
@@ -319,8 +403,8 @@ std::optional<SelectedMode> selectedHarnessMode(ModeGroup group)
 int runHarnessMode(const SelectedMode& selected, TimedApplication& app)
 {
     if (!selected.mode || !selected.mode->run) {
-        std::fprintf(stderr, "%s: not built — this terminal has no such mode, nothing was checked\n",
-                     selected.selector.toLatin1().constData());
+        std::fprintf(stderr, "%s%s — this terminal has no such mode, nothing was checked\n",
+                     selected.selector.toLatin1().constData(), kModeNotBuiltMarker);
         std::fflush(stderr);
         return kModeNotBuiltExitCode;
     }

@@ -31,13 +31,17 @@ struct HarnessMode {
     const char* alternateSelector; // a second name for the same mode, or nullptr
     ModeGroup group;
     int (*run)(const ModeRun& run); // nullptr: the mode is not built into this terminal
+    // A sub-mode read only inside this parent's body, never selected on its own.
+    const char* insideOf = nullptr;
 };
 
-// A selector whose mode is not built: the run ends with this code and says so, so that a
-// harness never mistakes a mode that did not run for a pass.
+// A selector whose mode is not built: the run ends with this code and prints
+// "<selector>: not built ...". Other modes may end with 3 too (a failure count, a bad grab),
+// so a harness tells "not built" by that line, never by the code alone.
 inline constexpr int kModeNotBuiltExitCode = 3;
+inline constexpr const char* kModeNotBuiltMarker = ": not built";
 
-// Every mode, in the order its selector is tested.
+// Every mode and sub-mode, in the order its selector is tested.
 std::span<const HarnessMode> harnessModes();
 
 // The first mode of `group` whose selector is set, with the name that selected it.

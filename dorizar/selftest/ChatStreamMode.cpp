@@ -33,6 +33,9 @@ void writeChatStreamDiagnostics(const QString& report, bool passed)
 int runChatStreamMode(QApplication* app)
 {
     applyApplicationStyle(app);
+    // The shell records a session, prunes the session folder and opens the journal and
+    // paper book under the data folder: all of it goes to the harness's own.
+    enterHarnessSandbox(app, QStringLiteral("chatstream"));
     const TemporarySettingsSandbox settings;
     EngineHandle engine;
     EventDispatcher dispatcher(app);

@@ -13,4 +13,24 @@ bool CheckReporter::check(bool passed, const QString& label)
     return passed;
 }
 
+SplitCheckReporter::SplitCheckReporter(QString tag, std::FILE* passes, std::FILE* failures)
+    : tag_(std::move(tag)), passes_(passes), failuresOut_(failures)
+{
+}
+
+bool SplitCheckReporter::check(const QString& label, bool passed)
+{
+    const QByteArray tag = tag_.toUtf8();
+    const QByteArray text = label.toUtf8();
+    if (passed) {
+        std::fprintf(passes_, "%s ok:   %s\n", tag.constData(), text.constData());
+        std::fflush(passes_);
+    } else {
+        ++failures_;
+        std::fprintf(failuresOut_, "%s FAIL: %s\n", tag.constData(), text.constData());
+        std::fflush(failuresOut_);
+    }
+    return passed;
+}
+
 } // namespace veltrane

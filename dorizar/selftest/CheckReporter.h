@@ -25,4 +25,22 @@ private:
     int failures_ = 0;
 };
 
+// The split form of the heat-pod and workspace modes: a passed check goes to standard
+// output as "<TAG> ok:   <label>", a failed one to standard error as "<TAG> FAIL: <label>".
+class SplitCheckReporter {
+public:
+    explicit SplitCheckReporter(QString tag, std::FILE* passes = stdout, std::FILE* failures = stderr);
+
+    // The label comes first in this form. Returns the condition.
+    bool check(const QString& label, bool passed);
+
+    int failures() const { return failures_; }
+
+private:
+    QString tag_;
+    std::FILE* passes_;
+    std::FILE* failuresOut_;
+    int failures_ = 0;
+};
+
 } // namespace veltrane

@@ -550,6 +550,9 @@ int runPanelShotMode(QApplication* app, const QString& outputPath)
     qputenv("VELTRANE_CAPTURE", "1");
     if (panelShotEnvSet("_JSON"))
         qputenv("VELTRANE_SHOT_NO_NET", "1");
+    // The shell records a session, prunes the session folder and opens the journal and
+    // paper book under the data folder: all of it goes to the harness's own.
+    enterHarnessSandbox(app, QStringLiteral("panelshot"));
     // The shell restores and autosaves a workspace: the user's own stays out of reach.
     const TemporarySettingsSandbox settings;
 

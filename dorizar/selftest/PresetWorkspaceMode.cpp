@@ -51,6 +51,9 @@ QString presetWorkspaceDefaultPicture(const QString& presetId)
 int runPresetWorkspaceMode(QApplication* app, const QString& presetId)
 {
     applyApplicationStyle(app);
+    // The shell records a session, prunes the session folder and opens the journal and
+    // paper book under the data folder: all of it goes to the harness's own.
+    enterHarnessSandbox(app, QStringLiteral("presetws"));
     const TemporarySettingsSandbox settings;
     EngineHandle engine;
     EventDispatcher dispatcher(app);

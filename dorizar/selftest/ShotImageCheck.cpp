@@ -1,5 +1,6 @@
 #include "selftest/ShotImageCheck.h"
 
+#include <QColor>
 #include <QHash>
 #include <QPixmap>
 #include <QWidget>
@@ -62,19 +63,25 @@ double sampledInkFraction(const QImage& source)
     return double(differing) / double(samples);
 }
 
-bool oneColourCovers(const QImage& source, double share)
+TopColourCensus topColourCensus(const QImage& source)
 {
     if (source.isNull() || source.width() == 0 || source.height() == 0)
-        return true;
+        return {};
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    constexpr QRgb kCut = 0x00F8F8F8; // the top five bits of each colour channel, no alpha
     QHash<QRgb, qint64> counts;
     qint64 most = 0;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x)
-            most = std::max(most, ++counts[line[x]]);
+            most = std::max(most, ++counts[line[x] & kCut]);
     }
-    return double(most) / (double(image.width()) * image.height()) > share;
+    return {double(most) / (double(image.width()) * image.height()), int(counts.size())};
+}
+
+bool oneColourCovers(const QImage& image, double share)
+{
+    return topColourCensus(image).topColourFraction > share;
 }
 
 ShotVerdict judgeShot(bool saved, const ShotCensus& census, double minInk, double maxWhite)
@@ -104,6 +111,7 @@ QImage grabShot(QWidget* widget)
     if (!widget)
         return {};
     QPixmap pixmap(widget->size());
+    pixmap.fill(QColor::fromRgb(kGrabFill));
     widget->render(&pixmap);
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }

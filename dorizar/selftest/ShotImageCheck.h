@@ -29,8 +29,17 @@ ShotCensus shotCensus(const QImage& image, QRgb background = kShotBackground);
 double sampledInkFraction(const QImage& image);
 inline constexpr double kSampledInkFloor = 0.02; // below it a picture is blank
 
-// True when one colour covers more than `share` of the pixels (or the image is empty).
-bool oneColourCovers(const QImage& image, double share = 0.92);
+// The top-colour census: red, green and blue cut to their top five bits (alpha ignored),
+// the share of the most common cut colour (1.0 for an empty image) and how many there are.
+struct TopColourCensus {
+    double topColourFraction = 1.0;
+    int distinctColours = 0;
+};
+TopColourCensus topColourCensus(const QImage& image);
+inline constexpr double kTopColourCeiling = 0.92; // above it a picture is blank
+
+// True when one cut colour covers more than `share` of the pixels (or the image is empty).
+bool oneColourCovers(const QImage& image, double share = kTopColourCeiling);
 
 struct ShotVerdict {
     bool saved = false;
@@ -47,7 +56,10 @@ QSize shotSizeParameter(const char* selector, QSize fallback);
 // VELTRANE_THEME equal to "light", exactly.
 bool shotWantsLightTheme();
 
-// The widget rendered at its full size, as 32-bit ARGB.
+// The colour a grab starts from, so that what the widget leaves unpainted is defined.
+inline constexpr QRgb kGrabFill = qRgb(10, 10, 12);
+
+// The widget rendered at its full size over kGrabFill, as 32-bit ARGB.
 QImage grabShot(QWidget* widget);
 
 // Prints the verdict's lines for `tag` and returns the shot's exit code (0 passed, else 1).

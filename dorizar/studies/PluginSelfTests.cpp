@@ -6,12 +6,15 @@
 #include "marketdata/TradeTick.h"
 #include "studies/ChartStudyList.h"
 #include "studies/PluginHostServices.h"
+#include "studies/PluginTrustStore.h"
+#include "studies/StudyPluginFolder.h"
 #include "studies/StudyEngine.h"
 #include "studies/StudyPluginLoader.h"
 #include "studies/StudyRegistry.h"
 #include "voice/StudyMarketFeed.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +74,15 @@ private:
         std::fprintf(out_, "PLUGINTEST FAIL: %s\n", text);
         ++failures_;
     }
-    LoadedPlugin load(const QString& path) { return loadOneStudyDll(StudyRegistry::instance(), path, true); }
+    // The libraries a caller names load as a user's would: only when the trust store holds
+    // the digest of their bytes, and then from a private copy of those same bytes.
+    LoadedPlugin load(const QString& path)
+    {
+        LoadedPlugin loaded = loadTrustedStudyDll(StudyRegistry::instance(), path, true);
+        if (!loaded.registered && !loaded.error.isEmpty())
+            std::fprintf(out_, "PLUGINTEST: %s: %s\n", path.toUtf8().constData(), loaded.error.toUtf8().constData());
+        return loaded;
+    }
     double computeProbe(quint64 id)
     {
         list_.computeAll(context_);
@@ -93,6 +104,9 @@ int PluginSwapRun::run(const QString& libraries)
         fail("need two dll paths 'v1;v2'");
         return failures_;
     }
+    PluginTrustStore& trust = pluginTrustStore();
+    trust.setPath(QDir(studyPluginsDir()).filePath(QStringLiteral("trusted.json")));
+    trust.load();
     const LoadedPlugin first = load(paths[0]);
     if (!first.registered) {
         fail("v1 load failed");

@@ -11,12 +11,12 @@ namespace {
 
 QJsonArray bars()
 {
-    return QJsonDocument::fromJson(footprintFixtureJson()).object().value("ohlc").toArray();
+    return QJsonDocument::fromJson(tpoHistoryFixture()).object().value("ohlc").toArray();
 }
 
 TEST(FootprintFixtureTest, ThirteenHalfHourBarsInWrittenKeyOrder)
 {
-    const QByteArray json = footprintFixtureJson();
+    const QByteArray json = tpoHistoryFixture();
     EXPECT_FALSE(json.contains(' '));
     EXPECT_TRUE(json.startsWith("{\"symbol\":\"ES\",\"ohlc\":[{\"time\":1768401000,\"open\":5000.25,\"high\":5012,"
                                 "\"low\":5000.25,\"close\":5012,\"volume\":"));

@@ -2,6 +2,8 @@
 // data, log and run folder in a temporary directory, the backend on a local server.
 
 #include "app/ActivationChannel.h"
+#include "app/HarnessModes.h"
+#include "studies/PluginTrustStore.h"
 #include "selftest/ShotImageCheck.h"
 #include "services/RunFiles.h"
 
@@ -9,6 +11,9 @@
 #include "TestHttpServer.h"
 #include "TestPaths.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -401,28 +406,72 @@ TEST_F(TerminalProcessTest, CryptoSelfTestsRunInsteadOfTheTerminalAndReportEvery
     }
 }
 
-// The plug-in self-tests end the process with their report and their failure count.
+// The plug-in self-tests end the process with their report and their failure count. The
+// libraries the variable names load only when their user trusts them.
 TEST_F(TerminalProcessTest, PluginSelfTestsRunInsteadOfTheTerminalAndExitWithTheirReport)
 {
-    const QString builds = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V1) + QLatin1Char(';')
-        + testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V2);
+    const QString v1 = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V1);
+    const QString v2 = testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_SWAP_V2);
+    const QString builds = v1 + QLatin1Char(';') + v2;
+    const QString studies = path(QStringLiteral("studies"));
+    ASSERT_TRUE(QDir().mkpath(studies));
+    const auto trust = [&](const QStringList& libraries) {
+        QJsonArray digests;
+        for (const QString& library : libraries)
+            digests.append(studies::fileSha256Hex(library));
+        QFile file(studies + QStringLiteral("/trusted.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("trusted"), digests}}).toJson());
+    };
     struct Case {
         const char* selector;
         QString value;
+        QStringList trusted;
         int exitCode;
         const char* report;
     };
     const Case cases[] = {
-        {"VELTRANE_PLUGINTEST", builds, 0, "PLUGINTEST PASSED\n"},
-        {"VELTRANE_PLUGINTEST", QStringLiteral("only-one.so"), 1, "PLUGINTEST FAIL: need two dll paths 'v1;v2'\n"},
-        {"VELTRANE_STUDYMKTTEST", QStringLiteral("1"), 0, "STUDYMKTTEST PASSED\n"},
+        {"VELTRANE_PLUGINTEST", builds, {v1, v2}, 0, "PLUGINTEST PASSED\n"},
+        {"VELTRANE_PLUGINTEST", builds, {}, 1, "untrusted (not built by you) \xE2\x80\x94 blocked\nPLUGINTEST FAIL: v1 load failed\n"},
+        {"VELTRANE_PLUGINTEST", builds, {v1}, 2, "PLUGINTEST FAIL: v2 hot-swap failed\n"},
+        {"VELTRANE_PLUGINTEST", QStringLiteral("only-one.so"), {}, 1, "PLUGINTEST FAIL: need two dll paths 'v1;v2'\n"},
+        {"VELTRANE_STUDYMKTTEST", QStringLiteral("1"), {}, 0, "STUDYMKTTEST PASSED\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
-        extraEnv_ = {{QString::fromLatin1(c.selector), c.value}};
+        trust(c.trusted);
+        extraEnv_ = {{QString::fromLatin1(c.selector), c.value}, {QStringLiteral("VELTRANE_STUDIES_DIR"), studies}};
         start({}, "offscreen");
         EXPECT_EQ(waitForExit(), c.exitCode);
         EXPECT_NE(output().find(c.report), std::string::npos) << output();
+    }
+}
+
+// The probe runs in the harness's own data folder and a throw-away settings store: the
+// user's fallback file and settings are byte for byte what they were.
+TEST_F(TerminalProcessTest, AuthFallbackProbeLeavesTheUsersStoresAlone)
+{
+    const QString realFallback = path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/authfallback.ini"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(realFallback).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+    // Comments and spacing a rewrite would drop.
+    const QByteArray fallbackBytes = "; the user's own\n[keychain]\nbroker-token = @ByteArray(kept)\n";
+    const QByteArray settingsBytes = "; the user's own\n[General]\nkept = 1\n";
+    for (const auto& [file, bytes] : {std::pair{realFallback, fallbackBytes}, std::pair{settingsFile(), settingsBytes}}) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    extraEnv_ = {{QStringLiteral("VELTRANE_AUTHFALLBACK"), QStringLiteral("1")}};
+    start({}, "offscreen");
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_NE(output().find("authfallback: PASS \xE2\x80\x94 token round-trips obfuscated through the Wine fallback store\n"),
+              std::string::npos)
+        << output();
+    for (const auto& [file, bytes] : {std::pair{realFallback, fallbackBytes}, std::pair{settingsFile(), settingsBytes}}) {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_EQ(in.readAll(), bytes) << file.toStdString();
     }
 }
 
@@ -437,34 +486,42 @@ TEST_F(TerminalProcessTest, AlpacaOrderShapeSelfTestRunsInsteadOfTheTerminal)
     EXPECT_FALSE(QFile::exists(logFile()));
 }
 
+// The first entry of `group` that is still not built; the order itself is tested on
+// selectedHarnessMode, so this case keeps working as modes land.
+QString unbuiltSelector(ModeGroup group)
+{
+    for (const HarnessMode& mode : harnessModes()) {
+        if (mode.group == group && !mode.run && !mode.insideOf)
+            return QString::fromLatin1(mode.selector);
+    }
+    return {};
+}
+
 TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 {
     struct Case {
         const char* name;
-        QHash<QString, QString> selectors;
-        const char* reported;
+        ModeGroup group;
         bool logOpened; // main and late modes run after the log opens, early ones before
     };
     const Case cases[] = {
-        {"early mode", {{"VELTRANE_HEDGEMODE_SELFTEST", "1"}}, "VELTRANE_HEDGEMODE_SELFTEST", false},
-        {"presence selects", {{"VELTRANE_CHATSHOT", ""}}, "VELTRANE_CHATSHOT", true},
-        {"second name of one mode", {{"VELTRANE_GPUPARITY", "1"}}, "VELTRANE_GPUPARITY", true},
-        {"late mode", {{"VELTRANE_SPLASHSHOT", "out"}}, "VELTRANE_SPLASHSHOT", true},
-        {"the earlier selector wins", {{"VELTRANE_CHARTPOLLTEST", "1"}, {"VELTRANE_SFXBUNDLE", "1"}},
-         "VELTRANE_SFXBUNDLE", false},
-        {"an early mode before any main one", {{"VELTRANE_CHATSHOT", "x.png"}, {"VELTRANE_IPSIMPORTTEST", "1"}},
-         "VELTRANE_IPSIMPORTTEST", false},
+        {"early mode", ModeGroup::Early, false},
+        {"main mode", ModeGroup::Main, true},
+        {"late mode", ModeGroup::Late, true},
     };
     acceptAgreement();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString selector = unbuiltSelector(c.group);
+        if (selector.isEmpty())
+            continue; // every mode of the group is built
         QFile::remove(logFile());
-        extraEnv_ = c.selectors;
+        extraEnv_ = {{selector, QString()}};
         start({});
-        EXPECT_EQ(waitForExit(), 3);
+        EXPECT_EQ(waitForExit(), kModeNotBuiltExitCode);
         const std::string text = output();
-        EXPECT_NE(text.find(std::string(c.reported) + ": not built"), std::string::npos) << text;
-        EXPECT_EQ(text.find(": not built"), text.rfind(": not built")) << "one mode runs: " << text;
+        EXPECT_NE(text.find(selector.toStdString() + kModeNotBuiltMarker), std::string::npos) << text;
+        EXPECT_EQ(text.find(kModeNotBuiltMarker), text.rfind(kModeNotBuiltMarker)) << "one mode runs: " << text;
         EXPECT_EQ(QFile::exists(logFile()), c.logOpened);
         EXPECT_FALSE(logged("engine attached"));
         EXPECT_FALSE(QFile::exists(runFile("veltrane-dorizar.instance.lock")));
@@ -473,12 +530,16 @@ TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
 
 TEST_F(TerminalProcessTest, AModeRunsBesideARunningTerminal)
 {
+    const QString selector = unbuiltSelector(ModeGroup::Main);
+    if (selector.isEmpty())
+        GTEST_SKIP() << "every main mode is built";
     acceptAgreement();
     QLockFile held(runFile("veltrane-dorizar.instance.lock"));
     ASSERT_TRUE(held.tryLock(0));
-    extraEnv_.insert(QStringLiteral("VELTRANE_JOURNALTEST"), QStringLiteral("1"));
+    extraEnv_.insert(selector, QStringLiteral("1"));
     start({});
-    EXPECT_EQ(waitForExit(), 3) << output();
+    EXPECT_EQ(waitForExit(), kModeNotBuiltExitCode) << output();
+    EXPECT_NE(output().find(kModeNotBuiltMarker), std::string::npos) << output();
     EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
 }
 
@@ -649,6 +710,8 @@ TEST_F(TerminalProcessTest, PresetWorkspaceDumpsThePresetsDocksAndSavesItsPictur
             EXPECT_TRUE(tree.contains(QStringLiteral("chartCanvasV3(closed)"))) << tree.toStdString();
             EXPECT_EQ(QImage(c.picture).size(), QSize(1920, 1080));
         }
+        // The shell it built recorded its session in the harness's folder, not the user's.
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/sessions"))));
     }
 }
 
@@ -859,6 +922,8 @@ TEST_F(TerminalProcessTest, ChatStreamModeChecksAStreamedAnswerInTheRealShellAnd
     QFile verdict(folder + QStringLiteral("/chatstream_diag.txt"));
     ASSERT_TRUE(verdict.open(QIODevice::ReadOnly));
     EXPECT_EQ(verdict.readAll().toStdString(), std::string(report) + "\nRESULT ALL PASS\n");
+    // The shell it built recorded its session in the harness's folder, not the user's.
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/sessions"))));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "panels/planning/TrailStopRules.h"
 
+#include "marketdata/Symbols.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -122,27 +124,9 @@ double roundStopToTick(double price, double tick, bool isLong)
     return isLong ? std::floor(price / tick + 1e-9) * tick : std::ceil(price / tick - 1e-9) * tick;
 }
 
-bool sameFuturesRoot(const QString& a, const QString& b)
+bool trailSymbolsMatch(const QString& reference, const QString& candidate)
 {
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (a == b)
-        return true;
-    const QString& longer = a.size() > b.size() ? a : b;
-    const QString& shorter = a.size() > b.size() ? b : a;
-    if (!longer.startsWith(shorter))
-        return false;
-    const QString rest = longer.mid(shorter.size());
-    if (rest.startsWith(QLatin1Char('-')))
-        return true;
-    if (rest.size() < 2 || rest.size() > 3)
-        return false;
-    if (!QStringLiteral("FGHJKMNQUVXZ").contains(rest.at(0)))
-        return false;
-    for (qsizetype i = 1; i < rest.size(); ++i)
-        if (rest.at(i) < QLatin1Char('0') || rest.at(i) > QLatin1Char('9'))
-            return false;
-    return true;
+    return symbolsMatch(reference.trimmed().toUpper(), candidate.trimmed().toUpper());
 }
 
 QString trailGateReason(const TrailGateInput& in)

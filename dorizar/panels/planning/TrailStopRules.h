@@ -55,7 +55,9 @@ std::vector<double> computeTrailSeries(const std::vector<double>& closes, const 
 double trailLevelOf(const std::vector<double>& trail);
 
 double roundStopToTick(double price, double tick, bool isLong);
-bool sameFuturesRoot(const QString& a, const QString& b);
+// The trail window's symbol match: `symbolsMatch` on the trimmed, upper-cased texts (a root
+// takes its dated contracts, a crypto base its canonical suffixes, never a bare prefix).
+bool trailSymbolsMatch(const QString& reference, const QString& candidate);
 QString trailGateReason(const TrailGateInput& in);
 QString trailMethodLabel(int method);
 

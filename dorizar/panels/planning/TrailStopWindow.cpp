@@ -163,7 +163,7 @@ void TrailStopWindow::buildUi()
 
 bool TrailStopWindow::matchesSymbol(const QString& text) const
 {
-    return symbolsMatch(trailNormalised(symbol_), trailNormalised(text));
+    return trailSymbolsMatch(symbol_, text);
 }
 
 QString TrailStopWindow::distanceText() const

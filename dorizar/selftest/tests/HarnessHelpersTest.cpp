@@ -2,6 +2,8 @@
 #include "selftest/CollectedReport.h"
 #include "selftest/HarnessSandbox.h"
 
+#include "CapturedStream.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,27 +18,6 @@
 namespace veltrane {
 namespace {
 
-// What a reporter wrote to its stream.
-class CapturedStream {
-public:
-    CapturedStream() : file_(std::tmpfile()) {}
-    ~CapturedStream() { std::fclose(file_); }
-    std::FILE* file() const { return file_; }
-    QByteArray text() const
-    {
-        std::rewind(file_);
-        QByteArray bytes;
-        char chunk[256];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
-            bytes.append(chunk, static_cast<qsizetype>(n));
-        return bytes;
-    }
-
-private:
-    std::FILE* file_;
-};
-
 TEST(CheckReporterTest, PrintsOneLinePerCheckAndCountsFailures)
 {
     CapturedStream out;
@@ -47,6 +28,20 @@ TEST(CheckReporterTest, PrintsOneLinePerCheckAndCountsFailures)
     EXPECT_EQ(report.failures(), 2);
     EXPECT_EQ(out.text(), QByteArray("chartpoll: PASS bars arrive\nchartpoll: FAIL gap refilled\n"
                                      "chartpoll: FAIL ticks \xE2\x80\x94 in order\n"));
+}
+
+// Passes and failures go to two streams; only failures count.
+TEST(CheckReporterTest, TheSplitFormSendsPassesAndFailuresApart)
+{
+    CapturedStream passes;
+    CapturedStream failures;
+    SplitCheckReporter report(QStringLiteral("WORKSPACETEST"), passes.file(), failures.file());
+    EXPECT_TRUE(report.check(QStringLiteral("snapshot restores"), true));
+    EXPECT_FALSE(report.check(QStringLiteral("preset opens"), false));
+    EXPECT_TRUE(report.check(QStringLiteral("blob round-trips"), true));
+    EXPECT_EQ(report.failures(), 1);
+    EXPECT_EQ(passes.text(), QByteArray("WORKSPACETEST ok:   snapshot restores\nWORKSPACETEST ok:   blob round-trips\n"));
+    EXPECT_EQ(failures.text(), QByteArray("WORKSPACETEST FAIL: preset opens\n"));
 }
 
 TEST(CollectedReportTest, GoesToStandardErrorAndToTheFileTheSelectorNames)

@@ -1,8 +1,13 @@
 #include "selftest/ShotImageCheck.h"
 
+#include "CapturedStream.h"
+#include "PaintRecording.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QPalette>
+#include <QWidget>
 #include <QList>
 #include <QPoint>
 
@@ -20,17 +25,6 @@ QImage filledShot(QSize size, QColor colour, int inkRows = 0, QColor ink = QColo
             image.setPixelColor(x, y, ink);
     }
     return image;
-}
-
-QByteArray streamText(std::FILE* file)
-{
-    std::rewind(file);
-    QByteArray bytes;
-    char chunk[512];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, static_cast<qsizetype>(n));
-    return bytes;
 }
 
 TEST(ShotImageCheckTest, CensusVerdictAndLines)
@@ -115,6 +109,54 @@ TEST(ShotImageCheckTest, OneColourCoverage)
     EXPECT_TRUE(oneColourCovers(filledShot({10, 10}, Qt::black, 0)));
     EXPECT_FALSE(oneColourCovers(filledShot({10, 10}, Qt::black, 1))); // 90 %
     EXPECT_TRUE(oneColourCovers(QImage()));
+}
+
+// Shades that differ only below the top five bits, or only in alpha, are one colour: a
+// picture of background noise is still blank.
+TEST(ShotImageCheckTest, TopColourCensusCutsTheLowBitsAndIgnoresAlpha)
+{
+    struct Case {
+        const char* name;
+        QRgb half;
+        double fraction;
+        int distinct;
+    };
+    const Case cases[] = {
+        {"low bits only", qRgb(13, 12, 15), 1.0, 1},
+        {"alpha only", qRgba(10, 10, 13, 0), 1.0, 1},
+        {"a fifth bit apart", qRgb(18, 10, 13), 0.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image = filledShot({10, 10}, QColor(10, 10, 13));
+        for (int y = 0; y < 5; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < 10; ++x)
+                line[x] = c.half;
+        }
+        const TopColourCensus census = topColourCensus(image);
+        EXPECT_DOUBLE_EQ(census.topColourFraction, c.fraction);
+        EXPECT_EQ(census.distinctColours, c.distinct);
+        EXPECT_EQ(oneColourCovers(image), c.fraction > kTopColourCeiling);
+    }
+    EXPECT_DOUBLE_EQ(topColourCensus(QImage()).topColourFraction, 1.0);
+}
+
+// What a widget leaves unpainted comes out as the grab's own dark fill, never as whatever
+// the pixmap's memory held.
+TEST(ShotImageCheckTest, GrabStartsFromTheDarkFill)
+{
+    testing_support::panelTestApp();
+    QWidget widget;
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, Qt::transparent);
+    widget.setPalette(palette);
+    widget.resize(40, 30);
+    const QImage shot = grabShot(&widget);
+    ASSERT_EQ(shot.size(), QSize(40, 30));
+    EXPECT_EQ(shot.pixel(0, 0), kGrabFill);
+    EXPECT_EQ(shot.pixel(39, 29), kGrabFill);
+    EXPECT_EQ(grabShot(nullptr), QImage());
 }
 
 TEST(ShotImageCheckTest, SizeParameterNeedsExactlyTwoNumbers)

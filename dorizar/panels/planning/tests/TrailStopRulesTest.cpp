@@ -149,20 +149,22 @@ TEST(TrailRulesTest, StopsRoundAwayFromTheMarket)
     EXPECT_TRUE(std::isnan(roundStopToTick(std::numeric_limits<double>::quiet_NaN(), 0.25, true)));
 }
 
-TEST(TrailRulesTest, FuturesRootsMatchTheirDatedContractsOnly)
+// The window's match: a root takes its dated contracts and a crypto base its canonical
+// suffix, but never a bare prefix or another quote ("BTC" is not "BTC-EUR").
+TEST(TrailRulesTest, TrailSymbolsMatchIsTheWindowsSymbolMatch)
 {
     struct Case {
         const char *a, *b;
         bool expected;
     };
     const Case cases[] = {
-        {"ES", "ESM6", true},  {"ES", "ESZ25", true}, {"BTC", "BTC-PERP", true}, {"ESM6", "ESM6", true},
-        {"ESM6", "ES", true},  {"MS", "MSFT", false}, {"ES", "NQ", false},       {"ES", "ESM", false},
-        {"ES", "", false},     {"ES", "ESA6", false}, {"ES", "ESM6X", false},    {"es", "ESM6", false},
+        {"ES", "ESM6", true},    {"ES", "ESZ25", true},   {"BTC", "BTC-PERP", true}, {"MS", "MSFT", false},
+        {"ES", "NQ", false},     {"ES", "", false},       {" es ", "ESM6", true},    {"BTC", "BTC-EUR", false},
+        {"ESM6", "ESM6", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + "/" + c.b);
-        EXPECT_EQ(sameFuturesRoot(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected);
+        EXPECT_EQ(trailSymbolsMatch(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.expected);
     }
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+
+// Two harness modes over neighbouring subsystems' invariants: the chart's depth-heat state
+// is the same whichever path a depth frame takes, and the workspace persistence rules hold
+// (float records, crash-safe commits and their repair, backups, portable export and
+// import, the opening-layout setting). Split check lines; both return the failure count.
+
+#include <cstdio>
+
+namespace veltrane {
+
+int runHeatPodTest(std::FILE* passes = stdout, std::FILE* failures = stderr);
+int runWorkspaceTest(std::FILE* passes = stdout, std::FILE* failures = stderr);
+
+} // namespace veltrane
