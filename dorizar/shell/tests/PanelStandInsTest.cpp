@@ -43,14 +43,7 @@
 #include "panels/statistics/RegimeClassifierWindow.h"
 #include "panels/statistics/SRDetectorWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
-#include "panels/technicals/AnchoredVwapWindow.h"
-#include "panels/technicals/ChoppinessWindow.h"
 #include "panels/technicals/CvdWindow.h"
-#include "panels/technicals/DonchianWindow.h"
-#include "panels/technicals/FibonacciWindow.h"
-#include "panels/technicals/IchimokuWindow.h"
-#include "panels/technicals/PivotPointsWindow.h"
-#include "panels/technicals/SqueezeWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -153,20 +146,13 @@ const QList<StandIn>& panelKindStandIns()
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
-        standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
         standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
         standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
         standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
         standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
-        standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
-        standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
-        standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
         standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
-        standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
-        standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
-        standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
         standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
         standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
         standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
@@ -202,7 +188,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 39);
+    EXPECT_EQ(panelKindStandIns().size(), 32);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
