@@ -72,8 +72,7 @@ void AnchoredVwapWindow::readParams()
 
 void AnchoredVwapWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        closes_.push_back(bar.close);
+    closes_ = closesOf(bars);
     vwap = anchoredVwap(bars, barsBack);
 }
 

@@ -60,8 +60,7 @@ void ChoppinessWindow::readParams()
 
 void ChoppinessWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        close.push_back(bar.close);
+    close = closesOf(bars);
     chop = choppinessIndex(bars, period);
 }
 

@@ -67,8 +67,7 @@ void DonchianWindow::readParams()
 
 void DonchianWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        close.push_back(bar.close);
+    close = closesOf(bars);
     channel = donchianChannels(bars, entry, exit);
 }
 

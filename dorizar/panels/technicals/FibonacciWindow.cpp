@@ -58,8 +58,7 @@ void FibonacciWindow::readParams()
 
 void FibonacciWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        closes_.push_back(bar.close);
+    closes_ = closesOf(bars);
     swing_ = fibonacciSwing(bars, lookback);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/technicals/IndicatorMath.h"
 
 #include <array>
 #include <vector>

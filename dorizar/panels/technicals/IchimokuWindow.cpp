@@ -78,8 +78,7 @@ void IchimokuWindow::clearResults()
 
 void IchimokuWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        close.push_back(bar.close);
+    close = closesOf(bars);
     ichimoku = ichimokuLines(bars);
 }
 

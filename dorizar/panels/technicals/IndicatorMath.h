@@ -1,5 +1,5 @@
-// Small pieces the indicator panels share: a verdict word with its colour role, the true
-// range of a bar and the extremes of a run of bars.
+// Small pieces the indicator panels share: a verdict word with its colour role, the closes,
+// the true range of a bar and the extremes of a run of bars.
 #pragma once
 
 #include "panels/statistics/AnalysisColours.h"
@@ -27,6 +27,15 @@ inline double barTrueRange(const std::vector<EngineBar>& bars, size_t i)
     const EngineBar& bar = bars[i];
     const double previousClose = bars[i - 1].close;
     return std::max({bar.high - bar.low, std::abs(bar.high - previousClose), std::abs(bar.low - previousClose)});
+}
+
+inline std::vector<double> closesOf(const std::vector<EngineBar>& bars)
+{
+    std::vector<double> out;
+    out.reserve(bars.size());
+    for (const EngineBar& bar : bars)
+        out.push_back(bar.close);
+    return out;
 }
 
 struct HighLow {

@@ -98,8 +98,7 @@ void PivotPointsWindow::readParams()
 
 void PivotPointsWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        closes_.push_back(bar.close);
+    closes_ = closesOf(bars);
     spot = bars.back().close;
     set = pivotLevels(bars, method);
     hasLevels_ = true;

@@ -105,8 +105,7 @@ void SqueezeWindow::readParams()
 
 void SqueezeWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        close.push_back(bar.close);
+    close = closesOf(bars);
     squeeze = squeezeSeries(bars, period);
 }
 

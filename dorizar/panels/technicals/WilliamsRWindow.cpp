@@ -51,8 +51,7 @@ void WilliamsRWindow::readParams()
 
 void WilliamsRWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        close.push_back(bar.close);
+    close = closesOf(bars);
     percentR = williamsPercentR(bars, period);
 }
 

@@ -24,8 +24,9 @@ TEST(AnchoredVwapTest, AnchorCountsBackFromTheNewestBar)
         SCOPED_TRACE(c.bars);
         const AnchoredVwap v = anchoredVwap(barsFromCloses(std::vector<double>(c.bars, 10.0)), c.barsBack);
         EXPECT_EQ(v.anchor, c.anchor);
-        if (c.anchor > 0)
+        if (c.anchor > 0) {
             EXPECT_EQ(v.vwap[c.anchor - 1], 0.0);
+        }
     }
 }
 
