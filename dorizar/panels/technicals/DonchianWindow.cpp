@@ -73,8 +73,11 @@ void DonchianWindow::compute(const std::vector<EngineBar>& bars)
 
 ColouredWord DonchianWindow::verdict() const
 {
-    return donchianVerdict(close.back(), channel.upper.back(), channel.lower.back(), channel.exitUpper.back(),
-                           channel.exitLower.back());
+    // Too few bars for one exit window leave its lines at 0: no trail word from those.
+    const bool exitComputed = static_cast<int>(close.size()) > exit;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    return donchianVerdict(close.back(), channel.upper.back(), channel.lower.back(),
+                           exitComputed ? channel.exitUpper.back() : none, exitComputed ? channel.exitLower.back() : none);
 }
 
 QString DonchianWindow::statusText() const

@@ -126,6 +126,21 @@ TEST_F(ChannelPanelTest, ChoppinessPanelNeedsPeriodPlusFiveBarsAndShadesItsBands
     EXPECT_GT(countPixels(image, lower, [](const QColor& p) { return p.blue() > p.red() + 8; }), 200);
 }
 
+TEST_F(ChannelPanelTest, DonchianPanelWithoutAFullExitWindowNamesNoTrail)
+{
+    DonchianWindow panel(&engine, &bus);
+    panel.findChildren<QSpinBox*>().at(0)->setValue(5);
+    panel.findChildren<QSpinBox*>().at(1)->setValue(60);
+    // Ten falling closes: the last one sits above the unfilled exit floor of 0.
+    std::vector<double> closes;
+    for (int i = 0; i < 10; ++i)
+        closes.push_back(100 - i * 0.1);
+    closes.back() = 99.5;
+    bus.setSymbol(feed(closes));
+    ASSERT_EQ(panel.closes().size(), 10u);
+    EXPECT_EQ(panel.statusText(), panel.symbol() + QStringLiteral(" · INSIDE"));
+}
+
 TEST_F(ChannelPanelTest, DonchianPanelFillsItsCellsAndDrawsTheChannel)
 {
     DonchianWindow panel(&engine, &bus);
