@@ -1394,6 +1394,8 @@ public:
     // The trade-tape subscription of each profile window (canonical symbol, empty: none).
     QString tpoTradeSymbol;
     QString footprintTradeSymbol;
+    // The order-flow gauge's trade-tape subscription (canonical symbol, empty: none).
+    QString orderflowGaugeTradeSymbol;
     // The quote tile's depth subscription (canonical symbol, empty: none).
     QString quoteDepthSymbol;
     // Canonical symbols whose gamma alerts are armed.

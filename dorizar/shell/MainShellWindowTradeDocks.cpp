@@ -189,12 +189,21 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new OrderflowGaugeWindow(parent);
     shell.orderflowGaugeWindow = window;
+    MainShellWindow* self = &shell;
     if (shell.symbolBus) {
-        QObject::connect(shell.symbolBus, &SymbolBus::symbolChanged, window, &OrderflowGaugeWindow::setSymbol);
+        QObject::connect(shell.symbolBus, &SymbolBus::symbolChanged, window, [self, window](const QString& symbol) {
+            window->setSymbol(symbol);
+            self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, window->symbol());
+        });
         // An empty bus leaves the gauge on its own symbol.
         if (!shell.symbolBus->symbol().isEmpty())
             window->setSymbol(shell.symbolBus->symbol());
     }
+    // The gauge asks for its own symbol's prints: no chart or ladder need show it.
+    shell.retargetTradeSubscription(shell.orderflowGaugeTradeSymbol, window->symbol());
+    QObject::connect(window, &QObject::destroyed, &shell, [self] {
+        self->retargetTradeSubscription(self->orderflowGaugeTradeSymbol, QString());
+    });
     // Prints come from the market stream, whose batches cross threads.
     if (shell.streamClient && shell.tradeBus)
         QObject::connect(

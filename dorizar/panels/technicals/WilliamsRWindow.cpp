@@ -1,12 +1,12 @@
 #include "panels/technicals/WilliamsRWindow.h"
 
+#include "panels/technicals/IndicatorPlot.h"
 #include "ui/Translate.h"
 
 #include <QPainter>
 #include <QSpinBox>
 
 #include <algorithm>
-#include <limits>
 
 namespace veltrane {
 
@@ -15,14 +15,9 @@ std::vector<double> williamsPercentR(const std::vector<EngineBar>& bars, int per
     const int n = static_cast<int>(bars.size());
     std::vector<double> out(bars.size(), 0.0);
     for (int i = std::max(period, 1); i < n; ++i) {
-        double highest = bars[static_cast<size_t>(i)].high;
-        double lowest = bars[static_cast<size_t>(i)].low;
-        for (int j = i - period + 1; j < i; ++j) {
-            highest = std::max(highest, bars[static_cast<size_t>(j)].high);
-            lowest = std::min(lowest, bars[static_cast<size_t>(j)].low);
-        }
-        const double range = highest - lowest;
-        out[static_cast<size_t>(i)] = range > 1e-9 ? (highest - bars[static_cast<size_t>(i)].close) * -100.0 / range : -50.0;
+        const HighLow window = highLowEndingAt(bars, i, period);
+        const double range = window.high - window.low;
+        out[static_cast<size_t>(i)] = range > 1e-9 ? (window.high - bars[static_cast<size_t>(i)].close) * -100.0 / range : -50.0;
     }
     return out;
 }
@@ -56,8 +51,7 @@ void WilliamsRWindow::readParams()
 
 void WilliamsRWindow::compute(const std::vector<EngineBar>& bars)
 {
-    for (const EngineBar& bar : bars)
-        close.push_back(bar.close);
+    close = closesOf(bars);
     percentR = williamsPercentR(bars, period);
 }
 
@@ -98,24 +92,10 @@ void WilliamsRWindow::paintContent(QPainter& painter, const QRect& rect)
     endPlot(painter, prices, ticks, 2);
 
     painter.fillRect(oscillator.rect, kFixedPlotFill);
-    const auto band = [&](double top, double bottom, AnalysisRole role) {
-        QColor colour = analysisColour(role);
-        colour.setAlpha(30);
-        painter.fillRect(QRectF(QPointF(oscillator.rect.left(), oscillator.yFor(top)),
-                                QPointF(oscillator.rect.right(), oscillator.yFor(bottom))),
-                         colour);
-    };
-    band(0, -20, AnalysisRole::Red);
-    band(-80, -100, AnalysisRole::Blue);
-    painter.setPen(QPen(analysisColour(AnalysisRole::Dim), 1, Qt::DashLine));
-    for (const double level : {-20.0, -50.0, -80.0})
-        painter.drawLine(QPointF(oscillator.rect.left(), oscillator.yFor(level)),
-                         QPointF(oscillator.rect.right(), oscillator.yFor(level)));
-    // The values before the first full window are not drawn.
-    std::vector<double> shown = percentR;
-    std::fill(shown.begin(), shown.begin() + std::min<std::ptrdiff_t>(period, static_cast<std::ptrdiff_t>(shown.size())),
-              std::numeric_limits<double>::quiet_NaN());
-    drawSeries(painter, oscillator, shown, analysisColour(AnalysisRole::Text), 1.5);
+    drawLevelBand(painter, oscillator, 0, -20, AnalysisRole::Red);
+    drawLevelBand(painter, oscillator, -80, -100, AnalysisRole::Blue);
+    drawDashedLevels(painter, oscillator, {-20.0, -50.0, -80.0});
+    drawSeries(painter, oscillator, withLeadHidden(percentR, period), analysisColour(AnalysisRole::Text), 1.5);
     drawCaption(painter, oscillator, translate(QStringLiteral("%R white · OB/OS zones -20/-80 red/blue")));
     endPlot(painter, oscillator, {0.0, -20.0, -50.0, -80.0, -100.0}, 0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/technicals/IndicatorMath.h"
 
 #include <vector>
 
@@ -13,10 +14,6 @@ namespace veltrane {
 
 // One value per bar; entries before index `period` are 0 and not drawn.
 std::vector<double> williamsPercentR(const std::vector<EngineBar>& bars, int period);
-struct ColouredWord {
-    QString word;
-    AnalysisRole role;
-};
 ColouredWord williamsVerdict(double percentR);
 
 class WilliamsRWindow : public BarAnalysisPanel {

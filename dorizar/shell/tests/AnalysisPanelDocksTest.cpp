@@ -58,9 +58,18 @@ TEST_F(AnalysisPanelDocksTest, TheMenuSlotsDockTheBuiltPanelsWithTheirInputs)
         {"onAddRegressionChannelPanel", "veltrane::RegressionChannelWindow", true},
         {"onAddObvPanel", "veltrane::ObvWindow", true},
         {"onAddWilliamsRPanel", "veltrane::WilliamsRWindow", true},
+        {"onAddChoppinessPanel", "veltrane::ChoppinessWindow", true},
+        {"onAddDonchianPanel", "veltrane::DonchianWindow", true},
+        {"onAddIchimokuPanel", "veltrane::IchimokuWindow", true},
+        {"onAddSqueezePanel", "veltrane::SqueezeWindow", true},
+        {"onAddPivotPointsPanel", "veltrane::PivotPointsWindow", true},
+        {"onAddFibonacciPanel", "veltrane::FibonacciWindow", true},
+        {"onAddAnchoredVwapPanel", "veltrane::AnchoredVwapWindow", true},
     };
+    int opened = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
+        ++opened;
         QWidget* panel = open(c.slot, c.className);
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(qobject_cast<PendingPanel*>(panel), nullptr);
@@ -73,7 +82,7 @@ TEST_F(AnalysisPanelDocksTest, TheMenuSlotsDockTheBuiltPanelsWithTheirInputs)
             continue;
         EXPECT_EQ(analysis->engine(), &engine);
         // A symbol of its own per panel: the bus announces changes only.
-        const QString symbol = QStringLiteral("T%1").arg(QLatin1String(c.slot).size());
+        const QString symbol = QStringLiteral("T%1").arg(opened);
         shell->symbolBus->setSymbol(symbol);
         EXPECT_EQ(analysis->symbol(), symbol) << "follows the shell's symbol bus";
     }

@@ -27,13 +27,6 @@
 #include "panels/statistics/HurstDfaWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
-#include "panels/technicals/AnchoredVwapWindow.h"
-#include "panels/technicals/ChoppinessWindow.h"
-#include "panels/technicals/DonchianWindow.h"
-#include "panels/technicals/FibonacciWindow.h"
-#include "panels/technicals/IchimokuWindow.h"
-#include "panels/technicals/PivotPointsWindow.h"
-#include "panels/technicals/SqueezeWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -125,15 +118,8 @@ const QList<StandIn>& panelKindStandIns()
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
-        standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
-        standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
-        standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
-        standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
-        standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
-        standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
-        standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
     };
@@ -165,7 +151,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 22);
+    EXPECT_EQ(panelKindStandIns().size(), 15);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

@@ -565,7 +565,7 @@ TEST_F(TradeDocksTest, GaugeAddsReadablePrintsOfItsSymbolOnly)
         double buy;
         double sell;
         double last;
-        bool dirty;
+        bool live;
     };
     const Case cases[] = {
         {"buyer-initiated", print("ES", 5000.25, 3, true), 3, 0, 5000.25, true},
@@ -587,14 +587,14 @@ TEST_F(TradeDocksTest, GaugeAddsReadablePrintsOfItsSymbolOnly)
         shell->onAddOrderflowGaugePanel();
         OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
         ASSERT_EQ(gauge->symbol(), QStringLiteral("ES"));
-        gauge->dirty = false;
+        ASSERT_FALSE(gauge->isLive());
 
         deliver({c.tick});
 
-        EXPECT_DOUBLE_EQ(gauge->buyTotal, c.buy);
-        EXPECT_DOUBLE_EQ(gauge->sellTotal, c.sell);
-        EXPECT_DOUBLE_EQ(gauge->lastPrice, c.last);
-        EXPECT_EQ(gauge->dirty, c.dirty);
+        EXPECT_DOUBLE_EQ(gauge->openBuySize(), c.buy);
+        EXPECT_DOUBLE_EQ(gauge->openSellSize(), c.sell);
+        EXPECT_DOUBLE_EQ(gauge->lastPrice(), c.last);
+        EXPECT_EQ(gauge->isLive(), c.live);
     }
 }
 
@@ -603,14 +603,14 @@ TEST_F(TradeDocksTest, GaugeFollowsTheBusAndKeepsItsSymbolWhileTheBusIsEmpty)
     withStreamClient();
     shell->onAddOrderflowGaugePanel();
     OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
-    EXPECT_TRUE(gauge->symbol().isEmpty());
+    EXPECT_EQ(gauge->symbol(), QStringLiteral("ES"));
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(gauge->symbol(), QStringLiteral("NQ"));
     deliver({print("NQ", 18000, 2, true), print("NQ", 18001, 1, false), print("ES", 5000, 9, true)});
-    EXPECT_DOUBLE_EQ(gauge->buyTotal, 2);
-    EXPECT_DOUBLE_EQ(gauge->sellTotal, 1);
-    EXPECT_DOUBLE_EQ(gauge->lastPrice, 18001);
+    EXPECT_DOUBLE_EQ(gauge->openBuySize(), 2);
+    EXPECT_DOUBLE_EQ(gauge->openSellSize(), 1);
+    EXPECT_DOUBLE_EQ(gauge->lastPrice(), 18001);
 }
 
 TEST_F(TradeDocksTest, TapeSeesEveryPrintAndLatencyMonitorEveryBatchWithPrints)
@@ -973,7 +973,7 @@ TEST_F(TradeDocksTest, WithoutTheMarketStreamGaugeAndLatencyGetNoFeed)
     shell->onAddOrderflowGaugePanel();
     shell->onAddLatencyMonitorPanel();
     deliver({print("ES", 5000, 3, true)});
-    EXPECT_DOUBLE_EQ(shell->orderflowGaugeWindow->buyTotal, 0);
+    EXPECT_DOUBLE_EQ(shell->orderflowGaugeWindow->openBuySize(), 0);
     EXPECT_EQ(shell->latencyMonitorWindow->feedTicks(), 0);
     EXPECT_EQ(shell->orderflowGaugeWindow->symbol(), QStringLiteral("ES")) << "the bus is followed all the same";
 }
@@ -985,13 +985,24 @@ TEST_F(TradeDocksTest, GaugeStartsOverOnANewSymbol)
     shell->onAddOrderflowGaugePanel();
     OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
     deliver({print("ES", 5000, 3, true)});
-    ASSERT_DOUBLE_EQ(gauge->buyTotal, 3);
+    ASSERT_DOUBLE_EQ(gauge->openBuySize(), 3);
 
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
-    EXPECT_DOUBLE_EQ(gauge->buyTotal, 3) << "the same symbol keeps the totals";
+    EXPECT_DOUBLE_EQ(gauge->openBuySize(), 3) << "the same symbol keeps the totals";
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    EXPECT_DOUBLE_EQ(gauge->buyTotal, 0);
-    EXPECT_DOUBLE_EQ(gauge->lastPrice, 0);
+    EXPECT_DOUBLE_EQ(gauge->openBuySize(), 0);
+    EXPECT_DOUBLE_EQ(gauge->lastPrice(), 0);
+}
+
+TEST_F(TradeDocksTest, GaugeAsksForItsOwnSymbolsPrintsAndReleasesTheOldOnes)
+{
+    withStreamClient();
+    shell->onAddOrderflowGaugePanel();
+    EXPECT_EQ(shell->orderflowGaugeTradeSymbol, QStringLiteral("ES")) << "its own symbol while the bus is empty";
+    shell->symbolBus->setSymbol(QStringLiteral("ZB"));
+    EXPECT_EQ(shell->orderflowGaugeTradeSymbol, QStringLiteral("ZB"));
+    delete shell->orderflowGaugeWindow.data();
+    EXPECT_TRUE(shell->orderflowGaugeTradeSymbol.isEmpty()) << "a closed gauge keeps no channel open";
 }
 
 // -- missing targets --
