@@ -9,7 +9,6 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/LogViewerWindow.h"
-#include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/PnlStripWindow.h"
 #include "panels/duzatools/PositionSizingWindow.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
@@ -25,7 +24,6 @@
 #include "panels/planning/BetaDeltaWindow.h"
 #include "panels/planning/ConcentrationRiskWindow.h"
 #include "panels/planning/GreeksSlideWindow.h"
-#include "panels/planning/NewsAlerterWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
@@ -134,7 +132,6 @@ const QList<StandIn>& panelKindStandIns()
     using A = Input<&ShellInputs::alerts, 'A'>;
 
     static const QList<StandIn> rows{
-        standIn<NotesWindow, S>("NotesWindow", "Notes"),
         standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
@@ -149,7 +146,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<RegimeClassifierWindow, E, S>("RegimeClassifierWindow", "Regime"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
-        standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
@@ -202,7 +198,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 39);
+    EXPECT_EQ(panelKindStandIns().size(), 37);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
