@@ -78,6 +78,8 @@ public:
     bool isArmed() const { return model.armed; }
     const AutoDuzaModel& tradingModel() const { return model; }
     const AutoDuzaRules& rules() const { return model.rules; }
+    const QList<AutoDuzaDay>& days() const { return model.days; }
+    const QList<DuzaTrade>& trades() const { return model.trades; }
     PaperZorevavEngine* paperEngine() const { return engine; }
     int storedTradeCount() const { return tradesOnDisk; }
     QString exportFile() const { return exportPath; }
