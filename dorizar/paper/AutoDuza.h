@@ -37,6 +37,13 @@ struct DuzaEasternDay {
 };
 DuzaEasternDay duzaEasternDay(int64_t utcMs);
 
+// The state word of a level row: "session closed", "in trade", "resting", "done" or the
+// duza's own explanation.
+QString duzaLevelRowState(const AutoDuzaDay& day, const DuzaLevelState& state);
+// The record over the closed trades in ledger order: "days", "greenDays", "trades", "wins",
+// "losses", "winRate", "pts", "usd", "maxDrawdownPts", best and worst day, by day and session.
+QJsonObject duzaRecordStats(const QList<DuzaTrade>& trades, const AutoDuzaRules& rules);
+
 // Narrows the rules to the sessions and "session.leg" parts named in the text.
 AutoDuzaRules applySessionLeash(const AutoDuzaRules& rules, const QString& text);
 

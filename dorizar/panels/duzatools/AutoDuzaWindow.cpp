@@ -7,7 +7,7 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QHash>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,7 +16,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <set>
 
 namespace veltrane {
 namespace {
@@ -187,41 +186,25 @@ void AutoDuzaWindow::refreshFigures(const QString& today)
 
 void AutoDuzaWindow::refreshRecord()
 {
-    int closed = 0;
-    int wins = 0;
-    double running = 0;
-    double peak = 0;
-    double maxDrawdown = 0;
-    QStringList dates;
-    QHash<QString, double> perDate;
-    for (const DuzaTrade& trade : duza_->trades()) {
-        if (trade.exitAt == 0)
-            continue;
-        ++closed;
-        wins += trade.pts > 0;
-        running += trade.pts;
-        peak = std::max(peak, running);
-        maxDrawdown = std::min(maxDrawdown, running - peak);
-        if (!perDate.contains(trade.date))
-            dates.append(trade.date);
-        perDate[trade.date] += trade.pts;
-    }
+    const AutoDuzaRules& rules = duza_->rules();
+    const QJsonObject record = duzaRecordStats(duza_->trades(), rules);
+    const int closed = record.value(QLatin1String("trades")).toInt();
     if (closed == 0) {
         record_->setText(translate(QStringLiteral("The record starts with the first closed trade.")));
         return;
     }
-    int green = 0;
-    for (const QString& date : std::as_const(dates))
-        green += perDate.value(date) > 0;
-    const AutoDuzaRules& rules = duza_->rules();
-    const long winRate = std::lround(double(wins) * 100.0 / double(closed));
+    const double points = record.value(QLatin1String("pts")).toDouble();
+    const long winRate = std::lround(record.value(QLatin1String("wins")).toDouble() * 100.0 / double(closed));
     record_->setText(translate(QStringLiteral("%1: %2 %3, %4 %5 · %6% %7 · %8 pts (%9) · %10 %11"))
-                         .arg(translate(QStringLiteral("Record")), QString::number(dates.size()),
-                              translate(QStringLiteral("days")), QString::number(green),
+                         .arg(translate(QStringLiteral("Record")),
+                              QString::number(record.value(QLatin1String("days")).toInt()),
+                              translate(QStringLiteral("days")),
+                              QString::number(record.value(QLatin1String("greenDays")).toInt()),
                               translate(QStringLiteral("green")), QString::number(winRate),
-                              translate(QStringLiteral("wins")), autoDuzaMoney(running),
-                              autoDuzaPoints(rules.qty * running * rules.pointValue))
-                         .arg(translate(QStringLiteral("max drawdown")), autoDuzaMoney(maxDrawdown)));
+                              translate(QStringLiteral("wins")), autoDuzaMoney(points),
+                              autoDuzaPoints(rules.qty * points * rules.pointValue))
+                         .arg(translate(QStringLiteral("max drawdown")),
+                              autoDuzaMoney(record.value(QLatin1String("maxDrawdownPts")).toDouble())));
 }
 
 void AutoDuzaWindow::refreshOpenTrade()
@@ -248,11 +231,8 @@ void AutoDuzaWindow::refreshLevels(const QString& today)
             const AutoDuzaLeg leg = level.legIndex >= 0 && level.legIndex < session.legs.size()
                                         ? session.legs.at(level.legIndex)
                                         : AutoDuzaLeg{};
-            const QString state = day.closed       ? translate(QStringLiteral("session closed"))
-                                  : level.inTrade ? translate(QStringLiteral("in trade"))
-                                  : level.resting ? translate(QStringLiteral("resting"))
-                                  : level.done    ? translate(QStringLiteral("done"))
-                                                  : level.why;
+            const QString word = duzaLevelRowState(day, level);
+            const QString state = word == level.why ? word : translate(word);
             lines.append(QStringLiteral("%1 · %2 %3 · %4/%5 · %6")
                              .arg(session.id, level.level.label, QString::number(level.level.price, 'f', 2),
                                   QString::number(level.touches), QString::number(leg.maxTouches), state));

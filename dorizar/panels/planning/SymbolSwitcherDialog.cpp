@@ -19,8 +19,9 @@ SymbolSwitcherDialog::SymbolSwitcherDialog(SymbolBus* symbolBus, const QStringLi
 {
     setWindowTitle(translate(QStringLiteral("Go to symbol")));
     resize(420, 420);
+    // A dialog window, never a popup; Qt::Popup holds Qt::Window, so clearing it by flag
+    // would turn the dialog into a child widget.
     setSizeGripEnabled(false);
-    setWindowFlag(Qt::Popup, false);
     buildUi();
     refilter();
 }

@@ -655,6 +655,15 @@ TEST_F(TradeDocksTest, LatencyMonitorTakesTheStreamMeasurementsQueued)
     EXPECT_TRUE(latency->connected());
 }
 
+TEST_F(TradeDocksTest, LatencyMonitorOpenedWhileTheStreamIsUpStartsConnected)
+{
+    shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get());
+    shell->streamConnectedNow = true;
+    shell->onAddLatencyMonitorPanel();
+    EXPECT_TRUE(shell->latencyMonitorWindow->connected());
+    EXPECT_EQ(shell->latencyMonitorWindow->statusWord(), QStringLiteral("NO FEED")) << "no print yet";
+}
+
 // -- watchlist --
 
 TEST_F(TradeDocksTest, WatchlistRefreshesFromTheEngineOnlyWhileVisible)

@@ -37,6 +37,8 @@ TEST_F(SymbolSwitcherDialogTest, OpensWithTheThirtyFourDefaultsAndEnterRoutesSpy
 {
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Go to symbol"));
+    EXPECT_TRUE(dialog.isWindow());
+    EXPECT_EQ(dialog.size(), QSize(420, 420));
     ASSERT_EQ(rows().size(), 34);
     EXPECT_EQ(rows().front(), QStringLiteral("SPY"));
     EXPECT_EQ(rows().back(), QStringLiteral("ETH"));
