@@ -2,7 +2,9 @@
 // wildfires, 9,000 vessels and three 10,000-point overlays <= 8 ms; the base-picture
 // replay, as the frame serves it, <= 2 ms; recording the base picture from the detailed
 // countries <= 200 ms. With the painters' layers on (night side, 400 trade flows, eight
-// positioning chips, 200 news pins, names from zoom 2.3) a frame stays well inside 16 ms.
+// positioning chips, 200 news pins, names from zoom 2.3) a frame stays well inside 16 ms,
+// and so does a frame with every fixed layer, overlay and panel on and fed, still or with
+// its view changed, and the hover test a mouse move runs over all of it.
 #include "panels/worldmap/WorldMapWindow.h"
 
 #include "BenchQtApp.h"
@@ -341,5 +343,159 @@ void BM_WorldMapOverlayPaintersFlat1080p(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WorldMapOverlayPaintersFlat1080p)->Unit(benchmark::kMillisecond);
+
+// Every fixed layer and panel on and fed on top of the big point sets: 300 quakes, 12
+// storms with cones and tracks, 60 fabs, 160 energy sites, 900 airports, 40 lanes, 60
+// sanction zones, the sanctioned ships among the vessels, wildfires and vessels drawn, the
+// sessions list, the signals panel with its nine rows, the macro strip, the time machine's
+// bar, the quote ribbon and a hover card.
+void feedEveryLayer(veltrane::WorldMapWindow& map)
+{
+    feedPainterLayers(map);
+    map.layerEnabled.fill(true);
+    for (int i = 0; i < 300; ++i)
+        map.quakes.push_back({-60.0 + (i * 7 % 120), -170.0 + (i * 13 % 340), 4.0 + (i % 30) / 10.0,
+                              map.timeMachineMs - int64_t(i) * 200000});
+    for (int i = 0; i < 12; ++i) {
+        veltrane::StormTrack storm;
+        storm.lat = 15.0 + i;
+        storm.lon = -80.0 + 20.0 * i;
+        storm.category = i % 5;
+        for (int d = 0; d <= 5; ++d) {
+            storm.forecast.push_back({storm.lon - 2.0 * d, storm.lat + 1.0 * d});
+            storm.cone.push_back({storm.lon - 2.0 * d - 0.3 * d, storm.lat + 1.0 * d + 0.7 * d});
+        }
+        for (int d = 5; d >= 0; --d)
+            storm.cone.push_back({storm.lon - 2.0 * d + 0.3 * d, storm.lat + 1.0 * d - 0.7 * d});
+        map.storms.push_back(storm);
+    }
+    for (int i = 0; i < 60; ++i)
+        map.fabs.push_back({-40.0 + (i * 3 % 80), -150.0 + (i * 11 % 300), QStringLiteral("OP"), QStringLiteral("Fab")});
+    for (int i = 0; i < 160; ++i) {
+        veltrane::SiteMarker site{-40.0 + (i * 5 % 80), -160.0 + (i * 17 % 320), QStringLiteral("OP"), QStringLiteral("Site")};
+        (i % 3 == 0 ? map.lngTerminals : map.refineries).push_back(site);
+    }
+    for (int i = 0; i < 900; ++i)
+        map.airports.push_back({-50.0 + (i * 7 % 110), -175.0 + (i * 29 % 350), QStringLiteral("XYZ"), QStringLiteral("Airport")});
+    for (int i = 0; i < 40; ++i) {
+        veltrane::ShippingLane lane;
+        lane.tier = i % 5;
+        for (int k = 0; k < 30; ++k)
+            lane.path.push_back({-170.0 + (i * 8 + k * 9) % 340, -40.0 + (i * 13 + k * 3) % 80});
+        map.shippingLanes.push_back(std::move(lane));
+    }
+    for (int i = 0; i < 60; ++i)
+        map.sanctionEvents.push_back({QStringLiteral("C%1").arg(i), 10 + i * 7, QStringLiteral("PROGRAM"), QStringLiteral("Entity"),
+                                      veltrane::GeoPoint{-150.0 + i * 5.0, -30.0 + (i % 12) * 5.0}});
+    for (std::size_t i = 0; i < map.vessels.size(); i += 40) {
+        map.vessels[i].sanctioned = true;
+        map.vessels[i].headingDeg = double(i % 360);
+    }
+    map.sanctionedVesselCount = int(map.vessels.size() / 40);
+    map.showSessions = true;
+    map.showSignals = true;
+    map.showQuoteRibbon = true;
+    map.showMacroBrief = true;
+    map.haveRates = true;
+    map.us10yPct = 4.21;
+    map.us10y5dChangeBps = 12.0;
+    map.us2yPct = 4.02;
+    map.spread2s10sBps = 19.0;
+    map.vix = 15.2;
+    map.dxy = 103.4;
+    map.haveKp = true;
+    map.kpIndex = 5.67;
+    map.haveCo2 = true;
+    map.co2Ppm = 425.0;
+    map.haveGasStorage = true;
+    map.euGasStoragePct = 41.0;
+    map.henryHubUsd = 2.9;
+    map.vesselsNearChokepoints = 380;
+    map.hoverX = 900.0f;
+    map.hoverY = 500.0f;
+    map.hoverCard = veltrane::HoverCard{true, 900.0f, 500.0f, 0xFFFF6B35, QStringLiteral("M5.4 earthquake"),
+                                        QStringLiteral("live seismic"), QString(), QString(), QString()};
+}
+
+// Frames of a still view on a 1080p target the scene has been drawn on once.
+void renderStillFrames(benchmark::State& state, veltrane::WorldMapWindow& map)
+{
+    QImage target = warmedSceneTarget(map);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        map.renderScene(painter);
+    }
+}
+
+void BM_WorldMapFlatSceneEverythingOn1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedEveryLayer(*map);
+    renderStillFrames(state, *map);
+}
+BENCHMARK(BM_WorldMapFlatSceneEverythingOn1080p)->Unit(benchmark::kMillisecond);
+
+// Everything on, the view changed every frame: the kept images moved while the pool draws.
+void BM_WorldMapFlatSceneEverythingOnViewChanged1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedEveryLayer(*map);
+    QImage target = warmedSceneTarget(*map);
+    double nudge = 0.25;
+    for (auto _ : state) {
+        map->panX = -nudge;
+        nudge = 0.75 - nudge;
+        QPainter painter(&target);
+        map->renderScene(painter);
+    }
+}
+BENCHMARK(BM_WorldMapFlatSceneEverythingOnViewChanged1080p)->Unit(benchmark::kMillisecond);
+
+void BM_WorldMapGlobeSceneEverythingOn1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(true);
+    feedEveryLayer(*map);
+    map->globeCenterLon = -40.0;
+    renderStillFrames(state, *map);
+}
+BENCHMARK(BM_WorldMapGlobeSceneEverythingOn1080p)->Unit(benchmark::kMillisecond);
+
+// Zoomed in on the flat map: vessels as arrows, the detail-only overlays shown.
+void BM_WorldMapFlatSceneEverythingOnZoomed1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedEveryLayer(*map);
+    map->flatZoom = 4.0;
+    for (std::size_t i = 0; i < map->vessels.size(); ++i)
+        map->vessels[i].headingDeg = double(i % 360);
+    renderStillFrames(state, *map);
+}
+BENCHMARK(BM_WorldMapFlatSceneEverythingOnZoomed1080p)->Unit(benchmark::kMillisecond);
+
+// The country card in the signals panel's place.
+void BM_WorldMapFlatSceneCountryCard1080p(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedEveryLayer(*map);
+    map->selectedCountry = 0;
+    renderStillFrames(state, *map);
+}
+BENCHMARK(BM_WorldMapFlatSceneCountryCard1080p)->Unit(benchmark::kMillisecond);
+
+// What one mouse move costs: the country under the pointer and the nearest item.
+void BM_WorldMapHoverEverythingOn(benchmark::State& state)
+{
+    auto map = benchWorldMap(false);
+    feedEveryLayer(*map);
+    QImage target = warmedSceneTarget(*map);
+    float x = 700.0f;
+    for (auto _ : state) {
+        x = x > 1200.0f ? 700.0f : x + 3.0f;
+        map->hoveredCountry = map->countryAt(x, 520.0f);
+        map->updateHover(x, 520.0f);
+        benchmark::DoNotOptimize(map->hoverCard.visible);
+    }
+}
+BENCHMARK(BM_WorldMapHoverEverythingOn)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -174,7 +174,7 @@ SavedWorkspace saveLargeWorkspace(int dockCount)
     QSettings().clear();
     QSettings().setValue(QLatin1String(kOpeningPresetKey), QString());
     QSettings().setValue(MorningPacketWindow::kLastShownDateKey,
-                         MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
+                         QDate::currentDate().toString(Qt::ISODate));
     auto shell = makeStartShell();
     ads::CDockManager& manager = *shell->dockManager;
     for (const QString& id : shell->catalogIds().mid(0, kCatalogPanels))

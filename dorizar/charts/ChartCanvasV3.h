@@ -878,6 +878,11 @@ public:
     // The chart rendered off-screen at scale x the current ratio; null without a size or
     // for a scale that is not positive. The on-screen state is restored either way.
     QImage grabImage(float scale);
+    void grabImageInto(QImage& image, float scale) { image = grabImage(scale); }
+    // The next paint renders every layer anew (the export check's control render).
+    void resetFrameCaches();
+    // A new frame of the GPU canvas, caches untouched.
+    void requestFrame();
     // Bars of the installed workspace, 0 without one.
     int64_t barCount() const;
     bool lastBarVisible() const;
@@ -927,6 +932,7 @@ public:
     int pixelOffset() const { return pixelOffset_; }
     double priceLow() const { return priceLow_; }
     double priceHigh() const { return priceHigh_; }
+    double priceSpan() const { return priceHigh_ - priceLow_; }
     double percentBase() const { return percentBase_; }
     bool isManualPriceScale() const { return manualPriceScale_; }
     // The held price range the wheel, drag and automatic fit leave alone.
@@ -2193,6 +2199,7 @@ public:
     void resetPerfCounters();
     // 0 without recorded frames.
     double frameTimePercentile(double p) const;
+    double frameTimeP95() const { return frameTimePercentile(95); }
     // The standard deviation of the frame intervals; -1 under 20 recorded frames.
     double frameJitterMs() const;
     bool isReadyForMeasurement() const;

@@ -109,12 +109,18 @@ void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
     ids.reserve(levels_.size());
     for (const LevelObject& level : levels_)
         ids.insert(level.id);
-    if (!ids.contains(selectedDrawingId))
+    const bool primaryGone = selectedDrawingId != 0 && !ids.contains(selectedDrawingId);
+    if (primaryGone)
         selectedDrawingId = 0;
+    if (hoveredDrawingId_ != 0 && !ids.contains(hoveredDrawingId_))
+        hoveredDrawingId_ = 0;
     if (!ids.contains(levelCardTarget_.id))
         levelCardTarget_ = {};
     if (!selectedDrawingIds.isEmpty())
         selectedDrawingIds.intersect(ids);
+    // A selection that lost its primary keeps one: the lowest surviving id, so it is stable.
+    if (primaryGone && !selectedDrawingIds.isEmpty())
+        selectedDrawingId = *std::min_element(selectedDrawingIds.cbegin(), selectedDrawingIds.cend());
     markFrameDirty();
 }
 

@@ -49,13 +49,26 @@ QImage ChartCanvasV3::grabImage(float scale)
     }
 
     surfaceDpr_ = screenDpr;
+    surfacePresented_ = false;
+    resetFrameCaches();
+    return image;
+}
+
+void ChartCanvasV3::resetFrameCaches()
+{
     dropAllLayerCaches();
     lastSceneKey_ = 0;
     lastFrameKey_ = 0;
-    surfacePresented_ = false;
     markFrameDirty();
     update();
-    return image;
+}
+
+void ChartCanvasV3::requestFrame()
+{
+    if (glCanvas_)
+        glCanvas_->update();
+    else
+        update();
 }
 
 QString ChartCanvasV3::snapshotCaption(int64_t now) const

@@ -45,6 +45,7 @@ public:
 
     EngineHandle* engine() const { return engine_; }
     const QList<ChartCanvasV3*>& cells() const { return cells_; }
+    int cellCount() const { return int(cells_.size()); }
     // Null for a negative index or one past the cells.
     ChartCanvasV3* cellAt(int index) const;
     // Null while no cell is active.

@@ -69,6 +69,13 @@ bool readableBar(const EngineBar& bar)
     return bar.volume >= 0.0;
 }
 
+// The buy and sell volumes go to aux1 and aux2; a row without them, or with a negative
+// one, records no flow (0) but keeps its prices.
+double flowVolume(const QJsonObject& object, QLatin1StringView key)
+{
+    return std::max(number(object, key), 0.0);
+}
+
 std::vector<EngineBar> barsFromHistory(const QJsonObject& reply)
 {
     const QJsonArray ohlc = reply.value(QLatin1StringView("ohlc")).toArray();
@@ -84,8 +91,8 @@ std::vector<EngineBar> barsFromHistory(const QJsonObject& reply)
                             .low = number(object, QLatin1StringView("low")),
                             .close = number(object, QLatin1StringView("close")),
                             .volume = number(object, QLatin1StringView("volume")),
-                            .aux1 = 0.0,
-                            .aux2 = 0.0};
+                            .aux1 = flowVolume(object, QLatin1StringView("buy_volume")),
+                            .aux2 = flowVolume(object, QLatin1StringView("sell_volume"))};
         if (readableBar(bar))
             bars.push_back(bar);
     }

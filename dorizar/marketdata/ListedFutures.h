@@ -5,6 +5,7 @@
 
 #include "marketdata/Symbols.h"
 
+#include <QLatin1String>
 #include <QString>
 #include <QStringView>
 
@@ -12,7 +13,9 @@
 
 namespace veltrane {
 
-inline constexpr std::array<const char16_t*, 5> kEurexRoots = {u"FDAX", u"FESX", u"FGBL", u"FDXM", u"FDXS"};
+// FSMI and FTDX are the Eurex legs of the European basket beside the DAX and Stoxx roots.
+inline constexpr std::array<const char16_t*, 7> kEurexRoots = {u"FDAX", u"FESX", u"FGBL", u"FDXM",
+                                                              u"FDXS", u"FSMI", u"FTDX"};
 
 inline constexpr std::array<const char16_t*, 46> kCmeGroupRoots = {
     u"ES",  u"NQ",  u"YM",  u"RTY",                                      // equity index
@@ -43,6 +46,20 @@ inline bool isEurexSymbol(const QString& symbol)
             return true;
     }
     return false;
+}
+
+inline constexpr QLatin1String kEurexExchange("EUREX");
+
+// "EUREX" for a Eurex root or a dated contract of one (a month letter and one or two
+// year digits after the root), else `fallback` unchanged.
+inline QString exchangeForSymbol(const QString& symbol, const QString& fallback)
+{
+    const QString text = symbol.trimmed().toUpper();
+    for (const char16_t* root : kEurexRoots) {
+        if (symbolsMatch(QString::fromUtf16(root), text))
+            return kEurexExchange;
+    }
+    return fallback;
 }
 
 // A Eurex root or contract, a CME-group root, or a CME-group contract of it. The CME-group

@@ -92,9 +92,13 @@ void VixFetcher::setClock(std::function<int64_t()> nowSeconds)
 }
 
 // An unusable host setting gives an empty URL, whose reply fails like any network error.
-QNetworkRequest VixFetcher::requestFor(const char* hostKey, const char* defaultHost, const QString& pathAndQuery) const
+QNetworkRequest VixFetcher::requestFor(const char* hostKey, const char* hostEnv, const char* defaultHost,
+                                       const QString& pathAndQuery) const
 {
-    const QString host = QSettings().value(QLatin1String(hostKey), QLatin1String(defaultHost)).toString();
+    const QString overridden = qEnvironmentVariable(hostEnv);
+    const QString host = !overridden.isEmpty()
+                             ? overridden
+                             : QSettings().value(QLatin1String(hostKey), QLatin1String(defaultHost)).toString();
     QNetworkRequest request(backendUrl(host, pathAndQuery));
     request.setTransferTimeout(kRequestTimeoutMs);
     return request;
@@ -102,7 +106,7 @@ QNetworkRequest VixFetcher::requestFor(const char* hostKey, const char* defaultH
 
 void VixFetcher::fetch()
 {
-    QNetworkRequest request = requestFor(kChartHostKey, kDefaultChartHost, kVixChartPath);
+    QNetworkRequest request = requestFor(kChartHostKey, kChartHostEnv, kDefaultChartHost, kVixChartPath);
     request.setHeader(QNetworkRequest::UserAgentHeader, kVixChartUserAgent);
     request.setRawHeader("Accept", "application/json");
     QNetworkReply* reply = network_->get(request);
@@ -111,7 +115,7 @@ void VixFetcher::fetch()
 
 void VixFetcher::fetchFallback()
 {
-    QNetworkRequest request = requestFor(kQuoteHostKey, kDefaultQuoteHost, kVixQuotePath);
+    QNetworkRequest request = requestFor(kQuoteHostKey, kQuoteHostEnv, kDefaultQuoteHost, kVixQuotePath);
     request.setHeader(QNetworkRequest::UserAgentHeader, kVixQuoteUserAgent);
     QNetworkReply* reply = network_->get(request);
     connect(reply, &QNetworkReply::finished, this, &VixFetcher::onStooqFinished);

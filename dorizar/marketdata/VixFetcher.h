@@ -29,6 +29,9 @@ public:
     static constexpr char kQuoteHostKey[] = "marketdata/vix_quote_host";
     static constexpr char kDefaultChartHost[] = "https://query1.finance.yahoo.com";
     static constexpr char kDefaultQuoteHost[] = "https://stooq.com";
+    // When set and not empty, these override the two settings (a local stand-in's address).
+    static constexpr char kChartHostEnv[] = "VELTRANE_VIX_CHART_HOST";
+    static constexpr char kQuoteHostEnv[] = "VELTRANE_VIX_QUOTE_HOST";
 
     // `engine` is not owned; without one nothing is stored, but `updated` still goes out.
     explicit VixFetcher(const EngineHandle* engine, QObject* parent = nullptr);
@@ -54,7 +57,8 @@ public slots:
     void onStooqFinished();
 
 private:
-    QNetworkRequest requestFor(const char* hostKey, const char* defaultHost, const QString& pathAndQuery) const;
+    QNetworkRequest requestFor(const char* hostKey, const char* hostEnv, const char* defaultHost,
+                               const QString& pathAndQuery) const;
     void publish(double last, double previousClose);
 
     const EngineHandle* engine_ = nullptr;

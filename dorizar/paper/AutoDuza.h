@@ -91,6 +91,11 @@ public:
     int storedTradeCount() const { return tradesOnDisk; }
     QString exportFile() const { return exportPath; }
     bool isExportPending() const { return exportPending; }
+    // The day record of session `index` (its level states); null out of range.
+    const AutoDuzaDay* sessionState(int index) const
+    {
+        return index >= 0 && index < model.days.size() ? &model.days.at(index) : nullptr;
+    }
 
     // Internal steps, public so that tests drive them at a chosen clock.
     void onClockTick();

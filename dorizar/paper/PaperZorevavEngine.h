@@ -85,6 +85,7 @@ public:
 
     // Replay sets it: limit orders then wait for their queue at their price.
     bool queueAwareLimits = false;
+    void setQueueAwareFills(bool on) { queueAwareLimits = on; }
 
 signals:
     void orderBookChanged(const QString& symbol);

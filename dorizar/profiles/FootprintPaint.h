@@ -22,6 +22,13 @@ inline int64_t tickKey(double price, double tick)
     return std::llround(price / tick);
 }
 
+// An extreme price where both sides traded is an unfinished auction; a one-sided extreme,
+// or a level nobody traded, is finished.
+inline bool isUnfinishedAuction(double bidVolume, double askVolume)
+{
+    return bidVolume > 0 && askVolume > 0;
+}
+
 // A shown bar as the frame draws it: the time in seconds and the prices with the
 // forming bar's live extremes applied.
 struct FootprintShownBar {

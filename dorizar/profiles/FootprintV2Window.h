@@ -95,6 +95,8 @@ public:
 
     // -- input: interface (FootprintV2WindowInput.cpp) --
     int visibleBars() const { return visibleBars_; }
+    // Held to 4..60 bars; repaints.
+    void setVisibleBars(int bars);
     int64_t scrollOffset() const { return scrollOffset_; }
     bool followLatest() const { return followLatest_; }
     float priceZoom() const { return priceZoom_; }

@@ -240,6 +240,12 @@ void FootprintV2Window::zoomByWheelSteps(int steps, bool priceAxis)
         update();
 }
 
+void FootprintV2Window::setVisibleBars(int bars)
+{
+    visibleBars_ = std::clamp(bars, kMinBars, kMaxBars);
+    update();
+}
+
 bool FootprintV2Window::updateHover(const QPointF& point)
 {
     const double tick = installedTickSize();

@@ -13,6 +13,7 @@
 #include "localfeed/LocalDataServer.h"
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "panels/framework/ModelToDelimitedText.h"
+#include "panels/duzatools/PnlStripWindow.h"
 #include "panels/framework/TerminalPolish.h"
 #include "services/DiscordPresence.h"
 #include "services/Logger.h"
@@ -194,6 +195,9 @@ void MainShellWindow::applyPreferences(SettingsDialog* dialog)
         indexMarquee->setSymbols(marqueeSymbols());
         indexMarquee->update();
     }
+    // The strip reads the trade-mode label switches when it paints its cache.
+    if (auto* strip = qobject_cast<PnlStripWindow*>(panelKindWindows.value(QStringLiteral("PnlStrip"))))
+        strip->markContentDirty();
 }
 
 void MainShellWindow::instantReplay()

@@ -172,11 +172,10 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     if (MorningPacketWindow* packet = morningPacketWindow) {
         packet->alertsModel = model;
         packet->followedSymbols = marqueeSymbols();
-        packet->refreshLevels();
         packet->refreshOvernight();
+        packet->refreshLevels();
         packet->refreshAlerts();
-        packet->dirty = true;
-        packet->update();
+        packet->markContentDirty();
     }
     return dock;
 }

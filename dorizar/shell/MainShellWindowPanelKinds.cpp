@@ -205,6 +205,30 @@ QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDo
     return window;
 }
 
+// The pair panels read the registry without a bus: the bar feed watches both legs, and
+// new bars of a leg run the test again.
+template <class Window>
+QWidget* buildPairPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new Window(in.engine, dock);
+    QObject::connect(window, &Window::pairChanged, &shell, &MainShellWindow::watchOverviewSymbols);
+    shell.watchOverviewSymbols(window->pairSymbols());
+    if (shell.barFeed)
+        QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window](const QString& symbol) {
+            if (window->pairSymbols().contains(symbol))
+                window->onRun();
+        });
+    return window;
+}
+
+// The concentration list follows the positions table on every change of it.
+QWidget* buildConcentration(MainShellWindow&, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new ConcentrationRiskWindow(dock);
+    connectConcentrationFeed(window, in.positions);
+    return window;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -304,7 +328,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"MonteCarlo", {&buildWindow<MonteCarloWindow>, nullptr}},
         {"SRDetector", {&buildWindow<SRDetectorWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"RiskOfRuin", {&buildWindow<RiskOfRuinWindow>, nullptr}},
-        {"Cointegration", {&buildWindow<CointegrationWindow, &KindInputs::engine>, nullptr}},
+        {"Cointegration", {&buildPairPanel<CointegrationWindow>, nullptr}},
         {"RegimeClassifier", {&buildWindow<RegimeClassifierWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"HurstDfa", {&buildWindow<HurstDfaWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"VolForecast", {&buildWindow<VolForecastWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
@@ -312,9 +336,9 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"TwapSlicer", {&buildWindow<TwapSlicerWindow>, nullptr}},
         {"Granger", {&buildWindow<GrangerCausalityWindow, &KindInputs::engine>, nullptr}},
         {"PatternRecognition", {&buildWindow<PatternRecognitionWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"ConcentrationRisk", {&buildWindow<ConcentrationRiskWindow>, nullptr}},
+        {"ConcentrationRisk", {&buildConcentration, nullptr}},
         {"AnchoredVwap", {&buildWindow<AnchoredVwapWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"KalmanHedge", {&buildWindow<KalmanHedgeWindow, &KindInputs::engine>, nullptr}},
+        {"KalmanHedge", {&buildPairPanel<KalmanHedgeWindow>, nullptr}},
         {"FftPeriodogram", {&buildWindow<FftPeriodogramWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"BetaDelta", {&buildWindow<BetaDeltaWindow, &KindInputs::engine, &KindInputs::positions>, nullptr}},
         {"RegressionChannel", {&buildWindow<RegressionChannelWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},

@@ -153,7 +153,14 @@ void MainShellWindow::onAddTavrinYesterdayPanel()
 
 void MainShellWindow::onAddWorldMapPanel()
 {
-    openSlotDock(*this, kWorldMapDock, keptWindow(worldMapWindow, symbolBus), inDockArea(ads::CenterDockWidgetArea));
+    const PanelFactory make = [this](ads::CDockWidget* dock) {
+        auto* map = new WorldMapWindow(symbolBus, dock);
+        // An armed ladder follows the symbol bus, so the map's clicks must not move it.
+        map->symbolLoadRefused = [this] { return anyLadderArmed(); };
+        worldMapWindow = map;
+        return map;
+    };
+    openSlotDock(*this, kWorldMapDock, make, inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddBreadthScannerPanel()

@@ -110,7 +110,7 @@ const QList<PanelKind>& kindTable()
     {"TwapSlicer", "Slicer", 0, PanelPlace::Centre, nullptr, 0},
     {"Granger", "Granger", kInputEngine, PanelPlace::Centre, nullptr, 0, "granger-causality-panel", nullptr, "GrangerCausalityWindow"},
     {"PatternRecognition", "Patterns", kInputEngine | kInputSymbolBus, PanelPlace::Centre, nullptr, 0, nullptr, "patternRec"},
-    {"ConcentrationRisk", "Concentration", 0, PanelPlace::Right, nullptr, 0},
+    {"ConcentrationRisk", "Concentration", kInputPositions, PanelPlace::Right, nullptr, kKindPositionsFirst},
     {"AnchoredVwap", "AVWAP", kInputEngine | kInputSymbolBus, PanelPlace::Centre, nullptr, 0},
     {"KalmanHedge", "Kalman", kInputEngine, PanelPlace::Centre, nullptr, 0},
     {"FftPeriodogram", "FFT", kInputEngine | kInputSymbolBus, PanelPlace::Centre, nullptr, 0},

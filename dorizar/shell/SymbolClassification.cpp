@@ -8,16 +8,6 @@
 
 namespace veltrane {
 
-QString exchangeForSymbol(const QString& symbol, const QString& fallback)
-{
-    const QString text = symbol.trimmed().toUpper();
-    for (const char16_t* root : kEurexRoots) {
-        if (symbolsMatch(QString::fromUtf16(root), text))
-            return kEurexExchange;
-    }
-    return fallback;
-}
-
 QLatin1String sessionSubPhaseName(int code, int minuteOfDay)
 {
     constexpr int kRegularPhase = 2;

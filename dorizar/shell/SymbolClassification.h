@@ -11,12 +11,7 @@
 
 namespace veltrane {
 
-inline constexpr QLatin1String kEurexExchange("EUREX");
 inline constexpr char kPaperHedgingAllowedKey[] = "zorevav/paper_hedging_allowed";
-
-// "EUREX" for a Eurex root or a dated contract of one (a month letter and one or two
-// year digits after the root), else `fallback` unchanged.
-QString exchangeForSymbol(const QString& symbol, const QString& fallback);
 
 // The phase name, with the regular session refined by the New York minute of the day:
 // "RTH_AM" before 12:00, "LUNCH" from 12:00, "RTH_PM" from 13:00, "LAST_HOUR" from 15:00.

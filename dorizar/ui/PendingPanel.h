@@ -10,7 +10,6 @@
 namespace veltrane {
 
 class EngineHandle;
-class PositionsModel;
 class SymbolBus;
 
 class PendingPanel : public QWidget {
@@ -73,21 +72,6 @@ public:
 
 private:
     SymbolBus* symbolBus_;
-};
-
-// Made with the Positions window's model, which is null while the shell has no Positions window.
-class PendingPositionsPanel : public PendingPanel {
-    Q_OBJECT
-public:
-    PendingPositionsPanel(const QString& englishTitle, PositionsModel* positionsModel, QWidget* parent = nullptr)
-        : PendingPanel(englishTitle, parent), positionsModel_(positionsModel)
-    {
-    }
-
-    PositionsModel* positionsModel() const { return positionsModel_; }
-
-private:
-    PositionsModel* positionsModel_;
 };
 
 // A panel that follows its link group: it keeps every symbol the group hands it, in order.

@@ -380,7 +380,8 @@ QList<PositionSnapshotRow> PositionsModel::snapshot() const
     copy.reserve(rows_.size());
     for (const PositionRow& row : rows_) {
         copy.append(PositionSnapshotRow{row.symbol, row.quantity, row.optionKind, row.optionKind != 0, row.delta,
-                                        row.gamma, row.thetaPerDay, row.underlyingPrice, row.pointValue, row.mark});
+                                        row.gamma, row.thetaPerDay, row.underlyingPrice, row.pointValue, row.mark,
+                                        row.averagePrice, row.hasPnl ? row.openPnl : 0.0, row.hasPnl});
     }
     return copy;
 }

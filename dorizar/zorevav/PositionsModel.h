@@ -56,6 +56,9 @@ struct PositionSnapshotRow {
     double underlyingPrice = 0.0;
     double pointValue = 1.0;
     double mark = 0.0;
+    double averagePrice = 0.0;
+    double openPnl = 0.0;  // 0 when the row carries no P&L
+    bool hasPnl = true;
 };
 
 // "+$125.00", "-$37.50", "$0.00"

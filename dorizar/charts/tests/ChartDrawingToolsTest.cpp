@@ -261,7 +261,7 @@ TEST_F(ChartDrawingToolsTest, NewLevelsDropTheSelectionAndCardOfDrawingsThatLeft
     const uint64_t generation = c.drawingGeneration;
 
     c.setLevels({drawing(1, LevelObject::kPlainLevel), drawing(3, LevelObject::kPlainLevel)});
-    EXPECT_EQ(c.selectedDrawingId, 0);
+    EXPECT_EQ(c.selectedDrawingId, 1) << "the primary left: a surviving selected drawing takes its place";
     EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{1, 3}));
     EXPECT_GT(c.levelRevision(), revision);
     EXPECT_GT(c.drawingGeneration, generation);
@@ -270,6 +270,10 @@ TEST_F(ChartDrawingToolsTest, NewLevelsDropTheSelectionAndCardOfDrawingsThatLeft
     c.setLevels({drawing(3, LevelObject::kPlainLevel)});
     EXPECT_EQ(c.selectedDrawingId, 3) << "a drawing still there stays selected";
     EXPECT_EQ(c.selectedDrawingIds, (QSet<qint64>{3}));
+
+    c.setLevels({});
+    EXPECT_EQ(c.selectedDrawingId, 0);
+    EXPECT_TRUE(c.selectedDrawingIds.isEmpty());
 }
 
 TEST_F(ChartDrawingToolsTest, PressesOnThePlotPlaceWithTheCurrentToolAndOthersGoOn)

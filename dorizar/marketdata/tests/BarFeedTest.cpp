@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -216,6 +218,31 @@ TEST_F(BarFeedTest, HistoryReplyReplacesTheSeriesOfTheWatchedSymbol)
     const std::string line = "BarFeed: ingested 2 real bars for ETH-PERP (seed "
                              + std::to_string(fnv1a64(QStringLiteral("ETH-PERP"))) + ")";
     EXPECT_TRUE(test::logRingContains(line)) << line;
+}
+
+TEST_F(BarFeedTest, BuyAndSellVolumesAreStoredAsAux1AndAux2AndUnreadableOnesAsNoFlow)
+{
+    server.script(historyTarget("AAPL"),
+                  {replyWithBody(historyBody({QJsonObject{{"time", 1'700'000'000},
+                                                          {"close", 2},
+                                                          {"volume", 300},
+                                                          {"buy_volume", 180},
+                                                          {"sell_volume", 120}},
+                                              QJsonObject{{"time", 1'700'086'400},
+                                                          {"close", 3},
+                                                          {"volume", 50},
+                                                          {"buy_volume", -5},
+                                                          {"sell_volume", "lots"}},
+                                              QJsonObject{{"time", 1'700'172'800}, {"close", 4}, {"volume", 10}}}))});
+    const auto feed = makeFeed();
+    QSignalSpy ingested(feed.get(), &BarFeed::barsIngested);
+    feed->watchSymbol("AAPL");
+    ASSERT_TRUE(ingested.wait(5000));
+
+    const std::vector<EngineBar> expected = {{1'700'000'000, 0, 0, 0, 2, 300, 180, 120},
+                                             {1'700'086'400, 0, 0, 0, 3, 50, 0, 0},
+                                             {1'700'172'800, 0, 0, 0, 4, 10, 0, 0}};
+    EXPECT_TRUE(sameBars(storedBars("AAPL"), expected));
 }
 
 TEST_F(BarFeedTest, FifthHistoryRequestWaitsForOneOfTheFirstFourReplies)
@@ -496,8 +523,10 @@ TEST(BarFeedStandinTest, OneCycleFillsDailyHistoryAndSeedsQuoteOnlySymbols)
         EXPECT_GT(newest.close, 0.0) << symbol.toStdString();
         EXPECT_LE(newest.low, newest.close) << symbol.toStdString();
         EXPECT_GE(newest.high, newest.close) << symbol.toStdString();
-        EXPECT_EQ(newest.aux1, 0.0);
-        EXPECT_EQ(newest.aux2, 0.0);
+        // The buy and sell volumes land in aux1 and aux2 and make up the bar's volume.
+        EXPECT_EQ(newest.aux1 + newest.aux2, newest.volume) << symbol.toStdString();
+        EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](const EngineBar& bar) { return bar.aux1 > 0; }));
+        EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](const EngineBar& bar) { return bar.aux2 > 0; }));
     }
     // The quote-only symbol: yesterday's close, then today's last a day later.
     const std::vector<EngineBar> dxy = engine.getRecentBars(10, fnv1a64(QStringLiteral("DXY")));

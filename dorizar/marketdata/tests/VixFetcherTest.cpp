@@ -1,5 +1,7 @@
 #include "ChartTestSupport.h"
 #include "services/tests/TestHttpServer.h"
+#include "BackendStandin.h"
+#include "services/tests/LogTestSupport.h"
 
 #include "engine/EngineHandle.h"
 #include "marketdata/VixFetcher.h"
@@ -235,6 +237,33 @@ TEST_F(VixFetcherTest, RefreshTimerRepeatsEveryThirtySecondsOnceTheCreatorStarts
     emit timer->timeout({});
     EXPECT_TRUE(server.waitForRequests(1)) << "a tick fetches";
     EXPECT_EQ(server.requests().first().target, QByteArray(kVixChartTarget));
+}
+
+// The terminal's default backend stand-in answers both services once the hosts point at it.
+TEST_F(VixFetcherTest, BackendStandinAnswersTheChartAndTheQuoteThroughTheHostOverrides)
+{
+    standin::BackendStandin backend;
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    const std::string url = backend.httpUrl().toString().toStdString();
+    const testing_support::ScopedEnv chartHost(VixFetcher::kChartHostEnv, url);
+    const testing_support::ScopedEnv quoteHost(VixFetcher::kQuoteHostEnv, url);
+    const auto fetcher = makeFetcher(&engine);
+
+    const QList<QVariant> chart = fetchOnce(*fetcher);
+    ASSERT_EQ(chart.size(), 2) << "the chart answer is read";
+    EXPECT_GT(chart.at(0).toDouble(), 5.0);
+    EXPECT_GT(chart.at(1).toDouble(), 5.0);
+    EXPECT_TRUE(server.requests().isEmpty()) << "the overrides win over the settings";
+    const std::vector<EngineBar> bars = vixBars();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_DOUBLE_EQ(bars[1].close, chart.at(0).toDouble());
+    EXPECT_DOUBLE_EQ(bars[0].close, chart.at(1).toDouble());
+
+    QSignalSpy updated(fetcher.get(), &VixFetcher::updated);
+    fetcher->fetchFallback();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updated.isEmpty(); }, 5000)) << "the CSV quote is read";
+    EXPECT_GT(updated.first().at(0).toDouble(), 5.0);
+    EXPECT_DOUBLE_EQ(updated.first().at(1).toDouble(), chart.at(1).toDouble()) << "the known previous close stays";
 }
 
 } // namespace

@@ -1,76 +1,179 @@
+// The "Morning Packet" dock: one painted page a trader reads before the US cash open. It
+// follows the marquee symbols, fetches the economic calendar and 5-minute bars, and rebuilds
+// its sections from the engine's bars, the levels store, the journal, the paper book and the
+// alert rules. GUI thread only; it holds no lock.
 #pragma once
 
-// The morning packet panel as the shell reaches it: the inputs its slot makes it with and
-// the once-a-weekday auto-open rule. The packet itself comes with the briefings panels.
-
 #include "alerts/AlertsModel.h"
-#include "ui/PendingPanel.h"
+#include "panels/framework/PerfPanel.h"
+
+#include <veltrane/bars.h>
 
 #include <QDate>
-#include <QDateTime>
+#include <QHash>
 #include <QPointer>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
-#include <QTimeZone>
-#include <QWidget>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+class QTimer;
 
 namespace veltrane {
 
+class EngineHandle;
 class PaperZorevavEngine;
+class PanelDataFetcher;
 
-class MorningPacketWindow : public PendingEnginePanel {
+inline constexpr double kPacketNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct PacketCalendarRow {
+    QDate date;
+    QString name;
+    QString etTime;  // typical US Eastern slot, "08:30"
+    bool high = false;
+    bool today = false;
+};
+
+// Every double is NaN until known.
+struct PacketOvernightRow {
+    QString symbol;
+    bool hasBars = false;
+    double last = kPacketNaN;
+    double priorHigh = kPacketNaN;
+    double priorLow = kPacketNaN;
+    double priorClose = kPacketNaN;
+    double onHigh = kPacketNaN;
+    double onLow = kPacketNaN;
+    double onVolumeRatio = kPacketNaN;
+};
+
+struct PacketLevelRow {
+    QString symbol;
+    double price = 0.0;
+    int32_t outcome = 0;  // 2 broke, 1 held, 0 tested only
+    int32_t tests = 0;
+    double maxReactionTicks = kPacketNaN;
+    bool retested = false;
+    bool partialCover = false;
+};
+
+struct PacketPositionRow {
+    QString symbol;
+    int32_t direction = 0;  // > 0 long
+    int32_t quantity = 0;
+    double averagePrice = kPacketNaN;
+    double net = kPacketNaN;
+};
+
+struct PacketOrderRow {
+    QString symbol;
+    bool buy = false;
+    int32_t quantity = 0;
+    double price = kPacketNaN;
+    QString type;
+    bool bracketLeg = false;
+};
+
+struct PacketAlertRow {
+    QString symbol;
+    QString text;
+    double distance = kPacketNaN;
+};
+
+// The series of the packet's own 5-minute bars: FNV-1a of U+001F "MP5M" U+001F symbol, apart
+// from the symbol's shared series.
+uint64_t packetSeriesKey(const QString& symbol);
+// The typical US Eastern release slot of an economic event, by its name.
+QString typicalEtTime(const QString& eventName);
+// 09:30 America/New_York on the UTC date of `utcDay`, in seconds since the epoch.
+int64_t cashOpenUtc(int64_t utcDay);
+// Sets the overnight range and volume ratio of `row` when the bars (oldest first) allow it.
+void fillOvernightWindow(const std::vector<EngineBar>& bars, PacketOvernightRow& row);
+
+class MorningPacketWindow : public PerfPanel {
     Q_OBJECT
 public:
-    // The alerts model is null while the Alerts panel was never opened.
+    // Any of the three may be null; the alerts model is null while the Alerts panel was never opened.
     MorningPacketWindow(EngineHandle* engine, PaperZorevavEngine* paperEngine, AlertsModel* alerts,
-                        QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Morning Packet"), engine, parent), alertsModel(alerts),
-          paperEngine_(paperEngine)
-    {
-    }
+                        QWidget* parent = nullptr);
     explicit MorningPacketWindow(QWidget* parent = nullptr) : MorningPacketWindow(nullptr, nullptr, nullptr, parent) {}
-
-    PaperZorevavEngine* paperEngine() const { return paperEngine_; }
 
     static constexpr char kLastShownDateKey[] = "morningPacket/lastShownDate";
 
-    // The trading day is New York's.
-    static QDate newYorkToday()
-    {
-        return QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone("America/New_York")).date();
-    }
+    // Weekdays only, once a day, by the machine's local date.
+    static bool shouldShowOn(const QDate& localDate);
+    static bool shouldShowToday();
+    static void markShownToday();
 
-    // Weekdays only, and once a day.
-    static bool shouldShowOn(const QDate& newYorkDate)
-    {
-        if (!newYorkDate.isValid() || newYorkDate.dayOfWeek() > 5)
-            return false;
-        return QSettings().value(QLatin1String(kLastShownDateKey)).toString() != newYorkDate.toString(Qt::ISODate);
-    }
-    static bool shouldShowToday() { return shouldShowOn(newYorkToday()); }
+    PaperZorevavEngine* paperEngine() const { return paperEngine_; }
 
-    static void markShownToday()
-    {
-        QSettings().setValue(QLatin1String(kLastShownDateKey), newYorkToday().toString(Qt::ISODate));
-    }
+    // Each rebuilds its section from local sources; no request, no repaint.
+    void refreshOvernight();
+    void refreshLevels();
+    void refreshAlerts();
 
-    // -- alerts dock and alert firing --
-    // Handed over by the alerts panel: its rules and the followed symbols.
+    // Armed alerts listed, and the whole packet as plain text (one section per block).
+    int alertCount() const { return int(alerts.size()); }
+    QString packetText() const;
+
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+    // Handed over by the shell once the Alerts panel exists.
     QPointer<AlertsModel> alertsModel;
     QStringList followedSymbols;
-    // Set when a section was rebuilt, ahead of the repaint.
-    bool dirty = false;
-    // The sections rebuilt so far, in order ("levels", "overnight", "alerts"); the
-    // sections themselves come with the packet.
-    QStringList rebuiltSections;
-    void refreshLevels() { rebuiltSections.append(QStringLiteral("levels")); }
-    void refreshOvernight() { rebuiltSections.append(QStringLiteral("overnight")); }
-    void refreshAlerts() { rebuiltSections.append(QStringLiteral("alerts")); }
-    // (end of alerts dock and alert firing)
+
+    QDate ydayDate;
+    double ydayNet = kPacketNaN;
+    int32_t ydayTrades = 0;
+    int32_t ydayWins = 0;
+    int32_t ydayLosses = 0;
+    int32_t streak = 0;
+    int32_t openCount = 0;
+    double openNetTotal = 0.0;
+    int32_t workingOrderCount = -1;
+    int32_t armedAlertCount = 0;
+    int32_t calendarTodayCount = 0;
+    int32_t calendarTodayHighCount = 0;
+    std::vector<PacketCalendarRow> calendar;
+    std::vector<PacketOvernightRow> overnight;
+    std::vector<PacketPositionRow> positions;
+    std::vector<PacketOrderRow> orders;
+    std::vector<PacketAlertRow> alerts;
+    std::vector<PacketLevelRow> levelRows;
+    int32_t scoredLevelCount = 0;
+    int32_t deadLevelCount = 0;
+    bool calendarLoaded = false;
+    int64_t calendarFetchedMs = 0;
+    QString calendarError;
+
+public slots:
+    void onTick();
+    void onCalendarFetched(const QByteArray& body);
+    void onCalendarFailed(const QString& reason);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void fetchCalendar();
+    void fetchBars();
+    void onBarsFetched(const QString& symbol, const QByteArray& body);
+    void fillOvernightRow(PacketOvernightRow& row);
+    void refreshJournal();
+    void refreshOrders();
+    void refreshArmedAlerts();
+    void repaintPacket();
+
+    EngineHandle* engine = nullptr;
     PaperZorevavEngine* paperEngine_ = nullptr;
+    PanelDataFetcher* calendarFetcher = nullptr;
+    QHash<QString, PanelDataFetcher*> barFetchers;
+    QTimer* tickTimer = nullptr;
+    int32_t tickCount = 0;
 };
 
 } // namespace veltrane

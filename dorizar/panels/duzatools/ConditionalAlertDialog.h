@@ -1,8 +1,9 @@
-// The conditional-alert editor: a symbol, a bar timeframe, a condition on the price or on
-// any watchable study output, a re-arm delay and a note. Its least form holds one
-// condition row; the caller reads the finished rule with `entry()` after acceptance.
+// The conditional-alert editor: a symbol, a bar timeframe, a note, a re-arm delay and up to
+// six conditions on the price or any watchable study output, joined by AND or OR. It
+// evaluates nothing; the caller reads the finished rule with `entry()` after acceptance.
 #pragma once
 
+#include "alerts/AlertEntry.h"
 #include "alerts/AlertVocabulary.h"
 #include "alerts/AlertableStudyOutputs.h"
 
@@ -15,35 +16,58 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace veltrane {
 
 class ConditionalAlertDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kMaxRows = 6;
+
     // No entry: a new rule on "ES" at "1D".
     explicit ConditionalAlertDialog(QWidget* parent = nullptr, const AlertEntry* editing = nullptr);
 
     // The rule filled by the last acceptance.
     AlertEntry entry() const { return working; }
+    int rowCount() const { return int(rows.size()); }
+    // Why OK is refused, empty when it is not.
+    QString refusal() const;
 
 public slots:
-    // Fills the rule; with no condition the dialog is rejected instead.
+    void addRow();
+    void removeLastRow();
+    void refreshTimeframeAvailability();
+    // Fills the rule and closes with Accepted; refused while `refusal()` is not empty.
     void accept() override;
 
 private:
-    std::vector<AlertCondition> conditionsFromRows() const;
-    void showCondition(const AlertCondition& condition);
+    struct ConditionRow {
+        QWidget* widget = nullptr;
+        QComboBox* joiner = nullptr;
+        QComboBox* field = nullptr;
+        QComboBox* op = nullptr;
+        QDoubleSpinBox* value = nullptr;
+    };
+
+    ConditionRow buildRow(int position);
+    void loadCondition(const ConditionRow& row, const AlertCondition& condition);
+    void refreshValidity();
 
     QLineEdit* symbolEdit = nullptr;
     QComboBox* timeframeBox = nullptr;
-    QComboBox* fieldBox = nullptr;
-    QComboBox* opBox = nullptr;
-    QDoubleSpinBox* valueBox = nullptr;
-    QSpinBox* rearmBox = nullptr;
+    QLabel* hintLabel = nullptr;
     QLineEdit* noteEdit = nullptr;
+    QSpinBox* rearmBox = nullptr;
+    QVBoxLayout* rowsLayout = nullptr;
+    QLabel* validationLabel = nullptr;
+    QPushButton* okButton = nullptr;
+    std::vector<ConditionRow> rows;
+    std::vector<AlertableStudyOutput> catalogue;
     AlertEntry working;
     QString carriedId;
     bool carriedArmed = true;

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPen>
+#include <QPolygon>
 #include <QPolygonF>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -37,7 +38,7 @@ constexpr double kNarrowRange = 1e-6;
 } // namespace
 
 BarAnalysisPanel::BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const QSize& minimumSize,
-                                   AnalysisRole background)
+                                   AnalysisRole background, bool withSymbolField)
     : PerfPanel(parent), engine_(engine)
 {
     setMinimumSize(minimumSize);
@@ -55,12 +56,14 @@ BarAnalysisPanel::BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const 
     toolbarLayout_ = new QHBoxLayout(toolbar);
     toolbarLayout_->setContentsMargins(8, 2, 8, 2);
     toolbarLayout_->setSpacing(6);
+    layout->addWidget(toolbar, 0);
+    if (!withSymbolField)
+        return;
     toolbarLayout_->addWidget(new QLabel(QStringLiteral("SYM"), toolbar));
     symbolField_ = new QLineEdit(symbol_, toolbar);
     symbolField_->setMaxLength(kSymbolMaxLength);
     symbolField_->setFixedWidth(kSymbolFieldWidth);
     toolbarLayout_->addWidget(symbolField_);
-    layout->addWidget(toolbar, 0);
 }
 
 QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int maximum, int value, int width)
@@ -71,6 +74,7 @@ QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int ma
     box->setValue(value);
     box->setFixedWidth(width);
     toolbarLayout_->addWidget(box);
+    hasParams_ = true;
     connect(box, &QSpinBox::valueChanged, this, &BarAnalysisPanel::onParamsChanged);
     return box;
 }
@@ -86,6 +90,7 @@ QDoubleSpinBox* BarAnalysisPanel::addDoubleSpinBox(const QString& label, double 
     box->setValue(value);
     box->setFixedWidth(width);
     toolbarLayout_->addWidget(box);
+    hasParams_ = true;
     connect(box, &QDoubleSpinBox::valueChanged, this, &BarAnalysisPanel::onParamsChanged);
     return box;
 }
@@ -96,21 +101,42 @@ void BarAnalysisPanel::addToolbarWidget(QWidget* widget)
     toolbarLayout_->addWidget(widget);
 }
 
-void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs)
+QLabel* BarAnalysisPanel::legLabel(const QString& text, AnalysisRole role) const
+{
+    auto* label = new QLabel(text, toolbarLayout_->parentWidget());
+    label->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(analysisColour(role).name()));
+    return label;
+}
+
+QLineEdit* BarAnalysisPanel::pairSymbolField(const QString& text, int width) const
+{
+    auto* field = new QLineEdit(text, toolbarLayout_->parentWidget());
+    field->setMaxLength(kSymbolMaxLength);
+    field->setFixedWidth(width);
+    return field;
+}
+
+void BarAnalysisPanel::finishFrame(SymbolBus* bus, int tickMs, int bodyMinimumHeight)
 {
     toolbarLayout_->addStretch(1);
-    layout()->addWidget(new QWidget(this));
+    auto* body = new QWidget(this);
+    body->setMinimumHeight(bodyMinimumHeight);
+    layout()->addWidget(body);
     static_cast<QVBoxLayout*>(layout())->setStretch(1, 1);
-    connect(symbolField_, &QLineEdit::editingFinished, this, &BarAnalysisPanel::onParamsChanged);
-    if (bus)
+    if (symbolField_)
+        connect(symbolField_, &QLineEdit::editingFinished, this,
+                hasParams_ ? &BarAnalysisPanel::onParamsChanged : &BarAnalysisPanel::onSymbolEdited);
+    if (bus && symbolField_)
         connect(bus, &SymbolBus::symbolChanged, this, &BarAnalysisPanel::followBusSymbol);
     if (tickMs > 0)
         setTick(tickMs, [this] { onTick(); });
-    onTick();
+    recompute();
 }
 
 void BarAnalysisPanel::takeSymbolField()
 {
+    if (!symbolField_)
+        return;
     const QString typed = symbolField_->text().trimmed().toUpper();
     symbol_ = typed.isEmpty() ? kDefaultSymbol : typed;
     symbolField_->setText(symbol_);
@@ -120,13 +146,13 @@ void BarAnalysisPanel::onParamsChanged()
 {
     takeSymbolField();
     readParams();
-    onTick();
+    recompute();
 }
 
 void BarAnalysisPanel::onSymbolEdited()
 {
     takeSymbolField();
-    onTick();
+    recompute();
 }
 
 void BarAnalysisPanel::followBusSymbol(const QString& symbol)
@@ -135,13 +161,7 @@ void BarAnalysisPanel::followBusSymbol(const QString& symbol)
         return;
     symbol_ = symbol;
     symbolField_->setText(symbol);
-    onTick();
-}
-
-void BarAnalysisPanel::setSymbolText(const QString& symbol)
-{
-    symbol_ = symbol;
-    symbolField_->setText(symbol);
+    recompute();
 }
 
 std::vector<EngineBar> BarAnalysisPanel::readRecentBars(const QString& symbol, int count)
@@ -153,6 +173,11 @@ std::vector<EngineBar> BarAnalysisPanel::readRecentBars(const QString& symbol, i
 }
 
 void BarAnalysisPanel::onTick()
+{
+    readAndCompute();
+}
+
+void BarAnalysisPanel::readAndCompute()
 {
     clearResults();
     barsReceived_ = 0;
@@ -346,6 +371,35 @@ void BarAnalysisPanel::drawCaption(QPainter& painter, const PlotFrame& frame, co
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
     painter.drawText(QPointF(frame.rect.left() + 5, frame.rect.top() + 13), text);
+    painter.restore();
+}
+
+void BarAnalysisPanel::drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
+                                          int captionBaseline)
+{
+    painter.save();
+    painter.fillRect(chart, kFixedPlotFill);
+    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
+    painter.drawRect(QRectF(chart).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (!closes.empty()) {
+        double low = *std::min_element(closes.begin(), closes.end());
+        double high = *std::max_element(closes.begin(), closes.end());
+        if (high - low < kNarrowRange)
+            high = low + 1;
+        const double pad = (high - low) * 0.04;
+        low -= pad;
+        high += pad;
+        const int n = static_cast<int>(closes.size());
+        QPolygon line;
+        for (int i = 0; i < n; ++i)
+            line.append(QPoint(chart.left() + (n > 1 ? chart.width() * i / (n - 1) : 0),
+                               chart.bottom() + 1 - static_cast<int>(chart.height() * (closes[i] - low) / (high - low))));
+        painter.setPen(QPen(analysisColour(AnalysisRole::Muted), 1));
+        painter.drawPolyline(line);
+    }
+    painter.setFont(uiFont(8, false));
+    painter.setPen(analysisColour(AnalysisRole::Dim));
+    painter.drawText(QPoint(chart.left() + 5, chart.top() + captionBaseline), QStringLiteral("CLOSE"));
     painter.restore();
 }
 

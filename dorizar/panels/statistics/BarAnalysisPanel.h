@@ -19,6 +19,7 @@
 
 class QDoubleSpinBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -50,7 +51,7 @@ public:
     int barsReceived() const { return barsReceived_; }
 
 public slots:
-    // Reads the bars and recomputes; a panel with another input overrides it.
+    // Reads the bars and recomputes; a panel that ticks otherwise overrides it.
     virtual void onTick();
     // Takes the symbol field and every parameter control into the panel, then ticks.
     void onParamsChanged();
@@ -58,8 +59,9 @@ public slots:
     void onSymbolEdited();
 
 protected:
+    // Without `withSymbolField` the toolbar starts empty: a pair panel adds its own fields.
     BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const QSize& minimumSize = QSize(640, 460),
-                     AnalysisRole background = AnalysisRole::Window);
+                     AnalysisRole background = AnalysisRole::Window, bool withSymbolField = true);
 
     // Toolbar building, between the base constructor and finishFrame. Each control's
     // change runs onParamsChanged.
@@ -69,22 +71,32 @@ protected:
     // A control of the panel's own; the panel connects it.
     void addToolbarWidget(QWidget* widget);
     QHBoxLayout* toolbarLayout() const { return toolbarLayout_; }
+    // Pieces of a pair panel's toolbar: a leg's label styled "color:%1;font-weight:600;" in
+    // the role's colour, and a symbol field as long as any canonical symbol.
+    QLabel* legLabel(const QString& text, AnalysisRole role) const;
+    QLineEdit* pairSymbolField(const QString& text, int width) const;
 
     // Ends construction: the body area, the bus connection (when `bus` is given), the tick
-    // (a non-positive interval arms none) and the first tick.
-    void finishFrame(SymbolBus* bus, int tickMs = kDefaultTickMs);
+    // (a non-positive interval arms none) and the first recompute. The symbol field drives
+    // onParamsChanged when the toolbar has parameters, else onSymbolEdited.
+    void finishFrame(SymbolBus* bus, int tickMs = kDefaultTickMs, int bodyMinimumHeight = 0);
 
     // The panel's hooks. The tick empties the results, reads `barCount` bars and hands
     // them to `compute` when at least `minimumBars` came back.
-    virtual void clearResults() = 0;
+    virtual void clearResults() {}
     virtual void readParams() {}
-    virtual void compute(const std::vector<EngineBar>& bars) = 0;
+    virtual void compute(const std::vector<EngineBar>&) {}
     virtual int barCount() const { return kDefaultBarCount; }
     virtual int minimumBars() const { return 20; }
 
+    // What a symbol or parameter change and the end of construction run: onTick unless the
+    // panel says otherwise (a panel that refits only while visible still follows edits).
+    virtual void recompute() { onTick(); }
+    // The frame's tick: empty the results, read the bars, compute when there are enough.
+    void readAndCompute();
+
     // The newest `count` bars of a symbol through the shared cache; sets staleBars.
     std::vector<EngineBar> readRecentBars(const QString& symbol, int count);
-    void setSymbolText(const QString& symbol);
 
     // Painting skeleton. fillSurface fills the whole panel; drawHeader and
     // drawHeaderWithStats draw the strip under the toolbar and return the body's top y.
@@ -130,6 +142,11 @@ protected:
     static double xFor(const PlotFrame& frame, int index, int count);
     // The caption at 5 px right and 13 px below the plot's top, in the dim colour.
     static void drawCaption(QPainter& painter, const PlotFrame& frame, const QString& text);
+    // A boxed chart of the closes without grid or labels: the fixed plot fill, a border
+    // outline, 4 % headroom at both ends, whole-pixel points in the muted colour and the
+    // caption "CLOSE" on a baseline `captionBaseline` px below the top.
+    static void drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
+                                   int captionBaseline);
     // The right-edge rule and the y labels.
     static void endPlot(QPainter& painter, const PlotFrame& frame, const QList<double>& ticks, int decimals);
 
@@ -142,6 +159,7 @@ private:
     QLineEdit* symbolField_ = nullptr;
     QHBoxLayout* toolbarLayout_ = nullptr;
     QString symbol_ = kDefaultSymbol;
+    bool hasParams_ = false;
     bool stale_ = false;
     int barsReceived_ = 0;
 };

@@ -1,17 +1,50 @@
-// The CVD panel as the shell docks it; what it shows comes with the technical indicator panels.
+// Cumulative volume delta: buy minus sell volume per bar, summed, over the price, with a
+// divergence test of the last 40 bars.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/statistics/BarAnalysisPanel.h"
+
+#include <QString>
+
+#include <vector>
 
 namespace veltrane {
 
-class CvdWindow : public PendingEngineSymbolPanel {
+class CvdWindow : public BarAnalysisPanel {
     Q_OBJECT
+
 public:
-    explicit CvdWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr)
-        : PendingEngineSymbolPanel(QStringLiteral("CVD"), engine, symbolBus, parent)
-    {
-    }
+    static constexpr int kBarCount = 200;
+    static constexpr int kMinimumBars = 20;
+    static constexpr int kDivergenceBars = 60;
+
+    explicit CvdWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent = nullptr);
+
+    const std::vector<double>& closes() const { return close_; }
+    const std::vector<double>& deltas() const { return delta_; }
+    const std::vector<double>& cumulative() const { return cvd_; }
+    const QString& divergence() const { return divergence_; }
+    // Every bar read had both volumes 0: the writer did not record the flow.
+    bool noFlowRecorded() const { return noFlow_; }
+    // The header's word and its colour; empty without results.
+    QString flowWord() const;
+    QColor flowColour() const;
+
+protected:
+    void clearResults() override;
+    void compute(const std::vector<EngineBar>& bars) override;
+    int barCount() const override { return kBarCount; }
+    int minimumBars() const override { return kMinimumBars; }
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+private:
+    void drawDeltaHistogram(QPainter& painter, const PlotFrame& frame) const;
+
+    std::vector<double> close_;
+    std::vector<double> delta_;
+    std::vector<double> cvd_;
+    QString divergence_;
+    bool noFlow_ = false;
 };
 
 } // namespace veltrane

@@ -196,6 +196,14 @@ double greatCircleKm(double lat1, double lon1, double lat2, double lon2)
     return 12742.0 * std::asin(std::min(std::sqrt(h), 1.0));
 }
 
+bool withinKm(double lat1, double lon1, double lat2, double lon2, double km)
+{
+    // No path between two latitudes is shorter than the meridian's arc between them.
+    if (std::fabs(lat2 - lat1) * kProjectionDegToRad * 6371.0 >= km)
+        return false;
+    return greatCircleKm(lat1, lon1, lat2, lon2) < km;
+}
+
 const MapPalette& mapPalette()
 {
     static const MapPalette dark = darkMapPalette();
@@ -235,6 +243,19 @@ QString formatPercent(double value)
     if (value == 0.0)
         return QStringLiteral("—");
     return QStringLiteral("%1%").arg(value, 0, 'f', 1);
+}
+
+QSize viewPixelSize(const MapViewport& view)
+{
+    return QSize(std::max(1, int(std::lround(view.width * view.pixelRatio))),
+                 std::max(1, int(std::lround(view.height * view.pixelRatio))));
+}
+
+QImage viewImage(const MapViewport& view, QImage::Format format)
+{
+    QImage image(viewPixelSize(view), format);
+    image.setDevicePixelRatio(view.pixelRatio);
+    return image;
 }
 
 } // namespace veltrane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -39,7 +40,13 @@ struct MapViewport {
     double centerLat = 20.0;
     double centerLon = 0.0;
     double globeZoom = 1.0;
+    // Device pixels per view pixel of the surface the view is drawn on.
+    double pixelRatio = 1.0;
 };
+
+// The view's size in device pixels, and an image of that size painted in view pixels.
+QSize viewPixelSize(const MapViewport& view);
+QImage viewImage(const MapViewport& view, QImage::Format format = QImage::Format_ARGB32_Premultiplied);
 
 double flatScaleOf(const MapViewport& view);
 double globeRadiusOf(const MapViewport& view);
@@ -49,6 +56,8 @@ bool projectOnView(const MapViewport& view, double lon, double lat, float& x, fl
 void unprojectOnView(const MapViewport& view, float x, float y, double& lon, double& lat);
 
 double greatCircleKm(double lat1, double lon1, double lat2, double lon2);
+// greatCircleKm < km, without the trigonometry for points whose latitudes alone are that far apart.
+bool withinKm(double lat1, double lon1, double lat2, double lon2, double km);
 
 struct MapPalette {
     QColor land;

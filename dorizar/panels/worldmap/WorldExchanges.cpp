@@ -1,5 +1,11 @@
 #include "panels/worldmap/WorldExchanges.h"
 
+#include "voice/ExchangeCalendar.h"
+
+#include <QTimeZone>
+
+#include <array>
+#include <cstring>
 #include <iterator>
 
 namespace veltrane {
@@ -65,11 +71,73 @@ constexpr WorldExchange kWorldExchanges[] = {
     {"New Zealand's Exchange (NZX)", "Wellington", "Pacific/Auckland", -41.2865, 174.7762, 600, 1005, -1, -1, 31},
 };
 
+constexpr std::size_t kExchangeCount = std::size(kWorldExchanges);
+constexpr int kMinutesPerDay = 1440;
+constexpr int kSearchDays = 9;
+
+// Made once: a time zone is looked up in the system's database, too slow for 57 a frame.
+const QTimeZone& exchangeZone(const WorldExchange& exchange)
+{
+    static const std::array<QTimeZone, kExchangeCount> zones = [] {
+        std::array<QTimeZone, kExchangeCount> made;
+        for (std::size_t i = 0; i < kExchangeCount; ++i)
+            made[i] = QTimeZone(QByteArray(kWorldExchanges[i].timeZone));
+        return made;
+    }();
+    const std::ptrdiff_t index = &exchange - kWorldExchanges;
+    if (index >= 0 && std::size_t(index) < kExchangeCount)
+        return zones[std::size_t(index)];
+    thread_local QTimeZone other;
+    other = QTimeZone(QByteArray(exchange.timeZone));
+    return other;
+}
+
+bool tradesOn(const WorldExchange& exchange, const QDate& date)
+{
+    if ((exchange.dayMask & (1 << (date.dayOfWeek() - 1))) == 0)
+        return false;
+    return !followsUsHolidays(exchange) || !isExchangeHoliday(date.year(), date.month(), date.day());
+}
+
 } // namespace
 
 std::span<const WorldExchange> worldExchanges()
 {
     return kWorldExchanges;
+}
+
+bool followsUsHolidays(const WorldExchange& exchange)
+{
+    return std::strcmp(exchange.timeZone, "America/New_York") == 0;
+}
+
+SessionStatus sessionStatusAt(const WorldExchange& exchange, const QDateTime& instant)
+{
+    SessionStatus status;
+    const QTimeZone& zone = exchangeZone(exchange);
+    if (!zone.isValid())
+        return status;
+    const QDateTime local = instant.toTimeZone(zone);
+    const QDate today = local.date();
+    const int m = local.time().hour() * 60 + local.time().minute();
+    const bool second = exchange.open2 >= 0;
+    status.valid = true;
+    status.open = tradesOn(exchange, today)
+                  && ((exchange.open1 <= m && m < exchange.close1) || (second && exchange.open2 <= m && m < exchange.close2));
+    int best = -1;
+    for (int k = 0; k < kSearchDays; ++k) {
+        if (!tradesOn(exchange, today.addDays(k)))
+            continue;
+        const int sessions[2][2] = {{exchange.open1, exchange.close1}, {exchange.open2, exchange.close2}};
+        for (int s = 0; s < (second ? 2 : 1); ++s) {
+            const int candidate = (status.open ? sessions[s][1] : sessions[s][0]) + kMinutesPerDay * k - m;
+            if (candidate > 0 && (best == -1 || candidate < best))
+                best = candidate;
+        }
+    }
+    status.minutesToNext = best;
+    status.nextIsOpen = !status.open;
+    return status;
 }
 
 } // namespace veltrane

@@ -23,6 +23,8 @@ struct HoverCard {
     QString line1;
     QString line2;
     QString line3;
+    // The instrument a click on the item would load; empty for most kinds.
+    QString symbol;
 };
 
 struct TickerRow {
@@ -37,6 +39,16 @@ struct MapSignal {
     QString ticker;
     QRgb color = 0;
     int64_t stampMs = 0;
+};
+
+// One row the signals panel may show, made and dropped inside a frame.
+struct SignalCandidate {
+    QString title;
+    QString detail;
+    QString symbol;
+    int score = 0;
+    // +1 long bias, -1 short bias, 0 none.
+    int direction = 0;
 };
 
 struct PositioningMarker {

@@ -109,6 +109,12 @@ WorldMapWindow::WorldMapWindow(SymbolBus* bus, QWidget* parent) : QWidget(parent
         // Only answers are taken: a failed fetch leaves the last good data on the map.
         connect(fetcher, &PanelDataFetcher::fetched, this,
                 [this, feed](const QByteArray& body) { onFeedFetched(feed, body); });
+        // The top bar's badges say OFFLINE once their feed's last request failed.
+        if (feed == MapFeed::Earthquakes || feed == MapFeed::Events)
+            connect(fetcher, &PanelDataFetcher::failed, this, [this, feed] {
+                (feed == MapFeed::Earthquakes ? haveQuakes : haveEvents) = false;
+                requestRepaint();
+            });
     }
 
     for (const PositioningSeed& seed : kPositioningSeeds) {
@@ -195,6 +201,7 @@ MapViewport WorldMapWindow::viewport() const
     view.centerLat = globeCenterLat;
     view.centerLon = globeCenterLon;
     view.globeZoom = globeZoom;
+    view.pixelRatio = framePixelRatio_;
     return view;
 }
 

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,31 @@ struct MenuRowHit {
     std::function<void()> action;
 };
 
+// One row of the layer panel, made afresh each frame; a count below 0 is not shown.
+struct LayerMenuItem {
+    QString label;
+    QRgb color = 0;
+    bool ticked = false;
+    int count = -1;
+    std::function<void()> action;
+};
+
+struct LayerMenuGroup {
+    QString name;
+    std::vector<LayerMenuItem> items;
+};
+
+// A feed badge's state word: LIVE, STALE or OFFLINE.
+enum class MapFeedState : int { Offline = 0, Live = 1, Stale = 2 };
+// Offline unless the last answer was good; stale 20 minutes after it.
+MapFeedState feedState(int64_t nowMs, bool ok, int64_t lastGoodMs);
+
+// The signals panel's number formats of the strip.
+QString formatStripPercent(double value);
+QString formatStripLevel(double value);
+// "%1h%2m" from an hour on, else "%1m".
+QString formatCountdown(int minutes);
+
 // The fixed feeds in the order the window creates them.
 enum class MapFeed : int {
     Events, Earthquakes, Storms, Wildfires, Volcanoes, ShippingLanes, Fabs, Refineries, LngTerminals,
@@ -101,10 +127,29 @@ double mapPulse(int phase);
 void paintGlobeCountries(QPainter& canvas, const MapViewport& view, const std::vector<CountryShape>& countries,
                          const std::vector<QRgb>& fills, const MapPalette& palette);
 
+// On the globe, limits what the painter draws to the globe's disc.
+void clipToGlobeDisc(QPainter& canvas, const MapViewport& view);
+// Whether a screen point is inside the view less 6 px at the top, with a margin elsewhere.
+bool isOnView(const MapViewport& view, float x, float y, float margin);
+// A ring or polyline on a view: hidden vertices and (optionally) jumps of more than 180
+// degrees of longitude start a new contour. Safe on any thread.
+QPainterPath geoPathOnView(const MapViewport& view, const std::vector<GeoPoint>& points, bool closed,
+                           bool breakAtAntimeridian = true);
+
 // Text of the map's painters: the mono face at a pixel size, drawn at a baseline point.
 SkFont mapFont(float size);
 float mapTextWidth(const SkFont& font, const QString& text);
 void drawMapText(QPainter& canvas, const QString& text, float x, float y, const SkFont& font, const QColor& colour);
+void drawMapTextRight(QPainter& canvas, const QString& text, float right, float y, const SkFont& font,
+                      const QColor& colour);
+QColor withAlpha(QColor colour, int alpha);
+// Whether any of the sites lies less than `km` from the point.
+bool nearAnySite(double lat, double lon, const std::vector<SiteMarker>& sites, double km);
+// The country card's instruments of an upper-case ISO code, in display order.
+std::vector<QString> countryInstruments(const QString& iso2);
+// A text broken at spaces into at most `maxLines` lines of `width` px; a word wider than
+// that is cut; what does not fit is dropped.
+std::vector<QString> wrapMapText(const QString& text, const SkFont& font, float width, int maxLines);
 
 // The night side: where the sun stands overhead at an instant (epoch ms), its elevation
 // over a point, and the shade of a cell whose centre sees the sun at that elevation
@@ -140,6 +185,8 @@ public:
     bool project(double lon, double lat, float& x, float& y) const;
     void unproject(float x, float y, double& lon, double& lat) const;
     int64_t mapNowMs() const;
+    // The globe's zoom on the globe, the flat zoom on the flat map.
+    double activeZoom() const;
     bool isOnScreen(float x, float y, float margin) const;
     // A ring or polyline in screen space: hidden vertices and (optionally) jumps of more
     // than 180 degrees of longitude start a new contour.
@@ -182,6 +229,10 @@ public:
     void parseWorldMarkets(const QByteArray& body);
     void parseFxStrengths(const QByteArray& body);
 
+    // The signals panel's candidates from the feeds as they stand, ranked by score (equal
+    // scores in the order of their rules), the first `keep` of them.
+    std::vector<SignalCandidate> signalCandidates(std::size_t keep = 9) const;
+
     // Signals derived from new data; each key fires once per trading day.
     void deriveSignals();
     void pushSignal(const QString& key, const QString& text, const QString& detail, const QString& ticker,
@@ -198,6 +249,10 @@ public:
     void drawAreaOverlays(QPainter& canvas);
     void drawDayNight(QPainter& canvas);
     void drawFixedLayers(QPainter& canvas);
+    // Lanes, airports, energy sites, fabs, wildfires and vessels, kept as one image.
+    void drawKeptFleet(QPainter& canvas);
+    // Volcanoes and the quakes' discs, kept as one image.
+    void drawKeptHazards(QPainter& canvas);
     void drawPointLineOverlays(QPainter& canvas);
     void drawCountryLabels(QPainter& canvas);
     void drawTopBar(QPainter& canvas);
@@ -218,6 +273,30 @@ public:
     void paintHoverCard(QPainter& canvas);
     void drawSignalCards(QPainter& canvas);
     void drawSearchOverlay(QPainter& canvas);
+    // The layer panel's groups and rows as the state stands; the master switch's set.
+    std::vector<LayerMenuGroup> layerMenuGroups();
+    LayerMenuItem makeLayerToggle(const QString& label, QRgb color, int layer, int count);
+    bool anyLayerOn() const;
+    void setAllLayers(bool on);
+    void toggleOverlayLayer(int index);
+    void setTimeMachine(bool on);
+    float drawFeedBadge(QPainter& canvas, float right, const QString& name, MapFeedState state);
+    // The point item within 7.5 px of the pointer, written into hoverCard.
+    void updateHover(float x, float y);
+    // Where a box of w x h goes beside the pointer: right of and below it by (dx, dy),
+    // flipped to the left or above where it would leave the view.
+    QPointF besidePointer(float w, float h, float dx, float dy) const;
+    // Index into countriesFine of the country under a screen point, -1 for none.
+    int countryAt(float x, float y) const;
+    // Puts a symbol on the bus unless an armed ladder would follow it; true when loaded.
+    bool loadSymbol(const QString& symbol);
+    // Asked before every load; true refuses it (the shell answers whether a ladder is armed).
+    std::function<bool()> symbolLoadRefused;
+    // The line shown under the top bar after a refused load, and until when.
+    QString statusLine;
+    int64_t statusLineUntilMs = 0;
+    // The slider's rule: the last 24 hours between x 196 and the view's width - 126.
+    void scrubTimeMachine(float x);
     // The ticker of the first site within 7 px of a screen point whose operator has one.
     QString facilityTickerAt(QPointF point, const std::vector<SiteMarker>& facilities) const;
 
@@ -232,14 +311,18 @@ public:
     // How often a kept layer (globe base, night side, trade flows) was drawn again.
     int keptLayerRedraws() const { return keptLayerRedraws_; }
     // Whether the pool is drawing a kept layer for a view or state its image does not show.
-    bool layerDrawPending() const { return keptGlobe_.inFlight || keptNight_.inFlight || keptFlows_.inFlight; }
+    bool layerDrawPending() const
+    {
+        return keptGlobe_.inFlight || keptNight_.inFlight || keptFlows_.inFlight || keptFleet_.inFlight
+            || keptOverlays_.inFlight || keptHazards_.inFlight;
+    }
     // The pulse and the scene clock, read once at the start of each frame.
     double framePulse() const { return framePulse_; }
     int64_t frameNowMs() const { return frameNowMs_; }
 
     QWidget* glCanvas = nullptr;
     bool gpuActive = false;
-    // The raster target (premultiplied ARGB, logical pixels).
+    // The raster target (premultiplied ARGB, device pixels, drawn in view pixels).
     QImage rasterSurface;
     int viewWidth = 0;
     int viewHeight = 0;
@@ -274,7 +357,7 @@ public:
     float briefTop = 0.0f;
     float briefHeight = 0.0f;
     bool showSignals = true;
-    std::vector<TickerRow> cardRows;
+    std::vector<TickerRow> cardRowHits;
     std::vector<TickerRow> signalRows;
     bool searchOpen = false;
     QString searchText;
@@ -288,6 +371,7 @@ public:
     int flyTargetCountry = -1;
     QTimer* flyTimer = nullptr;
     bool showSessions = true;
+    int sessionScroll = 0;
     QRectF sessionsPanelRect;
     std::vector<SessionRowHit> sessionRowHits;
     std::vector<WorldMarketQuote> worldMarkets;
@@ -317,7 +401,13 @@ public:
     std::array<bool, 4> groupCollapsed{};
     bool showDayNight = true;
     int selectedCountry = -1;
-    double us10yPct = 0.0, us10y5dChangeBps = 0.0, us2yPct = 0.0, spread2s10sBps = 0.0, vix = 0.0, dxy = 0.0;
+    // NaN until the rates feed answers with them.
+    double us10yPct = std::numeric_limits<double>::quiet_NaN();
+    double us10y5dChangeBps = std::numeric_limits<double>::quiet_NaN();
+    double us2yPct = std::numeric_limits<double>::quiet_NaN();
+    double spread2s10sBps = std::numeric_limits<double>::quiet_NaN();
+    double vix = std::numeric_limits<double>::quiet_NaN();
+    double dxy = std::numeric_limits<double>::quiet_NaN();
     double co2Ppm = 0.0, co2YoyDelta = 0.0, kpIndex = 0.0, ensoOni = 0.0, henryHubUsd = 0.0, euGasStoragePct = 0.0;
     QString ensoLabel;
     bool haveRates = false, haveCo2 = false, haveKp = false, haveEnso = false, haveGasStorage = false;
@@ -326,8 +416,9 @@ public:
     double panX = 0.0;
     double panY = 0.0;
     bool dragging = false;
+    bool timeMachineDragging = false;
     QPointF pressPos;
-    QPointF lastDragPos;
+    QPointF dragAnchor;
     double pressPanX = 0.0;
     double pressPanY = 0.0;
     bool viewFitted = false;
@@ -340,12 +431,15 @@ public:
     bool globeFineGeometry = false;
     float hoverX = -1.0f;
     float hoverY = -1.0f;
-    int hoverIndex = -1;
+    int hoveredCountry = -1;
     HoverCard hoverCard;
     SymbolBus* symbolBus = nullptr;
     std::array<PanelDataFetcher*, kMapFeedCount> fetchers{};
     int64_t eventsAsOfMs = 0;
     int64_t quakesAsOfMs = 0;
+    // When the last good answer of the quakes and risk feeds came in.
+    int64_t quakesFeedMs = 0;
+    int64_t riskFeedMs = 0;
     bool haveEvents = false, haveQuakes = false, haveStorms = false, haveFires = false, haveVolcanoes = false;
     int pulsePhase = 0;
     // Rewritten by the layer panel every frame.
@@ -356,6 +450,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     // Everything the flat map's pixels depend on besides the picture's own content.
@@ -363,6 +463,7 @@ private:
         std::shared_ptr<const FlatMapScene> picture;
         int width = 0;
         int height = 0;
+        double pixelRatio = 1.0;
         QImage::Format format = QImage::Format_Invalid;
         double panX = 0.0;
         double panY = 0.0;
@@ -372,10 +473,25 @@ private:
         bool operator==(const FlatBaseKey&) const = default;
     };
 
+public:
+    // The columns [left, right) of one band of a kept image's rows that hold anything.
+    struct BandExtent {
+        int left = 0;
+        int right = 0;
+    };
+
+private:
+    struct KeptImage {
+        QImage image;
+        std::vector<BandExtent> bands;
+    };
+
     // A layer kept as an image of the whole view, drawn again only when its key changes.
     struct KeptLayer {
         std::vector<double> key;
         QImage image;
+        // Empty for an opaque layer: all of it is drawn.
+        std::vector<BandExtent> bands;
         // The newest request and the drawing that serves it, run on the pool.
         std::vector<double> wanted;
         std::function<QImage()> wantedDraw;
@@ -385,9 +501,14 @@ private:
     bool canKeepFlatBase(const QPainter& canvas) const;
     // Blits the layer's image for `key`; `draw` (safe on any thread) makes a new one, at
     // once when nothing of this size is kept, else on the pool while the kept image stands in.
+    // `clipped` tells that `draw` keeps within the globe's disc itself, so the blit needs no
+    // clip of the frame's (a blit under an anti-aliased clip costs several times a plain one).
     void drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
-                       std::function<QImage()> draw);
+                       std::function<QImage()> draw, bool clipped = false);
     void startKeptLayerDraw(KeptLayer& layer);
+    // Whether the layer's image shows `key` or the pool is drawing it, so the caller need
+    // not make a drawing (a copy of its data) for it.
+    bool keptLayerHolds(const KeptLayer& layer, const std::vector<double>& key) const;
     std::vector<double> viewKey() const;
     std::vector<QRgb> globeFills(const std::vector<CountryShape>& countries) const;
     void chooseGlobeGeometry();
@@ -428,6 +549,10 @@ private:
     KeptLayer keptGlobe_;
     KeptLayer keptNight_;
     KeptLayer keptFlows_;
+    // The dense fixed layers (lanes, sites, wildfires, vessels) and the point and line overlays.
+    KeptLayer keptFleet_;
+    KeptLayer keptOverlays_;
+    KeptLayer keptHazards_;
     int keptLayerRedraws_ = 0;
     // Where each of countriesFine's names goes.
     std::vector<GeoPoint> labelAnchors_;
@@ -437,6 +562,8 @@ private:
     const CountryShape* globeCountriesSource_ = nullptr;
     std::size_t globeCountriesCount_ = 0;
     double framePulse_ = 0.5;
+    // Device pixels per view pixel of the frame being drawn.
+    double framePixelRatio_ = 1.0;
     int64_t frameNowMs_ = 0;
     // Answers larger than this are read on the pool; the serials drop a read that a later
     // answer overtook.
@@ -445,6 +572,10 @@ private:
     uint64_t fireReadSerial_ = 0;
     // The instant of the current deriveSignals pass.
     int64_t signalStampMs_ = 0;
+    // Angle delta of a fine wheel not yet worth a whole step.
+    int wheelRemainder_ = 0;
+    bool clickOnRows(QPointF at);
+    void clickOnMap(QPointF at);
 };
 
 } // namespace veltrane

@@ -56,12 +56,6 @@ constexpr CalloutAnchor kCalloutAnchors[] = {
 
 constexpr const char* kRibbonSymbols[] = {"SPX", "NDX", "DAX", "N225", "US10Y", "DXY", "GOLD", "WTI", "BTC", "VIX"};
 
-QColor withAlpha(QColor colour, int alpha)
-{
-    colour.setAlpha(std::clamp(alpha, 0, 255));
-    return colour;
-}
-
 QColor upColour(int alpha)
 {
     return withAlpha(uiPalette().positive, alpha);
@@ -70,12 +64,6 @@ QColor upColour(int alpha)
 QColor downColour(int alpha)
 {
     return withAlpha(uiPalette().negative, alpha);
-}
-
-void drawTextRightAligned(QPainter& canvas, const QString& text, float right, float y, const SkFont& font,
-                          const QColor& colour)
-{
-    drawMapText(canvas, text, right - mapTextWidth(font, text), y, font, colour);
 }
 
 QString signedFixed(double value, int decimals)
@@ -102,18 +90,18 @@ QDate signalTradingDay(int64_t nowMs)
     return day;
 }
 
-bool nearAny(double lat, double lon, const std::vector<SiteMarker>& sites, double km)
-{
-    return std::any_of(sites.begin(), sites.end(),
-                       [&](const SiteMarker& site) { return greatCircleKm(lat, lon, site.lat, site.lon) < km; });
-}
-
 QString ribbonPriceText(double last)
 {
     return QString::number(last, 'f', last >= 1000.0 ? 0 : last >= 1.0 ? 2 : 4);
 }
 
 } // namespace
+
+bool nearAnySite(double lat, double lon, const std::vector<SiteMarker>& sites, double km)
+{
+    return std::any_of(sites.begin(), sites.end(),
+                       [&](const SiteMarker& site) { return withinKm(lat, lon, site.lat, site.lon, km); });
+}
 
 // ---- signals ----
 
@@ -197,9 +185,9 @@ void WorldMapWindow::drawSignalCards(QPainter& canvas)
         drawMapText(canvas, translate(QStringLiteral("ALERT")), x0 + 12, y + 14, small, c);
         drawMapText(canvas, signal.text, x0 + 12, y + 27, big, palette.textPrimary);
         if (signal.ticker.isEmpty()) {
-            drawTextRightAligned(canvas, signal.detail, x0 + 288, y + 14, small, palette.textDim);
+            drawMapTextRight(canvas, signal.detail, x0 + 288, y + 14, small, palette.textDim);
         } else {
-            drawTextRightAligned(canvas, QStringLiteral("→ %1").arg(signal.ticker), x0 + 288, y + 14, small, c);
+            drawMapTextRight(canvas, QStringLiteral("→ %1").arg(signal.ticker), x0 + 288, y + 14, small, c);
             signalCardRows.push_back(TickerRow{y, y + 34, signal.ticker});
         }
         y += 39.0f;
@@ -233,7 +221,7 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
     int nearFabs = 0;
     for (const QuakeMarker& quake : quakes) {
         maxMag = std::max(maxMag, quake.magnitude);
-        if (nearAny(quake.lat, quake.lon, fabs, kBriefNearFabKm))
+        if (nearAnySite(quake.lat, quake.lon, fabs, kBriefNearFabKm))
             ++nearFabs;
     }
     int maxCat = -2;
@@ -272,7 +260,7 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
         if (quake.magnitude < 5.0 || (worstQuake != nullptr && quake.magnitude <= worstQuake->magnitude))
             continue;
         for (const SiteMarker& fab : fabs) {
-            if (greatCircleKm(quake.lat, quake.lon, fab.lat, fab.lon) < kBriefNearFabKm) {
+            if (withinKm(quake.lat, quake.lon, fab.lat, fab.lon, kBriefNearFabKm)) {
                 worstQuake = &quake;
                 worstFab = &fab;
                 break;
@@ -292,8 +280,8 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
                           countryEtfs.value(risk.front().first), accent});
     }
     for (const StormTrack& storm : storms) {
-        if (nearAny(storm.lat, storm.lon, refineries, kBriefNearEnergyKm) ||
-            nearAny(storm.lat, storm.lon, lngTerminals, kBriefNearEnergyKm)) {
+        if (nearAnySite(storm.lat, storm.lon, refineries, kBriefNearEnergyKm) ||
+            nearAnySite(storm.lat, storm.lon, lngTerminals, kBriefNearEnergyKm)) {
             alerts.push_back({translate(QStringLiteral("Storm %1 near energy infra"))
                                   .arg(storm.name.isEmpty() ? translate(QStringLiteral("system")) : storm.name),
                               QStringLiteral("CL"), accent});
@@ -320,7 +308,7 @@ void WorldMapWindow::drawMacroBrief(QPainter& canvas)
         const Alert& alert = alerts[std::size_t(i)];
         drawMapText(canvas, QStringLiteral("! %1").arg(alert.text), 20, y, rowFont, alert.colour);
         if (!alert.ticker.isEmpty()) {
-            drawTextRightAligned(canvas, QStringLiteral("→ %1").arg(alert.ticker), 370, y, rowFont, accent);
+            drawMapTextRight(canvas, QStringLiteral("→ %1").arg(alert.ticker), 370, y, rowFont, accent);
             briefRows.push_back(TickerRow{y - 12, y + 4, alert.ticker});
         }
         y += 16.0f;
@@ -409,7 +397,7 @@ void WorldMapWindow::drawChoroplethLegend(QPainter& canvas)
     canvas.drawRect(QRectF(x0, 56, 156, 7));
     const SkFont labelFont = mapFont(8.0f);
     const QColor labelColour(138, 144, 152);
-    drawTextRightAligned(canvas, QLatin1String(left), x0 - 4, 63, labelFont, labelColour);
+    drawMapTextRight(canvas, QLatin1String(left), x0 - 4, 63, labelFont, labelColour);
     drawMapText(canvas, QLatin1String(right), x0 + 160, 63, labelFont, labelColour);
     canvas.restore();
 }
@@ -583,7 +571,7 @@ void WorldMapWindow::drawSearchOverlay(QPainter& canvas)
             canvas.fillRect(QRectF(x0 + 2, r, 2.5, 22), palette.accent);
         }
         drawMapText(canvas, result.label, x0 + 12, r + 15, mid, selected ? palette.accent : palette.textPrimary);
-        drawTextRightAligned(canvas, result.kind, x0 + 310, r + 15, small, palette.textDim);
+        drawMapTextRight(canvas, result.kind, x0 + 310, r + 15, small, palette.textDim);
         searchHitRows.push_back(SearchHit{r, r + 22, result.index, result.lon, result.lat});
     }
     canvas.restore();
@@ -645,11 +633,7 @@ void WorldMapWindow::flyStep()
             flyTimer->stop();
         if (flyTargetCountry >= 0 && flyTargetCountry < int(countriesFine.size())) {
             selectedCountry = flyTargetCountry;
-            if (symbolBus != nullptr) {
-                const QString symbol = countryEtfs.value(countriesFine[std::size_t(flyTargetCountry)].iso2.toUpper());
-                if (!symbol.isEmpty())
-                    symbolBus->setSymbol(symbol);
-            }
+            loadSymbol(countryEtfs.value(countriesFine[std::size_t(flyTargetCountry)].iso2.toUpper()));
         }
     }
     requestRepaint();

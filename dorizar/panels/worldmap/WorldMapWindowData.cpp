@@ -2,6 +2,7 @@
 // readers of the live feeds, the static sets and the two market feeds.
 #include "panels/worldmap/WorldMapWindow.h"
 
+#include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "services/Logger.h"
 #include "services/PoolTask.h"
@@ -745,6 +746,7 @@ void WorldMapWindow::parseEvents(const QJsonObject& root)
     }
     eventsAsOfMs = truncatedMs(root.value(QLatin1String("as_of_ms")).toDouble());
     haveEvents = !eventSeverity.isEmpty();
+    riskFeedMs = depthClockMs();
     basePictureDirty = true;
 }
 
@@ -769,6 +771,7 @@ void WorldMapWindow::parseEarthquakes(const QJsonObject& root)
     }
     quakesAsOfMs = truncatedMs(root.value(QLatin1String("as_of_ms")).toDouble());
     haveQuakes = true;
+    quakesFeedMs = depthClockMs();
 }
 
 void WorldMapWindow::parseStorms(const QJsonObject& root)

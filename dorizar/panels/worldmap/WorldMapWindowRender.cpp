@@ -87,7 +87,12 @@ void WorldMapWindow::onGpuPathLost()
 
 void WorldMapWindow::makeRasterSurface()
 {
-    rasterSurface = QImage(viewWidth, viewHeight, QImage::Format_ARGB32_Premultiplied);
+    // Sized in device pixels, so the chrome's small text is sharp on a high-density screen.
+    MapViewport view;
+    view.width = viewWidth;
+    view.height = viewHeight;
+    view.pixelRatio = devicePixelRatioF();
+    rasterSurface = viewImage(view);
 }
 
 void WorldMapWindow::showEvent(QShowEvent* event)
@@ -121,6 +126,9 @@ void WorldMapWindow::paintEvent(QPaintEvent* event)
         return;
     if (rasterSurface.isNull() || viewWidth <= 0 || viewHeight <= 0)
         return;
+    // The window moved to a screen of another density.
+    if (rasterSurface.devicePixelRatio() != devicePixelRatioF())
+        makeRasterSurface();
     {
         QPainter canvas(&rasterSurface);
         renderScene(canvas);

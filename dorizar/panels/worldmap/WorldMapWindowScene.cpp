@@ -43,8 +43,47 @@ constexpr float kFacilityHitPx = 7.0f;
 // threads, which costs more than a kept image's rows themselves.
 constexpr int kBlitBandRows = 64;
 constexpr int64_t kNightClockStepMs = 60000;
-// viewKey: width, height, flat zoom, pan x, pan y, globe, centre lat, centre lon, globe zoom.
-constexpr std::size_t kViewKeySize = 9;
+// viewKey: width, height, flat zoom, pan x, pan y, globe, centre lat, centre lon, globe zoom, pixel ratio.
+constexpr std::size_t kViewKeySize = 10;
+
+// The columns of each band of rows that hold anything, so a blit skips the rest. An
+// opaque image has no transparent pixel, so all of each band is kept.
+std::vector<WorldMapWindow::BandExtent> bandExtents(const QImage& image)
+{
+    std::vector<WorldMapWindow::BandExtent> bands;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return bands;
+    const int bandHeight = int(std::lround(kBlitBandRows * image.devicePixelRatio()));
+    for (int top = 0; top < image.height(); top += bandHeight) {
+        WorldMapWindow::BandExtent band{image.width(), 0};
+        for (int y = top; y < std::min(image.height(), top + bandHeight); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            int x = 0;
+            while (x < band.left && qAlpha(line[x]) == 0)
+                ++x;
+            band.left = std::min(band.left, x);
+            int end = image.width();
+            while (end > band.right && qAlpha(line[end - 1]) == 0)
+                --end;
+            band.right = std::max(band.right, end);
+        }
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+// Where a kept image of the flat map goes for a view that panned or zoomed since. A pan
+// alone moves it by whole device pixels: a fractional shift makes every blit resample.
+void moveKeptImage(QPainter& canvas, double dx, double dy, double ratio)
+{
+    if (ratio == 1.0) {
+        const double r = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
+        canvas.translate(std::round(dx * r) / r, std::round(dy * r) / r);
+        return;
+    }
+    canvas.translate(dx, dy);
+    canvas.scale(ratio, ratio);
+}
 
 QColor sceneBackground()
 {
@@ -138,6 +177,18 @@ void drawMapText(QPainter& canvas, const QString& text, float x, float y, const 
     drawSkText(&canvas, text.toUtf8().constData(), x, y, font, colour);
 }
 
+void drawMapTextRight(QPainter& canvas, const QString& text, float right, float y, const SkFont& font,
+                      const QColor& colour)
+{
+    drawMapText(canvas, text, right - mapTextWidth(font, text), y, font, colour);
+}
+
+QColor withAlpha(QColor colour, int alpha)
+{
+    colour.setAlpha(std::clamp(alpha, 0, 255));
+    return colour;
+}
+
 SubsolarPoint subsolarPoint(int64_t epochMs)
 {
     const double s = double(std::max<int64_t>(epochMs, 0)) / 1000.0;
@@ -178,12 +229,29 @@ double mapPulse(int phase)
     return 0.5 + 0.5 * std::sin(0.2 * phase);
 }
 
-bool WorldMapWindow::isOnScreen(float x, float y, float margin) const
+void clipToGlobeDisc(QPainter& canvas, const MapViewport& view)
 {
-    return x > -margin && x < viewWidth + margin && y > 6.0f && y < viewHeight + margin;
+    if (!view.globe)
+        return;
+    const double radius = globeRadiusOf(view);
+    QPainterPath disc;
+    disc.addEllipse(QPointF(view.width / 2.0, (view.height + kMapTopBarHeight) / 2.0), radius, radius);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setClipPath(disc);
 }
 
-QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool closed, bool breakAtAntimeridian) const
+bool isOnView(const MapViewport& view, float x, float y, float margin)
+{
+    return x > -margin && x < view.width + margin && y > 6.0f && y < view.height + margin;
+}
+
+bool WorldMapWindow::isOnScreen(float x, float y, float margin) const
+{
+    return isOnView(viewport(), x, y, margin);
+}
+
+QPainterPath geoPathOnView(const MapViewport& view, const std::vector<GeoPoint>& points, bool closed,
+                           bool breakAtAntimeridian)
 {
     QPainterPath path;
     bool penDown = false;
@@ -192,7 +260,7 @@ QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool c
     for (const GeoPoint& point : points) {
         float x = 0.0f;
         float y = 0.0f;
-        const bool visible = project(point.lon, point.lat, x, y);
+        const bool visible = projectOnView(view, point.lon, point.lat, x, y);
         const bool jump = breakAtAntimeridian && havePrevious && std::fabs(point.lon - previousLon) > 180.0;
         if (!visible)
             penDown = false;
@@ -208,6 +276,11 @@ QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool c
     if (closed && !path.isEmpty())
         path.closeSubpath();
     return path;
+}
+
+QPainterPath WorldMapWindow::geoPath(const std::vector<GeoPoint>& points, bool closed, bool breakAtAntimeridian) const
+{
+    return geoPathOnView(viewport(), points, closed, breakAtAntimeridian);
 }
 
 void WorldMapWindow::fillBackground(QPainter& canvas, const QColor& background) const
@@ -235,14 +308,18 @@ bool WorldMapWindow::canKeepFlatBase(const QPainter& canvas) const
     if (device == nullptr || device->devType() != QInternal::Image)
         return false;
     const auto* target = static_cast<const QImage*>(device);
-    return target->width() == viewWidth && target->height() == viewHeight && target->devicePixelRatio() == 1.0
+    return target->size() == viewPixelSize(viewport()) && target->devicePixelRatio() == framePixelRatio_
         && canvas.worldTransform().isIdentity() && !canvas.hasClipping() && canvas.opacity() == 1.0
         && canvas.compositionMode() == QPainter::CompositionMode_SourceOver;
 }
 
 QImage WorldMapWindow::drawnFlatBase(const FlatBaseKey& key)
 {
-    QImage image(key.width, key.height, key.format);
+    MapViewport size;
+    size.width = key.width;
+    size.height = key.height;
+    size.pixelRatio = key.pixelRatio;
+    QImage image = viewImage(size, key.format);
     QPainter painter(&image);
     painter.setRenderHints(QPainter::RenderHints::fromInt(int(key.renderHints)));
     fillView(painter, key.width, key.height, QColor::fromRgba(key.background));
@@ -287,14 +364,15 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
         return;
     }
     const auto* target = static_cast<const QImage*>(canvas.device());
-    const FlatBaseKey key{basePicture, viewWidth, viewHeight, target->format(), panX, panY, flatScale(),
-                          background.rgba(), canvas.renderHints().toInt()};
+    const FlatBaseKey key{basePicture, viewWidth, viewHeight, framePixelRatio_, target->format(), panX, panY,
+                          flatScale(), background.rgba(), canvas.renderHints().toInt()};
     canvas.save();
     canvas.setCompositionMode(QPainter::CompositionMode_Source);
     if (!keptBase_.isNull() && key == keptBaseKey_) {
         canvas.drawImage(QPoint(0, 0), keptBase_);
     } else if (!keptBase_.isNull() && keptBaseKey_.width == key.width && keptBaseKey_.height == key.height
-               && keptBaseKey_.format == key.format && keptBaseKey_.background == key.background
+               && keptBaseKey_.pixelRatio == key.pixelRatio && keptBaseKey_.format == key.format
+               && keptBaseKey_.background == key.background
                && keptBaseKey_.renderHints == key.renderHints && keptBaseKey_.scale > 0.0) {
         // A full draw of the survey outlines takes longer than a frame at full screen, so
         // a moved or recoloured view shows the kept image moved to it until the pool has
@@ -302,8 +380,7 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
         fillBackground(canvas, background);
         const double ratio = key.scale / keptBaseKey_.scale;
         canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        canvas.translate(key.panX - keptBaseKey_.panX * ratio, key.panY - keptBaseKey_.panY * ratio);
-        canvas.scale(ratio, ratio);
+        moveKeptImage(canvas, key.panX - keptBaseKey_.panX * ratio, key.panY - keptBaseKey_.panY * ratio, ratio);
         canvas.drawImage(QPoint(0, 0), keptBase_);
         flatBaseWanted_ = key;
         if (!flatBaseInFlight_)
@@ -322,18 +399,21 @@ void WorldMapWindow::paintFlatBase(QPainter& canvas, const QColor& background)
 std::vector<double> WorldMapWindow::viewKey() const
 {
     return {double(viewWidth), double(viewHeight), flatZoom, panX, panY, globeMode ? 1.0 : 0.0,
-            globeCenterLat, globeCenterLon, globeZoom};
+            globeCenterLat, globeCenterLon, globeZoom, framePixelRatio_};
 }
 
 void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vector<double> key, bool opaque,
-                                   std::function<QImage()> draw)
+                                   std::function<QImage()> draw, bool clipped)
 {
-    const bool sized = layer.image.width() == viewWidth && layer.image.height() == viewHeight;
+    const bool sized = layer.image.size() == viewPixelSize(viewport()) && layer.image.devicePixelRatio() == framePixelRatio_;
     canvas.save();
     if (opaque)
         canvas.setCompositionMode(QPainter::CompositionMode_Source);
+    if (clipped)
+        canvas.setClipping(false);
     if (!sized) {
         layer.image = draw();
+        layer.bands = opaque ? std::vector<BandExtent>{} : bandExtents(layer.image);
         layer.key = std::move(key);
         layer.wanted = layer.key;
         layer.wantedDraw = std::move(draw);
@@ -345,19 +425,39 @@ void WorldMapWindow::drawKeptLayer(QPainter& canvas, KeptLayer& layer, std::vect
                               && layer.key[5] == 0.0 && layer.key[2] > 0.0;
         if (flatMove && opaque == false) {
             const double ratio = key[2] / layer.key[2];
-            canvas.translate(key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio);
-            canvas.scale(ratio, ratio);
+            moveKeptImage(canvas, key[3] - layer.key[3] * ratio, key[4] - layer.key[4] * ratio, ratio);
         }
-        layer.wanted = std::move(key);
-        layer.wantedDraw = std::move(draw);
-        if (!layer.inFlight)
+        // A caller that found its request already wanted passes no drawing.
+        if (draw) {
+            layer.wanted = std::move(key);
+            layer.wantedDraw = std::move(draw);
+        }
+        if (!layer.inFlight && layer.wantedDraw)
             startKeptLayerDraw(layer);
     }
-    for (int top = 0; top < viewHeight; top += kBlitBandRows) {
-        const int rows = std::min(kBlitBandRows, viewHeight - top);
-        canvas.drawImage(QRectF(0, top, viewWidth, rows), layer.image, QRectF(0, top, viewWidth, rows));
+    // Only what each band of a transparent layer holds is blended.
+    const double r = framePixelRatio_;
+    const int bandHeight = int(std::lround(kBlitBandRows * r));
+    for (int band = 0, top = 0; top < layer.image.height(); ++band, top += bandHeight) {
+        const int rows = std::min(bandHeight, layer.image.height() - top);
+        int left = 0;
+        int right = layer.image.width();
+        if (!layer.bands.empty()) {
+            if (std::size_t(band) >= layer.bands.size() || layer.bands[std::size_t(band)].right <= layer.bands[std::size_t(band)].left)
+                continue;
+            left = layer.bands[std::size_t(band)].left;
+            right = layer.bands[std::size_t(band)].right;
+        }
+        const QRectF source(left, top, right - left, rows);
+        canvas.drawImage(QRectF(source.topLeft() / r, source.size() / r), layer.image, source);
     }
     canvas.restore();
+}
+
+bool WorldMapWindow::keptLayerHolds(const KeptLayer& layer, const std::vector<double>& key) const
+{
+    return layer.image.size() == viewPixelSize(viewport()) && layer.image.devicePixelRatio() == framePixelRatio_
+        && (layer.key == key || layer.wanted == key);
 }
 
 void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
@@ -365,10 +465,16 @@ void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
     // One draw in flight per layer; a request that came meanwhile is drawn when it lands.
     layer.inFlight = true;
     const std::vector<double> key = layer.wanted;
-    runOnPool(this, layer.wantedDraw, [this, &layer, key](QImage image) {
+    runOnPool(this, [draw = layer.wantedDraw] {
+        KeptImage kept;
+        kept.image = draw();
+        kept.bands = bandExtents(kept.image);
+        return kept;
+    }, [this, &layer, key](KeptImage kept) {
         layer.inFlight = false;
         if (key == layer.wanted) {
-            layer.image = std::move(image);
+            layer.image = std::move(kept.image);
+            layer.bands = std::move(kept.bands);
             layer.key = key;
             ++keptLayerRedraws_;
             requestRepaint();
@@ -380,6 +486,7 @@ void WorldMapWindow::startKeptLayerDraw(KeptLayer& layer)
 
 void WorldMapWindow::renderScene(QPainter& canvas)
 {
+    framePixelRatio_ = canvas.device() != nullptr ? canvas.device()->devicePixelRatio() : 1.0;
     if (!viewFitted) {
         // A restored pan is dropped: the view is fitted to the current size.
         flatZoom = std::clamp(flatZoom, 1.0, 8.0);
@@ -413,7 +520,7 @@ void WorldMapWindow::renderScene(QPainter& canvas)
         drawKeptLayer(canvas, keptGlobe_, std::move(key), true,
                       [view = viewport(), palette = mapPalette(), background = sceneBackground(),
                        outlines = globeCountries_, fills = std::move(fills)] {
-                          QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+                          QImage image = viewImage(view);
                           QPainter painter(&image);
                           paintGlobeBase(painter, view, palette, background, *outlines, fills);
                           return image;
@@ -466,20 +573,6 @@ void WorldMapWindow::renderScene(QPainter& canvas)
     drawSearchOverlay(canvas);
 }
 
-// The layers, chrome and panels over the base map; each is filled in with its records.
-void WorldMapWindow::drawAreaOverlays(QPainter&) {}
-void WorldMapWindow::drawFixedLayers(QPainter&) {}
-void WorldMapWindow::drawPointLineOverlays(QPainter&) {}
-void WorldMapWindow::drawTopBar(QPainter&) {}
-void WorldMapWindow::drawLayerPanel(QPainter&) {}
-void WorldMapWindow::drawCountryHoverBox(QPainter&) {}
-void WorldMapWindow::drawMarketSessions(QPainter&) {}
-void WorldMapWindow::drawMacroStrip(QPainter&) {}
-void WorldMapWindow::drawCountryCard(QPainter&) {}
-void WorldMapWindow::paintSignalsPanel(QPainter&) {}
-void WorldMapWindow::drawTimeMachineBar(QPainter&) {}
-void WorldMapWindow::paintHoverCard(QPainter&) {}
-
 
 void WorldMapWindow::drawDayNight(QPainter& canvas)
 {
@@ -491,13 +584,14 @@ void WorldMapWindow::drawDayNight(QPainter& canvas)
     std::vector<double> key = viewKey();
     key.push_back(double(clockMs));
     key.push_back(isLightTheme() ? 1.0 : 0.0);
+    // On the globe only cells whose corners are all in view are shaded: inside the disc.
     drawKeptLayer(canvas, keptNight_, std::move(key), false, [view = viewport(), clockMs, palette = mapPalette()] {
-        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        QImage image = viewImage(view);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         paintDayNight(painter, view, clockMs, palette);
         return image;
-    });
+    }, true);
 }
 
 namespace {
@@ -576,7 +670,7 @@ void WorldMapWindow::drawTradeFlows(QPainter& canvas)
     appendHash(key, QByteArray(reinterpret_cast<const char*>(tradeFlows.data()),
                                qsizetype(tradeFlows.size() * sizeof(TradeFlow))));
     drawKeptLayer(canvas, keptFlows_, std::move(key), false, [view = viewport(), flows = tradeFlows] {
-        QImage image(view.width, view.height, QImage::Format_ARGB32_Premultiplied);
+        QImage image = viewImage(view);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         paintTradeFlows(painter, view, flows);
@@ -667,9 +761,26 @@ void WorldMapWindow::drawNewsPins(QPainter& canvas)
     QColor ring = accent;
     ring.setAlpha(64 + int(112.0 * m));
     const double radius = m * 2.0 + 4.0;
-    const QPen ringPen(ring, 1.2);
-    canvas.save();
-    canvas.setRenderHint(QPainter::Antialiasing, true);
+    // Every pin of a frame looks the same: drawn once, then stamped at each place, which
+    // costs a fraction of two anti-aliased ellipses a pin.
+    const int half = int(std::ceil(radius + 1.2));
+    MapViewport spriteView;
+    spriteView.width = 2 * half + 1;
+    spriteView.height = 2 * half + 1;
+    spriteView.pixelRatio = framePixelRatio_;
+    QImage sprite = viewImage(spriteView);
+    sprite.fill(Qt::transparent);
+    {
+        QPainter pin(&sprite);
+        pin.setRenderHint(QPainter::Antialiasing, true);
+        const QPointF centre(half + 0.5, half + 0.5);
+        pin.setPen(QPen(ring, 1.2));
+        pin.setBrush(Qt::NoBrush);
+        pin.drawEllipse(centre, radius, radius);
+        pin.setPen(Qt::NoPen);
+        pin.setBrush(accent);
+        pin.drawEllipse(centre, 1.8, 1.8);
+    }
     for (auto it = eventSeverity.constBegin(); it != eventSeverity.constEnd(); ++it) {
         if (!(it.value() >= 0.5) || !eventHeadline.contains(it.key()))
             continue;
@@ -681,16 +792,8 @@ void WorldMapWindow::drawNewsPins(QPainter& canvas)
         if (!project(centroid->lon, centroid->lat, x, y) || x < 0.0f || x > viewWidth || y < kMapTopBarHeight
             || y > viewHeight)
             continue;
-        // One call per pin: a path of all rings is one large fill the raster engine farms out.
-        const QPointF at(x, y);
-        canvas.setPen(ringPen);
-        canvas.setBrush(Qt::NoBrush);
-        canvas.drawEllipse(at, radius, radius);
-        canvas.setPen(Qt::NoPen);
-        canvas.setBrush(accent);
-        canvas.drawEllipse(at, 1.8, 1.8);
+        canvas.drawImage(QPointF(std::floor(x) - half, std::floor(y) - half), sprite);
     }
-    canvas.restore();
 }
 
 void WorldMapWindow::drawCountryLabels(QPainter& canvas)

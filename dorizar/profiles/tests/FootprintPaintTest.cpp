@@ -86,6 +86,20 @@ protected:
     }
 };
 
+TEST(FootprintAuctionTest, OnlyATwoSidedExtremeIsUnfinished)
+{
+    const struct {
+        const char* name;
+        double bid, ask;
+        bool unfinished;
+    } cases[] = {
+        {"one-sided high", 120, 0, false}, {"one-sided low", 0, 120, false}, {"both sides", 40, 15, true},
+        {"one lot each", 1, 1, true},      {"nobody traded", 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isUnfinishedAuction(c.bid, c.ask), c.unfinished) << c.name;
+}
+
 TEST_F(FootprintPaintTest, WithoutBarsOnlyTheHeaderAndTheWaitingTextShow)
 {
     auto window = shownWindow({});

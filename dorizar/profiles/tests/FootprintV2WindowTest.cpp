@@ -443,6 +443,19 @@ TEST_F(FootprintV2WindowTest, WheelZoomsBarsAndPriceInWholeSteps)
     }
 }
 
+TEST_F(FootprintV2WindowTest, VisibleBarsAreHeldBetweenFourAndSixty)
+{
+    const struct {
+        int asked;
+        int kept;
+    } cases[] = {{-5, 4}, {3, 4}, {4, 4}, {10, 10}, {60, 60}, {61, 60}};
+    auto window = makeWindow();
+    for (const auto& c : cases) {
+        window->setVisibleBars(c.asked);
+        EXPECT_EQ(window->visibleBars(), c.kept) << c.asked;
+    }
+}
+
 TEST_F(FootprintV2WindowTest, DoubleClickResetsTheView)
 {
     auto window = makeWindow();

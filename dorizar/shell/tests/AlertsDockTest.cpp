@@ -510,13 +510,18 @@ TEST_F(AlertsDockTest, MorningPacketGetsTheRulesAndFollowedSymbols)
     auto* packet = new MorningPacketWindow(shell.get());
     shell->morningPacketWindow = packet;
     QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" ES, ,CL ,BTC"));
+    packet->grab();
+    const int paintsBefore = packet->regenCount();
 
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(packet->alertsModel, model);
     EXPECT_EQ(packet->followedSymbols, (QStringList{"ES", "CL", "BTC"}));
-    EXPECT_EQ(packet->rebuiltSections, (QStringList{"levels", "overnight", "alerts"}));
-    EXPECT_TRUE(packet->dirty);
+    // The recap was rebuilt for the new symbols, and the page is painted afresh.
+    ASSERT_EQ(packet->overnight.size(), 3u);
+    EXPECT_EQ(packet->overnight[1].symbol, QStringLiteral("CL"));
+    packet->grab();
+    EXPECT_GT(packet->regenCount(), paintsBefore);
 }
 
 // -- in the background --

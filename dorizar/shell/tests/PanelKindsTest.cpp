@@ -8,13 +8,17 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "panels/briefings/DailyBriefingWindow.h"
 #include "panels/briefings/MorningPacketWindow.h"
+#include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/HotkeyCheatSheet.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/fundamentals/CompanyPanelFrame.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
+#include "panels/statistics/BarAnalysisPanel.h"
+#include "marketdata/BarFeed.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
 #include "panels/ownership/InsiderActivityWindow.h"
@@ -281,6 +285,31 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
 
 // -- the kinds with their own steps --
 
+TEST_F(PanelKindsTest, TheBarAnalysisKindsOpenTheirOwnPanelsThatFollowTheShellsBus)
+{
+    for (const char* stem : {"HmmRegime", "Cvd", "RegimeClassifier", "SRDetector"}) {
+        SCOPED_TRACE(stem);
+        ASSERT_TRUE(open(stem));
+        auto* panel = qobject_cast<BarAnalysisPanel*>(keptKind(stem)->widget());
+        ASSERT_NE(panel, nullptr) << "not a stand-in";
+        shell->symbolBus->setSymbol(QStringLiteral("MSFT"));
+        EXPECT_EQ(panel->symbol(), QStringLiteral("MSFT"));
+        shell->symbolBus->setSymbol(QStringLiteral("AAPL"));
+    }
+}
+
+TEST_F(PanelKindsTest, ThePairKindsHaveTheBarFeedWatchBothLegs)
+{
+    for (const char* stem : {"Cointegration", "KalmanHedge"}) {
+        SCOPED_TRACE(stem);
+        ASSERT_TRUE(open(stem));
+        auto* panel = qobject_cast<BarAnalysisPanel*>(keptKind(stem)->widget());
+        ASSERT_NE(panel, nullptr) << "not a stand-in";
+    }
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("KO")));
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("PEP")));
+}
+
 TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)
 {
     showShell();
@@ -335,6 +364,20 @@ TEST_F(PanelKindsTest, MorningPacketGetsThePaperEngineAndNoAlertsModelWithoutOpe
     EXPECT_EQ(packet->paperEngine(), shell->paperEngine);
     EXPECT_EQ(kept(QStringLiteral("alerts")), nullptr);
     EXPECT_EQ(shell->alertsWindow, nullptr);
+}
+
+TEST_F(PanelKindsTest, BriefingAndIdeasGetTheEngineAndTheSymbolBus)
+{
+    ASSERT_TRUE(open("DailyBriefing"));
+    ASSERT_TRUE(open("TradeIdea"));
+    auto* briefing = dynamic_cast<DailyBriefingWindow*>(keptKind("DailyBriefing")->widget());
+    auto* ideas = dynamic_cast<TradeIdeaWindow*>(keptKind("TradeIdea")->widget());
+    ASSERT_NE(briefing, nullptr);
+    ASSERT_NE(ideas, nullptr);
+    // Both are handed the shell's one engine handle (this fixture's shell runs without one).
+    EXPECT_EQ(ideas->engine(), briefing->engine());
+    ASSERT_NE(shell->symbolBus, nullptr);
+    EXPECT_EQ(ideas->symbolBus(), shell->symbolBus);
 }
 
 TEST_F(PanelKindsTest, TabPlacementsJoinTheAnchorOnlyWhileItSitsInAnArea)

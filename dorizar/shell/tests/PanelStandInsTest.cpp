@@ -5,14 +5,6 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/briefings/DailyBriefingWindow.h"
-#include "panels/briefings/MorningPacketWindow.h"
-#include "panels/briefings/TradeIdeaWindow.h"
-#include "panels/duzatools/LogViewerWindow.h"
-#include "panels/duzatools/PnlStripWindow.h"
-#include "panels/duzatools/PositionSizingWindow.h"
-#include "panels/duzatools/RiskDashboardWindow.h"
-#include "panels/duzatools/SessionStatsWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
 #include "panels/duzatools/TodHeatmapWindow.h"
 #include "panels/economy/BusinessPulseWindow.h"
@@ -21,9 +13,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/planning/BetaDeltaWindow.h"
-#include "panels/planning/ConcentrationRiskWindow.h"
-#include "panels/planning/GreeksSlideWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
@@ -31,19 +20,13 @@
 #include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
-#include "panels/statistics/CointegrationWindow.h"
 #include "panels/statistics/CusumWindow.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
-#include "panels/statistics/HmmRegimeWindow.h"
 #include "panels/statistics/HurstDfaWindow.h"
-#include "panels/statistics/KalmanHedgeWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
-#include "panels/statistics/RegimeClassifierWindow.h"
-#include "panels/statistics/SRDetectorWindow.h"
 #include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
 #include "panels/technicals/ChoppinessWindow.h"
-#include "panels/technicals/CvdWindow.h"
 #include "panels/technicals/DonchianWindow.h"
 #include "panels/technicals/FibonacciWindow.h"
 #include "panels/technicals/IchimokuWindow.h"
@@ -127,48 +110,28 @@ const QList<StandIn>& panelKindStandIns()
 {
     using E = Input<&ShellInputs::engine, 'E'>;
     using S = Input<&ShellInputs::symbolBus, 'S'>;
-    using P = Input<&ShellInputs::positions, 'P'>;
-    using T = Input<&ShellInputs::paperEngine, 'T'>;
-    using A = Input<&ShellInputs::alerts, 'A'>;
 
     static const QList<StandIn> rows{
-        standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
-        standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
-        standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
-        standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
-        standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
-        standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
-        standIn<RegimeClassifierWindow, E, S>("RegimeClassifierWindow", "Regime"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
-        standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
-        standIn<KalmanHedgeWindow, E>("KalmanHedgeWindow", "Kalman"),
-        standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
         standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
-        standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
-        standIn<HmmRegimeWindow, E, S>("HmmRegimeWindow", "HMM Regime"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
         standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
         standIn<PivotPointsWindow, E, S>("PivotPointsWindow", "Pivots"),
-        standIn<CvdWindow, E, S>("CvdWindow", "CVD"),
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
-        standIn<DailyBriefingWindow, E>("DailyBriefingWindow", "Daily Briefing"),
-        standIn<MorningPacketWindow, E, T, A>("MorningPacketWindow", "Morning Packet"),
-        standIn<LogViewerWindow>("LogViewerWindow", "Log Viewer"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
-        standIn<PositionSizingWindow, S>("PositionSizingWindow", "Sizing"),
     };
     return rows;
 }
@@ -198,7 +161,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 37);
+    EXPECT_EQ(panelKindStandIns().size(), 20);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

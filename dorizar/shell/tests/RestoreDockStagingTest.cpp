@@ -50,7 +50,7 @@ protected:
         settings.setValue(QStringLiteral("workspace/extra_panels"), QString::fromLatin1(kExtraLadders));
         settings.setValue(QLatin1String(kDockStateKey), dockState);
         settings.setValue(QLatin1String(MorningPacketWindow::kLastShownDateKey),
-                          MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
+                          QDate::currentDate().toString(Qt::ISODate));
     }
 
     // The dock state a shell saves once the panels are open and two of them share an area.

@@ -24,7 +24,8 @@ TEST(SymbolClassificationTest, EurexSymbolIsARootOrItsDatedContract)
         {"fdxs", true},      {"FDAXZ5", true},    {"FDAXZ25", true},  {" fesxh26 ", true}, {"FDXSM25", true},
         {"FDAXZ255", false}, {"FGBLZ2025", false}, {"FDAXZ", false},  {"FDAXA5", false}, {"FDAX25", false},
         {"FDAXX", false},    {"FDA", false},      {"ES", false},      {"ESZ5", false},   {"", false},
-        {"   ", false},
+        {"   ", false},       {"FSMI", true},      {"FTDX", true},     {"FSMIZ5", true},  {" ftdxh26 ", true},
+        {"FSMIX", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isEurexSymbol(QString::fromLatin1(c.symbol)), c.eurex) << c.symbol;
@@ -62,7 +63,7 @@ TEST(SymbolClassificationTest, EveryRootOfBothListsIsListedAndNoneRepeats)
         expectListed(root);
         EXPECT_TRUE(isEurexSymbol(QString::fromUtf16(root) + QStringLiteral("H26")));
     }
-    EXPECT_EQ(seen.size(), 51);
+    EXPECT_EQ(seen.size(), 53);
 }
 
 TEST(SymbolClassificationTest, ExchangeForSymbolRoutesEurexContractsAndKeepsTheFallback)

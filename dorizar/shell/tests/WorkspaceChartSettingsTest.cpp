@@ -55,7 +55,7 @@ protected:
         ShellFixture::SetUp();
         // Neither the morning packet nor an opening layout takes the start over.
         QSettings().setValue(MorningPacketWindow::kLastShownDateKey,
-                             MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
+                             QDate::currentDate().toString(Qt::ISODate));
     }
 
     ScopedEnv opening_{"VELTRANE_OPENING_LAYOUT", "0"};

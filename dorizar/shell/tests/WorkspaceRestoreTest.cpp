@@ -85,7 +85,7 @@ protected:
         shell->restorePreviousAction->setEnabled(false);
         // No morning packet in these tests unless one asks for it.
         QSettings().setValue(MorningPacketWindow::kLastShownDateKey,
-                             MorningPacketWindow::newYorkToday().toString(Qt::ISODate));
+                             QDate::currentDate().toString(Qt::ISODate));
         return shell;
     }
 
@@ -689,7 +689,7 @@ TEST_F(WorkspaceRestoreTest, OpeningLayoutOverKeptWorkspaceRestoresOnlyLinkGroup
 
 TEST_F(WorkspaceRestoreTest, MorningPacketOpensOnceOnAWeekdayWithoutOpeningLayout)
 {
-    const QDate today = MorningPacketWindow::newYorkToday();
+    const QDate today = QDate::currentDate();
     QSettings().remove(MorningPacketWindow::kLastShownDateKey);
     const auto shell = makeShell();
     QSettings().remove(MorningPacketWindow::kLastShownDateKey);

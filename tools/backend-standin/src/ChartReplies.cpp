@@ -57,11 +57,11 @@ QJsonObject barJson(const Bar& bar, const Instrument& instrument, bool withFootp
                        {QStringLiteral("high"), instrument.priceOfRow(bar.high)},
                        {QStringLiteral("low"), instrument.priceOfRow(bar.low)},
                        {QStringLiteral("close"), instrument.priceOfRow(bar.close)},
-                       {QStringLiteral("volume"), bar.volume}};
+                       {QStringLiteral("volume"), bar.volume},
+                       {QStringLiteral("buy_volume"), bar.buyVolume},
+                       {QStringLiteral("sell_volume"), bar.sellVolume}};
     if (!withFootprint)
         return object;
-    object.insert(QStringLiteral("buy_volume"), bar.buyVolume);
-    object.insert(QStringLiteral("sell_volume"), bar.sellVolume);
     QJsonArray levels;
     for (const Level& level : bar.levels)
         levels.append(QJsonObject{{QStringLiteral("p"), instrument.priceOfRow(level.row)},
@@ -93,7 +93,10 @@ HttpReply plainBarsReply(const QString& symbol, const Instrument& instrument, co
         const Bar& bar = bars[i];
         if (i > 0)
             body += ',';
-        body += "{\"close\":";
+        // Keys in the order Qt's writer sorts them.
+        body += "{\"buy_volume\":";
+        appendJsonNumber(body, bar.buyVolume);
+        body += ",\"close\":";
         appendJsonNumber(body, instrument.priceOfRow(bar.close));
         body += ",\"high\":";
         appendJsonNumber(body, instrument.priceOfRow(bar.high));
@@ -101,6 +104,8 @@ HttpReply plainBarsReply(const QString& symbol, const Instrument& instrument, co
         appendJsonNumber(body, instrument.priceOfRow(bar.low));
         body += ",\"open\":";
         appendJsonNumber(body, instrument.priceOfRow(bar.open));
+        body += ",\"sell_volume\":";
+        appendJsonNumber(body, bar.sellVolume);
         body += ",\"time\":";
         body += QByteArray::number(qint64(bar.timeS));
         body += ",\"volume\":";

@@ -99,7 +99,8 @@ const std::vector<SheetRowShape> kGasStorageRows = {
     {"VS 5Y BAND", "Net injection", {"gas-storage/net-change", 25.0, 60.0, 0, Cadence::Weekly, "bcf", "", kEiaWeekly}},
 };
 
-constexpr SeriesShape kEuFill{"gie/eu", 72.0, 16.0, 1, Cadence::Daily, "%", "", kGieDaily, true, 20.0, 100.0};
+// A lean winter: the EU total stays under the world map's 45 % low-storage mark.
+constexpr SeriesShape kEuFill{"gie/eu", 37.0, 4.0, 1, Cadence::Daily, "%", "", kGieDaily, true, 20.0, 44.0};
 
 const std::vector<SheetRowShape> kEuStorageRows = {
     {"FILL LEVEL", "EU total", kEuFill},
@@ -110,7 +111,7 @@ const std::vector<SheetRowShape> kEuStorageRows = {
     {"FILL LEVEL", "Austria", {"gie/at", 74.0, 17.0, 1, Cadence::Daily, "%", "", kGieDaily, true, 15.0, 100.0}},
     {"FILL LEVEL", "Spain", {"gie/es", 78.0, 10.0, 1, Cadence::Daily, "%", "", kGieDaily, true, 30.0, 100.0}},
     {"FILL LEVEL", "Poland", {"gie/pl", 85.0, 10.0, 1, Cadence::Daily, "%", "", kGieDaily, true, 30.0, 100.0}},
-    {"FLOWS", "Gas in storage", {"gie/eu-twh", 790.0, 180.0, 0, Cadence::Daily, "TWh", "", kGieDaily, true, 200.0, 1150.0}},
+    {"FLOWS", "Gas in storage", {"gie/eu-twh", 420.0, 45.0, 0, Cadence::Daily, "TWh", "", kGieDaily, true, 220.0, 500.0}},
     {"FLOWS", "Net injection", {"gie/eu-net", 1.2, 3.5, 2, Cadence::Daily, "TWh/d", "", kGieDaily}},
 };
 

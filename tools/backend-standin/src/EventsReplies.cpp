@@ -353,17 +353,28 @@ QJsonObject earningsCalendarDocument(TapeRandom& random, int64_t nowMs)
 {
     const QDate today = standinToday(nowMs);
     QJsonArray entries;
+    // The first names report today (on a weekday), as a real season always has some.
+    int reportingToday = 3;
     const auto entry = [&](const QString& symbol, double marketCap, double revenueTtm, double price) {
-        const int days = int(random.below(26)) - 5;
+        const int days = reportingToday-- > 0 ? 0 : int(random.below(26)) - 5;
         const QDate day = businessDayAfter(today.addDays(days), 0);
         const double eps = price / (15.0 + random.uniform() * 25.0) / 4.0;  // a quarter at 15 to 40 times earnings
-        entries.append(QJsonObject{{QStringLiteral("symbol"), symbol},
-                                   {QStringLiteral("report_date"), day.toString(Qt::ISODate)},
-                                   {QStringLiteral("days_to_report"), int(today.daysTo(day))},
-                                   {QStringLiteral("time_of_day"), QString::fromLatin1(pickOf(random, kReportTimes))},
-                                   {QStringLiteral("eps_estimate"), std::round(eps * 100.0) / 100.0},
-                                   {QStringLiteral("revenue_estimate"), std::round(revenueTtm / 4.0 / 1e6) * 1e6},
-                                   {QStringLiteral("market_cap_usd"), std::round(marketCap / 1e6) * 1e6}});
+        // Unconfirmed dates carry no count, thinly covered names no estimate, and the options
+        // market's implied move is missing where no options trade.
+        const bool dateConfirmed = random.uniform() >= 0.08;
+        const bool covered = random.uniform() >= 0.1;
+        const double impliedMove = 0.02 + random.uniform() * 0.12;
+        const bool optionable = random.uniform() >= 0.15;
+        entries.append(QJsonObject{
+            {QStringLiteral("symbol"), symbol},
+            {QStringLiteral("report_date"), day.toString(Qt::ISODate)},
+            {QStringLiteral("days_to_report"), dateConfirmed ? QJsonValue(int(today.daysTo(day))) : QJsonValue()},
+            {QStringLiteral("time_of_day"), QString::fromLatin1(pickOf(random, kReportTimes))},
+            {QStringLiteral("eps_estimate"), covered ? QJsonValue(std::round(eps * 100.0) / 100.0) : QJsonValue()},
+            {QStringLiteral("implied_move"),
+             optionable ? QJsonValue(std::round(impliedMove * 1e4) / 1e4) : QJsonValue()},
+            {QStringLiteral("revenue_estimate"), std::round(revenueTtm / 4.0 / 1e6) * 1e6},
+            {QStringLiteral("market_cap_usd"), std::round(marketCap / 1e6) * 1e6}});
     };
     for (const StandinCompany& company : standinCompanies())
         entry(QString::fromLatin1(company.symbol), company.marketCap, company.revenueTtm,

@@ -17,6 +17,7 @@
 #include "MediaReplies.h"
 #include "PositioningFlowReplies.h"
 #include "ScannerQuantReplies.h"
+#include "VixReplies.h"
 
 #include <optional>
 
@@ -39,6 +40,7 @@ inline constexpr FamilyReply kPanelFamilies[] = {
     scannerQuantReply,
     mediaReply,
     directFeedFileReply,
+    vixReply,
 };
 
 }  // namespace veltrane::standin

@@ -16,6 +16,16 @@ int64_t onGrid(double price, double tick)
     return std::max<int64_t>(1, roundHalfAway(price / tick));
 }
 
+// Buyers lead a bar that closes high in its range: the buy share runs from 15 % at the
+// low to 85 % at the high, and the sell volume is the rest.
+void splitFlow(Bar& bar)
+{
+    const double range = double(bar.high - bar.low);
+    const double position = range > 0 ? double(bar.close - bar.low) / range : 0.5;
+    bar.buyVolume = std::round(bar.volume * (0.15 + 0.7 * position));
+    bar.sellVolume = bar.volume - bar.buyVolume;
+}
+
 }  // namespace
 
 PriceWalk::PriceWalk(const Instrument& instrument, uint32_t seed, int64_t resolutionS, int64_t anchorTimeS,
@@ -63,6 +73,7 @@ std::vector<Bar> PriceWalk::bars(int64_t fromS, int64_t toS) const
             bar.high = std::max({highRow, openRow, closeRow});
             bar.low = std::min({lowRow, openRow, closeRow});
             bar.volume = std::round(volume);
+            splitFlow(bar);
             out.push_back(bar);
         }
         closeRow = openRow;

@@ -114,10 +114,16 @@ struct StormBasin {
     double lon;
     double driftLat;  // degrees a day
     double driftLon;
+    // Where a storm forms about the basin's point, and whether the basin is never quiet.
+    double spreadDeg = 2.0;
+    bool everyWeek = false;
 };
 
 constexpr StormBasin kStormBasins[] = {
     {15.5, -52.0, 0.9, -2.4}, {16.0, 136.0, 1.0, -1.8}, {13.0, 88.0, 0.5, -0.4}, {-14.5, 72.0, -0.8, -1.5},
+    // The Gulf's storm drifts onto the Texas and Louisiana refineries, so the map's storm
+    // signal has something to warn of.
+    {27.2, -91.8, 0.2, -0.4, 0.2, true},
 };
 
 constexpr const char* kStormNames[] = {"Arlen", "Bethany", "Corin", "Delphine", "Emory", "Fayette",
@@ -629,6 +635,12 @@ std::vector<Quake> recentQuakes(uint32_t seed, int64_t nowMs)
         quakes.push_back({lat, lon, rounded(magnitude, 1), nowMs - ago, rounded(depth, 1),
                           QStringLiteral("%1 km from %2").arg(km).arg(text(zone.name))});
     }
+    // The Hualien belt, a few hours ago: felt at the Taiwan fabs, so the map's seismic
+    // signal has a quake to rank.
+    const double felt = 4.6 + 1.2 * random.uniform();
+    quakes.push_back({rounded(spreadAround(random, 23.9, 0.4), 3), rounded(spreadAround(random, 121.7, 0.3), 3),
+                      rounded(felt, 1), nowMs - int64_t(random.uniform() * 6.0 * double(kHourMs)), 18.0,
+                      QStringLiteral("%1 km from Hualien, Taiwan").arg(int(10 + random.below(40)))});
     std::sort(quakes.begin(), quakes.end(), [](const Quake& a, const Quake& b) { return a.timeMs > b.timeMs; });
     return quakes;
 }
@@ -666,11 +678,11 @@ QJsonObject stormsFeed(uint32_t seed, int64_t nowMs)
     QJsonArray storms;
     for (std::size_t b = 0; b < std::size(kStormBasins); ++b) {
         TapeRandom random(tapeSeed(seed, QStringLiteral("world-map/storms"), uint64_t(week * 16 + int64_t(b))));
-        if (random.uniform() < 0.35)
-            continue;  // a quiet basin this week
         const StormBasin& basin = kStormBasins[b];
-        const double lat0 = spreadAround(random, basin.lat, 2.0);
-        const double lon0 = spreadAround(random, basin.lon, 4.0);
+        if (random.uniform() < 0.35 && !basin.everyWeek)
+            continue;  // a quiet basin this week
+        const double lat0 = spreadAround(random, basin.lat, basin.spreadDeg);
+        const double lon0 = spreadAround(random, basin.lon, 2.0 * basin.spreadDeg);
         const double peak = 60.0 + 90.0 * random.uniform();
         // Winds build to a peak on the fourth day and fade after it.
         const double windKt = std::max(25.0, peak * (1.0 - std::abs(daysIn - 4.0) / 5.0));
@@ -749,6 +761,9 @@ struct Ship {
 };
 
 constexpr int kFleetSize = 420;
+constexpr int kStraitShips = 52;
+// The way through each of kChokepoints, clockwise from north.
+constexpr double kStraitAxisDeg[] = {120.0, 0.0, 135.0, 145.0, 150.0, 30.0, 90.0};
 // Ships under sanctions that are in port or dark, so not in the positions feed.
 constexpr int kDarkSanctioned = 24;
 
@@ -801,6 +816,36 @@ QJsonObject vesselsFeed(uint32_t seed, int64_t nowMs)
             {QStringLiteral("velocity_kn"), rounded(ship.knots + 0.5 * jitter.normal(), 1)},
             {QStringLiteral("imo"), ship.imo},
         });
+    }
+    // Heavy traffic through the seven straits, where the map counts ships massing: each
+    // ship runs up and down a 150-mile reach through its strait.
+    TapeRandom strait(tapeSeed(seed, QStringLiteral("world-map/strait-traffic")));
+    constexpr double kReachDeg = 2.5;
+    for (std::size_t c = 0; c < std::size(kChokepoints); ++c) {
+        const double axis = kStraitAxisDeg[c] * std::numbers::pi / 180.0;
+        for (int i = 0; i < kStraitShips; ++i) {
+            const double knots = 8.0 + 6.0 * strait.uniform();
+            // Out and back, 300 nautical miles a round.
+            const double round = std::fmod(strait.uniform() + knots * hours / 300.0, 1.0);
+            const bool outbound = round < 0.5;
+            const double along = (outbound ? round * 2.0 : 2.0 - round * 2.0) - 0.5;
+            const double side = 0.15 * (strait.uniform() - 0.5);
+            const double lat = kChokepoints[c].lat + kReachDeg * along * std::cos(axis) - side * std::sin(axis);
+            const double lon = kChokepoints[c].lon + kReachDeg * along * std::sin(axis) + side * std::cos(axis);
+            const bool lng = strait.uniform() < 0.15;
+            const double heading = std::fmod(kStraitAxisDeg[c] + (outbound ? 0.0 : 180.0) + 360.0, 360.0);
+            vessels.append(QJsonObject{
+                {QStringLiteral("latitude"), rounded(clampLat(lat), 4)},
+                {QStringLiteral("longitude"), rounded(wrapLon(lon), 4)},
+                {QStringLiteral("ship_name"), QStringLiteral("%1 %2").arg(text(kShipWords[strait.below(std::size(kShipWords))]),
+                                                                           text(kShipWords[strait.below(std::size(kShipWords))]))},
+                {QStringLiteral("ship_type"), lng ? QStringLiteral("LNG Tanker") : QStringLiteral("Crude Oil Tanker")},
+                {QStringLiteral("is_lng"), lng},
+                {QStringLiteral("heading_deg"), std::round(heading)},
+                {QStringLiteral("velocity_kn"), rounded(knots + 0.3 * jitter.normal(), 1)},
+                {QStringLiteral("imo"), QString::number(9600000 + int(c) * 1000 + i)},
+            });
+        }
     }
     return {{QStringLiteral("vessels"), vessels}, {QStringLiteral("as_of_ms"), double(nowMs - nowMs % kMinuteMs)}};
 }
@@ -862,9 +907,13 @@ QJsonObject ratesFeed(uint32_t seed, int64_t nowMs)
 {
     const double ten = latestOf(kUs10y, seed);
     const double two = latestOf(kUs2y, seed);
+    // A week of repricing: the move over five days is never under 8 bp.
+    double fiveDayBps = (ten - latestOf(kUs10y, seed, 5)) * 100.0;
+    if (std::fabs(fiveDayBps) < 8.0)
+        fiveDayBps = std::copysign(8.0 + std::fabs(fiveDayBps), fiveDayBps);
     return {{QStringLiteral("us"),
              QJsonObject{{QStringLiteral("yld_10y_pct"), ten},
-                         {QStringLiteral("yld_10y_5d_change_bps"), rounded((ten - latestOf(kUs10y, seed, 5)) * 100.0, 1)},
+                         {QStringLiteral("yld_10y_5d_change_bps"), rounded(fiveDayBps, 1)},
                          {QStringLiteral("yld_2y_pct"), two},
                          {QStringLiteral("spread_2s10s_bps"), rounded((ten - two) * 100.0, 1)},
                          {QStringLiteral("vix"), latestOf(kVix, seed)},
@@ -887,9 +936,9 @@ QJsonObject co2Feed(uint32_t seed, int64_t nowMs)
 
 QJsonObject spaceWeatherFeed(uint32_t seed, int64_t nowMs)
 {
-    // Kp comes in thirds, every three hours, mostly quiet.
+    // Kp comes in thirds, every three hours; a geomagnetic storm is under way (G1 to G3).
     TapeRandom random = stepRandom(seed, QStringLiteral("world-map/space-weather"), nowMs, 3 * kHourMs);
-    const double kp = std::clamp(std::round((1.7 - 1.4 * std::log(1.0 - random.uniform())) * 3.0) / 3.0, 0.33, 9.0);
+    const double kp = std::clamp(std::round((5.0 - 0.8 * std::log(1.0 - random.uniform())) * 3.0) / 3.0, 5.0, 7.67);
     return {{QStringLiteral("current_kp"), rounded(kp, 2)},
             {QStringLiteral("storm_level"), kp >= 5 ? QStringLiteral("G%1").arg(std::min(5, int(kp) - 4)) : QString()},
             {QStringLiteral("observed_ms"), double(nowMs - nowMs % (3 * kHourMs))}};

@@ -114,7 +114,7 @@ TEST_F(ChartTest, BarsAreWrittenAsQtsOwnJsonWriterWouldWriteThem)
         ASSERT_FALSE(bars.isEmpty());
         QByteArray expected = "[";
         for (const QJsonValue& bar : bars) {
-            ASSERT_EQ(bar.toObject().size(), 6);
+            ASSERT_EQ(bar.toObject().size(), 8);
             expected += QJsonDocument(bar.toObject()).toJson(QJsonDocument::Compact) + ',';
         }
         expected.back() = ']';

@@ -84,8 +84,42 @@ TEST(EventsReplyTest, EventTimesAndReportDatesSitWhereTheClockPutsThem)
         const QDate day = QDate::fromString(entry.value("report_date").toString(), Qt::ISODate);
         ASSERT_TRUE(day.isValid());
         EXPECT_LE(day.dayOfWeek(), 5);
-        EXPECT_EQ(entry.value("days_to_report").toInt(), today.daysTo(day));
+        // An unconfirmed date carries no count.
+        if (!entry.value("days_to_report").isNull()) {
+            EXPECT_EQ(entry.value("days_to_report").toInt(), today.daysTo(day));
+        }
     }
+}
+
+TEST(EventsReplyTest, EarningsEntriesCarryTodaysPastAndUnconfirmedReports)
+{
+    // A Monday: the stand-in's start is a Sunday, when nothing reports.
+    const std::unique_ptr<BackendStandin> standin = testing::startStandinAt(testing::kStartMs + 86'400'000);
+    HttpClient http;
+    const QJsonArray entries =
+        http.get(endpoint(*standin, QStringLiteral("/api/panels/earnings-calendar"))).json().value("entries").toArray();
+    int today = 0, past = 0, unconfirmed = 0, noEstimate = 0, noImpliedMove = 0;
+    for (const QJsonValue& value : entries) {
+        const QJsonObject entry = value.toObject();
+        const QJsonValue days = entry.value("days_to_report");
+        today += days.isDouble() && days.toInt() == 0 ? 1 : 0;
+        past += days.isDouble() && days.toInt() < 0 ? 1 : 0;
+        unconfirmed += days.isNull() ? 1 : 0;
+        noEstimate += entry.value("eps_estimate").isNull() ? 1 : 0;
+        const QJsonValue move = entry.value("implied_move");
+        noImpliedMove += move.isNull() ? 1 : 0;
+        if (move.isDouble()) {
+            EXPECT_GT(move.toDouble(), 0.0);
+            EXPECT_LT(move.toDouble(), 0.5) << "a fraction, not a percent";
+        }
+        for (const char* key : {"symbol", "report_date", "time_of_day", "revenue_estimate", "market_cap_usd"})
+            EXPECT_TRUE(entry.contains(QLatin1String(key))) << key;
+    }
+    EXPECT_GE(today, 1);
+    EXPECT_GE(past, 1);
+    EXPECT_GE(unconfirmed, 1);
+    EXPECT_GE(noEstimate, 1);
+    EXPECT_GE(noImpliedMove, 1);
 }
 
 TEST(EventsReplyTest, WireRowsKeepTheirTimesAsTheClockMovesOn)

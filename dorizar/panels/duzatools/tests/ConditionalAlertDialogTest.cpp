@@ -1,17 +1,22 @@
-// The conditional-alert editor's least form: one condition row on the price or a study
-// output, and the rule it hands back.
+// The conditional-alert editor: its rows, the timeframe availability, loading and saving.
 #include "alerts/tests/AlertStudyFixtures.h"
 #include "alerts/tests/AlertsRulesTestApp.h"
 #include "panels/duzatools/ConditionalAlertDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QTimer>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace veltrane {
 namespace {
@@ -116,6 +121,197 @@ TEST(ConditionalAlertDialogTest, TheWindowsEditorRunsTheDialogModally)
             dialog->reject();
     });
     EXPECT_FALSE(runConditionalAlertDialog(nullptr, nullptr, {}, &out));
+}
+
+QList<QComboBox*> fieldBoxes(const QDialog& dialog)
+{
+    return dialog.findChildren<QComboBox*>(QStringLiteral("conditionalField"));
+}
+
+int indexOfStudy(const QComboBox* field, const char* typeId)
+{
+    for (int i = 1; i < field->count(); ++i) {
+        const QVariantList data = field->itemData(i).toList();
+        if (data.size() == 2 && data[0].toString() == QLatin1String(typeId))
+            return i;
+    }
+    return -1;
+}
+
+bool timeframeEnabled(const QComboBox* box, const char* text)
+{
+    const auto* model = qobject_cast<const QStandardItemModel*>(box->model());
+    return model->item(box->findText(QString::fromLatin1(text)))->isEnabled();
+}
+
+// The first row on a test study output and the timeframe combo on `timeframe`.
+QComboBox* onATestStudyAt(ConditionalAlertDialog& dialog, const char* timeframe)
+{
+    QComboBox* field = fieldBoxes(dialog)[0];
+    field->setCurrentIndex(indexOfStudy(field, test::kTripleStudyId));
+    auto* box = conditionalPart<QComboBox>(dialog, "conditionalTimeframe");
+    box->setCurrentText(QString::fromLatin1(timeframe));
+    return box;
+}
+
+AlertCondition studyCondition(const char* typeId, int output, double value)
+{
+    AlertCondition condition;
+    condition.field = AlertCondition::Study;
+    condition.studyTypeId = QString::fromLatin1(typeId);
+    condition.studyOutput = output;
+    condition.value = value;
+    return condition;
+}
+
+TEST(ConditionalAlertDialogTest, RowsGrowToSixAndNeverShrinkBelowOne)
+{
+    test::alertsRulesApp();
+    ConditionalAlertDialog dialog;
+    auto* add = dialog.findChild<QPushButton*>(QStringLiteral("addCondition"));
+    auto* remove = dialog.findChild<QPushButton*>(QStringLiteral("danger"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->text(), QStringLiteral("\u2212 Remove last"));
+    EXPECT_EQ(dialog.rowCount(), 1);
+    remove->click();
+    EXPECT_EQ(dialog.rowCount(), 1);
+    for (int i = 0; i < 6; ++i)
+        add->click();
+    EXPECT_EQ(dialog.rowCount(), 6);
+    const QList<QComboBox*> joiners = dialog.findChildren<QComboBox*>(QStringLiteral("conditionalJoiner"));
+    ASSERT_EQ(joiners.size(), 6);
+    EXPECT_FALSE(joiners[0]->isEnabled()) << "the first row has no joiner";
+    EXPECT_TRUE(joiners[1]->isEnabled());
+    remove->click();
+    EXPECT_EQ(dialog.rowCount(), 5);
+}
+
+TEST(ConditionalAlertDialogTest, MultiRowRuleSavesEveryRowWithItsJoiner)
+{
+    test::alertsRulesApp();
+    ConditionalAlertDialog dialog;
+    dialog.addRow();
+    dialog.addRow();
+    const QList<QComboBox*> fields = fieldBoxes(dialog);
+    ASSERT_EQ(fields.size(), 3);
+    fields[1]->setCurrentIndex(indexOfStudy(fields[1], "rsi"));
+    dialog.findChildren<QComboBox*>(QStringLiteral("conditionalJoiner"))[2]->setCurrentIndex(1);
+    dialog.findChildren<QDoubleSpinBox*>(QStringLiteral("conditionalValue"))[0]->setValue(5000);
+    dialog.findChildren<QDoubleSpinBox*>(QStringLiteral("conditionalValue"))[1]->setValue(70);
+    dialog.accept();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const AlertEntry entry = dialog.entry();
+    ASSERT_EQ(entry.conditions.size(), 3u);
+    EXPECT_EQ(entry.conditions[0].field, AlertCondition::Price);
+    EXPECT_EQ(entry.conditions[1].field, AlertCondition::Study);
+    EXPECT_EQ(entry.conditions[1].studyTypeId, QStringLiteral("rsi"));
+    EXPECT_EQ(entry.conditions[1].value, 70.0);
+    EXPECT_EQ(entry.conditions[2].comb, AlertCondition::Or);
+    EXPECT_EQ(entry.threshold, 5000.0) << "the entry's own threshold is the first condition's";
+}
+
+TEST(ConditionalAlertDialogTest, PriceOnlyRuleStoresTheDailyTimeframe)
+{
+    test::alertsRulesApp();
+    test::registerAlertTestStudies();
+    ConditionalAlertDialog dialog;
+    QComboBox* timeframe = onATestStudyAt(dialog, "5m");
+    fieldBoxes(dialog)[0]->setCurrentIndex(0);
+    EXPECT_FALSE(timeframe->isEnabled());
+    dialog.accept();
+    EXPECT_EQ(dialog.entry().timeframe, QStringLiteral("1D"));
+}
+
+TEST(ConditionalAlertDialogTest, DailyOnlySymbolLeavesOnlyTheDailyTimeframe)
+{
+    test::alertsRulesApp();
+    test::registerAlertTestStudies();
+    ConditionalAlertDialog dialog;
+    QComboBox* timeframe = onATestStudyAt(dialog, "15m");
+    conditionalPart<QLineEdit>(dialog, "conditionalSymbol")->setText(QStringLiteral("dxy "));
+    EXPECT_EQ(timeframe->currentText(), QStringLiteral("1D"));
+    EXPECT_FALSE(timeframeEnabled(timeframe, "5m"));
+    EXPECT_TRUE(timeframeEnabled(timeframe, "1D"));
+    const QList<QLabel*> hints = dialog.findChildren<QLabel*>(QStringLiteral("hint"));
+    EXPECT_TRUE(std::any_of(hints.begin(), hints.end(), [](QLabel* l) { return l->text().startsWith("DXY has no"); }));
+    conditionalPart<QLineEdit>(dialog, "conditionalSymbol")->setText(QStringLiteral("ES"));
+    EXPECT_TRUE(timeframeEnabled(timeframe, "5m"));
+    EXPECT_EQ(timeframe->currentText(), QStringLiteral("1D"));
+}
+
+TEST(ConditionalAlertDialogTest, EditingKeepsSixConditionsAndLoadsFixedIndicatorsAsStudies)
+{
+    test::alertsRulesApp();
+    AlertEntry edited;
+    edited.id = QStringLiteral("eight");
+    edited.symbol = QStringLiteral("ES");
+    edited.firedAtMs = 123;
+    edited.firedPrice = 5000;
+    edited.firedDetail = QStringLiteral("fired");
+    AlertCondition rsi;
+    rsi.field = AlertCondition::Rsi14;
+    rsi.value = 70;
+    rsi.comb = AlertCondition::Or;
+    edited.conditions.push_back(rsi);
+    for (int i = 1; i < 8; ++i) {
+        AlertCondition price;
+        price.value = i;
+        edited.conditions.push_back(price);
+    }
+    ConditionalAlertDialog dialog(nullptr, &edited);
+    EXPECT_EQ(dialog.rowCount(), 6);
+    dialog.accept();
+    const AlertEntry entry = dialog.entry();
+    ASSERT_EQ(entry.conditions.size(), 6u);
+    EXPECT_EQ(entry.conditions[0].field, AlertCondition::Study);
+    EXPECT_EQ(entry.conditions[0].studyTypeId, QStringLiteral("rsi"));
+    EXPECT_EQ(entry.conditions[0].studyOutput, 0);
+    EXPECT_EQ(entry.conditions[0].comb, AlertCondition::Or) << "the hidden first joiner still carries OR";
+    EXPECT_EQ(entry.conditions[5].value, 5.0);
+    EXPECT_EQ(entry.id, QStringLiteral("eight"));
+    EXPECT_EQ(entry.firedAtMs, 0);
+    EXPECT_EQ(entry.firedDetail, QString());
+}
+
+// An empty symbol was accepted and the caller then dropped the rule without a word.
+TEST(ConditionalAlertDialogTest, EmptySymbolRefusesOk)
+{
+    test::alertsRulesApp();
+    ConditionalAlertDialog dialog;
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    conditionalPart<QLineEdit>(dialog, "conditionalSymbol")->setText(QStringLiteral("  "));
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(conditionalPart<QLabel>(dialog, "validation")->text(), QStringLiteral("Symbol required"));
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    conditionalPart<QLineEdit>(dialog, "conditionalSymbol")->setText(QStringLiteral("NQ"));
+    EXPECT_TRUE(ok->isEnabled());
+}
+
+// A study that left the catalogue was saved as a price test ("RSI >= 70" became "price >= 70").
+TEST(ConditionalAlertDialogTest, MissingStudyIsNeverSavedAsAPriceTest)
+{
+    test::alertsRulesApp();
+    AlertEntry edited;
+    edited.id = QStringLiteral("gone");
+    edited.symbol = QStringLiteral("ES");
+    AlertCondition gone = studyCondition("test.study.retired", 1, 70);
+    gone.studyLabel = QStringLiteral("Retired · line");
+    edited.conditions = {gone};
+    ConditionalAlertDialog dialog(nullptr, &edited);
+    QComboBox* field = fieldBoxes(dialog)[0];
+    EXPECT_EQ(field->currentText(), QStringLiteral("Retired · line — study not available"));
+    auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    EXPECT_FALSE(ok->isEnabled());
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.entry().conditions.empty());
+
+    field->setCurrentIndex(0);
+    EXPECT_TRUE(ok->isEnabled()) << "a field picked by the user";
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "panels/duzatools/PositionCalcWindow.h"
 
+#include "DuzaToolsTestKit.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -25,34 +27,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 namespace veltrane {
 namespace {
 
-QApplication* posCalcTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_duzatools_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
-class PositionCalcWindowTest : public ::testing::Test {
-protected:
-    PositionCalcWindowTest() { posCalcTestApp(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp_.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
-        QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings().clear();
-    }
-
-    QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/poscalc-XXXXXX")};
-};
+using PositionCalcWindowTest = test::DuzaToolsTest;
 
 TEST_F(PositionCalcWindowTest, DefaultsFitNoContract)
 {

@@ -1,5 +1,7 @@
 #include "panels/duzatools/ReconTapeWindow.h"
 
+#include "DuzaToolsTestKit.h"
+
 #include "marketdata/SymbolBus.h"
 #include "panels/duzatools/TapeFilterProxy.h"
 #include "panels/duzatools/TapeModel.h"
@@ -21,37 +23,13 @@
 namespace veltrane {
 namespace {
 
-QApplication* tapeTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_panels_duzatools_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
-
-class ReconTapeWindowTest : public ::testing::Test {
+class ReconTapeWindowTest : public test::DuzaToolsTest {
 protected:
-    ReconTapeWindowTest() { tapeTestApp(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(temp_.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings().clear();
-    }
-
     static QString cell(const ReconTapeWindow& tape, int row, int column)
     {
         const QAbstractItemModel* shown = tape.view()->model();
         return shown->data(shown->index(row, column)).toString();
     }
-
-    QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/tape-XXXXXX")};
 };
 
 TEST_F(ReconTapeWindowTest, StartsOnTheBusSymbolOrOnES)

@@ -21,9 +21,9 @@ namespace veltrane {
 namespace {
 
 // The smallest member of the family: one PERIOD spin box, closes as its one series.
-class ProbePanel : public BarAnalysisPanel {
+class FramePanel : public BarAnalysisPanel {
 public:
-    ProbePanel(EngineHandle* engine, SymbolBus* bus) : BarAnalysisPanel(engine, nullptr)
+    FramePanel(EngineHandle* engine, SymbolBus* bus) : BarAnalysisPanel(engine, nullptr)
     {
         periodBox = addSpinBox(QStringLiteral("PERIOD"), 2, 100, period);
         finishFrame(bus);
@@ -64,27 +64,13 @@ public:
         endPlot(painter, frame, grid, 2);
     }
 
-    QStringList paintedTexts()
-    {
-        TextKeepingDevice device(size());
-        QPainter painter(&device);
-        paintContent(painter, rect());
-        return device.texts();
-    }
-    QImage picture()
-    {
-        QImage image(size(), QImage::Format_ARGB32);
-        QPainter painter(&image);
-        paintContent(painter, rect());
-        return image;
-    }
-
     QSpinBox* periodBox = nullptr;
     int period = 14;
     int ticks = 0;
     std::vector<double> closes;
     int64_t firstTime = 0;
 };
+using ProbePanel = testing_support::PaintProbe<FramePanel>;
 
 class BarAnalysisPanelTest : public ::testing::Test {
 protected:

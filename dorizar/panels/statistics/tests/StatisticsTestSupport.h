@@ -1,9 +1,17 @@
 // What the statistics panels' tests share: the application and bar builders.
 #pragma once
 
+#include "engine/EngineHandle.h"
+#include "ui/Fnv1a64.h"
+#include "ui/PaintedTexts.h"
+
 #include <veltrane/bars.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <cmath>
@@ -56,6 +64,41 @@ inline std::vector<EngineBar> trendingBars(int count, double start, double step)
     for (int i = 0; i < count; ++i)
         closes.push_back(start + step * i);
     return barsFromCloses(closes);
+}
+
+// A panel with its painting reachable: the texts one paint draws, and the picture.
+template <class Panel>
+class PaintProbe : public Panel {
+public:
+    using Panel::Panel;
+    using Panel::paintContent;
+
+    QStringList paintedTexts()
+    {
+        TextKeepingDevice device(this->size());
+        QPainter painter(&device);
+        this->paintContent(painter, this->rect());
+        return device.texts();
+    }
+    // A run in another font (Δ, σ) is a text item of its own: the items joined.
+    QString paintedText() { return paintedTexts().join(QString()); }
+    QImage picture()
+    {
+        QImage image(this->size(), QImage::Format_ARGB32);
+        QPainter painter(&image);
+        this->paintContent(painter, this->rect());
+        return image;
+    }
+};
+
+// Stores the bars under a symbol never used before in this process (the bar cache keeps
+// reads for 2 s) and returns it.
+inline QString ingestFresh(EngineHandle& engine, const QString& prefix, const std::vector<EngineBar>& bars)
+{
+    static int serial = 0;
+    const QString symbol = prefix + QString::number(++serial);
+    engine.ingestBars(fnv1a64(symbol), bars);
+    return symbol;
 }
 
 } // namespace veltrane::testing_support

@@ -192,5 +192,32 @@ TEST_F(WorldMapFeedsTest, StoredLayersAndFeedsFillFromTheStandin)
     EXPECT_EQ(map->sanctionedVesselCount, int(marked));
 }
 
+// The stand-in's data are seeded so the signals panel has something under each rule.
+TEST_F(WorldMapFeedsTest, TheStandinsDataFireTheSignalRules)
+{
+    testing_support::ScopedEnv net("VELTRANE_SHOT_NO_NET", std::nullopt);
+    auto map = makeMap();
+    const auto fed = [&] {
+        return std::any_of(map->positioningMarkers.begin(), map->positioningMarkers.end(),
+                           [](const PositioningMarker& m) { return m.hasPositioning; })
+            && map->haveEvents && !map->quakes.empty() && !map->fabs.empty() && !map->storms.empty()
+            && !map->refineries.empty() && !map->vessels.empty() && map->haveRates && map->haveKp
+            && map->haveGasStorage;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(fed, 15000));
+    const std::vector<SignalCandidate> all = map->signalCandidates(99);
+    const auto fired = [&all](const char* titlePart) {
+        return std::any_of(all.begin(), all.end(), [titlePart](const SignalCandidate& s) {
+            return s.title.contains(QString::fromUtf8(titlePart));
+        });
+    };
+    for (const char* rule : {"positioning net-", "geopolitical risk elevated", "seismic near fab cluster",
+                             "threatens energy infra", "Vessels massing at chokepoints", "10Y yield",
+                             "Geomagnetic storm", "EU gas storage low"})
+        EXPECT_TRUE(fired(rule)) << rule;
+    EXPECT_GT(map->vesselsNearChokepoints, 350);
+    EXPECT_EQ(map->signalCandidates().size(), 9u) << "the panel shows its nine best";
+}
+
 } // namespace
 } // namespace veltrane

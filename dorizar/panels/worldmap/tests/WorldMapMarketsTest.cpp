@@ -87,6 +87,8 @@ TEST_F(WorldMapMarketsTest, LegendCalloutsAndRibbonShowTheQuotes)
     auto map = makeMap(1000, 600);
     map->globeMode = false;
     map->showMacroBrief = false;
+    // Tokyo's callout lies where the signals panel would cover it.
+    map->showSignals = false;
     const QImage before = renderFrame(*map);
     // Without quotes the ribbon says so along the bottom edge.
     const QRect ribbonText(158, 600 - 22 + 4, 200, 12);

@@ -3,6 +3,7 @@
 #include "WorldMapTestSupport.h"
 
 #include "charts/ChartPaint.h"
+#include "marketdata/DepthBook.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -15,6 +16,27 @@ namespace {
 
 class WorldMapPaintersTest : public worldmap_test::WorldMapTest {
 protected:
+    void TearDown() override
+    {
+        setDepthClockMs(0);
+        WorldMapTest::TearDown();
+    }
+
+    // The scene clock at an instant with the time machine at its live edge, where its bar
+    // keeps it.
+    static void setSceneClock(WorldMapWindow& map, int64_t ms)
+    {
+        map.timeMachine = true;
+        map.timeMachineMs = ms;
+        setDepthClockMs(ms);
+    }
+
+    // The layer panel's rows tick and count what the other painters draw.
+    static QRect layerPanel(const WorldMapWindow& map)
+    {
+        return QRect(0, int(map.layerPanelTop), 160, map.viewHeight);
+    }
+
     // A globe at rest over a point, every painter's switch off, so one switch decides.
     std::unique_ptr<WorldMapWindow> quietGlobe(double lon, double lat, double zoom = 1.0)
     {
@@ -23,14 +45,7 @@ protected:
         map->globeCenterLon = lon;
         map->globeCenterLat = lat;
         map->globeZoom = zoom;
-        map->showDayNight = false;
-        map->showNewsPins = false;
-        map->showIndexBoard = false;
-        map->showQuoteRibbon = false;
-        map->showMacroBrief = false;
-        map->showSignals = false;
-        map->showSessions = false;
-        map->showAlerts = false;
+        quietPanels(*map);
         return map;
     }
 
@@ -47,12 +62,12 @@ protected:
         return QPoint(int(std::floor(x)), int(std::floor(y)));
     }
 
-    static int differingPixels(const QImage& a, const QImage& b)
+    static int differingPixels(const QImage& a, const QImage& b, const QRect& skip = QRect())
     {
         int count = 0;
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
-                count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+                count += a.pixel(x, y) != b.pixel(x, y) && !skip.contains(x, y) ? 1 : 0;
         return count;
     }
 
@@ -117,8 +132,9 @@ TEST_F(WorldMapPaintersTest, NightSideIsShadedOnTheFlatMapAndTheDaySideIsNot)
     auto map = makeMap(1200, 600);
     map->globeMode = false;
     map->showNewsPins = false;
-    map->timeMachine = true;
-    map->timeMachineMs = utcMs(2026, 3, 20, 12);
+    // The night pixel lies where the signals panel would cover it.
+    map->showSignals = false;
+    setSceneClock(*map, utcMs(2026, 3, 20, 12));
     map->showDayNight = false;
     const QImage plain = renderFrame(*map);
     map->showDayNight = true;
@@ -135,8 +151,7 @@ TEST_F(WorldMapPaintersTest, StillGlobeBlitsItsKeptLayersAndAMovedOneIsDrawnAgai
 {
     auto map = quietGlobe(10.0, 20.0);
     map->showDayNight = true;
-    map->timeMachine = true;
-    map->timeMachineMs = utcMs(2026, 3, 20, 12);
+    setSceneClock(*map, utcMs(2026, 3, 20, 12));
     map->showTradeFlows = true;
     map->tradeFlows = {TradeFlow{{-10.0, 10.0}, {30.0, 30.0}, 10.0}};
     const QImage first = renderFrame(*map);
@@ -144,7 +159,7 @@ TEST_F(WorldMapPaintersTest, StillGlobeBlitsItsKeptLayersAndAMovedOneIsDrawnAgai
     EXPECT_EQ(drawn, 3); // globe, night side, flows
 
     // The tick's repaint of a still view draws nothing again.
-    map->timeMachineMs += 30000;
+    setSceneClock(*map, map->timeMachineMs + 30000);
     EXPECT_EQ(differingPixels(renderFrame(*map), first), 0);
     EXPECT_EQ(map->keptLayerRedraws(), drawn);
 
@@ -184,13 +199,12 @@ TEST_F(WorldMapPaintersTest, NightSideFollowsTheClockInWholeMinutes)
 {
     auto map = quietGlobe(90.0, 0.0);
     map->showDayNight = true;
-    map->timeMachine = true;
-    map->timeMachineMs = utcMs(2026, 6, 21, 0);
+    setSceneClock(*map, utcMs(2026, 6, 21, 0));
     const QImage start = renderFrame(*map);
-    map->timeMachineMs += 59999;
+    setSceneClock(*map, map->timeMachineMs + 59999);
     EXPECT_EQ(differingPixels(renderFrame(*map), start), 0);
     // An hour on, the terminator has moved 15 degrees.
-    map->timeMachineMs += 3600001;
+    setSceneClock(*map, map->timeMachineMs + 3600001);
     EXPECT_GT(differingPixels(renderFrame(*map), start), 0);
 }
 
@@ -224,12 +238,12 @@ TEST_F(WorldMapPaintersTest, TradeFlowsBelowAFiftiethOfTheLargestAreNotDrawn)
         map->tradeFlows = {TradeFlow{{-170.0, -20.0}, {-160.0, -30.0}, 10.0}, TradeFlow{{-10.0, 10.0}, {30.0, 30.0}, c.value}};
         map->showTradeFlows = true;
         const QImage withLayer = renderFrame(*map);
-        EXPECT_EQ(differingPixels(withLayer, withoutLayer) > 0, c.drawn);
+        EXPECT_EQ(differingPixels(withLayer, withoutLayer, layerPanel(*map)) > 0, c.drawn);
         // The arc is the flows' steel blue over the map.
         int bluePixels = 0;
         for (int y = 0; y < withLayer.height(); ++y)
             for (int x = 0; x < withLayer.width(); ++x)
-                bluePixels += withLayer.pixel(x, y) != withoutLayer.pixel(x, y)
+                bluePixels += withLayer.pixel(x, y) != withoutLayer.pixel(x, y) && !layerPanel(*map).contains(x, y)
                                       && qBlue(withLayer.pixel(x, y)) > qRed(withLayer.pixel(x, y)) + 20
                                   ? 1
                                   : 0;
@@ -246,9 +260,9 @@ TEST_F(WorldMapPaintersTest, TradeFlowAcrossTheDateLineIsNotDrawnOnTheFlatMap)
     map->tradeFlows = {TradeFlow{{170.0, 0.0}, {-170.0, 0.0}, 5.0}};
     const QImage withoutLayer = renderFrame(*map);
     map->showTradeFlows = true;
-    EXPECT_EQ(differingPixels(renderFrame(*map), withoutLayer), 0);
+    EXPECT_EQ(differingPixels(renderFrame(*map), withoutLayer, layerPanel(*map)), 0);
     map->tradeFlows = {TradeFlow{{0.0, 0.0}, {40.0, 20.0}, 5.0}};
-    EXPECT_GT(differingPixels(renderFrame(*map), withoutLayer), 0);
+    EXPECT_GT(differingPixels(renderFrame(*map), withoutLayer, layerPanel(*map)), 0);
 }
 
 TEST_F(WorldMapPaintersTest, ShortPositioningChipIsInTheDownToneWithDarkLabel)
@@ -307,7 +321,7 @@ TEST_F(WorldMapPaintersTest, NewsPinMarksSevereCountriesWithAHeadline)
         if (c.pinned)
             EXPECT_LE(channelDistance(withPins.pixel(at), uiPalette().accent.rgb()), 40);
         else
-            EXPECT_EQ(differingPixels(withPins, withoutPins), 0);
+            EXPECT_EQ(differingPixels(withPins, withoutPins, layerPanel(*map)), 0);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "ui/GpuProbeNotifier.h"
 
 #include <QDateTime>
+#include <QPainter>
 #include <QSettings>
+#include <QTest>
 
 namespace veltrane {
 namespace {
@@ -209,6 +211,37 @@ TEST_F(WorldMapRenderPathTest, AnimationTickAdvancesThePulseAndLoopsTheReplay)
     map->onAnimationTick();
     ASSERT_EQ(map->mapSignals.size(), 1u);
     EXPECT_EQ(map->mapSignals[0].text, QStringLiteral("new"));
+}
+
+// On a screen of twice the density every layer is drawn at the surface's own pixels, so
+// outlines and the chrome's small text stay sharp.
+TEST_F(WorldMapRenderPathTest, ADenserSurfaceGetsEveryLayerAtItsOwnResolution)
+{
+    auto map = makeMap(800, 600);
+    map->showSignals = false;
+    map->showSessions = false;
+    map->showMacroBrief = false;
+    map->showDayNight = false;
+    const auto frame = [&map] {
+        QImage image(1600, 1200, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        QPainter painter(&image);
+        map->renderScene(painter);
+        return image;
+    };
+    frame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map->layerDrawPending() && !map->flatBaseDrawPending(); }, 10000));
+    const QImage image = frame();
+    // Where a border crosses a 2 x 2 block of device pixels its four pixels differ; a layer
+    // drawn at half the resolution and scaled up gives uniform blocks only.
+    int detailed = 0;
+    for (int y = 400; y < 800; y += 2) {
+        for (int x = 600; x < 1000; x += 2) {
+            const QRgb a = image.pixel(x, y);
+            detailed += a != image.pixel(x + 1, y) || a != image.pixel(x, y + 1) || a != image.pixel(x + 1, y + 1);
+        }
+    }
+    EXPECT_GT(detailed, 200);
 }
 
 } // namespace

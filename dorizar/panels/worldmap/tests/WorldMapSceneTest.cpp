@@ -107,13 +107,14 @@ TEST_F(WorldMapSceneTest, BackgroundAndHaloFollowTheTheme)
     const int centreY = int(std::lround((map->viewHeight + 26) / 2.0));
 
     const QImage dark = renderFrame(*map);
-    EXPECT_EQ(dark.pixel(3, 3), QColor(0x02, 0x02, 0x02).rgb());
+    // Below the top bar, left of the globe and the panels.
+    EXPECT_EQ(dark.pixel(3, 40), QColor(0x02, 0x02, 0x02).rgb());
     const QColor haloDark = dark.pixelColor(haloX, centreY);
     EXPECT_GT(haloDark.blue(), 0x02 + 8) << "the blue halo lies just outside the rim";
 
     setThemeMode(1);
     const QImage light = renderFrame(*map);
-    EXPECT_EQ(light.pixel(3, 3), QColor(Qt::white).rgb());
+    EXPECT_EQ(light.pixel(3, 40), QColor(Qt::white).rgb());
     EXPECT_EQ(light.pixel(haloX, centreY), QColor(Qt::white).rgb()) << "no halo in the light theme";
 }
 
@@ -123,7 +124,7 @@ TEST_F(WorldMapSceneTest, FlatFrameDrawsTheBasePictureUnderThePanAndScale)
     map->globeMode = false;
     const QImage frame = renderFrame(*map);
     // Zoom 1 at 800 x 600: the map spans y 100 to 500, the rest is background.
-    EXPECT_EQ(frame.pixel(700, 50), QColor(0x02, 0x02, 0x02).rgb()) << "clear of the legend at the top centre";
+    EXPECT_EQ(frame.pixel(500, 80), QColor(0x02, 0x02, 0x02).rgb()) << "clear of the legend and the panels";
     EXPECT_NE(frame.pixel(400, 300), QColor(0x02, 0x02, 0x02).rgb());
     EXPECT_NE(frame.pixel(400, 300), QColor(Qt::magenta).rgb());
 }

@@ -79,6 +79,19 @@ protected:
         return image;
     }
 
+    // Every panel over the map off, so the layer under test decides a pixel.
+    static void quietPanels(WorldMapWindow& map)
+    {
+        map.showDayNight = false;
+        map.showNewsPins = false;
+        map.showIndexBoard = false;
+        map.showQuoteRibbon = false;
+        map.showMacroBrief = false;
+        map.showSignals = false;
+        map.showSessions = false;
+        map.showAlerts = false;
+    }
+
     testing_support::ScopedEnv noNet_{"VELTRANE_SHOT_NO_NET", "1"};
 };
 

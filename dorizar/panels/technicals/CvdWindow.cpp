@@ -1,0 +1,173 @@
+#include "panels/technicals/CvdWindow.h"
+
+#include "ui/Translate.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+const QString kBearish = QStringLiteral("BEARISH divergence — price HH, CVD LH");
+const QString kBullish = QStringLiteral("BULLISH divergence — price LL, CVD HL");
+const QString kNoDivergence = QStringLiteral("No divergence");
+
+struct Extremes {
+    double low;
+    double high;
+};
+
+Extremes extremes(const std::vector<double>& values, size_t from, size_t to)
+{
+    const auto [low, high] = std::minmax_element(values.begin() + from, values.begin() + to);
+    return {*low, *high};
+}
+
+} // namespace
+
+CvdWindow::CvdWindow(EngineHandle* engine, SymbolBus* symbolBus, QWidget* parent)
+    : BarAnalysisPanel(engine, parent, QSize(640, 460), AnalysisRole::Surface)
+{
+    finishFrame(symbolBus);
+}
+
+void CvdWindow::clearResults()
+{
+    close_.clear();
+    delta_.clear();
+    cvd_.clear();
+    divergence_.clear();
+    noFlow_ = false;
+}
+
+void CvdWindow::compute(const std::vector<EngineBar>& bars)
+{
+    // The registry names the buy and sell volumes aux1 and aux2.
+    noFlow_ = std::all_of(bars.begin(), bars.end(), [](const EngineBar& bar) { return bar.aux1 == 0 && bar.aux2 == 0; });
+    if (noFlow_)
+        return;
+    double sum = 0;
+    for (const EngineBar& bar : bars) {
+        close_.push_back(bar.close);
+        delta_.push_back(bar.aux1 - bar.aux2);
+        sum += delta_.back();
+        cvd_.push_back(sum);
+    }
+    const size_t n = bars.size();
+    if (n < static_cast<size_t>(kDivergenceBars))
+        return;
+    const Extremes lastPrice = extremes(close_, n - 20, n);
+    const Extremes previousPrice = extremes(close_, n - 40, n - 20);
+    const Extremes lastCvd = extremes(cvd_, n - 20, n);
+    const Extremes previousCvd = extremes(cvd_, n - 40, n - 20);
+    if (lastPrice.high > previousPrice.high && lastCvd.high < previousCvd.high)
+        divergence_ = kBearish;
+    else if (lastPrice.low < previousPrice.low && lastCvd.low > previousCvd.low)
+        divergence_ = kBullish;
+    else
+        divergence_ = kNoDivergence;
+}
+
+QString CvdWindow::flowWord() const
+{
+    if (cvd_.empty())
+        return {};
+    if (divergence_.contains(QLatin1String("BEARISH")))
+        return QStringLiteral("BEARISH DIV");
+    if (divergence_.contains(QLatin1String("BULLISH")))
+        return QStringLiteral("BULLISH DIV");
+    if (cvd_.back() > 0)
+        return QStringLiteral("BUY FLOW");
+    if (cvd_.back() < 0)
+        return QStringLiteral("SELL FLOW");
+    return QStringLiteral("FLAT");
+}
+
+QColor CvdWindow::flowColour() const
+{
+    const QString word = flowWord();
+    if (word == QLatin1String("BEARISH DIV") || word == QLatin1String("SELL FLOW"))
+        return analysisColour(AnalysisRole::Red);
+    if (word == QLatin1String("BULLISH DIV") || word == QLatin1String("BUY FLOW"))
+        return analysisColour(AnalysisRole::Blue);
+    if (word == QLatin1String("FLAT"))
+        return analysisColour(AnalysisRole::Magenta);
+    return analysisColour(AnalysisRole::Muted);
+}
+
+void CvdWindow::paintContent(QPainter& painter, const QRect& rect)
+{
+    fillSurface(painter, rect);
+    QString status = noResultStatus();
+    if (!close_.empty())
+        status = QStringLiteral("%1 · %2 · cum Δ %3 · last %4 · %5 bars")
+                     .arg(symbol(), flowWord())
+                     .arg(cvd_.back(), 0, 'f', 0)
+                     .arg(delta_.back(), 0, 'f', 0)
+                     .arg(close_.size());
+    const int top = drawHeader(painter, rect, QStringLiteral("CVD"), status, flowColour());
+    if (close_.empty()) {
+        drawBodyEmptyState(painter, rect, top,
+                           noFlow_ ? translate(QStringLiteral("No buy/sell volume in these bars")) : awaitingText());
+        return;
+    }
+    const StackedBoxes boxes = stackedBoxes(rect, top, 2, 3);
+    if (!boxes.fits)
+        return;
+    const PlotFrame price = plotFrameFor(boxes.upper, {&close_});
+    if (plotTooNarrow(price))
+        return;
+    const QList<double> grid = beginPlot(painter, price);
+    drawSeries(painter, price, close_, analysisColour(AnalysisRole::Muted), 1.0);
+    PlotFrame flow = price;
+    const auto [cvdLow, cvdHigh] = std::minmax_element(cvd_.begin(), cvd_.end());
+    flow.min = *cvdLow;
+    flow.max = *cvdHigh;
+    if (flow.max - flow.min < 1e-6) {
+        flow.min -= 1;
+        flow.max += 1;
+    }
+    drawSeries(painter, flow, cvd_, analysisColour(AnalysisRole::Text), 1.5);
+    drawCaption(painter, price, translate(QStringLiteral("cum Δ white · close grey")));
+    endPlot(painter, price, grid, 2);
+
+    const PlotFrame lower = plotFrameFor(boxes.lower, 0, 1);
+    painter.fillRect(lower.rect, kFixedPlotFill);
+    drawDeltaHistogram(painter, lower);
+    drawCaption(painter, lower, translate(QStringLiteral("per-bar delta · buy blue / sell red")));
+    drawPlotBackground(painter, lower.rect);
+}
+
+void CvdWindow::drawDeltaHistogram(QPainter& painter, const PlotFrame& frame) const
+{
+    double largest = 1;
+    for (const double d : delta_)
+        largest = std::max(largest, std::abs(d));
+    const QRectF& plot = frame.rect;
+    const double zero = plot.top() + plot.height() / 2;
+    painter.save();
+    QPen dashed(analysisColour(AnalysisRole::Dim), 1, Qt::DashLine);
+    painter.setPen(dashed);
+    painter.drawLine(QPointF(plot.left(), zero), QPointF(plot.right(), zero));
+    const int n = static_cast<int>(delta_.size());
+    const int barWidth = std::max(static_cast<int>(std::floor(plot.width())) / n - 1, 1);
+    QColor up = analysisColour(AnalysisRole::Blue);
+    QColor down = analysisColour(AnalysisRole::Red);
+    up.setAlpha(200);
+    down.setAlpha(200);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < n; ++i) {
+        const double height = std::trunc(delta_[i] / largest * plot.height() / 2);
+        const double x = xFor(frame, i, n);
+        if (delta_[i] >= 0)
+            painter.fillRect(QRectF(x, zero - height, barWidth, height), up);
+        else
+            painter.fillRect(QRectF(x, zero, barWidth, -height), down);
+    }
+    painter.restore();
+}
+
+} // namespace veltrane

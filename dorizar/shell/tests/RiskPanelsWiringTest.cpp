@@ -1,0 +1,74 @@
+#include "shell/MainShellWindow.h"
+
+#include "marketdata/SymbolBus.h"
+#include "panels/duzatools/RiskDashboardWindow.h"
+#include "panels/duzatools/SessionStatsWindow.h"
+#include "panels/planning/ConcentrationRiskWindow.h"
+#include "panels/planning/GreeksSlideWindow.h"
+#include "shell/PanelKinds.h"
+#include "zorevav/PositionsModel.h"
+#include "zorevav/PositionsWindow.h"
+
+#include "ShellTestSupport.h"
+
+#include <DockWidget.h>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+using RiskPanelsWiringTest = testing_support::SkippedStartupShellFixture;
+
+// Opens the kind from its menu slot and returns its window.
+template <class Window>
+Window* openKind(MainShellWindow& shell, const char* stem)
+{
+    const PanelKind* kind = findPanelKind(QLatin1String(stem));
+    if (!kind || !QMetaObject::invokeMethod(&shell, panelKindSlot(*kind).constData(), Qt::DirectConnection))
+        return nullptr;
+    ads::CDockWidget* dock = shell.singletonDocks.value(panelKindDockKey(*kind));
+    return dock ? qobject_cast<Window*>(dock->widget()) : nullptr;
+}
+
+// Opened from its menu slot, the concentration list follows the shell's positions table.
+TEST_F(RiskPanelsWiringTest, ConcentrationIsFedFromThePositionsTableOnEveryChange)
+{
+    auto* window = openKind<ConcentrationRiskWindow>(*shell, "ConcentrationRisk");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(shell->positionsWindow, nullptr) << "the positions panel opens first";
+    EXPECT_TRUE(window->positions().empty());
+
+    PositionsModel* model = shell->positionsWindow->model();
+    model->applyFill(QStringLiteral("MSFT"), QStringLiteral("BUY"), 10, 400.0, 1.0);
+    model->applyFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5000.0, 50.0);
+    ASSERT_EQ(window->positions().size(), 2u);
+    EXPECT_EQ(window->positions()[0].symbol, QStringLiteral("ES"));
+    EXPECT_DOUBLE_EQ(window->positions()[0].notional, 250000.0);
+    EXPECT_EQ(window->positions()[1].sector, QStringLiteral("Tech"));
+}
+
+TEST_F(RiskPanelsWiringTest, RiskAndGreeksSlideFollowTheSameTable)
+{
+    auto* risk = openKind<RiskDashboardWindow>(*shell, "RiskDashboard");
+    auto* slide = openKind<GreeksSlideWindow>(*shell, "GreeksSlide");
+    ASSERT_NE(risk, nullptr);
+    ASSERT_NE(slide, nullptr);
+    shell->positionsWindow->model()->applyFill(QStringLiteral("NQ"), QStringLiteral("BUY"), 2, 20000.0, 20.0);
+    EXPECT_EQ(risk->positionCount, 1);
+    EXPECT_DOUBLE_EQ(risk->netExposure, 40000.0);
+    ASSERT_EQ(slide->rows.size(), 1u);
+    EXPECT_NEAR(slide->pnlCurve.back(), 2 * 20 * 0.1 * 20000.0, 1e-6);
+}
+
+TEST_F(RiskPanelsWiringTest, SessionStatsFollowsTheSymbolBus)
+{
+    auto* stats = openKind<SessionStatsWindow>(*shell, "SessionStats");
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->symbolBus(), shell->symbolBus);
+    shell->symbolBus->setSymbol(QStringLiteral("CL"));
+    EXPECT_EQ(stats->symbol(), QStringLiteral("CL"));
+}
+
+} // namespace
+} // namespace veltrane
