@@ -37,6 +37,13 @@ struct DuzaEasternDay {
 };
 DuzaEasternDay duzaEasternDay(int64_t utcMs);
 
+// The state word of a level row: "session closed", "in trade", "resting", "done" or the
+// duza's own explanation.
+QString duzaLevelRowState(const AutoDuzaDay& day, const DuzaLevelState& state);
+// The record over the closed trades in ledger order: "days", "greenDays", "trades", "wins",
+// "losses", "winRate", "pts", "usd", "maxDrawdownPts", best and worst day, by day and session.
+QJsonObject duzaRecordStats(const QList<DuzaTrade>& trades, const AutoDuzaRules& rules);
+
 // Narrows the rules to the sessions and "session.leg" parts named in the text.
 AutoDuzaRules applySessionLeash(const AutoDuzaRules& rules, const QString& text);
 
@@ -78,6 +85,8 @@ public:
     bool isArmed() const { return model.armed; }
     const AutoDuzaModel& tradingModel() const { return model; }
     const AutoDuzaRules& rules() const { return model.rules; }
+    const QList<AutoDuzaDay>& days() const { return model.days; }
+    const QList<DuzaTrade>& trades() const { return model.trades; }
     PaperZorevavEngine* paperEngine() const { return engine; }
     int storedTradeCount() const { return tradesOnDisk; }
     QString exportFile() const { return exportPath; }

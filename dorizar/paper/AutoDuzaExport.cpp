@@ -14,7 +14,6 @@
 #include <algorithm>
 
 namespace veltrane {
-namespace {
 
 QString duzaLevelRowState(const AutoDuzaDay& day, const DuzaLevelState& s)
 {
@@ -107,6 +106,8 @@ QJsonObject duzaRecordStats(const QList<DuzaTrade>& trades, const AutoDuzaRules&
             {QStringLiteral("byDay"), byDay},
             {QStringLiteral("bySession"), bySession}};
 }
+
+namespace {
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "paper/AutoDuzaRules.h"
 
 #include "ui/Translate.h"
+#include "voice/AssistantTime.h"
 
 #include <QJsonArray>
 
@@ -309,6 +310,14 @@ int activeSession(const AutoDuzaRules& rules, int minute)
 QString duzaClockText(int minutes)
 {
     return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString duzaClockText(qint64 ms, bool withSeconds)
+{
+    QString text = duzaClockText(easternClock(ms / 1000).minuteOfDay);
+    if (withSeconds)
+        text += QStringLiteral(":%1").arg(ms / 1000 - (ms / 60000) * 60, 2, 10, QLatin1Char('0'));
+    return text;
 }
 
 QString duzaNumberText(double value)

@@ -66,9 +66,27 @@ int activeSession(const AutoDuzaRules& rules, int minute);
 int sessMinute(const AutoDuzaSession& session, int minute);
 
 QString duzaClockText(int minutes);
+// "HH:mm" (":ss" with seconds) of the US Eastern wall clock at a moment, ms since the epoch.
+QString duzaClockText(qint64 ms, bool withSeconds);
 QString duzaNumberText(double value);
+// "+2.75", "+0.00", "-1.50".
 QString duzaPointsText(double value);
+// "$1175", "-$62": whole units, no grouping.
 QString duzaDollarsText(double value);
+
+// The names the record window gives these helpers.
+inline QString autoDuzaMoney(double value)
+{
+    return duzaPointsText(value);
+}
+inline QString autoDuzaPoints(double value)
+{
+    return duzaDollarsText(value);
+}
+inline AutoDuzaSession autoDuzaDefaultSession(const QList<AutoDuzaSession>& sessions, int index)
+{
+    return duzaSessionAt(sessions, index);
+}
 QString levelGroupPhrase(const QString& key, bool eveningSession);
 
 } // namespace veltrane

@@ -144,6 +144,18 @@ QString duzaTradeSentence(const DuzaTrade& t, const QString& regime)
     return sentence;
 }
 
+QString duzaTradeLine(const DuzaTrade& t)
+{
+    const QString start = t.entryAt >= 1 ? duzaClockText(qint64(t.entryAt), false) : QString();
+    const QString side = t.isLong ? QStringLiteral("long") : QStringLiteral("short");
+    const QString entry = QString::number(t.entryPx, 'f', 2);
+    if (t.exitAt != 0)
+        return QStringLiteral("%1  %2 %3 @ %4 → %5 · %6 · %7 pts (%8)")
+            .arg(start, side, QString::number(t.qty), entry, QString::number(t.exitPx, 'f', 2), t.result,
+                 autoDuzaMoney(t.pts), autoDuzaPoints(t.usd));
+    return QStringLiteral("%1  %2 %3 @ %4 · %5 · open").arg(start, side, QString::number(t.qty), entry, t.label);
+}
+
 void registerDuzaTradeMetaType()
 {
     qRegisterMetaType<DuzaTrade>("veltrane::DuzaTrade");

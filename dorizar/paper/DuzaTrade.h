@@ -46,6 +46,8 @@ std::pair<QString, int> duzaDateKey(const AutoDuzaSession& session, int minute, 
 
 QString pointsPhrase(double points);
 QString duzaTradeSentence(const DuzaTrade& trade, const QString& regime);
+// "09:41  long 1 @ 4901.00 → 4907.00 · target · +6.00 pts ($300)", or "… · <label> · open".
+QString duzaTradeLine(const DuzaTrade& trade);
 
 // Registers "veltrane::DuzaTrade" so that it can travel as a queued signal argument.
 void registerDuzaTradeMetaType();

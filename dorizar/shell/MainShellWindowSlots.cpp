@@ -12,7 +12,7 @@
 #include "panels/framework/BreadthScannerWindow.h"
 #include "panels/worldmap/WorldMapWindow.h"
 #include "replay/GameFilmWindow.h"
-#include "replay/ReplayWindow.h"
+#include "panels/duzatools/ReplayWindow.h"
 #include "shell/DockAutoHide.h"
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"

@@ -15,7 +15,7 @@
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "replay/GameFilmWindow.h"
-#include "replay/ReplayWindow.h"
+#include "panels/duzatools/ReplayWindow.h"
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
@@ -220,7 +220,7 @@ void MainShellWindow::applyChartTimeZone()
     if (econCalendarWindow)
         econCalendarWindow->applyFilters();
     if (replayWindow)
-        replayWindow->update();
+        replayWindow->updateRangeLabel();
     if (newsPanelWindow)
         newsPanelWindow->tableView()->viewport()->update();
 }

@@ -235,6 +235,8 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
                     window->noteFeedTick();
             },
             Qt::QueuedConnection);
+    // The stream reports changes only: a monitor opened while it is up would read OFFLINE.
+    window->setConnectionState(shell.streamConnectedNow);
     QObject::connect(client, &WsStreamClient::connectionStateChanged, window,
                      &LatencyMonitorWindow::setConnectionState, Qt::QueuedConnection);
     return window;

@@ -28,7 +28,6 @@ constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
 constexpr int kSpreadChartPairMessageMs = 4000;
 constexpr int kRiskParityTickMs = 2000;
 constexpr QSize kRiskParityMinimumSize{720, 420};
-constexpr QSize kWatchlistFilterMinimumSize{720, 480};
 
 // The kind's dock by the builder contract, with the window `make` builds.
 ads::CDockWidget* makeTradeToolDock(MainShellWindow& shell, const char* stem, const MainShellWindow::PanelFactory& make)
@@ -61,8 +60,8 @@ ads::CDockWidget* MainShellWindow::createWatchlistFilterDock()
     return makeTradeToolDock(*this, kWatchlistFilterStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new WatchlistFilterWindow(engine_, symbolBus, dock);
         watchlistFilterWindow = window;
-        window->setMinimumSize(kWatchlistFilterMinimumSize);
-        window->buildUi();
+        // A scan reads the registry's bars: the bar feed keeps the universe loaded.
+        watchOverviewSymbols(watchlistFilterUniverse());
         return window;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// "Go to symbol": a typed filter over the offered symbols; the pick moves the symbol bus.
+// "Go to symbol": a typed filter over the offered symbols; Enter routes the pick, or the
+// typed text as it stands, to the symbol bus.
 
 #include <QDialog>
 #include <QStringList>
@@ -17,19 +18,21 @@ class SymbolSwitcherDialog : public QDialog {
 public:
     SymbolSwitcherDialog(SymbolBus* symbolBus, const QStringList& symbols, QWidget* parent = nullptr);
 
-    // The symbol catalogue, best matches of an empty query first.
-    static QStringList defaultSymbols();
+    // The 34 symbols every dialog offers, built once.
+    static const QStringList& defaultSymbols();
 
     QLineEdit* filterEdit() const { return edit_; }
     QListWidget* symbolList() const { return list_; }
 
 public slots:
-    // The list keeps the symbols that contain the typed text, any case.
+    // A route-as-typed row first, then the symbols that contain the typed text, any case.
     void refilter();
+    void onActivate();
+    void onListSelectionChanged();
 
 private:
     void buildUi();
-    void pick();
+    void moveCurrentRow(int step);
 
     SymbolBus* symbolBus_;
     QStringList symbols_;

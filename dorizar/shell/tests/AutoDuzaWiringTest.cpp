@@ -331,9 +331,10 @@ TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasStatusPlanLevelsAndLog)
     const auto* status = window->findChild<QLabel*>(QStringLiteral("auto-duza-status"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), QStringLiteral("SIM · disarmed"));
-    const auto* plan = window->findChild<QLabel*>(QStringLiteral("auto-duza-plan"));
-    ASSERT_NE(plan, nullptr);
-    EXPECT_TRUE(plan->text().startsWith(QStringLiteral("The Asia session from 18:00 ET")));
+    const auto* planLog = window->findChild<QTextBrowser*>(QStringLiteral("auto-duza-log"));
+    ASSERT_NE(planLog, nullptr);
+    EXPECT_TRUE(planLog->toPlainText().contains(QStringLiteral("The Asia session from 18:00 ET")))
+        << "the plan sentence opens the log";
 
     shell->autoDuza->setArmed(true);
     shell->autoDuza->onClockTick();

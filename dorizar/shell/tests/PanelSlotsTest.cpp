@@ -6,7 +6,7 @@
 #include "panels/duzatools/CodexWindow.h"
 #include "panels/framework/BreadthScannerWindow.h"
 #include "panels/worldmap/WorldMapWindow.h"
-#include "replay/ReplayWindow.h"
+#include "panels/duzatools/ReplayWindow.h"
 #include "shell/DockAutoHide.h"
 #include "shell/ShellInvoke.h"
 #include "shell/WorkspaceCommit.h"

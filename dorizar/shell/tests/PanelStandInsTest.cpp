@@ -5,7 +5,6 @@
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsModel.h"
 
-#include "panels/duzatools/NotesWindow.h"
 #include "panels/duzatools/SlippageAnalyzerWindow.h"
 #include "panels/duzatools/TodHeatmapWindow.h"
 #include "panels/economy/BusinessPulseWindow.h"
@@ -14,7 +13,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/planning/NewsAlerterWindow.h"
 #include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
@@ -107,7 +105,6 @@ const QList<StandIn>& panelKindStandIns()
     using S = Input<&ShellInputs::symbolBus, 'S'>;
 
     static const QList<StandIn> rows{
-        standIn<NotesWindow, S>("NotesWindow", "Notes"),
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
         standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
@@ -115,7 +112,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
-        standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
         standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
         standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
@@ -151,7 +147,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 15);
+    EXPECT_EQ(panelKindStandIns().size(), 13);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

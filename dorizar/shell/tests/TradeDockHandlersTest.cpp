@@ -49,6 +49,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 #include <functional>
@@ -654,6 +655,15 @@ TEST_F(TradeDocksTest, LatencyMonitorTakesTheStreamMeasurementsQueued)
     EXPECT_TRUE(latency->connected());
 }
 
+TEST_F(TradeDocksTest, LatencyMonitorOpenedWhileTheStreamIsUpStartsConnected)
+{
+    shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get());
+    shell->streamConnectedNow = true;
+    shell->onAddLatencyMonitorPanel();
+    EXPECT_TRUE(shell->latencyMonitorWindow->connected());
+    EXPECT_EQ(shell->latencyMonitorWindow->statusWord(), QStringLiteral("NO FEED")) << "no print yet";
+}
+
 // -- watchlist --
 
 TEST_F(TradeDocksTest, WatchlistRefreshesFromTheEngineOnlyWhileVisible)
@@ -817,15 +827,27 @@ TEST_F(TradeDocksTest, RiskParityIsBuiltInPlaceAndTicksOnlyWhileShown)
 
 TEST_F(TradeDocksTest, WatchlistFilterIsBuiltInPlaceWithItsInputs)
 {
+    EngineHandle engine;
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddWatchlistFilterPanel();
     WatchlistFilterWindow* window = shell->watchlistFilterWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 480));
     EXPECT_EQ(window->symbolBus(), shell->symbolBus);
-    ASSERT_NE(window->predicateEdit(), nullptr);
-    window->predicateEdit()->setText(QStringLiteral("  price > 20 "));
-    EXPECT_EQ(window->predicate(), QStringLiteral("price > 20"));
-    EXPECT_EQ(window->predicateEdit()->maxLength(), 1000) << "a pasted document is cut";
+    EXPECT_EQ(window->engine(), &engine);
+    ASSERT_NE(shell->barFeed, nullptr);
+    for (const QString& symbol : watchlistFilterUniverse())
+        EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(symbol)) << "the feed loads " << symbol.toStdString();
+
+    std::vector<EngineBar> bars;
+    for (int i = 0; i < 60; ++i)
+        bars.push_back({1'790'000'000 + i * 86'400, 100.0 + i, 101.0 + i, 99.0 + i, 100.0 + i, 1000, 0, 0});
+    engine.ingestBars(fnv1a64(QStringLiteral("AAPL")), bars);
+    window->onScan();
+    ASSERT_EQ(window->resultsTable()->rowCount(), 1);
+    emit window->resultsTable()->cellDoubleClicked(0, 0);
+    EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("AAPL"));
 }
 
 TEST_F(TradeDocksTest, LadderArmedTestSkipsTheReplayLadderAndIgnoresCase)

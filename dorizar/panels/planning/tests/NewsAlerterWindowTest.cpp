@@ -1,0 +1,230 @@
+#include "panels/planning/NewsAlerterWindow.h"
+
+#include "marketdata/PanelDataFetcher.h"
+#include "services/BackendAddress.h"
+#include "ui/ToastManager.h"
+
+#include "BackendStandin.h"
+#include "IsolatedHomeFixture.h"
+#include "panels/framework/tests/FrameworkTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::ScopedEnv;
+
+QByteArray newsBody(const std::vector<std::pair<QString, QString>>& headlines)
+{
+    QJsonArray array;
+    for (const auto& [id, title] : headlines)
+        array.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {"source", "wire"}});
+    return QJsonDocument(QJsonObject{{QStringLiteral("headlines"), array}}).toJson();
+}
+
+class NewsAlerterWindowTest : public testing_support::IsolatedHomeFixture {
+protected:
+    NewsAlerterWindowTest() { testing_support::frameworkTestApp(); }
+
+    void SetUp() override
+    {
+        IsolatedHomeFixture::SetUp();
+        ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
+        window = std::make_unique<NewsAlerterWindow>();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ToastManager::instance().setRecorder({});
+        IsolatedHomeFixture::TearDown();
+    }
+
+    QString cellText(int row, int column) const { return table()->item(row, column)->text(); }
+    QTableWidget* table() const { return window->feedTableWidget(); }
+    QStringList keywords() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->keywordListWidget()->count(); ++i)
+            out << window->keywordListWidget()->item(i)->text();
+        return out;
+    }
+    void addKeyword(const QString& text)
+    {
+        window->keywordLineEdit()->setText(text);
+        window->onAddKeyword();
+    }
+
+    std::unique_ptr<NewsAlerterWindow> window;
+    QList<std::pair<int, QString>> toasts;
+};
+
+TEST_F(NewsAlerterWindowTest, TheFirstAnswerListsAndCountsWithoutToastsAndLaterMatchesToast)
+{
+    EXPECT_TRUE(window->isPlaceholderShown());
+    EXPECT_EQ(cellText(0, 0), QStringLiteral("Awaiting newswire…"));
+    window->onNewsFetched(newsBody({{"a", "Stocks drift ahead of fomc minutes"},
+                                    {"b", "Oil slips"},
+                                    {"c", "Gold steady"}}));
+    ASSERT_EQ(table()->rowCount(), 3);
+    EXPECT_EQ(cellText(0, 1), QStringLiteral("Stocks drift ahead of fomc minutes")) << "array's first on top";
+    EXPECT_EQ(cellText(2, 1), QStringLiteral("Gold steady"));
+    EXPECT_EQ(table()->item(0, 1)->foreground().color(), QColor(0xff, 0x6b, 0x35));
+    EXPECT_TRUE(table()->item(0, 1)->font().bold());
+    EXPECT_EQ(table()->item(1, 1)->foreground().color(), QColor(0xa0, 0xa4, 0xaa));
+    EXPECT_EQ(window->matchesLabelWidget()->text(), QStringLiteral("Matches: 1 / 3"));
+    EXPECT_TRUE(toasts.isEmpty()) << "the first answer primes";
+
+    window->onNewsFetched(newsBody({{"d", "NVDA's guidance beats"}, {"a", "Stocks drift ahead of fomc minutes"}}));
+    ASSERT_EQ(table()->rowCount(), 4);
+    EXPECT_EQ(cellText(0, 1), QStringLiteral("NVDA's guidance beats"));
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0].first, int(ToastManager::Warning));
+    EXPECT_EQ(toasts[0].second, QStringLiteral("News — NVDA's guidance beats"));
+
+    window->onNewsFetched(newsBody({{"d", "NVDA's guidance beats"}}));
+    EXPECT_EQ(table()->rowCount(), 4) << "known ids add nothing";
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+TEST_F(NewsAlerterWindowTest, UnreadableAnswersAndElementsArePassedOver)
+{
+    struct Case {
+        const char* name;
+        QByteArray body;
+    };
+    const std::vector<Case> cases{
+        {"not json", "<html>"},
+        {"an array", "[1,2]"},
+        {"no headlines", "{\"items\":[]}"},
+        {"ids missing or numeric", "{\"headlines\":[{\"title\":\"x\"},{\"id\":5,\"title\":\"y\"}]}"},
+        {"empty title", "{\"headlines\":[{\"id\":\"z\",\"title\":\"   \"}]}"},
+    };
+    for (const Case& c : cases) {
+        window->onNewsFetched(c.body);
+        EXPECT_TRUE(window->isPlaceholderShown()) << c.name;
+        EXPECT_EQ(window->headlines(), 0) << c.name;
+    }
+    EXPECT_TRUE(window->isPrimed()) << "an object answer primes even with nothing new";
+}
+
+TEST_F(NewsAlerterWindowTest, KeywordEditsDropBlanksAndDuplicatesAndPersist)
+{
+    EXPECT_EQ(keywords(), NewsAlerterWindow::defaultKeywords());
+    EXPECT_FALSE(QSettings().contains(QLatin1String(NewsAlerterWindow::kKeywordsKey)));
+
+    addKeyword(QStringLiteral("  fomc "));
+    EXPECT_TRUE(window->keywordLineEdit()->text().isEmpty());
+    EXPECT_EQ(keywords().size(), 4) << "case-insensitive duplicate";
+    addKeyword(QStringLiteral("   "));
+    EXPECT_EQ(window->keywordLineEdit()->text(), QStringLiteral("   ")) << "a blank keeps the field";
+    addKeyword(QStringLiteral(" CPI "));
+    EXPECT_EQ(QSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList(),
+              (QStringList{"FOMC", "rate cut", "NVDA", "earnings", "CPI"}));
+
+    while (window->keywordListWidget()->count() > 0) {
+        window->keywordListWidget()->setCurrentRow(0);
+        window->onRemoveKeyword();
+    }
+    EXPECT_TRUE(QSettings().value(QLatin1String(NewsAlerterWindow::kKeywordsKey)).toStringList().isEmpty());
+    NewsAlerterWindow next;
+    EXPECT_EQ(next.keywordListWidget()->count(), 4) << "an empty list shows the defaults again";
+}
+
+TEST_F(NewsAlerterWindowTest, TheTableKeepsFiftyRowsAndTheSeenSetEmptiesPastFourThousand)
+{
+    std::vector<std::pair<QString, QString>> many;
+    for (int i = 0; i < 51; ++i)
+        many.emplace_back(QString::number(i), QStringLiteral("Headline %1").arg(i));
+    window->onNewsFetched(newsBody(many));
+    ASSERT_EQ(table()->rowCount(), NewsAlerterWindow::kMaxRows);
+    EXPECT_EQ(cellText(0, 1), QStringLiteral("Headline 0"));
+    EXPECT_EQ(cellText(49, 1), QStringLiteral("Headline 49")) << "the oldest (50) pushed out";
+
+    std::vector<std::pair<QString, QString>> flood;
+    for (int i = 51; i <= NewsAlerterWindow::kMaxSeenIds; ++i)
+        flood.emplace_back(QString::number(i), QStringLiteral("Filler %1").arg(i));
+    window->onNewsFetched(newsBody(flood));
+    const int before = window->headlines();
+    window->onNewsFetched(newsBody({{"7", "Earnings season opens"}}));
+    EXPECT_EQ(window->headlines(), before + 1) << "a known id is new again once the set was emptied";
+    EXPECT_EQ(toasts.size(), 1);
+}
+
+class NewsAlerterFeedTest : public NewsAlerterWindowTest {
+protected:
+    void SetUp() override
+    {
+        NewsAlerterWindowTest::SetUp();
+        ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+        backendUrl.emplace("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
+        const QString token = QString::fromLatin1(
+            backend.tokens().issueAccess(backend.tokens().defaultSubject(), backend.tokens().defaultRole()));
+        setSessionTokenSource([token] { return token; });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        setSessionTokenSource({});
+        NewsAlerterWindowTest::TearDown();
+    }
+    qsizetype newsRequests() { return backend.recorder().requests(QLatin1String(NewsAlerterWindow::kNewsPath)).size(); }
+
+    standin::BackendStandin backend;
+    std::optional<ScopedEnv> backendUrl;
+};
+
+TEST_F(NewsAlerterFeedTest, ShowingFetchesTheStandInsHeadlinesAndHiddenMakesNoRequest)
+{
+    QTest::qWait(50);
+    EXPECT_EQ(newsRequests(), 0) << "nothing before the first show";
+    QSignalSpy fetched(window->newsFetcher(), &PanelDataFetcher::fetched);
+    window->show();
+    ASSERT_TRUE(fetched.wait(10000));
+    EXPECT_FALSE(window->isPlaceholderShown());
+    EXPECT_GT(window->headlines(), 0);
+    EXPECT_TRUE(window->feedStatusLabel()->text().isEmpty());
+}
+
+TEST_F(NewsAlerterFeedTest, AFailedFetchMarksTheHeaderOfflineThenStale)
+{
+    backend.setFault(QLatin1String(NewsAlerterWindow::kNewsPath), {standin::Fault::Kind::Empty});
+    QSignalSpy failed(window->newsFetcher(), &PanelDataFetcher::failed);
+    window->show();
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(window->feedStatusLabel()->text(), QStringLiteral("OFFLINE")) << "never answered";
+
+    backend.clearFault(QLatin1String(NewsAlerterWindow::kNewsPath));
+    QSignalSpy fetched(window->newsFetcher(), &PanelDataFetcher::fetched);
+    window->hide();
+    window->show();
+    ASSERT_TRUE(fetched.wait(10000));
+    EXPECT_TRUE(window->feedStatusLabel()->text().isEmpty()) << "an answer clears the mark";
+
+    backend.setFault(QLatin1String(NewsAlerterWindow::kNewsPath), {standin::Fault::Kind::Empty});
+    window->hide();
+    window->show();
+    ASSERT_TRUE(failed.wait(10000));
+    EXPECT_EQ(window->feedStatusLabel()->text(), QStringLiteral("STALE"));
+    EXPECT_FALSE(window->isPlaceholderShown()) << "the rows stay";
+}
+
+} // namespace
+} // namespace veltrane
