@@ -32,11 +32,9 @@
 #include "panels/publicfeeds/GridLmpWindow.h"
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 #include "panels/publicfeeds/VolTermWindow.h"
-#include "panels/quant/BacktestResultsWindow.h"
 #include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
 #include "panels/quant/SymbolCompareWindow.h"
-#include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
@@ -151,14 +149,12 @@ const QList<StandIn>& panelKindStandIns()
         standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
-        standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
         standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
         standIn<DeribitOptionsWindow, E>("DeribitOptionsWindow", "Deribit Options"),
         standIn<CryptoOiWindow, E>("CryptoOiWindow", "Crypto OI"),
         standIn<GridLmpWindow, E>("GridLmpWindow", "Grid Price Map"),
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
-        standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
@@ -226,7 +222,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 51);
+    EXPECT_EQ(panelKindStandIns().size(), 49);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
