@@ -32,7 +32,6 @@
 #include "panels/publicfeeds/GridLmpWindow.h"
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 #include "panels/publicfeeds/VolTermWindow.h"
-#include "panels/quant/CorrelationMatrixWindow.h"
 #include "panels/quant/MonteCarloWindow.h"
 #include "panels/quant/SymbolCompareWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
@@ -146,7 +145,6 @@ const QList<StandIn>& panelKindStandIns()
     static const QList<StandIn> rows{
         standIn<NotesWindow, S>("NotesWindow", "Notes"),
         standIn<RiskDashboardWindow, P>("RiskDashboardWindow", "Risk"),
-        standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
         standIn<SessionStatsWindow, E, S>("SessionStatsWindow", "Session Stats"),
         standIn<PnlStripWindow>("PnlStripWindow", "Session P&L"),
         standIn<CryptoFundingWindow, E>("CryptoFundingWindow", "Perp Funding"),
@@ -222,7 +220,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 49);
+    EXPECT_EQ(panelKindStandIns().size(), 48);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
