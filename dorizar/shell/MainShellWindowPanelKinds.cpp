@@ -205,6 +205,15 @@ QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDo
     return window;
 }
 
+// Compare reads whatever daily series the bar feed holds for the three typed symbols.
+QWidget* buildSymbolCompare(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new SymbolCompareWindow(in.engine, dock);
+    shell.watchOverviewSymbols(window->barSymbols());
+    QObject::connect(window, &SymbolCompareWindow::barSymbolsEdited, &shell, &MainShellWindow::watchOverviewSymbols);
+    return window;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -297,7 +306,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"AggregateGreeks", {&buildWindow<AggregateGreeksWindow, &KindInputs::positions>, nullptr}},
         {"SymbolProfile", {&buildWindow<SymbolProfileWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"VolSurface3D", {&buildWindow<VolSurface3DWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"SymbolCompare", {&buildWindow<SymbolCompareWindow, &KindInputs::engine>, nullptr}},
+        {"SymbolCompare", {&buildSymbolCompare, nullptr}},
         {"TradeIdea", {&buildWindow<TradeIdeaWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"OptionsPayoff", {&buildWindow<OptionsPayoffWindow>, nullptr}},
         {"PairSpread", {&buildPairSpread, nullptr}},
