@@ -32,7 +32,6 @@
 #include "panels/publicfeeds/GridLmpWindow.h"
 #include "panels/publicfeeds/StablecoinPegWindow.h"
 #include "panels/publicfeeds/VolTermWindow.h"
-#include "panels/quant/MonteCarloWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CointegrationWindow.h"
@@ -153,7 +152,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<StablecoinPegWindow, E>("StablecoinPegWindow", "Stablecoin Peg"),
         standIn<VolTermWindow, E>("VolTermWindow", "Vol Term"),
         standIn<TradeIdeaWindow, E, S>("TradeIdeaWindow", "Ideas"),
-        standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<SRDetectorWindow, E, S>("SRDetectorWindow", "Auto S/R"),
         standIn<RiskOfRuinWindow>("RiskOfRuinWindow", "Risk of Ruin"),
         standIn<CointegrationWindow, E>("CointegrationWindow", "Cointegration"),
@@ -218,7 +216,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 47);
+    EXPECT_EQ(panelKindStandIns().size(), 46);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
