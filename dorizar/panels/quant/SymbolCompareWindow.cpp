@@ -26,7 +26,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kTickMs = 2000;
+constexpr int kCompareTickMs = 2000;
 constexpr int kInputBarHeight = 28;
 const char* const kDefaultSymbols[3] = {"ES", "NQ", "BTC"};
 const char kEmptyText[] = "Enter symbols above to overlay their normalized (rebased-to-100) curves.";
@@ -113,7 +113,7 @@ SymbolCompareWindow::SymbolCompareWindow(EngineHandle* engineHandle, QWidget* pa
     connect(barsSpin, &QSpinBox::valueChanged, this, &SymbolCompareWindow::onInputsChanged);
     tickTimer = new QTimer(this);
     connect(tickTimer, &QTimer::timeout, this, &SymbolCompareWindow::onTick);
-    tickTimer->start(kTickMs);
+    tickTimer->start(kCompareTickMs);
     onInputsChanged();
 }
 
