@@ -5,6 +5,7 @@
 #include "ui/UiPalette.h"
 #include "ui/dense/DenseKit.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,13 +13,16 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace veltrane {
 
@@ -26,6 +30,7 @@ namespace {
 
 constexpr double kTradingDays = 252.0;
 constexpr int kStripHeight = 28;
+constexpr std::size_t kFanPathsDrawn = 250;
 
 const char kStripStyle[] =
     "QLabel { color: #a0a5aa; font-size: 8pt; font-family: 'Tahoma','Verdana','Segoe UI','Arial',sans-serif; }"
@@ -150,46 +155,94 @@ const std::vector<double>& MonteCarloWindow::band(int percentile) const
     }
 }
 
+// A large run (5000 paths of a year) takes a few hundred ms: it goes to the thread pool with
+// a copy of the generator, and the copy's state comes back with the result, so the panel's
+// one sequence goes on. A newer RE-SIM supersedes a run still out.
 void MonteCarloWindow::onResimulate()
 {
-    simulate();
-    markContentDirty();
+    const quint64 generation = ++pendingGeneration;
+    QPointer<MonteCarloWindow> guard(this);
+    QThreadPool::globalInstance()->start([guard, generation, run = inputs(), random = rng]() mutable {
+        simulateMonteCarlo(run, random);
+        auto result = std::make_shared<std::pair<MonteCarloRun, MonteCarloRandom>>(std::move(run), random);
+        QMetaObject::invokeMethod(
+            qApp,
+            [guard, generation, result] {
+                if (!guard || generation != guard->pendingGeneration)
+                    return;
+                guard->rng = result->second;
+                guard->heldGeneration = generation;
+                guard->hold(std::move(result->first));
+                guard->markContentDirty();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+MonteCarloRun MonteCarloWindow::inputs() const
+{
+    MonteCarloRun run;
+    run.spot = spotSpin->value();
+    run.muPct = muSpin->value();
+    run.sigmaPct = sigmaSpin->value();
+    run.days = daysSpin->value();
+    run.pathCount = pathsSpin->value();
+    run.barrier = barrierSpin->value();
+    return run;
+}
+
+void MonteCarloWindow::hold(MonteCarloRun&& run)
+{
+    paths = std::move(run.paths);
+    p10 = std::move(run.p10);
+    p16 = std::move(run.p16);
+    p50 = std::move(run.p50);
+    p84 = std::move(run.p84);
+    p90 = std::move(run.p90);
+    touchProbability = run.touchProbability;
 }
 
 void MonteCarloWindow::simulate()
 {
-    const double s0 = spotSpin->value();
-    const double mu = muSpin->value() / 100.0;
-    const double sigma = sigmaSpin->value() / 100.0;
-    const int days = daysSpin->value();
-    const int n = pathsSpin->value();
-    const double barrier = barrierSpin->value();
+    MonteCarloRun run = inputs();
+    simulateMonteCarlo(run, rng);
+    hold(std::move(run));
+}
+
+void simulateMonteCarlo(MonteCarloRun& run, MonteCarloRandom& random)
+{
+    const double s0 = run.spot;
+    const double mu = run.muPct / 100.0;
+    const double sigma = run.sigmaPct / 100.0;
+    const int days = run.days;
+    const int n = run.pathCount;
+    const double barrier = run.barrier;
     const double drift = (mu - sigma * sigma / 2) * (1 / kTradingDays);
     const double vol = sigma * std::sqrt(1 / kTradingDays);
     const bool upBarrier = barrier > s0;
 
-    paths.assign(std::size_t(n), std::vector<double>(std::size_t(days) + 1, s0));
+    run.paths.assign(std::size_t(n), std::vector<double>(std::size_t(days) + 1, s0));
     std::normal_distribution<double> normal(0.0, 1.0);
     int touched = 0;
-    for (std::vector<double>& path : paths) {
+    for (std::vector<double>& path : run.paths) {
         bool hit = false;
         for (int i = 1; i <= days; ++i) {
-            path[std::size_t(i)] = path[std::size_t(i) - 1] * std::exp(drift + vol * normal(rng));
+            path[std::size_t(i)] = path[std::size_t(i) - 1] * std::exp(drift + vol * normal(random));
             if (!hit)
                 hit = upBarrier ? path[std::size_t(i)] >= barrier : path[std::size_t(i)] <= barrier;
         }
         touched += hit ? 1 : 0;
     }
-    touchProbability = double(touched) / double(std::max(n, 1));
+    run.touchProbability = double(touched) / double(std::max(n, 1));
 
     const std::array<std::pair<std::vector<double>*, double>, 5> series{
-        {{&p10, 0.1}, {&p16, 0.16}, {&p50, 0.5}, {&p84, 0.84}, {&p90, 0.9}}};
+        {{&run.p10, 0.1}, {&run.p16, 0.16}, {&run.p50, 0.5}, {&run.p84, 0.84}, {&run.p90, 0.9}}};
     for (const auto& [values, q] : series)
         values->assign(std::size_t(days) + 1, 0.0);
-    std::vector<double> day(paths.size());
+    std::vector<double> day(run.paths.size());
     for (int i = 0; i <= days; ++i) {
-        for (std::size_t p = 0; p < paths.size(); ++p)
-            day[p] = paths[p][std::size_t(i)];
+        for (std::size_t p = 0; p < run.paths.size(); ++p)
+            day[p] = run.paths[p][std::size_t(i)];
         std::sort(day.begin(), day.end());
         for (const auto& [values, q] : series) {
             const int rank = std::min(n - 1, int(double(n) * q));
@@ -285,10 +338,13 @@ void MonteCarloWindow::paintContent(QPainter& painter, const QRect& rect)
     painter.setClipRect(frameRect);
     painter.setPen(QPen(withAlpha(palette.positive, 14), 1));
     painter.setBrush(Qt::NoBrush);
+    // Thousands of faint lines cost the GUI thread far more than a frame; past a few hundred
+    // the alpha-14 fan looks the same, so an even sample of the paths is drawn.
     QPolygonF line(n);
-    for (const std::vector<double>& path : paths) {
+    const std::size_t stride = (paths.size() + kFanPathsDrawn - 1) / kFanPathsDrawn;
+    for (std::size_t p = 0; p < paths.size(); p += stride) {
         for (int i = 0; i < n; ++i)
-            line[i] = QPointF(xOf(i), frame.yFor(path[std::size_t(i)]));
+            line[i] = QPointF(xOf(i), frame.yFor(paths[p][std::size_t(i)]));
         painter.drawPolyline(line);
     }
     // Percentiles are finite here (every path starts at a positive spot), but a band edge

@@ -14,6 +14,22 @@ class QSpinBox;
 
 namespace veltrane {
 
+// One simulation's inputs and what it produced; plain values, so it runs on any thread.
+struct MonteCarloRun {
+    double spot = 100;
+    double muPct = 8;
+    double sigmaPct = 25;
+    int days = 30;
+    int pathCount = 200;
+    double barrier = 110;
+    std::vector<std::vector<double>> paths;
+    std::vector<double> p10, p16, p50, p84, p90;
+    double touchProbability = 0;
+};
+
+// Fills the run's paths, percentiles and touch share from its inputs, drawing from `random`.
+void simulateMonteCarlo(MonteCarloRun& run, MonteCarloRandom& random);
+
 // The hovered day for a mouse x on a panel `panelWidth` wide with `steps` values per path
 // (day 0 included); -1 when outside the plot's span.
 int monteCarloHoverIndex(int x, int panelWidth, int steps);
@@ -38,7 +54,10 @@ public:
     // Continues the panel's own generator from a known seed, for repeatable runs.
     void reseedForTest(uint64_t seed) { rng.seed(seed); }
 
+    // Simulates on this thread and holds the result.
     void simulate();
+    // True while a RE-SIM runs on the thread pool.
+    bool isSimulating() const { return pendingGeneration != heldGeneration; }
 
 public slots:
     void onResimulate();
@@ -50,6 +69,8 @@ protected:
 
 private:
     void buildUi();
+    MonteCarloRun inputs() const;
+    void hold(MonteCarloRun&& run);
     void paintHover(QPainter& painter, const QRectF& frameRect, double lo, double hi, int n);
 
     QDoubleSpinBox* spotSpin = nullptr;
@@ -68,6 +89,8 @@ private:
     double touchProbability = 0;
     MonteCarloRandom rng;
     int hoverIndex = -1;
+    quint64 pendingGeneration = 0;
+    quint64 heldGeneration = 0;
 };
 
 } // namespace veltrane

@@ -21,6 +21,14 @@ protected:
     MonteCarloTest() { testing_support::quantTestApp(); }
 };
 
+// RE-SIM runs on the thread pool; its result lands through the event loop.
+void resimulate(MonteCarloWindow& window)
+{
+    window.onResimulate();
+    ASSERT_TRUE(window.isSimulating());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isSimulating(); }, 10000));
+}
+
 int touchedPaths(const MonteCarloWindow& window, double spot, double barrier)
 {
     int touched = 0;
@@ -63,7 +71,10 @@ TEST_F(MonteCarloTest, ReSimDrawsAFreshSampleAndABarrierAtSpotIsADownBarrier)
     window.pathsBox()->setValue(10);
     window.barrierBox()->setValue(100);
     const double before = window.median().back();
+    const std::vector<std::vector<double>> held = window.simulatedPaths();
     window.onResimulate();
+    EXPECT_EQ(window.simulatedPaths(), held) << "the held fan stays until the new one lands";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isSimulating(); }, 10000));
     ASSERT_EQ(window.simulatedPaths().size(), 10u);
     EXPECT_NE(window.median().back(), before);
     EXPECT_EQ(window.band(10), window.band(16)) << "ranks 1 and 1 with ten paths";
@@ -74,11 +85,22 @@ TEST_F(MonteCarloTest, ReSimDrawsAFreshSampleAndABarrierAtSpotIsADownBarrier)
     EXPECT_GE(window.touchShare() * 10, firstDayAtOrBelow);
 
     window.reseedForTest(42);
-    window.onResimulate();
+    resimulate(window);
     const std::vector<double> again = window.median();
+    resimulate(window);
+    EXPECT_NE(window.median(), again) << "the generator's state came back with the result";
     window.reseedForTest(42);
-    window.onResimulate();
+    resimulate(window);
     EXPECT_EQ(window.median(), again) << "the panel's generator alone decides the sample";
+
+    // A RE-SIM superseded by a newer one never lands.
+    window.pathsBox()->setValue(20);
+    window.onResimulate();
+    window.pathsBox()->setValue(30);
+    resimulate(window);
+    EXPECT_EQ(window.simulatedPaths().size(), 30u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.simulatedPaths().size(), 30u);
 }
 
 TEST(MonteCarloHoverTest, IndexAcrossThePlotWithFourPixelsOfSlack)
