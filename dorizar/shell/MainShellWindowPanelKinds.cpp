@@ -214,6 +214,15 @@ QWidget* buildSymbolCompare(MainShellWindow& shell, const KindInputs& in, ads::C
     return window;
 }
 
+// The walk-forward runs once its linked symbol's history lands, not only on RUN.
+QWidget* buildWalkForward(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new WalkForwardWindow(in.engine, in.symbolBus, dock);
+    if (shell.barFeed)
+        QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, &WalkForwardWindow::onBarsIngested);
+    return window;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -301,7 +310,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"SecurityMaster", {&buildWindow<SecurityMasterWindow, &KindInputs::engine>, &passSymbol<SecurityMasterWindow>}},
         {"MacroDashboard", {&buildWindow<MacroDashboardWindow, &KindInputs::symbolBus>, nullptr}},
         {"YieldCurve", {&buildWindow<YieldCurveWindow, &KindInputs::engine>, nullptr}},
-        {"WalkForward", {&buildWindow<WalkForwardWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"WalkForward", {&buildWalkForward, nullptr}},
         {"EarningsCalendar", {&buildWindow<EarningsCalendarWindow, &KindInputs::symbolBus>, nullptr}},
         {"AggregateGreeks", {&buildWindow<AggregateGreeksWindow, &KindInputs::positions>, nullptr}},
         {"SymbolProfile", {&buildWindow<SymbolProfileWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},

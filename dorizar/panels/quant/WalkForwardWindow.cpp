@@ -431,6 +431,12 @@ void WalkForwardWindow::onSymbolChanged(const QString& next)
     onRunClicked();
 }
 
+void WalkForwardWindow::onBarsIngested(const QString& barsSymbol)
+{
+    if (barsSymbol == symbol)
+        onRunClicked();
+}
+
 void WalkForwardWindow::onRunClicked()
 {
     if (!engine)

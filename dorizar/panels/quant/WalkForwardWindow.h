@@ -81,6 +81,9 @@ public:
 public slots:
     void onRunClicked();
     void onSymbolChanged(const QString& symbol);
+    // New bars of a symbol reached the registry: the linked symbol's run again, so a panel
+    // linked before its history landed does not wait for RUN.
+    void onBarsIngested(const QString& symbol);
 
 private:
     void buildUi();

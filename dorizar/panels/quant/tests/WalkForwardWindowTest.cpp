@@ -204,6 +204,20 @@ TEST_F(WalkForwardWindowTest, RunsOnTheLinkedSymbolsBarsAndFollowsTheBus)
     EXPECT_EQ(window.stats().rows.size(), 5u);
 }
 
+TEST_F(WalkForwardWindowTest, RunsWhenTheLinkedSymbolsBarsLand)
+{
+    EngineHandle engine;
+    SymbolBus bus;
+    bus.setSymbol(kSymbol);
+    WalkForwardWindow window(&engine, &bus);
+    EXPECT_FALSE(window.stats().hasResult) << "linked before its history landed";
+    ingestCloses(kSymbol, swingingCloses(600, 5));
+    window.onBarsIngested(QStringLiteral("ES"));
+    EXPECT_FALSE(window.stats().hasResult) << "another symbol's bars";
+    window.onBarsIngested(kSymbol);
+    EXPECT_TRUE(window.stats().hasResult);
+}
+
 TEST_F(WalkForwardWindowTest, PaintsTheChartAndLedgerOnlyWithAResult)
 {
     EngineHandle engine;
