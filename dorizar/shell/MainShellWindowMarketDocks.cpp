@@ -251,13 +251,7 @@ ads::CDockWidget* MainShellWindow::createMultiChartDock()
     });
     multiChartWindow = window;
     if (crosshairBus)
-        connect(crosshairBus, &CrosshairBus::positionChanged, window, [window](double fraction) {
-            // A stored NaN equals nothing, so the first position always paints.
-            if (window->crosshairFraction == fraction)
-                return;
-            window->crosshairFraction = fraction;
-            window->update();
-        });
+        connect(crosshairBus, &CrosshairBus::positionChanged, window, &MultiChartWindow::setCrosshairFraction);
     return dock;
 }
 

@@ -229,6 +229,24 @@ QWidget* buildConcentration(MainShellWindow&, const KindInputs& in, ads::CDockWi
     return window;
 }
 
+// Compare reads whatever daily series the bar feed holds for the three typed symbols.
+QWidget* buildSymbolCompare(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new SymbolCompareWindow(in.engine, dock);
+    shell.watchOverviewSymbols(window->barSymbols());
+    QObject::connect(window, &SymbolCompareWindow::barSymbolsEdited, &shell, &MainShellWindow::watchOverviewSymbols);
+    return window;
+}
+
+// The walk-forward runs once its linked symbol's history lands, not only on RUN.
+QWidget* buildWalkForward(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new WalkForwardWindow(in.engine, in.symbolBus, dock);
+    if (shell.barFeed)
+        QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, &WalkForwardWindow::onBarsIngested);
+    return window;
+}
+
 template <class Window>
 void passSymbol(QWidget* window, const QString& symbol)
 {
@@ -316,12 +334,12 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"SecurityMaster", {&buildWindow<SecurityMasterWindow, &KindInputs::engine>, &passSymbol<SecurityMasterWindow>}},
         {"MacroDashboard", {&buildWindow<MacroDashboardWindow, &KindInputs::symbolBus>, nullptr}},
         {"YieldCurve", {&buildWindow<YieldCurveWindow, &KindInputs::engine>, nullptr}},
-        {"WalkForward", {&buildWindow<WalkForwardWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"WalkForward", {&buildWalkForward, nullptr}},
         {"EarningsCalendar", {&buildWindow<EarningsCalendarWindow, &KindInputs::symbolBus>, nullptr}},
         {"AggregateGreeks", {&buildWindow<AggregateGreeksWindow, &KindInputs::positions>, nullptr}},
         {"SymbolProfile", {&buildWindow<SymbolProfileWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"VolSurface3D", {&buildWindow<VolSurface3DWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"SymbolCompare", {&buildWindow<SymbolCompareWindow, &KindInputs::engine>, nullptr}},
+        {"SymbolCompare", {&buildSymbolCompare, nullptr}},
         {"TradeIdea", {&buildWindow<TradeIdeaWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"OptionsPayoff", {&buildWindow<OptionsPayoffWindow>, nullptr}},
         {"PairSpread", {&buildPairSpread, nullptr}},

@@ -26,8 +26,6 @@ constexpr char kStatArbScannerStem[] = "StatArbScanner";
 constexpr char kStatArbSpreadChartKey[] = "spreadChart";
 constexpr char kSpreadChartPairText[] = "Spread Chart: %1/%2";
 constexpr int kSpreadChartPairMessageMs = 4000;
-constexpr int kRiskParityTickMs = 2000;
-constexpr QSize kRiskParityMinimumSize{720, 420};
 
 // The kind's dock by the builder contract, with the window `make` builds.
 ads::CDockWidget* makeTradeToolDock(MainShellWindow& shell, const char* stem, const MainShellWindow::PanelFactory& make)
@@ -45,12 +43,10 @@ ads::CDockWidget* MainShellWindow::createRiskParityDock()
     return makeTradeToolDock(*this, kRiskParityStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new RiskParityWindow(engine_, dock);
         riskParityWindow = window;
-        window->setMinimumSize(kRiskParityMinimumSize);
-        window->setAttribute(Qt::WA_OpaquePaintEvent);
-        window->buildUi();
-        // The panel runs its tick only while shown, and the tick itself skips a hidden panel.
-        window->setTick(kRiskParityTickMs, [window] { window->onTick(); });
-        window->recompute();
+        // The legs are daily series: the bar feed fills whatever the trader types.
+        watchOverviewSymbols(window->barSymbols());
+        connect(window->basketEdit(), &QLineEdit::editingFinished, this,
+                [this, window] { watchOverviewSymbols(window->barSymbols()); });
         return window;
     });
 }

@@ -1,60 +1,83 @@
-// The risk-parity calculator as the shell docks it: the basket the trader types and a
-// recompute that runs on each change and on the shell's tick while the panel is shown.
-// The allocation maths comes with the quant tools; until then the panel says so.
+// The "Risk Parity" panel: a typed basket split in proportion to each leg's inverse
+// annualised volatility over its last 60 engine bars, with the basket's volatility (legs taken
+// as uncorrelated), a diversification ratio and the legs sorted by weight.
 #pragma once
 
 #include "panels/framework/PerfPanel.h"
 
-#include <QStringList>
+#include <QString>
 
+#include <cstdint>
+#include <vector>
+
+class QDoubleSpinBox;
+class QLabel;
 class QLineEdit;
-class QSpinBox;
+class QTimer;
 
 namespace veltrane {
 
 class EngineHandle;
 
+struct RiskParityRow {
+    QString symbol;
+    double sigma = 0;
+    double invSigma = 0;
+    double weight = 0;
+    double dollars = 0;
+    double lastPrice = 0;
+    double shares = 0;
+};
+
+// A bar time in seconds or, above 10^12, in milliseconds, as whole-second milliseconds.
+int64_t riskParityBarMs(int64_t barTime);
+// Average leg sigma over basket sigma; 0 without a basket sigma.
+double riskParityDiversification(double avgLegSigma, double basketSigma);
+
 class RiskParityWindow : public PerfPanel {
     Q_OBJECT
 public:
-    static constexpr int kDefaultLookbackDays = 60;
-
     explicit RiskParityWindow(EngineHandle* engine, QWidget* parent = nullptr);
+    ~RiskParityWindow() override;
 
-    EngineHandle* engine() const { return engine_; }
-
-    // The basket and look-back inputs; call once.
-    void buildUi();
-    // Reads the inputs again; the weights follow once the maths exists.
+    EngineHandle* engineHandle() const { return engine; }
+    // The typed symbols, trimmed and upper-cased, for the bar feed to fill.
+    QStringList barSymbols() const;
     void recompute();
 
-    // Upper-cased, trimmed, duplicates and blanks dropped, in typed order.
-    const QStringList& basket() const { return basket_; }
-    int lookbackDays() const { return lookbackDays_; }
-    int recomputeCount() const { return recomputeCount_; }
-    QString pendingText() const;
-
-    QLineEdit* basketEdit() const { return basketEdit_; }
-    QSpinBox* lookbackBox() const { return lookbackBox_; }
-
-    // "SPY, tlt ,,GLD spy" -> SPY, TLT, GLD.
-    static QStringList parseBasket(const QString& text);
+    const std::vector<RiskParityRow>& legs() const { return rows; }
+    double basketVolatility() const { return basketSigma; }
+    double averageLegVolatility() const { return avgLegSigma; }
+    int64_t asOf() const { return asOfMs; }
+    const QString& unavailableText() const { return statusText; }
+    int recomputeCount() const { return recomputes; }
+    QLineEdit* basketEdit() const { return symbolsEdit; }
+    QDoubleSpinBox* totalBox() const { return totalSpin; }
+    QLabel* basketSigmaValue() const { return basketSigmaLabel; }
+    QLabel* diversificationValue() const { return diversificationLabel; }
 
 public slots:
     void onInputsChanged();
-    // Recomputes and repaints, only while the panel is visible.
     void onTick();
 
 protected:
     void paintContent(QPainter& painter, const QRect& rect) override;
 
 private:
-    EngineHandle* engine_;
-    QLineEdit* basketEdit_ = nullptr;
-    QSpinBox* lookbackBox_ = nullptr;
-    QStringList basket_;
-    int lookbackDays_ = kDefaultLookbackDays;
-    int recomputeCount_ = 0;
+    void buildUi();
+
+    EngineHandle* engine = nullptr;
+    QTimer* tickTimer = nullptr;
+    QLineEdit* symbolsEdit = nullptr;
+    QDoubleSpinBox* totalSpin = nullptr;
+    QLabel* basketSigmaLabel = nullptr;
+    QLabel* diversificationLabel = nullptr;
+    std::vector<RiskParityRow> rows;
+    double basketSigma = 0;
+    double avgLegSigma = 0;
+    int64_t asOfMs = 0;
+    QString statusText;
+    int recomputes = 0;
 };
 
 } // namespace veltrane

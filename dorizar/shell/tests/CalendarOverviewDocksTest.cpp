@@ -9,6 +9,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "panels/framework/OverviewWindow.h"
+#include "panels/quant/WalkForwardWindow.h"
 #include "settings/DisplayZone.h"
 #include "ui/Fnv1a64.h"
 #include "ui/UiPalette.h"
@@ -119,6 +120,20 @@ TEST_F(CalendarOverviewDocksTest, AChangeOfDisplayZoneMovesTheCalendarsDayWindow
     shell->applyChartTimeZone();
     EXPECT_EQ(calendar->table()->model()->rowCount(), 0);
     EXPECT_EQ(calendar->model()->index(0, 0).data().toString(), QStringLiteral("Thu Jul 4 03:00 UTC+9"));
+}
+
+TEST_F(CalendarOverviewDocksTest, TheWalkForwardRunsWhenItsLinkedSymbolsHistoryLands)
+{
+    const QString symbol = QStringLiteral("QQQ");
+    engine.ingestBars(fnv1a64(symbol), {});
+    shell->onAddWalkForwardPanel();
+    auto* window = qobject_cast<WalkForwardWindow*>(shell->panelKindWindows.value(QStringLiteral("WalkForward")));
+    ASSERT_NE(window, nullptr);
+    shell->symbolBus->setSymbol(symbol);
+    EXPECT_EQ(window->stats().symbol, symbol);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->stats().hasResult; }, kCalendarDockWaitMs))
+        << "the bar feed's history of the new symbol reached the panel";
+    EXPECT_EQ(window->stats().rows.size(), 6u);
 }
 
 TEST_F(CalendarOverviewDocksTest, OpeningTheOverviewHasTheBarFeedFillItsTiles)

@@ -283,6 +283,28 @@ TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrossh
     EXPECT_EQ(shell->multiChartWindow->crosshairFraction, CrosshairBus::kNoCrosshair) << "over the price axis: none";
 }
 
+TEST_F(LinkGroupsShellTest, TheMainChartPublishesItsCrosshairAndClearsItOnLeave)
+{
+    ChartCanvasV3* mainChart = openMainChart();
+    shell->onAddMultiChartPanel();
+    ASSERT_TRUE(mainChart && shell->multiChartWindow);
+    mainChart->setSymbol(QStringLiteral("NQ"));
+    showWithNqBars(*mainChart);
+    if (HasFatalFailure())
+        return;
+    QSignalSpy published(shell->crosshairBus, &CrosshairBus::positionChanged);
+    const int width = mainChart->inputPlotWidth();
+    movePointer(*mainChart, kChartPlotLeft + width * 3 / 4);
+    ASSERT_FALSE(published.isEmpty());
+    EXPECT_NEAR(published.last().at(0).toDouble(), 0.75, 0.01);
+    EXPECT_NEAR(shell->multiChartWindow->crosshairFraction, 0.75, 0.01);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(mainChart, &leave);
+    EXPECT_EQ(published.last().at(0).toDouble(), CrosshairBus::kNoCrosshair);
+    EXPECT_EQ(shell->multiChartWindow->crosshairFraction, CrosshairBus::kNoCrosshair);
+}
+
 TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)
 {
     struct Case {

@@ -13,11 +13,6 @@
 #include "panels/economy/IndustrialProductionWindow.h"
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
-#include "panels/quant/BacktestResultsWindow.h"
-#include "panels/quant/CorrelationMatrixWindow.h"
-#include "panels/quant/MonteCarloWindow.h"
-#include "panels/quant/SymbolCompareWindow.h"
-#include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
 #include "panels/statistics/AnomalyDetectorWindow.h"
 #include "panels/statistics/CusumWindow.h"
@@ -105,11 +100,6 @@ const QList<StandIn>& panelKindStandIns()
     using S = Input<&ShellInputs::symbolBus, 'S'>;
 
     static const QList<StandIn> rows{
-        standIn<CorrelationMatrixWindow, E, S>("CorrelationMatrixWindow", "Correlation"),
-        standIn<BacktestResultsWindow, E, S>("BacktestResultsWindow", "Backtest Results"),
-        standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
-        standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
-        standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
         standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
         standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
         standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
@@ -147,7 +137,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 13);
+    EXPECT_EQ(panelKindStandIns().size(), 8);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
