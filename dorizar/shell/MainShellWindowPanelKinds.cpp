@@ -326,7 +326,7 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"VolForecast", {&buildWindow<VolForecastWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"NewsAlerter", {&buildWindow<NewsAlerterWindow>, nullptr}},
         {"TwapSlicer", {&buildWindow<TwapSlicerWindow>, nullptr}},
-        {"Granger", {&buildWindow<GrangerCausalityWindow, &KindInputs::engine>, nullptr}},
+        {"Granger", {&buildPairPanel<GrangerCausalityWindow>, nullptr}},
         {"PatternRecognition", {&buildWindow<PatternRecognitionWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"ConcentrationRisk", {&buildWindow<ConcentrationRiskWindow>, nullptr}},
         {"AnchoredVwap", {&buildWindow<AnchoredVwapWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},

@@ -59,16 +59,43 @@ BarAnalysisPanel::BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const 
     layout->addWidget(toolbar, 0);
     if (!withSymbolField)
         return;
-    toolbarLayout_->addWidget(new QLabel(QStringLiteral("SYM"), toolbar));
+    symbolLabel_ = new QLabel(QStringLiteral("SYM"), toolbar);
+    toolbarLayout_->addWidget(symbolLabel_);
     symbolField_ = new QLineEdit(symbol_, toolbar);
     symbolField_->setMaxLength(kSymbolMaxLength);
     symbolField_->setFixedWidth(kSymbolFieldWidth);
     toolbarLayout_->addWidget(symbolField_);
 }
 
+void BarAnalysisPanel::useControlsRow(const QString& symbolLabel, int fieldWidth)
+{
+    headerTop_ = 0;
+    layout()->setContentsMargins(10, 43, 10, 10);
+    layout()->setSpacing(6);
+    QWidget* row = toolbarLayout_->parentWidget();
+    row->setStyleSheet(QString());
+    row->setMinimumHeight(0);
+    row->setMaximumHeight(QWIDGETSIZE_MAX);
+    toolbarLayout_->setContentsMargins(0, 0, 0, 0);
+    if (symbolLabel_) {
+        symbolLabel_->setText(symbolLabel);
+        symbolLabel_->setStyleSheet(QStringLiteral("color:#a0a5aa;"));
+        symbolField_->setFixedWidth(fieldWidth);
+    }
+}
+
+QLabel* BarAnalysisPanel::addLabel(const QString& text)
+{
+    auto* label = new QLabel(text, toolbarLayout_->parentWidget());
+    if (headerTop_ == 0)
+        label->setStyleSheet(QStringLiteral("color:#a0a5aa;"));
+    toolbarLayout_->addWidget(label);
+    return label;
+}
+
 QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int maximum, int value, int width)
 {
-    toolbarLayout_->addWidget(new QLabel(label, toolbarLayout_->parentWidget()));
+    addLabel(label);
     auto* box = new QSpinBox(toolbarLayout_->parentWidget());
     box->setRange(minimum, maximum);
     box->setValue(value);
@@ -82,7 +109,7 @@ QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int ma
 QDoubleSpinBox* BarAnalysisPanel::addDoubleSpinBox(const QString& label, double minimum, double maximum,
                                                    double step, int decimals, double value, int width)
 {
-    toolbarLayout_->addWidget(new QLabel(label, toolbarLayout_->parentWidget()));
+    addLabel(label);
     auto* box = new QDoubleSpinBox(toolbarLayout_->parentWidget());
     box->setDecimals(decimals);
     box->setRange(minimum, maximum);
@@ -206,24 +233,20 @@ void BarAnalysisPanel::fillSurface(QPainter& painter, const QRect& rect) const
     painter.fillRect(rect, analysisColour(AnalysisRole::Surface));
 }
 
-namespace {
-
-QString withStaleMark(bool stale, const QString& status)
+QString BarAnalysisPanel::withStaleMark(bool stale, const QString& status)
 {
     return stale ? QStringLiteral("STALE · %1").arg(status) : status;
 }
-
-} // namespace
 
 int BarAnalysisPanel::drawHeader(QPainter& painter, const QRect& rect, const QString& title, const QString& status,
                                  const QColor& statusColour) const
 {
     painter.save();
-    painter.translate(0, kToolbarHeight);
+    painter.translate(0, headerTop_);
     const int height = dense::drawPanelHeader(painter, rect.width(), title, withStaleMark(stale_, status),
                                               stale_ ? analysisColour(AnalysisRole::Amber) : statusColour);
     painter.restore();
-    return kToolbarHeight + height;
+    return headerTop_ + height;
 }
 
 int BarAnalysisPanel::drawHeaderWithStats(QPainter& painter, const QRect& rect, const QString& title,
@@ -231,12 +254,12 @@ int BarAnalysisPanel::drawHeaderWithStats(QPainter& painter, const QRect& rect, 
                                           const QString& status, const QColor& statusColour) const
 {
     painter.save();
-    painter.translate(0, kToolbarHeight);
+    painter.translate(0, headerTop_);
     const int height =
         dense::drawPanelHeaderWithStats(painter, rect.width(), title, subtitle, cells, withStaleMark(stale_, status),
                                         stale_ ? analysisColour(AnalysisRole::Amber) : statusColour);
     painter.restore();
-    return kToolbarHeight + height;
+    return headerTop_ + height;
 }
 
 QString BarAnalysisPanel::noResultStatus() const

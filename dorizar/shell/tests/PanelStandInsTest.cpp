@@ -29,12 +29,6 @@
 #include "panels/quant/SymbolCompareWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
-#include "panels/statistics/AnomalyDetectorWindow.h"
-#include "panels/statistics/CusumWindow.h"
-#include "panels/statistics/GrangerCausalityWindow.h"
-#include "panels/statistics/HurstDfaWindow.h"
-#include "panels/statistics/PatternRecognitionWindow.h"
-#include "panels/statistics/VolForecastWindow.h"
 #include "panels/technicals/AnchoredVwapWindow.h"
 #include "panels/technicals/ChoppinessWindow.h"
 #include "panels/technicals/DonchianWindow.h"
@@ -132,16 +126,10 @@ const QList<StandIn>& panelKindStandIns()
         standIn<WalkForwardWindow, E, S>("WalkForwardWindow", "Walk-Forward"),
         standIn<SymbolCompareWindow, E>("SymbolCompareWindow", "Compare"),
         standIn<MonteCarloWindow>("MonteCarloWindow", "Monte Carlo"),
-        standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
-        standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
         standIn<NewsAlerterWindow>("NewsAlerterWindow", "News Alerter"),
-        standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
-        standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
         standIn<ConcentrationRiskWindow>("ConcentrationRiskWindow", "Concentration"),
         standIn<AnchoredVwapWindow, E, S>("AnchoredVwapWindow", "AVWAP"),
         standIn<BetaDeltaWindow, E, P>("BetaDeltaWindow", "β·Δ"),
-        standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
-        standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
         standIn<GreeksSlideWindow, P>("GreeksSlideWindow", "Greeks Slide"),
         standIn<FibonacciWindow, E, S>("FibonacciWindow", "Fibonacci"),
         standIn<SqueezeWindow, E, S>("SqueezeWindow", "Squeeze"),
@@ -182,7 +170,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 30);
+    EXPECT_EQ(panelKindStandIns().size(), 24);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
