@@ -18,6 +18,8 @@
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/statistics/GrangerCausalityWindow.h"
+#include "panels/statistics/PatternRecognitionWindow.h"
 #include "marketdata/BarFeed.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
@@ -287,7 +289,8 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
 
 TEST_F(PanelKindsTest, TheBarAnalysisKindsOpenTheirOwnPanelsThatFollowTheShellsBus)
 {
-    for (const char* stem : {"HmmRegime", "Cvd", "RegimeClassifier", "SRDetector"}) {
+    for (const char* stem : {"HmmRegime", "Cvd", "RegimeClassifier", "SRDetector", "HurstDfa", "VolForecast", "Cusum",
+                             "AnomalyDetector"}) {
         SCOPED_TRACE(stem);
         ASSERT_TRUE(open(stem));
         auto* panel = qobject_cast<BarAnalysisPanel*>(keptKind(stem)->widget());
@@ -308,6 +311,30 @@ TEST_F(PanelKindsTest, ThePairKindsHaveTheBarFeedWatchBothLegs)
     }
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("KO")));
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("PEP")));
+}
+
+TEST_F(PanelKindsTest, GrangerHasTheBarFeedWatchTheLegsItIsGiven)
+{
+    ASSERT_TRUE(open("Granger"));
+    auto* panel = qobject_cast<GrangerCausalityWindow*>(keptKind("Granger")->widget());
+    ASSERT_NE(panel, nullptr) << "not a stand-in";
+    const QList<QLineEdit*> fields = panel->findChildren<QLineEdit*>();
+    ASSERT_GE(fields.size(), 2) << "X and Y, then the lag box's own editor";
+    fields[0]->setText(QStringLiteral("xom"));
+    fields[1]->setText(QStringLiteral("cvx"));
+    panel->onRun();
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("XOM")));
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("CVX")));
+}
+
+TEST_F(PanelKindsTest, PatternRecognitionFollowsTheShellsBus)
+{
+    ASSERT_TRUE(open("PatternRecognition"));
+    auto* panel = qobject_cast<PatternRecognitionWindow*>(keptKind("PatternRecognition")->widget());
+    ASSERT_NE(panel, nullptr) << "not a stand-in";
+    shell->symbolBus->setSymbol(QStringLiteral("MSFT"));
+    EXPECT_EQ(panel->symbol(), QStringLiteral("MSFT"));
+    shell->symbolBus->setSymbol(QStringLiteral("AAPL"));
 }
 
 TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)
