@@ -124,12 +124,14 @@ TEST_F(PatternRecognitionWindowTest, TwentyFourBarsWaitAndTwentyFiveAnalyse)
 
 TEST_F(PatternRecognitionWindowTest, ARisingSawIsAnUptrendWithItsPivotsListedAndDrawn)
 {
-    const QString symbol = ingest(risingSaw(30, 2.0));
+    const std::vector<EngineBar> bars = risingSaw(30, 2.0);
+    const QString symbol = ingest(bars);
     PatternRecognitionWindow panel(&engine, &bus);
     panel.resize(640, 560);
     bus.setSymbol(symbol);
     ASSERT_TRUE(panel.hasData());
-    EXPECT_EQ(panel.closes().size(), 250u) << "the newest 250 of 360 bars";
+    ASSERT_EQ(panel.closes().size(), 250u);
+    EXPECT_EQ(panel.closes().front(), bars[110].close) << "the newest 250 of 360 bars, not a merged history";
     EXPECT_EQ(panel.structure(), QStringLiteral("UPTREND"));
     const QStringList texts = paintedTexts(panel);
     EXPECT_TRUE(texts.contains(QStringLiteral("RECENT SWING PIVOTS")));
