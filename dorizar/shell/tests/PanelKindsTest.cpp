@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "alerts/AlertsWindow.h"
+#include "engine/EngineHandle.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
@@ -20,6 +21,7 @@
 #include "panels/statistics/BarAnalysisPanel.h"
 #include "panels/statistics/GrangerCausalityWindow.h"
 #include "panels/statistics/PatternRecognitionWindow.h"
+#include "marketdata/BarCache.h"
 #include "marketdata/BarFeed.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
@@ -325,6 +327,42 @@ TEST_F(PanelKindsTest, GrangerHasTheBarFeedWatchTheLegsItIsGiven)
     panel->onRun();
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("XOM")));
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("CVX")));
+}
+
+TEST_F(PanelKindsTest, TheBarPanelsRecomputeWhenTheFeedLandsBarsOfTheirSymbol)
+{
+    EngineHandle engine;
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    ASSERT_NE(shell->barFeed, nullptr);
+    const QString symbol = QStringLiteral("LANDS");
+    const char* stems[] = {"VolForecast", "Cusum", "AnomalyDetector", "PatternRecognition"};
+    for (const char* stem : stems)
+        ASSERT_TRUE(open(stem)) << stem;
+    shell->symbolBus->setSymbol(symbol);
+    const auto fed = [this](const char* stem) {
+        QWidget* widget = keptKind(stem)->widget();
+        if (auto* pattern = qobject_cast<PatternRecognitionWindow*>(widget))
+            return pattern->hasData();
+        return qobject_cast<BarAnalysisPanel*>(widget)->barsReceived() > 0;
+    };
+    for (const char* stem : stems)
+        EXPECT_FALSE(fed(stem)) << stem << " has nothing to read yet";
+
+    std::vector<EngineBar> bars;
+    for (int i = 0; i < 120; ++i)
+        bars.push_back({1'704'153'600 + i * 86400LL, 100.0 + i % 7, 102.0 + i % 7, 98.0 + i % 7, 100.0 + i % 5, 1000, 0, 0});
+    engine.ingestBars(fnv1a64(symbol), bars);
+    // The panels' empty reads have aged out of the bar cache.
+    BarCache::instance().setClock([] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               10'000'000'000;
+    });
+    emit shell->barFeed->barsIngested(symbol, static_cast<int>(bars.size()));
+    BarCache::instance().setClock({});
+    for (const char* stem : stems)
+        EXPECT_TRUE(fed(stem)) << stem;
 }
 
 TEST_F(PanelKindsTest, PatternRecognitionFollowsTheShellsBus)
