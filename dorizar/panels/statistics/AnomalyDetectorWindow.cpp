@@ -161,11 +161,7 @@ void AnomalyDetectorWindow::paintContent(QPainter& painter, const QRect& rect)
     const int sectionBottom =
         dense::drawSectionHeader(painter, 10, top + 6, width, QStringLiteral("OUTLIER SCORE · PEAK |z| PER BAR"), 15);
     const QRect scoreBox(10, sectionBottom, width, 40);
-    painter.fillRect(scoreBox, analysisColour(AnalysisRole::Inset));
-    painter.save();
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(scoreBox).adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.restore();
+    fillPlotBox(painter, scoreBox, analysisColour(AnalysisRole::Inset));
     dense::drawSparkline(painter, scoreBox.adjusted(2, 2, -2, -2), scan_.scores, analysisColour(AnalysisRole::Magenta),
                          threshold_, false);
     const int tableTop =
@@ -246,18 +242,12 @@ void AnomalyDetectorWindow::drawChart(QPainter& painter, const QRect& area) cons
     if (plot.height() < 40)
         return;
     painter.save();
-    painter.fillRect(plot, analysisColour(AnalysisRole::Inset));
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(plot).adjusted(0.5, 0.5, -0.5, -0.5));
-    double low = *std::min_element(closes_.begin(), closes_.end());
-    double high = *std::max_element(closes_.begin(), closes_.end());
-    if (high - low < 1e-6)
-        high = low + 1;
-    const double pad = (high - low) * 0.04;
-    low -= pad;
-    high += pad;
+    fillPlotBox(painter, plot, analysisColour(AnalysisRole::Inset));
+    const ValueRange range = paddedCloseRange(closes_, 0.04);
     const auto xFor = [&](int i) { return plot.left() + plot.width() * double(i) / (bars - 1); };
-    const auto yFor = [&](double v) { return plot.bottom() + 1 - plot.height() * (v - low) / (high - low); };
+    const auto yFor = [&](double v) {
+        return plot.bottom() + 1 - plot.height() * (v - range.low) / (range.high - range.low);
+    };
     QPolygonF line;
     for (int i = 0; i < bars; ++i)
         line.append(QPointF(xFor(i), yFor(closes_[i])));

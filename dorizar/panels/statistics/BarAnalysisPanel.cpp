@@ -397,32 +397,50 @@ void BarAnalysisPanel::drawCaption(QPainter& painter, const PlotFrame& frame, co
     painter.restore();
 }
 
-void BarAnalysisPanel::drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
-                                          int captionBaseline)
+void BarAnalysisPanel::fillPlotBox(QPainter& painter, const QRect& box, const QColor& fill)
 {
     painter.save();
-    painter.fillRect(chart, kFixedPlotFill);
+    painter.fillRect(box, fill);
     painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(chart).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+BarAnalysisPanel::ValueRange BarAnalysisPanel::paddedCloseRange(const std::vector<double>& closes, double padFraction)
+{
+    ValueRange range;
+    if (closes.empty())
+        return range;
+    range.low = *std::min_element(closes.begin(), closes.end());
+    range.high = *std::max_element(closes.begin(), closes.end());
+    if (range.high - range.low < kNarrowRange)
+        range.high = range.low + 1;
+    const double pad = (range.high - range.low) * padFraction;
+    range.low -= pad;
+    range.high += pad;
+    return range;
+}
+
+void BarAnalysisPanel::drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
+                                          int captionBaseline, const QString& caption)
+{
+    painter.save();
+    fillPlotBox(painter, chart, kFixedPlotFill);
     if (!closes.empty()) {
-        double low = *std::min_element(closes.begin(), closes.end());
-        double high = *std::max_element(closes.begin(), closes.end());
-        if (high - low < kNarrowRange)
-            high = low + 1;
-        const double pad = (high - low) * 0.04;
-        low -= pad;
-        high += pad;
+        const ValueRange range = paddedCloseRange(closes, 0.04);
         const int n = static_cast<int>(closes.size());
         QPolygon line;
         for (int i = 0; i < n; ++i)
             line.append(QPoint(chart.left() + (n > 1 ? chart.width() * i / (n - 1) : 0),
-                               chart.bottom() + 1 - static_cast<int>(chart.height() * (closes[i] - low) / (high - low))));
+                               chart.bottom() + 1 -
+                                   static_cast<int>(chart.height() * (closes[i] - range.low) / (range.high - range.low))));
         painter.setPen(QPen(analysisColour(AnalysisRole::Muted), 1));
         painter.drawPolyline(line);
     }
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(chart.left() + 5, chart.top() + captionBaseline), QStringLiteral("CLOSE"));
+    painter.drawText(QPoint(chart.left() + 5, chart.top() + captionBaseline), caption);
     painter.restore();
 }
 

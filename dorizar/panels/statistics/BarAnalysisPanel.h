@@ -51,6 +51,15 @@ public:
     int barsReceived() const { return barsReceived_; }
     // "STALE · <status>" after a read that served old bars, else the status.
     static QString withStaleMark(bool stale, const QString& status);
+    // A box filled with `fill` and outlined 1 px in the border colour.
+    static void fillPlotBox(QPainter& painter, const QRect& box, const QColor& fill);
+    // The lowest and highest close (a range under 1e-6 widened to 1), each end moved out by
+    // `padFraction` of the range.
+    struct ValueRange {
+        double low = 0;
+        double high = 1;
+    };
+    static ValueRange paddedCloseRange(const std::vector<double>& closes, double padFraction);
 
 public slots:
     // Reads the bars and recomputes; a panel that ticks otherwise overrides it.
@@ -153,7 +162,7 @@ protected:
     // outline, 4 % headroom at both ends, whole-pixel points in the muted colour and the
     // caption "CLOSE" on a baseline `captionBaseline` px below the top.
     static void drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
-                                   int captionBaseline);
+                                   int captionBaseline, const QString& caption = QStringLiteral("CLOSE"));
     // The right-edge rule and the y labels.
     static void endPlot(QPainter& painter, const PlotFrame& frame, const QList<double>& ticks, int decimals);
 

@@ -168,13 +168,6 @@ void CusumWindow::paintContent(QPainter& painter, const QRect& rect)
 
 namespace {
 
-void fillBox(QPainter& painter, const QRect& box)
-{
-    painter.fillRect(box, kFixedPlotFill);
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
-}
-
 void drawBoxCaption(QPainter& painter, const QRect& box, const QString& text)
 {
     painter.setFont(uiFont(8, false));
@@ -191,22 +184,9 @@ double xAt(const QRect& box, int index, int bars)
 
 void CusumWindow::drawPriceBox(QPainter& painter, const QRect& box) const
 {
+    drawBoxedCloseLine(painter, box, closes_, 12, translate(QStringLiteral("CLOSE · change-point rails")));
     painter.save();
-    fillBox(painter, box);
     const int bars = static_cast<int>(closes_.size());
-    double low = *std::min_element(closes_.begin(), closes_.end());
-    double high = *std::max_element(closes_.begin(), closes_.end());
-    if (high - low < 1e-6)
-        high = low + 1;
-    const double pad = (high - low) * 0.04;
-    low -= pad;
-    high += pad;
-    const double bottom = box.bottom() + 1;
-    QPolygonF line;
-    for (int i = 0; i < bars; ++i)
-        line.append(QPointF(xAt(box, i, bars), bottom - box.height() * (closes_[i] - low) / (high - low)));
-    painter.setPen(QPen(analysisColour(AnalysisRole::Muted), 1));
-    painter.drawPolyline(line);
     const QColor red = analysisColour(AnalysisRole::Red);
     painter.setFont(uiFont(8, true));
     for (const std::int32_t cp : run_.changePoints) {
@@ -218,14 +198,13 @@ void CusumWindow::drawPriceBox(QPainter& painter, const QRect& box) const
         painter.setPen(red);
         painter.drawText(QPointF(x + 4, box.top() + 12), translate(QStringLiteral("CP %1")).arg(cp));
     }
-    drawBoxCaption(painter, box, QStringLiteral("CLOSE · change-point rails"));
     painter.restore();
 }
 
 void CusumWindow::drawCusumBox(QPainter& painter, const QRect& box) const
 {
     painter.save();
-    fillBox(painter, box);
+    fillPlotBox(painter, box, kFixedPlotFill);
     const int bars = static_cast<int>(closes_.size());
     double largest = run_.alarm;
     for (const std::vector<double>* path : {&run_.sPlus, &run_.sMinus})

@@ -256,9 +256,7 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
     }
     const QRect verdictBox(10, top + 4, width - 20, 30);
     painter.save();
-    painter.fillRect(verdictBox, analysisColour(AnalysisRole::Inset));
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(verdictBox).adjusted(0.5, 0.5, -0.5, -0.5));
+    fillPlotBox(painter, verdictBox, analysisColour(AnalysisRole::Inset));
     painter.setFont(panelFont(7, 400));
     painter.setPen(dim);
     painter.drawText(QPoint(verdictBox.left() + 6, verdictBox.top() + 11), translate(QStringLiteral("LEAD-LAG VERDICT")));
@@ -293,9 +291,7 @@ void GrangerCausalityWindow::paintContent(QPainter& painter, const QRect& rect)
 void GrangerCausalityWindow::drawLagPlot(QPainter& painter, const QRect& box) const
 {
     painter.save();
-    painter.fillRect(box, kFixedPlotFill);
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    fillPlotBox(painter, box, kFixedPlotFill);
     double top = crit_;
     for (const double f : fByLag_)
         top = std::max(top, f);

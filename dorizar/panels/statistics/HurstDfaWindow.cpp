@@ -252,9 +252,7 @@ void HurstDfaWindow::paintContent(QPainter& painter, const QRect& rect)
 void HurstDfaWindow::drawLogLog(QPainter& painter, const QRect& box) const
 {
     painter.save();
-    painter.fillRect(box, analysisColour(AnalysisRole::Inset));
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    fillPlotBox(painter, box, analysisColour(AnalysisRole::Inset));
     double xLow = 1e9, xHigh = -1e9, yLow = 1e9, yHigh = -1e9;
     for (const std::vector<QPointF>* list : {&rsPoints_, &dfaPoints_})
         for (const QPointF& p : *list) {

@@ -334,10 +334,7 @@ int PatternRecognitionWindow::drawTable(QPainter& painter, int top) const
                          translate(QString::fromLatin1(c.text)));
     painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
     painter.drawLine(10, band + 14, w - 10, band + 14);
-    double lo = *std::min_element(closes_.begin(), closes_.end());
-    double hi = *std::max_element(closes_.begin(), closes_.end());
-    if (hi - lo < 1e-6)
-        hi = lo + 1;
+    const BarAnalysisPanel::ValueRange range = BarAnalysisPanel::paddedCloseRange(closes_, 0);
     const int limit = top + static_cast<int>(std::floor(0.46 * (h - 17 - top)));
     const std::int64_t now = now_();
     int y = band + 16;
@@ -358,7 +355,7 @@ int PatternRecognitionWindow::drawTable(QPainter& painter, int top) const
         painter.drawText(QRect(126, y, 52, 16), Qt::AlignRight | Qt::AlignVCenter, QString::number(s.bar));
         painter.setPen(analysisColour(AnalysisRole::Text));
         painter.drawText(QRect(182, y, 76, 16), Qt::AlignRight | Qt::AlignVCenter, QString::asprintf("%.2f", s.price));
-        dense::drawRangeBar(painter, QRect(262, y + 2, w - 280, 12), lo, hi, s.price, 0, colour);
+        dense::drawRangeBar(painter, QRect(262, y + 2, w - 280, 12), range.low, range.high, s.price, 0, colour);
     }
     if (row == 0) {
         painter.setFont(uiFont(8.5, false));
@@ -381,16 +378,8 @@ void PatternRecognitionWindow::drawChart(QPainter& painter, const QRect& area) c
     if (plot.height() < 40)
         return;
     painter.save();
-    painter.fillRect(plot, analysisColour(AnalysisRole::Inset));
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(plot).adjusted(0.5, 0.5, -0.5, -0.5));
-    double lo = *std::min_element(closes_.begin(), closes_.end());
-    double hi = *std::max_element(closes_.begin(), closes_.end());
-    if (hi - lo < 1e-6)
-        hi = lo + 1;
-    const double pad = (hi - lo) * 0.05;
-    lo -= pad;
-    hi += pad;
+    BarAnalysisPanel::fillPlotBox(painter, plot, analysisColour(AnalysisRole::Inset));
+    const auto [lo, hi] = BarAnalysisPanel::paddedCloseRange(closes_, 0.05);
     const int n = static_cast<int>(closes_.size());
     const int bottom = plot.bottom() + 1;
     const auto xFor = [&](int k) { return plot.left() + static_cast<int>(plot.width() * double(k) / std::max(n - 1, 1)); };

@@ -145,9 +145,7 @@ void VolForecastWindow::paintContent(QPainter& painter, const QRect& rect)
 void VolForecastWindow::drawPlot(QPainter& painter, const QRect& box) const
 {
     painter.save();
-    painter.fillRect(box, kFixedPlotFill);
-    painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    fillPlotBox(painter, box, kFixedPlotFill);
     const int split = box.left() + static_cast<int>(0.6 * box.width());
     const int historyWidth = split - box.left();
     const int forecastWidth = box.right() + 1 - split;
