@@ -4,6 +4,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/statistics/AnalysisColours.h"
 #include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/statistics/SRDetectorWindow.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
@@ -71,18 +72,8 @@ QString swingLabel(int kind)
 std::vector<SwingPoint> findSwings(const std::vector<EngineBar>& bars, int p)
 {
     std::vector<SwingPoint> swings;
-    const int n = static_cast<int>(bars.size());
-    for (int i = p; i < n - p; ++i) {
-        bool high = true, low = true;
-        for (int j = 1; j <= p && (high || low); ++j) {
-            high = high && bars[i].high > bars[i - j].high && bars[i].high >= bars[i + j].high;
-            low = low && bars[i].low < bars[i - j].low && bars[i].low <= bars[i + j].low;
-        }
-        if (high)
-            swings.push_back({i, bars[i].high, true, SwingHH});
-        if (low)
-            swings.push_back({i, bars[i].low, false, SwingLL});
-    }
+    for (const SwingPivot& pivot : findSwingPivots(bars, p))
+        swings.push_back({pivot.bar, pivot.price, pivot.isHigh, pivot.isHigh ? SwingHH : SwingLL});
     double lastHigh = -1, lastLow = -1;
     for (SwingPoint& s : swings) {
         double& last = s.isHigh ? lastHigh : lastLow;
