@@ -212,13 +212,14 @@ QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDo
 // A bar panel that ticks on its own timer recomputes as soon as the feed lands bars of its
 // symbol, so one opened (or restored) before they arrive does not wait a whole tick. The bar
 // cache may still hold the empty read of a moment ago: a panel left without bars reads again
-// once that copy has aged.
+// once that copy has aged. A symbol typed into the panel is watched like a bus symbol.
 template <class Window>
 QWidget* buildBarPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* window = new Window(in.engine, in.symbolBus, dock);
     if (!shell.barFeed)
         return window;
+    QObject::connect(window, &Window::symbolEdited, shell.barFeed, &BarFeed::watchSymbol);
     const auto recompute = [window] {
         if constexpr (requires { window->analyseSwings(); }) {
             window->analyseSwings();

@@ -165,8 +165,11 @@ void BarAnalysisPanel::takeSymbolField()
     if (!symbolField_)
         return;
     const QString typed = symbolField_->text().trimmed().toUpper();
+    const QString before = symbol_;
     symbol_ = typed.isEmpty() ? kDefaultSymbol : typed;
     symbolField_->setText(symbol_);
+    if (symbol_ != before)
+        emit symbolEdited(symbol_);
 }
 
 void BarAnalysisPanel::onParamsChanged()

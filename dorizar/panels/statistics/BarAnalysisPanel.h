@@ -61,6 +61,10 @@ public:
     };
     static ValueRange paddedCloseRange(const std::vector<double>& closes, double padFraction);
 
+signals:
+    // The symbol field took a symbol other than the one before, for the bar feed to watch.
+    void symbolEdited(const QString& symbol);
+
 public slots:
     // Reads the bars and recomputes; a panel that ticks otherwise overrides it.
     virtual void onTick();

@@ -166,8 +166,11 @@ PatternRecognitionWindow::PatternRecognitionWindow(EngineHandle* engine, SymbolB
 void PatternRecognitionWindow::onParamsChanged()
 {
     const QString typed = symbolField_->text().trimmed().toUpper();
+    const QString before = symbol_;
     symbol_ = typed.isEmpty() ? kDefaultSymbol : typed;
     symbolField_->setText(symbol_);
+    if (symbol_ != before)
+        emit symbolEdited(symbol_);
     pivotLength_ = pivotBox_->value();
     proximityPercent_ = proximityBox_->value();
     window_ = windowBox_->value();

@@ -75,6 +75,10 @@ public:
     // The clock the flashes and the header's age read (ms since the epoch).
     void setClock(std::function<std::int64_t()> now) { now_ = std::move(now); }
 
+signals:
+    // The symbol field took a symbol other than the one before, for the bar feed to watch.
+    void symbolEdited(const QString& symbol);
+
 public slots:
     void onParamsChanged();
     void analyseSwings();

@@ -365,6 +365,23 @@ TEST_F(PanelKindsTest, TheBarPanelsRecomputeWhenTheFeedLandsBarsOfTheirSymbol)
         EXPECT_TRUE(fed(stem)) << stem;
 }
 
+TEST_F(PanelKindsTest, ASymbolTypedIntoABarPanelIsWatchedByTheBarFeed)
+{
+    const struct {
+        const char* stem;
+        const char* typed;
+    } cases[] = {{"Cusum", "NFLX"}, {"PatternRecognition", "AMD"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        ASSERT_TRUE(open(c.stem));
+        auto* field = keptKind(c.stem)->widget()->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->setText(QString::fromLatin1(c.typed).toLower());
+        emit field->editingFinished();
+        EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QString::fromLatin1(c.typed)));
+    }
+}
+
 TEST_F(PanelKindsTest, PatternRecognitionFollowsTheShellsBus)
 {
     ASSERT_TRUE(open("PatternRecognition"));

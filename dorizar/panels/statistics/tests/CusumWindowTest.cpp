@@ -2,6 +2,8 @@
 
 #include "BarPanelFixture.h"
 
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 namespace veltrane {
@@ -100,6 +102,18 @@ TEST_F(CusumWindowTest, ChangePointsShowAsRailsWithTheirLabelAndStatus)
             redPixels += c.red() > 80 && c.red() > c.green() + 50 && c.red() <= red.red() + 10;
         }
     EXPECT_GT(redPixels, 15);
+}
+
+TEST_F(CusumWindowTest, OnlyANewSymbolFromTheFieldIsAnnounced)
+{
+    CusumProbe panel(&engine, &bus);
+    QSignalSpy spy(&panel, &BarAnalysisPanel::symbolEdited);
+    panel.symbolField()->setText(QStringLiteral(" msft "));
+    emit panel.symbolField()->editingFinished();
+    panel.findChildren<QSpinBox*>().front()->setValue(30);
+    emit panel.symbolField()->editingFinished();
+    ASSERT_EQ(spy.count(), 1) << "a parameter step or an unchanged field announces nothing";
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("MSFT"));
 }
 
 TEST_F(CusumWindowTest, TheWindowSpinBoxMovesTheMinimum)
