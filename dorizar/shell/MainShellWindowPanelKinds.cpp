@@ -2,7 +2,9 @@
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
+#include "marketdata/BarCache.h"
 #include "marketdata/BarFeed.h"
+#include "marketdata/Symbols.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/PanelKeys.h"
@@ -145,6 +147,8 @@
 #include <DockManager.h>
 #include <DockWidget.h>
 
+#include <QTimer>
+
 namespace veltrane {
 
 namespace {
@@ -202,6 +206,34 @@ QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDo
 {
     auto* window = new BetaTrackerWindow(in.engine, in.symbolBus, dock);
     shell.watchOverviewSymbols(BetaTrackerWindow::barSymbols());
+    return window;
+}
+
+// A bar panel that ticks on its own timer recomputes as soon as the feed lands bars of its
+// symbol, so one opened (or restored) before they arrive does not wait a whole tick. The bar
+// cache may still hold the empty read of a moment ago: a panel left without bars reads again
+// once that copy has aged. A symbol typed into the panel is watched like a bus symbol.
+template <class Window>
+QWidget* buildBarPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
+{
+    auto* window = new Window(in.engine, in.symbolBus, dock);
+    if (!shell.barFeed)
+        return window;
+    QObject::connect(window, &Window::symbolEdited, shell.barFeed, &BarFeed::watchSymbol);
+    const auto recompute = [window] {
+        if constexpr (requires { window->analyseSwings(); }) {
+            window->analyseSwings();
+            return window->hasData();
+        } else {
+            window->onTick();
+            return window->barsReceived() > 0;
+        }
+    };
+    QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window, recompute](const QString& symbol) {
+        if (!symbolsMatch(symbol, window->symbol()) || recompute())
+            return;
+        QTimer::singleShot(BarCache::kFreshForNs / 1'000'000 + 100, window, recompute);
+    });
     return window;
 }
 
@@ -348,21 +380,21 @@ const QHash<QString, KindWindowMaker>& kindWindowMakers()
         {"RiskOfRuin", {&buildWindow<RiskOfRuinWindow>, nullptr}},
         {"Cointegration", {&buildPairPanel<CointegrationWindow>, nullptr}},
         {"RegimeClassifier", {&buildWindow<RegimeClassifierWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"HurstDfa", {&buildWindow<HurstDfaWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"VolForecast", {&buildWindow<VolForecastWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"HurstDfa", {&buildBarPanel<HurstDfaWindow>, nullptr}},
+        {"VolForecast", {&buildBarPanel<VolForecastWindow>, nullptr}},
         {"NewsAlerter", {&buildWindow<NewsAlerterWindow>, nullptr}},
         {"TwapSlicer", {&buildWindow<TwapSlicerWindow>, nullptr}},
-        {"Granger", {&buildWindow<GrangerCausalityWindow, &KindInputs::engine>, nullptr}},
-        {"PatternRecognition", {&buildWindow<PatternRecognitionWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Granger", {&buildPairPanel<GrangerCausalityWindow>, nullptr}},
+        {"PatternRecognition", {&buildBarPanel<PatternRecognitionWindow>, nullptr}},
         {"ConcentrationRisk", {&buildConcentration, nullptr}},
         {"AnchoredVwap", {&buildWindow<AnchoredVwapWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"KalmanHedge", {&buildPairPanel<KalmanHedgeWindow>, nullptr}},
         {"FftPeriodogram", {&buildWindow<FftPeriodogramWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"BetaDelta", {&buildWindow<BetaDeltaWindow, &KindInputs::engine, &KindInputs::positions>, nullptr}},
         {"RegressionChannel", {&buildWindow<RegressionChannelWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
-        {"Cusum", {&buildWindow<CusumWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"Cusum", {&buildBarPanel<CusumWindow>, nullptr}},
         {"TradePlan", {&buildWindow<TradePlanWindow>, nullptr}},
-        {"AnomalyDetector", {&buildWindow<AnomalyDetectorWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
+        {"AnomalyDetector", {&buildBarPanel<AnomalyDetectorWindow>, nullptr}},
         {"GreeksSlide", {&buildWindow<GreeksSlideWindow, &KindInputs::positions>, nullptr}},
         {"HmmRegime", {&buildWindow<HmmRegimeWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},
         {"Fibonacci", {&buildWindow<FibonacciWindow, &KindInputs::engine, &KindInputs::symbolBus>, nullptr}},

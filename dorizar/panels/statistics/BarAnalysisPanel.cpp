@@ -59,16 +59,43 @@ BarAnalysisPanel::BarAnalysisPanel(EngineHandle* engine, QWidget* parent, const 
     layout->addWidget(toolbar, 0);
     if (!withSymbolField)
         return;
-    toolbarLayout_->addWidget(new QLabel(QStringLiteral("SYM"), toolbar));
+    symbolLabel_ = new QLabel(QStringLiteral("SYM"), toolbar);
+    toolbarLayout_->addWidget(symbolLabel_);
     symbolField_ = new QLineEdit(symbol_, toolbar);
     symbolField_->setMaxLength(kSymbolMaxLength);
     symbolField_->setFixedWidth(kSymbolFieldWidth);
     toolbarLayout_->addWidget(symbolField_);
 }
 
+void BarAnalysisPanel::useControlsRow(const QString& symbolLabel, int fieldWidth)
+{
+    headerTop_ = 0;
+    layout()->setContentsMargins(10, 43, 10, 10);
+    layout()->setSpacing(6);
+    QWidget* row = toolbarLayout_->parentWidget();
+    row->setStyleSheet(QString());
+    row->setMinimumHeight(0);
+    row->setMaximumHeight(QWIDGETSIZE_MAX);
+    toolbarLayout_->setContentsMargins(0, 0, 0, 0);
+    if (symbolLabel_) {
+        symbolLabel_->setText(symbolLabel);
+        symbolLabel_->setStyleSheet(QStringLiteral("color:#a0a5aa;"));
+        symbolField_->setFixedWidth(fieldWidth);
+    }
+}
+
+QLabel* BarAnalysisPanel::addLabel(const QString& text)
+{
+    auto* label = new QLabel(text, toolbarLayout_->parentWidget());
+    if (headerTop_ == 0)
+        label->setStyleSheet(QStringLiteral("color:#a0a5aa;"));
+    toolbarLayout_->addWidget(label);
+    return label;
+}
+
 QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int maximum, int value, int width)
 {
-    toolbarLayout_->addWidget(new QLabel(label, toolbarLayout_->parentWidget()));
+    addLabel(label);
     auto* box = new QSpinBox(toolbarLayout_->parentWidget());
     box->setRange(minimum, maximum);
     box->setValue(value);
@@ -82,7 +109,7 @@ QSpinBox* BarAnalysisPanel::addSpinBox(const QString& label, int minimum, int ma
 QDoubleSpinBox* BarAnalysisPanel::addDoubleSpinBox(const QString& label, double minimum, double maximum,
                                                    double step, int decimals, double value, int width)
 {
-    toolbarLayout_->addWidget(new QLabel(label, toolbarLayout_->parentWidget()));
+    addLabel(label);
     auto* box = new QDoubleSpinBox(toolbarLayout_->parentWidget());
     box->setDecimals(decimals);
     box->setRange(minimum, maximum);
@@ -138,8 +165,11 @@ void BarAnalysisPanel::takeSymbolField()
     if (!symbolField_)
         return;
     const QString typed = symbolField_->text().trimmed().toUpper();
+    const QString before = symbol_;
     symbol_ = typed.isEmpty() ? kDefaultSymbol : typed;
     symbolField_->setText(symbol_);
+    if (symbol_ != before)
+        emit symbolEdited(symbol_);
 }
 
 void BarAnalysisPanel::onParamsChanged()
@@ -206,24 +236,20 @@ void BarAnalysisPanel::fillSurface(QPainter& painter, const QRect& rect) const
     painter.fillRect(rect, analysisColour(AnalysisRole::Surface));
 }
 
-namespace {
-
-QString withStaleMark(bool stale, const QString& status)
+QString BarAnalysisPanel::withStaleMark(bool stale, const QString& status)
 {
     return stale ? QStringLiteral("STALE · %1").arg(status) : status;
 }
-
-} // namespace
 
 int BarAnalysisPanel::drawHeader(QPainter& painter, const QRect& rect, const QString& title, const QString& status,
                                  const QColor& statusColour) const
 {
     painter.save();
-    painter.translate(0, kToolbarHeight);
+    painter.translate(0, headerTop_);
     const int height = dense::drawPanelHeader(painter, rect.width(), title, withStaleMark(stale_, status),
                                               stale_ ? analysisColour(AnalysisRole::Amber) : statusColour);
     painter.restore();
-    return kToolbarHeight + height;
+    return headerTop_ + height;
 }
 
 int BarAnalysisPanel::drawHeaderWithStats(QPainter& painter, const QRect& rect, const QString& title,
@@ -231,12 +257,12 @@ int BarAnalysisPanel::drawHeaderWithStats(QPainter& painter, const QRect& rect, 
                                           const QString& status, const QColor& statusColour) const
 {
     painter.save();
-    painter.translate(0, kToolbarHeight);
+    painter.translate(0, headerTop_);
     const int height =
         dense::drawPanelHeaderWithStats(painter, rect.width(), title, subtitle, cells, withStaleMark(stale_, status),
                                         stale_ ? analysisColour(AnalysisRole::Amber) : statusColour);
     painter.restore();
-    return kToolbarHeight + height;
+    return headerTop_ + height;
 }
 
 QString BarAnalysisPanel::noResultStatus() const
@@ -374,32 +400,50 @@ void BarAnalysisPanel::drawCaption(QPainter& painter, const PlotFrame& frame, co
     painter.restore();
 }
 
-void BarAnalysisPanel::drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
-                                          int captionBaseline)
+void BarAnalysisPanel::fillPlotBox(QPainter& painter, const QRect& box, const QColor& fill)
 {
     painter.save();
-    painter.fillRect(chart, kFixedPlotFill);
+    painter.fillRect(box, fill);
     painter.setPen(QPen(analysisColour(AnalysisRole::Border), 1));
-    painter.drawRect(QRectF(chart).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.restore();
+}
+
+BarAnalysisPanel::ValueRange BarAnalysisPanel::paddedCloseRange(const std::vector<double>& closes, double padFraction)
+{
+    ValueRange range;
+    if (closes.empty())
+        return range;
+    range.low = *std::min_element(closes.begin(), closes.end());
+    range.high = *std::max_element(closes.begin(), closes.end());
+    if (range.high - range.low < kNarrowRange)
+        range.high = range.low + 1;
+    const double pad = (range.high - range.low) * padFraction;
+    range.low -= pad;
+    range.high += pad;
+    return range;
+}
+
+void BarAnalysisPanel::drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
+                                          int captionBaseline, const QString& caption)
+{
+    painter.save();
+    fillPlotBox(painter, chart, kFixedPlotFill);
     if (!closes.empty()) {
-        double low = *std::min_element(closes.begin(), closes.end());
-        double high = *std::max_element(closes.begin(), closes.end());
-        if (high - low < kNarrowRange)
-            high = low + 1;
-        const double pad = (high - low) * 0.04;
-        low -= pad;
-        high += pad;
+        const ValueRange range = paddedCloseRange(closes, 0.04);
         const int n = static_cast<int>(closes.size());
         QPolygon line;
         for (int i = 0; i < n; ++i)
             line.append(QPoint(chart.left() + (n > 1 ? chart.width() * i / (n - 1) : 0),
-                               chart.bottom() + 1 - static_cast<int>(chart.height() * (closes[i] - low) / (high - low))));
+                               chart.bottom() + 1 -
+                                   static_cast<int>(chart.height() * (closes[i] - range.low) / (range.high - range.low))));
         painter.setPen(QPen(analysisColour(AnalysisRole::Muted), 1));
         painter.drawPolyline(line);
     }
     painter.setFont(uiFont(8, false));
     painter.setPen(analysisColour(AnalysisRole::Dim));
-    painter.drawText(QPoint(chart.left() + 5, chart.top() + captionBaseline), QStringLiteral("CLOSE"));
+    painter.drawText(QPoint(chart.left() + 5, chart.top() + captionBaseline), caption);
     painter.restore();
 }
 

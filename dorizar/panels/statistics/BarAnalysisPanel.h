@@ -49,6 +49,21 @@ public:
     bool staleBars() const { return stale_; }
     // Bars the last tick received (0 without an engine or before any read).
     int barsReceived() const { return barsReceived_; }
+    // "STALE · <status>" after a read that served old bars, else the status.
+    static QString withStaleMark(bool stale, const QString& status);
+    // A box filled with `fill` and outlined 1 px in the border colour.
+    static void fillPlotBox(QPainter& painter, const QRect& box, const QColor& fill);
+    // The lowest and highest close (a range under 1e-6 widened to 1), each end moved out by
+    // `padFraction` of the range.
+    struct ValueRange {
+        double low = 0;
+        double high = 1;
+    };
+    static ValueRange paddedCloseRange(const std::vector<double>& closes, double padFraction);
+
+signals:
+    // The symbol field took a symbol other than the one before, for the bar feed to watch.
+    void symbolEdited(const QString& symbol);
 
 public slots:
     // Reads the bars and recomputes; a panel that ticks otherwise overrides it.
@@ -70,6 +85,11 @@ protected:
                                      int decimals, double value, int width);
     // A control of the panel's own; the panel connects it.
     void addToolbarWidget(QWidget* widget);
+    // For the panels that paint their header at the top edge: the controls become a plain
+    // row 43 px down inside margins of 10 (labels "color:#a0a5aa;", no strip, no form style),
+    // the symbol label reads `symbolLabel` and the field is `fieldWidth` wide. Call right
+    // after the base constructor.
+    void useControlsRow(const QString& symbolLabel, int fieldWidth);
     QHBoxLayout* toolbarLayout() const { return toolbarLayout_; }
     // Pieces of a pair panel's toolbar: a leg's label styled "color:%1;font-weight:600;" in
     // the role's colour, and a symbol field as long as any canonical symbol.
@@ -146,7 +166,7 @@ protected:
     // outline, 4 % headroom at both ends, whole-pixel points in the muted colour and the
     // caption "CLOSE" on a baseline `captionBaseline` px below the top.
     static void drawBoxedCloseLine(QPainter& painter, const QRect& chart, const std::vector<double>& closes,
-                                   int captionBaseline);
+                                   int captionBaseline, const QString& caption = QStringLiteral("CLOSE"));
     // The right-edge rule and the y labels.
     static void endPlot(QPainter& painter, const PlotFrame& frame, const QList<double>& ticks, int decimals);
 
@@ -154,11 +174,14 @@ private:
     void followBusSymbol(const QString& symbol);
     void takeSymbolField();
     void connectParam(QWidget* control);
+    QLabel* addLabel(const QString& text);
 
     EngineHandle* engine_ = nullptr;
     QLineEdit* symbolField_ = nullptr;
     QHBoxLayout* toolbarLayout_ = nullptr;
     QString symbol_ = kDefaultSymbol;
+    QLabel* symbolLabel_ = nullptr;
+    int headerTop_ = kToolbarHeight;
     bool hasParams_ = false;
     bool stale_ = false;
     int barsReceived_ = 0;

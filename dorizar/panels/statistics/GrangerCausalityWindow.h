@@ -1,17 +1,83 @@
-// The Granger panel as the shell docks it; what it shows comes with the statistics panels.
+// Lead and lag of two symbols' daily log returns: an F test of lagged least-squares fits in
+// both directions, for the chosen lag and for every lag up to it. Runs on edits and RUN.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include "panels/statistics/BarAnalysisPanel.h"
+
+#include <QStringList>
+
+#include <vector>
+
+class QLineEdit;
+class QSpinBox;
 
 namespace veltrane {
 
-class GrangerCausalityWindow : public PendingEnginePanel {
+struct GrangerFResult {
+    int df2 = 0;
+    int df1 = 0;
+    double F = 0;
+};
+
+// Residual sum of squares of the least-squares fit of `targets` on `rows` (k regressors
+// each); 0 without rows or regressors and for a singular system.
+double olsRss(const std::vector<std::vector<double>>& rows, const std::vector<double>& targets);
+// Does x's past help predict y at lag p.
+GrangerFResult grangerFTest(const std::vector<double>& y, const std::vector<double>& x, int p);
+// The 5 % critical F for p lags.
+double grangerCriticalF(int p);
+
+class GrangerCausalityWindow : public BarAnalysisPanel {
     Q_OBJECT
+
 public:
-    explicit GrangerCausalityWindow(EngineHandle* engine, QWidget* parent = nullptr)
-        : PendingEnginePanel(QStringLiteral("Granger"), engine, parent)
-    {
-    }
+    static constexpr int kDefaultLag = 5;
+
+    explicit GrangerCausalityWindow(EngineHandle* engine, QWidget* parent = nullptr);
+
+    const QString& symbolX() const { return symbolX_; }
+    const QString& symbolY() const { return symbolY_; }
+    // The legs the bar feed should hold (empty fields left out).
+    QStringList pairSymbols() const;
+    bool hasResult() const { return hasResult_; }
+    const QString& status() const { return status_; }
+    int lag() const { return p_; }
+    int pairs() const { return n_; }
+    double critical() const { return crit_; }
+    const GrangerFResult& xToY() const { return xToY_; }
+    const GrangerFResult& yToX() const { return yToX_; }
+    const std::vector<double>& fByLag() const { return fByLag_; }
+
+signals:
+    // The legs a run read, when they differ from the previous run's.
+    void pairChanged(const QStringList& symbols);
+
+public slots:
+    void onRun();
+    void onTick() override { onRun(); }
+
+protected:
+    void paintContent(QPainter& painter, const QRect& rect) override;
+
+private:
+    void finishRun(const QString& status, const QColor& colour);
+    void drawLagPlot(QPainter& painter, const QRect& box) const;
+    QColor directionColour(const GrangerFResult& result) const;
+
+    QLineEdit* fieldX_ = nullptr;
+    QLineEdit* fieldY_ = nullptr;
+    QSpinBox* lagBox_ = nullptr;
+    QString symbolX_ = QStringLiteral("SPY");
+    QString symbolY_ = QStringLiteral("QQQ");
+    int p_ = kDefaultLag;
+    int n_ = 0;
+    double crit_ = 0;
+    GrangerFResult xToY_;
+    GrangerFResult yToX_;
+    std::vector<double> fByLag_;
+    bool hasResult_ = false;
+    QString status_;
+    QColor statusColour_;
 };
 
 } // namespace veltrane

@@ -1,5 +1,6 @@
 #include "panels/statistics/HmmRegimeWindow.h"
 
+#include "panels/statistics/BarReturns.h"
 #include "ui/Translate.h"
 #include "ui/UiFont.h"
 #include "ui/dense/DenseKit.h"
@@ -28,15 +29,6 @@ double density(double x, double mu, double sigma)
 double safeLog(double value)
 {
     return std::log(std::max(value, kTiny));
-}
-
-std::vector<double> logReturns(const std::vector<double>& closes)
-{
-    std::vector<double> r(closes.size() - 1, 0.0);
-    for (size_t t = 0; t + 1 < closes.size(); ++t)
-        if (closes[t] > 1e-6 && closes[t + 1] > 1e-6)
-            r[t] = std::log(closes[t + 1] / closes[t]);
-    return r;
 }
 
 // The median split of the absolute returns gives the start means and spreads.

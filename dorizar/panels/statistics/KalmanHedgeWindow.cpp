@@ -6,6 +6,7 @@
 #include "ui/Translate.h"
 
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>

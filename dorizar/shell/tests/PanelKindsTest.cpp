@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "alerts/AlertsWindow.h"
+#include "engine/EngineHandle.h"
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
@@ -18,6 +19,9 @@
 #include "panels/planning/SymbolSwitcherDialog.h"
 #include "panels/sectors/CotReportWindow.h"
 #include "panels/statistics/BarAnalysisPanel.h"
+#include "panels/statistics/GrangerCausalityWindow.h"
+#include "panels/statistics/PatternRecognitionWindow.h"
+#include "marketdata/BarCache.h"
 #include "marketdata/BarFeed.h"
 #include "panels/sectors/DarkPoolWindow.h"
 #include "panels/ownership/AnalystRatingsWindow.h"
@@ -287,7 +291,8 @@ TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
 
 TEST_F(PanelKindsTest, TheBarAnalysisKindsOpenTheirOwnPanelsThatFollowTheShellsBus)
 {
-    for (const char* stem : {"HmmRegime", "Cvd", "RegimeClassifier", "SRDetector"}) {
+    for (const char* stem : {"HmmRegime", "Cvd", "RegimeClassifier", "SRDetector", "HurstDfa", "VolForecast", "Cusum",
+                             "AnomalyDetector"}) {
         SCOPED_TRACE(stem);
         ASSERT_TRUE(open(stem));
         auto* panel = qobject_cast<BarAnalysisPanel*>(keptKind(stem)->widget());
@@ -308,6 +313,83 @@ TEST_F(PanelKindsTest, ThePairKindsHaveTheBarFeedWatchBothLegs)
     }
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("KO")));
     EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("PEP")));
+}
+
+TEST_F(PanelKindsTest, GrangerHasTheBarFeedWatchTheLegsItIsGiven)
+{
+    ASSERT_TRUE(open("Granger"));
+    auto* panel = qobject_cast<GrangerCausalityWindow*>(keptKind("Granger")->widget());
+    ASSERT_NE(panel, nullptr) << "not a stand-in";
+    const QList<QLineEdit*> fields = panel->findChildren<QLineEdit*>();
+    ASSERT_GE(fields.size(), 2) << "X and Y, then the lag box's own editor";
+    fields[0]->setText(QStringLiteral("xom"));
+    fields[1]->setText(QStringLiteral("cvx"));
+    panel->onRun();
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("XOM")));
+    EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QStringLiteral("CVX")));
+}
+
+TEST_F(PanelKindsTest, TheBarPanelsRecomputeWhenTheFeedLandsBarsOfTheirSymbol)
+{
+    EngineHandle engine;
+    shell.reset();
+    shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
+    ASSERT_NE(shell->barFeed, nullptr);
+    const QString symbol = QStringLiteral("LANDS");
+    const char* stems[] = {"VolForecast", "Cusum", "AnomalyDetector", "PatternRecognition"};
+    for (const char* stem : stems)
+        ASSERT_TRUE(open(stem)) << stem;
+    shell->symbolBus->setSymbol(symbol);
+    const auto fed = [this](const char* stem) {
+        QWidget* widget = keptKind(stem)->widget();
+        if (auto* pattern = qobject_cast<PatternRecognitionWindow*>(widget))
+            return pattern->hasData();
+        return qobject_cast<BarAnalysisPanel*>(widget)->barsReceived() > 0;
+    };
+    for (const char* stem : stems)
+        EXPECT_FALSE(fed(stem)) << stem << " has nothing to read yet";
+
+    std::vector<EngineBar> bars;
+    for (int i = 0; i < 120; ++i)
+        bars.push_back({1'704'153'600 + i * 86400LL, 100.0 + i % 7, 102.0 + i % 7, 98.0 + i % 7, 100.0 + i % 5, 1000, 0, 0});
+    engine.ingestBars(fnv1a64(symbol), bars);
+    // The panels' empty reads have aged out of the bar cache.
+    BarCache::instance().setClock([] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count() +
+               10'000'000'000;
+    });
+    emit shell->barFeed->barsIngested(symbol, static_cast<int>(bars.size()));
+    BarCache::instance().setClock({});
+    for (const char* stem : stems)
+        EXPECT_TRUE(fed(stem)) << stem;
+}
+
+TEST_F(PanelKindsTest, ASymbolTypedIntoABarPanelIsWatchedByTheBarFeed)
+{
+    const struct {
+        const char* stem;
+        const char* typed;
+    } cases[] = {{"Cusum", "NFLX"}, {"PatternRecognition", "AMD"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        ASSERT_TRUE(open(c.stem));
+        auto* field = keptKind(c.stem)->widget()->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->setText(QString::fromLatin1(c.typed).toLower());
+        emit field->editingFinished();
+        EXPECT_TRUE(shell->barFeed->watchedSymbols().contains(QString::fromLatin1(c.typed)));
+    }
+}
+
+TEST_F(PanelKindsTest, PatternRecognitionFollowsTheShellsBus)
+{
+    ASSERT_TRUE(open("PatternRecognition"));
+    auto* panel = qobject_cast<PatternRecognitionWindow*>(keptKind("PatternRecognition")->widget());
+    ASSERT_NE(panel, nullptr) << "not a stand-in";
+    shell->symbolBus->setSymbol(QStringLiteral("MSFT"));
+    EXPECT_EQ(panel->symbol(), QStringLiteral("MSFT"));
+    shell->symbolBus->setSymbol(QStringLiteral("AAPL"));
 }
 
 TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)

@@ -14,12 +14,6 @@
 #include "panels/economy/MacroDashboardWindow.h"
 #include "panels/economy/ProductSuppliedWindow.h"
 #include "panels/rates/YieldCurveWindow.h"
-#include "panels/statistics/AnomalyDetectorWindow.h"
-#include "panels/statistics/CusumWindow.h"
-#include "panels/statistics/GrangerCausalityWindow.h"
-#include "panels/statistics/HurstDfaWindow.h"
-#include "panels/statistics/PatternRecognitionWindow.h"
-#include "panels/statistics/VolForecastWindow.h"
 
 #include "ShellTestSupport.h"
 
@@ -100,12 +94,6 @@ const QList<StandIn>& panelKindStandIns()
     using S = Input<&ShellInputs::symbolBus, 'S'>;
 
     static const QList<StandIn> rows{
-        standIn<HurstDfaWindow, E, S>("HurstDfaWindow", "Hurst/DFA"),
-        standIn<VolForecastWindow, E, S>("VolForecastWindow", "Vol Forecast"),
-        standIn<GrangerCausalityWindow, E>("GrangerCausalityWindow", "Granger"),
-        standIn<PatternRecognitionWindow, E, S>("PatternRecognitionWindow", "Patterns"),
-        standIn<CusumWindow, E, S>("CusumWindow", "CUSUM"),
-        standIn<AnomalyDetectorWindow, E, S>("AnomalyDetectorWindow", "Anomaly"),
         standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
         standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
     };
@@ -137,7 +125,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 8);
+    EXPECT_EQ(panelKindStandIns().size(), 2);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 

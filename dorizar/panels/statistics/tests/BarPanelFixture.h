@@ -1,5 +1,5 @@
 // A real engine and symbol bus for the bar panels' tests: bars go in under a symbol of the
-// test alone, so the process-wide bar cache never answers from another test.
+// call alone, so the process-wide bar cache never answers from another test.
 #pragma once
 
 #include "StatisticsTestSupport.h"
@@ -20,9 +20,9 @@ protected:
 
     QString feed(const std::vector<double>& closes, const char* suffix = "")
     {
-        const QString symbol = QStringLiteral("BP%1%2")
-                                   .arg(::testing::UnitTest::GetInstance()->current_test_info()->line())
-                                   .arg(QLatin1String(suffix));
+        // A serial, not the test's line: tests of two files may share a line number.
+        static int serial = 0;
+        const QString symbol = QStringLiteral("BP%1%2").arg(++serial).arg(QLatin1String(suffix));
         engine.ingestBars(fnv1a64(symbol), barsFromCloses(closes));
         return symbol;
     }
