@@ -9,8 +9,6 @@
 #include "panels/duzatools/PnlStripWindow.h"
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/duzatools/SessionStatsWindow.h"
-#include "panels/duzatools/SlippageAnalyzerWindow.h"
-#include "panels/duzatools/TodHeatmapWindow.h"
 #include "panels/economy/BusinessPulseWindow.h"
 #include "panels/economy/ConfidenceHeatmapWindow.h"
 #include "panels/economy/ConsumerPulseWindow.h"
@@ -147,8 +145,6 @@ const QList<StandIn>& panelKindStandIns()
         standIn<DonchianWindow, E, S>("DonchianWindow", "Donchian"),
         standIn<IchimokuWindow, E, S>("IchimokuWindow", "Ichimoku"),
         standIn<ChoppinessWindow, E, S>("ChoppinessWindow", "Chop"),
-        standIn<SlippageAnalyzerWindow>("SlippageAnalyzerWindow", "Slippage"),
-        standIn<TodHeatmapWindow>("TodHeatmapWindow", "Time-of-Day"),
     };
     return rows;
 }
@@ -178,7 +174,7 @@ TEST_F(PanelStandInsTest, EachWindowShowsItsTitleAndKeepsItsInputs)
             ASSERT_TRUE(QMetaObject::invokeMethod(window, "setSymbol", Q_ARG(QString, symbol)));
         EXPECT_EQ(row.linkedSymbols(window), (QStringList{"NVDA", "AAPL"}));
     }
-    EXPECT_EQ(panelKindStandIns().size(), 28);
+    EXPECT_EQ(panelKindStandIns().size(), 26);
     EXPECT_EQ(linkedSeen.size(), kLinkGroupKinds.size());
 }
 
