@@ -12,6 +12,8 @@
 #include "journal/LevelObject.h"
 #include "panels/duzatools/ContractSpecsWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
+
+#include <QLabel>
 #include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
 #include "shell/WorkspaceCommit.h"
@@ -440,7 +442,7 @@ TEST_F(DefaultDocksTest, ObjectTreeServesItsRequestsThroughTheMainChart)
     auto* early = dynamic_cast<ObjectTreeWindow*>(dock("objectTree")->widget());
     ASSERT_NE(early, nullptr);
     EXPECT_TRUE(early->boundChart.isNull()) << "opened before the main chart: bound to none";
-    EXPECT_EQ(early->refreshCount, 1);
+    EXPECT_EQ(early->summaryLabel()->text(), QStringLiteral("no chart pane bound"));
 
     freshShell(true, false);
     shell->onAddChartCanvasV3Panel();
