@@ -16,6 +16,8 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -75,10 +77,12 @@ public:
     QLabel* fireLogLabel() const { return fireLogLabel_; }
 
     // The editors of conditional and dealer-book rules live with their own owners: each
-    // runs modally on `editing` (null for a new rule) and, when accepted, fills `out` and
-    // returns true. Without one, its buttons do nothing.
+    // opens its dialog on `editing` (null for a new rule; copied at once) without a nested
+    // loop and hands the rule to `accepted` once the user accepts; nothing on reject.
+    // Without one, its buttons do nothing.
+    using AlertAccepted = std::function<void(const AlertEntry& rule)>;
     using AlertEditor =
-        std::function<bool(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out)>;
+        std::function<void(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertAccepted accepted)>;
     void setConditionalAlertEditor(AlertEditor editor) { conditionalEditor_ = std::move(editor); }
     void setBookAlertEditor(AlertEditor editor) { bookEditor_ = std::move(editor); }
 
@@ -130,6 +134,8 @@ private:
     void showContextMenu(const QPoint& position);
     QString defaultSymbol() const;
     void buildPanel();
+    // New (no entry) or edit of a one-threshold price alert; stored once accepted.
+    void openPriceAlertDialog(const AlertEntry* editing, const QString& symbol, double threshold);
 
     // The fire sequence every evaluator ends in; its caller has logged its own line.
     void fireAlert(int row, double price, const QString& detail);
@@ -188,5 +194,9 @@ private:
     BookRuleMemory bookStates;
     QHash<QString, int64_t> lastGammaAsOf;
 };
+
+// Shows `dialog` window-modal and deletes it once closed; on accept `accepted` gets the rule
+// `read` takes from it while it still exists.
+void openAlertEditor(QDialog* dialog, std::function<AlertEntry()> read, AlertsWindow::AlertAccepted accepted);
 
 } // namespace veltrane

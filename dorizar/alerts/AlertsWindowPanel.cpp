@@ -9,6 +9,7 @@
 #include "ui/TabularNumericDelegate.h"
 #include "ui/UiPalette.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -142,34 +143,72 @@ QList<int> AlertsWindow::selectedSourceRows() const
     return rows;
 }
 
+void openAlertEditor(QDialog* dialog, std::function<AlertEntry()> read, AlertsWindow::AlertAccepted accepted)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QDialog::accepted, dialog,
+                     [read = std::move(read), accepted = std::move(accepted)] { accepted(read()); });
+    dialog->open();
+}
+
+namespace {
+
+bool isStorablePriceAlert(const AlertEntry& entry)
+{
+    return !entry.symbol.isEmpty() && entry.threshold > 0;
+}
+
+bool isStorableConditionalAlert(const AlertEntry& entry)
+{
+    return !entry.symbol.isEmpty() && !entry.conditions.empty();
+}
+
+bool isStorableBookAlert(const AlertEntry& entry)
+{
+    return !entry.symbol.isEmpty() && entry.book_metric != 0;
+}
+
+} // namespace
+
+void AlertsWindow::openPriceAlertDialog(const AlertEntry* editing, const QString& symbol, double threshold)
+{
+    auto* dialog = new AddAlertDialog(this, editing, symbol, threshold);
+    const bool adding = editing == nullptr;
+    openAlertEditor(dialog, [dialog] { return dialog->toEntry(); }, [this, adding](const AlertEntry& entry) {
+        if (!isStorablePriceAlert(entry))
+            return;
+        if (adding)
+            model_->addAlert(entry);
+        else
+            model_->updateAlert(entry);
+    });
+}
+
 void AlertsWindow::onNewAlert()
 {
-    AddAlertDialog dialog(this, nullptr, defaultSymbol(), 0.0);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const AlertEntry entry = dialog.toEntry();
-    if (!entry.symbol.isEmpty() && entry.threshold > 0)
-        model_->addAlert(entry);
+    openPriceAlertDialog(nullptr, defaultSymbol(), 0.0);
 }
 
 void AlertsWindow::onNewConditionalAlert()
 {
-    AlertEntry entry;
-    if (!conditionalEditor_ || !conditionalEditor_(this, nullptr, {}, &entry))
+    if (!conditionalEditor_)
         return;
-    if (!entry.symbol.isEmpty() && !entry.conditions.empty())
-        model_->addAlert(entry);
+    conditionalEditor_(this, nullptr, {}, [this](const AlertEntry& entry) {
+        if (isStorableConditionalAlert(entry))
+            model_->addAlert(entry);
+    });
 }
 
 void AlertsWindow::onNewBookAlert()
 {
-    AlertEntry entry;
-    if (!bookEditor_ || !bookEditor_(this, nullptr, defaultSymbol(), &entry))
+    if (!bookEditor_)
         return;
-    if (entry.symbol.isEmpty() || entry.book_metric == 0)
-        return;
-    model_->addAlert(entry);
-    refreshBookStatus();
+    bookEditor_(this, nullptr, defaultSymbol(), [this](const AlertEntry& entry) {
+        if (!isStorableBookAlert(entry))
+            return;
+        model_->addAlert(entry);
+        refreshBookStatus();
+    });
 }
 
 void AlertsWindow::onEditSelected()
@@ -177,32 +216,31 @@ void AlertsWindow::onEditSelected()
     const QList<int> rows = selectedSourceRows();
     if (rows.isEmpty() || !model_->entryAt(rows.first()))
         return;
-    // Prints, the timer and reloads go on during the dialog: work on a copy, write back by id.
+    // Prints, the timer and reloads go on while the dialog is open: it works on a copy and
+    // the result is written back by id.
     const AlertEntry editing = *model_->entryAt(rows.first());
-    AlertEntry edited;
     if (editing.isBookAlert()) {
-        if (!bookEditor_ || !bookEditor_(this, &editing, editing.symbol, &edited))
+        if (!bookEditor_)
             return;
-        if (edited.symbol.isEmpty() || edited.book_metric == 0)
-            return;
-        forgetBookRule(edited.id);
-        model_->updateAlert(edited);
-        refreshBookStatus();
+        bookEditor_(this, &editing, editing.symbol, [this](const AlertEntry& edited) {
+            if (!isStorableBookAlert(edited))
+                return;
+            forgetBookRule(edited.id);
+            model_->updateAlert(edited);
+            refreshBookStatus();
+        });
         return;
     }
     if (editing.conditions.empty()) {
-        AddAlertDialog dialog(this, &editing, editing.symbol, editing.threshold);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
-        edited = dialog.toEntry();
-        if (!edited.symbol.isEmpty() && edited.threshold > 0)
-            model_->updateAlert(edited);
+        openPriceAlertDialog(&editing, editing.symbol, editing.threshold);
         return;
     }
-    if (!conditionalEditor_ || !conditionalEditor_(this, &editing, editing.symbol, &edited))
+    if (!conditionalEditor_)
         return;
-    if (!edited.symbol.isEmpty() && !edited.conditions.empty())
-        model_->updateAlert(edited);
+    conditionalEditor_(this, &editing, editing.symbol, [this](const AlertEntry& edited) {
+        if (isStorableConditionalAlert(edited))
+            model_->updateAlert(edited);
+    });
 }
 
 void AlertsWindow::onDeleteSelected()

@@ -148,13 +148,11 @@ void BookAlertDialog::refreshForm()
     buttonBox->button(QDialogButtonBox::Ok)->setEnabled(complete);
 }
 
-bool runBookAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out)
+void openBookAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol,
+                         AlertsWindow::AlertAccepted accepted)
 {
-    BookAlertDialog dialog(parent, editing, symbol);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *out = dialog.toEntry();
-    return true;
+    auto* dialog = new BookAlertDialog(parent, editing, symbol);
+    openAlertEditor(dialog, [dialog] { return dialog->toEntry(); }, std::move(accepted));
 }
 
 AlertEntry BookAlertDialog::toEntry() const

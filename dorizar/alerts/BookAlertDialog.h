@@ -3,6 +3,7 @@
 #pragma once
 
 #include "alerts/AlertVocabulary.h"
+#include "alerts/AlertsWindow.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -45,8 +46,9 @@ private:
     QDateTime keptCreated;
 };
 
-// The alerts window's book-rule editor: runs the dialog modally on `editing` (null for a new
-// rule on `symbol`) and, when accepted, fills `out` and returns true.
-bool runBookAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out);
+// The alerts window's book-rule editor: opens the dialog on `editing` (null for a new rule on
+// `symbol`) without a nested loop; `accepted` gets the rule once the user accepts.
+void openBookAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol,
+                         AlertsWindow::AlertAccepted accepted);
 
 } // namespace veltrane

@@ -1566,6 +1566,40 @@ public:
     void cancelOrderDrag();
     const OrderDrag& orderDrag() const { return orderDrag_; }
     const AlertDrag& alertDrag() const { return alertDrag_; }
+    // Any drag held: pan, price scale, an order tag or an alert line.
+    bool gestureInProgress() const
+    {
+        return panDragging || scaleDragging || orderDrag_.orderId != 0 || !alertDrag_.alertId.isEmpty();
+    }
+    // Wheel zoom here moves in whole steps: no glide ever runs.
+    bool zoomGlideActive() const { return false; }
+    // The candle area as the last frame clipped it.
+    QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
+    // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
+    int alertObjectCount() const { return int(alertLineHits_.size()); }
+    QRect alertObjectRect(int i) const
+    {
+        if (i < 0 || i >= alertLineHits_.size())
+            return {};
+        const QRect plot = candleClipRect();
+        return QRect(plot.left(), int(alertLineHits_.at(i).y) - 3, plot.width(), 7);
+    }
+    int orderObjectCount() const { return int(orderTagHits_.size()); }
+    QRect orderObjectRect(int i) const
+    {
+        return i >= 0 && i < orderTagHits_.size() ? orderTagHits_.at(i).rect.toAlignedRect() : QRect();
+    }
+    // The y of the alert line labelled `label` (its id) in the last frame, -1 when none.
+    int alertLabelY(const QString& label) const
+    {
+        for (const AlertLineHit& hit : alertLineHits_) {
+            if (hit.alertId == label)
+                return int(hit.y);
+        }
+        return -1;
+    }
+    // Own-trade marks are on while a journal trade is overlaid.
+    bool tradeOverlayEnabled() const { return tradeOverlay_.shown; }
     // A press on the LIVE tag while the last bar is out of view returns the view to it;
     // false (nothing done) elsewhere.
     bool pressLiveTag(const QPointF& pos);
@@ -1801,6 +1835,26 @@ public:
     DrawTool drawTool() const { return drawTool_; }
     // A new tool drops any placement in progress.
     Q_SLOT void setDrawTool(veltrane::ChartCanvasV3::DrawTool tool);
+    // The tool no placement can use (8: not a tool of the toolbar).
+    static constexpr DrawTool kDisabledTool = DrawTool(8);
+    // Off: the tool becomes the disabled one and anchors and the pending point are dropped.
+    void setDrawingAuthoring(bool on);
+    bool drawingAuthoring() const { return drawingAuthoring_; }
+    // Anchors placed by the placement in progress.
+    int anchorCount() const
+    {
+        return threeClickStage.stage > 0 ? threeClickStage.stage : (pendingFirstPoint.set ? 1 : 0);
+    }
+    // An anchor, a pending point, a drag or an armed tool is left over.
+    bool hasDrawingResidue() const
+    {
+        return anchorCount() > 0 || measureState.active || gestureInProgress() ||
+               (drawTool_ != Select && drawTool_ != kDisabledTool);
+    }
+    // Stored as given, no comparison; the header shows the delay.
+    void setDelayedFeed(bool delayed, int minutes);
+    bool delayedFeed() const { return delayedFeed_; }
+    int delayedFeedMinutes() const { return delayedFeedMinutes_; }
 
     // Placement state between the clicks of one placement; setDrawTool clears it.
     struct PlacementPoint {
@@ -1908,6 +1962,8 @@ public:
     // The owner's touch statistics per level id.
     void setLevelSummaries(const QHash<int64_t, LevelTouchSummary>& summaries);
     const QHash<int64_t, LevelTouchSummary>& levelSummaries() const { return levelSummaries_; }
+    // The shared level-touch layer under the name the harness uses: the summaries above.
+    void setLevelTouchLayer(const QHash<int64_t, LevelTouchSummary>& layer) { setLevelSummaries(layer); }
     // A positive line_width (plus 0.6 when highlighted) or the kind's own width, and the
     // dashes of line_style 1 (6 on, 4 off) and 2 (1 on, 3 off).
     static void applyDrawingLineStyle(QPen& pen, const LevelObject& obj, bool highlighted, float defaultWidth);
@@ -1917,6 +1973,9 @@ signals:
 
 private:
     DrawTool drawTool_ = Select;
+    bool drawingAuthoring_ = true;
+    bool delayedFeed_ = false;
+    int delayedFeedMinutes_ = 0;
     QList<DrawingHitRegion> drawingHitRegions_;
     bool magnetEnabled_ = true;
     bool magnetLoaded_ = false;

@@ -100,6 +100,29 @@ void ChartCanvasV3::setDrawTool(DrawTool tool)
     emit drawToolChanged(tool);
 }
 
+void ChartCanvasV3::setDrawingAuthoring(bool on)
+{
+    drawingAuthoring_ = on;
+    if (!on) {
+        const bool toolChanged = drawTool_ != kDisabledTool;
+        drawTool_ = kDisabledTool;
+        pendingFirstPoint = {};
+        threeClickStage = {};
+        measureState = {};
+        if (toolChanged)
+            emit drawToolChanged(drawTool_);
+    }
+    ++drawingGeneration;
+    markFrameDirty();
+}
+
+void ChartCanvasV3::setDelayedFeed(bool delayed, int minutes)
+{
+    delayedFeed_ = delayed;
+    delayedFeedMinutes_ = minutes;
+    markFrameDirty();
+}
+
 void ChartCanvasV3::setLevels(const QList<LevelObject>& levels)
 {
     levels_ = levels;

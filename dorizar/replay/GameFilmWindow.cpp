@@ -1699,7 +1699,8 @@ void GameFilmWindow::seekTo(qint64 tMs)
                                           [t](const VoiceNoteMark& note) { return note.tMs > t; }) -
                              voiceNotes_.cbegin());
     }
-    if (t < feed_->positionMs()) {
+    const bool backward = t < feed_->positionMs();
+    if (backward) {
         barCursor_ = -1;
         revealBarsTo(t);
         // A re-watch must not count volume, delta, POC and VWAP twice.
@@ -1716,6 +1717,8 @@ void GameFilmWindow::seekTo(qint64 tMs)
     // A seek starts a new book measurement.
     bookFirstIngest_ = true;
     feed_->seek(t);
+    if (backward)
+        lastScrubTimeMs_ = feed_->positionMs();
 }
 
 void GameFilmWindow::showPlaceholderBook(double price, bool force)

@@ -159,6 +159,12 @@ public:
     // Blind exists only for drills; set before loading.
     void setBlindMode(bool on) { blind_ = mode_ == 1 && on; }
     bool blindMode() const { return blind_; }
+    // The user's own moves recorded in this window.
+    int recordedCount() const { return int(moveMarks_.size()); }
+    // The recorded book is shown (depth snapshots landed).
+    bool depthActive() const { return bookLoaded_; }
+    // Where the last backward scrub put the clock (nearest at or before its target); 0 before one.
+    qint64 lastScrubTime() const { return lastScrubTimeMs_; }
     // The shell's names for the blind switch.
     void setBlind(bool on) { setBlindMode(on); }
     bool isBlind() const { return blind_; }
@@ -413,6 +419,7 @@ private:
     double syntheticBookCenter_ = 0.0;
     double tickSize_ = 0.25;
     bool scrubbing_ = false;
+    qint64 lastScrubTimeMs_ = 0;
     bool blind_ = false;
     qint64 barCursor_ = -1;
     double lastPrice_ = 0.0;

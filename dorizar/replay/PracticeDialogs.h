@@ -1,4 +1,4 @@
-// The Eval Gym and Vir Ado (SimGym) set-up dialogs; the shell reads them after an accepted exec.
+// The Vir Ado (SimGym) set-up dialog; the shell reads it after an accepted exec.
 #pragma once
 
 #include "replay/DrillScenario.h"
@@ -23,42 +23,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace veltrane {
-
-class EvalGymDialog : public QDialog {
-    Q_OBJECT
-public:
-    explicit EvalGymDialog(QWidget* parent = nullptr);
-    // The preset as shown; an edited one is named "Custom".
-    EvalAccountRules currentSpec() const { return spec; }
-    // Takes the controls into the members below, then accepts.
-    void accept() override;
-
-    EvalAccountRules spec;
-    QDate firstSession = QDate::currentDate().addDays(-30);
-    SessionSpan eachSession = SessionSpan::FullCash;
-    QString symbol = QStringLiteral("ES");
-
-private:
-    void applyPreset(int index);
-    void markCustomIfEdited();
-    void showDefaultFirstSession();
-    EvalAccountRules specOfControls() const;
-
-    QComboBox* symbolBox_ = nullptr;
-    QComboBox* account_ = nullptr;
-    QSpinBox* startingBalance_ = nullptr;
-    QSpinBox* profitTarget_ = nullptr;
-    QSpinBox* dailyLoss_ = nullptr;
-    QCheckBox* dailyLossFails_ = nullptr;
-    QSpinBox* trailingDrawdown_ = nullptr;
-    QComboBox* trailMode_ = nullptr;
-    QSpinBox* maxContracts_ = nullptr;
-    QSpinBox* minDays_ = nullptr;
-    QSpinBox* sessions_ = nullptr;
-    QComboBox* sessionKind_ = nullptr;
-    QDateEdit* firstSessionEdit_ = nullptr;
-    QDate newYorkYesterday_;
-};
 
 class SimGymDialog : public QDialog {
     Q_OBJECT

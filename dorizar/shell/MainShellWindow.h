@@ -2382,10 +2382,12 @@ public:
                                              qint64 retradeTradeId);
     // The last 5 minutes of the bus symbol; a toast when there is none.
     void openInstantReplay();
+    // Opens the set-up window-modal, without a nested loop; an accepted one starts the run.
     Q_INVOKABLE void openEvalGym();
+    // The evaluation of an accepted set-up: its schedule, or the toast when none is finished.
+    void startEvalGym(const class EvalGymDialog& answer);
     Q_INVOKABLE void openSimGym();
-    // Dialog seams: unset runs the modal dialogs. Each returns whether the user accepted.
-    std::function<bool(class EvalGymDialog& dialog)> runEvalGymDialog;
+    // Dialog seam: unset runs the modal dialog. It returns whether the user accepted.
     std::function<bool(class SimGymDialog& dialog)> runSimGymDialog;
     void connectPatternMemory(class ChartCanvasV3* chart);
     void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);

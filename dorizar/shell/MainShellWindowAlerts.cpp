@@ -138,8 +138,8 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     dock->setObjectName(QLatin1String(kAlertsDockName));
     auto* window = new AlertsWindow(engine_, symbolBus, dock);
     alertsWindow = window;
-    window->setConditionalAlertEditor(runConditionalAlertDialog);
-    window->setBookAlertEditor(runBookAlertDialog);
+    window->setConditionalAlertEditor(openConditionalAlertDialog);
+    window->setBookAlertEditor(openBookAlertDialog);
     AlertsModel* model = window->model();
 
     // The connection order is the order one fire reaches its receivers: turret strip,

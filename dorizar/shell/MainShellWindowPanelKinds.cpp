@@ -7,6 +7,7 @@
 #include "marketdata/Symbols.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/CommandRegistry.h"
 #include "shell/PanelKeys.h"
 #include "shell/PanelKinds.h"
 #include "ui/PendingPanel.h"
@@ -747,8 +748,14 @@ void MainShellWindow::onShowSymbolSwitcher()
 
 void MainShellWindow::onShowHotkeyCheatSheet()
 {
-    HotkeyCheatSheet sheet(this);
-    sheet.exec();
+    CommandRegistry* registry = CommandRegistry::instance();
+    QList<CheatSheetCommand> rows;
+    for (const Command& command : registry->commands())
+        rows.append({command.id, command.title, command.category, CommandRegistry::effectiveShortcut(command)});
+    // Opened window-modal without a nested loop; a fresh sheet each time, gone once closed.
+    auto* sheet = new HotkeyCheatSheet(rows, [registry](const QString& id) { return registry->execute(id); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
 }
 
 } // namespace veltrane

@@ -4,6 +4,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
+#include "panels/duzatools/EvalGymDialog.h"
 #include "panels/quant/PatternMemoryWindow.h"
 #include "panels/quant/WindTunnelWindow.h"
 #include "replay/GameFilmWindow.h"
@@ -149,21 +150,25 @@ void MainShellWindow::openInstantReplay()
 
 void MainShellWindow::openEvalGym()
 {
-    EvalGymDialog dialog(this);
-    const bool accepted = runEvalGymDialog ? runEvalGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!accepted)
-        return;
-    const EvalAccountRules spec = dialog.currentSpec();
+    auto* dialog = new EvalGymDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { startEvalGym(*dialog); });
+    dialog->open();
+}
+
+void MainShellWindow::startEvalGym(const EvalGymDialog& answer)
+{
+    const EvalAccountRules spec = answer.currentSpec();
     QStringList labels;
     const QList<SessionWindow> sessions =
-        buildSchedule(dialog.firstSession, dialog.eachSession, spec.sessions + kExtraScheduleSessions,
-                      QDateTime::currentMSecsSinceEpoch(), &labels);
+        EvalGymDialog::buildSchedule(answer.firstSession, answer.eachSession, spec.sessions + kExtraScheduleSessions,
+                                     QDateTime::currentMSecsSinceEpoch(), &labels);
     if (sessions.isEmpty()) {
         ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kEvalGymTitle)),
                                            translate(QString::fromLatin1(kNoFinishedSessionText)));
         return;
     }
-    const QString symbol = dialog.symbol;
+    const QString symbol = answer.symbol;
     auto run = std::make_shared<EvalRun>(spec, pointValueFor(symbol));
     GameFilmWindow* window =
         ensureGameFilmDock(symbol, true, QStringLiteral("Eval Gym · %1 · %2").arg(spec.name, symbol), false, 0);

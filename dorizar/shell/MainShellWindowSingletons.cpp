@@ -18,7 +18,6 @@
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
-#include "ui/PendingPanel.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"

@@ -4,6 +4,7 @@
 // in-order rules over the short title and the id tail, topped up by rapidfuzz's WRatio.
 
 #include "shell/CommandFrecency.h"
+#include "ui/FuzzyMatch.h"
 
 #include <QList>
 #include <QString>
@@ -37,9 +38,6 @@ QString paletteTitleOf(const QString& title);
 
 // Last dotted segment of the id (the panel key of a panel command).
 QString commandIdTail(const QString& id);
-
-// Greedy in-order match ignoring case; empty unless every query character was matched.
-QList<int> subsequenceMatchPositions(const QString& query, const QString& text);
 
 // 0..100.
 double paletteMatchScore(const QString& query, const QString& paletteTitle, const QString& idTail);

@@ -288,10 +288,11 @@ TEST_F(AlertsWindowRulesTest, AnEditedBookRuleStartsAfresh)
     window.evaluateBookAlerts(callWallReading(0, 6350));
     const QString id = window.model()->entries().front().id;
     ASSERT_TRUE(window.bookRuleStates().contains(id));
-    window.setBookAlertEditor([](QWidget*, const AlertEntry* editing, const QString&, AlertEntry* out) {
-        *out = *editing;
-        out->threshold = 20;
-        return true;
+    window.setBookAlertEditor([](QWidget*, const AlertEntry* editing, const QString&,
+                                 const AlertsWindow::AlertAccepted& accepted) {
+        AlertEntry edited = *editing;
+        edited.threshold = 20;
+        accepted(edited);
     });
     window.table()->selectRow(0);
     window.onEditSelected();
@@ -318,43 +319,82 @@ TEST_F(AlertsWindowRulesTest, GammaPayloadReachesTheArmedRulesOfItsRoot)
 
 // -- new-rule forms --
 
-// Runs `fill` on the modal dialog once it is open, then accepts it.
-void acceptNextDialog(std::function<void(QDialog&)> fill)
+// The dialog the window has open (shown without a nested loop), null when none is.
+QDialog* openDialogOf(const QWidget& window)
 {
-    QTimer::singleShot(0, [fill = std::move(fill)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        fill(*dialog);
-        dialog->accept();
-    });
+    for (QDialog* dialog : window.findChildren<QDialog*>()) {
+        if (dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
 }
 
 TEST_F(AlertsWindowRulesTest, NewOnAnEmptySymbolBusOpensOnEsAndAThresholdOfZeroAddsNothing)
 {
     SymbolBus bus;
     AlertsWindow window(nullptr, &bus);
-    QString shownSymbol;
-    acceptNextDialog([&](QDialog& dialog) { shownSymbol = dialog.findChild<QLineEdit*>(QStringLiteral("alertSymbol"))->text(); });
     window.onNewAlert();
-    EXPECT_EQ(shownSymbol, QStringLiteral("ES"));
+    QDialog* dialog = openDialogOf(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("alertSymbol"))->text(), QStringLiteral("ES"));
+    dialog->accept();
     EXPECT_EQ(window.model()->rowCount(), 0);
 
-    acceptNextDialog([](QDialog& dialog) { dialog.findChild<QDoubleSpinBox*>(QStringLiteral("alertThreshold"))->setValue(5012.25); });
     window.onNewAlert();
+    dialog = openDialogOf(window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("alertThreshold"))->setValue(5012.25);
+    dialog->accept();
     ASSERT_EQ(window.model()->rowCount(), 1);
     EXPECT_EQ(window.model()->entries().front().symbol, QStringLiteral("ES"));
     EXPECT_EQ(window.model()->entries().front().threshold, 5012.25);
+}
+
+// A price alert edited in its dialog is stored on accept; a rejected dialog stores nothing.
+TEST_F(AlertsWindowRulesTest, PriceAlertDialogStoresOnAcceptAndNothingOnReject)
+{
+    AlertsWindow window(nullptr, nullptr);
+    const struct {
+        const char* name;
+        bool accept;
+        int rows;
+    } cases[] = {{"rejected", false, 0}, {"accepted", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.onNewAlert();
+        QDialog* dialog = openDialogOf(window);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QDoubleSpinBox*>(QStringLiteral("alertThreshold"))->setValue(4100.5);
+        c.accept ? dialog->accept() : dialog->reject();
+        EXPECT_EQ(window.model()->rowCount(), c.rows);
+    }
+    // The edit form opens on the stored rule and writes back by id.
+    window.table()->selectRow(0);
+    window.onEditSelected();
+    QDialog* dialog = openDialogOf(window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("alertThreshold"))->setValue(4200.0);
+    dialog->reject();
+    EXPECT_EQ(window.model()->entries().front().threshold, 4100.5);
+    window.onEditSelected();
+    dialog = openDialogOf(window);
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("alertThreshold"))->setValue(4200.0);
+    dialog->accept();
+    ASSERT_EQ(window.model()->rowCount(), 1);
+    EXPECT_EQ(window.model()->entries().front().threshold, 4200.0);
 }
 
 TEST_F(AlertsWindowRulesTest, NewBookAlertOpensOnEsAndAddsAWatchedRule)
 {
     SymbolBus bus;
     AlertsWindow window(nullptr, &bus);
-    window.setBookAlertEditor(runBookAlertDialog);
-    QString shownSymbol;
-    acceptNextDialog([&](QDialog& dialog) { shownSymbol = dialog.findChild<QLineEdit*>(QStringLiteral("bookSymbol"))->text(); });
+    window.setBookAlertEditor(openBookAlertDialog);
     window.onNewBookAlert();
-    EXPECT_EQ(shownSymbol, QStringLiteral("ES"));
+    QDialog* dialog = openDialogOf(window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(QStringLiteral("bookSymbol"))->text(), QStringLiteral("ES"));
+    dialog->accept();
     ASSERT_EQ(window.model()->rowCount(), 1);
     EXPECT_EQ(window.model()->entries().front().book_metric, 1);
     EXPECT_EQ(window.model()->entries().front().threshold, 0.0);
@@ -369,10 +409,8 @@ TEST_F(AlertsWindowRulesTest, ConditionalRulesComeFromTheInstalledEditorAndNeedA
     window.onNewConditionalAlert();
     EXPECT_EQ(window.model()->rowCount(), 0);
     AlertEntry bare = alertOn("ES", 0, 0);
-    window.setConditionalAlertEditor([&](QWidget*, const AlertEntry*, const QString&, AlertEntry* out) {
-        *out = bare;
-        return true;
-    });
+    window.setConditionalAlertEditor(
+        [&](QWidget*, const AlertEntry*, const QString&, const AlertsWindow::AlertAccepted& accepted) { accepted(bare); });
     window.onNewConditionalAlert();
     EXPECT_EQ(window.model()->rowCount(), 0);
     bare.conditions = {priceCondition(0, 100)};

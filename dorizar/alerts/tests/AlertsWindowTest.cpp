@@ -95,24 +95,24 @@ TEST_F(AlertsWindowTest, ClearAllAsksWithTheCountAndKeepsEverythingOnCancel)
 
 TEST_F(AlertsWindowTest, NewOpensOnTheBusSymbolOrESAndDropsAZeroThreshold)
 {
-    const auto acceptNext = [](QString* symbol) {
-        QTimer::singleShot(0, [symbol] {
-            auto* dialog = qobject_cast<AddAlertDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
-            *symbol = dialog->toEntry().symbol;
+    // The dialog opens without a nested loop; the test answers it once the call returned.
+    const auto acceptOpened = [this] {
+        for (auto* dialog : window_->findChildren<AddAlertDialog*>()) {
+            if (!dialog->isVisible())
+                continue;
+            const QString symbol = dialog->toEntry().symbol;
             dialog->accept();
-        });
+            return symbol;
+        }
+        return QString();
     };
-    QString opened;
-    acceptNext(&opened);
     window_->onNewAlert();
-    EXPECT_EQ(opened, QStringLiteral("ES"));
+    EXPECT_EQ(acceptOpened(), QStringLiteral("ES"));
     EXPECT_EQ(model().rowCount(), 0) << "threshold 0 adds nothing";
 
     bus_.setSymbol(QStringLiteral("NQ"));
-    acceptNext(&opened);
     window_->onNewAlert();
-    EXPECT_EQ(opened, QStringLiteral("NQ"));
+    EXPECT_EQ(acceptOpened(), QStringLiteral("NQ"));
 }
 
 TEST_F(AlertsWindowTest, DuplicateAddsADisarmedCopyAtTheTop)

@@ -1,29 +1,57 @@
-// The ship's codex as the shell docks it: its search field, which the codex's slot
-// focuses, and nothing to search yet.
+// The ship's codex: a read-only browser of the knowledge databank, entries grouped by
+// section, the selected one rendered as a page, the tree filtered and ranked as the user types.
 #pragma once
 
-#include "ui/PendingPanel.h"
+#include <QString>
+#include <QWidget>
 
-#include <QLineEdit>
-#include <QVBoxLayout>
+class QLabel;
+class QLineEdit;
+class QTextBrowser;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace veltrane {
 
-class CodexWindow : public PendingPanel {
+struct KnowledgeEntry;
+
+// The section an entry files under: "Glossary", "Concepts", "How-To", "Market Lore",
+// "Symbols", "The Ship" or "Panels".
+QString codexSectionTitle(const KnowledgeEntry& entry);
+// 0..100: the title with the id as its secondary key, then the aliases until one reaches 96.
+double codexEntryScore(const QString& query, const KnowledgeEntry& entry);
+
+class CodexWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit CodexWindow(QWidget* parent = nullptr)
-        : PendingPanel(QStringLiteral("Ship's Codex"), parent), searchField_(new QLineEdit(this))
-    {
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(searchField_);
-        layout->addStretch(1);
-    }
+    explicit CodexWindow(QWidget* parent = nullptr);
 
-    QLineEdit* searchField() const { return searchField_; }
+    QLineEdit* searchField() const { return search_; }
+    QTreeWidget* tree() const { return tree_; }
+    QTextBrowser* page() const { return page_; }
+    QLabel* countLabel() const { return count_; }
+    // Entry rows in the tree: every databank entry once.
+    int entryCount() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* searchField_;
+    void fillTree();
+    void refilter(const QString& text);
+    void onCurrentItemChanged(QTreeWidgetItem* current);
+    void showWelcome();
+    void showSection(const QTreeWidgetItem* section);
+    void showEntry(int index);
+    void showNoMatch(const QString& query);
+    void updateCount(int shownRows);
+    bool typeIntoSearch(const QKeyEvent* event);
+
+    QLineEdit* search_ = nullptr;
+    QTreeWidget* tree_ = nullptr;
+    QTextBrowser* page_ = nullptr;
+    QLabel* count_ = nullptr;
 };
 
 } // namespace veltrane

@@ -356,13 +356,11 @@ void ConditionalAlertDialog::refreshValidity()
     okButton->setEnabled(why.isEmpty());
 }
 
-bool runConditionalAlertDialog(QWidget* parent, const AlertEntry* editing, const QString&, AlertEntry* out)
+void openConditionalAlertDialog(QWidget* parent, const AlertEntry* editing, const QString&,
+                                AlertsWindow::AlertAccepted accepted)
 {
-    ConditionalAlertDialog dialog(parent, editing);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *out = dialog.entry();
-    return true;
+    auto* dialog = new ConditionalAlertDialog(parent, editing);
+    openAlertEditor(dialog, [dialog] { return dialog->entry(); }, std::move(accepted));
 }
 
 void ConditionalAlertDialog::accept()

@@ -5,6 +5,7 @@
 
 #include "alerts/AlertEntry.h"
 #include "alerts/AlertVocabulary.h"
+#include "alerts/AlertsWindow.h"
 #include "alerts/AlertableStudyOutputs.h"
 
 #include <QDateTime>
@@ -76,9 +77,10 @@ private:
     int64_t carriedNextEligibleMs = 0;
 };
 
-// The alerts window's conditional-rule editor: runs the dialog modally on `editing` (null for
-// a new rule, which starts on "ES" whatever `symbol` says) and, when accepted, fills `out`
-// and returns true.
-bool runConditionalAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol, AlertEntry* out);
+// The alerts window's conditional-rule editor: opens the dialog on `editing` (null for a new
+// rule, which starts on "ES" whatever `symbol` says) without a nested loop; `accepted` gets
+// the rule once the user accepts.
+void openConditionalAlertDialog(QWidget* parent, const AlertEntry* editing, const QString& symbol,
+                                AlertsWindow::AlertAccepted accepted);
 
 } // namespace veltrane

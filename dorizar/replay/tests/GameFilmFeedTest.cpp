@@ -37,5 +37,21 @@ TEST_F(GameFilmFeedTest, ALongWindowLoadsInChunks)
     EXPECT_TRUE(requests("/replay/depth").isEmpty());
 }
 
+TEST_F(GameFilmFeedTest, ABackwardScrubRecordsWhereItLandedAndTheBookShows)
+{
+    GameFilmWindow film(nullptr, false);
+    ReplayFeedLog log(*film.feed());
+    const qint64 from = kStandinStartMs + 20 * 60'000;
+    film.loadWindow(QStringLiteral("ES"), from, from + 5 * 60'000, QStringLiteral("ctx"));
+    ASSERT_TRUE(replayWaitFor([&] { return !log.depthLoadedCounts.isEmpty(); }));
+    EXPECT_TRUE(film.depthActive());
+    EXPECT_EQ(film.recordedCount(), 0);
+    film.seekTo(from + 4 * 60'000);
+    EXPECT_EQ(film.lastScrubTime(), 0) << "a forward seek is no scrub back";
+    film.seekTo(from + 60'000);
+    EXPECT_GT(film.lastScrubTime(), from);
+    EXPECT_LE(film.lastScrubTime(), from + 60'000);
+}
+
 } // namespace
 } // namespace veltrane

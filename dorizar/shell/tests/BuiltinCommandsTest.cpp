@@ -243,27 +243,29 @@ TEST_F(BuiltinCommandsTest, NewAlertMakesTheAlertsDockOnlyWhenThereIsNone)
     ASSERT_TRUE(dock);
     EXPECT_FALSE(dock->isClosed());
 
-    // The entry form opens from the event loop, after the command returned.
+    // The entry form opens from the event loop, after the command returned, without a
+    // nested loop of its own.
     int formsOpened = 0;
-    const auto cancelTheForm = [&formsOpened] {
-        QTimer::singleShot(0, [&formsOpened] {
-            if (auto* form = qobject_cast<AddAlertDialog*>(QApplication::activeModalWidget())) {
+    const auto cancelTheForm = [this, &formsOpened] {
+        for (auto* form : shell->findChildren<AddAlertDialog*>()) {
+            if (form->isVisible()) {
                 ++formsOpened;
                 form->reject();
             }
-        });
+        }
     };
-    EXPECT_EQ(formsOpened, 0);
     cancelTheForm();
+    EXPECT_EQ(formsOpened, 0);
     testing_support::deliverQueuedCalls();
+    cancelTheForm();
     EXPECT_EQ(formsOpened, 1);
 
     dock->closeDockWidget();
     ASSERT_TRUE(registry()->execute(QStringLiteral("alerts.new")));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("alerts")), dock);
     EXPECT_TRUE(dock->isClosed());
-    cancelTheForm();
     testing_support::deliverQueuedCalls();
+    cancelTheForm();
     EXPECT_EQ(formsOpened, 2);
 }
 

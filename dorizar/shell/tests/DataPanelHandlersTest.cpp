@@ -602,8 +602,6 @@ struct ResearchDockCase {
 // The engine handle a research panel was given; built panels hold it themselves.
 EngineHandle* researchDockEngine(QWidget* window)
 {
-    if (auto* pending = qobject_cast<PendingEnginePanel*>(window))
-        return pending->engine();
     if (auto* halts = qobject_cast<HaltsWindow*>(window))
         return halts->engine();
     if (auto* catalysts = qobject_cast<CatalystFeedWindow*>(window))

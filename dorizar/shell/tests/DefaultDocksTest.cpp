@@ -12,12 +12,13 @@
 #include "journal/LevelObject.h"
 #include "panels/duzatools/ContractSpecsWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
+
+#include <QLabel>
 #include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/Fnv1a64.h"
-#include "ui/PendingPanel.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -440,7 +441,7 @@ TEST_F(DefaultDocksTest, ObjectTreeServesItsRequestsThroughTheMainChart)
     auto* early = dynamic_cast<ObjectTreeWindow*>(dock("objectTree")->widget());
     ASSERT_NE(early, nullptr);
     EXPECT_TRUE(early->boundChart.isNull()) << "opened before the main chart: bound to none";
-    EXPECT_EQ(early->refreshCount, 1);
+    EXPECT_EQ(early->summaryLabel()->text(), QStringLiteral("no chart pane bound"));
 
     freshShell(true, false);
     shell->onAddChartCanvasV3Panel();

@@ -9,7 +9,6 @@
 #include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/MenuText.h"
 #include "shell/TranslationDump.h"
-#include "ui/PendingPanel.h"
 #include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
 

@@ -12,7 +12,6 @@
 #include "panels/ownership/EdgarSheetWindow.h"
 #include "panels/ownership/EdgarTapeWindow.h"
 #include "shell/CommandRegistry.h"
-#include "ui/PendingPanel.h"
 #include "voice/CalloutLogWindow.h"
 
 #include "ShellTestSupport.h"
@@ -65,8 +64,6 @@ std::optional<CatalogSeriesInputs> catalogSeriesInputs(QWidget* panel)
         return CatalogSeriesInputs{tape->engine(), tape->path(), tape->title()};
     if (auto* awards = qobject_cast<AwardTapeWindow*>(panel))
         return CatalogSeriesInputs{awards->engine(), awards->endpoint(), awards->bigTitle()};
-    if (auto* series = qobject_cast<PendingEndpointPanel*>(panel))
-        return CatalogSeriesInputs{series->engine(), series->endpoint(), series->bigTitle()};
     return std::nullopt;
 }
 

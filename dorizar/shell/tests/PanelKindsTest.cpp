@@ -13,6 +13,11 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "panels/briefings/TradeIdeaWindow.h"
 #include "panels/duzatools/HotkeyCheatSheet.h"
+#include "shell/CommandRegistry.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+
 #include "panels/duzatools/RiskDashboardWindow.h"
 #include "panels/fundamentals/CompanyPanelFrame.h"
 #include "panels/fundamentals/PeerComparisonWindow.h"
@@ -534,7 +539,7 @@ TEST_F(PanelKindsTest, StudySlotsBringTheChartForwardAndAddTheirStudyOnce)
     EXPECT_EQ(shell->chartCanvas->studyCount(), studies + 1);
 }
 
-TEST_F(PanelKindsTest, GoToSymbolMovesTheBusToThePickAndTheCheatSheetRunsModally)
+TEST_F(PanelKindsTest, GoToSymbolMovesTheBusToThePick)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     QStringList titles;
@@ -550,14 +555,30 @@ TEST_F(PanelKindsTest, GoToSymbolMovesTheBusToThePickAndTheCheatSheetRunsModally
     shell->onShowSymbolSwitcher();
     EXPECT_TRUE(shell->symbolBus->symbol().contains(QLatin1String("NQ")));
 
-    QTimer::singleShot(0, [&titles] {
-        auto* sheet = qobject_cast<HotkeyCheatSheet*>(QApplication::activeModalWidget());
-        ASSERT_NE(sheet, nullptr);
-        titles << sheet->windowTitle();
-        sheet->reject();
-    });
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Go to symbol")}));
+}
+
+// The sheet opens without a nested loop: the call returns with the sheet on screen,
+// listing the registry's commands; Enter runs the highlighted one and closes it.
+TEST_F(PanelKindsTest, CheatSheetOpensWithoutBlockingAndRunsTheHighlightedCommand)
+{
+    int runs = 0;
+    CommandRegistry::instance()->registerCommand(
+        {QStringLiteral("test.cheatSheetProbe"), QStringLiteral("Test: Cheat Sheet Probe"), QStringLiteral("Test"),
+         QString(), [&runs] { ++runs; }});
     shell->onShowHotkeyCheatSheet();
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Go to symbol"), QStringLiteral("Hotkey Cheat Sheet")}));
+    auto* sheet = shell->findChild<HotkeyCheatSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Hotkey Cheat Sheet"));
+    EXPECT_EQ(sheet->table()->rowCount(), CommandRegistry::instance()->commands().size());
+
+    QApplication::setActiveWindow(sheet);
+    sheet->filterBox()->setText(QStringLiteral("  cheat sheet probe "));
+    QTest::keyClick(sheet->filterBox(), Qt::Key_Return);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(sheet->isVisible());
+    CommandRegistry::instance()->unregisterCommand(QStringLiteral("test.cheatSheetProbe"));
 }
 
 // -- link groups --
@@ -565,8 +586,6 @@ TEST_F(PanelKindsTest, GoToSymbolMovesTheBusToThePickAndTheCheatSheetRunsModally
 // The symbols a link-group kind's window was handed, in order.
 QStringList symbolsHandedTo(QWidget* window)
 {
-    if (auto* linked = qobject_cast<PendingLinkedEnginePanel*>(window))
-        return linked->linkedSymbols;
     if (auto* pool = qobject_cast<DarkPoolWindow*>(window))
         return pool->symbol().isEmpty() ? QStringList{} : QStringList{pool->symbol()};
     if (auto* cot = qobject_cast<CotReportWindow*>(window))

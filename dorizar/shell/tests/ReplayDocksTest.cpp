@@ -7,6 +7,7 @@
 #include "panels/quant/PatternMemoryWindow.h"
 #include "replay/EvalRun.h"
 #include "replay/GameFilmWindow.h"
+#include "panels/duzatools/EvalGymDialog.h"
 #include "replay/PracticeDialogs.h"
 #include "ui/ToastManager.h"
 
@@ -130,25 +131,20 @@ TEST_F(ReplayDocksTest, EvalGymAsksForTenSessionsMoreThanThePresetAndToastsWitho
 {
     QStringList toasts;
     ToastManager::instance().setRecorder([&](int, const QString& text) { toasts.append(text); });
-    shell->runEvalGymDialog = [](EvalGymDialog& dialog) {
-        dialog.spec.name = QStringLiteral("50K");
-        dialog.spec.sessions = 5;
-        dialog.firstSession = QDate(2020, 1, 1);
-        dialog.symbol = QStringLiteral("NQ");
-        return true;
-    };
-    shell->openEvalGym();
+    EvalGymDialog answer;
+    answer.spec.name = QStringLiteral("50K");
+    answer.spec.sessions = 5;
+    answer.firstSession = QDate(2020, 1, 1);
+    answer.symbol = QStringLiteral("NQ");
+    shell->startEvalGym(answer);
     ASSERT_EQ(shell->extraPanels.size(), 1);
     EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Eval Gym · 50K · NQ"));
     GameFilmWindow* film = lastFilm();
     EXPECT_EQ(film->evalSessions.size(), 15);
     EXPECT_EQ(film->evalRun->pointValue(), 20.0);
 
-    shell->runEvalGymDialog = [](EvalGymDialog& dialog) {
-        dialog.firstSession = QDate::currentDate().addDays(7);
-        return true;
-    };
-    shell->openEvalGym();
+    answer.firstSession = QDate::currentDate().addDays(7);
+    shell->startEvalGym(answer);
     EXPECT_EQ(shell->extraPanels.size(), 1);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Eval Gym — No finished session from that date on - pick an earlier start.")});
     ToastManager::instance().setRecorder({});
@@ -213,26 +209,37 @@ TEST_F(ReplayDocksTest, SimGymFormPickedAndStartedOpensThatWindow)
 
 TEST_F(ReplayDocksTest, EvalGymFormPickedAndStartedOpensTheEvaluation)
 {
-    shell->runEvalGymDialog = [](EvalGymDialog& dialog) {
-        auto* account = dialog.findChild<QComboBox*>(QStringLiteral("evalAccount"));
-        auto* symbol = dialog.findChild<QComboBox*>(QStringLiteral("evalSymbol"));
-        auto* first = dialog.findChild<QDateEdit*>(QStringLiteral("evalFirstSession"));
-        auto* buttons = dialog.findChild<QDialogButtonBox*>();
-        if (!account || !symbol || !first || !buttons)
-            return false;
-        account->setCurrentIndex(account->findText(QStringLiteral("100K")));
-        EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("evalSessions"))->value(), 5);
-        symbol->setCurrentIndex(symbol->findText(QStringLiteral("MNQ")));
-        first->setDate(first->minimumDate());
-        buttons->button(QDialogButtonBox::Ok)->click();
-        return dialog.result() == QDialog::Accepted;
-    };
+    // The call returns with the set-up on screen: no nested loop behind the menu.
     shell->openEvalGym();
+    auto* dialog = shell->findChild<EvalGymDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    auto* account = dialog->findChild<QComboBox*>(QStringLiteral("evalAccount"));
+    auto* symbol = dialog->findChild<QComboBox*>(QStringLiteral("evalSymbol"));
+    auto* first = dialog->findChild<QDateEdit*>(QStringLiteral("evalFirstSession"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(account && symbol && first && buttons);
+    account->setCurrentIndex(account->findText(QStringLiteral("100K")));
+    EXPECT_EQ(dialog->findChild<QSpinBox*>(QStringLiteral("evalSessions"))->value(), 5);
+    symbol->setCurrentIndex(symbol->findText(QStringLiteral("MNQ")));
+    first->setDate(first->minimumDate());
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Start the evaluation"));
+    buttons->button(QDialogButtonBox::Ok)->click();
     ASSERT_EQ(shell->extraPanels.size(), 1);
     EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Eval Gym · 100K · MNQ"));
     GameFilmWindow* film = lastFilm();
     EXPECT_EQ(film->evalSessions.size(), 15);
     EXPECT_EQ(film->evalRun->pointValue(), 2.0);
+}
+
+TEST_F(ReplayDocksTest, EvalGymCancelledStartsNothing)
+{
+    shell->openEvalGym();
+    auto* dialog = shell->findChild<EvalGymDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(shell->extraPanels.isEmpty());
 }
 
 TEST_F(ReplayDocksTest, PatternMemoryDockIsMadeOnceAndRequeried)

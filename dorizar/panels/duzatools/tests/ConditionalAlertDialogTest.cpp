@@ -3,6 +3,8 @@
 #include "alerts/tests/AlertsRulesTestApp.h"
 #include "panels/duzatools/ConditionalAlertDialog.h"
 
+#include "alerts/AlertsWindow.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -104,23 +106,35 @@ TEST(ConditionalAlertDialogTest, EditCarriesStateAndShowsTheCondition)
     EXPECT_EQ(entry.conditions[0].value, 5000.0);
 }
 
-TEST(ConditionalAlertDialogTest, TheWindowsEditorRunsTheDialogModally)
+// The Alerts window's editor opens the dialog without a nested loop: the call returns with
+// it on screen; an accepted rule is stored, a rejected one is not.
+TEST(ConditionalAlertDialogTest, TheWindowsEditorOpensTheDialogAndStoresOnlyAnAcceptedRule)
 {
     test::alertsRulesApp();
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<ConditionalAlertDialog*>(QApplication::activeModalWidget()))
-            dialog->accept();
-    });
-    AlertEntry out;
-    ASSERT_TRUE(runConditionalAlertDialog(nullptr, nullptr, QStringLiteral("NQ"), &out));
-    EXPECT_EQ(out.symbol, QStringLiteral("ES"));
-    ASSERT_EQ(out.conditions.size(), 1u);
-    EXPECT_EQ(out.conditions[0].field, 0);
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<ConditionalAlertDialog*>(QApplication::activeModalWidget()))
-            dialog->reject();
-    });
-    EXPECT_FALSE(runConditionalAlertDialog(nullptr, nullptr, {}, &out));
+    AlertsWindow window(nullptr, nullptr);
+    window.setConditionalAlertEditor(openConditionalAlertDialog);
+    const auto openDialog = [&window]() -> ConditionalAlertDialog* {
+        for (auto* dialog : window.findChildren<ConditionalAlertDialog*>()) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    };
+    window.onNewConditionalAlert();
+    ConditionalAlertDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_EQ(window.model()->rowCount(), 0);
+
+    window.onNewConditionalAlert();
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->accept();
+    ASSERT_EQ(window.model()->rowCount(), 1);
+    const AlertEntry& stored = window.model()->entries().front();
+    EXPECT_EQ(stored.symbol, QStringLiteral("ES"));
+    ASSERT_EQ(stored.conditions.size(), 1u);
+    EXPECT_EQ(stored.conditions[0].field, 0);
 }
 
 QList<QComboBox*> fieldBoxes(const QDialog& dialog)
