@@ -1673,6 +1673,10 @@ public:
     void setReplayClock(qint64 ms);
     const QList<FilmFill>& filmFills() const { return filmFills_; }
     const QList<FilmMark>& filmMarks() const { return filmMarks_; }
+    // The film's ghost track: its fills, and which track is shown (0 none; a new id each
+    // time a different track replaces it).
+    int ghostFillCount() const { return int(filmFills_.size()); }
+    quint64 ghostTrackId() const { return filmFills_.isEmpty() ? 0 : ghostTrackId_; }
     qint64 replayClockMs() const { return replayClockMs_; }
     // Fills and moves at or before the replay clock.
     int revealedMarkCount() const { return revealedMarkCount_; }
@@ -1699,6 +1703,7 @@ private:
     float priceTagBottom_ = -1e9f;
     uint64_t tradingOverlayGeneration_ = 0;
     QList<FilmFill> filmFills_;
+    quint64 ghostTrackId_ = 0;
     QList<FilmMark> filmMarks_;
     qint64 replayClockMs_ = std::numeric_limits<qint64>::max();
     int revealedMarkCount_ = 0;

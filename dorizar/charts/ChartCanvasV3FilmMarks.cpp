@@ -45,11 +45,14 @@ QPolygonF filmTriangle(float x, float y, bool buy, float halfBase, float height)
 
 void ChartCanvasV3::setReplayFillMarks(const QList<FilmFill>& fills)
 {
-    filmFills_.clear();
+    QList<FilmFill> kept;
     for (const FilmFill& fill : fills) {
         if (std::isfinite(fill.price))
-            filmFills_.append(fill);
+            kept.append(fill);
     }
+    if (kept != filmFills_)
+        ++ghostTrackId_;
+    filmFills_ = std::move(kept);
     revealedMarkCount_ = countRevealedMarks();
     bumpTradingOverlay();
 }

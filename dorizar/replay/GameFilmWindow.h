@@ -161,6 +161,8 @@ public:
     bool blindMode() const { return blind_; }
     // The user's own moves recorded in this window.
     int recordedCount() const { return int(moveMarks_.size()); }
+    // Fills on the ghost track: MY TAPE's journaled fills, or the last attempt's after RUN IT AGAIN.
+    int ghostCount() const { return int(tapeFills_.size()); }
     // The recorded book is shown (depth snapshots landed).
     bool depthActive() const { return bookLoaded_; }
     // Where the last backward scrub put the clock (nearest at or before its target); 0 before one.

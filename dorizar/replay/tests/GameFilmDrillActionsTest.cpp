@@ -72,10 +72,19 @@ TEST_F(GameFilmDrillActionsTest, RunItAgainTurnsTheAttemptIntoTheGhostLaneAndRes
     GameFilmWindow film(nullptr, true);
     tradeOneAttempt(film);
     const QList<FillMark> before = film.simFills();
+    EXPECT_EQ(film.ghostCount(), 0);
+    EXPECT_EQ(film.chart()->ghostTrackId(), 0u);
 
     film.runItAgain();
     EXPECT_EQ(film.attempt(), 2);
     EXPECT_TRUE(film.simFills().isEmpty());
+    // The film chart carries the same ghost track, under an id of its own.
+    EXPECT_EQ(film.ghostCount(), 3);
+    EXPECT_EQ(film.chart()->ghostFillCount(), 3);
+    const quint64 track = film.chart()->ghostTrackId();
+    EXPECT_NE(track, 0u);
+    film.refreshTapeMarks();
+    EXPECT_EQ(film.chart()->ghostTrackId(), track) << "the same fills are the same track";
     // The attempt's two fills and the close at the last print, half a cent under it.
     ASSERT_EQ(film.tapeFills().size(), 3);
     EXPECT_EQ(film.tapeFills().mid(0, 2).size(), before.size());
