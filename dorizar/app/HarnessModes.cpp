@@ -13,6 +13,7 @@
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
+#include "selftest/AliveLayerShotMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -205,6 +206,12 @@ int runPresetWorkspace(const ModeRun& run)
     return runPresetWorkspaceMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the picture's path.
+int runAliveLayerShot(const ModeRun& run)
+{
+    return runAliveLayerShotMode(run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -254,7 +261,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, runAliveLayerShot},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_STUDYTEST", nullptr, ModeGroup::Main, runStudySelfTestMode},
     {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, runStudyMembersTestMode},
