@@ -14,6 +14,7 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/AliveLayerShotMode.h"
+#include "selftest/ChartGridShotMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -212,6 +213,11 @@ int runAliveLayerShot(const ModeRun& run)
     return runAliveLayerShotMode(run.selectorValue);
 }
 
+int runChartGridShot(const ModeRun& run)
+{
+    return runChartGridShotMode(&run.app, run.selectorValue, qEnvironmentVariable("VELTRANE_CHARTGRIDSHOT_TEMPLATE"));
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -274,7 +280,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
     {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
