@@ -20,6 +20,7 @@
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
@@ -218,6 +219,11 @@ int runChartGridShot(const ModeRun& run)
     return runChartGridShotMode(&run.app, run.selectorValue, qEnvironmentVariable("VELTRANE_CHARTGRIDSHOT_TEMPLATE"));
 }
 
+int runPresetShot(const ModeRun& run)
+{
+    return runPresetShotMode(&run.app, run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -293,7 +299,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, nullptr},
