@@ -16,6 +16,7 @@
 #include "selftest/AliveLayerShotMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/OrderManagementSelfTests.h"
@@ -224,6 +225,15 @@ int runPresetShot(const ModeRun& run)
     return runPresetShotMode(&run.app, run.selectorValue);
 }
 
+// Set, even empty, VELTRANE_GEXSHOT_STATUS replaces the walls by its text.
+int runGexShot(const ModeRun& run)
+{
+    const QString status = qEnvironmentVariableIsSet("VELTRANE_GEXSHOT_STATUS")
+                               ? qEnvironmentVariable("VELTRANE_GEXSHOT_STATUS", QStringLiteral(""))
+                               : QString();
+    return runGexShotMode(&run.app, run.selectorValue, status);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -297,7 +307,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
