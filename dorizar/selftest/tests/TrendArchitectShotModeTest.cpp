@@ -18,8 +18,9 @@ TEST(TrendArchitectShotModeTest, TheTapeIsSeededAndCarriesTheBuyShareOfEachBar)
         const studies::Bar& bar = bars[i];
         ASSERT_EQ(bar.close, again[i].close) << i;
         ASSERT_EQ(bar.time, 1700000000 + 90 * int64_t(i));
-        if (i > 0)
+        if (i > 0) {
             ASSERT_EQ(bar.open, bars[i - 1].close) << "each bar opens at the last close";
+        }
         ASSERT_GE(bar.close, 5.0);
         ASSERT_GE(bar.high, std::max(bar.open, bar.close));
         ASSERT_LE(bar.low, std::min(bar.open, bar.close));
