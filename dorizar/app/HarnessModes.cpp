@@ -16,6 +16,7 @@
 #include "selftest/AliveLayerShotMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -240,6 +241,12 @@ int runTrendArchitectShot(const ModeRun& run)
     return runTrendArchitectShotMode(run.selectorValue);
 }
 
+// The selector's value names a log file when it holds a slash or backslash.
+int runFleetTest(const ModeRun& run)
+{
+    return runFleetTestMode(&run.app, run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -303,7 +310,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
-    {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOCKSAN", nullptr, ModeGroup::Main, nullptr},
