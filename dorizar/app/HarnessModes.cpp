@@ -20,6 +20,7 @@
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/IngestBenchMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetShotMode.h"
@@ -247,6 +248,12 @@ int runFleetTest(const ModeRun& run)
     return runFleetTestMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the chart payload file.
+int runIngestBench(const ModeRun& run)
+{
+    return runIngestBenchMode(&run.app, run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -325,7 +332,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
-    {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
