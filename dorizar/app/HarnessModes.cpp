@@ -21,6 +21,7 @@
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/IngestBenchMode.h"
+#include "selftest/MacdShotMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetShotMode.h"
@@ -254,6 +255,11 @@ int runIngestBench(const ModeRun& run)
     return runIngestBenchMode(&run.app, run.selectorValue);
 }
 
+int runMacdShot(const ModeRun& run)
+{
+    return runMacdShotMode(&run.app, run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -302,7 +308,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, runMacdShot},
     {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, runAliveLayerShot},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, runTrendArchitectShot},
     {"VELTRANE_STUDYTEST", nullptr, ModeGroup::Main, runStudySelfTestMode},

@@ -1,6 +1,7 @@
 #include "selftest/ChartShotSupport.h"
 
 #include "selftest/ShotImageCheck.h"
+#include "studies/Study.h"
 #include "ui/Fnv1a64.h"
 
 #include <QCoreApplication>
@@ -121,6 +122,44 @@ QByteArray esBarWalkJson(bool withBuyVolume)
         prev = bar.close;
     }
     return ohlcJson(bars);
+}
+
+std::vector<studies::Bar> randomWalkBars(int count, double startPrice, int64_t startTime, int64_t step)
+{
+    std::mt19937 engine(kTapeSeed);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    double price = startPrice;
+    double vol = 1.2;
+    std::vector<studies::Bar> bars(size_t(std::max(count, 0)));
+    for (size_t i = 0; i < bars.size(); ++i) {
+        studies::Bar& bar = bars[i];
+        vol = vol * 0.85 + (std::abs(normal(engine)) + 0.6) * 0.15;
+        bar.open = price;
+        price = std::max(price + normal(engine) * vol, 5.0);
+        bar.close = price;
+        bar.altClose = price;
+        bar.time = startTime + step * int64_t(i);
+        bar.high = std::max(bar.open, bar.close) + std::abs(normal(engine)) * vol * 0.5;
+        bar.low = std::min(bar.open, bar.close) - std::abs(normal(engine)) * vol * 0.5;
+        bar.volume = std::abs(normal(engine)) * 600 + 1000;
+    }
+    return bars;
+}
+
+QByteArray ohlcBarsJson(const std::vector<studies::Bar>& bars)
+{
+    QJsonArray array;
+    for (const studies::Bar& bar : bars) {
+        array.append(QJsonObject{
+            {QStringLiteral("time"), double(bar.time)},
+            {QStringLiteral("open"), bar.open},
+            {QStringLiteral("high"), bar.high},
+            {QStringLiteral("low"), bar.low},
+            {QStringLiteral("close"), bar.close},
+            {QStringLiteral("volume"), bar.volume},
+        });
+    }
+    return ohlcJson(array);
 }
 
 void runEventPasses(int passes)

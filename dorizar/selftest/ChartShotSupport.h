@@ -9,6 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+namespace veltrane::studies {
+struct Bar;
+}
 
 namespace veltrane {
 
@@ -30,6 +35,14 @@ QByteArray symbolBarWalkJson(const QString& symbol, double base, double tick);
 // The fixed ES walk around 5300 (tick 0.25); with `withBuyVolume` each bar also carries
 // "buyVolume", drawn after the bar's other values.
 QByteArray esBarWalkJson(bool withBuyVolume);
+
+// The studies' random walk: `count` bars `step` apart from `startTime` (in the caller's
+// unit), the price from `startPrice` and never below 5, the volatility from 1.2. Volumes
+// only; buy and sell volumes stay 0.
+std::vector<studies::Bar> randomWalkBars(int count, double startPrice, int64_t startTime, int64_t step);
+
+// Bars as {"ohlc": [...]} compact JSON, times as they are.
+QByteArray ohlcBarsJson(const std::vector<studies::Bar>& bars);
 
 // Processes pending events `passes` times.
 void runEventPasses(int passes);

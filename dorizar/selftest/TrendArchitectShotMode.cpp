@@ -1,5 +1,6 @@
 #include "selftest/TrendArchitectShotMode.h"
 
+#include "selftest/ChartShotSupport.h"
 #include "selftest/ShotImageCheck.h"
 #include "studies/Study.h"
 #include "studies/TrendArchitectPanel.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <random>
 
 namespace veltrane {
 
@@ -33,26 +33,11 @@ const char* biasWord(bool bull)
 
 std::vector<studies::Bar> trendArchitectShotBars()
 {
-    std::mt19937 engine(20240817);
-    std::normal_distribution<double> normal(0.0, 1.0);
-    double price = 5300.0;
-    double vol = 1.2;
-    std::vector<studies::Bar> bars(kTrendBars);
-    for (int i = 0; i < kTrendBars; ++i) {
-        studies::Bar& bar = bars[size_t(i)];
-        vol = vol * 0.85 + (std::abs(normal(engine)) + 0.6) * 0.15;
-        bar.open = price;
-        price = std::max(price + normal(engine) * vol, 5.0);
-        bar.close = price;
-        bar.altClose = price;
-        bar.time = kTrendStartSeconds + int64_t(kTrendBarSeconds) * i;
-        bar.high = std::max(bar.open, bar.close) + std::abs(normal(engine)) * vol * 0.5;
-        bar.low = std::min(bar.open, bar.close) - std::abs(normal(engine)) * vol * 0.5;
-        bar.volume = std::abs(normal(engine)) * 600 + 1000;
+    std::vector<studies::Bar> bars = randomWalkBars(kTrendBars, 5300.0, kTrendStartSeconds, kTrendBarSeconds);
+    for (studies::Bar& bar : bars) {
         const double buyShare = bar.close >= bar.open ? 0.58 : 0.42;
         bar.buyVolume = buyShare * bar.volume;
         bar.sellVolume = (1 - buyShare) * bar.volume;
-        bar.flag = 0;
     }
     return bars;
 }

@@ -1,6 +1,7 @@
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/PresetShotMode.h"
+#include "studies/Study.h"
 
 #include "CapturedStream.h"
 
@@ -96,6 +97,25 @@ TEST(ChartShotSupportTest, TheEsWalkDrawsBuyVolumeLastInABar)
         ASSERT_TRUE(onTick(bar.value(QStringLiteral("close")).toDouble(), 0.25));
     }
     EXPECT_GT(buys, 0.0);
+}
+
+TEST(ChartShotSupportTest, TheStudiesWalkRepeatsAndNeverClosesBelowFive)
+{
+    const QByteArray first = ohlcBarsJson(randomWalkBars(250, 180.0, kChartShotTapeStartMs, kChartShotTapeStepMs));
+    EXPECT_EQ(first, ohlcBarsJson(randomWalkBars(250, 180.0, kChartShotTapeStartMs, kChartShotTapeStepMs)));
+    const QJsonArray bars = tapeBars(first);
+    ASSERT_EQ(bars.size(), 250);
+    EXPECT_EQ(bars.at(249).toObject().value(QStringLiteral("time")).toInteger(), kChartShotTapeStartMs + 249 * 60000);
+    // From just above the floor the walk hits it and stays on it or above.
+    const std::vector<studies::Bar> low = randomWalkBars(400, 5.5, 0, 1);
+    bool floored = false;
+    for (const studies::Bar& bar : low) {
+        ASSERT_GE(bar.close, 5.0);
+        floored = floored || bar.close == 5.0;
+    }
+    EXPECT_TRUE(floored);
+    EXPECT_TRUE(randomWalkBars(0, 180.0, 0, 1).empty());
+    EXPECT_TRUE(randomWalkBars(-3, 180.0, 0, 1).empty());
 }
 
 TEST(ChartShotSupportTest, TheTopColourVerdictFailsAFlatOrUnsavedPicture)
