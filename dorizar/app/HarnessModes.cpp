@@ -13,12 +13,20 @@
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
+#include "selftest/AliveLayerShotMode.h"
+#include "selftest/ChartGridShotMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/FleetTestMode.h"
+#include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/IngestBenchMode.h"
+#include "selftest/MacdShotMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/TrendArchitectShotMode.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
@@ -205,6 +213,53 @@ int runPresetWorkspace(const ModeRun& run)
     return runPresetWorkspaceMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the picture's path.
+int runAliveLayerShot(const ModeRun& run)
+{
+    return runAliveLayerShotMode(run.selectorValue);
+}
+
+int runChartGridShot(const ModeRun& run)
+{
+    return runChartGridShotMode(&run.app, run.selectorValue, qEnvironmentVariable("VELTRANE_CHARTGRIDSHOT_TEMPLATE"));
+}
+
+int runPresetShot(const ModeRun& run)
+{
+    return runPresetShotMode(&run.app, run.selectorValue);
+}
+
+// Set, even empty, VELTRANE_GEXSHOT_STATUS replaces the walls by its text.
+int runGexShot(const ModeRun& run)
+{
+    const QString status = qEnvironmentVariableIsSet("VELTRANE_GEXSHOT_STATUS")
+                               ? qEnvironmentVariable("VELTRANE_GEXSHOT_STATUS", QStringLiteral(""))
+                               : QString();
+    return runGexShotMode(&run.app, run.selectorValue, status);
+}
+
+int runTrendArchitectShot(const ModeRun& run)
+{
+    return runTrendArchitectShotMode(run.selectorValue);
+}
+
+// The selector's value names a log file when it holds a slash or backslash.
+int runFleetTest(const ModeRun& run)
+{
+    return runFleetTestMode(&run.app, run.selectorValue);
+}
+
+// The selector's value is the chart payload file.
+int runIngestBench(const ModeRun& run)
+{
+    return runIngestBenchMode(&run.app, run.selectorValue);
+}
+
+int runMacdShot(const ModeRun& run)
+{
+    return runMacdShotMode(&run.app, run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -253,9 +308,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, runMacdShot},
+    {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, runAliveLayerShot},
+    {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, runTrendArchitectShot},
     {"VELTRANE_STUDYTEST", nullptr, ModeGroup::Main, runStudySelfTestMode},
     {"VELTRANE_STUDYMEMBERS", nullptr, ModeGroup::Main, runStudyMembersTestMode},
     {"VELTRANE_STUDYVERTEST", nullptr, ModeGroup::Main, runStudyVersionTestMode},
@@ -267,8 +322,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
     {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
+    {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOCKSAN", nullptr, ModeGroup::Main, nullptr},
@@ -278,12 +333,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
-    {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},

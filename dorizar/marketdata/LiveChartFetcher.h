@@ -42,6 +42,9 @@ public:
     // The auth-stale throttle reads this clock (ms since the epoch).
     void setClock(std::function<int64_t()> nowMs);
 
+    // The worker that stores reply bodies, on its own thread: benches queue bodies to it.
+    ChartIngestWorker* ingestWorker() const { return worker_; }
+
     // True while the signed-in user should receive real-time data.
     bool expectLive = false;
 
