@@ -19,6 +19,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
@@ -408,6 +409,8 @@ int runHarnessMode(const SelectedMode& selected, TimedApplication& app)
         std::fflush(stderr);
         return kModeNotBuiltExitCode;
     }
+    // No mode may sign in with, refresh or overwrite the user's own stored tokens.
+    setKeychainSealedForHarness(true);
     const ModeRun run{app, selected.selector, qEnvironmentVariable(selected.selector.toLatin1().constData())};
     return selected.mode->run(run);
 }
