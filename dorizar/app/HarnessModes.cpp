@@ -14,6 +14,7 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/DockStateModes.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/OrderManagementSelfTests.h"
@@ -206,6 +207,17 @@ int runPresetWorkspace(const ModeRun& run)
     return runPresetWorkspaceMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the dock-state file's path.
+int runDockSan(const ModeRun& run)
+{
+    return runDockSanMode(run.selectorValue);
+}
+
+int runDockRename(const ModeRun&)
+{
+    return runDockRenameMode();
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -272,8 +284,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DOCKSAN", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DOCKRENAMETEST", nullptr, ModeGroup::Main, nullptr},
+    {kDockSanSelector, nullptr, ModeGroup::Main, runDockSan},
+    {kDockRenameSelector, nullptr, ModeGroup::Main, runDockRename},
     {"VELTRANE_LAZYDOCK", nullptr, ModeGroup::Main, nullptr},
     {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
