@@ -19,6 +19,7 @@
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PresenceMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
@@ -218,6 +219,11 @@ int runDockRename(const ModeRun&)
     return runDockRenameMode();
 }
 
+int runPresenceTest(const ModeRun&)
+{
+    return runPresenceTestMode();
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -317,7 +323,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MINIMALTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PRESENCETEST", nullptr, ModeGroup::Main, nullptr},
+    {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, nullptr},
