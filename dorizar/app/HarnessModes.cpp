@@ -17,6 +17,7 @@
 #include "selftest/DockStateModes.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/LazyDockMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresenceMode.h"
@@ -219,6 +220,11 @@ int runDockRename(const ModeRun&)
     return runDockRenameMode();
 }
 
+int runLazyDock(const ModeRun& run)
+{
+    return runLazyDockMode(&run.app);
+}
+
 int runPresenceTest(const ModeRun&)
 {
     return runPresenceTestMode();
@@ -292,7 +298,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
     {kDockSanSelector, nullptr, ModeGroup::Main, runDockSan},
     {kDockRenameSelector, nullptr, ModeGroup::Main, runDockRename},
-    {"VELTRANE_LAZYDOCK", nullptr, ModeGroup::Main, nullptr},
+    {kLazyDockSelector, nullptr, ModeGroup::Main, runLazyDock},
     {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
