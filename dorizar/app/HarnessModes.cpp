@@ -19,6 +19,7 @@
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/OrderManagementSelfTests.h"
+#include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -225,6 +226,11 @@ int runLazyDock(const ModeRun& run)
     return runLazyDockMode(&run.app);
 }
 
+int runPanelResolve(const ModeRun&)
+{
+    return runPanelResolveMode();
+}
+
 int runPresenceTest(const ModeRun&)
 {
     return runPresenceTestMode();
@@ -368,7 +374,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MAG7FP", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PANELRESOLVE", nullptr, ModeGroup::Main, nullptr},
+    {kPanelResolveSelector, nullptr, ModeGroup::Main, runPanelResolve},
     {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, nullptr},
