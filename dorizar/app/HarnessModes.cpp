@@ -18,6 +18,7 @@
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/LazyDockMode.h"
+#include "selftest/Mag7FootprintMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
@@ -226,6 +227,12 @@ int runLazyDock(const ModeRun& run)
     return runLazyDockMode(&run.app);
 }
 
+// A value that is a path receives the check lines too.
+int runMag7Footprint(const ModeRun& run)
+{
+    return runMag7FootprintMode(run.selectorValue);
+}
+
 int runPanelResolve(const ModeRun&)
 {
     return runPanelResolveMode();
@@ -373,7 +380,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MAG7FP", nullptr, ModeGroup::Main, nullptr},
+    {kMag7FootprintSelector, nullptr, ModeGroup::Main, runMag7Footprint},
     {kPanelResolveSelector, nullptr, ModeGroup::Main, runPanelResolve},
     {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, nullptr},
