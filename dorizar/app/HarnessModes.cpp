@@ -19,6 +19,7 @@
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/Mag7FootprintMode.h"
+#include "selftest/MinimalMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
@@ -238,6 +239,11 @@ int runPanelResolve(const ModeRun&)
     return runPanelResolveMode();
 }
 
+int runMinimalTest(const ModeRun& run)
+{
+    return runMinimalTestMode(&run.app);
+}
+
 int runPresenceTest(const ModeRun&)
 {
     return runPresenceTestMode();
@@ -341,7 +347,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MINIMALTEST", nullptr, ModeGroup::Main, nullptr},
+    {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
