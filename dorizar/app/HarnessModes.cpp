@@ -13,6 +13,7 @@
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
+#include "selftest/ArabicShapeMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/HarnessSandbox.h"
@@ -244,6 +245,11 @@ int runMinimalTest(const ModeRun& run)
     return runMinimalTestMode(&run.app);
 }
 
+int runArabicShape(const ModeRun&)
+{
+    return runArabicShapeMode();
+}
+
 int runPresenceTest(const ModeRun&)
 {
     return runPresenceTestMode();
@@ -400,7 +406,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_EVALWINDOWTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_ARABICSHAPETEST", nullptr, ModeGroup::Main, nullptr},
+    {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
     {"VELTRANE_POPUPI18NTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
