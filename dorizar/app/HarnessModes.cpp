@@ -24,6 +24,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PopupI18nMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "services/AuthManager.h"
@@ -250,6 +251,11 @@ int runArabicShape(const ModeRun&)
     return runArabicShapeMode();
 }
 
+int runPopupI18n(const ModeRun& run)
+{
+    return runPopupI18nMode(&run.app);
+}
+
 int runPresenceTest(const ModeRun&)
 {
     return runPresenceTestMode();
@@ -407,7 +413,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
     {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
-    {"VELTRANE_POPUPI18NTEST", nullptr, ModeGroup::Main, nullptr},
+    {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
