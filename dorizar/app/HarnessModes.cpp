@@ -14,19 +14,28 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/AliveLayerShotMode.h"
+#include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/DockStateModes.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/IngestBenchMode.h"
+#include "selftest/LazyDockMode.h"
 #include "selftest/MacdShotMode.h"
+#include "selftest/Mag7FootprintMode.h"
+#include "selftest/MinimalMode.h"
 #include "selftest/OrderManagementSelfTests.h"
+#include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PopupI18nMode.h"
+#include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/TrendArchitectShotMode.h"
+#include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
@@ -260,6 +269,53 @@ int runMacdShot(const ModeRun& run)
     return runMacdShotMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the dock-state file's path.
+int runDockSan(const ModeRun& run)
+{
+    return runDockSanMode(run.selectorValue);
+}
+
+int runDockRename(const ModeRun&)
+{
+    return runDockRenameMode();
+}
+
+int runLazyDock(const ModeRun& run)
+{
+    return runLazyDockMode(&run.app);
+}
+
+// A value that is a path receives the check lines too.
+int runMag7Footprint(const ModeRun& run)
+{
+    return runMag7FootprintMode(run.selectorValue);
+}
+
+int runPanelResolve(const ModeRun&)
+{
+    return runPanelResolveMode();
+}
+
+int runMinimalTest(const ModeRun& run)
+{
+    return runMinimalTestMode(&run.app);
+}
+
+int runArabicShape(const ModeRun&)
+{
+    return runArabicShapeMode();
+}
+
+int runPopupI18n(const ModeRun& run)
+{
+    return runPopupI18nMode(&run.app);
+}
+
+int runPresenceTest(const ModeRun&)
+{
+    return runPresenceTestMode();
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -326,9 +382,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DOCKSAN", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DOCKRENAMETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LAZYDOCK", nullptr, ModeGroup::Main, nullptr},
+    {kDockSanSelector, nullptr, ModeGroup::Main, runDockSan},
+    {kDockRenameSelector, nullptr, ModeGroup::Main, runDockRename},
+    {kLazyDockSelector, nullptr, ModeGroup::Main, runLazyDock},
     {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
@@ -358,8 +414,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MINIMALTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PRESENCETEST", nullptr, ModeGroup::Main, nullptr},
+    {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
+    {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, nullptr},
@@ -397,8 +453,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MAG7FP", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PANELRESOLVE", nullptr, ModeGroup::Main, nullptr},
+    {kMag7FootprintSelector, nullptr, ModeGroup::Main, runMag7Footprint},
+    {kPanelResolveSelector, nullptr, ModeGroup::Main, runPanelResolve},
     {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, nullptr},
@@ -411,8 +467,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_EVALWINDOWTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_ARABICSHAPETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_POPUPI18NTEST", nullptr, ModeGroup::Main, nullptr},
+    {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
+    {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
@@ -463,6 +519,8 @@ int runHarnessMode(const SelectedMode& selected, TimedApplication& app)
         std::fflush(stderr);
         return kModeNotBuiltExitCode;
     }
+    // No mode may sign in with, refresh or overwrite the user's own stored tokens.
+    setKeychainSealedForHarness(true);
     const ModeRun run{app, selected.selector, qEnvironmentVariable(selected.selector.toLatin1().constData())};
     return selected.mode->run(run);
 }

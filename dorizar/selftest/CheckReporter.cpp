@@ -8,9 +8,16 @@ bool CheckReporter::check(bool passed, const QString& label)
 {
     if (!passed)
         ++failures_;
-    std::fprintf(out_, "%s: %s %s\n", tag_.toUtf8().constData(), passed ? "PASS" : "FAIL", label.toUtf8().constData());
-    std::fflush(out_);
+    note(QStringLiteral("%1: %2 %3").arg(tag_, passed ? QStringLiteral("PASS") : QStringLiteral("FAIL"), label));
     return passed;
+}
+
+void CheckReporter::note(const QString& line)
+{
+    std::fprintf(out_, "%s\n", line.toUtf8().constData());
+    std::fflush(out_);
+    if (log_)
+        log_->append(line);
 }
 
 SplitCheckReporter::SplitCheckReporter(QString tag, std::FILE* passes, std::FILE* failures)

@@ -4,6 +4,7 @@
 // error, one per check, with the failures counted for the exit code.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 
@@ -19,9 +20,16 @@ public:
     int failures() const { return failures_; }
     const QString& tag() const { return tag_; }
 
+    // From now on every printed line is also kept in `log`, for a mode that writes its
+    // log to a file as well; null keeps none.
+    void keepLinesIn(QStringList* log) { log_ = log; }
+    // Prints a line as it is (and keeps it).
+    void note(const QString& line);
+
 private:
     QString tag_;
     std::FILE* out_;
+    QStringList* log_ = nullptr;
     int failures_ = 0;
 };
 

@@ -48,7 +48,10 @@ void hardExit(int status)
     ::_exit(status);
 }
 
+// A template of its own: the default one is named after the application, and the harness
+// name's slashes point into folders that do not exist, which left the sandbox inactive.
 TemporarySettingsSandbox::TemporarySettingsSandbox()
+    : folder_(QDir::tempPath() + QStringLiteral("/veltrane-harness-settings-XXXXXX"))
 {
     if (!folder_.isValid())
         return;

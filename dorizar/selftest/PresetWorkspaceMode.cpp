@@ -4,6 +4,7 @@
 #include "engine/EventDispatcher.h"
 #include "selftest/HarnessSandbox.h"
 #include "shell/MainShellWindow.h"
+#include "shell/WorkspacePresets.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -40,16 +41,29 @@ void settlePresetWorkspace(int extraMs)
     }
 }
 
-// Where the picture goes without VELTRANE_PRESETWS_PNG.
-QString presetWorkspaceDefaultPicture(const QString& presetId)
+} // namespace
+
+bool presetWorkspaceIdAccepted(const QString& presetId)
 {
-    return QStringLiteral("C:/Users/Administrator/Dorizar/preset_%1.png").arg(presetId);
+    return presetId == QLatin1String("launch") || isKnownOpeningPreset(presetId);
 }
 
-} // namespace
+QString presetWorkspacePicture(const QString& presetId, const QString& requestedPath)
+{
+    if (!requestedPath.isEmpty())
+        return requestedPath;
+    return QStringLiteral("preset_%1.png").arg(presetId);
+}
 
 int runPresetWorkspaceMode(QApplication* app, const QString& presetId)
 {
+    // An unknown id would lay out the chart instead and still save a picture as if it were
+    // the preset; refused before anything is built. Known ids are plain file-name words.
+    if (!presetWorkspaceIdAccepted(presetId)) {
+        std::fprintf(stderr, "presetws: FAIL unknown preset %s\n", presetId.toUtf8().constData());
+        std::fflush(stderr);
+        return 1;
+    }
     applyApplicationStyle(app);
     // The shell records a session, prunes the session folder and opens the journal and
     // paper book under the data folder: all of it goes to the harness's own.
@@ -68,9 +82,7 @@ int runPresetWorkspaceMode(QApplication* app, const QString& presetId)
     settlePresetWorkspace(qEnvironmentVariableIntValue("VELTRANE_PRESETWS_SETTLE_MS"));
     shell.dumpDockLayoutTree();
 
-    QString path = qEnvironmentVariable("VELTRANE_PRESETWS_PNG");
-    if (path.isEmpty())
-        path = presetWorkspaceDefaultPicture(presetId);
+    const QString path = presetWorkspacePicture(presetId, qEnvironmentVariable("VELTRANE_PRESETWS_PNG"));
     const bool saved = shell.grab().save(path);
     std::fprintf(stderr, "presetws: %s preset=%s -> %s\n", saved ? "OK" : "FAIL", presetId.toUtf8().constData(),
                  path.toLocal8Bit().constData());

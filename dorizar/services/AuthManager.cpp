@@ -18,10 +18,25 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace veltrane {
 namespace {
+
+std::atomic<bool> gKeychainSealed{false};
+
+void storeEntry(const QString& name, const QString& value)
+{
+    if (!gKeychainSealed.load())
+        keychainWrite(name, value);
+}
+
+void eraseEntry(const QString& name)
+{
+    if (!gKeychainSealed.load())
+        keychainDelete(name);
+}
 
 constexpr int64_t kUnreadableTokenDelaySecs = 240;
 constexpr int64_t kRefreshLeadSecs = 120;
@@ -89,6 +104,16 @@ std::string roleOrUnknown(const QString& role)
 
 } // namespace
 
+void setKeychainSealedForHarness(bool sealed)
+{
+    gKeychainSealed.store(sealed);
+}
+
+bool keychainSealedForHarness()
+{
+    return gKeychainSealed.load();
+}
+
 QList<QNetworkCookie> NoopCookieJar::cookiesForUrl(const QUrl&) const
 {
     return {};
@@ -148,9 +173,9 @@ void AuthManager::storeRefreshToken()
 {
     const QString entry = QString::fromLatin1(kRefreshTokenEntry);
     if (refreshToken_.isEmpty())
-        keychainDelete(entry);
+        eraseEntry(entry);
     else
-        keychainWrite(entry, refreshToken_);
+        storeEntry(entry, refreshToken_);
 }
 
 void AuthManager::announceFreshToken()
@@ -166,9 +191,9 @@ void AuthManager::setToken(const QString& token)
     setSessionToken(token_);
     const QString entry = QString::fromLatin1(kDataTokenEntry);
     if (token_.isEmpty())
-        keychainDelete(entry);
+        eraseEntry(entry);
     else
-        keychainWrite(entry, token_);
+        storeEntry(entry, token_);
     logFormat(LogLevel::Info, "AuthManager: token {}", token_.isEmpty() ? "cleared (signed out)" : "set");
     emit tokenChanged(token_);
 }
@@ -181,7 +206,7 @@ void AuthManager::signInWithTokens(const QString& access, const QString& refresh
     forceNextRefresh_ = false;
     storeRefreshToken();
     if (!role_.isEmpty())
-        keychainWrite(QString::fromLatin1(kRoleEntry), role_);
+        storeEntry(QString::fromLatin1(kRoleEntry), role_);
     setToken(access);
     logFormat(LogLevel::Info, "AuthManager: signed in via browser handoff (role={})", roleOrUnknown(role_));
     announceFreshToken();
@@ -224,7 +249,7 @@ QString AuthManager::signInWithCode(const QString& code)
     if (refresh.isEmpty()) {
         if (!role.isEmpty()) {
             role_ = role;
-            keychainWrite(QString::fromLatin1(kRoleEntry), role_);
+            storeEntry(QString::fromLatin1(kRoleEntry), role_);
         }
         setToken(access);
         announceFreshToken();
@@ -242,8 +267,8 @@ void AuthManager::clearToken()
     role_.clear();
     if (refreshTimer_)
         refreshTimer_->stop();
-    keychainDelete(QString::fromLatin1(kRefreshTokenEntry));
-    keychainDelete(QString::fromLatin1(kRoleEntry));
+    eraseEntry(QString::fromLatin1(kRefreshTokenEntry));
+    eraseEntry(QString::fromLatin1(kRoleEntry));
     lastSignInMs_ = 0;
     forceNextRefresh_ = false;
     setToken(QString());
@@ -252,6 +277,10 @@ void AuthManager::clearToken()
 
 void AuthManager::loadFromKeychain()
 {
+    if (gKeychainSealed.load()) {
+        logFormat(LogLevel::Info, "AuthManager: harness run — the keychain is not read");
+        return;
+    }
     const auto access = keychainRead(QString::fromLatin1(kDataTokenEntry));
     const auto refresh = keychainRead(QString::fromLatin1(kRefreshTokenEntry));
     const auto role = keychainRead(QString::fromLatin1(kRoleEntry));
@@ -272,6 +301,8 @@ void AuthManager::loadFromKeychain()
 
 bool AuthManager::refreshBlockedByEnvironment() const
 {
+    if (gKeychainSealed.load())
+        return true;
     for (const char* name : {"VELTRANE_NO_LIVE_REFRESH", "VELTRANE_CHARTOPENTEST", "VELTRANE_KEYGLASSTEST",
                              "VELTRANE_TICKGLASSTEST", "VELTRANE_PRESETWS", "VELTRANE_GEXLIVE"}) {
         if (qEnvironmentVariableIsSet(name))
@@ -366,7 +397,7 @@ void AuthManager::onRefreshFinished()
         }
         if (!newRole.isEmpty()) {
             role_ = newRole;
-            keychainWrite(QString::fromLatin1(kRoleEntry), role_);
+            storeEntry(QString::fromLatin1(kRoleEntry), role_);
         }
         if (!newAccess.isEmpty()) {
             lastSignInMs_ = nowMs();

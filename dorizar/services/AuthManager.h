@@ -30,6 +30,12 @@ public:
 // The "exp" claim of a dot-separated token's payload, seconds since the epoch; 0 when unreadable.
 int64_t tokenExpiry(const QString& token);
 
+// A harness run signs in only with the tokens its mode is handed: while sealed, no sign-in
+// is loaded from, written to or removed from the credential store, and nothing is
+// refreshed, so a self-test never rotates the user's real refresh token.
+void setKeychainSealedForHarness(bool sealed);
+bool keychainSealedForHarness();
+
 // The user's sign-in to the maker's service: access token, refresh token and role, kept in
 // the credential store and refreshed before the access token expires. GUI thread.
 class AuthManager : public QObject {

@@ -975,6 +975,9 @@ public:
     bool footprintGammaOverlayOn() const;
     QString footprintSymbol() const;
     void revealFootprintDock();
+    // Whether the lazy docks' panels exist yet (they are built when first looked at).
+    bool footprintBodyBuilt() const { return !footprintV2Window.isNull(); }
+    bool tpoBodyBuilt() const { return !tpoV2Window.isNull(); }
     int tpoGammaWalls() const;
     bool tpoGammaOverlayOn() const;
     QString tpoSymbol() const;

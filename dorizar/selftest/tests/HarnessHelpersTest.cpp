@@ -152,5 +152,18 @@ TEST(HarnessSandboxTest, TemporarySettingsAreThrownAwayWithTheSandbox)
     EXPECT_EQ(QSettings::defaultFormat(), QSettings::NativeFormat);
 }
 
+// Every shell-building mode enters the harness first: the settings must still be thrown away.
+TEST(HarnessSandboxTest, TemporarySettingsWorkUnderTheHarnessName)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar/harness/presetws"));
+    {
+        TemporarySettingsSandbox sandbox;
+        EXPECT_TRUE(sandbox.isActive());
+        EXPECT_TRUE(QSettings().fileName().startsWith(sandbox.path())) << QSettings().fileName().toStdString();
+    }
+    QCoreApplication::setApplicationName(name);
+}
+
 } // namespace
 } // namespace veltrane

@@ -454,5 +454,35 @@ TEST_F(AuthManagerTest, ClearTokenSignsOutEverywhere)
     EXPECT_FALSE(auth_.refreshInFlight());
 }
 
+// Sealed for a harness run: the stored sign-in is neither read nor refreshed, and the
+// tokens a mode hands in are used but never stored, so the user's own stay as they were.
+TEST_F(AuthManagerTest, HarnessRunNeverTouchesTheStoredSignIn)
+{
+    struct Unseal {
+        ~Unseal() { setKeychainSealedForHarness(false); }
+    } unseal;
+    keychain_.entries[kDataTokenEntry] = tokenExpiringIn(3600);
+    keychain_.entries[kRefreshTokenEntry] = "user-refresh";
+    keychain_.entries[kRoleEntry] = "basic";
+    const auto stored = keychain_.entries;
+    setKeychainSealedForHarness(true);
+
+    auth_.loadFromKeychain();
+    EXPECT_TRUE(auth_.token().isEmpty());
+    EXPECT_TRUE(sessionToken().isEmpty());
+
+    const QString handed = tokenExpiringIn(600);
+    auth_.signInWithTokens(handed, "mode-refresh", 0, "pro");
+    EXPECT_EQ(auth_.token(), handed);
+    EXPECT_EQ(sessionToken(), handed);
+    auth_.refreshNow();
+    EXPECT_FALSE(auth_.refreshInFlight());
+    auth_.clearToken();
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keychain_.entries, stored);
+    EXPECT_EQ(refreshRequests(), 0u);
+}
+
 } // namespace
 } // namespace veltrane

@@ -1,0 +1,98 @@
+#include "selftest/LazyDockMode.h"
+
+#include "engine/EngineHandle.h"
+#include "engine/EventDispatcher.h"
+#include "selftest/CheckReporter.h"
+#include "selftest/HarnessSandbox.h"
+#include "shell/MainShellWindow.h"
+#include "ui/ApplicationStyle.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <cstdio>
+
+namespace veltrane {
+
+namespace {
+
+constexpr QSize kLazyDockWindowSize(1400, 900);
+constexpr int kLazyDockLaunchPasses = 30;
+constexpr int kLazyDockRevealPasses = 20;
+
+void processEvents(int passes)
+{
+    for (int pass = 0; pass < passes; ++pass)
+        QCoreApplication::processEvents();
+}
+
+class LazyDockLog {
+public:
+    LazyDockLog() { report_.keepLinesIn(&lines_); }
+
+    void phase(const char* name)
+    {
+        report_.note(QStringLiteral("lazydock: phase=%1").arg(QLatin1String(name)));
+        writeLazydockDiag(lines_);
+    }
+
+    void lazydockCheck(bool passed, const QString& label)
+    {
+        report_.check(passed, label);
+        writeLazydockDiag(lines_);
+    }
+
+    int finish()
+    {
+        report_.note(QStringLiteral("lazydock: RESULT %1 (%2 failure(s))")
+                         .arg(report_.failures() == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
+                         .arg(report_.failures()));
+        writeLazydockDiag(lines_);
+        return report_.failures();
+    }
+
+private:
+    QStringList lines_;
+    CheckReporter report_{QStringLiteral("lazydock")};
+};
+
+} // namespace
+
+bool writeLazydockDiag(const QStringList& log, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    return file.write(log.join(u'\n').toUtf8()) >= 0;
+}
+
+int runLazyDockMode(QApplication* app)
+{
+    // The shell records a session and opens the journal under the data folder: all of it
+    // goes to the harness's own, and the settings to a store thrown away afterwards.
+    enterHarnessSandbox(app, QStringLiteral("lazydock"));
+    applyApplicationStyle(app);
+    const TemporarySettingsSandbox settings;
+    LazyDockLog log;
+
+    log.phase("construct");
+    EngineHandle engine;
+    EventDispatcher dispatcher(app);
+    MainShellWindow shell(&engine, &dispatcher);
+    shell.resize(kLazyDockWindowSize);
+    shell.show();
+    processEvents(kLazyDockLaunchPasses);
+    log.phase("launched");
+    log.lazydockCheck(!shell.footprintBodyBuilt(), QStringLiteral("Footprint body DEFERRED after launch (tabbed behind chart)"));
+    log.lazydockCheck(!shell.tpoBodyBuilt(), QStringLiteral("TPO body DEFERRED after launch"));
+
+    log.phase("reveal");
+    shell.revealFootprintDock();
+    processEvents(kLazyDockRevealPasses);
+    log.lazydockCheck(shell.footprintBodyBuilt(), QStringLiteral("Footprint body BUILT on reveal (visibilityChanged fired)"));
+    log.lazydockCheck(!shell.footprintSymbol().isEmpty(),
+                      QStringLiteral("Footprint body WIRED (symbol seeded via relaySymbolToPanel)"));
+    return log.finish();
+}
+
+} // namespace veltrane
