@@ -13,6 +13,7 @@
 #include "brokers/CryptoOrderRequest.h"
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
+#include "selftest/ChartPollMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -223,7 +224,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, runAuthFallbackMode},
     {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runChartPollChecks(stderr); }},
     {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, nullptr},

@@ -1,0 +1,36 @@
+#include "selftest/ChartPollMode.h"
+
+#include "CapturedStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace veltrane;
+
+TEST(ChartPollMode, TheChartsOwnRulePassesEveryCheck)
+{
+    CapturedStream out;
+    EXPECT_EQ(runChartPollChecks(out.file()), 0);
+    const QByteArray text = out.text();
+    EXPECT_EQ(text.count("chartpoll: PASS "), 7);
+    EXPECT_TRUE(text.contains("chartpoll: PASS 1h trading: capped at 30 s\n"));
+    EXPECT_TRUE(text.endsWith("CHARTPOLLTEST fails=0\n"));
+}
+
+// A rule that lets a trading hour chart wait bar / 20 (180 s) fails the cap and nothing else.
+TEST(ChartPollMode, AnUncappedHourCadenceFailsExactlyOneLine)
+{
+    const ChartPollRule uncapped = [](int64_t now, int64_t bar, int64_t last, int64_t lastBar, int32_t trades) {
+        if (bar == 3600000 && last > 0 && (now - 1500) / bar == lastBar && trades > 0)
+            return now - last >= bar / 20;
+        return chartPollDue(now, bar, last, lastBar, trades);
+    };
+    CapturedStream out;
+    EXPECT_EQ(runChartPollChecks(out.file(), uncapped), 1);
+    const QByteArray text = out.text();
+    EXPECT_TRUE(text.contains("chartpoll: FAIL 1h trading: capped at 30 s\n"));
+    EXPECT_TRUE(text.endsWith("CHARTPOLLTEST fails=1\n"));
+}
+
+
