@@ -15,6 +15,7 @@
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/ConfluenceMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/OrderManagementSelfTests.h"
@@ -225,7 +226,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runChartPollChecks(stderr); }},
-    {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, nullptr},

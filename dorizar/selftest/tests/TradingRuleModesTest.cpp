@@ -1,4 +1,5 @@
 #include "selftest/ChartPollMode.h"
+#include "selftest/ConfluenceMode.h"
 
 #include "CapturedStream.h"
 
@@ -33,4 +34,13 @@ TEST(ChartPollMode, AnUncappedHourCadenceFailsExactlyOneLine)
     EXPECT_TRUE(text.endsWith("CHARTPOLLTEST fails=1\n"));
 }
 
+TEST(ConfluenceMode, EveryCheckPassesAgainstTheWallRule)
+{
+    CapturedStream out;
+    EXPECT_EQ(runConfluenceChecks(out.file()), 0);
+    const QByteArray text = out.text();
+    EXPECT_EQ(text.count("confluence: PASS "), 7);
+    EXPECT_TRUE(text.contains("confluence: PASS POC and VAH both near count once, by the nearest node\n"));
+    EXPECT_TRUE(text.endsWith("CONFLUENCETEST fails=0\n"));
+}
 
