@@ -21,6 +21,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/VitalsMode.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
@@ -227,7 +228,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runChartPollChecks(stderr); }},
     {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
-    {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
     {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, nullptr},

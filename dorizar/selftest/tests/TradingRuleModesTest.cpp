@@ -1,5 +1,6 @@
 #include "selftest/ChartPollMode.h"
 #include "selftest/ConfluenceMode.h"
+#include "selftest/VitalsMode.h"
 
 #include "CapturedStream.h"
 
@@ -44,3 +45,13 @@ TEST(ConfluenceMode, EveryCheckPassesAgainstTheWallRule)
     EXPECT_TRUE(text.endsWith("CONFLUENCETEST fails=0\n"));
 }
 
+TEST(VitalsMode, EveryCheckPassesAgainstTheVitalsRules)
+{
+    CapturedStream out;
+    const int fails = runVitalsChecks(out.file());
+    const QByteArray text = out.text();
+    EXPECT_EQ(fails, 0) << text.constData();
+    EXPECT_EQ(text.count("vitals: PASS "), 24);
+    EXPECT_TRUE(text.contains("vitals: PASS 30 filmed trades (the unfilmed session is not zero moves), p90 1\n"));
+    EXPECT_TRUE(text.endsWith("VITALSTEST fails=0\n"));
+}
