@@ -22,6 +22,7 @@
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/VitalsMode.h"
+#include "selftest/VitalsWireMode.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
@@ -229,7 +230,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runChartPollChecks(stderr); }},
     {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
-    {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runVitalsWireChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, nullptr},
