@@ -18,6 +18,7 @@
 #include "selftest/ConfluenceMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/JournalStoreMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -298,7 +299,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},

@@ -1,5 +1,5 @@
-// The vitals wiring mode run as the terminal runs it, with a home folder of its own that
-// already holds a "real" journal and session film.
+// The journal-building modes run as the terminal runs them, with a home folder of its own
+// that already holds a "real" journal and session film.
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,7 +27,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-TEST(VitalsWireChild, TheUsersJournalAndFilmAreUntouched)
+struct SandboxedMode {
+    const char* variable;
+    const char* closingLine;
+};
+
+class JournalModeChild : public ::testing::TestWithParam<SandboxedMode> {};
+
+TEST_P(JournalModeChild, TheUsersJournalAndFilmAreUntouched)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -46,7 +53,7 @@ TEST(VitalsWireChild, TheUsersJournalAndFilmAreUntouched)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    env.insert(QStringLiteral("VELTRANE_VITALSWIRETEST"), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(GetParam().variable), QStringLiteral("1"));
     QProcess terminal;
     terminal.setProcessEnvironment(env);
     terminal.setProcessChannelMode(QProcess::MergedChannels);
@@ -54,17 +61,24 @@ TEST(VitalsWireChild, TheUsersJournalAndFilmAreUntouched)
     ASSERT_TRUE(terminal.waitForFinished(120000));
     const QByteArray output = terminal.readAll();
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("VITALSWIRETEST fails=0\n")) << output.constData();
+    EXPECT_TRUE(output.contains(GetParam().closingLine)) << output.constData();
 
     EXPECT_EQ(readAll(appData + QStringLiteral("/journal.db")), journal);
     EXPECT_EQ(readAll(appData + QStringLiteral("/sessions/session-1.jsonl")), film);
     EXPECT_EQ(QDir(appData + QStringLiteral("/sessions")).entryList(QDir::Files).size(), 1);
-    // Nothing of the run lands beside the user's files; the settings store is a throw-away one.
+    // Nothing of the run lands beside the user's files but the log the start-up opened before
+    // the mode began; the settings store is a throw-away one.
     QDirIterator files(appData, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
+        if (path.startsWith(appData + QLatin1String("/logs/")))
+            continue;
         EXPECT_TRUE(path.endsWith(QLatin1String("/journal.db")) || path.endsWith(QLatin1String("/session-1.jsonl")))
             << path.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf"))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, JournalModeChild,
+                         ::testing::Values(SandboxedMode{"VELTRANE_VITALSWIRETEST", "VITALSWIRETEST fails=0\n"},
+                                           SandboxedMode{"VELTRANE_JOURNALTEST", "journal: ALL PASS (0 failure(s))\n"}));
