@@ -24,6 +24,7 @@
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
+#include "selftest/WatchFolderMode.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
@@ -301,7 +302,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},
