@@ -18,6 +18,7 @@
 #include "selftest/ConfluenceMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
@@ -301,7 +302,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
-    {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalArchiveChecks(&run.app, stderr); }},
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, nullptr},

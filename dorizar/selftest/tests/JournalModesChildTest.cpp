@@ -82,4 +82,6 @@ TEST_P(JournalModeChild, TheUsersJournalAndFilmAreUntouched)
 INSTANTIATE_TEST_SUITE_P(Modes, JournalModeChild,
                          ::testing::Values(SandboxedMode{"VELTRANE_VITALSWIRETEST", "VITALSWIRETEST fails=0\n"},
                                            SandboxedMode{"VELTRANE_JOURNALTEST", "journal: ALL PASS (0 failure(s))\n"},
-                                           SandboxedMode{"VELTRANE_WATCHFOLDER", "watchfolder: ALL PASS (0 failure(s))\n"}));
+                                           SandboxedMode{"VELTRANE_WATCHFOLDER", "watchfolder: ALL PASS (0 failure(s))\n"},
+                                           SandboxedMode{"VELTRANE_JOURNALARCHIVETEST",
+                                                         "journalarchive: ALL PASS (0 failure(s))\n"}));
