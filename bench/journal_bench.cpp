@@ -4,6 +4,7 @@
 #include "journal/JournalArchiveExport.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/tests/JournalTestSupport.h"
 
@@ -106,6 +107,7 @@ BENCHMARK(BM_JournalLoadTrades)->Unit(benchmark::kMillisecond)->Iterations(3);
 namespace {
 
 using veltrane::TradeStore;
+using veltrane::TradeStoreTestHooks;
 
 // The shared store on the benchmark journal, emptied of whatever an earlier benchmark left.
 TradeStore& benchStore()
@@ -130,7 +132,7 @@ void BM_JournalRoundTripsFromFills(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         store.clearTradesForTests();
-        store.setFailCloseWrites(true);
+        TradeStoreTestHooks::setFailCloseWrites(store, true);
         state.ResumeTiming();
         int64_t ms = 1'700'000'000'000LL;
         for (int n = 0; n < kTrips; ++n) {
@@ -145,7 +147,7 @@ void BM_JournalRoundTripsFromFills(benchmark::State& state)
         }
         benchmark::DoNotOptimize(store.closedTrades().size());
         state.PauseTiming();
-        store.dropPendingCloses();
+        TradeStoreTestHooks::dropPendingCloses(store);
         state.ResumeTiming();
     }
     state.counters["trips"] = kTrips;

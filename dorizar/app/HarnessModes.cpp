@@ -16,13 +16,17 @@
 #include "selftest/AliveLayerShotMode.h"
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
+#include "selftest/ChartPollMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/IngestBenchMode.h"
+#include "selftest/JournalArchiveMode.h"
+#include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
@@ -35,6 +39,9 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/TrendArchitectShotMode.h"
+#include "selftest/VitalsMode.h"
+#include "selftest/VitalsWireMode.h"
+#include "selftest/WatchFolderMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
@@ -334,10 +341,10 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, runAuthFallbackMode},
     {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runChartPollChecks(stderr); }},
+    {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
+    {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
+    {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runVitalsWireChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, nullptr},
@@ -405,9 +412,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
+    {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalArchiveChecks(&run.app, stderr); }},
+    {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},

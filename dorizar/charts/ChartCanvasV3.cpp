@@ -224,7 +224,7 @@ QString storeTimeframeKey(const QString& timeframe)
     return timeframe == QLatin1String("VOL") ? QStringLiteral("tpo") : timeframe;
 }
 
-bool historyPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll)
+bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll)
 {
     if (lastPollMs <= 0)
         return true;
@@ -478,7 +478,7 @@ void ChartCanvasV3::historyPollTick()
     if (symbol_.isEmpty() || !isVisible())
         return;
     const int64_t now = nowMs();
-    if (!historyPollDue(now, cachedTimeframeMs_, lastHistoryPollMs_, lastPollBar_, printsSincePoll_))
+    if (!chartPollDue(now, cachedTimeframeMs_, lastHistoryPollMs_, lastPollBar_, printsSincePoll_))
         return;
     lastHistoryPollMs_ = now;
     printsSincePoll_ = 0;

@@ -117,7 +117,7 @@ inline constexpr auto kTrendPanelHiddenKey = "chart/trend_panel_hidden";
 QString storeTimeframeKey(const QString& timeframe);
 
 // Whether the history must be requested again at `nowMs`.
-bool historyPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);
+bool chartPollDue(int64_t nowMs, int64_t barMs, int64_t lastPollMs, int64_t lastPollBar, int32_t printsSincePoll);
 
 // A price alert drawn on the chart: the alert's id and its threshold.
 struct ChartAlertLine {

@@ -192,14 +192,8 @@ public:
     int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty);
 
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
-    void setFailCloseWrites(bool fail) { failCloseWrites_ = fail; }
     // Tests: the store refuses every fill, as a journal that takes no trade would.
     void setRefuseFillsForTests(bool refuse) { refuseFills_ = refuse; }
-    void dropPendingCloses()
-    {
-        heldCloses_.clear();
-        heldCloseTags_.clear();
-    }
     // True while held closes wait for their next retry.
     bool retryingHeldCloses() const { return retryTimer_.isActive(); }
 
@@ -292,6 +286,16 @@ private slots:
     void quitFlush();
 
 private:
+    // Failing close writes and dropping held closes are for tests and the self-test
+    // harness only: held closes must survive, so nothing the user reaches may drop them.
+    friend class TradeStoreTestHooks;
+    void setFailCloseWrites(bool fail) { failCloseWrites_ = fail; }
+    void dropPendingCloses()
+    {
+        heldCloses_.clear();
+        heldCloseTags_.clear();
+    }
+
     TradeStore();
 
     // The book from the database: closed trades, tags, import keys, then the held closes

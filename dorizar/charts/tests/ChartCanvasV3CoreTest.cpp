@@ -88,7 +88,7 @@ TEST(ChartHistoryPollTest, CadenceFollowsBarLengthAndPrints)
         {"negative bar length, 2 s", kLast + 2000, -5, kLast, -1, 0, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(historyPollDue(c.now, c.barMs, c.lastPoll, c.lastBar, c.prints), c.due) << c.name;
+        EXPECT_EQ(chartPollDue(c.now, c.barMs, c.lastPoll, c.lastBar, c.prints), c.due) << c.name;
 }
 
 TEST(ChartStoreKeyTest, VolIsKeptUnderTpo)

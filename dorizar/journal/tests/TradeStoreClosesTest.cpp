@@ -1,4 +1,5 @@
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
 #include "services/Logger.h"
@@ -183,9 +184,9 @@ protected:
     // Closes a long trip with writes switched off: the held trade.
     JournalTrade holdClose(const QString& symbol)
     {
-        store->setFailCloseWrites(true);
+        TradeStoreTestHooks::setFailCloseWrites(*store, true);
         closeLong(*store, symbol);
-        store->setFailCloseWrites(false);
+        TradeStoreTestHooks::setFailCloseWrites(*store, false);
         EXPECT_EQ(store->pendingCloseCount(), 1);
         return store->closedTrades().isEmpty() ? JournalTrade() : store->closedTrades().last();
     }
@@ -196,7 +197,7 @@ TEST_F(TradeStoreClosesTest, AHeldCloseKeepsItsProvisionalIdUntilTheRetryWritesI
 {
     QSignalSpy backlog(store, &TradeStore::journalPersistBacklogChanged);
     const int rowsBefore = storedRowsOf(QStringLiteral("HELD"));
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     closeLong(*store, QStringLiteral("HELD"));
 
     ASSERT_EQ(store->closedTrades().size(), 1);
@@ -213,7 +214,7 @@ TEST_F(TradeStoreClosesTest, AHeldCloseKeepsItsProvisionalIdUntilTheRetryWritesI
     retry(*store);
     EXPECT_EQ(store->pendingCloseCount(), 1);
 
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     QStringList order;
     int64_t newId = 0;
     const QMetaObject::Connection idChanged = QObject::connect(store, &TradeStore::tradeIdChanged, store, [&](qint64 oldId, qint64 id) {
@@ -318,7 +319,7 @@ TEST_F(TradeStoreClosesTest, ImportKeysOfAHeldCloseBecomeKnownOnlyOnceWritten)
     const QString run = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString entryKey = QStringLiteral("held-entry-") + run;
     const QString exitKey = QStringLiteral("held-exit-") + run;
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     ASSERT_TRUE(recordFill(*store, QStringLiteral("KEYS"), "BUY", 1, 100.0, {}, source, entryKey));
     ASSERT_TRUE(recordFill(*store, QStringLiteral("KEYS"), "SELL", 1, 101.0, {}, source, exitKey, 2000));
     ASSERT_EQ(store->pendingCloseCount(), 1);
@@ -330,7 +331,7 @@ TEST_F(TradeStoreClosesTest, ImportKeysOfAHeldCloseBecomeKnownOnlyOnceWritten)
     EXPECT_FALSE(recordFill(*store, QStringLiteral("KEYS"), "SELL", 1, 101.0, {}, source, exitKey));
     EXPECT_TRUE(store->openTrips().isEmpty());
 
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     retry(*store);
     ASSERT_EQ(store->pendingCloseCount(), 0);
     EXPECT_TRUE(storedKeys().contains(qMakePair(source, entryKey)));
@@ -342,7 +343,7 @@ TEST_F(TradeStoreClosesTest, ImportKeysOfAHeldCloseBecomeKnownOnlyOnceWritten)
 TEST_F(TradeStoreClosesTest, QuitSavesHeldClosesAndRemovesTheFileOnceNoneIsHeld)
 {
     JournalTrade held = holdClose(QStringLiteral("QUIT"));
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     held.note = QStringLiteral("noted before quit");
     store->storeTrade(held);
     const QString path = TradeStore::heldClosesPath();
@@ -359,7 +360,7 @@ TEST_F(TradeStoreClosesTest, QuitSavesHeldClosesAndRemovesTheFileOnceNoneIsHeld)
     EXPECT_EQ(saved.value(QStringLiteral("exitFills")).toArray().size(), 1);
     EXPECT_TRUE(saved.value(QStringLiteral("plannedStop")).isNull());
 
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     ASSERT_TRUE(QMetaObject::invokeMethod(store, "quitFlush"));
     EXPECT_EQ(store->pendingCloseCount(), 0);
     EXPECT_FALSE(QFile::exists(path));
@@ -391,7 +392,7 @@ TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
     QList<QStringList> seenAtSignal;
     const QMetaObject::Connection backlog = QObject::connect(
         store, &TradeStore::journalPersistBacklogChanged, store, [&] { seenAtSignal << heldFileSymbols(path); });
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     closeLong(*store, QStringLiteral("DISKA"));
     closeLong(*store, QStringLiteral("DISKB"));
     QObject::disconnect(backlog);
@@ -406,7 +407,7 @@ TEST_F(TradeStoreClosesTest, EveryHeldCloseIsOnDiskBeforeItIsAnnounced)
     EXPECT_EQ(closes.at(1).value(QStringLiteral("id")).toInteger(), store->closedTrades().last().id);
 
     // Written closes leave the file; the last one takes it away.
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     retry(*store);
     EXPECT_EQ(store->pendingCloseCount(), 0);
     EXPECT_FALSE(QFile::exists(path));
@@ -421,9 +422,9 @@ TEST_F(TradeStoreClosesTest, ARefusedCloseIsHeldBeforeItsCloseIsAnnounced)
         pendingAtSignal = store->pendingCloseCount();
         onDiskAtSignal = heldFileSymbols(path);
     });
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     closeLong(*store, QStringLiteral("FIRST"));
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     QObject::disconnect(closed);
 
     EXPECT_EQ(pendingAtSignal, 1);
@@ -459,11 +460,11 @@ TEST_F(TradeStoreClosesTest, ALiveCloseWhoseImportKeyIsStoredIsNotHeld)
 TEST_F(TradeStoreClosesTest, AHeldCloseWhoseImportKeyGetsStoredLeavesTheRetry)
 {
     const QString key = QStringLiteral("held-clash-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     ASSERT_TRUE(recordFill(*store, QStringLiteral("LATE"), "BUY", 1, 100.0, QStringLiteral("in")));
     ASSERT_TRUE(recordFill(*store, QStringLiteral("LATE"), "SELL", 1, 101.0, QStringLiteral("out"),
                            QStringLiteral("closes-test"), key, 2000));
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     ASSERT_EQ(store->pendingCloseCount(), 1);
     ASSERT_TRUE(QFile::exists(TradeStore::heldClosesPath()));
     // Another writer stores the same fill meanwhile.
@@ -652,7 +653,7 @@ TEST_F(TradeStoreClosesChild, QuitSavesTheHeldClose)
     checkpoint.avgOpenPx = 100.0;
     JournalDb::instance().saveOpenTrip(checkpoint);
 
-    store.setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(store, true);
     ASSERT_TRUE(recordFill(store, QStringLiteral("RCV"), "BUY", 2, 100.0, QStringLiteral("in-1")));
     ASSERT_TRUE(recordFill(store, QStringLiteral("RCV"), "SELL", 2, 103.0, QStringLiteral("out-1"),
                            QString::fromLatin1(kSource), QString::fromLatin1(kExitKey), 2000));

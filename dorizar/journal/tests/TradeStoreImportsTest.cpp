@@ -1,4 +1,5 @@
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
 
@@ -241,7 +242,7 @@ TEST_F(TradeStoreImportsTest, AHeldImportedCloseStillClaimsItsFillsAgainstAnothe
 {
     const QString symbol = importUniqueName("HD");
     const QList<ImportedFill> fills = {importFill(symbol, "BUY", 1, 100.0, 1000), importFill(symbol, "SELL", 1, 102.0, 2000)};
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     const FillImportSummary held = import(fills);
     EXPECT_EQ(held.roundTrips, 1);
     EXPECT_EQ(store->pendingCloseCount(), 1);
@@ -250,7 +251,7 @@ TEST_F(TradeStoreImportsTest, AHeldImportedCloseStillClaimsItsFillsAgainstAnothe
     EXPECT_EQ(again.applied, 0);
     EXPECT_EQ(again.duplicates, 2);
     EXPECT_EQ(closedOf(symbol).size(), 1);
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     // The held close would otherwise wait on disk for the next test.
     store->clearTradesForTests();
     QFile::remove(TradeStore::heldClosesPath());

@@ -1,6 +1,7 @@
 // Open trips across restarts: the checkpoint row written after each change, its fills
 // text, the entry context, and the restore at the next start with its drops.
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
 #include "services/Logger.h"
@@ -175,11 +176,11 @@ TEST_F(TradeStoreOpenTripsTest, ABookedTripsCloseLeavesTheCheckpointOfTheTripWit
 
 TEST_F(TradeStoreOpenTripsTest, ALateCloseLeavesTheCheckpointOfTheNextTripUnderItsKey)
 {
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "BUY", 1, 100.0, 1000));
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "SELL", 1, 101.0, 2000));
     ASSERT_EQ(store->pendingCloseCount(), 1);
-    store->setFailCloseWrites(false);
+    TradeStoreTestHooks::setFailCloseWrites(*store, false);
     ASSERT_TRUE(fill(QStringLiteral("MANUAL"), "SELL", 2, 102.0, 3000));
     ASSERT_TRUE(QMetaObject::invokeMethod(store, "retryPendingCloses"));
     EXPECT_EQ(store->pendingCloseCount(), 0);

@@ -1,4 +1,5 @@
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/JournalDb.h"
 #include "marketdata/DepthBook.h"
@@ -420,7 +421,7 @@ TEST_F(TradeStoreTripsTest, AFailedCloseKeepsItsProvisionalIdAndItsImportKeys)
     const QString key = freshKey();
     QSignalSpy changed(store, &TradeStore::tradeIdChanged);
     QSignalSpy closed(store, &TradeStore::tradeClosed);
-    store->setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(*store, true);
     ASSERT_TRUE(record({.source = QStringLiteral("csv"), .importKey = key}));
     const int64_t provisional = paperEs()->trade.id;
     ASSERT_TRUE(record({.side = "SELL", .ms = 2000}));

@@ -20,6 +20,7 @@
 #include "journal/JournalDb.h"
 #include "journal/JournalRestore.h"
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 #include "services/Logger.h"
 
 #include "KillDriverProcess.h"
@@ -38,6 +39,7 @@ namespace {
 
 using veltrane::JournalDb;
 using veltrane::TradeStore;
+using veltrane::TradeStoreTestHooks;
 
 void say(const std::string& line)
 {
@@ -48,7 +50,7 @@ void say(const std::string& line)
 void hold(int count)
 {
     TradeStore& store = TradeStore::instance();
-    store.setFailCloseWrites(true);
+    TradeStoreTestHooks::setFailCloseWrites(store, true);
     say("ready");
     for (int i = 0; i < count; ++i) {
         const int64_t openMs = 1'000'000 + int64_t(i) * 10;

@@ -1,0 +1,17 @@
+// The store's fault hooks, for tests, benchmarks and the self-test harness; the terminal's
+// windows and commands never include this.
+#pragma once
+
+#include "journal/TradeStore.h"
+
+namespace veltrane {
+
+class TradeStoreTestHooks {
+public:
+    // Every close write fails while set, as a full or locked disk would.
+    static void setFailCloseWrites(TradeStore& store, bool fail) { store.setFailCloseWrites(fail); }
+    // Forgets the closes held for a retry.
+    static void dropPendingCloses(TradeStore& store) { store.dropPendingCloses(); }
+};
+
+} // namespace veltrane

@@ -1,0 +1,57 @@
+#include "selftest/JournalStoreMode.h"
+
+#include "journal/JournalDb.h"
+#include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
+#include "selftest/CheckReporter.h"
+#include "selftest/HarnessSandbox.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace veltrane {
+
+int runJournalStoreChecks(QCoreApplication* app, std::FILE* out)
+{
+    const TemporarySettingsSandbox settings;
+    const QString dataDir = enterHarnessSandbox(app, QStringLiteral("journaltest"));
+    const QString dbPath = journalDbPath();
+    if (dataDir.isEmpty() || !isInsideHarnessSandbox(dbPath)) {
+        std::fprintf(out, "journal: FAIL journal is not sandboxed (%s)\n", qPrintable(dbPath));
+        std::fprintf(out, "journal: FAILED (1 failure(s))\n");
+        std::fflush(out);
+        return 1;
+    }
+    QFile::remove(dbPath);
+    TradeStore& store = TradeStore::instance();
+    CheckReporter report(QStringLiteral("journal"), out);
+
+    TradeStoreTestHooks::dropPendingCloses(store);
+    const int32_t base = store.pendingCloseCount();
+    TradeStoreTestHooks::setFailCloseWrites(store, true);
+    const auto fill = [&store](const char* side, double price) {
+        store.recordFill(QStringLiteral("ZZJT"), QString::fromLatin1(side), 1, price, 0.0, QString(), 0.0,
+                         QStringLiteral("PAPER"), 0, QString());
+    };
+    fill("BUY", 100.0);
+    fill("SELL", 101.0);
+    report.check(store.pendingCloseCount() == base + 1, QStringLiteral("failed-close-enqueued-for-retry"));
+    const QList<JournalTrade> trades = store.trades(TradeFilter{});
+    report.check(std::any_of(trades.cbegin(), trades.cend(),
+                             [](const JournalTrade& t) {
+                                 return t.symbol == QLatin1String("ZZJT") && t.closeMs > 0 && t.id < 0 && t.netPnl > 0;
+                             }),
+                 QStringLiteral("failed-close-retained-in-memory-negative-id"));
+
+    TradeStoreTestHooks::setFailCloseWrites(store, false);
+    TradeStoreTestHooks::dropPendingCloses(store);
+    report.check(store.pendingCloseCount() == base, QStringLiteral("retry-queue-cleared"));
+
+    std::fprintf(out, "journal: %s (%d failure(s))\n", report.failures() == 0 ? "ALL PASS" : "FAILED",
+                 report.failures());
+    std::fflush(out);
+    return report.failures();
+}
+
+} // namespace veltrane
