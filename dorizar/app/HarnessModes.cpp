@@ -14,11 +14,14 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/FlattenSelfTest.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/TradeBusSelfTest.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
 #include "studies/PluginSelfTests.h"
@@ -166,6 +169,21 @@ int runLocalFeedSelfTestMode(const ModeRun&)
     return runLocalFeedSelfTest();
 }
 
+int runTradeBusTestMode(const ModeRun&)
+{
+    return tradeBusSelfTest();
+}
+
+int runModifyTestMode(const ModeRun&)
+{
+    return modifySelfTest();
+}
+
+int runFlattenTestMode(const ModeRun&)
+{
+    return flattenSelfTest();
+}
+
 int runHeatPodTestMode(const ModeRun&)
 {
     return runHeatPodTest();
@@ -288,12 +306,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
     {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, runModifyTestMode},
+    {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, runFlattenTestMode},
     {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, nullptr},

@@ -5,9 +5,16 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 
 namespace veltrane {
+
+// The tolerance the modes compare prices and sizes with.
+inline bool nearlyEqual(double a, double b, double within = 1e-9)
+{
+    return std::abs(a - b) < within;
+}
 
 class CheckReporter {
 public:
