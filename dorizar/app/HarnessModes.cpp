@@ -14,6 +14,7 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -184,6 +185,11 @@ int runFlattenTestMode(const ModeRun&)
     return flattenSelfTest();
 }
 
+int runDomFollowTestMode(const ModeRun& run)
+{
+    return domFollowSelfTest(run.selectorValue);
+}
+
 int runHeatPodTestMode(const ModeRun&)
 {
     return runHeatPodTest();
@@ -323,7 +329,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MINIMALTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PRESENCETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, nullptr},
