@@ -18,6 +18,7 @@
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/MidiDeckSelfTest.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
@@ -190,6 +191,11 @@ int runDomFollowTestMode(const ModeRun& run)
     return domFollowSelfTest(run.selectorValue);
 }
 
+int runMidiDeckTestMode(const ModeRun&)
+{
+    return midiDeckSelfTest();
+}
+
 int runHeatPodTestMode(const ModeRun&)
 {
     return runHeatPodTest();
@@ -332,7 +338,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
