@@ -23,6 +23,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
@@ -196,6 +197,11 @@ int runMidiDeckTestMode(const ModeRun&)
     return midiDeckSelfTest();
 }
 
+int runTableCopyTestMode(const ModeRun& run)
+{
+    return tableCopySelfTest(run.selectorValue);
+}
+
 int runHeatPodTestMode(const ModeRun&)
 {
     return runHeatPodTest();
@@ -337,7 +343,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PRESENCETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, runTableCopyTestMode},
     {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, nullptr},

@@ -1,5 +1,7 @@
 #include "selftest/CheckReporter.h"
 
+#include <QFile>
+
 namespace veltrane {
 
 CheckReporter::CheckReporter(QString tag, std::FILE* out) : tag_(std::move(tag)), out_(out) {}
@@ -8,9 +10,21 @@ bool CheckReporter::check(bool passed, const QString& label)
 {
     if (!passed)
         ++failures_;
-    std::fprintf(out_, "%s: %s %s\n", tag_.toUtf8().constData(), passed ? "PASS" : "FAIL", label.toUtf8().constData());
+    const QByteArray line = tag_.toUtf8() + (passed ? ": PASS " : ": FAIL ") + label.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), out_);
     std::fflush(out_);
+    if (!appendPath_.isEmpty()) {
+        QFile file(appendPath_);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(line);
+    }
     return passed;
+}
+
+void CheckReporter::appendLinesToFileNamedBy(const QString& selectorValue)
+{
+    if (selectorValue.contains(QLatin1Char('/')) || selectorValue.contains(QLatin1Char('\\')))
+        appendPath_ = selectorValue;
 }
 
 SplitCheckReporter::SplitCheckReporter(QString tag, std::FILE* passes, std::FILE* failures)

@@ -26,9 +26,15 @@ public:
     int failures() const { return failures_; }
     const QString& tag() const { return tag_; }
 
+    // When the selector's value names a file (it holds a "/" or a backslash), every later check line
+    // is appended to it too, the file opened and closed per line; one that cannot be opened
+    // is passed over.
+    void appendLinesToFileNamedBy(const QString& selectorValue);
+
 private:
     QString tag_;
     std::FILE* out_;
+    QString appendPath_;
     int failures_ = 0;
 };
 
