@@ -18,6 +18,7 @@
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/LeakSoakMode.h"
 #include "selftest/MidiDeckSelfTest.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
@@ -202,6 +203,11 @@ int runTableCopyTestMode(const ModeRun& run)
     return tableCopySelfTest(run.selectorValue);
 }
 
+int runLeakSoakMode(const ModeRun& run)
+{
+    return runLeakSoak(run.selectorValue);
+}
+
 int runHeatPodTestMode(const ModeRun&)
 {
     return runHeatPodTest();
@@ -356,7 +362,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PREFSFILTERTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PANELGATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_AUDIORETRYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
     {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
