@@ -20,6 +20,8 @@
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
+#include "selftest/DomFollowSelfTest.h"
+#include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
@@ -28,9 +30,12 @@
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
+#include "selftest/LeakSoakMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
+#include "selftest/MidiDeckSelfTest.h"
 #include "selftest/MinimalMode.h"
+#include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
@@ -38,6 +43,8 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/TableCopySelfTest.h"
+#include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
@@ -188,6 +195,41 @@ int runBookAlertTestMode(const ModeRun&)
 int runLocalFeedSelfTestMode(const ModeRun&)
 {
     return runLocalFeedSelfTest();
+}
+
+int runTradeBusTestMode(const ModeRun&)
+{
+    return tradeBusSelfTest();
+}
+
+int runModifyTestMode(const ModeRun&)
+{
+    return modifySelfTest();
+}
+
+int runFlattenTestMode(const ModeRun&)
+{
+    return flattenSelfTest();
+}
+
+int runDomFollowTestMode(const ModeRun& run)
+{
+    return domFollowSelfTest(run.selectorValue);
+}
+
+int runMidiDeckTestMode(const ModeRun&)
+{
+    return midiDeckSelfTest();
+}
+
+int runTableCopyTestMode(const ModeRun& run)
+{
+    return tableCopySelfTest(run.selectorValue);
+}
+
+int runLeakSoakMode(const ModeRun& run)
+{
+    return runLeakSoak(run.selectorValue);
 }
 
 int runHeatPodTestMode(const ModeRun&)
@@ -406,12 +448,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
     {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, runModifyTestMode},
+    {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, runFlattenTestMode},
     {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalArchiveChecks(&run.app, stderr); }},
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
@@ -423,10 +465,10 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
-    {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, runTableCopyTestMode},
+    {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
@@ -438,7 +480,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PREFSFILTERTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PANELGATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_AUDIORETRYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
     {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},

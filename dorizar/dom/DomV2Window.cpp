@@ -243,6 +243,15 @@ int DomV2Window::rowsFromAnchor() const
     return int(std::lround((lastTradePrice_ - anchorPrice_) / step));
 }
 
+double DomV2Window::centreOffsetRows() const
+{
+    const double step = std::max(tickGroup_, 1) * bookTick_;
+    const double tracked = lastTradePrice_ > 0 ? lastTradePrice_ : refPrice_;
+    if (!(anchorPrice_ > 0) || !(step > 0) || !(tracked > 0))
+        return 0.0;
+    return (tracked - anchorPrice_) / step;
+}
+
 void DomV2Window::domshotApplyScroll(int absoluteTicks)
 {
     followPrice_ = false;

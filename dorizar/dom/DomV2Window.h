@@ -280,6 +280,14 @@ public:
     void setTickGroup(int n);
     void setFootprintMinutes(int n);
     void setFollowMode(bool follow, bool keepCentered);
+    // The FOLLOW, LOCK and CENTER chips as flags: LOCK is neither.
+    void setScrollMode(bool autoFollow, bool keepCentered) { setFollowMode(autoFollow, keepCentered); }
+    // Re-anchors when the tracked price has left the follow band; the re-centre count says
+    // how often it did.
+    void enforcePriceOnLadder() { recentreIfFar(); }
+    // Rows between the tracked price (the last trade, else the mid) and the anchor; 0 when
+    // either or the row step is unknown.
+    double centreOffsetRows() const;
     // Signed rows between the last trade and the anchor; 0 when either is unknown.
     int rowsFromAnchor() const;
 

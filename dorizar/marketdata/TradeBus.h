@@ -39,6 +39,10 @@ public:
     uint64_t dropped() const;
     uint64_t pushed() const;
     uint64_t delivered() const;
+    // The counters under the names the self-test reads.
+    uint64_t droppedCount() const { return dropped(); }
+    uint64_t pushedCount() const { return pushed(); }
+    uint64_t deliveredCount() const { return delivered(); }
 
 signals:
     void tradesReceived(const QList<veltrane::TradeTick>& batch);

@@ -1,5 +1,7 @@
 #include "selftest/CheckReporter.h"
 
+#include <QFile>
+
 namespace veltrane {
 
 CheckReporter::CheckReporter(QString tag, std::FILE* out) : tag_(std::move(tag)), out_(out) {}
@@ -14,10 +16,22 @@ bool CheckReporter::check(bool passed, const QString& label)
 
 void CheckReporter::note(const QString& line)
 {
-    std::fprintf(out_, "%s\n", line.toUtf8().constData());
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), out_);
     std::fflush(out_);
     if (log_)
         log_->append(line);
+    if (!appendPath_.isEmpty()) {
+        QFile file(appendPath_);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(bytes);
+    }
+}
+
+void CheckReporter::appendLinesToFileNamedBy(const QString& selectorValue)
+{
+    if (selectorValue.contains(QLatin1Char('/')) || selectorValue.contains(QLatin1Char('\\')))
+        appendPath_ = selectorValue;
 }
 
 SplitCheckReporter::SplitCheckReporter(QString tag, std::FILE* passes, std::FILE* failures)

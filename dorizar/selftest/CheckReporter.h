@@ -6,9 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdio>
 
 namespace veltrane {
+
+// The tolerance the modes compare prices and sizes with.
+inline bool nearlyEqual(double a, double b, double within = 1e-9)
+{
+    return std::abs(a - b) < within;
+}
 
 class CheckReporter {
 public:
@@ -25,11 +32,16 @@ public:
     void keepLinesIn(QStringList* log) { log_ = log; }
     // Prints a line as it is (and keeps it).
     void note(const QString& line);
+    // When the selector's value names a file (it holds a "/" or a backslash), every later check line
+    // is appended to it too, the file opened and closed per line; one that cannot be opened
+    // is passed over.
+    void appendLinesToFileNamedBy(const QString& selectorValue);
 
 private:
     QString tag_;
     std::FILE* out_;
     QStringList* log_ = nullptr;
+    QString appendPath_;
     int failures_ = 0;
 };
 

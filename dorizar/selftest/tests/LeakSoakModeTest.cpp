@@ -1,0 +1,51 @@
+#include "selftest/LeakSoakMode.h"
+
+#include "CapturedStream.h"
+#include "PaintRecording.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+TEST(LeakSoakModeTest, RoundCountIsAnIntegerOfAtLeastFiftyElseFourHundred)
+{
+    const struct {
+        const char* value;
+        int rounds;
+    } cases[] = {{"", 400}, {"1", 400}, {"49", 400}, {"50", 50}, {"1000", 1000}, {"12abc", 400}, {"-60", 400}};
+    for (const auto& c : cases)
+        EXPECT_EQ(leakSoakRounds(QString::fromLatin1(c.value)), c.rounds) << c.value;
+}
+
+// The result file holds every line; the summary reaches the error stream too, so a run whose
+// file cannot be written still says what it found.
+TEST(LeakSoakModeTest, ResultFileHoldsEveryLineAndTheSummaryIsPrinted)
+{
+    testing_support::panelTestApp();
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    const CapturedStream out;
+    const int failures = runLeakSoak(QStringLiteral("50"), out.file());
+    QDir::setCurrent(before);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(out.text(), "leaksoak: ALL PASS (0 failure(s))\n");
+
+    QFile file(QDir(folder.path()).filePath(QStringLiteral("leaksoak_result.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[0].startsWith("PASS L-B repaint/resize: base="));
+    EXPECT_TRUE(lines[2].contains("(want LEAK-DETECTED)"));
+    EXPECT_TRUE(lines[3].startsWith("PASS L-D snapshot-store LRU: keys=48 cap=48"));
+    EXPECT_EQ(lines[4], "leaksoak: ALL PASS (0 failure(s))");
+}
+
+} // namespace
+} // namespace veltrane
