@@ -11,7 +11,7 @@
 #include "marketdata/LinkGroupManager.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/WsStreamClient.h"
-#include "panels/duzatools/ContractSpecsWindow.h"
+#include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "services/AuthManager.h"

@@ -10,7 +10,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "charts/ChartCanvasV3.h"
 #include "journal/LevelObject.h"
-#include "panels/duzatools/ContractSpecsWindow.h"
+#include "panels/duzatools/ContractTermsWindow.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "panels/duzatools/ContractSpecsWindow.h"
+#include "panels/duzatools/ContractTermsWindow.h"
 
 #include "DuzaToolsTestKit.h"
 
@@ -7,9 +7,9 @@
 namespace veltrane {
 namespace {
 
-using ContractSpecsWindowTest = test::DuzaToolsTest;
+using ContractTermsWindowTest = test::DuzaToolsTest;
 
-TEST_F(ContractSpecsWindowTest, SpecsComeFromTheSharedLookups)
+TEST_F(ContractTermsWindowTest, TermsComeFromTheSharedLookups)
 {
     const struct {
         const char* symbol;
@@ -57,7 +57,7 @@ int accentPixels(ContractSpecsWindow& window)
 }
 
 // The tick value is painted in the accent for a tabled root, a muted dash otherwise.
-TEST_F(ContractSpecsWindowTest, CardPaintsTheTickValueOnlyForATabledRoot)
+TEST_F(ContractTermsWindowTest, CardPaintsTheTickValueOnlyForATabledRoot)
 {
     ContractSpecsWindow window;
     window.resize(320, 260);
@@ -68,7 +68,7 @@ TEST_F(ContractSpecsWindowTest, CardPaintsTheTickValueOnlyForATabledRoot)
     EXPECT_EQ(accentPixels(window), 0);
 }
 
-TEST_F(ContractSpecsWindowTest, SameSymbolAgainDoesNotRepaint)
+TEST_F(ContractTermsWindowTest, SameSymbolAgainDoesNotRepaint)
 {
     ContractSpecsWindow window;
     window.resize(320, 260);

@@ -1,4 +1,4 @@
-#include "panels/duzatools/ContractSpecsWindow.h"
+#include "panels/duzatools/ContractTermsWindow.h"
 
 #include "charts/SessionTemplates.h"
 #include "marketdata/ListedFutures.h"
