@@ -100,8 +100,10 @@ KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, 
                                 if (wait->loop)
                                     wait->loop->quit();
                             });
+    // The wait keeps painting, timers and sockets going, but holds back clicks and keys:
+    // a button pressed meanwhile would start the same work, or close the window that waits.
     if (!wait->result)
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     wait->loop = nullptr;
 
     if (wait->result)

@@ -19,7 +19,8 @@ static_assert(sizeof(kDefaultScrambleKeyPrefix) - 1 == 23);
 
 // Stores `value` under `name` in the keychain and, when the keychain failed or cannot be
 // trusted (Wine), in the fallback file. False only when the value could not be kept at all
-// (the fallback file it needed was not written). GUI thread; may wait for the keychain.
+// (the fallback file it needed was not written). GUI thread; may wait for the keychain, with
+// clicks and keys held back until the answer.
 bool keychainWrite(const QString& name, const QString& value, QString* errorText = nullptr);
 
 // The keychain's value, else the fallback's; absent when neither holds a non-empty value.

@@ -21,12 +21,16 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -423,6 +427,73 @@ TEST_F(ConnectionsWindowSaveTest, SaveIsOffWhileTheKeychainStoresTheSecret)
     EXPECT_EQ(slow.jobs, 1);
     EXPECT_TRUE(accepted());
     EXPECT_TRUE(dialog->primaryButton->isEnabled()) << "the dialog may be shown again";
+}
+
+// Fails its job only after the event loop has gone round a number of times, so that
+// anything the wait lets through has had its chance to run.
+class LateKeychain final : public KeychainBackend {
+public:
+    void start(KeychainOperation, const QString&, const QString&, const QString&, Done done) override
+    {
+        ++jobs;
+        waiting = true;
+        if (auto step = std::exchange(whilePending, {}))
+            QTimer::singleShot(0, std::move(step));
+        answerAfter(20, std::move(done));
+    }
+
+    std::function<void()> whilePending;
+    bool waiting = false;
+    int jobs = 0;
+
+private:
+    void answerAfter(int rounds, Done done)
+    {
+        QTimer::singleShot(0, [this, rounds, done = std::move(done)] {
+            if (rounds > 0)
+                return answerAfter(rounds - 1, done);
+            waiting = false;
+            done(KeychainResult{kKeychainOtherError, QStringLiteral("keychain locked"), {}});
+        });
+    }
+};
+
+// A press and release as the window system hands them in: queued, not sent.
+void clickThroughWindowSystem(QWidget* widget)
+{
+    QWindow* window = widget->window()->windowHandle();
+    const QPointF local = widget->mapTo(widget->window(), widget->rect().center());
+    const QPointF global = widget->mapToGlobal(widget->rect().center());
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                             QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                             QEvent::MouseButtonRelease);
+}
+
+// Cancel pressed while the keychain waits would close the dialog under the save that is
+// still running: the click is held until the keychain has answered.
+TEST_F(ConnectionsWindowSaveTest, AClickDuringTheKeychainWaitLandsAfterIt)
+{
+    LateKeychain late;
+    setKeychainBackend(&late);
+    ASSERT_TRUE(QDir().mkpath(credential_detail::fallbackStorePath()));  // the fallback cannot take it either
+    show(ConnectionsWindow::OandaIndex);
+    dialog->oandaTokenEdit->setText(QStringLiteral("pat"));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    int clicks = 0;
+    int clicksDuringWait = 0;
+    QObject::connect(dialog->cancelButton, &QPushButton::clicked, [&] {
+        ++clicks;
+        clicksDuringWait += late.waiting ? 1 : 0;
+    });
+    late.whilePending = [&] { clickThroughWindowSystem(dialog->cancelButton); };
+    save();
+    EXPECT_EQ(late.jobs, 1);
+    EXPECT_EQ(clicksDuringWait, 0);
+    EXPECT_EQ(status(), QStringLiteral("Cannot save: oanda-practice-token could not be stored in the keychain or its "
+                                       "fallback file"));
+    EXPECT_TRUE(auth_test::waitUntil([&] { return clicks == 1; })) << "the held click still arrives";
 }
 
 // A secret that neither the keychain nor its fallback file took must not pass as saved.
