@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 
 namespace veltrane::ffi::fix {
 
@@ -31,7 +30,6 @@ char* put(char* out, std::string_view bytes) {
 }  // namespace
 
 FixMessage::FixMessage(char msgType, const FixHeader& header) {
-    body_.reserve(192);
     add(35, msgType);
     add(49, header.senderCompId);
     add(56, header.targetCompId);
@@ -39,12 +37,41 @@ FixMessage::FixMessage(char msgType, const FixHeader& header) {
     add(52, header.sendingTime);
 }
 
+void FixMessage::append(std::string_view bytes) {
+    if (!isSpilled_ && inlineSize_ + bytes.size() <= kInlineBytes) {
+        std::memcpy(inline_.data() + inlineSize_, bytes.data(), bytes.size());
+        inlineSize_ += bytes.size();
+        return;
+    }
+    if (!isSpilled_) {
+        spilled_.reserve(2 * (inlineSize_ + bytes.size()));
+        spilled_.assign(inline_.data(), inlineSize_);
+        isSpilled_ = true;
+    }
+    spilled_ += bytes;
+}
+
+std::string_view FixMessage::body() const {
+    return isSpilled_ ? std::string_view(spilled_) : std::string_view(inline_.data(), inlineSize_);
+}
+
 FixMessage& FixMessage::add(int tag, std::string_view value) {
-    DecimalBuffer buffer;
-    body_ += toDecimal(static_cast<uint64_t>(tag), buffer);
-    body_ += '=';
-    body_ += value;
-    body_ += kSoh;
+    // "<tag>=" in one piece: tags are positive and far below 24 digits.
+    std::array<char, 24> prefix;
+    auto* end = std::to_chars(prefix.data(), prefix.data() + prefix.size() - 1, static_cast<uint64_t>(tag)).ptr;
+    *end++ = '=';
+    const std::size_t prefixSize = static_cast<std::size_t>(end - prefix.data());
+    if (!isSpilled_ && inlineSize_ + prefixSize + value.size() + 1 <= kInlineBytes) {
+        char* out = inline_.data() + inlineSize_;
+        std::memcpy(out, prefix.data(), prefixSize);
+        std::memcpy(out + prefixSize, value.data(), value.size());
+        out[prefixSize + value.size()] = kSoh;
+        inlineSize_ += prefixSize + value.size() + 1;
+        return *this;
+    }
+    append(std::string_view(prefix.data(), prefixSize));
+    append(value);
+    append(std::string_view(&kSoh, 1));
     return *this;
 }
 
@@ -59,18 +86,20 @@ FixMessage& FixMessage::addPrice(int tag, double price) { return add(tag, format
 
 std::size_t FixMessage::frameSize() const {
     DecimalBuffer buffer;
-    const std::size_t lengthDigits = toDecimal(body_.size(), buffer).size();
-    return kBeginString.size() + kBodyLengthTag.size() + lengthDigits + 1 + body_.size() + kCheckSumFieldSize;
+    const std::size_t bodySize = body().size();
+    const std::size_t lengthDigits = toDecimal(bodySize, buffer).size();
+    return kBeginString.size() + kBodyLengthTag.size() + lengthDigits + 1 + bodySize + kCheckSumFieldSize;
 }
 
 void FixMessage::writeFrame(char* out) const {
     char* const start = out;
+    const std::string_view bytes = body();
     DecimalBuffer buffer;
     out = put(out, kBeginString);
     out = put(out, kBodyLengthTag);
-    out = put(out, toDecimal(body_.size(), buffer));
+    out = put(out, toDecimal(bytes.size(), buffer));
     *out++ = kSoh;
-    out = put(out, body_);
+    out = put(out, bytes);
     const uint8_t sum = checksum(std::string_view(start, static_cast<std::size_t>(out - start)));
     out = put(out, kCheckSumTag);
     *out++ = static_cast<char>('0' + sum / 100);
@@ -97,9 +126,24 @@ bool isSendablePrice(double price) {
 }
 
 uint8_t checksum(std::string_view bytes) {
-    const unsigned sum = std::accumulate(bytes.begin(), bytes.end(), 0u,
-                                         [](unsigned acc, char c) { return acc + static_cast<unsigned char>(c); });
-    return static_cast<uint8_t>(sum % 256);
+    // Eight bytes a step into four 16-bit lanes, two bytes each: a lane gains at most 510
+    // a step, so the lanes are folded into the total every 128 steps, before they overflow.
+    constexpr uint64_t kEvenBytes = 0x00FF00FF00FF00FFull;
+    constexpr std::size_t kStepsPerFold = 128;
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    uint64_t total = 0;
+    while (left >= 8) {
+        uint64_t lanes = 0;
+        for (std::size_t step = 0; step < kStepsPerFold && left >= 8; ++step, data += 8, left -= 8) {
+            uint64_t word;
+            std::memcpy(&word, data, 8);
+            lanes += (word & kEvenBytes) + ((word >> 8) & kEvenBytes);
+        }
+        for (int lane = 0; lane < 4; ++lane) total += (lanes >> (16 * lane)) & 0xFFFF;
+    }
+    for (; left > 0; --left) total += static_cast<unsigned char>(*data++);
+    return static_cast<uint8_t>(total % 256);
 }
 
 }  // namespace veltrane::ffi::fix

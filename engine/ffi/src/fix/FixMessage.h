@@ -2,6 +2,7 @@
 // field, framed by BeginString, BodyLength and CheckSum.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,7 +34,15 @@ public:
     void writeFrame(char* out) const;
 
 private:
-    std::string body_;
+    void append(std::string_view bytes);
+    std::string_view body() const;
+
+    // Order and session messages fit in place; a longer body moves to the heap whole.
+    static constexpr std::size_t kInlineBytes = 512;
+    std::array<char, kInlineBytes> inline_;
+    std::size_t inlineSize_ = 0;
+    std::string spilled_;
+    bool isSpilled_ = false;
 };
 
 // Eight decimals, then trailing zeros and a trailing point removed ("5827.25", "100").
