@@ -85,13 +85,11 @@ void BM_FixExecutionReportAgainstQuickFix(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < kPeerBatch; ++i) {
             const veltrane::FixFields fields = veltrane::parseFixFields(frame);
-            const QByteArray clOrdId = fields.value(11);
-            benchmark::DoNotOptimize(clOrdId.data());
+            benchmark::DoNotOptimize(fields.view(11).size());
         }
         const Clock::time_point middle = Clock::now();
         for (int i = 0; i < kPeerBatch; ++i) {
-            const std::string clOrdId = veltrane::bench_peers::quickFixClOrdId(raw);
-            benchmark::DoNotOptimize(clOrdId.data());
+            benchmark::DoNotOptimize(veltrane::bench_peers::quickFixClOrdIdLength(raw));
         }
         const Clock::time_point end = Clock::now();
         ours += nanosSince(start, middle);

@@ -25,10 +25,10 @@ std::string quickFixNewOrderSingle(const QuickFixOrder& order)
     return message.toString();
 }
 
-std::string quickFixClOrdId(const std::string& raw)
+std::size_t quickFixClOrdIdLength(const std::string& raw)
 {
     const FIX::Message message(raw, false);
-    return message.getField(11);
+    return message.getField(11).size();
 }
 
 } // namespace veltrane::bench_peers

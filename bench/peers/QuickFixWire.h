@@ -1,6 +1,7 @@
 // QuickFIX on the benchmark's inputs, behind plain types: its headers only build as C++14.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,8 @@ struct QuickFixOrder {
 // The NewOrderSingle as QuickFIX builds and serialises it (body length and checksum included).
 std::string quickFixNewOrderSingle(const QuickFixOrder& order);
 
-// The ClOrdID of a raw message, read the way a QuickFIX application reads it.
-std::string quickFixClOrdId(const std::string& raw);
+// The message parsed and its ClOrdID read the way a QuickFIX application reads it (by
+// reference); the ClOrdID's length comes back.
+std::size_t quickFixClOrdIdLength(const std::string& raw);
 
 } // namespace veltrane::bench_peers

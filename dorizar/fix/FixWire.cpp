@@ -61,15 +61,32 @@ QByteArrayView decimal(uint64_t value, std::array<char, 24>& buffer)
 }
 
 // Whole text as plain digits that fit a tag.
+// Decimal digits only, at most INT_MAX; leading zeros are allowed.
 bool parseTag(QByteArrayView text, int* tag)
 {
-    uint32_t value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.isEmpty() || result.ec != std::errc() || result.ptr != text.data() + text.size()
-        || value > static_cast<uint32_t>(std::numeric_limits<int>::max()))
+    if (text.isEmpty())
         return false;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > static_cast<uint64_t>(std::numeric_limits<int>::max()))
+            return false;
+    }
     *tag = static_cast<int>(value);
     return true;
+}
+
+// The first `wanted` at or after `from`, else -1. Tags and most values are a few bytes:
+// a plain loop beats a library call per field.
+qsizetype indexOfByte(const char* data, qsizetype size, qsizetype from, char wanted)
+{
+    for (qsizetype i = from; i < size; ++i) {
+        if (data[i] == wanted)
+            return i;
+    }
+    return -1;
 }
 
 QByteArrayView trimmedBlanks(QByteArrayView text)
@@ -183,12 +200,13 @@ FixFields parseFixFields(const QByteArray& frame)
     fields.bytes_ = frame;
     auto& entries = fields.entries_;
     const QByteArrayView bytes(frame);
+    const char* const data = bytes.data();
     qsizetype position = 0;
     while (position < bytes.size()) {
-        const qsizetype equals = bytes.indexOf('=', position);
+        const qsizetype equals = indexOfByte(data, bytes.size(), position, '=');
         if (equals < 0)
             break;
-        qsizetype valueEnd = bytes.indexOf(kFixSoh, equals + 1);
+        qsizetype valueEnd = indexOfByte(data, bytes.size(), equals + 1, kFixSoh);
         if (valueEnd < 0)
             valueEnd = bytes.size();
         int tag = 0;

@@ -272,6 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"emptyTagSkipped", "=x|35=0|", {{35, "0"}}},
         ParseCase{"oversizedTagSkipped", "99999999999=x|35=0|", {{35, "0"}}},
         ParseCase{"signedTagSkipped", "-35=x|+34=7|35=0|", {{35, "0"}}},
+        ParseCase{"largestTagKept", "2147483647=x|35=0|", {{2147483647, "x"}, {35, "0"}}},
+        ParseCase{"tagPastIntSkipped", "2147483648=x|4294967296=y|35=0|", {{35, "0"}}},
+        ParseCase{"leadingZerosRead", "0035=0|058=x|", {{35, "0"}, {58, "x"}}},
+        ParseCase{"tagWithLetterSkipped", "3a=x|35=0|", {{35, "0"}}},
         ParseCase{"noEqualsAtAll", "garbage|more", {}},
         ParseCase{"emptyInput", "", {}},
         // The empty field's SOH becomes part of the next tag, which is then not a number.
