@@ -116,6 +116,17 @@ bool hasControlByte(std::string_view text) noexcept {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+bool readPrintableAscii(const char* p, std::string_view& out) noexcept {
+    std::size_t length = 0;
+    for (;; ++length) {
+        const auto c = static_cast<unsigned char>(p[length]);
+        if (c == 0) break;
+        if (c < 0x20 || c >= 0x80) return false;
+    }
+    out = std::string_view(p, length);
+    return true;
+}
+
 }  // namespace veltrane::ffi
 
 using namespace veltrane;

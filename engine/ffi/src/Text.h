@@ -28,4 +28,9 @@ bool isBlank(std::string_view text) noexcept;
 // True when any byte is below 0x20: such text would split a FIX field or a stream message.
 bool hasControlByte(std::string_view text) noexcept;
 
+// One pass over a C string that is not null: its view, and true when every byte is printable
+// ASCII (0x20 to 0x7F), which makes it UTF-8 without a control byte. False says nothing
+// either way: the caller checks the long way.
+bool readPrintableAscii(const char* p, std::string_view& out) noexcept;
+
 }  // namespace veltrane::ffi

@@ -61,14 +61,19 @@ std::array<std::string_view, N> checkTexts(const EncoderNames& names, const std:
         if (!t.text && t.need != Need::MayBeNull) ffi::fail(ffi::kNullPointer, std::string(names.nullInput));
     }
     std::array<std::string_view, N> views;
+    // Printable ASCII, the usual case, is proven UTF-8 and free of control bytes in one pass.
+    std::array<bool, N> printable{};
     for (std::size_t i = 0; i < N; ++i) {
         if (!texts[i].text) continue;
-        if (ffi::checkCString(texts[i].text, views[i]) != ffi::TextCheck::Ok) ffi::failSilently(ffi::kInvalidUtf8);
+        printable[i] = ffi::readPrintableAscii(texts[i].text, views[i]);
+        if (!printable[i] && ffi::checkCString(texts[i].text, views[i]) != ffi::TextCheck::Ok)
+            ffi::failSilently(ffi::kInvalidUtf8);
     }
     for (std::size_t i = 0; i < N; ++i) {
         if (views[i].empty() && texts[i].need == Need::NonEmpty) refuse(names, std::string(texts[i].name) + " is empty");
         // A control byte would end the field early and let the rest be read as further tags.
-        if (ffi::hasControlByte(views[i])) refuse(names, std::string(texts[i].name) + " contains a control byte");
+        if (!printable[i] && ffi::hasControlByte(views[i]))
+            refuse(names, std::string(texts[i].name) + " contains a control byte");
     }
     return views;
 }

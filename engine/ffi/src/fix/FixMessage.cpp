@@ -22,6 +22,51 @@ std::string_view toDecimal(uint64_t value, DecimalBuffer& buffer) {
     return {buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
 }
 
+// Copies of a few bytes are the rule here: done in place, with loads that stay inside
+// the source, instead of a library call each.
+void copySmall(char* out, const char* in, std::size_t size) {
+    if (size >= 8 && size <= 16) {
+        uint64_t head;
+        uint64_t tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + size - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + size - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + size - 4, &tail, 4);
+    } else if (size > 0 && size < 4) {
+        out[0] = in[0];
+        out[size / 2] = in[size / 2];
+        out[size - 1] = in[size - 1];
+    } else if (size > 16) {
+        std::memcpy(out, in, size);
+    }
+}
+
+// "<tag>=" for a tag; three digits or fewer without the general conversion.
+std::size_t writeTagPrefix(char* out, int tag) {
+    std::size_t size = 0;
+    if (tag >= 0 && tag < 10) {
+        out[size++] = static_cast<char>('0' + tag);
+    } else if (tag >= 10 && tag < 100) {
+        out[size++] = static_cast<char>('0' + tag / 10);
+        out[size++] = static_cast<char>('0' + tag % 10);
+    } else if (tag >= 100 && tag < 1000) {
+        out[size++] = static_cast<char>('0' + tag / 100);
+        out[size++] = static_cast<char>('0' + tag / 10 % 10);
+        out[size++] = static_cast<char>('0' + tag % 10);
+    } else {
+        size = static_cast<std::size_t>(std::to_chars(out, out + 20, static_cast<uint64_t>(tag)).ptr - out);
+    }
+    out[size++] = '=';
+    return size;
+}
+
 char* put(char* out, std::string_view bytes) {
     std::memcpy(out, bytes.data(), bytes.size());
     return out + bytes.size();
@@ -56,15 +101,12 @@ std::string_view FixMessage::body() const {
 }
 
 FixMessage& FixMessage::add(int tag, std::string_view value) {
-    // "<tag>=" in one piece: tags are positive and far below 24 digits.
     std::array<char, 24> prefix;
-    auto* end = std::to_chars(prefix.data(), prefix.data() + prefix.size() - 1, static_cast<uint64_t>(tag)).ptr;
-    *end++ = '=';
-    const std::size_t prefixSize = static_cast<std::size_t>(end - prefix.data());
+    const std::size_t prefixSize = writeTagPrefix(prefix.data(), tag);
     if (!isSpilled_ && inlineSize_ + prefixSize + value.size() + 1 <= kInlineBytes) {
         char* out = inline_.data() + inlineSize_;
-        std::memcpy(out, prefix.data(), prefixSize);
-        std::memcpy(out + prefixSize, value.data(), value.size());
+        copySmall(out, prefix.data(), prefixSize);
+        copySmall(out + prefixSize, value.data(), value.size());
         out[prefixSize + value.size()] = kSoh;
         inlineSize_ += prefixSize + value.size() + 1;
         return *this;

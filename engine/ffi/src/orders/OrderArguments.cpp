@@ -35,9 +35,11 @@ uint64_t roundSaturating(double nonNegative) {
 std::string_view checkFieldText(std::string_view command, std::string_view name, const char* text,
                                 Emptiness emptiness) {
     std::string_view view;
-    if (checkCString(text, view) != TextCheck::Ok) refuseText(command, name, "is null or not UTF-8");
+    // Printable ASCII, the usual case, is proven UTF-8 and free of control bytes in one pass.
+    const bool printable = text && readPrintableAscii(text, view);
+    if (!printable && checkCString(text, view) != TextCheck::Ok) refuseText(command, name, "is null or not UTF-8");
     if (emptiness == Emptiness::Refused && view.empty()) refuseText(command, name, "is empty");
-    if (hasControlByte(view)) refuseText(command, name, "contains a control byte");
+    if (!printable && hasControlByte(view)) refuseText(command, name, "contains a control byte");
     return view;
 }
 
