@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace veltrane::json {
@@ -246,6 +248,50 @@ TEST(JsonReaderTest, NumbersReadAsDoubles) {
     EXPECT_EQ(read<Level>(R"({"price":-0.5e-1})").price, -0.05);
     EXPECT_EQ(read<Level>(R"({"price":-9223372036854775808})").price, -9223372036854775808.0);
     EXPECT_EQ(read<Level>(R"({"price":0.00001e-400})").price, 0.0);  // underflow is zero, not an error
+}
+
+// Short decimals take a quicker road than the general conversion: every one must come out
+// bit for bit as that conversion reads it, at the edges of the road too.
+TEST(JsonReaderTest, DecimalsReadBitForBitAsTheGeneralConversion) {
+    const auto generalReading = [](const std::string& text) {
+        double value = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    const auto readPrice = [](const std::string& text) { return read<Level>("{\"price\":" + text + "}").price; };
+    const std::vector<std::string> edges = {
+        "5000.25", "-5000.25", "0.1", "0.3", "-0.0", "0.000", "1e22", "1e23", "9007199254740992.5",
+        "9007199254740993", "9007199254740993.0", "0.0000000000000000000001", "1234567890123456789.5",
+        "12345678901234567890.5", "123456789012345678.9", "4.5e-22", "4.5e-23", "7e+22", "3.0E2", "0.000001e5",
+        "1.7976931348623157e308", "2.2250738585072014e-308"};
+    for (const std::string& text : edges) {
+        const double expected = generalReading(text);
+        const double got = readPrice(text);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text;
+    }
+    // Seeded decimals of every length and scale the feeds send, and some they do not.
+    uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const int integerDigits = static_cast<int>(next() % 12);
+        const int fractionDigits = static_cast<int>(next() % 12);
+        std::string text = next() % 4 == 0 ? "-" : "";
+        text += integerDigits == 0 ? "0" : std::to_string(1 + next() % 9);
+        for (int d = 1; d < integerDigits; ++d) text += static_cast<char>('0' + next() % 10);
+        if (fractionDigits > 0) {
+            text += '.';
+            for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + next() % 10);
+        }
+        if (next() % 5 == 0) text += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+        const double expected = generalReading(text);
+        const double got = readPrice(text);
+        ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text;
+    }
 }
 
 TEST(JsonReaderTest, RawValueKeepsTheExactBytes) {

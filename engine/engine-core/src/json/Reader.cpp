@@ -1,5 +1,7 @@
 #include "veltrane/core/json/Reader.h"
 
+#include <array>
+#include <optional>
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -279,7 +281,7 @@ void Reader::invalidTypeFound(std::string_view found, std::string_view expected)
 
 // ---- lexing -------------------------------------------------------------------
 
-int Reader::peek() {
+int Reader::peekPastWhitespace() {
     const char* p = doc_.data();
     const std::size_t n = doc_.size();
     while (pos_ < n && isWhitespace(p[pos_])) ++pos_;
@@ -303,6 +305,26 @@ void Reader::parseColon() {
     errorPeek(c == -1 ? kEofObject : kExpectedColon);
 }
 
+namespace {
+
+// Powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The decimal digits * 10^exponent when one exact multiplication or division gives it: both
+// operands are exact doubles, so the one rounding is the correctly rounded result, the same
+// bits the general conversion returns.
+std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
+    constexpr uint64_t kLargestExactInteger = uint64_t{1} << 53;
+    if (digits > kLargestExactInteger || exponent < -22 || exponent > 22) return std::nullopt;
+    const double value = static_cast<double>(digits);
+    return exponent < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
+                        : value * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
+}
+
+}  // namespace
+
 Number Reader::parseNumber() {
     const char* p = doc_.data();
     const std::size_t n = doc_.size();
@@ -316,32 +338,68 @@ Number Reader::parseNumber() {
 
     uint64_t mantissa = static_cast<uint64_t>(first - '0');
     bool overflow = false;
+    // Significant digits so far, integer and fraction; nineteen always fit in 64 bits.
+    int significant = first == '0' ? 0 : 1;
     if (first == '0') {
         if (pos_ < n && isDigit(p[pos_])) errorPeek(kInvalidNumber);
     } else {
+        const std::size_t uncheckedEnd = std::min(n, pos_ + 18);
+        while (pos_ < uncheckedEnd && isDigit(p[pos_])) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(p[pos_] - '0');
+            ++significant;
+            ++pos_;
+        }
         while (pos_ < n && isDigit(p[pos_])) {
             const uint64_t digit = static_cast<uint64_t>(p[pos_] - '0');
             if (mantissa > (std::numeric_limits<uint64_t>::max() - digit) / 10) overflow = true;
             else mantissa = mantissa * 10 + digit;
+            ++significant;
             ++pos_;
         }
     }
 
     bool isFloat = overflow;
+    // The digits as one integer with the decimal exponent that scales it, while they fit.
+    uint64_t decimalDigits = mantissa;
+    int64_t decimalExponent = 0;
+    bool decimalFits = !overflow && significant <= 19;
     if (pos_ < n && p[pos_] == '.') {
         isFloat = true;
         ++pos_;
         if (pos_ >= n) errorPeek(kEofValue);
         if (!isDigit(p[pos_])) errorPeek(kInvalidNumber);
+        const std::size_t fractionStart = pos_;
         while (pos_ < n && isDigit(p[pos_])) ++pos_;
+        if (decimalFits) {
+            // Zeros right after the point are not significant when nothing came before them.
+            std::size_t firstSignificant = fractionStart;
+            if (significant == 0)
+                while (firstSignificant < pos_ && p[firstSignificant] == '0') ++firstSignificant;
+            if (significant + static_cast<int>(pos_ - firstSignificant) > 19) {
+                decimalFits = false;
+            } else {
+                for (std::size_t i = fractionStart; i < pos_; ++i)
+                    decimalDigits = decimalDigits * 10 + static_cast<uint64_t>(p[i] - '0');
+                decimalExponent = -static_cast<int64_t>(pos_ - fractionStart);
+            }
+        }
     }
     if (pos_ < n && (p[pos_] == 'e' || p[pos_] == 'E')) {
         isFloat = true;
         ++pos_;
-        if (pos_ < n && (p[pos_] == '+' || p[pos_] == '-')) ++pos_;
+        bool exponentNegative = false;
+        if (pos_ < n && (p[pos_] == '+' || p[pos_] == '-')) exponentNegative = p[pos_++] == '-';
         if (pos_ >= n) errorHere(kEofValue);
-        if (!isDigit(p[pos_++])) errorHere(kInvalidNumber);
-        while (pos_ < n && isDigit(p[pos_])) ++pos_;
+        if (!isDigit(p[pos_])) {
+            ++pos_;
+            errorHere(kInvalidNumber);
+        }
+        int64_t exponent = 0;
+        while (pos_ < n && isDigit(p[pos_])) {
+            if (exponent < 100000) exponent = exponent * 10 + (p[pos_] - '0');
+            ++pos_;
+        }
+        decimalExponent += exponentNegative ? -exponent : exponent;
     }
 
     Number num;
@@ -359,6 +417,12 @@ Number Reader::parseNumber() {
         }
     }
     num.kind = Number::Kind::Float;
+    if (decimalFits) {
+        if (const std::optional<double> exact = exactDecimal(decimalDigits, decimalExponent)) {
+            num.f = negative ? -*exact : *exact;
+            return num;
+        }
+    }
     double value = 0.0;
     const auto res = std::from_chars(p + start, p + pos_, value);
     if (res.ec == std::errc::result_out_of_range) {

@@ -104,7 +104,15 @@ public:
     explicit Reader(std::string_view document) : doc_(document) {}
 
     // Next non-whitespace byte without consuming it; -1 at the end.
-    int peek();
+    // The next byte after white space, or -1 at the end. Inline: a token is read after
+    // every peek, and a compact document has no white space to skip.
+    int peek() {
+        if (pos_ < doc_.size()) {
+            const char c = doc_[pos_];
+            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+        }
+        return peekPastWhitespace();
+    }
     void eat() { ++pos_; }
     std::size_t position() const { return pos_; }
     // What is not consumed yet, for a caller's own scan of a well-known
@@ -135,6 +143,8 @@ public:
     void finish();                                 // only whitespace may follow the root
 
 private:
+    int peekPastWhitespace();
+
     std::string_view doc_;
     std::size_t pos_ = 0;
     int remainingDepth_ = 128;

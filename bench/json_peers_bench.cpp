@@ -1,0 +1,227 @@
+// The engine's JSON reader against simdjson On-Demand and nlohmann-json on the chart
+// document of 5,000 bars with 20 footprint levels each, every reader producing the same
+// records. The three run interleaved in one loop; the benchmark prints simdjson's and
+// nlohmann's time over ours (the reader is to reach 0.8 of simdjson's throughput and ten
+// times nlohmann's).
+#include "ChartJsonFixture.h"
+#include "records/ChartJson.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using veltrane::ffi::ChartJsonBar;
+using veltrane::ffi::ChartJsonLevel;
+using veltrane::ffi::ChartJsonRoot;
+using PeerClock = std::chrono::steady_clock;
+namespace ondemand = simdjson::ondemand;
+
+const std::string& peerChartDocument()
+{
+    static const std::string document = veltrane::testing::generateChartJson(
+        veltrane::testing::ChartFixtureOptions{.seed = 2024, .barCount = 5000, .levelsPerBar = 20});
+    return document;
+}
+
+// simdjson's reading of the same records; false on any error.
+bool readLevel(ondemand::object object, ChartJsonLevel& level)
+{
+    for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return false;
+        ondemand::value value = field.value();
+        if (key == "p") {
+            if (value.get_double().get(level.price))
+                return false;
+        } else if (key == "bv") {
+            if (value.get_double().get(level.buyVolume))
+                return false;
+        } else if (key == "sv") {
+            if (value.get_double().get(level.sellVolume))
+                return false;
+        } else if (key == "tc") {
+            uint64_t count = 0;
+            if (value.get_uint64().get(count))
+                return false;
+            level.tradeCount = static_cast<uint32_t>(count);
+        }
+    }
+    return true;
+}
+
+bool readBar(ondemand::object object, ChartJsonBar& bar)
+{
+    for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return false;
+        ondemand::value value = field.value();
+        double* number = nullptr;
+        if (key == "time") {
+            if (value.get_int64().get(bar.time))
+                return false;
+            continue;
+        }
+        if (key == "levels") {
+            ondemand::array levels;
+            if (value.get_array().get(levels))
+                return false;
+            for (auto element : levels) {
+                ondemand::object levelObject;
+                if (element.get_object().get(levelObject))
+                    return false;
+                if (!readLevel(levelObject, bar.levels.emplace_back()))
+                    return false;
+            }
+            continue;
+        }
+        if (key == "open")
+            number = &bar.open;
+        else if (key == "high")
+            number = &bar.high;
+        else if (key == "low")
+            number = &bar.low;
+        else if (key == "close")
+            number = &bar.close;
+        else if (key == "volume")
+            number = &bar.volume;
+        else if (key == "buy_volume")
+            number = &bar.buyVolume;
+        else if (key == "sell_volume")
+            number = &bar.sellVolume;
+        if (number && value.get_double().get(*number))
+            return false;
+    }
+    return true;
+}
+
+bool readWithSimdjson(ondemand::parser& parser, const simdjson::padded_string& document, ChartJsonRoot& root)
+{
+    ondemand::document parsed;
+    if (parser.iterate(document).get(parsed))
+        return false;
+    ondemand::object object;
+    if (parsed.get_object().get(object))
+        return false;
+    for (auto field : object) {
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return false;
+        ondemand::value value = field.value();
+        if (key == "symbol") {
+            if (value.is_null())
+                continue;
+            std::string_view symbol;
+            if (value.get_string().get(symbol))
+                return false;
+            root.symbol = std::string(symbol);
+        } else if (key == "ohlc") {
+            ondemand::array bars;
+            if (value.get_array().get(bars))
+                return false;
+            for (auto element : bars) {
+                ondemand::object barObject;
+                if (element.get_object().get(barObject))
+                    return false;
+                if (!readBar(barObject, root.ohlc.emplace_back()))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+template <class T>
+T numberOr(const nlohmann::json& object, const char* key, T fallback)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? fallback : found->get<T>();
+}
+
+ChartJsonRoot readWithNlohmann(const std::string& document)
+{
+    const nlohmann::json parsed = nlohmann::json::parse(document);
+    ChartJsonRoot root;
+    if (const auto symbol = parsed.find("symbol"); symbol != parsed.end() && !symbol->is_null())
+        root.symbol = symbol->get<std::string>();
+    const nlohmann::json& bars = parsed.at("ohlc");
+    root.ohlc.reserve(bars.size());
+    for (const nlohmann::json& element : bars) {
+        ChartJsonBar& bar = root.ohlc.emplace_back();
+        bar.time = element.at("time").get<int64_t>();
+        bar.open = element.at("open").get<double>();
+        bar.high = element.at("high").get<double>();
+        bar.low = element.at("low").get<double>();
+        bar.close = element.at("close").get<double>();
+        bar.volume = element.at("volume").get<double>();
+        bar.buyVolume = numberOr(element, "buy_volume", 0.0);
+        bar.sellVolume = numberOr(element, "sell_volume", 0.0);
+        if (const auto levels = element.find("levels"); levels != element.end()) {
+            bar.levels.reserve(levels->size());
+            for (const nlohmann::json& levelObject : *levels) {
+                ChartJsonLevel& level = bar.levels.emplace_back();
+                level.price = levelObject.at("p").get<double>();
+                level.buyVolume = numberOr(levelObject, "bv", 0.0);
+                level.sellVolume = numberOr(levelObject, "sv", 0.0);
+                level.tradeCount = numberOr<uint32_t>(levelObject, "tc", 0);
+            }
+        }
+    }
+    return root;
+}
+
+double nanosBetween(PeerClock::time_point start, PeerClock::time_point end)
+{
+    return std::chrono::duration<double, std::nano>(end - start).count();
+}
+
+void BM_ChartJsonReadAgainstPeers(benchmark::State& state)
+{
+    const std::string& document = peerChartDocument();
+    const simdjson::padded_string padded(document);
+    ondemand::parser parser;
+
+    // The comparison only counts when all three read the same records.
+    const ChartJsonRoot ours = veltrane::json::read<ChartJsonRoot>(document);
+    ChartJsonRoot bySimdjson;
+    if (!readWithSimdjson(parser, padded, bySimdjson) || !(bySimdjson == ours) || !(readWithNlohmann(document) == ours)) {
+        state.SkipWithError("the readers disagree on the chart document");
+        return;
+    }
+
+    double oursNs = 0;
+    double simdjsonNs = 0;
+    double nlohmannNs = 0;
+    for (auto _ : state) {
+        const PeerClock::time_point start = PeerClock::now();
+        benchmark::DoNotOptimize(veltrane::json::read<ChartJsonRoot>(document));
+        const PeerClock::time_point afterOurs = PeerClock::now();
+        ChartJsonRoot root;
+        benchmark::DoNotOptimize(readWithSimdjson(parser, padded, root));
+        const PeerClock::time_point afterSimdjson = PeerClock::now();
+        benchmark::DoNotOptimize(readWithNlohmann(document));
+        const PeerClock::time_point end = PeerClock::now();
+        oursNs += nanosBetween(start, afterOurs);
+        simdjsonNs += nanosBetween(afterOurs, afterSimdjson);
+        nlohmannNs += nanosBetween(afterSimdjson, end);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["document_mb"] = static_cast<double>(document.size()) / 1e6;
+    state.counters["ours_ms"] = oursNs / runs / 1e6;
+    state.counters["simdjson_ms"] = simdjsonNs / runs / 1e6;
+    state.counters["nlohmann_ms"] = nlohmannNs / runs / 1e6;
+    state.counters["vs_simdjson"] = simdjsonNs / oursNs;
+    state.counters["vs_nlohmann"] = nlohmannNs / oursNs;
+}
+BENCHMARK(BM_ChartJsonReadAgainstPeers)->Unit(benchmark::kMillisecond);
+
+} // namespace
