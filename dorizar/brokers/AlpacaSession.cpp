@@ -6,20 +6,13 @@
 
 #include <QJsonArray>
 #include <QMetaType>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 namespace veltrane {
-namespace {
-
-
-
-} // namespace
 
 AlpacaSession::AlpacaSession(QObject* parent) : QObject(parent)
 {
@@ -45,16 +38,9 @@ void AlpacaSession::connectToBroker(const QString& newKeyId, const QByteArray& n
     symbols = newSymbols;
     status.reset();
 
-    if (!network)
-        network = new QNetworkAccessManager(this);
     emit statusChanged(QStringLiteral("Connecting…"));
     fetchBoth();
-
-    if (!pollTimer) {
-        pollTimer = new QTimer(this);
-        connect(pollTimer, &QTimer::timeout, this, &AlpacaSession::fetchBoth);
-    }
-    pollTimer->start(endpoint_.pollIntervalMs);
+    frame_.startPolling([this] { fetchBoth(); });
 }
 
 void AlpacaSession::fetchBoth()
@@ -93,16 +79,7 @@ void AlpacaSession::onAccountFetched(const QJsonDocument& reply, bool ok)
 QNetworkReply* AlpacaSession::sendRequest(const QByteArray& method, const QString& path, const QByteArray& body,
                                           Completion completion)
 {
-    if (!network)
-        network = new QNetworkAccessManager(this);
-    QUrl url = endpoint_.baseUrl.isValid()
-                   ? endpoint_.baseUrl
-                   : QUrl(QStringLiteral("https://") + QLatin1String(paper ? kAlpacaPaperHost : kAlpacaLiveHost));
-    QString basePath = url.path();
-    if (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    url.setPath(basePath + path);
-
+    const QUrl url = frame_.urlFor(paper ? kAlpacaPaperHost : kAlpacaLiveHost, path);
     if (!isSafeSecretTransport(url)) {
         emit errorOccurred(QStringLiteral("Alpaca request refused: the keys travel only over https"));
         completion({}, false);
@@ -115,60 +92,35 @@ QNetworkReply* AlpacaSession::sendRequest(const QByteArray& method, const QStrin
         return nullptr;
     }
 
-    QNetworkRequest request(url);
+    QNetworkRequest request = frame_.jsonRequest(url);
     request.setRawHeader("APCA-API-KEY-ID", keyIdBytes);
     // A copy per request: the session's own buffer stays unshared, so its wipe detaches nothing.
     request.setRawHeader("APCA-API-SECRET-KEY", QByteArray(secretKey.constData(), secretKey.size()));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setTransferTimeout(endpoint_.requestTimeoutMs);
-    // The keys are never carried on to wherever a redirect points.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    QNetworkReply* reply = nullptr;
-    if (method == "GET")
-        reply = network->get(request);
-    else if (method == "POST")
-        reply = network->post(request, body);
-    else if (method == "DELETE")
-        reply = network->deleteResource(request);
-    else
-        reply = network->sendCustomRequest(request, method, body);
-
-    const int timeoutMs = endpoint_.requestTimeoutMs;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, timeoutMs, completion = std::move(completion)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        // A timed-out reply is closed; reading it would only warn.
-        const QJsonDocument document = QJsonDocument::fromJson(reply->isOpen() ? reply->readAll() : QByteArray());
-        if (status != 0 && status < 400) {
-            completion(document, true);
-            return;
-        }
-        const QJsonValue message = document.object().value(QStringLiteral("message"));
-        QString reason;
-        if (message.isString())
-            reason = message.toString();
-        // Our own aborts disconnect first, so a cancel seen here is the transfer time-out.
-        else if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-            reason = QStringLiteral("Alpaca request timed out after %1 s").arg(timeoutMs / 1000.0);
-        else
-            reason = reply->errorString();
-        emit errorOccurred(reason);
-        completion(document, false);
-    });
-    return reply;
+    const int timeoutMs = frame_.endpoint.requestTimeoutMs;
+    return frame_.send(method, request, body,
+                       [this, timeoutMs, completion = std::move(completion)](const RestSessionFrame::Reply& reply) {
+                           const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+                           if (reply.status != 0 && reply.status < 400) {
+                               completion(document, true);
+                               return;
+                           }
+                           const QJsonValue message = document.object().value(QStringLiteral("message"));
+                           QString reason;
+                           if (message.isString())
+                               reason = message.toString();
+                           else if (reply.timedOut)
+                               reason = QStringLiteral("Alpaca request timed out after %1 s").arg(timeoutMs / 1000.0);
+                           else
+                               reason = reply.errorString;
+                           emit errorOccurred(reason);
+                           completion(document, false);
+                       });
 }
 
 void AlpacaSession::dropPendingReplies()
 {
-    for (QPointer<QNetworkReply>* pending : {&accountReply, &positionsReply}) {
-        if (QNetworkReply* reply = *pending) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-        *pending = nullptr;
-    }
+    frame_.drop({&accountReply, &positionsReply});
 }
 
 void AlpacaSession::wipeSecretKey()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "brokers/PolledAccountStatus.h"
+#include "brokers/RestSessionFrame.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -16,9 +17,7 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 namespace veltrane {
 
@@ -29,15 +28,9 @@ inline constexpr char kAlpacaLiveHost[] = "api.alpaca.markets";
 class AlpacaSession : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPollIntervalMs = 5000;
-    static constexpr int kRequestTimeoutMs = 10'000;
-
-    // Test seam: a local stand-in instead of the broker's hosts, and shorter waits.
-    struct Endpoint {
-        QUrl baseUrl;
-        int requestTimeoutMs = kRequestTimeoutMs;
-        int pollIntervalMs = kPollIntervalMs;
-    };
+    static constexpr int kPollIntervalMs = RestSessionFrame::kPollIntervalMs;
+    static constexpr int kRequestTimeoutMs = RestSessionFrame::kRequestTimeoutMs;
+    using Endpoint = RestSessionFrame::Endpoint;
 
     explicit AlpacaSession(QObject* parent = nullptr);
     ~AlpacaSession() override;
@@ -46,7 +39,7 @@ public:
     void fetchAccount();
     void fetchPositions();
 
-    void setEndpointForTesting(const Endpoint& endpoint) { endpoint_ = endpoint; }
+    void setEndpointForTesting(const Endpoint& endpoint) { frame_.endpoint = endpoint; }
 
     bool isPaper() const { return paper; }
     const QStringList& requestedSymbols() const { return symbols; }
@@ -69,8 +62,7 @@ private:
     void dropPendingReplies();
     void wipeSecretKey();
 
-    QNetworkAccessManager* network = nullptr;
-    QTimer* pollTimer = nullptr;
+    RestSessionFrame frame_{this};
     QString keyId;
     QByteArray secretKey;
     bool paper = true;
@@ -80,7 +72,6 @@ private:
     // A kind whose reply is still out is not asked again: slow replies never pile up.
     QPointer<QNetworkReply> accountReply;
     QPointer<QNetworkReply> positionsReply;
-    Endpoint endpoint_;
 };
 
 // The broker's order body for an order request; only the order-shape self-test uses it.

@@ -6,10 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaType>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <cmath>
 
@@ -68,8 +66,6 @@ void OandaSession::connectAccount(const QString& newToken, const QString& newAcc
     // Replies still out belong to the previous account; they must not count for this one.
     dropPendingReplies();
 
-    if (!network)
-        network = new QNetworkAccessManager(this);
     emit statusChanged(QStringLiteral("Connecting…"));
 
     if (!isPlainAccountId(accountId)) {
@@ -82,11 +78,7 @@ void OandaSession::connectAccount(const QString& newToken, const QString& newAcc
         fetchBoth();
     }
 
-    if (!pollTimer) {
-        pollTimer = new QTimer(this);
-        connect(pollTimer, &QTimer::timeout, this, &OandaSession::fetchBoth);
-    }
-    pollTimer->start(endpoint_.pollIntervalMs);
+    frame_.startPolling([this] { fetchBoth(); });
 }
 
 void OandaSession::fetchBoth()
@@ -145,16 +137,7 @@ void OandaSession::onAccountFetched(const QJsonObject& body, bool ok)
 QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString& path, const QByteArray& body,
                                          Completion completion)
 {
-    if (!network)
-        network = new QNetworkAccessManager(this);
-    QUrl url = endpoint_.baseUrl.isValid()
-                   ? endpoint_.baseUrl
-                   : QUrl(QStringLiteral("https://") + QLatin1String(practice ? kOandaPracticeHost : kOandaLiveHost));
-    QString basePath = url.path();
-    if (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    url.setPath(basePath + path);
-
+    const QUrl url = frame_.urlFor(practice ? kOandaPracticeHost : kOandaLiveHost, path);
     if (!isSafeSecretTransport(url)) {
         emit errorOccurred(QStringLiteral("OANDA request refused: the token travels only over https"));
         completion({}, false);
@@ -166,44 +149,24 @@ QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString
         return nullptr;
     }
 
-    QNetworkRequest request(url);
+    QNetworkRequest request = frame_.jsonRequest(url);
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     request.setRawHeader("Accept-Datetime-Format", "RFC3339");
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setTransferTimeout(endpoint_.requestTimeoutMs);
-    // The token is never carried on to wherever a redirect points.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-    QNetworkReply* reply = nullptr;
-    if (method == "GET")
-        reply = network->get(request);
-    else if (method == "POST")
-        reply = network->post(request, body);
-    else if (method == "PUT")
-        reply = network->put(request, body);
-    else
-        reply = network->sendCustomRequest(request, method, body);
-
-    const int timeoutMs = endpoint_.requestTimeoutMs;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, timeoutMs, completion = std::move(completion)] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        // A timed-out reply is closed; reading it would only warn.
-        const QJsonObject replyBody =
-            QJsonDocument::fromJson(reply->isOpen() ? reply->readAll() : QByteArray()).object();
-        const QNetworkReply::NetworkError error = reply->error();
-
-        if (error != QNetworkReply::NoError || status < 200 || status > 299) {
+    const int timeoutMs = frame_.endpoint.requestTimeoutMs;
+    return frame_.send(method, request, body, [this, timeoutMs, completion = std::move(completion)](
+                                                  const RestSessionFrame::Reply& reply) {
+        const QJsonObject replyBody = QJsonDocument::fromJson(reply.body).object();
+        if (reply.error != QNetworkReply::NoError || reply.status < 200 || reply.status > 299) {
             QString reason;
             if (replyBody.contains(QLatin1String(kErrorMessage)))
                 reason = replyBody.value(QLatin1String(kErrorMessage)).toString();
-            else if (status != 0)
-                reason = QStringLiteral("HTTP %1").arg(status);
-            // Our own aborts disconnect first, so a cancel seen here is the transfer time-out.
-            else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
+            else if (reply.status != 0)
+                reason = QStringLiteral("HTTP %1").arg(reply.status);
+            else if (reply.timedOut)
                 reason = QStringLiteral("OANDA request timed out after %1 s").arg(secondsText(timeoutMs));
             else
-                reason = reply->errorString();
+                reason = reply.errorString;
             emit errorOccurred(reason);
             completion(replyBody, false);
             return;
@@ -222,19 +185,11 @@ QNetworkReply* OandaSession::sendRequest(const QByteArray& method, const QString
         }
         completion(replyBody, true);
     });
-    return reply;
 }
 
 void OandaSession::dropPendingReplies()
 {
-    for (QPointer<QNetworkReply>* pending : {&discoveryReply, &summaryReply, &positionsReply}) {
-        if (QNetworkReply* reply = *pending) {
-            reply->disconnect(this);
-            reply->abort();
-            reply->deleteLater();
-        }
-        *pending = nullptr;
-    }
+    frame_.drop({&discoveryReply, &summaryReply, &positionsReply});
 }
 
 QJsonObject buildOandaOrderBody(const QJsonObject& request)

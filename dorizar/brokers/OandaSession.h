@@ -4,6 +4,7 @@
 #pragma once
 
 #include "brokers/PolledAccountStatus.h"
+#include "brokers/RestSessionFrame.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -15,9 +16,7 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
-class QTimer;
 
 namespace veltrane {
 
@@ -28,15 +27,9 @@ inline constexpr char kOandaLiveHost[] = "api-fxtrade.oanda.com";
 class OandaSession : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kPollIntervalMs = 5000;
-    static constexpr int kRequestTimeoutMs = 10'000;
-
-    // Test seam: a local stand-in instead of the broker's hosts, and shorter waits.
-    struct Endpoint {
-        QUrl baseUrl;
-        int requestTimeoutMs = kRequestTimeoutMs;
-        int pollIntervalMs = kPollIntervalMs;
-    };
+    static constexpr int kPollIntervalMs = RestSessionFrame::kPollIntervalMs;
+    static constexpr int kRequestTimeoutMs = RestSessionFrame::kRequestTimeoutMs;
+    using Endpoint = RestSessionFrame::Endpoint;
 
     explicit OandaSession(QObject* parent = nullptr);
     ~OandaSession() override;
@@ -46,7 +39,7 @@ public:
     void fetchAccount();
     void fetchPositions();
 
-    void setEndpointForTesting(const Endpoint& endpoint) { endpoint_ = endpoint; }
+    void setEndpointForTesting(const Endpoint& endpoint) { frame_.endpoint = endpoint; }
 
     const QString& accountIdInUse() const { return accountId; }
     bool isPractice() const { return practice; }
@@ -70,8 +63,7 @@ private:
     void fetchBoth();
     void dropPendingReplies();
 
-    QNetworkAccessManager* network = nullptr;
-    QTimer* pollTimer = nullptr;
+    RestSessionFrame frame_{this};
     QString token;
     QString accountId;
     bool practice = true;
@@ -82,7 +74,6 @@ private:
     QPointer<QNetworkReply> discoveryReply;
     QPointer<QNetworkReply> summaryReply;
     QPointer<QNetworkReply> positionsReply;
-    Endpoint endpoint_;
 };
 
 // The broker's order body for an order request; only the order-shape self-test uses it.
