@@ -43,6 +43,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/StreamFrameMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -458,7 +459,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalArchiveChecks(&run.app, stderr); }},
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runWsAuthTest(stderr); }},
     {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
