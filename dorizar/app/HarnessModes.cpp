@@ -30,6 +30,7 @@
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
+#include "selftest/LevelAlertKeyMode.h"
 #include "selftest/LeakSoakMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
@@ -460,7 +461,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runWsAuthTest(stderr); }},
-    {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelAlertTest(stderr); }},
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
