@@ -18,6 +18,7 @@
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/ClassicMigrateMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
@@ -462,7 +463,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runWsAuthTest(stderr); }},
     {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelAlertTest(stderr); }},
-    {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runClassicMigrateTest(&run.app, stderr); }},
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
