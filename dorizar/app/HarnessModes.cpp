@@ -22,6 +22,7 @@
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
+#include "selftest/DrawingUndoMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
@@ -464,7 +465,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runWsAuthTest(stderr); }},
     {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelAlertTest(stderr); }},
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runClassicMigrateTest(&run.app, stderr); }},
-    {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runDrawingTest(&run.app, stderr); }},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
