@@ -105,7 +105,9 @@ TEST_P(LevelModeChild, PassesInItsSandboxAndLeavesTheUsersJournalAndDrawings)
 
 INSTANTIATE_TEST_SUITE_P(Modes, LevelModeChild,
                          ::testing::Values(LevelMode{"VELTRANE_CLASSICMIGRATETEST", "classicmigrate: PASSED (0 failure(s))\n", 12},
-                                           LevelMode{"VELTRANE_DRAWINGTEST", "drawingtest: ALL PASS (0 failure(s))\n", 43}));
+                                           LevelMode{"VELTRANE_DRAWINGTEST", "drawingtest: ALL PASS (0 failure(s))\n", 43},
+                                           LevelMode{"VELTRANE_LEVELSTEST", "LEVELSTEST: 25/25 passed\n", 25},
+                                           LevelMode{"VELTRANE_LEVELSCORETEST", "LEVELSCORETEST: 31/31 passed\n", 31}));
 
 // Without a throw-away settings store the migration test refuses to clear the drawings.
 TEST(LevelModeGuardChild, TheMigrationTestStopsWhenTheSettingsCannotBeSandboxed)
