@@ -33,6 +33,7 @@
 #include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LevelAlertKeyMode.h"
+#include "selftest/LevelTouchMode.h"
 #include "selftest/LevelsStoreMode.h"
 #include "selftest/LeakSoakMode.h"
 #include "selftest/MacdShotMode.h"
@@ -500,7 +501,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelsStoreTest(&run.app, run.selectorValue); }},
     {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScoreTest(&run.app, run.selectorValue); }},
-    {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelTouchTest(&run.app, run.selectorValue); }},
     {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},

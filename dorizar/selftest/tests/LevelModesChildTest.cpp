@@ -107,7 +107,23 @@ INSTANTIATE_TEST_SUITE_P(Modes, LevelModeChild,
                          ::testing::Values(LevelMode{"VELTRANE_CLASSICMIGRATETEST", "classicmigrate: PASSED (0 failure(s))\n", 12},
                                            LevelMode{"VELTRANE_DRAWINGTEST", "drawingtest: ALL PASS (0 failure(s))\n", 43},
                                            LevelMode{"VELTRANE_LEVELSTEST", "LEVELSTEST: 25/25 passed\n", 25},
-                                           LevelMode{"VELTRANE_LEVELSCORETEST", "LEVELSCORETEST: 31/31 passed\n", 31}));
+                                           LevelMode{"VELTRANE_LEVELSCORETEST", "LEVELSCORETEST: 31/31 passed\n", 31},
+                                           LevelMode{"VELTRANE_LEVELTOUCHTEST", "LEVELTOUCHTEST: 46/46 passed\n", 46}));
+
+// A value other than "1" names the report file: every check line and the summary.
+TEST(LevelReportFileChild, TheLevelTouchReportHoldsEveryLineAndTheSummary)
+{
+    const UsersHome home;
+    ASSERT_TRUE(home.home.isValid());
+    const QString report = home.home.filePath(QStringLiteral("leveltouch.txt"));
+    const ChildRun run = home.run("VELTRANE_LEVELTOUCHTEST", report);
+    EXPECT_EQ(run.status, 0) << run.output.constData();
+    const QByteArray text = level_modes_child::readAll(report);
+    EXPECT_EQ(text.count("leveltouchtest: PASS "), 46) << text.constData();
+    EXPECT_TRUE(text.contains("leveltouchtest: PASS remove() cascade-deletes level_touches\n")) << text.constData();
+    EXPECT_TRUE(text.endsWith("\nLEVELTOUCHTEST: 46/46 passed\n")) << text.constData();
+    home.expectUntouched();
+}
 
 // Without a throw-away settings store the migration test refuses to clear the drawings.
 TEST(LevelModeGuardChild, TheMigrationTestStopsWhenTheSettingsCannotBeSandboxed)
