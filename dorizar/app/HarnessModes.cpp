@@ -42,6 +42,7 @@
 #include "selftest/MinimalMode.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
+#include "selftest/PacketShotMode.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PopupI18nMode.h"
@@ -495,7 +496,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPacketShot(&run.app, run.selectorValue); }},
     {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},

@@ -1,87 +1,10 @@
 // The level modes that write to a levels store run as the terminal runs them, with a home
 // folder of its own that already holds the user's journal and saved drawings.
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
+#include "SandboxedChild.h"
 
-#include <gtest/gtest.h>
-
-namespace level_modes_child {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-struct ChildRun {
-    int status = -1;
-    QByteArray output;
-};
-
-class UsersHome {
-public:
-    UsersHome()
-    {
-        appData = home.filePath(QStringLiteral("data")) + QStringLiteral("/Veltrane Zorevav/Veltrane Dorizar");
-        settingsFile = home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf"));
-        writeFile(appData + QStringLiteral("/journal.db"), journal);
-        writeFile(settingsFile, settings);
-    }
-
-    ChildRun run(const char* variable, const QString& value, const QString& tmpDir = QString()) const
-    {
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-        if (!tmpDir.isEmpty())
-            env.insert(QStringLiteral("TMPDIR"), tmpDir);
-        env.insert(QString::fromLatin1(variable), value);
-        QProcess terminal;
-        terminal.setProcessEnvironment(env);
-        terminal.setProcessChannelMode(QProcess::MergedChannels);
-        terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
-        ChildRun result;
-        if (!terminal.waitForFinished(120000))
-            return result;
-        result.status = terminal.exitCode();
-        result.output = terminal.readAll();
-        return result;
-    }
-
-    void expectUntouched() const
-    {
-        EXPECT_EQ(readAll(appData + QStringLiteral("/journal.db")), journal);
-        EXPECT_EQ(readAll(settingsFile), settings);
-    }
-
-    QTemporaryDir home;
-    QString appData;
-    QString settingsFile;
-    const QByteArray journal = "the user's own journal, not a database the mode may open";
-    const QByteArray settings = "[drawings]\nES=\"{\\\"hlevels\\\":[5000.25]}\"\n";
-};
-
-} // namespace level_modes_child
-
-using level_modes_child::ChildRun;
-using level_modes_child::UsersHome;
+using sandboxed_child::ChildRun;
+using sandboxed_child::UsersHome;
 
 struct LevelMode {
     const char* variable;
@@ -118,7 +41,7 @@ TEST(LevelReportFileChild, TheLevelTouchReportHoldsEveryLineAndTheSummary)
     const QString report = home.home.filePath(QStringLiteral("leveltouch.txt"));
     const ChildRun run = home.run("VELTRANE_LEVELTOUCHTEST", report);
     EXPECT_EQ(run.status, 0) << run.output.constData();
-    const QByteArray text = level_modes_child::readAll(report);
+    const QByteArray text = sandboxed_child::readAll(report);
     EXPECT_EQ(text.count("leveltouchtest: PASS "), 46) << text.constData();
     EXPECT_TRUE(text.contains("leveltouchtest: PASS remove() cascade-deletes level_touches\n")) << text.constData();
     EXPECT_TRUE(text.endsWith("\nLEVELTOUCHTEST: 46/46 passed\n")) << text.constData();
@@ -132,7 +55,7 @@ TEST(LevelModeGuardChild, TheMigrationTestStopsWhenTheSettingsCannotBeSandboxed)
     ASSERT_TRUE(home.home.isValid());
     // A temporary folder under a plain file can never be made, not even by root.
     const QString notAFolder = home.home.filePath(QStringLiteral("not-a-folder"));
-    level_modes_child::writeFile(notAFolder, QByteArrayLiteral("a file"));
+    sandboxed_child::writeFile(notAFolder, QByteArrayLiteral("a file"));
     const ChildRun run = home.run("VELTRANE_CLASSICMIGRATETEST", QStringLiteral("1"), notAFolder);
     EXPECT_EQ(run.status, 1) << run.output.constData();
     EXPECT_TRUE(run.output.contains("classicmigrate: FAIL settings not sandboxed\n")) << run.output.constData();
