@@ -18,9 +18,11 @@
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/ClassicMigrateMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
+#include "selftest/DrawingUndoMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
@@ -30,6 +32,9 @@
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
+#include "selftest/LevelAlertKeyMode.h"
+#include "selftest/LevelTouchMode.h"
+#include "selftest/LevelsStoreMode.h"
 #include "selftest/LeakSoakMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
@@ -37,12 +42,14 @@
 #include "selftest/MinimalMode.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
+#include "selftest/PacketShotMode.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PopupI18nMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/StreamFrameMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -458,10 +465,10 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalArchiveChecks(&run.app, stderr); }},
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
     {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runWsAuthTest(stderr); }},
+    {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelAlertTest(stderr); }},
+    {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runClassicMigrateTest(&run.app, stderr); }},
+    {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runDrawingTest(&run.app, stderr); }},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
@@ -489,13 +496,13 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPacketShot(&run.app, run.selectorValue); }},
     {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelsStoreTest(&run.app, run.selectorValue); }},
+    {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScoreTest(&run.app, run.selectorValue); }},
+    {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelTouchTest(&run.app, run.selectorValue); }},
     {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},

@@ -52,6 +52,17 @@ public:
     // Empties both lists; the batch numbers stay.
     void clear();
 
+    // Everything pushed from beginBatch to endBatch carries one new batch number.
+    void beginBatch() { currentBatch = ++batchCounter; }
+    void endBatch() { currentBatch = 0; }
+
+    bool canUndo() const { return !undo.isEmpty(); }
+    bool canRedo() const { return !redo.isEmpty(); }
+    int32_t undoDepth() const { return int32_t(undo.size()); }
+    int32_t redoDepth() const { return int32_t(redo.size()); }
+    // The symbol of the next entry to undo; empty when there is none.
+    QString peekUndoSymbol() const { return undo.isEmpty() ? QString() : undo.last().symbol(); }
+
     QList<LevelUndoEntry> undo; // oldest first
     QList<LevelUndoEntry> redo; // oldest first
     int64_t batchCounter = 0;   // the last batch number handed out

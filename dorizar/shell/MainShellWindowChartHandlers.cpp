@@ -82,8 +82,8 @@ private:
 // Everything pushed while it lives undoes and redoes as one step.
 class UndoBatch {
 public:
-    explicit UndoBatch(LevelUndoStack& stack) : stack_(stack) { stack_.currentBatch = ++stack_.batchCounter; }
-    ~UndoBatch() { stack_.currentBatch = 0; }
+    explicit UndoBatch(LevelUndoStack& stack) : stack_(stack) { stack_.beginBatch(); }
+    ~UndoBatch() { stack_.endBatch(); }
     UndoBatch(const UndoBatch&) = delete;
     UndoBatch& operator=(const UndoBatch&) = delete;
 

@@ -136,5 +136,40 @@ TEST(LevelUndoStackTest, AnEntrysSymbolIsTheStoredSidesAndClearKeepsTheBatchNumb
     EXPECT_EQ(stack.currentBatch, 3);
 }
 
+// Two batches get two numbers, an entry after endBatch none; the depths and the peeked
+// symbol follow the lists as entries move between them.
+TEST(LevelUndoStackTest, BatchBracketsNumberEachBatchAndTheProbesFollowTheLists)
+{
+    LevelUndoStack stack;
+    EXPECT_FALSE(stack.canUndo());
+    EXPECT_FALSE(stack.canRedo());
+    EXPECT_TRUE(stack.peekUndoSymbol().isEmpty());
+
+    stack.beginBatch();
+    stack.pushCreate(levelOf(1, 10, "NQ"));
+    stack.pushCreate(levelOf(2, 20, "NQ"));
+    stack.endBatch();
+    stack.beginBatch();
+    stack.pushCreate(levelOf(3, 30, "ES"));
+    stack.endBatch();
+    stack.pushCreate(levelOf(4, 40, "CL"));
+    ASSERT_EQ(stack.undoDepth(), 4);
+    EXPECT_EQ(stack.undo[0].batch, 1);
+    EXPECT_EQ(stack.undo[1].batch, 1);
+    EXPECT_EQ(stack.undo[2].batch, 2);
+    EXPECT_EQ(stack.undo[3].batch, 0);
+    EXPECT_EQ(stack.peekUndoSymbol(), QStringLiteral("CL"));
+
+    EXPECT_EQ(stack.undoBatch().size(), 1);
+    EXPECT_EQ(stack.undoBatch().size(), 1);
+    EXPECT_EQ(stack.peekUndoSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(stack.undoBatch().size(), 2);
+    EXPECT_FALSE(stack.canUndo());
+    EXPECT_TRUE(stack.canRedo());
+    EXPECT_EQ(stack.undoDepth(), 0);
+    EXPECT_EQ(stack.redoDepth(), 4);
+    EXPECT_TRUE(stack.peekUndoSymbol().isEmpty());
+}
+
 } // namespace
 } // namespace veltrane

@@ -7,6 +7,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 #include "settings/AlertPrefs.h"
+#include "ui/dense/DenseFormats.h"
 #include "ui/Fnv1a64.h"
 
 #include <QDateTime>
@@ -113,6 +114,13 @@ bool MorningPacketWindow::shouldShowToday()
 void MorningPacketWindow::markShownToday()
 {
     QSettings().setValue(QLatin1String(kLastShownDateKey), QDate::currentDate().toString(Qt::ISODate));
+}
+
+QString MorningPacketWindow::headerNote() const
+{
+    if (calendarError.isEmpty())
+        return {};
+    return panelStatusPill(calendarFetchedMs, true, calendarError, QDateTime::currentMSecsSinceEpoch()).text;
 }
 
 void MorningPacketWindow::repaintPacket()

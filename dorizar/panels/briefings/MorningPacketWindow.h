@@ -116,6 +116,12 @@ public:
     void refreshLevels();
     void refreshAlerts();
 
+    // The header's freshness word while the calendar is not live ("OFFLINE" before any good
+    // answer, "STALE" after one); empty while it is.
+    QString headerNote() const;
+    // When the calendar last answered well; 0 before any good answer.
+    int64_t lastGoodFetchMs() const { return calendarFetchedMs; }
+
     // Armed alerts listed, and the whole packet as plain text (one section per block).
     int alertCount() const { return int(alerts.size()); }
     QString packetText() const;

@@ -176,6 +176,23 @@ TEST_F(MorningPacketTest, CalendarFailureAfterSuccessKeepsTheRowsUntilAGoodAnswe
     EXPECT_TRUE(window->calendarLoaded);
 }
 
+// The header note is empty only while the calendar is live; a failure after a good answer
+// reads stale and keeps the time of that answer.
+TEST_F(MorningPacketTest, TheHeaderNoteIsEmptyOnlyWhileTheCalendarIsLive)
+{
+    const auto window = packet();
+    window->onCalendarFailed(QStringLiteral("connection refused"));
+    EXPECT_EQ(window->headerNote(), QStringLiteral("OFFLINE"));
+    EXPECT_EQ(window->lastGoodFetchMs(), 0);
+    window->onCalendarFetched(calendarBody({calendarEvent(QDate::currentDate(), "CPI", "high")}));
+    EXPECT_TRUE(window->headerNote().isEmpty());
+    const int64_t good = window->lastGoodFetchMs();
+    EXPECT_GT(good, 0);
+    window->onCalendarFailed(QStringLiteral("fixture: feed down"));
+    EXPECT_EQ(window->headerNote(), QStringLiteral("STALE"));
+    EXPECT_EQ(window->lastGoodFetchMs(), good);
+}
+
 // -- bars --
 
 TEST_F(MorningPacketTest, BarAnswersAreIngestedUnderThePacketsOwnSeries)

@@ -1,0 +1,99 @@
+#include "selftest/DrawingUndoMode.h"
+#include "selftest/LevelAlertKeyMode.h"
+#include "selftest/StreamFrameMode.h"
+
+#include "CapturedStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace veltrane {
+namespace {
+
+// The stream-frame and alert-key modes pass on the rules as built, one line per check and
+// the summary each mode's own.
+TEST(LevelRuleModesTest, EveryCheckPassesWithTheModesOwnSummary)
+{
+    struct Case {
+        const char* tag;
+        int (*mode)(std::FILE*);
+        int checks;
+        const char* someLine;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"wsauth", &runWsAuthTest, 15, "wsauth: PASS depth-named-_system->Depth (channel prefix wins)\n",
+         "wsauth: ALL PASS (0 failure(s))\n"},
+        {"levelalert", &runLevelAlertTest, 17, "levelalert: PASS roundtrip-large-id\n",
+         "levelalert: ALL PASS (0 failure(s))\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const CapturedStream out;
+        const int status = c.mode(out.file());
+        const QByteArray text = out.text();
+        EXPECT_EQ(status, 0) << text.toStdString();
+        EXPECT_EQ(text.count(QByteArray(c.tag) + ": PASS "), c.checks) << text.toStdString();
+        EXPECT_FALSE(text.contains("FAIL")) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.someLine)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(c.summary)) << text.toStdString();
+    }
+}
+
+TEST(LevelRuleModesTest, StreamFrameKeepsEveryMemberAsText)
+{
+    const QJsonObject frame = streamFrame({{"type", "error"}, {"message", "Invalid or expired token"}});
+    EXPECT_EQ(frame.size(), 2);
+    EXPECT_EQ(frame.value(QStringLiteral("message")).toString(), QStringLiteral("Invalid or expired token"));
+    EXPECT_TRUE(streamFrame({}).isEmpty());
+}
+
+LevelObject level(int64_t id, double price, int32_t width = 0)
+{
+    LevelObject l;
+    l.id = id;
+    l.symbol = QStringLiteral("ES");
+    l.price1 = price;
+    l.line_width = width;
+    return l;
+}
+
+// The mirror applies what the stack hands back as the shell applies it to the store.
+TEST(LevelRuleModesTest, TheMirrorPutsRemovesAndIgnoresAsTheActionSays)
+{
+    LevelMirror mirror;
+    LevelUndoAction put;
+    put.kind = LevelUndoAction::Upsert;
+    put.level = level(7, 100.0, 3);
+    applyUndoAction(mirror, put);
+    EXPECT_TRUE(storeHasLevel(mirror, 7));
+    EXPECT_EQ(levelFieldOf(mirror, 7, LevelField::LineWidth), 3.0);
+    put.level = level(7, 110.0);
+    applyUndoActions(mirror, {put, LevelUndoAction{}});
+    EXPECT_EQ(levelFieldOf(mirror, 7, LevelField::Price), 110.0);
+    LevelUndoAction remove;
+    remove.kind = LevelUndoAction::Remove;
+    remove.id = 7;
+    applyUndoAction(mirror, remove);
+    EXPECT_FALSE(storeHasLevel(mirror, 7));
+    EXPECT_TRUE(std::isnan(levelFieldOf(mirror, 7, LevelField::Price)));
+}
+
+TEST(LevelRuleModesTest, AnUndoWaitsForItsOwnSymbolInAnyCase)
+{
+    LevelUndoStack stack;
+    EXPECT_FALSE(undoAllowedOn(stack, QString())) << "nothing to undo";
+    stack.pushCreate(level(1, 5000.0));
+    EXPECT_FALSE(undoAllowedOn(stack, QStringLiteral("NQ")));
+    EXPECT_FALSE(undoAllowedOn(stack, QStringLiteral("ESZ5"))) << "a contract is not its root here";
+    EXPECT_TRUE(undoAllowedOn(stack, QStringLiteral("es")));
+    LevelUndoStack blank;
+    LevelObject unnamed = level(2, 1.0);
+    unnamed.symbol.clear();
+    blank.pushCreate(unnamed);
+    EXPECT_FALSE(undoAllowedOn(blank, QString())) << "an entry without a symbol never undoes";
+}
+
+} // namespace
+} // namespace veltrane
