@@ -28,6 +28,7 @@
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/IngestBenchMode.h"
 #include "selftest/JournalArchiveMode.h"
+#include "selftest/JournalShotMode.h"
 #include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LeakSoakMode.h"
@@ -486,7 +487,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_REPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalShot(&run.app, run.selectorValue); }},
     {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},

@@ -1,0 +1,79 @@
+// The journal, playbook and report-card modes seed a journal of their own: run as the
+// terminal runs them, with a home that already holds the user's journal, they leave it
+// and the user's settings untouched and put their pictures where the value says.
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+struct SeededShotMode {
+    const char* variable;
+    const char* picture;     // the value's file name; the mode writes it
+    const char* closingLine; // printed by a passing run
+};
+
+class SeededShotModeChild : public ::testing::TestWithParam<SeededShotMode> {};
+
+TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString dataHome = home.filePath(QStringLiteral("data"));
+    const QString appData = dataHome + QStringLiteral("/Veltrane Zorevav/Veltrane Dorizar");
+    const QByteArray journal("the user's own journal, not a database the mode may open");
+    ASSERT_TRUE(QDir().mkpath(appData));
+    {
+        QFile file(appData + QStringLiteral("/journal.db"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    }
+    const QString picture = home.filePath(QString::fromLatin1(GetParam().picture));
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QString::fromLatin1(GetParam().variable), picture);
+    QProcess terminal;
+    terminal.setProcessEnvironment(env);
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    const QByteArray output = terminal.readAll();
+    EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains(GetParam().closingLine)) << output.constData();
+    EXPECT_TRUE(QFileInfo(picture).size() > 0) << output.constData();
+
+    EXPECT_EQ(fileBytes(appData + QStringLiteral("/journal.db")), journal);
+    QDirIterator files(appData, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.startsWith(appData + QLatin1String("/logs/")))
+            continue;
+        EXPECT_TRUE(path.endsWith(QLatin1String("/journal.db"))) << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SeededShotModeChild,
+                         ::testing::Values(SeededShotMode{"VELTRANE_JOURNALSHOT", "journal.png",
+                                                          "journalshot[exits]: saved -> "}));
