@@ -40,6 +40,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PlaybookShotModes.h"
 #include "selftest/PopupI18nMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
@@ -488,10 +489,10 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_REPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalShot(&run.app, run.selectorValue); }},
-    {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPlaybookEdgeShot(&run.app, run.selectorValue); }},
     {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPlaybookShot(&run.app, run.selectorValue); }},
     {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, nullptr},

@@ -81,3 +81,32 @@ QList<QString> journalShotTagsFor(int n, bool loser)
 }
 
 } // namespace veltrane
+
+namespace veltrane {
+
+int playbookEdgeSetupOf(int i)
+{
+    return i < 8 ? 0 : (i < 14 ? 1 : 2);
+}
+
+JournalShotTrade playbookEdgeTrade(int i, const QList<QDate>& days)
+{
+    static constexpr std::array<double, kPlaybookEdgeTrades> kR{1.8, -1.0, 2.2, 0.6, -0.7, 1.4, 0.9, -1.1,
+                                                                1.2, 0.5, -0.8, 2.0, 0.3, -0.4, -1.0, 0.5};
+    const double r = kR[size_t(i)];
+    JournalShotTrade trade;
+    trade.symbol = QStringLiteral("ES");
+    trade.direction = i % 3 == 0 ? -1 : 1;
+    trade.qty = 1;
+    trade.entry = 7428.0 + double((5 * i) % 9 - 4) * 6.0 * 0.2;
+    trade.exit = trade.entry + trade.direction * r * 6.0;
+    trade.mark = trade.entry;
+    trade.stop = trade.entry - trade.direction * 6.0;
+    trade.target = trade.entry + 2 * trade.direction * 6.0;
+    trade.entryMs = utcMs(days.value(i % kPlaybookEdgeDays), 9, (7 * i) % 25 + 31, i);
+    trade.exitMs = trade.entryMs + int64_t((11 * i) % 38 + 6) * 60000;
+    trade.fee = 1.1;
+    return trade;
+}
+
+} // namespace veltrane

@@ -55,3 +55,17 @@ JournalShotTrade journalShotTrade(int i, const QList<QDate>& days);
 QList<QString> journalShotTagsFor(int n, bool loser);
 
 } // namespace veltrane
+
+namespace veltrane {
+
+// The playbook edge shot's 16 seed trades: ES, one lot, 8 on the first setup, 6 on the
+// second, 2 on the third.
+inline constexpr int kPlaybookEdgeTrades = 16;
+inline constexpr int kPlaybookEdgeDays = 12;
+
+// Seed row `i`'s setup: 0, 1 or 2.
+int playbookEdgeSetupOf(int i);
+// Trade `i` (0 .. 15) on the day list `days` (12 days, newest first).
+JournalShotTrade playbookEdgeTrade(int i, const QList<QDate>& days);
+
+} // namespace veltrane

@@ -81,5 +81,28 @@ TEST(JournalShotFixturesTest, TagsFollowThePositionInTheList)
     EXPECT_EQ(journalShotTagsFor(8, false), (QList<QString>{"Breakout", "Trend Day"}));
 }
 
+TEST(JournalShotFixturesTest, ThePlaybookSeedSplitsEightSixTwo)
+{
+    int perSetup[3] = {0, 0, 0};
+    for (int i = 0; i < kPlaybookEdgeTrades; ++i)
+        ++perSetup[playbookEdgeSetupOf(i)];
+    EXPECT_EQ(perSetup[0], 8);
+    EXPECT_EQ(perSetup[1], 6);
+    EXPECT_EQ(perSetup[2], 2);
+
+    const QList<QDate> days = recentWeekdays(QDate(2024, 7, 3), kPlaybookEdgeDays);
+    // Trade 13: long, R -0.4, on day 1 at 09:(91 mod 25 + 31):13.
+    const JournalShotTrade t = playbookEdgeTrade(13, days);
+    EXPECT_EQ(t.direction, 1);
+    EXPECT_DOUBLE_EQ(t.entry, 7428.0 + double(65 % 9 - 4) * 1.2);
+    EXPECT_DOUBLE_EQ(t.exit, t.entry - 0.4 * 6.0);
+    EXPECT_DOUBLE_EQ(t.stop, t.entry - 6.0);
+    EXPECT_DOUBLE_EQ(t.target, t.entry + 12.0);
+    const QDateTime entry = QDateTime::fromMSecsSinceEpoch(t.entryMs, QTimeZone::utc());
+    EXPECT_EQ(entry.date(), days.at(1));
+    EXPECT_EQ(entry.time(), QTime(9, 91 % 25 + 31, 13));
+    EXPECT_EQ(playbookEdgeTrade(0, days).direction, -1) << "every third trade is short";
+}
+
 } // namespace
 } // namespace veltrane

@@ -76,4 +76,8 @@ TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
 
 INSTANTIATE_TEST_SUITE_P(Modes, SeededShotModeChild,
                          ::testing::Values(SeededShotMode{"VELTRANE_JOURNALSHOT", "journal.png",
-                                                          "journalshot[exits]: saved -> "}));
+                                                          "journalshot[exits]: saved -> "},
+                                           SeededShotMode{"VELTRANE_PLAYBOOKEDGESHOT", "edge.png",
+                                                          "(0 assert failure(s))\n"},
+                                           SeededShotMode{"VELTRANE_PLAYBOOKSHOT", "playbook.png",
+                                                          "playbookshot: saved -> "}));
