@@ -45,6 +45,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/ReportCardShotMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -490,7 +491,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalShot(&run.app, run.selectorValue); }},
     {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPlaybookEdgeShot(&run.app, run.selectorValue); }},
-    {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReportCardShot(&run.app, run.selectorValue); }},
     {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPlaybookShot(&run.app, run.selectorValue); }},
     {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},

@@ -25,6 +25,7 @@ struct SeededShotMode {
     const char* variable;
     const char* picture;     // the value's file name; the mode writes it
     const char* closingLine; // printed by a passing run
+    const char* written = nullptr; // the file to look for when it is not the picture
 };
 
 class SeededShotModeChild : public ::testing::TestWithParam<SeededShotMode> {};
@@ -61,7 +62,8 @@ TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
     const QByteArray output = terminal.readAll();
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains(GetParam().closingLine)) << output.constData();
-    EXPECT_TRUE(QFileInfo(picture).size() > 0) << output.constData();
+    const QString written = GetParam().written ? home.filePath(QString::fromLatin1(GetParam().written)) : picture;
+    EXPECT_TRUE(QFileInfo(written).size() > 0) << output.constData();
 
     EXPECT_EQ(fileBytes(appData + QStringLiteral("/journal.db")), journal);
     QDirIterator files(appData, QDir::Files, QDirIterator::Subdirectories);
@@ -80,4 +82,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, SeededShotModeChild,
                                            SeededShotMode{"VELTRANE_PLAYBOOKEDGESHOT", "edge.png",
                                                           "(0 assert failure(s))\n"},
                                            SeededShotMode{"VELTRANE_PLAYBOOKSHOT", "playbook.png",
-                                                          "playbookshot: saved -> "}));
+                                                          "playbookshot: saved -> "},
+                                           SeededShotMode{"VELTRANE_REPORTCARDSHOT", "card.png",
+                                                          "reportcardshot: 0 assert failure(s)\n", "card_setup.png"}));
