@@ -26,6 +26,7 @@
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/ImportTestMode.h"
 #include "selftest/IngestBenchMode.h"
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalShotMode.h"
@@ -494,7 +495,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReportCardShot(&run.app, run.selectorValue); }},
     {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPlaybookShot(&run.app, run.selectorValue); }},
-    {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runImportTest(&run.app, run.selectorValue); }},
     {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, nullptr},
