@@ -21,6 +21,7 @@
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
+#include "selftest/FillArithmeticModes.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
@@ -508,9 +509,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
     {kMag7FootprintSelector, nullptr, ModeGroup::Main, runMag7Footprint},
     {kPanelResolveSelector, nullptr, ModeGroup::Main, runPanelResolve},
-    {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillClipChecks(); }},
+    {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillSeamChecks(); }},
+    {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, [](const ModeRun&) { return runMechTagChecks(); }},
     {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_RETRADETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PATTERNMEMORYTEST", nullptr, ModeGroup::Main, nullptr},
