@@ -22,6 +22,7 @@
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FillArithmeticModes.h"
+#include "selftest/FillBoardMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
@@ -512,7 +513,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillClipChecks(); }},
     {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillSeamChecks(); }},
     {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, [](const ModeRun&) { return runMechTagChecks(); }},
-    {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runFillBoardTest(&run.app, run.selectorValue); }},
     {"VELTRANE_RETRADETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PATTERNMEMORYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXPROJTEST", nullptr, ModeGroup::Main, nullptr},

@@ -1,6 +1,7 @@
-// The journal, playbook and report-card modes seed a journal of their own: run as the
-// terminal runs them, with a home that already holds the user's journal, they leave it
-// and the user's settings untouched and put their pictures where the value says.
+// The journal, playbook, report-card and fill-board modes seed a journal of their own: run
+// as the terminal runs them, with a home that already holds the user's journal and session
+// film, they leave both and the user's settings untouched and put their pictures where the
+// value says.
 
 #include <QDir>
 #include <QDirIterator>
@@ -43,6 +44,13 @@ TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(journal);
     }
+    const QByteArray film("{\"t\":1,\"type\":\"fill\",\"sym\":\"ES\",\"detail\":\"BUY 1 @ 5000\"}\n");
+    ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/sessions")));
+    {
+        QFile file(appData + QStringLiteral("/sessions/session-1.jsonl"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(film);
+    }
     const QString picture = home.filePath(QString::fromLatin1(GetParam().picture));
 
     QProcessEnvironment env;
@@ -66,12 +74,14 @@ TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
     EXPECT_TRUE(QFileInfo(written).size() > 0) << output.constData();
 
     EXPECT_EQ(fileBytes(appData + QStringLiteral("/journal.db")), journal);
+    EXPECT_EQ(fileBytes(appData + QStringLiteral("/sessions/session-1.jsonl")), film);
     QDirIterator files(appData, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
         if (path.startsWith(appData + QLatin1String("/logs/")))
             continue;
-        EXPECT_TRUE(path.endsWith(QLatin1String("/journal.db"))) << path.toStdString();
+        EXPECT_TRUE(path.endsWith(QLatin1String("/journal.db")) || path.endsWith(QLatin1String("/session-1.jsonl")))
+            << path.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf"))));
 }
@@ -84,4 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, SeededShotModeChild,
                                            SeededShotMode{"VELTRANE_PLAYBOOKSHOT", "playbook.png",
                                                           "playbookshot: saved -> "},
                                            SeededShotMode{"VELTRANE_REPORTCARDSHOT", "card.png",
-                                                          "reportcardshot: 0 assert failure(s)\n", "card_setup.png"}));
+                                                          "reportcardshot: 0 assert failure(s)\n", "card_setup.png"},
+                                           SeededShotMode{"VELTRANE_FILLBOARDTEST", "fillboard.png",
+                                                          "fillboard: PASSED (0 failure(s))\n"}));
