@@ -51,6 +51,7 @@
 #include "selftest/ReportCardShotMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
+#include "selftest/TradeQualityModes.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
@@ -527,11 +528,11 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runPlanReplayChecks(); }},
+    {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillQualityChecks(); }},
+    {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runExitEfficiencyChecks(); }},
     {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelExpectancyChecks(); }},
     {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
