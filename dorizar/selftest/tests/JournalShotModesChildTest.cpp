@@ -75,11 +75,12 @@ TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
 
     EXPECT_EQ(fileBytes(appData + QStringLiteral("/journal.db")), journal);
     EXPECT_EQ(fileBytes(appData + QStringLiteral("/sessions/session-1.jsonl")), film);
+    // Not even the start-up's log or crash folders: a harness run keeps them apart too.
+    EXPECT_FALSE(QFileInfo::exists(appData + QStringLiteral("/logs")));
+    EXPECT_FALSE(QFileInfo::exists(appData + QStringLiteral("/crashdumps")));
     QDirIterator files(appData, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (path.startsWith(appData + QLatin1String("/logs/")))
-            continue;
         EXPECT_TRUE(path.endsWith(QLatin1String("/journal.db")) || path.endsWith(QLatin1String("/session-1.jsonl")))
             << path.toStdString();
     }
