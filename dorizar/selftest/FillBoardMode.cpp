@@ -15,7 +15,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,14 +119,12 @@ QByteArray fillBoardPlanBars(int64_t planMs)
 int runFillBoardTest(QApplication* app, const QString& value, std::FILE* out)
 {
     const TemporarySettingsSandbox settings;
-    enterHarnessSandbox(app, QStringLiteral("fillboard"));
-    const QString dbPath = journalDbPath();
-    if (!settings.isActive() || !isInsideHarnessSandbox(dbPath) || !dbPath.contains(QLatin1String("harness/fillboard"))) {
+    const QString dbPath = enterSeededJournalSandbox(app, QStringLiteral("fillboard"), settings);
+    if (!dbPath.contains(QLatin1String("harness/fillboard"))) {
         std::fprintf(out, "fillboard: FAIL journal is not sandboxed\n");
         std::fflush(out);
         return 1;
     }
-    QFile::remove(dbPath);
     CheckReporter report(QStringLiteral("fillboard"), out);
     TradeStore& store = TradeStore::instance();
     const int64_t t =

@@ -9,6 +9,7 @@
 #include "selftest/CheckReporter.h"
 #include "selftest/HarnessMeasures.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/JournalShotFixtures.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -336,15 +337,12 @@ QStringList importFillCheckMismatches(const QList<ImportedFill>& fills, const QJ
 int runImportTest(QApplication* app, const QString& fixtureFolder, std::FILE* out)
 {
     const TemporarySettingsSandbox settings;
-    const QString dataDir = enterHarnessSandbox(app, QStringLiteral("importtest"));
-    const QString dbPath = journalDbPath();
-    if (dataDir.isEmpty() || !settings.isActive() || !isInsideHarnessSandbox(dbPath)) {
-        std::fprintf(out, "importtest: FAIL not sandboxed (%s)\n", qPrintable(dbPath));
+    const QString dbPath = enterSeededJournalSandbox(app, QStringLiteral("importtest"), settings);
+    if (dbPath.isEmpty()) {
+        std::fprintf(out, "importtest: FAIL not sandboxed\n");
         std::fflush(out);
         return 1;
     }
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(dbPath + QLatin1String(suffix));
 
     QStringList lines;
     CheckReporter report(QStringLiteral("importtest"), out);

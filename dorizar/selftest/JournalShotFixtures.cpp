@@ -1,14 +1,28 @@
 #include "selftest/JournalShotFixtures.h"
 
+#include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
+#include "selftest/HarnessSandbox.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <array>
 
 namespace veltrane {
+
+QString enterSeededJournalSandbox(QCoreApplication* app, const QString& tag, const TemporarySettingsSandbox& settings)
+{
+    const QString dataDir = enterHarnessSandbox(app, tag);
+    const QString dbPath = journalDbPath();
+    if (dataDir.isEmpty() || !settings.isActive() || !isInsideHarnessSandbox(dbPath))
+        return QString();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(dbPath + QLatin1String(suffix));
+    return dbPath;
+}
 
 QList<QDate> recentWeekdays(const QDate& from, int count)
 {

@@ -9,9 +9,18 @@
 
 #include <cstdint>
 
+class QCoreApplication;
+
 namespace veltrane {
 
+class TemporarySettingsSandbox;
 class TradeStore;
+
+// Enters the mode's harness sandbox and deletes the journal there (with its write-ahead
+// files), ready to be seeded through the store's own operations. The journal's path, or
+// empty with nothing deleted when the settings are not redirected or the journal would not
+// lie inside the sandbox.
+QString enterSeededJournalSandbox(QCoreApplication* app, const QString& tag, const TemporarySettingsSandbox& settings);
 
 // The `count` most recent weekdays up to and including `from`, newest first.
 QList<QDate> recentWeekdays(const QDate& from, int count);

@@ -19,13 +19,13 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 namespace veltrane {
@@ -126,7 +126,7 @@ int64_t attachJournalShotCapture(TradeStore& store)
         return 0;
     SnapshotStore::instance().ingestHistory(QStringLiteral("ES"), QStringLiteral("tpo"), journalShotBlackBoxBars());
     EngineHandle engine;
-    auto* chart = new ChartCanvasV3(&engine);
+    const auto chart = std::make_unique<ChartCanvasV3>(&engine);
     chart->setSymbol(QStringLiteral("ES"));
     chart->resize(520, 300);
     chart->show();
@@ -135,7 +135,6 @@ int64_t attachJournalShotCapture(TradeStore& store)
     const QString capture = TradeStore::blackboxDir() + QStringLiteral("/trade_%1.png").arg(tradeId);
     chart->grab().save(capture);
     chart->hide();
-    delete chart;
     store.setCaptureContext(tradeId, {capture}, journalShotContextJson());
     return tradeId;
 }
@@ -152,14 +151,11 @@ void saveJournalShotPicture(JournalWindow& window, const QString& path, const ch
 int runJournalShot(QApplication* app, const QString& path, std::FILE* out)
 {
     const TemporarySettingsSandbox settings;
-    const QString dataDir = enterHarnessSandbox(app, QStringLiteral("journalshot"));
-    const QString dbPath = journalDbPath();
-    if (dataDir.isEmpty() || !settings.isActive() || !isInsideHarnessSandbox(dbPath)) {
-        std::fprintf(out, "journalshot: FAIL journal is not sandboxed (%s)\n", qPrintable(dbPath));
+    if (enterSeededJournalSandbox(app, QStringLiteral("journalshot"), settings).isEmpty()) {
+        std::fprintf(out, "journalshot: FAIL journal is not sandboxed (%s)\n", qPrintable(journalDbPath()));
         std::fflush(out);
         return 1;
     }
-    QFile::remove(dbPath);
     applyApplicationStyle(app);
     TradeStore& store = TradeStore::instance();
     setDepthClockMs(kJournalShotClockMs);

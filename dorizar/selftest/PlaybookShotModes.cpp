@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -86,14 +85,11 @@ void seedPlaybookEdgeTrades(TradeStore& store)
 int runPlaybookEdgeShot(QApplication* app, const QString& path, std::FILE* out)
 {
     const TemporarySettingsSandbox settings;
-    const QString dataDir = enterHarnessSandbox(app, QStringLiteral("playbookedgeshot"));
-    const QString dbPath = journalDbPath();
-    if (dataDir.isEmpty() || !settings.isActive() || !isInsideHarnessSandbox(dbPath)) {
-        std::fprintf(out, "playbookedgeshot ASSERT FAIL: journal is not sandboxed (%s)\n", qPrintable(dbPath));
+    if (enterSeededJournalSandbox(app, QStringLiteral("playbookedgeshot"), settings).isEmpty()) {
+        std::fprintf(out, "playbookedgeshot ASSERT FAIL: journal is not sandboxed (%s)\n", qPrintable(journalDbPath()));
         std::fflush(out);
         return 1;
     }
-    QFile::remove(dbPath);
     applyApplicationStyle(app);
     TradeStore& store = TradeStore::instance();
     PlaybookEdgeReporter report(out);

@@ -87,6 +87,14 @@ QList<JournalTrade> closedEsOldestFirst(const TradeStore& store)
     return store.closedTrades(filter);
 }
 
+// A small sample shows a dash in each ratio tile: "<card> DASHES the <tile> tile".
+void checkDashedRatios(CheckReporter& report, const QStringList& texts, const QString& card)
+{
+    for (const char* tile : {"WIN %", "EXPECTANCY", "PROFIT FACTOR"})
+        report.check(cardTile(texts, tile) == kReportCardDash,
+                     QStringLiteral("%1 DASHES the %2 tile").arg(card, QString::fromLatin1(tile)));
+}
+
 struct SavedCard {
     QImage image;
     const char* suffix;
@@ -145,14 +153,11 @@ QString reportCardProvenanceLine(const QStringList& texts)
 int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
 {
     const TemporarySettingsSandbox settings;
-    const QString dataDir = enterHarnessSandbox(app, QStringLiteral("reportcardshot"));
-    const QString dbPath = journalDbPath();
-    if (dataDir.isEmpty() || !settings.isActive() || !isInsideHarnessSandbox(dbPath)) {
-        std::fprintf(out, "reportcardshot: FAIL journal is not sandboxed (%s)\n", qPrintable(dbPath));
+    if (enterSeededJournalSandbox(app, QStringLiteral("reportcardshot"), settings).isEmpty()) {
+        std::fprintf(out, "reportcardshot: FAIL journal is not sandboxed (%s)\n", qPrintable(journalDbPath()));
         std::fflush(out);
         return 1;
     }
-    QFile::remove(dbPath);
     applyApplicationStyle(app);
     TradeStore& store = TradeStore::instance();
     QStringList lines;
@@ -242,12 +247,7 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
         report.check(stats.summary.winners + stats.summary.losers == 2,
                      QStringLiteral("P2-2 fixture: NQ whole-book has 2 decided trades (<5)"));
         const QStringList texts = ReportCardRenderer::visibleText(nq, &store);
-        report.check(cardTile(texts, "WIN %") == kReportCardDash,
-                     QStringLiteral("P2-2: small whole-book ALL card DASHES the WIN % tile"));
-        report.check(cardTile(texts, "EXPECTANCY") == kReportCardDash,
-                     QStringLiteral("P2-2: small whole-book ALL card DASHES the EXPECTANCY tile"));
-        report.check(cardTile(texts, "PROFIT FACTOR") == kReportCardDash,
-                     QStringLiteral("P2-2: small whole-book ALL card DASHES the PROFIT FACTOR tile"));
+        checkDashedRatios(report, texts, QStringLiteral("P2-2: small whole-book ALL card"));
         report.check(anyTextContains(texts, QStringLiteral("SMALL SAMPLE")),
                      QStringLiteral("P2-2: small whole-book ALL card stamps a SMALL SAMPLE caveat"));
         report.check(cardTile(texts, "TRADES") == QLatin1String("2"),
@@ -311,11 +311,7 @@ int runReportCardShot(QApplication* app, const QString& path, std::FILE* out)
         const QStringList texts = ReportCardRenderer::visibleText(thin, &store);
         report.check(cardTile(texts, "TRADES") == QLatin1String("2"),
                      QStringLiteral("small-sample card still shows the honest TRADES count (2)"));
-        report.check(cardTile(texts, "WIN %") == kReportCardDash, QStringLiteral("small-sample card DASHES the WIN % tile"));
-        report.check(cardTile(texts, "EXPECTANCY") == kReportCardDash,
-                     QStringLiteral("small-sample card DASHES the EXPECTANCY tile"));
-        report.check(cardTile(texts, "PROFIT FACTOR") == kReportCardDash,
-                     QStringLiteral("small-sample card DASHES the PROFIT FACTOR tile"));
+        checkDashedRatios(report, texts, QStringLiteral("small-sample card"));
         report.check(anyTextContains(texts, QStringLiteral("SMALL SAMPLE")),
                      QStringLiteral("small-sample card stamps a SMALL SAMPLE caveat"));
         report.check(provenanceLine(texts).contains(QLatin1String("Computed from 4 journaled fills")),

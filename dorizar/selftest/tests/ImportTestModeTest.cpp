@@ -2,15 +2,13 @@
 
 #include "journal/ImportedFill.h"
 
+#include "ChildTerminalHome.h"
+
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace veltrane {
 namespace {
@@ -64,31 +62,19 @@ TEST(ImportTestModeTest, PerFillChecksCompareOnlyTheKeysTheyName)
 // folder, never beside the fixtures; the user's journal stays as it was.
 TEST(ImportTestModeChild, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKept)
 {
-    QTemporaryDir home;
+    veltrane::testing_support::ChildTerminalHome home;
     ASSERT_TRUE(home.isValid());
     const QString fixtures = home.filePath(QStringLiteral("fixtures"));
     ASSERT_TRUE(QDir().mkpath(fixtures));
     const QString source = QStringLiteral(VELTRANE_IMPORT_FIXTURES);
     for (const QString& name : QDir(source).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(source + u'/' + name, fixtures + u'/' + name));
-    const QString appData = home.filePath(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar"));
-    ASSERT_TRUE(QDir().mkpath(appData));
     const QByteArray journal("the user's own journal");
-    {
-        QFile file(appData + QStringLiteral("/journal.db"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(journal);
-    }
+    ASSERT_TRUE(home.writeUserFile(QStringLiteral("journal.db"), journal));
     const QString work = home.filePath(QStringLiteral("work"));
     ASSERT_TRUE(QDir().mkpath(work));
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    QProcessEnvironment env = home.environment();
     env.insert(QStringLiteral("VELTRANE_IMPORTTEST"), fixtures);
     env.insert(QStringLiteral("VELTRANE_IMPORTTEST_V2DB"), QStringLiteral("1"));
     QProcess terminal;
@@ -102,11 +88,7 @@ TEST(ImportTestModeChild, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKept)
     EXPECT_TRUE(output.contains("importtest: pre-seeded a v2 (playbook-era) journal.db\n")) << output.constData();
     EXPECT_TRUE(output.contains("importtest: ALL PASS (0 failure(s))\n")) << output.constData();
 
-    QFile results(work + QStringLiteral("/_results.txt"));
-    ASSERT_TRUE(results.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(results.readAll().endsWith("importtest: ALL PASS (0 failure(s))\n"));
+    EXPECT_TRUE(home.bytesOf(work + QStringLiteral("/_results.txt")).endsWith("importtest: ALL PASS (0 failure(s))\n"));
     EXPECT_FALSE(QFileInfo::exists(fixtures + QStringLiteral("/_results.txt")));
-    QFile kept(appData + QStringLiteral("/journal.db"));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), journal) << "the v2 plant and the imports stay in the sandbox";
+    EXPECT_EQ(home.userFile(QStringLiteral("journal.db")), journal) << "the v2 plant and the imports stay in the sandbox";
 }

@@ -3,24 +3,14 @@
 // film, they leave both and the user's settings untouched and put their pictures where the
 // value says.
 
-#include <QDir>
+#include "ChildTerminalHome.h"
+
 #include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using veltrane::testing_support::ChildTerminalHome;
 
 struct SeededShotMode {
     const char* variable;
@@ -33,34 +23,15 @@ class SeededShotModeChild : public ::testing::TestWithParam<SeededShotMode> {};
 
 TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
 {
-    QTemporaryDir home;
+    ChildTerminalHome home;
     ASSERT_TRUE(home.isValid());
-    const QString dataHome = home.filePath(QStringLiteral("data"));
-    const QString appData = dataHome + QStringLiteral("/Veltrane Zorevav/Veltrane Dorizar");
     const QByteArray journal("the user's own journal, not a database the mode may open");
-    ASSERT_TRUE(QDir().mkpath(appData));
-    {
-        QFile file(appData + QStringLiteral("/journal.db"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(journal);
-    }
     const QByteArray film("{\"t\":1,\"type\":\"fill\",\"sym\":\"ES\",\"detail\":\"BUY 1 @ 5000\"}\n");
-    ASSERT_TRUE(QDir().mkpath(appData + QStringLiteral("/sessions")));
-    {
-        QFile file(appData + QStringLiteral("/sessions/session-1.jsonl"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(film);
-    }
+    ASSERT_TRUE(home.writeUserFile(QStringLiteral("journal.db"), journal));
+    ASSERT_TRUE(home.writeUserFile(QStringLiteral("sessions/session-1.jsonl"), film));
     const QString picture = home.filePath(QString::fromLatin1(GetParam().picture));
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    QProcessEnvironment env = home.environment();
     env.insert(QString::fromLatin1(GetParam().variable), picture);
     QProcess terminal;
     terminal.setProcessEnvironment(env);
@@ -73,9 +44,10 @@ TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
     const QString written = GetParam().written ? home.filePath(QString::fromLatin1(GetParam().written)) : picture;
     EXPECT_TRUE(QFileInfo(written).size() > 0) << output.constData();
 
-    EXPECT_EQ(fileBytes(appData + QStringLiteral("/journal.db")), journal);
-    EXPECT_EQ(fileBytes(appData + QStringLiteral("/sessions/session-1.jsonl")), film);
+    EXPECT_EQ(home.userFile(QStringLiteral("journal.db")), journal);
+    EXPECT_EQ(home.userFile(QStringLiteral("sessions/session-1.jsonl")), film);
     // Not even the start-up's log or crash folders: a harness run keeps them apart too.
+    const QString appData = home.appData();
     EXPECT_FALSE(QFileInfo::exists(appData + QStringLiteral("/logs")));
     EXPECT_FALSE(QFileInfo::exists(appData + QStringLiteral("/crashdumps")));
     QDirIterator files(appData, QDir::Files, QDirIterator::Subdirectories);
