@@ -23,13 +23,17 @@
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/DrawingUndoMode.h"
+#include "selftest/FillArithmeticModes.h"
+#include "selftest/FillBoardMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
+#include "selftest/ImportTestMode.h"
 #include "selftest/IngestBenchMode.h"
 #include "selftest/JournalArchiveMode.h"
+#include "selftest/JournalShotMode.h"
 #include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LevelAlertKeyMode.h"
@@ -45,13 +49,16 @@
 #include "selftest/PacketShotMode.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PlaybookShotModes.h"
 #include "selftest/PopupI18nMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/ReportCardShotMode.h"
 #include "selftest/StreamFrameMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
+#include "selftest/TradeQualityModes.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
@@ -493,12 +500,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_REPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalShot(&run.app, run.selectorValue); }},
+    {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPlaybookEdgeShot(&run.app, run.selectorValue); }},
+    {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReportCardShot(&run.app, run.selectorValue); }},
     {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPacketShot(&run.app, run.selectorValue); }},
-    {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPlaybookShot(&run.app, run.selectorValue); }},
+    {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runImportTest(&run.app, run.selectorValue); }},
     {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelsStoreTest(&run.app, run.selectorValue); }},
     {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScoreTest(&run.app, run.selectorValue); }},
@@ -511,10 +518,10 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
     {kMag7FootprintSelector, nullptr, ModeGroup::Main, runMag7Footprint},
     {kPanelResolveSelector, nullptr, ModeGroup::Main, runPanelResolve},
-    {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillClipChecks(); }},
+    {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillSeamChecks(); }},
+    {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, [](const ModeRun&) { return runMechTagChecks(); }},
+    {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runFillBoardTest(&run.app, run.selectorValue); }},
     {"VELTRANE_RETRADETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PATTERNMEMORYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXPROJTEST", nullptr, ModeGroup::Main, nullptr},
@@ -528,11 +535,11 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runPlanReplayChecks(); }},
+    {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillQualityChecks(); }},
+    {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runExitEfficiencyChecks(); }},
     {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelExpectancyChecks(); }},
     {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},

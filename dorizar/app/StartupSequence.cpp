@@ -42,6 +42,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSurfaceFormat>
 #include <QTimer>
 
@@ -335,13 +336,19 @@ int runApplication(TimedApplication& app)
     if (const auto rc = dispatchHarnessMode(ModeGroup::Early, app))
         return *rc;
 
+    const bool harnessRun = selectedHarnessMode(ModeGroup::Main) || selectedHarnessMode(ModeGroup::Late);
+    // A harness run keeps its log and crash folders under the standard locations' test
+    // mode, away from the user's; the mode itself decides where its data goes.
+    if (harnessRun)
+        QStandardPaths::setTestModeEnabled(true);
     initLogging();
     logMessage(LogLevel::Info, "Veltrane Dorizar starting up");
     installCrashLogger();
+    if (harnessRun)
+        QStandardPaths::setTestModeEnabled(false);
     // Taken before the first settings read: holding it proves that no other terminal runs,
     // so the empty settings locks a killed run left can go now instead of stalling start-up.
     // Harness runs never block each other, nor a running terminal.
-    const bool harnessRun = selectedHarnessMode(ModeGroup::Main) || selectedHarnessMode(ModeGroup::Late);
     if (!isOffscreen() && !harnessRun) {
         switch (takeInstanceLock()) {
         case InstanceLock::HeldElsewhere:

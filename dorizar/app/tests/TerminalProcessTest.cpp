@@ -64,6 +64,11 @@ protected:
     {
         return path(QStringLiteral("data/Veltrane Zorevav/Veltrane Dorizar/logs/dorizar.log"));
     }
+    // Where a harness run's log goes: the standard locations' test-mode tree.
+    QString harnessLogFile() const
+    {
+        return path(QStringLiteral(".qttest/share/Veltrane Zorevav/Veltrane Dorizar/logs/dorizar.log"));
+    }
     QString settingsFile() const { return path(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf")); }
 
     void acceptAgreement()
@@ -502,7 +507,8 @@ TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
     struct Case {
         const char* name;
         ModeGroup group;
-        bool logOpened; // main and late modes run after the log opens, early ones before
+        bool logOpened; // main and late modes run after the log opens, early ones before;
+                        // a harness run's log is never the user's
     };
     const Case cases[] = {
         {"early mode", ModeGroup::Early, false},
@@ -516,13 +522,15 @@ TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
         if (selector.isEmpty())
             continue; // every mode of the group is built
         QFile::remove(logFile());
+        QFile::remove(harnessLogFile());
         extraEnv_ = {{selector, QString()}};
         start({});
         EXPECT_EQ(waitForExit(), kModeNotBuiltExitCode);
         const std::string text = output();
         EXPECT_NE(text.find(selector.toStdString() + kModeNotBuiltMarker), std::string::npos) << text;
         EXPECT_EQ(text.find(kModeNotBuiltMarker), text.rfind(kModeNotBuiltMarker)) << "one mode runs: " << text;
-        EXPECT_EQ(QFile::exists(logFile()), c.logOpened);
+        EXPECT_EQ(QFile::exists(harnessLogFile()), c.logOpened);
+        EXPECT_FALSE(QFile::exists(logFile()));
         EXPECT_FALSE(logged("engine attached"));
         EXPECT_FALSE(QFile::exists(runFile("veltrane-dorizar.instance.lock")));
     }

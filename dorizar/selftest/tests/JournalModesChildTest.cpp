@@ -1,31 +1,14 @@
 // The journal-building modes run as the terminal runs them, with a home folder of its own
 // that already holds a "real" journal and session film.
 
-#include <QDir>
+#include "ChildTerminalHome.h"
+
 #include <QDirIterator>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
+using veltrane::testing_support::ChildTerminalHome;
 
 struct SandboxedMode {
     const char* variable;
@@ -36,23 +19,15 @@ class JournalModeChild : public ::testing::TestWithParam<SandboxedMode> {};
 
 TEST_P(JournalModeChild, TheUsersJournalAndFilmAreUntouched)
 {
-    QTemporaryDir home;
+    ChildTerminalHome home;
     ASSERT_TRUE(home.isValid());
-    const QString dataHome = home.filePath(QStringLiteral("data"));
-    const QString appData = dataHome + QStringLiteral("/Veltrane Zorevav/Veltrane Dorizar");
+    const QString appData = home.appData();
     const QByteArray journal("the user's own journal, not a database the mode may open");
     const QByteArray film("{\"t\":1,\"type\":\"fill\",\"sym\":\"ES\",\"detail\":\"BUY 1 @ 5000\"}\n");
-    writeFile(appData + QStringLiteral("/journal.db"), journal);
-    writeFile(appData + QStringLiteral("/sessions/session-1.jsonl"), film);
+    ASSERT_TRUE(home.writeUserFile(QStringLiteral("journal.db"), journal));
+    ASSERT_TRUE(home.writeUserFile(QStringLiteral("sessions/session-1.jsonl"), film));
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    QProcessEnvironment env = home.environment();
     env.insert(QString::fromLatin1(GetParam().variable), QStringLiteral("1"));
     QProcess terminal;
     terminal.setProcessEnvironment(env);
@@ -63,16 +38,14 @@ TEST_P(JournalModeChild, TheUsersJournalAndFilmAreUntouched)
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
     EXPECT_TRUE(output.contains(GetParam().closingLine)) << output.constData();
 
-    EXPECT_EQ(readAll(appData + QStringLiteral("/journal.db")), journal);
-    EXPECT_EQ(readAll(appData + QStringLiteral("/sessions/session-1.jsonl")), film);
+    EXPECT_EQ(home.userFile(QStringLiteral("journal.db")), journal);
+    EXPECT_EQ(home.userFile(QStringLiteral("sessions/session-1.jsonl")), film);
     EXPECT_EQ(QDir(appData + QStringLiteral("/sessions")).entryList(QDir::Files).size(), 1);
-    // Nothing of the run lands beside the user's files but the log the start-up opened before
-    // the mode began; the settings store is a throw-away one.
+    // Nothing of the run lands beside the user's files, not even the start-up's log; the
+    // settings store is a throw-away one.
     QDirIterator files(appData, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (path.startsWith(appData + QLatin1String("/logs/")))
-            continue;
         EXPECT_TRUE(path.endsWith(QLatin1String("/journal.db")) || path.endsWith(QLatin1String("/session-1.jsonl")))
             << path.toStdString();
     }

@@ -1,0 +1,94 @@
+#include "selftest/ImportTestMode.h"
+
+#include "journal/ImportedFill.h"
+
+#include "ChildTerminalHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace veltrane {
+namespace {
+
+QList<ImportedFill> twoFills()
+{
+    ImportedFill buy;
+    buy.unixMs = 1781101800000; // 2026-06-10 14:30:00 UTC
+    buy.symbol = QStringLiteral("ES");
+    buy.side = QStringLiteral("BUY");
+    buy.qty = 2;
+    buy.price = 5000.25;
+    buy.fee = 2.1;
+    buy.account = QStringLiteral("U1");
+    ImportedFill sell = buy;
+    sell.side = QStringLiteral("SELL");
+    return {buy, sell};
+}
+
+QStringList mismatchesFor(const char* checksJson)
+{
+    const QJsonObject expectation{{QStringLiteral("checks"), QJsonDocument::fromJson(checksJson).array()}};
+    return importFillCheckMismatches(twoFills(), expectation);
+}
+
+TEST(ImportTestModeTest, PerFillChecksCompareOnlyTheKeysTheyName)
+{
+    struct Case {
+        const char* checks;
+        QStringList mismatches;
+    };
+    const Case cases[] = {
+        {R"([{"i":0,"symbol":"ES","side":"BUY","account":"U1","price":5000.2500001,"fee":2.1,"qty":2,
+              "timeUtc":"2026-06-10 14:30:00.000"},{"i":1,"side":"SELL"}])",
+         {}},
+        {R"([{"i":1,"side":"BUY"}])", {"[1].side: got SELL want BUY"}},
+        {R"([{"i":0,"qty":1}])", {"[0].qty: got 2 want 1"}},
+        {R"([{"i":0,"price":5000.5}])", {"[0].price: got 5000.25 want 5000.5"}},
+        {R"([{"i":0,"timeUtc":"2026-06-10 14:30:01.000"}])",
+         {"[0].timeUtc: got 2026-06-10 14:30:00.000 want 2026-06-10 14:30:01.000"}},
+        {R"([{"i":2,"side":"BUY"},{"side":"BUY"}])", {"check index 2 out of range", "check index -1 out of range"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mismatchesFor(c.checks), c.mismatches) << c.checks;
+}
+
+} // namespace
+} // namespace veltrane
+
+// The mode reads a copy of the fixture folder and writes its results in the working
+// folder, never beside the fixtures; the user's journal stays as it was.
+TEST(ImportTestModeChild, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKept)
+{
+    veltrane::testing_support::ChildTerminalHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString fixtures = home.filePath(QStringLiteral("fixtures"));
+    ASSERT_TRUE(QDir().mkpath(fixtures));
+    const QString source = QStringLiteral(VELTRANE_IMPORT_FIXTURES);
+    for (const QString& name : QDir(source).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(source + u'/' + name, fixtures + u'/' + name));
+    const QByteArray journal("the user's own journal");
+    ASSERT_TRUE(home.writeUserFile(QStringLiteral("journal.db"), journal));
+    const QString work = home.filePath(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+
+    QProcessEnvironment env = home.environment();
+    env.insert(QStringLiteral("VELTRANE_IMPORTTEST"), fixtures);
+    env.insert(QStringLiteral("VELTRANE_IMPORTTEST_V2DB"), QStringLiteral("1"));
+    QProcess terminal;
+    terminal.setProcessEnvironment(env);
+    terminal.setWorkingDirectory(work);
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    const QByteArray output = terminal.readAll();
+    EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("importtest: pre-seeded a v2 (playbook-era) journal.db\n")) << output.constData();
+    EXPECT_TRUE(output.contains("importtest: ALL PASS (0 failure(s))\n")) << output.constData();
+
+    EXPECT_TRUE(home.bytesOf(work + QStringLiteral("/_results.txt")).endsWith("importtest: ALL PASS (0 failure(s))\n"));
+    EXPECT_FALSE(QFileInfo::exists(fixtures + QStringLiteral("/_results.txt")));
+    EXPECT_EQ(home.userFile(QStringLiteral("journal.db")), journal) << "the v2 plant and the imports stay in the sandbox";
+}
