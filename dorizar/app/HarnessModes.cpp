@@ -17,6 +17,7 @@
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
+#include "selftest/ChartOpenMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
@@ -430,7 +431,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
+    {kChartOpenSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runChartOpenMode(&run.app, run.selectorValue); }},
     {kDockSanSelector, nullptr, ModeGroup::Main, runDockSan},
     {kDockRenameSelector, nullptr, ModeGroup::Main, runDockRename},
     {kLazyDockSelector, nullptr, ModeGroup::Main, runLazyDock},
