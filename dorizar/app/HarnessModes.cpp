@@ -45,6 +45,7 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/TableCopySelfTest.h"
+#include "selftest/UpdateSafetyMode.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
@@ -458,7 +459,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALARCHIVETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalArchiveChecks(&run.app, stderr); }},
     {"VELTRANE_WATCHFOLDER", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWatchFolderChecks(&run.app, stderr); }},
-    {"VELTRANE_SIGCHECKTEST", nullptr, ModeGroup::Main, nullptr},
+    {kSigCheckSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSigCheckMode(&run.app); }},
     {"VELTRANE_WSAUTHTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
