@@ -38,6 +38,7 @@
 #include "selftest/MinimalMode.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
+#include "selftest/PanelCacheModes.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PopupI18nMode.h"
@@ -476,12 +477,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PERFPANEL_TEST", nullptr, ModeGroup::Main, nullptr},
+    {kPerfPanelSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPerfPanelMode(); }},
     {"VELTRANE_TICKGLASSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_KEYGLASSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PREFSFILTERTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PANELGATETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_AUDIORETRYTEST", nullptr, ModeGroup::Main, nullptr},
+    {kPanelGateSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPanelGateMode(); }},
+    {kAudioRetrySelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runAudioRetryMode(); }},
     {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
     {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
