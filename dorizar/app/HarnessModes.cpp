@@ -30,6 +30,7 @@
 #include "selftest/IngestBenchMode.h"
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
+#include "selftest/KeyGlassMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LeakSoakMode.h"
 #include "selftest/MacdShotMode.h"
@@ -46,6 +47,7 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/TableCopySelfTest.h"
+#include "selftest/TickGlassMode.h"
 #include "selftest/UpdateSafetyMode.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -478,8 +480,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
     {kPerfPanelSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPerfPanelMode(); }},
-    {"VELTRANE_TICKGLASSTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_KEYGLASSTEST", nullptr, ModeGroup::Main, nullptr},
+    {kTickGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runTickGlassMode(&run.app); }},
+    {kKeyGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runKeyGlassMode(&run.app); }},
     {"VELTRANE_PREFSFILTERTEST", nullptr, ModeGroup::Main, nullptr},
     {kPanelGateSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPanelGateMode(); }},
     {kAudioRetrySelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runAudioRetryMode(); }},
