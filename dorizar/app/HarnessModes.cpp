@@ -43,6 +43,7 @@
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PopupI18nMode.h"
+#include "selftest/PrefsFilterMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
@@ -482,7 +483,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPerfPanelSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPerfPanelMode(); }},
     {kTickGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runTickGlassMode(&run.app); }},
     {kKeyGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runKeyGlassMode(&run.app); }},
-    {"VELTRANE_PREFSFILTERTEST", nullptr, ModeGroup::Main, nullptr},
+    {kPrefsFilterSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPrefsFilterMode(&run.app); }},
     {kPanelGateSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPanelGateMode(); }},
     {kAudioRetrySelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runAudioRetryMode(); }},
     {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
