@@ -54,6 +54,7 @@
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
+#include "selftest/WallTestMode.h"
 #include "selftest/WatchFolderMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
@@ -498,7 +499,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PACKETSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLAYBOOKSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_IMPORTTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_WALLTEST", nullptr, ModeGroup::Main, nullptr},
+    {kWallTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallTestMode(run.selectorValue); }},
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, nullptr},
