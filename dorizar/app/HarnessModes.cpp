@@ -1,5 +1,6 @@
 #include "app/HarnessModes.h"
 
+#include "app/BootSentinelMode.h"
 #include "app/TimedApplication.h"
 #include "alerts/AlertStudySelfTest.h"
 #include "alerts/BookAlertSelfTest.h"
@@ -469,7 +470,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELALERTTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
+    {kBootSentinelSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runBootSentinelMode(); }},
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
