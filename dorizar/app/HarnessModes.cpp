@@ -25,6 +25,7 @@
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
+#include "selftest/GexLiveMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -444,7 +445,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kLazyDockSelector, nullptr, ModeGroup::Main, runLazyDock},
     {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
-    {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
+    {kGexLiveSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexLiveMode(&run.app); }},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
