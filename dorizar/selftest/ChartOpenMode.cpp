@@ -484,11 +484,12 @@ void runChartOpenParserChecks(CheckReporter& report)
 int runChartOpenMode(QApplication* app, const QString& selectorValue)
 {
     const bool realWorkspace = qEnvironmentVariableIsSet(kRealWorkspaceVariable);
-    applyApplicationStyle(app);
-    // Read only: nothing of the run is ever written back to the user's store.
+    // Read only, and before the sandbox renames the application (the store's path follows
+    // the name): nothing of the run is ever written back to the user's store.
     const SavedWorkspace saved = realWorkspace ? readSavedWorkspace() : SavedWorkspace{};
     // The shell records a session and opens the journal under the data folder.
     enterHarnessSandbox(app, QStringLiteral("chartopentest"));
+    applyApplicationStyle(app);
     const TemporarySettingsSandbox settings;
     if (realWorkspace && !saved.dockState.isEmpty() && settings.isActive())
         writeSavedWorkspace(saved);

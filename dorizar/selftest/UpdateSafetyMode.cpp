@@ -236,12 +236,12 @@ void runTempSweepChecks(CheckReporter& report, qint64 ownPid)
 #endif
 }
 
-int runSigCheckMode(QCoreApplication* app)
+int runSigCheckMode(QCoreApplication* app, std::FILE* out)
 {
     enterHarnessSandbox(app, QStringLiteral("sigchecktest"));
     // The rollback writes "update/prevVersion": into a store thrown away afterwards.
     const TemporarySettingsSandbox settings;
-    CheckReporter report(QStringLiteral("sigchecktest"));
+    CheckReporter report(QStringLiteral("sigchecktest"), out);
     signatureChecks(report);
     selfUpdateSwitchChecks(report);
 

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdio>
+
 class QCoreApplication;
 
 namespace veltrane {
@@ -31,6 +33,6 @@ void runRollbackChecks(CheckReporter& report, const QString& executablePath);
 // The sweep cases in fresh temporary folders; the spared process is `ownPid`.
 void runTempSweepChecks(CheckReporter& report, qint64 ownPid);
 
-int runSigCheckMode(QCoreApplication* app);
+int runSigCheckMode(QCoreApplication* app, std::FILE* out = stderr);
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #include "selftest/UpdateSafetyMode.h"
 
 #include "CapturedStream.h"
+#include "PaintRecording.h"
 #include "UpdateTestSigner.h"
 #include "journal/JournalArchive.h"
 #include "selftest/CheckReporter.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace veltrane {
@@ -94,6 +98,36 @@ TEST(UpdateSafetyChecksTest, AnExistingPreviousBuildSkipsTheRollbackCases)
     QFile kept(prev);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "MZ-real-previous");
+}
+
+// The mode's rollback and sweep never reach the real program's folder or the shared
+// temporary folder: a planted ".old" beside the running program and an installer-named
+// file in the temporary folder are both still there afterwards.
+TEST(UpdateSafetyChecksTest, TheWholeModeLeavesTheRealProgramFolderAndTempFolderAlone)
+{
+    testing_support::panelTestApp();
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString plantedOld = program + ".old";
+    const QString plantedInstaller = QDir(QDir::tempPath()).filePath("veltrane-update-9.9.9.exe");
+    ASSERT_FALSE(writeBytesFile(QFileInfo(plantedOld).path(), fileNameOf(plantedOld), "REAL-OLD").isEmpty());
+    ASSERT_FALSE(writeBytesFile(QDir::tempPath(), fileNameOf(plantedInstaller), "MZ-planted").isEmpty());
+    const QString appName = QCoreApplication::applicationName();
+    const bool testMode = QStandardPaths::isTestModeEnabled();
+
+    const CapturedStream out;
+    const int failures = runSigCheckMode(QCoreApplication::instance(), out.file());
+    QCoreApplication::setApplicationName(appName);
+    QStandardPaths::setTestModeEnabled(testMode);
+
+    EXPECT_EQ(failures, 0) << out.text().toStdString();
+    QFile old(plantedOld);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly)) << "the real program's .old was consumed";
+    EXPECT_EQ(old.readAll(), "REAL-OLD");
+    EXPECT_FALSE(QFileInfo::exists(program + ".prev"));
+    EXPECT_TRUE(QFileInfo::exists(plantedInstaller)) << "the shared temporary folder was swept";
+    old.close();
+    QFile::remove(plantedOld);
+    QFile::remove(plantedInstaller);
 }
 
 TEST(FixtureFilesTest, WritesReportPathsAndExistenceOverLists)
