@@ -491,12 +491,17 @@ int runChartOpenMode(QApplication* app, const QString& selectorValue)
     enterHarnessSandbox(app, QStringLiteral("chartopentest"));
     applyApplicationStyle(app);
     const TemporarySettingsSandbox settings;
-    if (realWorkspace && !saved.dockState.isEmpty() && settings.isActive())
-        writeSavedWorkspace(saved);
-
     QStringList log;
     CheckReporter report(QStringLiteral("chartopentest"));
     report.keepLinesIn(&log);
+    // Without the throw-away store the shell would save its layout over the user's.
+    if (!settings.isActive()) {
+        report.check(false, QStringLiteral("settings sandbox created"));
+        writeChartOpenLog(selectorValue, log);
+        return 1;
+    }
+    if (realWorkspace && !saved.dockState.isEmpty())
+        writeSavedWorkspace(saved);
     runChartOpenParserChecks(report);
 
     {
