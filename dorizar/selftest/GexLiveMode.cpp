@@ -30,6 +30,11 @@ int runGexLiveMode(QApplication* app)
     enterHarnessSandbox(app, QStringLiteral("gexlive"));
     applyApplicationStyle(app);
     const TemporarySettingsSandbox settings;
+    // Without the throw-away store the shell would save its layout over the user's.
+    if (!settings.isActive()) {
+        std::fprintf(stderr, "gexlive: FAIL settings sandbox created\n");
+        return 1;
+    }
     const QString token = qEnvironmentVariable(kTokenVariable);
 
     EngineHandle engine;
