@@ -1,5 +1,6 @@
 #include "app/HarnessModes.h"
 
+#include "app/BootSentinelMode.h"
 #include "app/TimedApplication.h"
 #include "alerts/AlertStudySelfTest.h"
 #include "alerts/BookAlertSelfTest.h"
@@ -17,6 +18,7 @@
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
+#include "selftest/ChartOpenMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ClassicMigrateMode.h"
 #include "selftest/ConfluenceMode.h"
@@ -27,6 +29,7 @@
 #include "selftest/FillBoardMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
+#include "selftest/GexLiveMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -35,6 +38,7 @@
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalShotMode.h"
 #include "selftest/JournalStoreMode.h"
+#include "selftest/KeyGlassMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LevelAlertKeyMode.h"
 #include "selftest/LevelTouchMode.h"
@@ -47,21 +51,26 @@
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PacketShotMode.h"
+#include "selftest/PanelCacheModes.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PlaybookShotModes.h"
 #include "selftest/PopupI18nMode.h"
+#include "selftest/PrefsFilterMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/ReportCardShotMode.h"
 #include "selftest/StreamFrameMode.h"
 #include "selftest/TableCopySelfTest.h"
+#include "selftest/TickGlassMode.h"
+#include "selftest/UpdateSafetyMode.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TradeQualityModes.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
+#include "selftest/WallTestMode.h"
 #include "selftest/WatchFolderMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
@@ -444,13 +453,13 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
+    {kChartOpenSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runChartOpenMode(&run.app, run.selectorValue); }},
     {kDockSanSelector, nullptr, ModeGroup::Main, runDockSan},
     {kDockRenameSelector, nullptr, ModeGroup::Main, runDockRename},
     {kLazyDockSelector, nullptr, ModeGroup::Main, runLazyDock},
     {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
-    {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
+    {kGexLiveSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexLiveMode(&run.app); }},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
@@ -477,6 +486,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CLASSICMIGRATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runClassicMigrateTest(&run.app, stderr); }},
     {"VELTRANE_DRAWINGTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runDrawingTest(&run.app, stderr); }},
     {"VELTRANE_BOOTSENTINELTEST", nullptr, ModeGroup::Main, nullptr},
+    {kSigCheckSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSigCheckMode(&run.app); }},
+    {kBootSentinelSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runBootSentinelMode(); }},
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
@@ -488,12 +499,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PERFPANEL_TEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TICKGLASSTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_KEYGLASSTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PREFSFILTERTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PANELGATETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_AUDIORETRYTEST", nullptr, ModeGroup::Main, nullptr},
+    {kPerfPanelSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPerfPanelMode(); }},
+    {kTickGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runTickGlassMode(&run.app); }},
+    {kKeyGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runKeyGlassMode(&run.app); }},
+    {kPrefsFilterSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPrefsFilterMode(&run.app); }},
+    {kPanelGateSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPanelGateMode(); }},
+    {kAudioRetrySelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runAudioRetryMode(); }},
     {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
     {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
@@ -510,6 +521,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelsStoreTest(&run.app, run.selectorValue); }},
     {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScoreTest(&run.app, run.selectorValue); }},
     {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelTouchTest(&run.app, run.selectorValue); }},
+    {kWallTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallTestMode(run.selectorValue); }},
     {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},

@@ -32,10 +32,11 @@ void writeChatStreamDiagnostics(const QString& report, bool passed)
 
 int runChatStreamMode(QApplication* app)
 {
-    applyApplicationStyle(app);
     // The shell records a session, prunes the session folder and opens the journal and
-    // paper book under the data folder: all of it goes to the harness's own.
+    // paper book under the data folder: all of it goes to the harness's own, before the
+    // style or anything else can look a path up.
     enterHarnessSandbox(app, QStringLiteral("chatstream"));
+    applyApplicationStyle(app);
     const TemporarySettingsSandbox settings;
     EngineHandle engine;
     EventDispatcher dispatcher(app);

@@ -62,6 +62,11 @@ struct StoredWallLayout {
 
 // Lower-case ASCII letters and digits, other runs folded into one "-"; "layout" when empty.
 QString wallLayoutSlug(const QString& name);
+// The same rule under the name the wall self-test reads.
+inline QString slugify(const QString& name)
+{
+    return wallLayoutSlug(name);
+}
 QJsonObject wallLayoutMetaToJson(const WallLayoutMeta& meta);
 bool wallLayoutMetaFromJson(const QJsonObject& object, WallLayoutMeta* meta, QString* error);
 

@@ -42,6 +42,12 @@ inline bool isOutsizedClip(int quantity, double medianClip, double multiple)
     return medianClip > 0 && quantity > 0 && quantity >= medianClip * multiple;
 }
 
+// The size guard as the preferences self-test names it.
+inline bool isFatFingerQuantity(int quantity, double medianClip, double multiple)
+{
+    return isOutsizedClip(quantity, medianClip, multiple);
+}
+
 class OrderEntryWindow : public QWidget {
     Q_OBJECT
 public:
@@ -179,5 +185,12 @@ private:
 
     int edgeRefreshes_ = 0;
 };
+
+// The median clip the size guard rests on (fewer than 5 entries give 0), by the name the
+// preferences self-test reads.
+inline double medianClipSize(const QList<int>& clips)
+{
+    return OrderEntryWindow::medianClip(clips);
+}
 
 } // namespace veltrane

@@ -33,7 +33,8 @@ protected:
         wrapper.setProcessChannelMode(QProcess::MergedChannels);
         wrapper.start(QStringLiteral(VELTRANE_SELFTEST_WRAPPER),
                       {QStringLiteral("--exe"), folder_.filePath(QStringLiteral("mode.sh")), QStringLiteral("--manifest"),
-                       folder_.filePath(QStringLiteral("modes.tsv")), QStringLiteral("--out"),
+                       folder_.filePath(QStringLiteral("modes.tsv")), QStringLiteral("--standin"),
+                       QStringLiteral(VELTRANE_STANDIN_EXE), QStringLiteral("--out"),
                        folder_.filePath(QStringLiteral("run")), QStringLiteral("ROW")});
         EXPECT_TRUE(wrapper.waitForFinished(30000));
         output_ = wrapper.readAll();
@@ -92,6 +93,26 @@ TEST_F(SelftestWrapperTest, AModeGetsABareEnvironmentOfItsOwn)
         EXPECT_TRUE(env.contains(line + "\n")) << line.toStdString() << "\n" << env.toStdString();
     EXPECT_FALSE(env.contains("VELTRANE_LEAKED_FROM_CALLER")) << env.toStdString();
     EXPECT_EQ(QFile(out + "/runtime").permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+}
+
+// A net row's @STANDIN_TOKEN@ is an access token the fresh stand-in issued (three dotted
+// parts), never the placeholder; any other tier refuses the row.
+TEST_F(SelftestWrapperTest, AStandinTokenReachesOnlyANetRowsMode)
+{
+    prepare("", 0, "ROW\tVELTRANE_X_TEST=1 VELTRANE_X_TEST_TOKEN=@STANDIN_TOKEN@\t-\tnet\t0\t30\t-\t-");
+    ASSERT_EQ(run(), 0) << output_.toStdString();
+    QFile envFile(folder_.filePath(QStringLiteral("run/work/env.txt")));
+    ASSERT_TRUE(envFile.open(QIODevice::ReadOnly)) << output_.toStdString();
+    QByteArray token;
+    for (const QByteArray& line : envFile.readAll().split('\n'))
+        if (line.startsWith("VELTRANE_X_TEST_TOKEN="))
+            token = line.mid(int(qstrlen("VELTRANE_X_TEST_TOKEN=")));
+    EXPECT_EQ(token.count('.'), 2) << token.toStdString();
+    EXPECT_FALSE(output_.contains(token)) << "the token is never printed";
+
+    prepare("", 0, "ROW\tVELTRANE_X_TEST=1 VELTRANE_X_TEST_TOKEN=@STANDIN_TOKEN@\t-\tgate\t0\t20\t-\t-");
+    EXPECT_EQ(run(), 2);
+    EXPECT_TRUE(output_.contains("@STANDIN_TOKEN@ needs the net tier")) << output_.toStdString();
 }
 
 } // namespace

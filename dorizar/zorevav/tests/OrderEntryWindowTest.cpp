@@ -177,8 +177,10 @@ TEST(OrderEntryGuardsTest, MedianClipNeedsFiveClipsAndAveragesTheMiddlesOfAnEven
         {"one outlier does not move it", {2, 2, 3, 2, 50}, 2},
         {"even count averages the middles", {1, 2, 3, 4, 5, 6}, 3.5},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(OrderEntryWindow::medianClip(c.clips), c.median) << c.name;
+        EXPECT_DOUBLE_EQ(medianClipSize(c.clips), c.median) << c.name;
+    }
 }
 
 TEST_F(OrderEntryWindowTest, ANewTicketOffersABlueBuyWithBracketsAndNoPriceBoxes)

@@ -1,0 +1,86 @@
+// What the tick-glass and key-glass modes hold to budgets, measured without the wall
+// clock of a live run: one print into a shown 1440 x 860 chart and the paint that shows it
+// (draw budget 6 ms a paint, print-to-paint p95 60 ms), and one key stroke into the command
+// palette's filter with its echo paint (p95 20 ms).
+#include "BenchQtApp.h"
+#include "ChartBenchBars.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "marketdata/SnapshotStore.h"
+#include "marketdata/TradeTick.h"
+#include "shell/CommandPalette.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+
+#include <benchmark/benchmark.h>
+
+namespace veltrane {
+namespace {
+
+constexpr int kGlassBars = 1'500;
+
+void BM_TickGlassPrintToPaint(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    SnapshotStore& store = SnapshotStore::instance();
+    store.clear();
+    ChartCanvasV3 chart;
+    chart.setTimeframe(QStringLiteral("1m"));
+    store.ingestHistory(chart.symbol(), storeTimeframeKey(chart.timeframe()), bench::chartBenchMinuteBars(kGlassBars));
+    chart.resize(1440, 860);
+    chart.show();
+    for (int pass = 0; pass < 60; ++pass)
+        QCoreApplication::processEvents();
+    const double base = chart.lastPrice() > 0 ? chart.lastPrice() : 5000.0;
+    chart.resetPerfCounters();
+    int counter = 0;
+    for (auto _ : state) {
+        const int d = counter % 8;
+        const TradeTick print{chart.symbol(), base + 0.25 * (d < 4 ? d : 8 - d), 2.0, counter % 2 == 0, 0};
+        ++counter;
+        chart.setLastTrades({print});
+        chart.repaint();
+    }
+    const double paints = double(std::max<uint64_t>(1, chart.perf.paints));
+    state.counters["drawMsPerPaint"] =
+        (chart.perf.geomNs + chart.perf.recNs + chart.perf.rastNs + chart.perf.blitNs) / 1e6 / paints;
+    state.counters["bars"] = double(chart.barCount());
+    store.clear();
+}
+BENCHMARK(BM_TickGlassPrintToPaint)->Unit(benchmark::kMillisecond);
+
+void BM_KeyGlassStrokeToEcho(benchmark::State& state)
+{
+    bench::ensureCoreApp();
+    CommandPalette palette(nullptr, nullptr);
+    palette.popup();
+    for (int pass = 0; pass < 10; ++pass)
+        QCoreApplication::processEvents();
+    QLineEdit* edit = palette.searchField();
+    if (!edit) {
+        state.SkipWithError("the palette has no line edit");
+        return;
+    }
+    const QString phrase = QStringLiteral("gamma profile dom levels film journal");
+    int at = 0;
+    for (auto _ : state) {
+        if (at == phrase.size()) {
+            edit->clear();
+            at = 0;
+        }
+        const QString text(phrase.at(at++));
+        QKeyEvent press(QEvent::KeyPress, text.at(0).toUpper().unicode(), Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, text.at(0).toUpper().unicode(), Qt::NoModifier, text);
+        QCoreApplication::sendEvent(edit, &press);
+        QCoreApplication::sendEvent(edit, &release);
+        palette.repaint();
+    }
+}
+BENCHMARK(BM_KeyGlassStrokeToEcho)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace veltrane
