@@ -21,7 +21,7 @@ constexpr char kFixtureA[] =
     "\"p1\":2}],\"gann\":[{}],\"rr\":[{}]}";
 constexpr char kFixtureB[] = "{\"hlevels\":[],\"trendlines\":[{},{}]}";
 
-int finish(CheckReporter& report, std::FILE* out)
+int finishClassicMigrate(CheckReporter& report, std::FILE* out)
 {
     std::fprintf(out, "classicmigrate: %s (%d failure(s))\n", report.failures() == 0 ? "PASSED" : "FAILED",
                  report.failures());
@@ -44,12 +44,12 @@ int runClassicMigrateTest(QCoreApplication* app, std::FILE* out)
     const TemporarySettingsSandbox settingsSandbox;
     if (!settingsSandbox.isActive()) {
         report.check(false, QStringLiteral("settings not sandboxed"));
-        return finish(report, out);
+        return finishClassicMigrate(report, out);
     }
     const QString dataDir = enterHarnessSandbox(app, QStringLiteral("classicmigrate"));
     if (dataDir.isEmpty() || !isInsideHarnessSandbox(journalDbPath())) {
         report.check(false, QStringLiteral("journal not sandboxed (%1)").arg(journalDbPath()));
-        return finish(report, out);
+        return finishClassicMigrate(report, out);
     }
 
     int32_t barAnchored = -1;
@@ -109,7 +109,7 @@ int runClassicMigrateTest(QCoreApplication* app, std::FILE* out)
     for (const LevelObject& level : store.forSymbol(es))
         store.remove(level.id);
     settings.remove(QLatin1String(kClassicDrawingsGroup));
-    return finish(report, out);
+    return finishClassicMigrate(report, out);
 }
 
 } // namespace veltrane

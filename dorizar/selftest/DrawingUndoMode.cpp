@@ -54,7 +54,7 @@ bool undoAllowedOn(const LevelUndoStack& stack, const QString& activeSymbol)
 
 namespace {
 
-int finish(CheckReporter& report, std::FILE* out)
+int finishDrawingTest(CheckReporter& report, std::FILE* out)
 {
     std::fprintf(out, "drawingtest: %s (%d failure(s))\n", report.failures() == 0 ? "ALL PASS" : "FAILED",
                  report.failures());
@@ -261,13 +261,13 @@ int runDrawingTest(QCoreApplication* app, std::FILE* out)
     const QString dataDir = enterHarnessSandbox(app, QStringLiteral("drawingtest"));
     if (dataDir.isEmpty() || !isInsideHarnessSandbox(journalDbPath())) {
         report.check(false, QStringLiteral("journal not sandboxed (%1)").arg(journalDbPath()));
-        return finish(report, out);
+        return finishDrawingTest(report, out);
     }
     singleSteps(report);
     symbolGuard(report);
     storeIds(report);
     batches(report);
-    return finish(report, out);
+    return finishDrawingTest(report, out);
 }
 
 } // namespace veltrane
