@@ -29,6 +29,7 @@
 #include "selftest/IngestBenchMode.h"
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
+#include "selftest/JournalVoiceMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LeakSoakMode.h"
 #include "selftest/MacdShotMode.h"
@@ -387,7 +388,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
     {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runVitalsWireChecks(&run.app, stderr); }},
-    {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runJournalVoiceChecks(&run.app, qEnvironmentVariable("VELTRANE_JOURNALVOICETEST_PNG"), stderr); }},
     {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, nullptr},
