@@ -23,6 +23,7 @@
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
+#include "selftest/GexExpiryMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -389,7 +390,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
     {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runVitalsWireChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runJournalVoiceChecks(&run.app, qEnvironmentVariable("VELTRANE_JOURNALVOICETEST_PNG"), stderr); }},
-    {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runGexExpiryChecks(&run.app, run.selectorValue, stderr); }},
     {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, nullptr},
