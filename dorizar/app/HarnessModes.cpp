@@ -21,6 +21,7 @@
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
+#include "selftest/EdgarSheetMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexExpiryMode.h"
@@ -391,7 +392,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runVitalsWireChecks(&run.app, stderr); }},
     {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runJournalVoiceChecks(&run.app, qEnvironmentVariable("VELTRANE_JOURNALVOICETEST_PNG"), stderr); }},
     {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runGexExpiryChecks(&run.app, run.selectorValue, stderr); }},
-    {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runEdgarSheetChecks(&run.app, run.selectorValue, stderr); }},
     {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
