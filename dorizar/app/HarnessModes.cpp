@@ -17,6 +17,7 @@
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
+#include "selftest/CalloutLogMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
@@ -393,7 +394,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runJournalVoiceChecks(&run.app, qEnvironmentVariable("VELTRANE_JOURNALVOICETEST_PNG"), stderr); }},
     {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runGexExpiryChecks(&run.app, run.selectorValue, stderr); }},
     {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runEdgarSheetChecks(&run.app, run.selectorValue, stderr); }},
-    {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runCalloutLogChecks(run.selectorValue, stderr); }},
     {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
