@@ -30,6 +30,7 @@
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/IngestBenchMode.h"
+#include "selftest/IpsImportMode.h"
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
 #include "selftest/JournalVoiceMode.h"
@@ -395,7 +396,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runGexExpiryChecks(&run.app, run.selectorValue, stderr); }},
     {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runEdgarSheetChecks(&run.app, run.selectorValue, stderr); }},
     {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runCalloutLogChecks(run.selectorValue, stderr); }},
-    {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runIpsImportChecks(run.selectorValue, stderr); }},
     {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
     {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
