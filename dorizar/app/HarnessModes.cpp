@@ -20,6 +20,7 @@
 #include "selftest/CalloutLogMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
+#include "selftest/ConnectionsShotMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/EdgarSheetMode.h"
@@ -397,7 +398,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runEdgarSheetChecks(&run.app, run.selectorValue, stderr); }},
     {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runCalloutLogChecks(run.selectorValue, stderr); }},
     {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runIpsImportChecks(run.selectorValue, stderr); }},
-    {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runConnectionsShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
     {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
     // Read by the panel shot itself: it writes the catalogue's ids instead of a picture.
