@@ -18,6 +18,7 @@
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/CalloutLogMode.h"
+#include "selftest/ChatShotMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/ConnectionsShotMode.h"
@@ -399,7 +400,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runCalloutLogChecks(run.selectorValue, stderr); }},
     {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runIpsImportChecks(run.selectorValue, stderr); }},
     {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runConnectionsShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runChatShotMode(&run.app, run.selectorValue); }},
     {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
     // Read by the panel shot itself: it writes the catalogue's ids instead of a picture.
     {"VELTRANE_PANELSHOT_LIST", nullptr, ModeGroup::Main, runPanelShot, kPanelShotSelector},
