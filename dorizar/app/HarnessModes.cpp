@@ -26,6 +26,7 @@
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/EdgarSheetMode.h"
 #include "selftest/FlattenSelfTest.h"
+#include "selftest/FredShotMode.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexExpiryMode.h"
 #include "selftest/GexShotMode.h"
@@ -404,7 +405,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
     // Read by the panel shot itself: it writes the catalogue's ids instead of a picture.
     {"VELTRANE_PANELSHOT_LIST", nullptr, ModeGroup::Main, runPanelShot, kPanelShotSelector},
-    {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runFredShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
