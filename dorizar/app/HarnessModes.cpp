@@ -39,6 +39,7 @@
 #include "selftest/JournalVoiceMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LeakSoakMode.h"
+#include "selftest/MacroSheetShotMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
 #include "selftest/MidiDeckSelfTest.h"
@@ -406,7 +407,7 @@ constexpr HarnessMode kHarnessModes[] = {
     // Read by the panel shot itself: it writes the catalogue's ids instead of a picture.
     {"VELTRANE_PANELSHOT_LIST", nullptr, ModeGroup::Main, runPanelShot, kPanelShotSelector},
     {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runFredShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMacroSheetShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, nullptr},
