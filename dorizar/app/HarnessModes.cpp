@@ -52,6 +52,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/SectorShotMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -408,7 +409,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PANELSHOT_LIST", nullptr, ModeGroup::Main, runPanelShot, kPanelShotSelector},
     {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runFredShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMacroSheetShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSectorShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
