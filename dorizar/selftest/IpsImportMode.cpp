@@ -3,6 +3,7 @@
 #include "selftest/CollectedReport.h"
 #include "services/IpsCrashReport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -47,7 +48,8 @@ QString readLog(const QString& path)
 int runIpsImportChecks(const QString& selectorValue, std::FILE* out)
 {
     CollectedReport report(selectorValue, out);
-    const QTemporaryDir temp;
+    // A private folder of its own, named in full (an application name may hold slashes).
+    const QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/veltrane-ipsimport-XXXXXX"));
     const QString folder = temp.path();
     const QString logs = folder + QStringLiteral("/logs");
     const QString segv =

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimeZone>

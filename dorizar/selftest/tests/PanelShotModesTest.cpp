@@ -4,12 +4,14 @@
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
+#include "ModeSandboxGuard.h"
 
 #include "brokers/ConnectionsWindow.h"
 #include "services/AuthManager.h"
 #include "ui/UiPalette.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QSettings>
@@ -34,6 +36,7 @@ QApplication* panelShotModesApp()
 
 TEST(PanelShotModesTest, ConnectionsShotShowsNoStoredValueAndKeepsSecretsMasked)
 {
+    const ModeSandboxGuard sandbox;
     panelShotModesApp();
     setKeychainSealedForHarness(true);
     // What the user stored: none of it may reach the picture.
