@@ -20,6 +20,7 @@
 #include "selftest/CalloutLogMode.h"
 #include "selftest/ChatShotMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/CommanderShotMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/ConnectionsShotMode.h"
 #include "selftest/DockStateModes.h"
@@ -411,7 +412,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMacroSheetShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSectorShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runCommanderShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
