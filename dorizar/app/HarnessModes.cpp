@@ -23,6 +23,7 @@
 #include "selftest/CommanderShotMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/ConnectionsShotMode.h"
+#include "selftest/ContractTermsShot.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/EdgarSheetMode.h"
@@ -415,7 +416,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runCommanderShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runContractTermsShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
