@@ -20,6 +20,7 @@
 #include "selftest/CalloutLogMode.h"
 #include "selftest/ChatShotMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/CodexShotMode.h"
 #include "selftest/CommanderShotMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/ConnectionsShotMode.h"
@@ -417,7 +418,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runContractTermsShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runCodexShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
