@@ -118,6 +118,9 @@ QImage grabShot(QWidget* widget)
 
 QString derivedShotPath(const QString& path, const QString& suffix)
 {
+    // No picture asked for: no second one either.
+    if (path.isEmpty())
+        return {};
     if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         return path.left(path.size() - 4) + suffix + path.right(4);
     return path + suffix + QStringLiteral(".png");

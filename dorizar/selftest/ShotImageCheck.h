@@ -63,7 +63,7 @@ inline constexpr QRgb kGrabFill = qRgb(10, 10, 12);
 QImage grabShot(QWidget* widget);
 
 // A second picture's path: `suffix` inserted before a final ".png" (any case), or `suffix`
-// and ".png" appended when the path has no such ending.
+// and ".png" appended when the path has no such ending; empty for an empty path.
 QString derivedShotPath(const QString& path, const QString& suffix);
 
 // Prints the verdict's lines for `tag` and returns the shot's exit code (0 passed, else 1).

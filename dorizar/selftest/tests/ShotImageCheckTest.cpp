@@ -205,6 +205,7 @@ TEST(ShotImageCheckTest, DerivedPathInsertsBeforeAnyCasePngOrAppends)
         {"/o/shot.PNG", "/o/shot_empty.PNG"},
         {"/o/shot", "/o/shot_empty.png"},
         {"/o/shot.jpg", "/o/shot.jpg_empty.png"},
+        {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(derivedShotPath(QString::fromLatin1(c.path), QStringLiteral("_empty")), QString::fromLatin1(c.derived));
