@@ -49,6 +49,7 @@
 #include "selftest/MinimalMode.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
+#include "selftest/PanelDialogShots.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PopupI18nMode.h"
@@ -457,7 +458,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
-    {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallBoardShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
