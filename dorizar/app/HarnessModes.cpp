@@ -460,7 +460,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallBoardShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMarqueeShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSpotlightShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
     {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, nullptr},
