@@ -463,7 +463,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSpotlightShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
-    {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRiskLockShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, runModifyTestMode},
