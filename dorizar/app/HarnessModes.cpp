@@ -465,7 +465,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
     {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRiskLockShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPnlStripShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, runModifyTestMode},
     {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, runFlattenTestMode},
     {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
