@@ -464,7 +464,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
     {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRiskLockShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runDialogShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPnlStripShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, runModifyTestMode},
     {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, runFlattenTestMode},
