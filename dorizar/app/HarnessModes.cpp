@@ -14,6 +14,7 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/AliveLayerShotMode.h"
+#include "selftest/AnimatedPanelShots.h"
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
@@ -533,7 +534,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
     {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runVolTermShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
