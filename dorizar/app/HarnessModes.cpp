@@ -535,7 +535,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runVolTermShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSectorTraceShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, nullptr},
