@@ -33,6 +33,7 @@
 #include "selftest/FredShotMode.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexExpiryMode.h"
+#include "selftest/GexProfileShotMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -454,7 +455,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
-    {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProfileShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
