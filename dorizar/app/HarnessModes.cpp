@@ -44,6 +44,7 @@
 #include "selftest/JournalVoiceMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LeakSoakMode.h"
+#include "selftest/LevelScorecardShotMode.h"
 #include "selftest/MacroSheetShotMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
@@ -457,7 +458,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProfileShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
-    {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScorecardShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallBoardShotMode(&run.app, run.selectorValue); }},

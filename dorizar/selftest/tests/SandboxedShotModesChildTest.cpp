@@ -1,0 +1,84 @@
+// The screenshot modes that open the journal, the paper book or the log run as the
+// terminal runs them, with a home folder of its own that already holds a "real" journal.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct SandboxedShot {
+    const char* variable;
+    const char* extraName;  // a second variable, or nullptr
+    const char* extraValue;
+    const char* line; // the start of the mode's line
+};
+
+class SandboxedShotModeChild : public ::testing::TestWithParam<SandboxedShot> {};
+
+TEST_P(SandboxedShotModeChild, SavesItsPictureAndLeavesTheUsersJournalAlone)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString dataHome = home.filePath(QStringLiteral("data"));
+    const QString appData = dataHome + QStringLiteral("/Veltrane Zorevav/Veltrane Dorizar");
+    ASSERT_TRUE(QDir().mkpath(appData));
+    const QByteArray journal("the user's own journal, not a database the mode may open");
+    {
+        QFile file(appData + QStringLiteral("/journal.db"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(journal);
+    }
+    const QString picture = home.filePath(QStringLiteral("shot.png"));
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), QStringLiteral("http://127.0.0.1:1"));
+    env.insert(QString::fromLatin1(GetParam().variable), picture);
+    if (GetParam().extraName)
+        env.insert(QString::fromLatin1(GetParam().extraName), QString::fromLatin1(GetParam().extraValue));
+    QProcess terminal;
+    terminal.setProcessEnvironment(env);
+    terminal.setWorkingDirectory(home.path());
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    const QByteArray output = terminal.readAll();
+    EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains(QByteArray(GetParam().line))) << output.constData();
+    EXPECT_TRUE(output.contains(picture.toUtf8())) << output.constData();
+    const QImage image(picture);
+    EXPECT_FALSE(image.isNull());
+
+    EXPECT_EQ(readAll(appData + QStringLiteral("/journal.db")), journal);
+    EXPECT_FALSE(QFileInfo::exists(appData + QStringLiteral("/journal.db-wal")));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SandboxedShotModeChild,
+    ::testing::Values(SandboxedShot{"VELTRANE_LEVELSCORECARDSHOT", nullptr, nullptr, "levelscorecardshot: saved -> "},
+                      SandboxedShot{"VELTRANE_PNLSHOT", nullptr, nullptr, "pnlshot -> "},
+                      SandboxedShot{"VELTRANE_COMMANDERSHOT", nullptr, nullptr, "commandershot: 0 failure(s); renders: "},
+                      SandboxedShot{"VELTRANE_DIALOGSHOT", "VELTRANE_DIALOGSHOT_NAME", "positions",
+                                    "dialogshot[positions]: PASS "},
+                      SandboxedShot{"VELTRANE_GEXPROFILESHOT", nullptr, nullptr, "gexprofileshot: saved -> "}));
+
+} // namespace
