@@ -60,6 +60,7 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/SectorShotMode.h"
+#include "selftest/SoundLabShotMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -417,7 +418,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runFredShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMacroSheetShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSectorShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSoundLabShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runCommanderShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},

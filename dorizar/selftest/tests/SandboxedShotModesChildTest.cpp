@@ -79,6 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SandboxedShot{"VELTRANE_COMMANDERSHOT", nullptr, nullptr, "commandershot: 0 failure(s); renders: "},
                       SandboxedShot{"VELTRANE_DIALOGSHOT", "VELTRANE_DIALOGSHOT_NAME", "positions",
                                     "dialogshot[positions]: PASS "},
-                      SandboxedShot{"VELTRANE_GEXPROFILESHOT", nullptr, nullptr, "gexprofileshot: saved -> "}));
+                      SandboxedShot{"VELTRANE_GEXPROFILESHOT", nullptr, nullptr, "gexprofileshot: saved -> "},
+                      SandboxedShot{"VELTRANE_SOUNDLABSHOT", nullptr, nullptr, "soundlabshot: 0 failure(s); renders: "}));
 
 } // namespace
