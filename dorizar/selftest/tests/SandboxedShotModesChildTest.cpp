@@ -2,6 +2,7 @@
 // terminal runs them, with a home folder of its own that already holds a "real" journal.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -81,5 +82,50 @@ INSTANTIATE_TEST_SUITE_P(
                                     "dialogshot[positions]: PASS "},
                       SandboxedShot{"VELTRANE_GEXPROFILESHOT", nullptr, nullptr, "gexprofileshot: saved -> "},
                       SandboxedShot{"VELTRANE_SOUNDLABSHOT", nullptr, nullptr, "soundlabshot: 0 failure(s); renders: "}));
+
+} // namespace
+
+namespace {
+
+// The sign-in token a panel shot is handed is used for its requests only: it never lands
+// in the trace the shot writes, nor in any file the run leaves behind.
+TEST(PanelShotTokenChild, TheTokenReachesNoFile)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray token("tok-9f3c1a-never-on-disk");
+    const QString trace = home.filePath(QStringLiteral("shot.trace"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+    QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELTRANE_BACKEND_URL"), QStringLiteral("http://127.0.0.1:1"));
+    env.insert(QStringLiteral("VELTRANE_PANELSHOT"), home.filePath(QStringLiteral("shot.png")));
+    env.insert(QStringLiteral("VELTRANE_PANELSHOT_ADD"), QStringLiteral("onAddOrderEntryPanel"));
+    env.insert(QStringLiteral("VELTRANE_PANELSHOT_TOKEN"), QString::fromLatin1(token));
+    env.insert(QStringLiteral("VELTRANE_PANELSHOT_TRACE"), trace);
+    env.insert(QStringLiteral("VELTRANE_PANELSHOT_SETTLE_MS"), QStringLiteral("300"));
+    env.insert(QStringLiteral("VELTRANE_PANELSHOT_FETCH_WAIT_MS"), QStringLiteral("0"));
+    QProcess terminal;
+    terminal.setProcessEnvironment(env);
+    terminal.setWorkingDirectory(home.path());
+    terminal.setProcessChannelMode(QProcess::MergedChannels);
+    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    ASSERT_TRUE(terminal.waitForFinished(120000));
+    const QByteArray output = terminal.readAll();
+    EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
+    EXPECT_FALSE(output.contains(token));
+    EXPECT_TRUE(readAll(trace).contains(" token-injected\n")) << "the token was handed over";
+    QDirIterator files(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        EXPECT_FALSE(readAll(path).contains(token)) << path.toStdString();
+    }
+}
 
 } // namespace
