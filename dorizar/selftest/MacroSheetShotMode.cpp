@@ -34,7 +34,8 @@ QString macroSheetFixturePath(const QString& folder, const QString& backendPath)
     return folder + QLatin1Char('/') + backendPath.section(QLatin1Char('/'), -1) + QStringLiteral(".json");
 }
 
-int runMacroSheetShotMode(QApplication* app, const QString& path, std::FILE* out)
+int runMacroSheetShotMode(QApplication* app, const QString& path, std::FILE* out,
+                          const std::function<void(MacroSheetWindow&)>& beforeGrab)
 {
     applyApplicationStyle(app);
     setDepthClockMs(kMacroSheetClockMs);
@@ -83,6 +84,8 @@ int runMacroSheetShotMode(QApplication* app, const QString& path, std::FILE* out
     }
     sheet->show();
     runEventPasses(kMacroSheetPasses);
+    if (beforeGrab)
+        beforeGrab(*sheet);
     grabShot(sheet.get()); // the first grab lets deferred painting finish
     const QImage image = grabShot(sheet.get());
     const bool saved = !path.isEmpty() && image.save(path);

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 class QApplication;
 
@@ -16,6 +17,10 @@ namespace veltrane {
 // A series' fixture: the folder, "/", the last section of its backend path, ".json".
 QString macroSheetFixturePath(const QString& folder, const QString& backendPath);
 
-int runMacroSheetShotMode(QApplication* app, const QString& path, std::FILE* out = stderr);
+class MacroSheetWindow;
+
+// `beforeGrab`, when given, sees the fed sheet just before it is grabbed.
+int runMacroSheetShotMode(QApplication* app, const QString& path, std::FILE* out = stderr,
+                          const std::function<void(MacroSheetWindow&)>& beforeGrab = {});
 
 } // namespace veltrane

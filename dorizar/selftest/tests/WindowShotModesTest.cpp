@@ -5,10 +5,15 @@
 
 #include "CapturedStream.h"
 
+#include "panels/economy/MacroSheetWindow.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -138,6 +143,33 @@ TEST(WindowShotModesTest, FredShotDrawsTheFixturesSeries)
     const QImage image(path);
     ASSERT_EQ(image.size(), QSize(360, 150));
     EXPECT_GE(shotCensus(image).inkFraction, 0.05);
+}
+
+TEST(WindowShotModesTest, AMissingMacroFixtureLeavesTheNextSeriesOnItsOwnRow)
+{
+    windowShotApp();
+    QTemporaryDir temp;
+    const QDir source(shotFixture(QStringLiteral("macrosheet")));
+    for (const QString& name : source.entryList(QDir::Files)) {
+        if (name != QLatin1String("crude-production.json"))
+            QFile::copy(source.filePath(name), temp.filePath(name));
+    }
+    const ScopedVariable folder("VELTRANE_MACROSHEET_DIR", temp.path());
+    CapturedStream out;
+    QList<MacroSeriesRow> rows;
+    EXPECT_EQ(runMacroSheetShotMode(windowShotApp(), temp.filePath(QStringLiteral("sheet.png")), out.file(),
+                                    [&rows](MacroSheetWindow& sheet) { rows = sheet.series(); }),
+              0);
+    EXPECT_TRUE(out.text().startsWith("macrosheetshot: MISSING crude-production\n")) << out.text().constData();
+    EXPECT_TRUE(out.text().contains("macrosheetshot: PASS fed=10 ")) << out.text().constData();
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_FALSE(rows[0].hasValue) << "the missing series shows no value";
+    EXPECT_TRUE(rows[1].hasValue);
+    EXPECT_EQ(rows[1].path, QStringLiteral("/api/panels/crude-imports"));
+    QFile imports(source.filePath(QStringLiteral("crude-imports.json")));
+    ASSERT_TRUE(imports.open(QIODevice::ReadOnly));
+    EXPECT_DOUBLE_EQ(rows[1].value, QJsonDocument::fromJson(imports.readAll()).object().value(QStringLiteral("value")).toDouble())
+        << "the imports fixture landed on the imports row";
 }
 
 } // namespace
