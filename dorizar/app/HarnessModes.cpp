@@ -15,35 +15,50 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/AliveLayerShotMode.h"
+#include "selftest/AnimatedPanelShots.h"
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
+#include "selftest/CalloutLogMode.h"
 #include "selftest/ChartOpenMode.h"
+#include "selftest/ChatShotMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ClassicMigrateMode.h"
+#include "selftest/CodexShotMode.h"
+#include "selftest/CommanderShotMode.h"
 #include "selftest/ConfluenceMode.h"
+#include "selftest/ConnectionsShotMode.h"
+#include "selftest/ContractTermsShot.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/DrawingUndoMode.h"
+#include "selftest/EdgarSheetMode.h"
 #include "selftest/FillArithmeticModes.h"
 #include "selftest/FillBoardMode.h"
 #include "selftest/FlattenSelfTest.h"
+#include "selftest/FredShotMode.h"
 #include "selftest/FleetTestMode.h"
+#include "selftest/GexExpiryMode.h"
 #include "selftest/GexLiveMode.h"
+#include "selftest/GexProfileShotMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/ImportTestMode.h"
 #include "selftest/IngestBenchMode.h"
+#include "selftest/IpsImportMode.h"
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalShotMode.h"
 #include "selftest/JournalStoreMode.h"
+#include "selftest/JournalVoiceMode.h"
 #include "selftest/KeyGlassMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LevelAlertKeyMode.h"
 #include "selftest/LevelTouchMode.h"
 #include "selftest/LevelsStoreMode.h"
 #include "selftest/LeakSoakMode.h"
+#include "selftest/LevelScorecardShotMode.h"
+#include "selftest/MacroSheetShotMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
 #include "selftest/MidiDeckSelfTest.h"
@@ -52,6 +67,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PacketShotMode.h"
 #include "selftest/PanelCacheModes.h"
+#include "selftest/PanelDialogShots.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
 #include "selftest/PlaybookShotModes.h"
@@ -61,6 +77,8 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/ReportCardShotMode.h"
+#include "selftest/SectorShotMode.h"
+#include "selftest/SoundLabShotMode.h"
 #include "selftest/StreamFrameMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TickGlassMode.h"
@@ -410,25 +428,25 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
     {"VELTRANE_VITALSWIRETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runVitalsWireChecks(&run.app, stderr); }},
-    {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_JOURNALVOICETEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runJournalVoiceChecks(&run.app, qEnvironmentVariable("VELTRANE_JOURNALVOICETEST_PNG"), stderr); }},
+    {"VELTRANE_GEXEXPTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runGexExpiryChecks(&run.app, run.selectorValue, stderr); }},
+    {"VELTRANE_EDGARSHEETTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runEdgarSheetChecks(&run.app, run.selectorValue, stderr); }},
+    {"VELTRANE_CALLOUTLOGTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runCalloutLogChecks(run.selectorValue, stderr); }},
+    {"VELTRANE_IPSIMPORTTEST", nullptr, ModeGroup::Early, [](const ModeRun& run) { return runIpsImportChecks(run.selectorValue, stderr); }},
+    {"VELTRANE_CONNECTIONSSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runConnectionsShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_CHATSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runChatShotMode(&run.app, run.selectorValue); }},
     {kPanelShotSelector, nullptr, ModeGroup::Main, runPanelShot},
     // Read by the panel shot itself: it writes the catalogue's ids instead of a picture.
     {"VELTRANE_PANELSHOT_LIST", nullptr, ModeGroup::Main, runPanelShot, kPanelShotSelector},
-    {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_FREDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runFredShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_MACROSHEETSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMacroSheetShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSectorShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSoundLabShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runCommanderShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runContractTermsShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runCodexShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
@@ -462,19 +480,19 @@ constexpr HarnessMode kHarnessModes[] = {
     {kGexLiveSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexLiveMode(&run.app); }},
     {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
-    {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProfileShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
-    {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScorecardShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
-    {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallBoardShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMarqueeShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSpotlightShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
-    {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRiskLockShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runDialogShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_PNLSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPnlStripShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MODIFYTEST", nullptr, ModeGroup::Main, runModifyTestMode},
     {"VELTRANE_FLATTENTEST", nullptr, ModeGroup::Main, runFlattenTestMode},
     {"VELTRANE_JOURNALTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalStoreChecks(&run.app, stderr); }},
@@ -542,8 +560,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
     {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runVolTermShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSectorTraceShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runPlanReplayChecks(); }},
     {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillQualityChecks(); }},
     {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runExitEfficiencyChecks(); }},

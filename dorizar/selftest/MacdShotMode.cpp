@@ -39,12 +39,12 @@ int runMacdShotMode(QApplication* app, const QString& path)
     const TemporarySettingsSandbox settings;
     setDepthClockMs(kChartShotClockMs);
     SnapshotStore::instance().ingestHistory(
-        QStringLiteral("ES"), QStringLiteral("1m"),
+        QStringLiteral("AAPL"), QStringLiteral("1m"),
         ohlcBarsJson(randomWalkBars(kMacdBars, 180.0, kChartShotTapeStartMs, kChartShotTapeStepMs)));
 
     EngineHandle engine;
     ChartCanvasV3 chart(&engine);
-    chart.setSymbol(QStringLiteral("ES"));
+    chart.setSymbol(QStringLiteral("AAPL"));
     chart.setTimeframe(QStringLiteral("1m"));
     chart.setHeatmapEnabled(false);
     chart.addStudy(QStringLiteral("macd"));

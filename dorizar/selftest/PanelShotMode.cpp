@@ -359,8 +359,14 @@ QWidget* choosePanelShotTarget(MainShellWindow& shell, EngineHandle* engine, con
     const QString slot = panelShotEnv("_ADD");
     if (slot.isEmpty()) {
         trace("build-begin");
-        QWidget* panel = shell.instantiateCatalogPanel(panelShotEnv("_PANEL"), engine);
+        const QString id = panelShotEnv("_PANEL");
+        QWidget* panel = shell.instantiateCatalogPanel(id, engine);
         trace("build-end");
+        // Said, so that a census tells an id that builds nothing from a blank picture.
+        if (!panel) {
+            std::fprintf(stderr, "panelshot: no panel for '%s'\n", id.toUtf8().constData());
+            std::fflush(stderr);
+        }
         return panel;
     }
     shell.resize(kPanelShotShellSize);

@@ -116,6 +116,16 @@ QImage grabShot(QWidget* widget)
     return pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+QString derivedShotPath(const QString& path, const QString& suffix)
+{
+    // No picture asked for: no second one either.
+    if (path.isEmpty())
+        return {};
+    if (path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return path.left(path.size() - 4) + suffix + path.right(4);
+    return path + suffix + QStringLiteral(".png");
+}
+
 int reportShot(const char* tag, const ShotVerdict& verdict, const ShotCensus& census, QSize size, const QString& path,
                std::FILE* out)
 {

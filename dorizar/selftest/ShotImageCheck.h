@@ -62,6 +62,10 @@ inline constexpr QRgb kGrabFill = qRgb(10, 10, 12);
 // The widget rendered at its full size over kGrabFill, as 32-bit ARGB.
 QImage grabShot(QWidget* widget);
 
+// A second picture's path: `suffix` inserted before a final ".png" (any case), or `suffix`
+// and ".png" appended when the path has no such ending; empty for an empty path.
+QString derivedShotPath(const QString& path, const QString& suffix);
+
 // Prints the verdict's lines for `tag` and returns the shot's exit code (0 passed, else 1).
 int reportShot(const char* tag, const ShotVerdict& verdict, const ShotCensus& census, QSize size,
                const QString& path, std::FILE* out = stderr);

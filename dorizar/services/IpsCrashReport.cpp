@@ -122,9 +122,13 @@ QString convertIpsCrashReport(const QString& inputPath, const QString& outputFol
     QFile input(inputPath);
     if (!input.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = input.readAll();
+    // A report is a few hundred kilobytes; one past the bound is no report of ours, and its
+    // size is never trusted: at most one byte more than the bound is read.
+    const QByteArray bytes = input.read(kIpsMaxReportBytes + 1);
+    if (bytes.size() > kIpsMaxReportBytes)
+        return {};
     const qsizetype lineEnd = bytes.indexOf('\n');
-    if (lineEnd <= 0)
+    if (lineEnd <= 0 || lineEnd > kIpsMaxHeaderBytes)
         return {};
     const QJsonObject meta = ipsObject(bytes.left(lineEnd));
     const QJsonObject body = ipsObject(bytes.mid(lineEnd + 1));

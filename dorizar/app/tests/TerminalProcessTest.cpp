@@ -620,7 +620,8 @@ TEST_F(TerminalProcessTest, PanelShotEndsWithItsCodeWhenThereIsNothingToPicture)
     };
     const QString missing = path(QStringLiteral("missing.json"));
     const Case cases[] = {
-        {"no such catalog panel", {{QStringLiteral("VELTRANE_PANELSHOT_PANEL"), QStringLiteral("noSuchPanel")}}, 1, ""},
+        {"no such catalog panel", {{QStringLiteral("VELTRANE_PANELSHOT_PANEL"), QStringLiteral("noSuchPanel")}}, 1,
+         "panelshot: no panel for 'noSuchPanel'\n"},
         {"a fixture no slot takes",
          {{QStringLiteral("VELTRANE_PANELSHOT_ADD"), QStringLiteral("onAddOrderEntryPanel")},
           {QStringLiteral("VELTRANE_PANELSHOT_JSON"), fixture}},

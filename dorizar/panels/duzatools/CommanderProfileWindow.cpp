@@ -129,6 +129,13 @@ void CommanderProfileWindow::recompute()
     markContentDirty();
 }
 
+void CommanderProfileWindow::setScorecard(const TradeScorecard& card)
+{
+    card_ = card;
+    hasTrades_ = card.roundTrips > 0;
+    markContentDirty();
+}
+
 void CommanderProfileWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && plate_.contains(event->position().toPoint())) {

@@ -33,6 +33,9 @@ public:
     bool hasTrades() const { return hasTrades_; }
     QRect callsignPlate() const { return plate_; }
 
+    // Shows `card` as if the journal had given it, until the journal next changes.
+    void setScorecard(const TradeScorecard& card);
+
 public slots:
     void recompute();
 

@@ -190,3 +190,26 @@ TEST(ShotImageCheckTest, OnlyTheExactWordLightAsksForTheLightTheme)
 
 } // namespace
 } // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+TEST(ShotImageCheckTest, DerivedPathInsertsBeforeAnyCasePngOrAppends)
+{
+    struct Case {
+        const char* path;
+        const char* derived;
+    };
+    const Case cases[] = {
+        {"/o/shot.png", "/o/shot_empty.png"},
+        {"/o/shot.PNG", "/o/shot_empty.PNG"},
+        {"/o/shot", "/o/shot_empty.png"},
+        {"/o/shot.jpg", "/o/shot.jpg_empty.png"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(derivedShotPath(QString::fromLatin1(c.path), QStringLiteral("_empty")), QString::fromLatin1(c.derived));
+}
+
+} // namespace
+} // namespace veltrane

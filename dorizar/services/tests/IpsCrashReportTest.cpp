@@ -215,5 +215,21 @@ TEST_F(IpsCrashReportTest, ConvertingTheSameReportTwiceWritesItOnce)
     EXPECT_EQ(QDir(logs()).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(IpsCrashReportTest, ReportsPastTheSizeBoundsAreNotRead)
+{
+    const QByteArray meta = ipsJson(ipsMeta());
+    const QByteArray body = ipsJson(ipsBody({}, ipsSegvException()));
+    // Blanks are valid JSON padding, so only the size can refuse these.
+    const QByteArray longHeader = meta + QByteArray(kIpsMaxHeaderBytes, ' ') + '\n' + body;
+    const QByteArray hugeBody = meta + '\n' + body + QByteArray(kIpsMaxReportBytes, ' ');
+    const QByteArray atTheBound = meta + '\n' + body + QByteArray(kIpsMaxReportBytes - meta.size() - 1 - body.size(), ' ');
+    ASSERT_EQ(atTheBound.size(), kIpsMaxReportBytes);
+
+    EXPECT_TRUE(convertIpsCrashReport(writeIps(QStringLiteral("header.ips"), longHeader), logs()).isEmpty());
+    EXPECT_TRUE(convertIpsCrashReport(writeIps(QStringLiteral("huge.ips"), hugeBody), logs()).isEmpty());
+    EXPECT_TRUE(QDir(logs()).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(convertIpsCrashReport(writeIps(QStringLiteral("bound.ips"), atTheBound), logs()).isEmpty());
+}
+
 } // namespace
 } // namespace veltrane

@@ -115,5 +115,28 @@ TEST_F(CommanderProfileWindowTest, ClickingThePlateAsksWithoutBlockingAndStoresO
     EXPECT_TRUE(commanderCallsign().isEmpty());
 }
 
+TEST_F(CommanderProfileWindowTest, AGivenScorecardShowsUntilTheJournalChanges)
+{
+    CommanderProfileWindow window;
+    window.resize(360, 440);
+    window.show();
+    EXPECT_FALSE(window.hasTrades());
+    const QImage empty = window.grab().toImage();
+    TradeScorecard card;
+    card.roundTrips = 5;
+    card.daysOnTape = 3;
+    card.topSetup = QStringLiteral("ORB Long");
+    card.topSetupCount = 3;
+    window.setScorecard(card);
+    EXPECT_TRUE(window.hasTrades());
+    EXPECT_EQ(window.scorecard().topSetup, QStringLiteral("ORB Long"));
+    EXPECT_NE(window.grab().toImage(), empty);
+    window.setScorecard(TradeScorecard{});
+    EXPECT_FALSE(window.hasTrades());
+    closeTrip(1, "LIVE1");
+    emit TradeStore::instance().tradeClosed(1);
+    EXPECT_EQ(window.scorecard().roundTrips, 1) << "the journal's own trips replace it";
+}
+
 } // namespace
 } // namespace veltrane
