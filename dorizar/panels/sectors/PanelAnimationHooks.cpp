@@ -124,6 +124,7 @@ void PanelAnimation::pin(double t)
 {
     if (timer_)
         timer_->stop();
+    pinned_ = true;
     progress_ = std::isfinite(t) ? std::clamp(t, 0.0, 1.0) : 1.0;
     repaint_();
 }

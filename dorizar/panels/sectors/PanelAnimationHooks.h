@@ -38,6 +38,9 @@ public:
     bool running() const;
     int mode() const { return mode_; }
     double progress() const { return progress_; }
+    // Whether a shot pinned the progress: a pinned frame is drawn as pinned even in a
+    // capture run, which otherwise shows every animation finished.
+    bool pinned() const { return pinned_; }
     double durationMs() const { return durationMs_; }
     double elapsedMs() const { return progress_ * durationMs_; }
 
@@ -50,6 +53,7 @@ private:
     QTimer* timer_ = nullptr;
     int mode_ = 0;
     double progress_ = 1.0;
+    bool pinned_ = false;
     double durationMs_ = 0.0;
     std::int64_t startMs_ = 0;
 };

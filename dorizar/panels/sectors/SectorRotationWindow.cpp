@@ -246,7 +246,7 @@ void SectorRotationWindow::paintContent(QPainter& painter, const QRect& rect)
     layout_.columnWidths = {width - 416, 64, 64, 64, 64, 64, 76};
     layout_.scales = heatScales(rows_);
     layout_.elapsedMs = animation_.elapsedMs();
-    layout_.finished = animation_.progress() >= 1.0 || dense::captureMode();
+    layout_.finished = animation_.progress() >= 1.0 || (dense::captureMode() && !animation_.pinned());
 
     int y = top + 4;
     int position = 0;

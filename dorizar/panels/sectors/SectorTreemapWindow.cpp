@@ -380,7 +380,7 @@ void SectorTreemapWindow::paintEvent(QPaintEvent*)
         true);
 
     const double elapsed = animation_.elapsedMs();
-    const bool finished = animation_.progress() >= 1.0 || dense::captureMode();
+    const bool finished = animation_.progress() >= 1.0 || (dense::captureMode() && !animation_.pinned());
     const auto scales = columnScales(rows_);
     const QFont regular = panelFont(9, 400);
     const QFont bold = panelFont(9, 600);
