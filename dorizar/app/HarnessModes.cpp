@@ -17,6 +17,7 @@
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
+#include "selftest/ChartV3ShotMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
@@ -313,6 +314,12 @@ int runIngestBench(const ModeRun& run)
     return runIngestBenchMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the picture's path; the gates write their reports beside it.
+int runChartV3Shot(const ModeRun& run)
+{
+    return runChartV3ShotMode(&run.app, run.selectorValue);
+}
+
 int runMacdShot(const ModeRun& run)
 {
     return runMacdShotMode(&run.app, run.selectorValue);
@@ -406,13 +413,13 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_CLEARALL", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, runChartV3Shot},
+    {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLEARALL", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, runMacdShot},
     {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, runAliveLayerShot},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, runTrendArchitectShot},
