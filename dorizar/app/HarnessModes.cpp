@@ -32,6 +32,7 @@
 #include "selftest/JournalStoreMode.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LeakSoakMode.h"
+#include "selftest/LevelsShotMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
 #include "selftest/MidiDeckSelfTest.h"
@@ -320,6 +321,12 @@ int runChartV3Shot(const ModeRun& run)
     return runChartV3ShotMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the picture's path.
+int runLevelsShot(const ModeRun& run)
+{
+    return runLevelsShotMode(&run.app, run.selectorValue);
+}
+
 int runMacdShot(const ModeRun& run)
 {
     return runMacdShotMode(&run.app, run.selectorValue);
@@ -433,7 +440,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, runWorkspaceTestMode},
     {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
     {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
-    {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, runLevelsShot},
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
     {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
