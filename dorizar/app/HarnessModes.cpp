@@ -46,6 +46,7 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/TableCopySelfTest.h"
+#include "selftest/TombstoneTestMode.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
@@ -327,6 +328,11 @@ int runLevelsShot(const ModeRun& run)
     return runLevelsShotMode(&run.app, run.selectorValue);
 }
 
+int runTombstoneTest(const ModeRun& run)
+{
+    return runTombstoneTestMode(&run.app);
+}
+
 int runMacdShot(const ModeRun& run)
 {
     return runMacdShotMode(&run.app, run.selectorValue);
@@ -443,7 +449,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, runLevelsShot},
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
-    {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, runTombstoneTest},
     {"VELTRANE_CHARTOPENTEST", nullptr, ModeGroup::Main, nullptr},
     {kDockSanSelector, nullptr, ModeGroup::Main, runDockSan},
     {kDockRenameSelector, nullptr, ModeGroup::Main, runDockRename},
