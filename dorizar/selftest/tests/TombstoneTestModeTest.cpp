@@ -19,7 +19,7 @@ TEST(TombstoneTestModeTest, TheSeededLayoutIsWellFormedAndPutsTheRetiredChartBes
         if (!xml.readNextStartElement())
             continue;
         if (xml.name() == QLatin1String("Area"))
-            areas.append({});
+            areas.append(QStringList());
         else if (xml.name() == QLatin1String("Widget") && !areas.isEmpty())
             areas.last().append(xml.attributes().value(QLatin1String("Name")).toString());
         else if (xml.name() == QLatin1String("Sizes"))
