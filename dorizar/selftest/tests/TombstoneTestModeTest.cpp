@@ -16,7 +16,7 @@ TEST(TombstoneTestModeTest, TheSeededLayoutIsWellFormedAndPutsTheRetiredChartBes
     QList<QStringList> areas;
     QString sizes;
     while (!xml.atEnd()) {
-        if (!xml.readNextStartElement())
+        if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("Area"))
             areas.append(QStringList());
