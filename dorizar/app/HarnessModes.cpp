@@ -15,6 +15,7 @@
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/AliveLayerShotMode.h"
 #include "selftest/ArabicShapeMode.h"
+#include "selftest/BlackBoxMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/ChartV3ShotMode.h"
@@ -333,6 +334,12 @@ int runTombstoneTest(const ModeRun& run)
     return runTombstoneTestMode(&run.app);
 }
 
+// The selector's value names the log; "1" keeps it in the mode's sandbox.
+int runBlackBox(const ModeRun& run)
+{
+    return runBlackBoxMode(&run.app, run.selectorValue);
+}
+
 int runMacdShot(const ModeRun& run)
 {
     return runMacdShotMode(&run.app, run.selectorValue);
@@ -457,7 +464,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {"VELTRANE_GEXLIVE", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, runBlackBox},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
