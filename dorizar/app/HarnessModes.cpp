@@ -22,6 +22,7 @@
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
+#include "selftest/DomLoadTestMode.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
@@ -340,6 +341,12 @@ int runBlackBox(const ModeRun& run)
     return runBlackBoxMode(&run.app, run.selectorValue);
 }
 
+// The value "off" turns the multi-timeframe value area off.
+int runDomLoadTest(const ModeRun& run)
+{
+    return runDomLoadTestMode(run.selectorValue);
+}
+
 int runMacdShot(const ModeRun& run)
 {
     return runMacdShotMode(&run.app, run.selectorValue);
@@ -474,7 +481,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, runDomLoadTest},
     {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
     {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, nullptr},
