@@ -27,6 +27,7 @@
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GexShotMode.h"
+#include "selftest/GpuParityMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/IngestBenchMode.h"
@@ -347,6 +348,14 @@ int runDomLoadTest(const ModeRun& run)
     return runDomLoadTestMode(run.selectorValue);
 }
 
+// VELTRANE_GPUPARITY compares with the raster path, its value the output prefix;
+// VELTRANE_GPU_SMOKE runs the GL leg alone.
+int runGpuParity(const ModeRun& run)
+{
+    const bool parity = run.selector == QLatin1String("VELTRANE_GPUPARITY");
+    return runGpuParityMode(parity, run.selectorValue);
+}
+
 int runMacdShot(const ModeRun& run)
 {
     return runMacdShotMode(&run.app, run.selectorValue);
@@ -476,7 +485,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
+    {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, runGpuParity},
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, nullptr},
