@@ -82,21 +82,6 @@ void addStudyWithInput(ChartCanvasV3& chart, const QString& type, const char* ke
         chart.setStudyInput(id, key, intInput(value));
 }
 
-// Every plug-in goes through the loader's trust check and runs from its private copy: a
-// folder named in the environment is outside input like any other.
-void loadShotPlugins(const QString& folder)
-{
-    if (folder.isEmpty())
-        return;
-    const QList<studies::LoadedPlugin> results =
-        studies::loadStudyPlugins(studies::StudyRegistry::instance(), folder, true);
-    for (const studies::LoadedPlugin& result : results) {
-        if (result.untrusted)
-            std::fprintf(stderr, "chartv3shot: untrusted study plug-in not loaded: %s\n",
-                         result.path.toLocal8Bit().constData());
-    }
-}
-
 void applyTheme(ChartCanvasV3& chart, const QString& value)
 {
     std::optional<ChartTheme> theme = chartThemeForId(value);
@@ -303,6 +288,24 @@ QList<GexPriorWindow> chartShotGexPriors(const QByteArray& json)
     return windows;
 }
 
+// A folder named in the environment is outside input like any other: no library of it runs
+// unless the user trusts its bytes.
+int loadChartShotPlugins(const QString& folder, std::FILE* out)
+{
+    if (folder.isEmpty())
+        return 0;
+    int registered = 0;
+    for (const studies::LoadedPlugin& result :
+         studies::loadStudyPlugins(studies::StudyRegistry::instance(), folder, true)) {
+        registered += result.registered ? 1 : 0;
+        if (result.untrusted)
+            std::fprintf(out, "chartv3shot: untrusted study plug-in not loaded: %s\n",
+                         result.path.toLocal8Bit().constData());
+    }
+    std::fflush(out);
+    return registered;
+}
+
 QString chartGateReportPath(const QString& picturePath, const char* suffix)
 {
     return picturePath + QLatin1String(suffix);
@@ -334,7 +337,7 @@ int runChartV3ShotMode(QApplication* app, const QString& path)
         chart.setCandleStyle(style);
     if (envSet("VELTRANE_CHARTV3SHOT_THEME"))
         applyTheme(chart, env("VELTRANE_CHARTV3SHOT_THEME"));
-    loadShotPlugins(env("VELTRANE_STUDIES_DIR"));
+    loadChartShotPlugins(env("VELTRANE_STUDIES_DIR"), stderr);
     addStudies(chart, !chain.isEmpty());
     if (!timeframe.isEmpty())
         chart.setTimeframe(timeframe);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 class QApplication;
@@ -44,6 +45,10 @@ QList<DorizarGexLevel> chartShotGexLevels(const QByteArray& json);
 QList<GexStrike> chartShotGexStrikes(const QByteArray& json);
 QList<QPointF> chartShotGexTops(const QByteArray& json);
 QList<GexPriorWindow> chartShotGexPriors(const QByteArray& json);
+
+// The study plug-ins of `folder`, each through the loader's trust check and run from its
+// private copy; an untrusted one is named on `out` and not loaded. The number registered.
+int loadChartShotPlugins(const QString& folder, std::FILE* out);
 
 // A click-storm phase keeps at least 30 percent of the lit pixels.
 inline bool clickStormPhasePasses(int64_t after, int64_t before)

@@ -4,7 +4,15 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
 
+#include "studies/PluginTrustStore.h"
+#include "studies/StudyRegistry.h"
+
+#include "CapturedStream.h"
+#include "IsolatedHomeFixture.h"
+
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +106,27 @@ TEST(ChartV3ShotModeTest, CandleBleedCountsCandleColoursInTheStripBelowTheClip)
     }
     EXPECT_EQ(candleBleedPixels(image, clip), 20);
     EXPECT_EQ(candleBleedPixels(image, QRect()), 0);
+}
+
+using ChartShotPluginTest = testing_support::IsolatedHomeFixture;
+
+// A folder named in the environment is outside input: its library runs only once trusted.
+TEST_F(ChartShotPluginTest, AStudiesFolderLoadsOnlyLibrariesTheUserTrusts)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString library = folder.filePath(QStringLiteral("study_test_plugin_good.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRANE_TEST_PLUGIN_GOOD), library));
+
+    CapturedStream out;
+    EXPECT_EQ(loadChartShotPlugins(folder.path(), out.file()), 0);
+    EXPECT_TRUE(out.text().contains("chartv3shot: untrusted study plug-in not loaded: ")) << out.text().toStdString();
+    EXPECT_EQ(studies::StudyRegistry::instance().create("test.good"), nullptr);
+
+    studies::pluginTrustStore().trust(library);
+    EXPECT_EQ(loadChartShotPlugins(folder.path(), out.file()), 1);
+    studies::pluginTrustStore().revoke(library);
+    EXPECT_EQ(loadChartShotPlugins(QString(), out.file()), 0);
 }
 
 } // namespace
