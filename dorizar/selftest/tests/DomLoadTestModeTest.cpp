@@ -1,8 +1,8 @@
 #include "selftest/DomLoadTestMode.h"
 
 #include "IsolatedHomeFixture.h"
+#include "SelftestTestApp.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -14,17 +14,6 @@ namespace veltrane {
 namespace {
 
 using testing_support::ScopedEnv;
-
-QApplication& domLoadTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TEST(DomLoadTestModeTest, TheResultLineCarriesEveryFigureInItsPrecision)
 {
@@ -61,7 +50,7 @@ TEST(DomLoadTestModeTest, TheBookHasItsDepthOnBothSidesAroundTheSpread)
 
 class DomLoadTestModeRunTest : public testing_support::IsolatedHomeFixture {
 protected:
-    DomLoadTestModeRunTest() { domLoadTestApp(); }
+    DomLoadTestModeRunTest() { testing_support::selftestTestApp(); }
 };
 
 // Beside the program may be read-only and is shared by parallel runs.

@@ -2,25 +2,14 @@
 
 #include "CapturedStream.h"
 #include "IsolatedHomeFixture.h"
+#include "SelftestTestApp.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace veltrane {
 namespace {
-
-QApplication& gpuTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 QImage filled(QRgb colour)
 {
@@ -74,7 +63,7 @@ TEST(GpuParityModeTest, PercentilesRoundTheirIndexOverTheSortedTimes)
 
 class GpuParityModeRunTest : public testing_support::IsolatedHomeFixture {
 protected:
-    GpuParityModeRunTest() { gpuTestApp(); }
+    GpuParityModeRunTest() { testing_support::selftestTestApp(); }
 };
 
 // The offscreen platform has no OpenGL: the run says so and ends unavailable, never PASS.

@@ -6,8 +6,8 @@
 #include "marketdata/SnapshotStore.h"
 
 #include "IsolatedHomeFixture.h"
+#include "SelftestTestApp.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QSet>
 #include <QSettings>
@@ -17,20 +17,9 @@
 namespace veltrane {
 namespace {
 
-QApplication& levelsTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 class LevelsShotModeTest : public testing_support::IsolatedHomeFixture {
 protected:
-    LevelsShotModeTest() { levelsTestApp(); }
+    LevelsShotModeTest() { testing_support::selftestTestApp(); }
     void TearDown() override
     {
         SnapshotStore::instance().clear();
