@@ -10,11 +10,13 @@
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
 #include "studies/Study.h"
+#include "studies/PluginTrustStore.h"
 #include "studies/StudyPluginLoader.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ChartTheme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -294,6 +296,10 @@ int loadChartShotPlugins(const QString& folder, std::FILE* out)
 {
     if (folder.isEmpty())
         return 0;
+    // The folder's own trust file, as the terminal reads the user's studies folder.
+    studies::PluginTrustStore& trust = studies::pluginTrustStore();
+    trust.setPath(QDir(folder).filePath(QStringLiteral("trusted.json")));
+    trust.load();
     int registered = 0;
     for (const studies::LoadedPlugin& result :
          studies::loadStudyPlugins(studies::StudyRegistry::instance(), folder, true)) {

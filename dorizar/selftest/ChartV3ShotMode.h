@@ -46,8 +46,9 @@ QList<GexStrike> chartShotGexStrikes(const QByteArray& json);
 QList<QPointF> chartShotGexTops(const QByteArray& json);
 QList<GexPriorWindow> chartShotGexPriors(const QByteArray& json);
 
-// The study plug-ins of `folder`, each through the loader's trust check and run from its
-// private copy; an untrusted one is named on `out` and not loaded. The number registered.
+// The study plug-ins of `folder`, each through the loader's trust check (against the
+// folder's "trusted.json") and run from its private copy; an untrusted one is named on
+// `out` and not loaded. The number registered.
 int loadChartShotPlugins(const QString& folder, std::FILE* out);
 
 // A click-storm phase keeps at least 30 percent of the lit pixels.

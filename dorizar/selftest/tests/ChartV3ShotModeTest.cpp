@@ -123,9 +123,13 @@ TEST_F(ChartShotPluginTest, AStudiesFolderLoadsOnlyLibrariesTheUserTrusts)
     EXPECT_TRUE(out.text().contains("chartv3shot: untrusted study plug-in not loaded: ")) << out.text().toStdString();
     EXPECT_EQ(studies::StudyRegistry::instance().create("test.good"), nullptr);
 
-    studies::pluginTrustStore().trust(library);
+    // Trusted as the study editor would: its digest in the folder's trust file.
+    QFile trustFile(folder.filePath(QStringLiteral("trusted.json")));
+    ASSERT_TRUE(trustFile.open(QIODevice::WriteOnly));
+    trustFile.write("{\"trusted\":[\"" + studies::fileSha256Hex(library).toLatin1() + "\"]}");
+    trustFile.close();
     EXPECT_EQ(loadChartShotPlugins(folder.path(), out.file()), 1);
-    studies::pluginTrustStore().revoke(library);
+    EXPECT_NE(studies::StudyRegistry::instance().create("test.good"), nullptr);
     EXPECT_EQ(loadChartShotPlugins(QString(), out.file()), 0);
 }
 
