@@ -66,9 +66,12 @@ int runTombstoneTestMode(QApplication* app)
     enterHarnessSandbox(app, QStringLiteral("tombstonetest"));
     const TemporarySettingsSandbox settings;
     CheckReporter tombstoneCheck(QStringLiteral("tombstonetest"));
-    // The seeded keys must never reach the user's own settings store.
-    if (!tombstoneCheck.check(settings.isActive(), QStringLiteral("settings sandbox active")))
+    // The seeded keys must never reach the user's own settings store: without a throw-away
+    // store nothing is seeded and the run fails.
+    if (!settings.isActive()) {
+        tombstoneCheck.check(false, QStringLiteral("settings sandbox active"));
         return tombstoneCheck.failures();
+    }
     seedRetiredPanelWorkspace();
 
     EngineHandle engine;
