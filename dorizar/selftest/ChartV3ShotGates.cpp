@@ -669,7 +669,7 @@ int runDrawingGate(ChartCanvasV3& chart, const QString& path)
 
     writeReport(chartGateReportPath(path, ".drawinggate.txt"), lines.join(QString()));
     savePicture(chart, path);
-    std::fprintf(stderr, "chartv3shot: DRAWINGGATE %s (%d failure(s))\n", failures == 0 ? "PASSED" : "FAILED",
+    std::fprintf(stderr, "chartv3shot: DRAWINGGATE %s (%d failure(s))\n", failures == 0 ? "ALL PASS" : "FAILED",
                  failures);
     std::fflush(stderr);
     return failures == 0 ? 0 : kDrawingGateFailed;
