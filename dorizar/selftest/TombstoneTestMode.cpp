@@ -61,9 +61,9 @@ QByteArray tombstoneDockState()
 
 int runTombstoneTestMode(QApplication* app)
 {
-    applyApplicationStyle(app);
     // The shell opens its journal, paper book and session folder under the data folder.
     enterHarnessSandbox(app, QStringLiteral("tombstonetest"));
+    applyApplicationStyle(app);
     const TemporarySettingsSandbox settings;
     CheckReporter tombstoneCheck(QStringLiteral("tombstonetest"));
     // The seeded keys must never reach the user's own settings store: without a throw-away
