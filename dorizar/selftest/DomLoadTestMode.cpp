@@ -2,6 +2,7 @@
 
 #include "dom/DomV2Window.h"
 #include "engine/EngineHandle.h"
+#include "selftest/HarnessSandbox.h"
 #include "selftest/ShotImageCheck.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,8 @@ QString domLoadResultLine(const DomLoadFigures& f)
 
 int runDomLoadTestMode(const QString& selectorValue)
 {
+    // The ladder's columns and flow settings come from a throw-away store, never the user's.
+    const TemporarySettingsSandbox settings;
     DomLoadFigures f;
     f.mtf = selectorValue != QLatin1String("off");
     f.prints = positiveEnv("VELTRANE_DOMLOADTEST_N", kDefaultPrints);

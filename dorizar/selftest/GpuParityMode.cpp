@@ -4,6 +4,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SnapshotStore.h"
 #include "selftest/ChartShotSupport.h"
+#include "selftest/HarnessSandbox.h"
 #include "services/Logger.h"
 #include "ui/GpuGl.h"
 
@@ -199,6 +200,8 @@ double framePercentile(std::vector<double> frameMs, double p)
 
 int runGpuParityMode(bool parity, const QString& prefix, std::FILE* out)
 {
+    // The chart's render and layout settings come from a throw-away store.
+    const TemporarySettingsSandbox settings;
     GpuReport report(out, parity ? prefix + QStringLiteral("_report.txt") : QString());
     const QString payloadPath = qEnvironmentVariable("VELTRANE_GPU_JSON");
     report.line(QStringLiteral("VELTRANE_GPU tool: platform=%1 payload=%2")
