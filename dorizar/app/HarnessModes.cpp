@@ -17,10 +17,12 @@
 #include "selftest/AliveLayerShotMode.h"
 #include "selftest/AnimatedPanelShots.h"
 #include "selftest/ArabicShapeMode.h"
+#include "selftest/BlackBoxMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/CalloutLogMode.h"
 #include "selftest/ChartOpenMode.h"
+#include "selftest/ChartV3ShotMode.h"
 #include "selftest/ChatShotMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ClassicMigrateMode.h"
@@ -30,6 +32,7 @@
 #include "selftest/ConnectionsShotMode.h"
 #include "selftest/ContractTermsShot.h"
 #include "selftest/DockStateModes.h"
+#include "selftest/DomLoadTestMode.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/DrawingUndoMode.h"
 #include "selftest/EdgarSheetMode.h"
@@ -42,6 +45,7 @@
 #include "selftest/GexLiveMode.h"
 #include "selftest/GexProfileShotMode.h"
 #include "selftest/GexShotMode.h"
+#include "selftest/GpuParityMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/ImportTestMode.h"
@@ -58,6 +62,7 @@
 #include "selftest/LevelsStoreMode.h"
 #include "selftest/LeakSoakMode.h"
 #include "selftest/LevelScorecardShotMode.h"
+#include "selftest/LevelsShotMode.h"
 #include "selftest/MacroSheetShotMode.h"
 #include "selftest/MacdShotMode.h"
 #include "selftest/Mag7FootprintMode.h"
@@ -82,6 +87,7 @@
 #include "selftest/StreamFrameMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TickGlassMode.h"
+#include "selftest/TombstoneTestMode.h"
 #include "selftest/UpdateSafetyMode.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TradeQualityModes.h"
@@ -354,6 +360,43 @@ int runIngestBench(const ModeRun& run)
     return runIngestBenchMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the picture's path; the gates write their reports beside it.
+int runChartV3Shot(const ModeRun& run)
+{
+    return runChartV3ShotMode(&run.app, run.selectorValue);
+}
+
+// The selector's value is the picture's path.
+int runLevelsShot(const ModeRun& run)
+{
+    return runLevelsShotMode(&run.app, run.selectorValue);
+}
+
+int runTombstoneTest(const ModeRun& run)
+{
+    return runTombstoneTestMode(&run.app);
+}
+
+// The selector's value names the log; "1" keeps it in the mode's sandbox.
+int runBlackBox(const ModeRun& run)
+{
+    return runBlackBoxMode(&run.app, run.selectorValue);
+}
+
+// The value "off" turns the multi-timeframe value area off.
+int runDomLoadTest(const ModeRun& run)
+{
+    return runDomLoadTestMode(run.selectorValue);
+}
+
+// VELTRANE_GPUPARITY compares with the raster path, its value the output prefix;
+// VELTRANE_GPU_SMOKE runs the GL leg alone.
+int runGpuParity(const ModeRun& run)
+{
+    const bool parity = run.selector == QLatin1String("VELTRANE_GPUPARITY");
+    return runGpuParityMode(parity, run.selectorValue);
+}
+
 int runMacdShot(const ModeRun& run)
 {
     return runMacdShotMode(&run.app, run.selectorValue);
@@ -447,13 +490,13 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runContractTermsShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runCodexShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_CLEARALL", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
-    {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, nullptr, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, runChartV3Shot},
+    {"VELTRANE_CHARTV3SHOT_ZOOMCYCLE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLICKSTORM", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_CLEARALL", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, runMacdShot},
     {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, runAliveLayerShot},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, runTrendArchitectShot},
@@ -467,10 +510,10 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_WORKSPACETEST", nullptr, ModeGroup::Main, runWorkspaceTestMode},
     {"VELTRANE_PLUGINTEST", nullptr, ModeGroup::Main, runPluginTestMode},
     {"VELTRANE_STUDYMKTTEST", nullptr, ModeGroup::Main, runStudyMarketTestMode},
-    {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_LEVELSSHOT", nullptr, ModeGroup::Main, runLevelsShot},
     {"VELTRANE_CHARTGRIDSHOT", nullptr, ModeGroup::Main, runChartGridShot},
     {"VELTRANE_FLEETTEST", nullptr, ModeGroup::Main, runFleetTest},
-    {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TOMBSTONETEST", nullptr, ModeGroup::Main, runTombstoneTest},
     {kChartOpenSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runChartOpenMode(&run.app, run.selectorValue); }},
     {kDockSanSelector, nullptr, ModeGroup::Main, runDockSan},
     {kDockRenameSelector, nullptr, ModeGroup::Main, runDockRename},
@@ -478,17 +521,17 @@ constexpr HarnessMode kHarnessModes[] = {
     {kChatStreamSelector, nullptr, ModeGroup::Main, runChatStream},
     {kPresetWorkspaceSelector, nullptr, ModeGroup::Main, runPresetWorkspace},
     {kGexLiveSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexLiveMode(&run.app); }},
-    {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BLACKBOX", nullptr, ModeGroup::Main, runBlackBox},
     {"VELTRANE_GEXSHOT", nullptr, ModeGroup::Main, runGexShot},
     {"VELTRANE_GEXPROFILESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProfileShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_PRESETSHOT", nullptr, ModeGroup::Main, runPresetShot},
     {"VELTRANE_LEVELSCORECARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScorecardShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, nullptr},
+    {"VELTRANE_GPU_SMOKE", "VELTRANE_GPUPARITY", ModeGroup::Main, runGpuParity},
     {"VELTRANE_INGEST_BENCH", nullptr, ModeGroup::Main, runIngestBench},
     {"VELTRANE_WALLBOARDSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWallBoardShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_MARQUEESHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runMarqueeShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_SPOTLIGHTSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runSpotlightShotMode(&run.app, run.selectorValue); }},
-    {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMLOADTEST", nullptr, ModeGroup::Main, runDomLoadTest},
     {"VELTRANE_TRADEBUS_TEST", nullptr, ModeGroup::Main, runTradeBusTestMode},
     {"VELTRANE_RISKLOCKSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRiskLockShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_DIALOGSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runDialogShotMode(&run.app, run.selectorValue); }},

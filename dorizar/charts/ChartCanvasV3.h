@@ -928,6 +928,11 @@ public:
 
     uint64_t firstVisibleBar() const { return firstVisibleBar_; }
     int64_t visibleBarCount() const { return visibleBarCount_; }
+    // The view as the harness gates read it: the first bar in view, how many are in view,
+    // and whether the last bar is among them.
+    uint64_t viewFrom() const { return firstVisibleBar_; }
+    int64_t visibleBars() const { return visibleBarCount_; }
+    bool liveEdgeVisible() const { return lastBarVisible(); }
     float barSpacingPx() const { return barSpacingPx_; }
     int pixelOffset() const { return pixelOffset_; }
     double priceLow() const { return priceLow_; }
@@ -1577,18 +1582,20 @@ public:
     QRect candleClipRect() const { return plotRectAsDrawn().toAlignedRect(); }
     // Hit rectangles of the last frame; an index out of range gives an empty rectangle.
     int alertObjectCount() const { return int(alertLineHits_.size()); }
+    // An alert's label button, the part of it a click acts on (it disarms the alert); each
+    // drawn alert line has one.
     QRect alertObjectRect(int i) const
     {
-        if (i < 0 || i >= alertLineHits_.size())
-            return {};
-        const QRect plot = candleClipRect();
-        return QRect(plot.left(), int(alertLineHits_.at(i).y) - 3, plot.width(), 7);
+        return i >= 0 && i < alertDisarmHits_.size() ? alertDisarmHits_.at(i).rect.toAlignedRect() : QRect();
     }
     int orderObjectCount() const { return int(orderTagHits_.size()); }
     QRect orderObjectRect(int i) const
     {
         return i >= 0 && i < orderTagHits_.size() ? orderTagHits_.at(i).rect.toAlignedRect() : QRect();
     }
+    // The bar the readouts show at `index`, the forming bar as the prints moved it; zeros
+    // outside the loaded bars.
+    DisplayedBar readoutValues(int64_t index) const { return displayBar(index); }
     // The y of the alert line labelled `label` (its id) in the last frame, -1 when none.
     int alertLabelY(const QString& label) const
     {
@@ -1949,6 +1956,17 @@ public:
         bool exact = false;
     };
     bool probeMagnetAtBar(int64_t index, MagnetProbe* probe = nullptr);
+    // The same probe; nothing when it could not run.
+    std::optional<MagnetProbe> magnetProbe(int64_t index)
+    {
+        MagnetProbe probe;
+        if (!probeMagnetAtBar(index, &probe))
+            return std::nullopt;
+        return probe;
+    }
+    void setMagnetEnabled(bool on) { setMagnetOhlc(on); }
+    // The pointer resting on the level: its card shows, as showLevelCardAt.
+    void hoverLevel(qint64 id) { showLevelCardAt(id); }
     // Diagnostic: points the hover card at the level's body as the pointer would.
     void showLevelCardAt(qint64 id);
     struct LevelCardTarget {
@@ -2339,6 +2357,7 @@ public:
     // and no symbol, timeframe, link, compare, drawing, order or replay menu entries.
     void setFilmMode(bool on);
     bool isFilmMode() const { return filmMode_; }
+    void setChromeLocked(bool on) { setFilmMode(on); }
     // The grid's active cell wears an accent frame.
     void setGridActive(bool active);
     bool isGridActive() const { return gridActive_; }
@@ -2551,8 +2570,13 @@ public:
     // The chart menu for a pointer at pos (widget pixels), top to bottom.
     void buildContextMenu(QMenu& menu, const QPoint& pos);
     // Asks the owner to delete every drawing on the chart (the list changes when the store
-    // answers); the number of ids asked for, 0 in film mode or without drawings.
+    // answers); the number of ids asked for, 0 in film mode, with authoring off or without
+    // drawings.
     int clearAllDrawings();
+    // The clear-all request under the harness's name.
+    int requestDeleteAllLevels() { return clearAllDrawings(); }
+    // The entries of the alert menu ("Alert at a Gamma Level"), top to bottom.
+    QStringList alertMenuEntries() const { return gammaAlertMenuItems(); }
     // The price alerts at the pointer are above when at least this: the last trade, else
     // the last bar's close; 0 without either.
     double alertReferencePrice() const;

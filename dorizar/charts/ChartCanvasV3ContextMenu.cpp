@@ -509,7 +509,8 @@ void ChartCanvasV3::requestPatternMemoryForBar(int64_t bar)
 
 int ChartCanvasV3::clearAllDrawings()
 {
-    if (filmMode_ || levels_.isEmpty())
+    // A chart that may not author drawings may not delete them either.
+    if (filmMode_ || !drawingAuthoring_ || levels_.isEmpty())
         return 0;
     QList<qint64> ids;
     for (const LevelObject& level : std::as_const(levels_))

@@ -384,6 +384,12 @@ public:
     const DomSizeMap& depthProfileAsks() const { return depthProfileAsks_; }
     uint64_t depthProfileVersion() const { return depthProfileVersion_; }
     uint64_t staticRebuildCount() const { return staticRebuildCount_; }
+    // The load bench's readings: full regenerations of the ladder body, the book's
+    // invalidations of the static layer, and the per-stage paint profile (empty unless
+    // VELTRANE_DOMPROF is set).
+    uint64_t bodyRegenCount() const { return layerPaintCount_; }
+    uint64_t layerInvalidationCount() const { return staticRebuildCount_; }
+    QString profileReport() const { return profileSummaryText(); }
     const DomFlowDetector& flowDetector() const { return flowDetector_; }
 
     // The ladder's one symbol-match rule, for incoming books and prints and for the paper

@@ -1482,6 +1482,8 @@ public:
     bool domFeedsConnected = false;
     // The newest book with levels on both sides, per upper-cased symbol.
     QHash<QString, DepthTopSummary> depthTopSummaries;
+    // Forgets every book seen: an entry context built now carries no book figures at all.
+    void clearLiveBook() { depthTopSummaries.clear(); }
     // The market ticker's reference: the symbol it follows and its last price (0: none yet).
     QString tickerSymbol;
     double tickerLastPrice = 0.0;

@@ -164,6 +164,22 @@ std::shared_ptr<const DepthBook> evenBook(int64_t seq, int shrunkLevel = -1)
     return makeBook(levels(5000.0, -0.25, bids), levels(5000.25, 0.25, std::vector<int>(20, 10)), seq);
 }
 
+TEST_F(DomRowLayerTest, TheBodyRegenerationCountGrowsOnlyWithAWholeRepaint)
+{
+    auto window = ladder();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    EXPECT_EQ(window->bodyRegenCount(), 0u);
+    frame(*window);
+    const uint64_t first = window->bodyRegenCount();
+    EXPECT_GE(first, 1u) << "the first frame builds the body";
+    window->ingestDepthBook(window->symbol(), evenBook(2, 6));
+    frame(*window);
+    frame(*window);
+    EXPECT_EQ(window->bodyRegenCount(), first) << "one changed row repaints that row only";
+    EXPECT_EQ(window->layerInvalidationCount(), window->staticRebuildCount());
+    EXPECT_TRUE(window->profileReport().isEmpty()) << "no profile unless asked for";
+}
+
 TEST_F(DomRowLayerTest, OneChangedRowRepaintsOnlyThatRow)
 {
     auto window = ladder();

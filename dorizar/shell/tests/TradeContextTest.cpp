@@ -124,6 +124,17 @@ TEST_F(TradeContextTest, TheBookAtEntryMayBeThirtySecondsOldThenTheChartsSymbolI
     EXPECT_EQ(entryOf(QStringLiteral("PAPER"))->value("book").toObject().value("imbalance").toDouble(), -0.5);
 }
 
+TEST_F(TradeContextTest, AfterTheLiveBookIsDroppedTheEntryCarriesNoBookFigures)
+{
+    shell->depthTopSummaries.insert(QStringLiteral("ESZ5"), topOfBook(100, 300.0, 100.0));
+    shell->clearLiveBook();
+    openTrip(QStringLiteral("PAPER"));
+    const std::optional<QJsonObject> entry = entryOf(QStringLiteral("PAPER"));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->contains("entryPx"));
+    EXPECT_FALSE(entry->contains("book")) << "no zeros in place of a book";
+}
+
 TEST_F(TradeContextTest, TheGammaAtEntryNeedsASummaryAtMostFifteenMinutesOld)
 {
     shell->gexLevelCache.insert(QStringLiteral("ES"),
