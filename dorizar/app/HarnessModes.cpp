@@ -43,6 +43,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/SessionRecordModes.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -402,8 +403,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SECTORSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SOUNDLABSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_COMMANDERSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SESSIONLOGTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FILMNOTETEST", nullptr, ModeGroup::Main, nullptr},
+    {kSessionLogTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runSessionLogChecks(stderr); }},
+    {kFilmNoteTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runFilmNoteChecks(stderr); }},
     {"VELTRANE_CONTRACTSPECSSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CODEXSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CHARTV3SHOT", nullptr, ModeGroup::Main, nullptr},
