@@ -43,6 +43,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/ReplayFeedMode.h"
 #include "selftest/SessionRecordModes.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
@@ -485,7 +486,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_REPLAYTEST", nullptr, ModeGroup::Main, nullptr},
+    {kReplayTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReplayFeedTest(run.selectorValue); }},
     {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
