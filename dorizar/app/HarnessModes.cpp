@@ -44,6 +44,7 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/ReplayFeedMode.h"
+#include "selftest/RetradeMode.h"
 #include "selftest/SessionRecordModes.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
@@ -510,7 +511,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FILLSEAM", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_RETRADETEST", nullptr, ModeGroup::Main, nullptr},
+    {kRetradeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRetradeChecks(&run.app, run.selectorValue); }},
     {"VELTRANE_PATTERNMEMORYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GEXPROJTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_HEDGETAPETEST", nullptr, ModeGroup::Main, nullptr},

@@ -225,6 +225,15 @@ public:
     const JournalTrade& retradeTrade() const { return retradeTrade_; }
     qint64 retradeTradeId() const { return retradeActive_ ? retradeTrade_.id : 0; }
     qint64 referenceTradeId() const { return retradeTradeId(); }
+    // The self-tests' names for the re-trade reference, the tape load and the scorecard.
+    bool setReferenceTrade(qint64 tradeId) { return setRetradeTrade(tradeId); }
+    bool loadTapeJson(const QString& symbol, const QByteArray& tape, const QByteArray& book = {},
+                      const QByteArray& bars = {})
+    {
+        return loadFromJson(symbol, tape, bars, book);
+    }
+    void setScorecardVisible(bool on) { showScorecard(on); }
+    QString scorecardCell(int row, int column) const { return scorecardCellText(row, column); }
     // Plays the run over the schedule, one recorded session after another; drills only.
     void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
                          const QStringList& labels);

@@ -17,32 +17,32 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kTapeTicks = 200;
-constexpr int64_t kTapeFirstUs = 1781100000000000;
-constexpr int64_t kTapeFromMs = 1781099999950;
-constexpr int64_t kTapeToMs = 1781100004030;
-constexpr int64_t kSeekTargetMs = 1781100002000;
-constexpr int kSeekBase = 100;
-constexpr double kSpeed = 4.0;
-constexpr int kWatchdogMs = 15000;
+constexpr int kReplayTestTapeTicks = 200;
+constexpr int64_t kReplayTestTapeFirstUs = 1781100000000000;
+constexpr int64_t kReplayTestTapeFromMs = 1781099999950;
+constexpr int64_t kReplayTestTapeToMs = 1781100004030;
+constexpr int64_t kReplayTestSeekTargetMs = 1781100002000;
+constexpr int kReplayTestSeekBase = 100;
+constexpr double kReplayTestSpeed = 4.0;
+constexpr int kReplayTestWatchdogMs = 15000;
 
-struct PlayRun {
+struct ReplayTestRun {
     bool finished = false;
     int64_t elapsedMs = 0;
 };
 
 // Plays until the feed finishes, fails or the watchdog fires; no button is live here.
-PlayRun playToEnd(ReplayFeed& feed)
+ReplayTestRun replayTestPlayToEnd(ReplayFeed& feed)
 {
-    PlayRun run;
+    ReplayTestRun run;
     QEventLoop loop;
     const QMetaObject::Connection done = QObject::connect(&feed, &ReplayFeed::finished, &loop, [&] {
         run.finished = true;
         loop.quit();
     });
     const QMetaObject::Connection failed = QObject::connect(&feed, &ReplayFeed::error, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kWatchdogMs, &loop, &QEventLoop::quit);
-    feed.setSpeed(kSpeed);
+    QTimer::singleShot(kReplayTestWatchdogMs, &loop, &QEventLoop::quit);
+    feed.setSpeed(kReplayTestSpeed);
     QElapsedTimer wall;
     wall.start();
     feed.play();
@@ -54,7 +54,7 @@ PlayRun playToEnd(ReplayFeed& feed)
     return run;
 }
 
-void writeResult(const QString& line, const QString& selectorValue, std::FILE* out)
+void replayTestWriteResult(const QString& line, const QString& selectorValue, std::FILE* out)
 {
     const QByteArray text = line.toUtf8() + '\n';
     std::fwrite(text.constData(), 1, size_t(text.size()), out);
@@ -71,9 +71,9 @@ void writeResult(const QString& line, const QString& selectorValue, std::FILE* o
 QByteArray replayTestTape()
 {
     QJsonArray ticks;
-    for (int i = 0; i < kTapeTicks; ++i) {
+    for (int i = 0; i < kReplayTestTapeTicks; ++i) {
         ticks.append(QJsonObject{
-            {QStringLiteral("t"), double(kTapeFirstUs + 20000LL * i)},
+            {QStringLiteral("t"), double(kReplayTestTapeFirstUs + 20000LL * i)},
             {QStringLiteral("p"), 7000.0 + 0.25 * i},
             {QStringLiteral("s"), (i % 5) + 1},
             {QStringLiteral("side"), i % 3 == 0 ? QStringLiteral("s") : QStringLiteral("b")},
@@ -81,10 +81,10 @@ QByteArray replayTestTape()
     }
     const QJsonObject tape{
         {QStringLiteral("symbol"), QStringLiteral("ES")},
-        {QStringLiteral("from"), double(kTapeFromMs)},
-        {QStringLiteral("to"), double(kTapeToMs)},
+        {QStringLiteral("from"), double(kReplayTestTapeFromMs)},
+        {QStringLiteral("to"), double(kReplayTestTapeToMs)},
         {QStringLiteral("ticks"), ticks},
-        {QStringLiteral("count"), kTapeTicks},
+        {QStringLiteral("count"), kReplayTestTapeTicks},
         {QStringLiteral("truncated"), false},
         {QStringLiteral("clamped"), false},
     };
@@ -137,39 +137,39 @@ int runReplayFeedTest(const QString& selectorValue, std::FILE* out)
         return 1;
     }
     QStringList failures;
-    if (feed.tickCount() != kTapeTicks)
-        failures << QStringLiteral("tickCount %1 != %2").arg(feed.tickCount()).arg(kTapeTicks);
+    if (feed.tickCount() != kReplayTestTapeTicks)
+        failures << QStringLiteral("tickCount %1 != %2").arg(feed.tickCount()).arg(kReplayTestTapeTicks);
     if (feed.state() != ReplayFeed::State::Ready)
         failures << QStringLiteral("state != Ready after load");
     if (feed.truncated() || feed.clamped())
         failures << QStringLiteral("truncated/clamped flags set on an unflagged fixture");
 
-    const PlayRun first = playToEnd(feed);
+    const ReplayTestRun first = replayTestPlayToEnd(feed);
     if (!first.finished)
         failures << QStringLiteral("never finished (error/watchdog): %1")
                         .arg(errorText.isEmpty() ? QStringLiteral("timeout") : errorText);
-    if (expect.emitted != kTapeTicks)
-        failures << QStringLiteral("emitted %1 ticks != %2").arg(expect.emitted).arg(kTapeTicks);
+    if (expect.emitted != kReplayTestTapeTicks)
+        failures << QStringLiteral("emitted %1 ticks != %2").arg(expect.emitted).arg(kReplayTestTapeTicks);
     if (!expect.ticksInOrder)
         failures << QStringLiteral("tick ordering/content mismatch");
     if (!expect.progressInWindow)
         failures << QStringLiteral("progress not monotonic / out of window");
-    if (expect.lastProgressMs != kTapeToMs)
-        failures << QStringLiteral("final progress %1 != to %2").arg(expect.lastProgressMs).arg(kTapeToMs);
+    if (expect.lastProgressMs != kReplayTestTapeToMs)
+        failures << QStringLiteral("final progress %1 != to %2").arg(expect.lastProgressMs).arg(kReplayTestTapeToMs);
     if (feed.state() != ReplayFeed::State::Finished)
         failures << QStringLiteral("state != Finished after playback");
     if (first.elapsedMs < 600 || first.elapsedMs > 3000)
         failures << QStringLiteral("pacing %1 ms outside [600, 3000] (expected ~995)").arg(first.elapsedMs);
 
-    expect.restartAt(kSeekBase);
-    feed.seek(kSeekTargetMs);
+    expect.restartAt(kReplayTestSeekBase);
+    feed.seek(kReplayTestSeekTargetMs);
     if (feed.state() != ReplayFeed::State::Paused)
         failures << QStringLiteral("state != Paused after seek-from-Finished");
-    if (feed.positionMs() != kSeekTargetMs)
-        failures << QStringLiteral("position %1 != seek target %2").arg(feed.positionMs()).arg(kSeekTargetMs);
+    if (feed.positionMs() != kReplayTestSeekTargetMs)
+        failures << QStringLiteral("position %1 != seek target %2").arg(feed.positionMs()).arg(kReplayTestSeekTargetMs);
 
-    const PlayRun second = playToEnd(feed);
-    const int secondTicks = kTapeTicks - kSeekBase;
+    const ReplayTestRun second = replayTestPlayToEnd(feed);
+    const int secondTicks = kReplayTestTapeTicks - kReplayTestSeekBase;
     if (!second.finished)
         failures << QStringLiteral("seek-replay never finished");
     if (expect.emitted != secondTicks)
@@ -178,8 +178,8 @@ int runReplayFeedTest(const QString& selectorValue, std::FILE* out)
         failures << QStringLiteral("seek-replay ordering/content mismatch");
     if (!expect.progressInWindow)
         failures << QStringLiteral("seek-replay progress not monotonic / out of window");
-    if (expect.lastProgressMs != kTapeToMs)
-        failures << QStringLiteral("seek-replay final progress %1 != to %2").arg(expect.lastProgressMs).arg(kTapeToMs);
+    if (expect.lastProgressMs != kReplayTestTapeToMs)
+        failures << QStringLiteral("seek-replay final progress %1 != to %2").arg(expect.lastProgressMs).arg(kReplayTestTapeToMs);
     if (second.elapsedMs < 250 || second.elapsedMs > 2000)
         failures << QStringLiteral("seek-replay pacing %1 ms outside [250, 2000] (expected ~495)").arg(second.elapsedMs);
 
@@ -189,7 +189,7 @@ int runReplayFeedTest(const QString& selectorValue, std::FILE* out)
                                    .arg(secondTicks)
                                    .arg(second.elapsedMs)
                              : QStringLiteral("replaytest: FAIL %1").arg(failures.join(QStringLiteral("; ")));
-    writeResult(line, selectorValue, out);
+    replayTestWriteResult(line, selectorValue, out);
     return failures.isEmpty() ? 0 : 1;
 }
 

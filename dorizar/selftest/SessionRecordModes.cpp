@@ -18,22 +18,22 @@ namespace veltrane {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kRecordNaN = std::numeric_limits<double>::quiet_NaN();
 
-int finishWith(const CheckReporter& report, const char* tag, std::FILE* out)
+int recordFinishWith(const CheckReporter& report, const char* tag, std::FILE* out)
 {
     std::fprintf(out, "%s: %d failure(s)\n", tag, report.failures());
     std::fflush(out);
     return report.failures();
 }
 
-SessionEvent sessionEvent(int64_t tMs, SessionEventType type, const char* symbol, const QString& detail,
-                          double last = kNaN)
+SessionEvent recordSessionEvent(int64_t tMs, SessionEventType type, const char* symbol, const QString& detail,
+                          double last = kRecordNaN)
 {
-    return SessionEvent{tMs, type, QString::fromLatin1(symbol), detail, last, kNaN, kNaN};
+    return SessionEvent{tMs, type, QString::fromLatin1(symbol), detail, last, kRecordNaN, kRecordNaN};
 }
 
-bool sortedByTime(const QList<SessionEvent>& events)
+bool recordSortedByTime(const QList<SessionEvent>& events)
 {
     for (qsizetype i = 1; i < events.size(); ++i) {
         if (events[i].tMs < events[i - 1].tMs)
@@ -42,7 +42,7 @@ bool sortedByTime(const QList<SessionEvent>& events)
     return true;
 }
 
-void checkMessageLog(CheckReporter& report)
+void recordCheckMessageLog(CheckReporter& report)
 {
     MessageMonitorLog& log = MessageMonitorLog::instance();
     const QString brokerError = QStringLiteral("Broker session error");
@@ -70,17 +70,17 @@ void checkMessageLog(CheckReporter& report)
 }
 
 // Little-endian fields of a WAV file read back whole; 0 past its end.
-quint32 le32At(const QByteArray& bytes, qsizetype at)
+quint32 recordLe32At(const QByteArray& bytes, qsizetype at)
 {
     return at + 4 <= bytes.size() ? qFromLittleEndian<quint32>(bytes.constData() + at) : 0;
 }
 
-qint16 le16At(const QByteArray& bytes, qsizetype at)
+qint16 recordLe16At(const QByteArray& bytes, qsizetype at)
 {
     return at + 2 <= bytes.size() ? qFromLittleEndian<qint16>(bytes.constData() + at) : 0;
 }
 
-QByteArray floatSamples(const std::vector<float>& samples)
+QByteArray recordFloatSamples(const std::vector<float>& samples)
 {
     return QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
 }
@@ -96,15 +96,15 @@ int runSessionLogChecks(std::FILE* out)
     recorder.begin(1000, sessions);
     report.check(temp.isValid() && QDir(recorder.dir()).exists(), QStringLiteral("session dir created"));
 
-    recorder.append(sessionEvent(1000, SessionEventType::arm, "ES", QStringLiteral("armed")));
-    recorder.append(sessionEvent(2000, SessionEventType::order_submit, "ES", QStringLiteral("BUY 2 @ 5001.25"), 5001.25));
-    recorder.append(sessionEvent(3000, SessionEventType::symbol_switch, "NQ", QStringLiteral("-> NQ")));
-    recorder.append(sessionEvent(4000, SessionEventType::flatten, "ES", QStringLiteral("flat")));
+    recorder.append(recordSessionEvent(1000, SessionEventType::arm, "ES", QStringLiteral("armed")));
+    recorder.append(recordSessionEvent(2000, SessionEventType::order_submit, "ES", QStringLiteral("BUY 2 @ 5001.25"), 5001.25));
+    recorder.append(recordSessionEvent(3000, SessionEventType::symbol_switch, "NQ", QStringLiteral("-> NQ")));
+    recorder.append(recordSessionEvent(4000, SessionEventType::flatten, "ES", QStringLiteral("flat")));
     report.check(recorder.eventCount() == 4, QStringLiteral("4 events recorded"));
 
     const QList<SessionEvent> es = loadSessionEvents(sessions, 0, 10000, QStringLiteral("ES"));
     report.check(es.size() == 3, QStringLiteral("ES root filter -> 3 (arm/order/flatten, not NQ)"));
-    report.check(sortedByTime(es), QStringLiteral("events sorted ascending by tMs"));
+    report.check(recordSortedByTime(es), QStringLiteral("events sorted ascending by tMs"));
     report.check(loadSessionEvents(sessions, 1500, 3500).size() == 2,
                  QStringLiteral("window [1500,3500] -> 2 (order + symbol switch)"));
 
@@ -121,8 +121,8 @@ int runSessionLogChecks(std::FILE* out)
     report.check(sessionEventTypeFromName(QStringLiteral("flatten")) == SessionEventType::flatten,
                  QStringLiteral("kind key round-trips"));
 
-    checkMessageLog(report);
-    return finishWith(report, "sessionlogtest", out);
+    recordCheckMessageLog(report);
+    return recordFinishWith(report, "sessionlogtest", out);
 }
 
 int runFilmNoteChecks(std::FILE* out)
@@ -141,7 +141,7 @@ int runFilmNoteChecks(std::FILE* out)
         tone[i] = float(0.25 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i) / 16000.0));
     tone[100] = 2.0f;
     tone[101] = -2.0f;
-    note.appendSamples(floatSamples(tone));
+    note.appendSamples(recordFloatSamples(tone));
     report.check(note.dataBytes() == 16000, QStringLiteral("dataBytes counts s16 bytes"));
     report.check(note.finish(), QStringLiteral("finalize succeeds for a real note"));
 
@@ -152,10 +152,10 @@ int runFilmNoteChecks(std::FILE* out)
     report.check(wav.size() == 16044, QStringLiteral("file = 44-byte header + data"));
     report.check(wav.startsWith("RIFF") && wav.mid(8, 4) == "WAVE" && wav.mid(36, 4) == "data",
                  QStringLiteral("RIFF/WAVE/data markers"));
-    report.check(le32At(wav, 4) == 16036, QStringLiteral("riffLen patched"));
-    report.check(le32At(wav, 40) == 16000, QStringLiteral("dataLen patched"));
-    report.check(le32At(wav, 24) == 16000, QStringLiteral("sample rate field = 16000"));
-    report.check(wav.size() >= 248 && le16At(wav, 244) == 32767 && le16At(wav, 246) == -32767,
+    report.check(recordLe32At(wav, 4) == 16036, QStringLiteral("riffLen patched"));
+    report.check(recordLe32At(wav, 40) == 16000, QStringLiteral("dataLen patched"));
+    report.check(recordLe32At(wav, 24) == 16000, QStringLiteral("sample rate field = 16000"));
+    report.check(wav.size() >= 248 && recordLe16At(wav, 244) == 32767 && recordLe16At(wav, 246) == -32767,
                  QStringLiteral("f32 clamp to s16 rails"));
 
     const QString tapPath = temp.path() + QStringLiteral("/tap.wav");
@@ -170,11 +170,11 @@ int runFilmNoteChecks(std::FILE* out)
     recorder.begin(5000, sessions);
     report.check(recorder.sessionStartMs() == 5000, QStringLiteral("sessionStartMs exposed"));
     const QString noteName = QStringLiteral("session-5000-note-5100.wav");
-    recorder.append(sessionEvent(5100, SessionEventType::note, "ES", noteName));
+    recorder.append(recordSessionEvent(5100, SessionEventType::note, "ES", noteName));
     const QList<SessionEvent> notes = loadSessionEvents(sessions, 5000, 6000, QStringLiteral("ES"));
     report.check(notes.size() == 1 && notes.first().type == SessionEventType::note && notes.first().detail == noteName,
                  QStringLiteral("Note event round-trips with wav filename"));
-    return finishWith(report, "filmnotetest", out);
+    return recordFinishWith(report, "filmnotetest", out);
 }
 
 } // namespace veltrane
