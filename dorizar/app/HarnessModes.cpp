@@ -39,6 +39,7 @@
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PatternMemoryMode.h"
 #include "selftest/PopupI18nMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
@@ -512,7 +513,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_MECHTAGS", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, nullptr},
     {kRetradeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRetradeChecks(&run.app, run.selectorValue); }},
-    {"VELTRANE_PATTERNMEMORYTEST", nullptr, ModeGroup::Main, nullptr},
+    {kPatternMemoryTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPatternMemoryChecks(&run.app, run.selectorValue); }},
     {"VELTRANE_GEXPROJTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_HEDGETAPETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_EVALGYMTEST", nullptr, ModeGroup::Main, nullptr},
