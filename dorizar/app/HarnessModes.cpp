@@ -23,6 +23,7 @@
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
+#include "selftest/GammaProjectionMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/HeatPodWorkspaceTests.h"
@@ -514,7 +515,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FILLBOARDTEST", nullptr, ModeGroup::Main, nullptr},
     {kRetradeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRetradeChecks(&run.app, run.selectorValue); }},
     {kPatternMemoryTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPatternMemoryChecks(&run.app, run.selectorValue); }},
-    {"VELTRANE_GEXPROJTEST", nullptr, ModeGroup::Main, nullptr},
+    {kGexProjectionTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProjectionChecks(&run.app, run.selectorValue); }},
     {"VELTRANE_HEDGETAPETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_EVALGYMTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_EVALWINDOWTEST", nullptr, ModeGroup::Main, nullptr},
