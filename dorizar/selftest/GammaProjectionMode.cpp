@@ -3,6 +3,7 @@
 #include "panels/gamma/GexAnswer.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "selftest/CheckReporter.h"
+#include "selftest/HarnessSandbox.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -94,6 +95,8 @@ QJsonObject gexProjectionTestObject()
 
 int runGexProjectionChecks(QApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    // The window stores its view choice: in a throw-away store, never the user's own.
+    const TemporarySettingsSandbox settings;
     CheckReporter report(QStringLiteral("gexproj"), out);
     const QJsonObject fixture = gexProjectionTestObject();
     gexCheckParsedGrid(report, parseGexPayload(fixture));

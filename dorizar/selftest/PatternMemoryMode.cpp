@@ -3,6 +3,7 @@
 #include "marketdata/Symbols.h"
 #include "panels/quant/PatternMemoryWindow.h"
 #include "selftest/CheckReporter.h"
+#include "selftest/HarnessSandbox.h"
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
@@ -127,6 +128,8 @@ QByteArray patternMemoryAnswerFixture()
 
 int runPatternMemoryChecks(QApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    // Whatever the card stores goes to a throw-away store, never the user's own.
+    const TemporarySettingsSandbox settings;
     CheckReporter report(QStringLiteral("patternmemory"), out);
     patternCheckRoots(report);
 
