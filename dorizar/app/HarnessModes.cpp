@@ -26,6 +26,7 @@
 #include "selftest/GammaProjectionMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/HedgeTapeMode.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/IngestBenchMode.h"
 #include "selftest/JournalArchiveMode.h"
@@ -516,7 +517,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kRetradeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRetradeChecks(&run.app, run.selectorValue); }},
     {kPatternMemoryTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPatternMemoryChecks(&run.app, run.selectorValue); }},
     {kGexProjectionTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProjectionChecks(&run.app, run.selectorValue); }},
-    {"VELTRANE_HEDGETAPETEST", nullptr, ModeGroup::Main, nullptr},
+    {kHedgeTapeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runHedgeTapeChecks(&run.app, run.selectorValue); }},
     {"VELTRANE_EVALGYMTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_EVALWINDOWTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
