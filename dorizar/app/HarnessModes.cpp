@@ -21,6 +21,7 @@
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
+#include "selftest/EvalRulesMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GammaProjectionMode.h"
@@ -518,7 +519,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPatternMemoryTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPatternMemoryChecks(&run.app, run.selectorValue); }},
     {kGexProjectionTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProjectionChecks(&run.app, run.selectorValue); }},
     {kHedgeTapeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runHedgeTapeChecks(&run.app, run.selectorValue); }},
-    {"VELTRANE_EVALGYMTEST", nullptr, ModeGroup::Main, nullptr},
+    {kEvalGymTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runEvalRulesChecks(stderr); }},
     {"VELTRANE_EVALWINDOWTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
