@@ -22,6 +22,7 @@
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/EvalRulesMode.h"
+#include "selftest/EvalWindowMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
 #include "selftest/GammaProjectionMode.h"
@@ -520,7 +521,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kGexProjectionTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProjectionChecks(&run.app, run.selectorValue); }},
     {kHedgeTapeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runHedgeTapeChecks(&run.app, run.selectorValue); }},
     {kEvalGymTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runEvalRulesChecks(stderr); }},
-    {"VELTRANE_EVALWINDOWTEST", nullptr, ModeGroup::Main, nullptr},
+    {kEvalWindowTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runEvalWindowChecks(&run.app, run.selectorValue); }},
     {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
     {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},

@@ -291,6 +291,16 @@ public:
     int attemptTagId() const { return attemptTagId_; }
     // Arms a run without starting a session: the next tape that loads begins the first one.
     void attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels);
+    // The self-tests' names: an evaluation armed over the days, and a tape already fetched.
+    void beginEvaluationWithRun(std::shared_ptr<EvalRun> run, const QStringList& days)
+    {
+        attachEvaluation(std::move(run), days);
+    }
+    bool loadSessionJson(const QString& symbol, const QByteArray& tape, const QByteArray& bars = {},
+                         const QByteArray& depth = {})
+    {
+        return loadFromJson(symbol, tape, bars, depth);
+    }
     void refreshEvalBanner();
     const QString& evalRefusal() const { return evalRefusal_; }
     // The self-tests' names: the refusal of the last simulated order, and a market order.
@@ -365,13 +375,14 @@ public slots:
     void placeSimMarketOrder(bool buy);
     void onEvalCheck();
     void flattenSim();
+    // A tape load that failed: said on the window, and retried by an evaluation.
+    void onFeedError(const QString& message);
 
 private slots:
     void onTick(const QString& symbol, double price, double size, bool isBuy, qint64 tMs);
     void onLoaded(int tickCount, bool truncated);
     void onProgress(qint64 tMs, qint64 fromMs, qint64 toMs);
     void onFeedState(veltrane::ReplayFeed::State state);
-    void onFeedError(const QString& message);
     void onDepthSnapshot(const QString& symbol, const QJsonObject& payload, qint64 tMs);
     void onDepthLoaded(int snapCount, bool truncated);
     void onSimFill(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);
