@@ -57,6 +57,7 @@
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
 #include "selftest/WatchFolderMode.h"
+#include "selftest/WindTunnelMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
@@ -522,11 +523,11 @@ constexpr HarnessMode kHarnessModes[] = {
     {kHedgeTapeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runHedgeTapeChecks(&run.app, run.selectorValue); }},
     {kEvalGymTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runEvalRulesChecks(stderr); }},
     {kEvalWindowTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runEvalWindowChecks(&run.app, run.selectorValue); }},
-    {"VELTRANE_WINDTUNNELTEST", nullptr, ModeGroup::Main, nullptr},
+    {kWindTunnelTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelChecks(&run.app, run.selectorValue); }},
     {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
     {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
     {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
-    {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
+    {kWindTunnelShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelShot(&run.app, run.selectorValue); }},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
