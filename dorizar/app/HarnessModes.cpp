@@ -18,6 +18,7 @@
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/ClipExportMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
@@ -524,7 +525,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kEvalGymTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runEvalRulesChecks(stderr); }},
     {kEvalWindowTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runEvalWindowChecks(&run.app, run.selectorValue); }},
     {kWindTunnelTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelChecks(&run.app, run.selectorValue); }},
-    {"VELTRANE_CLIPEXPORTTEST", nullptr, ModeGroup::Main, nullptr},
+    {kClipExportTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runClipExportChecks(&run.app, run.selectorValue); }},
     {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
     {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {kWindTunnelShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelShot(&run.app, run.selectorValue); }},

@@ -112,6 +112,8 @@ struct FilmClipOptions {
     int fps = 30;
     QString path;
 };
+// The self-tests' name for a film request.
+using ClipRequest = FilmClipOptions;
 
 // The product's mark in the frame's bottom-right corner.
 void stampClipWatermark(QImage& frame);
@@ -250,6 +252,9 @@ public:
 
     // Filming: the window from the clock forward into an MP4 file.
     bool canFilmClip() const { return clipButton && clipButton->isEnabled(); }
+    // The self-tests' names for the CLIP button's state and the window's feed.
+    bool clipEnabled() const { return canFilmClip(); }
+    ReplayFeed* replayFeed() const { return feed_; }
     // The written file's path, or empty with the reason in `error`. The callback gets
     // (done, total) frames and returns false to stop.
     QString filmClip(const FilmClipOptions& options, QString* error,
