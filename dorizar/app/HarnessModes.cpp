@@ -26,6 +26,7 @@
 #include "selftest/EvalWindowMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
+#include "selftest/GameFilmShotMode.h"
 #include "selftest/GammaProjectionMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/HarnessSandbox.h"
@@ -495,7 +496,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
     {kReplayTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReplayFeedTest(run.selectorValue); }},
-    {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
+    {kGameFilmShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGameFilmShot(&run.app, run.selectorValue); }},
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PLAYBOOKEDGESHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_REPORTCARDSHOT", nullptr, ModeGroup::Main, nullptr},

@@ -254,6 +254,18 @@ public:
     bool canFilmClip() const { return clipButton && clipButton->isEnabled(); }
     // The self-tests' names for the CLIP button's state and the window's feed.
     bool clipEnabled() const { return canFilmClip(); }
+    // The game-film shot's names for the window's parts and actions.
+    ChartCanvasV3* filmChart() const { return chart_; }
+    PaperZorevavEngine* paperEngine() const { return paper_; }
+    bool barReplayActive() const { return barMode_; }
+    void scrubTo(qint64 tMs) { seekTo(tMs); }
+    void simMarketOrder(bool buy) { placeSimMarketOrder(buy); }
+    void simFlatten() { flattenSim(); }
+    QString saveDrillFromWindow(const QString& name, const QString& note, QString* error)
+    {
+        return saveWindowAsDrill(name, note, error);
+    }
+    bool declarePlaybookSetup(qint64 snapshotId, int nodeId) { return setDeclaredSetup(snapshotId, nodeId); }
     ReplayFeed* replayFeed() const { return feed_; }
     // The written file's path, or empty with the reason in `error`. The callback gets
     // (done, total) frames and returns false to stop.
@@ -280,6 +292,11 @@ public:
     void placeScorecard();
     int headerRefreshes = 0;
     int bookSnapshotCount() const { return bookSnapshotCount_; }
+    // The self-tests' names: book snapshots taken in since the load, the time of the one
+    // shown, and the fills the current attempt has recorded.
+    int bookIngestCount() const { return bookSnapshotCount_; }
+    qint64 bookStampMs() const { return lastBookStampMs_; }
+    int recordedFillCount() const { return int(simFills_.size()); }
     bool bookLoaded() const { return bookLoaded_; }
     qint64 bookStepMs() const { return bookStepMs_; }
     int bookEpisodeCount() const { return bookEpisodeCount_; }
