@@ -137,7 +137,8 @@ int runRetradeChecks(QApplication* app, const QString& selectorValue, std::FILE*
     // The key the mode removes lives in a throw-away store, never the user's own.
     const TemporarySettingsSandbox settings;
     enterHarnessSandbox(app, QStringLiteral("retrade"));
-    const QString dbPath = journalDbPath();
+    // A journal opened before the sandbox is the user's own, whatever the path would be now.
+    const QString dbPath = liveJournalDbPath();
     if (!settings.isActive() || !dbPath.contains(QLatin1String("harness/retrade")) || !isInsideHarnessSandbox(dbPath)) {
         std::fprintf(out, "retrade: FAIL journal is not sandboxed\n");
         std::fflush(out);

@@ -28,7 +28,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-TEST(RetradeModeChild, TheUsersJournalAndMyTapePreferenceSurviveTheRun)
+TEST(RetradeModeTerminal, TheUsersJournalAndMyTapePreferenceSurviveTheRun)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());

@@ -26,7 +26,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-class GameFilmShotChild : public ::testing::Test {
+class GameFilmShotTerminal : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -67,7 +67,7 @@ protected:
     QTemporaryDir home;
 };
 
-TEST_F(GameFilmShotChild, AHeldSandboxLockFailsAtOnceAndTouchesNothing)
+TEST_F(GameFilmShotTerminal, AHeldSandboxLockFailsAtOnceAndTouchesNothing)
 {
     const QByteArray journal("a journal of an earlier run, still in use");
     ASSERT_TRUE(writeBytes(sandbox() + QStringLiteral("/journal.db"), journal));
@@ -86,7 +86,7 @@ TEST_F(GameFilmShotChild, AHeldSandboxLockFailsAtOnceAndTouchesNothing)
 
 // The probes of the drill import and export never take names in the shared temporary
 // folder: files another program keeps there under those names stay as they are.
-TEST_F(GameFilmShotChild, AWholeRunPassesAndLeavesTheSharedTempFolderAlone)
+TEST_F(GameFilmShotTerminal, AWholeRunPassesAndLeavesTheSharedTempFolderAlone)
 {
     const QByteArray theirs("another program's file");
     for (const char* name : {"sg3_export_probe.json", "sg3_bad.json", "sg3_big.json"})
