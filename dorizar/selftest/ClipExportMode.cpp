@@ -241,6 +241,8 @@ QByteArray clipExportTestTape()
 
 int runClipExportChecks(QApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    // The film window plays cues and speaks at a drill's end: silent before any sound exists.
+    qputenv("VELTRANE_SILENT", "1");
     const TemporarySettingsSandbox settings;
     enterHarnessSandbox(app, QStringLiteral("clipexport"));
     CheckReporter report(QStringLiteral("clipexport"), out);

@@ -122,6 +122,8 @@ QByteArray evalWindowTestTape()
 
 int runEvalWindowChecks(QApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    // The film window plays cues and speaks at a drill's end: silent before any sound exists.
+    qputenv("VELTRANE_SILENT", "1");
     const TemporarySettingsSandbox settings;
     enterHarnessSandbox(app, QStringLiteral("evalwindow"));
     // A journal opened before the sandbox is the user's own: never deleted.

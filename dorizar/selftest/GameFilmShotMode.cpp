@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLockFile>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 

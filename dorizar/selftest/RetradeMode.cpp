@@ -134,6 +134,8 @@ QByteArray retradeTestTape(int64_t baseMs)
 
 int runRetradeChecks(QApplication* app, const QString& selectorValue, std::FILE* out)
 {
+    // The film window plays cues and speaks at a drill's end: silent before any sound exists.
+    qputenv("VELTRANE_SILENT", "1");
     // The key the mode removes lives in a throw-away store, never the user's own.
     const TemporarySettingsSandbox settings;
     enterHarnessSandbox(app, QStringLiteral("retrade"));
