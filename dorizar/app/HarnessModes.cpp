@@ -26,6 +26,7 @@
 #include "selftest/ChatShotMode.h"
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ClassicMigrateMode.h"
+#include "selftest/ClipExportMode.h"
 #include "selftest/CodexShotMode.h"
 #include "selftest/CommanderShotMode.h"
 #include "selftest/ConfluenceMode.h"
@@ -36,17 +37,22 @@
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/DrawingUndoMode.h"
 #include "selftest/EdgarSheetMode.h"
+#include "selftest/EvalRulesMode.h"
+#include "selftest/EvalWindowMode.h"
 #include "selftest/FillArithmeticModes.h"
 #include "selftest/FillBoardMode.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FredShotMode.h"
 #include "selftest/FleetTestMode.h"
+#include "selftest/GameFilmShotMode.h"
+#include "selftest/GammaProjectionMode.h"
 #include "selftest/GexExpiryMode.h"
 #include "selftest/GexLiveMode.h"
 #include "selftest/GexProfileShotMode.h"
 #include "selftest/GexShotMode.h"
 #include "selftest/GpuParityMode.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/HedgeTapeMode.h"
 #include "selftest/HeatPodWorkspaceTests.h"
 #include "selftest/ImportTestMode.h"
 #include "selftest/IngestBenchMode.h"
@@ -75,14 +81,18 @@
 #include "selftest/PanelDialogShots.h"
 #include "selftest/PanelResolveMode.h"
 #include "selftest/PanelShotMode.h"
+#include "selftest/PatternMemoryMode.h"
 #include "selftest/PlaybookShotModes.h"
 #include "selftest/PopupI18nMode.h"
 #include "selftest/PrefsFilterMode.h"
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/ReplayFeedMode.h"
 #include "selftest/ReportCardShotMode.h"
+#include "selftest/RetradeMode.h"
 #include "selftest/SectorShotMode.h"
+#include "selftest/SessionRecordModes.h"
 #include "selftest/SoundLabShotMode.h"
 #include "selftest/StreamFrameMode.h"
 #include "selftest/TableCopySelfTest.h"
@@ -96,6 +106,7 @@
 #include "selftest/VitalsWireMode.h"
 #include "selftest/WallTestMode.h"
 #include "selftest/WatchFolderMode.h"
+#include "selftest/WindTunnelMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
 #include "services/CredentialStore.h"
@@ -497,6 +508,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHARTV3SHOT_GESTUREGATE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_DRAWINGGATE", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
     {"VELTRANE_CHARTV3SHOT_EXPORT", nullptr, ModeGroup::Main, runChartV3Shot, "VELTRANE_CHARTV3SHOT"},
+    {kSessionLogTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runSessionLogChecks(stderr); }},
+    {kFilmNoteTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runFilmNoteChecks(stderr); }},
     {"VELTRANE_MACDSHOT", nullptr, ModeGroup::Main, runMacdShot},
     {"VELTRANE_ALIVELAYERSHOT", nullptr, ModeGroup::Main, runAliveLayerShot},
     {"VELTRANE_TRENDARCHITECTSHOT", nullptr, ModeGroup::Main, runTrendArchitectShot},
@@ -580,6 +593,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelsStoreTest(&run.app, run.selectorValue); }},
     {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelScoreTest(&run.app, run.selectorValue); }},
     {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelTouchTest(&run.app, run.selectorValue); }},
+    {kReplayTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReplayFeedTest(run.selectorValue); }},
+    {kGameFilmShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGameFilmShot(&run.app, run.selectorValue); }},
     {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},
@@ -608,6 +623,15 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runPlanReplayChecks(); }},
     {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillQualityChecks(); }},
     {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return runExitEfficiencyChecks(); }},
+    {kRetradeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runRetradeChecks(&run.app, run.selectorValue); }},
+    {kPatternMemoryTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runPatternMemoryChecks(&run.app, run.selectorValue); }},
+    {kGexProjectionTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGexProjectionChecks(&run.app, run.selectorValue); }},
+    {kHedgeTapeTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runHedgeTapeChecks(&run.app, run.selectorValue); }},
+    {kEvalGymTestSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runEvalRulesChecks(stderr); }},
+    {kEvalWindowTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runEvalWindowChecks(&run.app, run.selectorValue); }},
+    {kWindTunnelTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelChecks(&run.app, run.selectorValue); }},
+    {kClipExportTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runClipExportChecks(&run.app, run.selectorValue); }},
+    {kWindTunnelShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelShot(&run.app, run.selectorValue); }},
     {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelExpectancyChecks(); }},
     {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, nullptr},

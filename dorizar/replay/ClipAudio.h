@@ -12,6 +12,9 @@
 
 namespace veltrane {
 
+// The self-tests' name for a voice note laid on a clip.
+using ClipSound = VoiceNoteMark;
+
 // 16-bit PCM, mono or stereo (averaged to mono). False for anything else; `out` is
 // cleared first. A "data" size left unpatched (0, all ones, or past the end) reads to the
 // end of the file.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -21,6 +22,8 @@ struct ClipEncoderOptions {
     int videoKbps = 8000;
     int totalFrames = 0;  // 0: not given
 };
+// The self-tests' name for the encoder's settings.
+using ClipEncoderSettings = ClipEncoderOptions;
 
 // Open, fill `audioPcm` (with audio), `writeFrame` per frame, `finish`, destroy. A failed
 // write or finish leaves a partial file for the caller to delete after destroying it.
@@ -36,6 +39,7 @@ public:
     QString errorText;
     // The whole audio track, filled before the first frame; silence past its end.
     std::vector<int16_t> audioPcm;
+    void setAudio(std::vector<int16_t> pcm) { audioPcm = std::move(pcm); }
 };
 
 // Null when the file cannot be set up; the reason goes to `error` when given.

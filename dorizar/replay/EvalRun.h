@@ -58,6 +58,12 @@ public:
     void onPrice(double price, int64_t tMs);
     void checkRules(int64_t tMs);
     bool allowsOrder(bool isBuy, int qty, int workingBuys, int workingSells, QString* reason = nullptr) const;
+    // The self-tests' names: a new last price, and whether an order may go (else why not).
+    void onMark(double price, int64_t tMs) { onPrice(price, tMs); }
+    bool orderBlockReason(bool isBuy, int qty, int workingBuys, int workingSells, QString* reason = nullptr) const
+    {
+        return allowsOrder(isBuy, qty, workingBuys, workingSells, reason);
+    }
     void endRun(const QString& text, int64_t tMs);
     void logEvent(int64_t tMs, const QString& text, int kind);
 

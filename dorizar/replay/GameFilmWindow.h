@@ -112,6 +112,8 @@ struct FilmClipOptions {
     int fps = 30;
     QString path;
 };
+// The self-tests' name for a film request.
+using ClipRequest = FilmClipOptions;
 
 // The product's mark in the frame's bottom-right corner.
 void stampClipWatermark(QImage& frame);
@@ -225,6 +227,15 @@ public:
     const JournalTrade& retradeTrade() const { return retradeTrade_; }
     qint64 retradeTradeId() const { return retradeActive_ ? retradeTrade_.id : 0; }
     qint64 referenceTradeId() const { return retradeTradeId(); }
+    // The self-tests' names for the re-trade reference, the tape load and the scorecard.
+    bool setReferenceTrade(qint64 tradeId) { return setRetradeTrade(tradeId); }
+    bool loadTapeJson(const QString& symbol, const QByteArray& tape, const QByteArray& book = {},
+                      const QByteArray& bars = {})
+    {
+        return loadFromJson(symbol, tape, bars, book);
+    }
+    void setScorecardVisible(bool on) { showScorecard(on); }
+    QString scorecardCell(int row, int column) const { return scorecardCellText(row, column); }
     // Plays the run over the schedule, one recorded session after another; drills only.
     void beginEvaluation(const QString& symbol, std::shared_ptr<EvalRun> run, const QList<SessionWindow>& sessions,
                          const QStringList& labels);
@@ -241,6 +252,21 @@ public:
 
     // Filming: the window from the clock forward into an MP4 file.
     bool canFilmClip() const { return clipButton && clipButton->isEnabled(); }
+    // The self-tests' names for the CLIP button's state and the window's feed.
+    bool clipEnabled() const { return canFilmClip(); }
+    // The game-film shot's names for the window's parts and actions.
+    ChartCanvasV3* filmChart() const { return chart_; }
+    PaperZorevavEngine* paperEngine() const { return paper_; }
+    bool barReplayActive() const { return barMode_; }
+    void scrubTo(qint64 tMs) { seekTo(tMs); }
+    void simMarketOrder(bool buy) { placeSimMarketOrder(buy); }
+    void simFlatten() { flattenSim(); }
+    QString saveDrillFromWindow(const QString& name, const QString& note, QString* error)
+    {
+        return saveWindowAsDrill(name, note, error);
+    }
+    bool declarePlaybookSetup(qint64 snapshotId, int nodeId) { return setDeclaredSetup(snapshotId, nodeId); }
+    ReplayFeed* replayFeed() const { return feed_; }
     // The written file's path, or empty with the reason in `error`. The callback gets
     // (done, total) frames and returns false to stop.
     QString filmClip(const FilmClipOptions& options, QString* error,
@@ -266,6 +292,11 @@ public:
     void placeScorecard();
     int headerRefreshes = 0;
     int bookSnapshotCount() const { return bookSnapshotCount_; }
+    // The self-tests' names: book snapshots taken in since the load, the time of the one
+    // shown, and the fills the current attempt has recorded.
+    int bookIngestCount() const { return bookSnapshotCount_; }
+    qint64 bookStampMs() const { return lastBookStampMs_; }
+    int recordedFillCount() const { return int(simFills_.size()); }
     bool bookLoaded() const { return bookLoaded_; }
     qint64 bookStepMs() const { return bookStepMs_; }
     int bookEpisodeCount() const { return bookEpisodeCount_; }
@@ -282,6 +313,16 @@ public:
     int attemptTagId() const { return attemptTagId_; }
     // Arms a run without starting a session: the next tape that loads begins the first one.
     void attachEvaluation(std::shared_ptr<EvalRun> run, const QStringList& labels);
+    // The self-tests' names: an evaluation armed over the days, and a tape already fetched.
+    void beginEvaluationWithRun(std::shared_ptr<EvalRun> run, const QStringList& days)
+    {
+        attachEvaluation(std::move(run), days);
+    }
+    bool loadSessionJson(const QString& symbol, const QByteArray& tape, const QByteArray& bars = {},
+                         const QByteArray& depth = {})
+    {
+        return loadFromJson(symbol, tape, bars, depth);
+    }
     void refreshEvalBanner();
     const QString& evalRefusal() const { return evalRefusal_; }
     // The self-tests' names: the refusal of the last simulated order, and a market order.
@@ -356,13 +397,14 @@ public slots:
     void placeSimMarketOrder(bool buy);
     void onEvalCheck();
     void flattenSim();
+    // A tape load that failed: said on the window, and retried by an evaluation.
+    void onFeedError(const QString& message);
 
 private slots:
     void onTick(const QString& symbol, double price, double size, bool isBuy, qint64 tMs);
     void onLoaded(int tickCount, bool truncated);
     void onProgress(qint64 tMs, qint64 fromMs, qint64 toMs);
     void onFeedState(veltrane::ReplayFeed::State state);
-    void onFeedError(const QString& message);
     void onDepthSnapshot(const QString& symbol, const QJsonObject& payload, qint64 tMs);
     void onDepthLoaded(int snapCount, bool truncated);
     void onSimFill(const QString& symbol, bool buy, int qty, double price, const QString& kind, bool wasBracketChild);

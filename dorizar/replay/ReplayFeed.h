@@ -101,6 +101,8 @@ public:
     bool clamped() const { return clamped_; }
     bool depthTruncated() const { return depthTruncated_; }
     qint64 positionMs() const { return clockUs_ / 1000; }
+    // The self-tests' name for the clock.
+    qint64 clockMs() const { return positionMs(); }
     qint64 fromMs() const { return fromMs_; }
     qint64 toMs() const { return toMs_; }
     double speed() const { return speed_; }

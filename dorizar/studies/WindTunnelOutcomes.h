@@ -48,6 +48,12 @@ using WindTunnelHourOf = std::function<int32_t(int64_t closeTime)>;
 
 bool firingConditionHolds(const std::vector<double>& values, const std::vector<double>& secondValues,
                           const std::vector<Bar>& bars, size_t index, const FiringCondition& condition);
+// The self-tests' name for the firing test at one bar.
+inline bool windTunnelFiresAt(const std::vector<double>& values, const std::vector<double>& secondValues,
+                              const std::vector<Bar>& bars, size_t index, const FiringCondition& condition)
+{
+    return firingConditionHolds(values, secondValues, bars, index, condition);
+}
 std::vector<uint64_t> windTunnelFindFirings(const WindTunnelSeries& series, const std::vector<Bar>& bars,
                                             const FiringCondition& condition, int64_t lead);
 WindTunnelOutcomes windTunnelMeasureOutcomes(const std::vector<Bar>& bars, const std::vector<uint64_t>& firings,

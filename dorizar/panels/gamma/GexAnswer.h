@@ -49,5 +49,10 @@ GexAnswerBytesRead readGexAnswerBytes(QByteArrayView body);
 // The model projection grid; `present` only when the object holds a "spot_axis" array.
 // Row lengths are not checked here: a ragged grid is refused by the panel that draws it.
 GexProjection parseGexProjection(const QJsonObject& object);
+// The self-tests' name for the projection parser.
+inline GexProjection parseGexPayload(const QJsonObject& object)
+{
+    return parseGexProjection(object);
+}
 
 } // namespace veltrane

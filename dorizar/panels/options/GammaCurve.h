@@ -29,8 +29,13 @@ struct GammaCurve {
     const QList<double>& prices() const { return spot; }
     const QList<double>& gamma() const { return gammaPerPoint; }
     bool isValid() const { return usable(); }
+    // The hedge model's names in the self-tests.
+    static GammaCurve fromPayload(const GexPayload& payload) { return fromProjection(payload); }
+    double hedgeUnits(double a, double b) const { return hedgeFlow(a, b); }
+    double gammaAt(double x) const { return valueAt(x); }
 };
 
 using HedgeCurve = GammaCurve;
+using DealerHedgeModel = GammaCurve;
 
 } // namespace veltrane

@@ -67,6 +67,9 @@ public:
     void setQueryForTest(const QString& symbol, qint64 tMs);
     int matchCount() const { return int(matchList.size()); }
     const QString& failureText() const { return failureText_; }
+    // The self-tests' names: a query set without asking the backend, and the failure sentence.
+    void primeForTest(const QString& symbol, qint64 tMs) { setQueryForTest(symbol, tMs); }
+    const QString& detailText() const { return failureText_; }
 
     State currentState() const { return state; }
     const QString& querySymbol() const { return symbol; }

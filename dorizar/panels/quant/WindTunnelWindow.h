@@ -85,6 +85,9 @@ public:
     QString verdictName() const;
     int lookAheadChanged() const;
     bool replayFiring(int index);
+    // The self-tests' names for the look-ahead count and the replay of a firing.
+    int lookAheadDiffCount() const { return lookAheadChanged(); }
+    bool filmFiring(int index) { return replayFiring(index); }
     StudyContext currentStudyContext() const;
 
     // Read by tests and the report.

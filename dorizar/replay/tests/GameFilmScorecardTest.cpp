@@ -146,6 +146,31 @@ TEST_F(GameFilmScorecardTest, AReTradeShowsItsTradeAsTheOrigRow)
     EXPECT_EQ(film.scorecardCellText(1, 5), QStringLiteral("$0.00"));
 }
 
+// The harness drives the same re-trade through its own names for these members.
+TEST_F(GameFilmScorecardTest, TheHarnessNamesReachTheSameReTradeAndScorecard)
+{
+    const qint64 from = cardFromMs();
+    TradeStore& store = TradeStore::instance();
+    ASSERT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
+                                 QStringLiteral("PAPER"), from + 1'000, QString(), QString(), 0, QString()));
+    ASSERT_TRUE(store.recordFill(QStringLiteral("ES"), QStringLiteral("SELL"), 1, 5002.0, 0.0, QString(), 0.0,
+                                 QStringLiteral("PAPER"), from + 2'000, QString(), QString(), 0, QString()));
+    const qint64 id = store.closedTrades(TradeFilter{}).first().id;
+    GameFilmWindow review(nullptr, false);
+    EXPECT_FALSE(review.setReferenceTrade(id));
+    GameFilmWindow film(nullptr, true);
+    ASSERT_TRUE(film.setReferenceTrade(id));
+    EXPECT_EQ(film.referenceTradeId(), id);
+    ASSERT_TRUE(film.loadTapeJson(QStringLiteral("ES"), cardTape(20)));
+    EXPECT_EQ(film.ghostCount(), 2);
+    film.setScorecardVisible(true);
+    EXPECT_TRUE(film.scorecardButton->isChecked());
+    EXPECT_EQ(film.scorecardCell(0, 3), QStringLiteral("GROSS"));
+    EXPECT_EQ(film.scorecardCell(1, 0), QStringLiteral("ORIG"));
+    film.setScorecardVisible(false);
+    EXPECT_FALSE(film.scorecardButton->isChecked());
+}
+
 TEST_F(GameFilmScorecardTest, AttemptsWithADeclaredSetupAreGradedOnItsRulesAndConditions)
 {
     int setupNode = 0;

@@ -1,0 +1,21 @@
+#include "selftest/GammaProjectionMode.h"
+
+#include "CapturedStream.h"
+#include "WidgetTestApp.h"
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+TEST(GammaProjectionModeTest, TheParserAndTheProfileWindowsGatePassEveryCheck)
+{
+    CapturedStream out;
+    EXPECT_EQ(runGexProjectionChecks(&widgetTestApp(), QStringLiteral("1"), out.file()), 0);
+    const QByteArray text = out.text();
+    EXPECT_EQ(text.count("gexproj: PASS "), 7) << text.constData();
+    EXPECT_TRUE(text.endsWith("gexproj: PASSED (0 failure(s))\n"));
+}
+
+} // namespace
+} // namespace veltrane
