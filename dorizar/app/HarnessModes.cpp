@@ -43,6 +43,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/SfxBundleMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -365,6 +366,12 @@ int runPresenceTest(const ModeRun&)
     return runPresenceTestMode();
 }
 
+// A value other than "1" names the report file.
+int runSfxBundle(const ModeRun& run)
+{
+    return runSfxBundleMode(run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -379,7 +386,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
     {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, runGpuCapsSelfTestMode},
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},
-    {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, runSfxBundle},
     {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, runAuthFallbackMode},
     {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
     {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
