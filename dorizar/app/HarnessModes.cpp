@@ -47,6 +47,7 @@
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
+#include "selftest/VoicePackModes.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
 #include "selftest/WatchFolderMode.h"
@@ -372,6 +373,17 @@ int runSfxBundle(const ModeRun& run)
     return runSfxBundleMode(run.selectorValue);
 }
 
+int runVoicePackTest(const ModeRun& run)
+{
+    return runVoicePackTestMode(run.selectorValue);
+}
+
+// The selector's value is the pack's language.
+int runVoicePackLiveTest(const ModeRun& run)
+{
+    return runVoicePackLiveTestMode(&run.app, run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -388,8 +400,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},
     {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, runSfxBundle},
     {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, runAuthFallbackMode},
-    {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, runVoicePackTest},
+    {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, runVoicePackLiveTest},
     {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runChartPollChecks(stderr); }},
     {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
