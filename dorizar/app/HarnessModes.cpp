@@ -35,6 +35,7 @@
 #include "selftest/Mag7FootprintMode.h"
 #include "selftest/MidiDeckSelfTest.h"
 #include "selftest/MinimalMode.h"
+#include "selftest/ModelSyncModes.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PanelResolveMode.h"
@@ -384,6 +385,17 @@ int runVoicePackLiveTest(const ModeRun& run)
     return runVoicePackLiveTestMode(&run.app, run.selectorValue);
 }
 
+// VELTRANE_VOICEEXTRACT_ZIP names a real model archive to install as well.
+int runVoiceModelSyncTest(const ModeRun& run)
+{
+    return runVoiceModelSyncTestMode(&run.app, run.selectorValue, qEnvironmentVariable("VELTRANE_VOICEEXTRACT_ZIP"));
+}
+
+int runAsrModelSyncTest(const ModeRun& run)
+{
+    return runAsrModelSyncTestMode(&run.app, run.selectorValue);
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -549,8 +561,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, runVoiceModelSyncTest},
+    {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, runAsrModelSyncTest},
     {"VELTRANE_SPLASHSHOT", nullptr, ModeGroup::Late, nullptr},
 };
 
