@@ -45,6 +45,7 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/SfxBundleMode.h"
+#include "selftest/SplashShotMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -396,6 +397,12 @@ int runAsrModelSyncTest(const ModeRun& run)
     return runAsrModelSyncTestMode(&run.app, run.selectorValue);
 }
 
+// The selector's value is the pictures' path prefix.
+int runSplashShot(const ModeRun& run)
+{
+    return runSplashShotMode(run.selectorValue, QCoreApplication::applicationVersion());
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -563,7 +570,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, runVoiceModelSyncTest},
     {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, runAsrModelSyncTest},
-    {"VELTRANE_SPLASHSHOT", nullptr, ModeGroup::Late, nullptr},
+    {"VELTRANE_SPLASHSHOT", nullptr, ModeGroup::Late, runSplashShot},
 };
 
 bool selectorSet(const char* name)
