@@ -45,6 +45,7 @@
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
 #include "selftest/SfxBundleMode.h"
+#include "selftest/ShipWatchMode.h"
 #include "selftest/SplashShotMode.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
@@ -397,6 +398,12 @@ int runAsrModelSyncTest(const ModeRun& run)
     return runAsrModelSyncTestMode(&run.app, run.selectorValue);
 }
 
+// A value longer than one character names a file the check lines are appended to.
+int runShipWatch(const ModeRun& run)
+{
+    return runShipWatchMode(run.selectorValue);
+}
+
 // The selector's value is the pictures' path prefix.
 int runSplashShot(const ModeRun& run)
 {
@@ -537,7 +544,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, runShipWatch},
     {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
     {kMag7FootprintSelector, nullptr, ModeGroup::Main, runMag7Footprint},
