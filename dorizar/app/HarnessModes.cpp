@@ -53,6 +53,7 @@
 #include "selftest/VoicePackModes.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
+#include "selftest/VoiceCommandModes.h"
 #include "selftest/WatchFolderMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
@@ -398,6 +399,22 @@ int runAsrModelSyncTest(const ModeRun& run)
     return runAsrModelSyncTestMode(&run.app, run.selectorValue);
 }
 
+// A value other than "1" names the report file.
+int runVoiceTest(const ModeRun& run)
+{
+    return runVoiceTestMode(run.selectorValue);
+}
+
+int runVoiceRouterTest(const ModeRun& run)
+{
+    return runVoiceRouterTestMode(run.selectorValue);
+}
+
+int runVoiceAssistantTest(const ModeRun&)
+{
+    return runVoiceAssistantTestMode();
+}
+
 // A value longer than one character names a file the check lines are appended to.
 int runShipWatch(const ModeRun& run)
 {
@@ -541,9 +558,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSCORETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, runVoiceTest},
+    {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, runVoiceRouterTest},
+    {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, runVoiceAssistantTest},
     {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, runShipWatch},
     {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
