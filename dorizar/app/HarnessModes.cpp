@@ -48,6 +48,7 @@
 #include "selftest/ShipWatchMode.h"
 #include "selftest/SplashShotMode.h"
 #include "selftest/TableCopySelfTest.h"
+#include "selftest/TapeCalloutsMode.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VoicePackModes.h"
@@ -421,6 +422,18 @@ int runShipWatch(const ModeRun& run)
     return runShipWatchMode(run.selectorValue);
 }
 
+// A value longer than one character names a file every line is appended to.
+int runTapeCalloutsTest(const ModeRun& run)
+{
+    return runTapeCalloutsTestMode(&run.app, run.selectorValue);
+}
+
+// The selector's value is "tape file;root;cash min;cash max;night max".
+int runTapeReplay(const ModeRun& run)
+{
+    return runTapeReplayMode(run.selectorValue);
+}
+
 // The selector's value is the pictures' path prefix.
 int runSplashShot(const ModeRun& run)
 {
@@ -562,8 +575,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, runVoiceRouterTest},
     {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, runVoiceAssistantTest},
     {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, runShipWatch},
-    {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, runTapeCalloutsTest},
+    {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, runTapeReplay},
     {kMag7FootprintSelector, nullptr, ModeGroup::Main, runMag7Footprint},
     {kPanelResolveSelector, nullptr, ModeGroup::Main, runPanelResolve},
     {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, nullptr},

@@ -15,13 +15,13 @@
 namespace veltrane {
 namespace {
 
-QByteArray readFile(const QString& path)
+QByteArray modelSyncBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
+bool writeModelSyncFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -33,14 +33,14 @@ TEST(ModelArchiveFixtureTest, TheZipReaderUnpacksAGoodModelAndRefusesTheClimbing
     ASSERT_TRUE(dir.isValid());
     const QByteArray good = writeFakeAsrModel(QStringLiteral("m"));
     const QString zip = dir.filePath(QStringLiteral("good.zip"));
-    ASSERT_TRUE(writeFile(zip, good));
+    ASSERT_TRUE(writeModelSyncFile(zip, good));
     EXPECT_EQ(extractModelZip(zip, good, dir.filePath(QStringLiteral("out")), nullptr), QString());
-    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/m/encoder.onnx"))), QByteArray("FAKE-ENCODER-WEIGHTS"));
-    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/m/tokens.txt"))), QByteArray("<blk> 0\na 1\nb 2\n"));
+    EXPECT_EQ(modelSyncBytes(dir.filePath(QStringLiteral("out/m/encoder.onnx"))), QByteArray("FAKE-ENCODER-WEIGHTS"));
+    EXPECT_EQ(modelSyncBytes(dir.filePath(QStringLiteral("out/m/tokens.txt"))), QByteArray("<blk> 0\na 1\nb 2\n"));
 
     const QByteArray climbing = writeAsrTraversalFixture(QStringLiteral("m"));
     const QString evil = dir.filePath(QStringLiteral("evil.zip"));
-    ASSERT_TRUE(writeFile(evil, climbing));
+    ASSERT_TRUE(writeModelSyncFile(evil, climbing));
     EXPECT_FALSE(extractModelZip(evil, climbing, dir.filePath(QStringLiteral("slip/a")), nullptr).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("evil.txt"))));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("slip/evil.txt"))));
@@ -83,14 +83,14 @@ TEST_F(ModelSyncModeTest, TheRecognitionInstallerPassesEveryCheckAndTheFileHolds
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("asrmodelsynctest: PASS "), 15);
     EXPECT_TRUE(text.endsWith("ASRMODELSYNCTEST: 15/15\n"));
-    EXPECT_EQ(readFile(report), text);
+    EXPECT_EQ(modelSyncBytes(report), text);
 }
 
 // A real archive is installed through the installer too; a small one fails only the size check.
 TEST_F(ModelSyncModeTest, ARealArchiveTooSmallFailsOnlyTheSizeCheckWithItsDetail)
 {
     const QString zip = home.filePath(QStringLiteral("voice.zip"));
-    ASSERT_TRUE(writeFile(zip, writeFakeTtsModel(QStringLiteral("vits-piper-en_US-libritts-high"))));
+    ASSERT_TRUE(writeModelSyncFile(zip, writeFakeTtsModel(QStringLiteral("vits-piper-en_US-libritts-high"))));
     CapturedStream out;
     EXPECT_EQ(runVoiceModelSyncTestMode(nullptr, QStringLiteral("1"), zip, out.file()), 1);
     const QByteArray text = out.text();

@@ -10,7 +10,7 @@
 namespace veltrane {
 namespace {
 
-QByteArray readFile(const QString& path)
+QByteArray voiceReportBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -30,7 +30,7 @@ TEST(VoiceCommandModesTest, ThePhraseTableAndItsRecognizerPassEveryCheck)
     EXPECT_TRUE(passes == 21 || (passes == 17 && text.contains("voicetest: INFO sapi grammar untestable")))
         << text.toStdString();
     EXPECT_TRUE(text.contains("voicetest: ALL PASS (0 failure(s), "));
-    EXPECT_EQ(readFile(report), text);
+    EXPECT_EQ(voiceReportBytes(report), text);
 }
 
 TEST(VoiceCommandModesTest, EveryUtteranceRoutesAsTheTableSaysAndTradeVerbsStayFenced)

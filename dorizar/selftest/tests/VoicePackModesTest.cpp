@@ -14,7 +14,7 @@
 namespace veltrane {
 namespace {
 
-QByteArray readFile(const QString& path)
+QByteArray voicePackBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -28,12 +28,12 @@ TEST(VoicePackFixtureTest, WritesTheMagicTheHeaderLineAndTheClipsBackToBack)
                                                {{QStringLiteral("de_a.mp3"), "xyz"}, {QStringLiteral("de_b.mp3"), "12"}},
                                                0, "junk");
     EXPECT_EQ(path, dir.filePath(QStringLiteral("p.svpk")));
-    EXPECT_EQ(readFile(path), QByteArray("SVPK1\n{\"files\":[{\"name\":\"de_a.mp3\",\"size\":3},"
+    EXPECT_EQ(voicePackBytes(path), QByteArray("SVPK1\n{\"files\":[{\"name\":\"de_a.mp3\",\"size\":3},"
                                          "{\"name\":\"de_b.mp3\",\"size\":2}],\"lang\":\"de\"}\nxyz12junk"));
 
     const QString chopped = writeVoicePackFixture(dir.path(), QStringLiteral("p.svpk"), QStringLiteral("de"),
                                                   {{QStringLiteral("de_a.mp3"), "xyz"}}, 2);
-    EXPECT_TRUE(readFile(chopped).endsWith("}\nx"));
+    EXPECT_TRUE(voicePackBytes(chopped).endsWith("}\nx"));
 }
 
 TEST(VoicePackModeTest, TheRealReaderPassesEveryCheckAndTheFileHoldsTheReport)
@@ -47,7 +47,7 @@ TEST(VoicePackModeTest, TheRealReaderPassesEveryCheckAndTheFileHoldsTheReport)
     EXPECT_EQ(text.count("PASS "), 8);
     EXPECT_TRUE(text.startsWith("PASS good-pack-unpacks-byte-exact\n"));
     EXPECT_TRUE(text.endsWith("PASS english-always-available\nVOICEPACKTEST fails=0\n"));
-    EXPECT_EQ(readFile(report), text);
+    EXPECT_EQ(voicePackBytes(report), text);
 }
 
 // The live pack mode and the model installers empty a folder before they start: never
