@@ -18,6 +18,7 @@
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/ChatTestMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomFollowSelfTest.h"
@@ -434,6 +435,12 @@ int runTapeReplay(const ModeRun& run)
     return runTapeReplayMode(run.selectorValue);
 }
 
+// A value other than "1" names the report file.
+int runChatTest(const ModeRun& run)
+{
+    return runChatTestMode(run.selectorValue);
+}
+
 // The selector's value is the pictures' path prefix.
 int runSplashShot(const ModeRun& run)
 {
@@ -602,7 +609,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, runChatTest},
     {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, runVoiceModelSyncTest},
