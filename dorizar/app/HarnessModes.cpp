@@ -48,6 +48,7 @@
 #include "selftest/SfxBundleMode.h"
 #include "selftest/ShipWatchMode.h"
 #include "selftest/SplashShotMode.h"
+#include "selftest/SymbolSearchAudioModes.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TapeCalloutsMode.h"
 #include "selftest/TradeBusSelfTest.h"
@@ -441,6 +442,17 @@ int runChatTest(const ModeRun& run)
     return runChatTestMode(run.selectorValue);
 }
 
+int runSymbolSearchTest(const ModeRun&)
+{
+    return runSymbolSearchTestMode();
+}
+
+// A value other than "1" names the report file.
+int runAudioWire(const ModeRun& run)
+{
+    return runAudioWireMode(run.selectorValue);
+}
+
 // The selector's value is the pictures' path prefix.
 int runSplashShot(const ModeRun& run)
 {
@@ -606,9 +618,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, runSymbolSearchTest},
     {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, runAudioWire},
     {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, runChatTest},
     {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, nullptr},
