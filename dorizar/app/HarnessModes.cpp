@@ -45,6 +45,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/SectorTraceShotMode.h"
 #include "selftest/SfxBundleMode.h"
 #include "selftest/ShipWatchMode.h"
 #include "selftest/SplashShotMode.h"
@@ -453,6 +454,12 @@ int runAudioWire(const ModeRun& run)
     return runAudioWireMode(run.selectorValue);
 }
 
+// The selector's value is the frames' base path; VELTRANE_SECTORTRACESHOT_JSON the payload.
+int runSectorTraceShot(const ModeRun& run)
+{
+    return runSectorTraceShotMode(&run.app, run.selectorValue, qEnvironmentVariable("VELTRANE_SECTORTRACESHOT_JSON"));
+}
+
 // The selector's value is the pictures' path prefix.
 int runSplashShot(const ModeRun& run)
 {
@@ -614,7 +621,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, runSectorTraceShot},
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_EXITEFFTEST", nullptr, ModeGroup::Main, nullptr},
