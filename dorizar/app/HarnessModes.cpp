@@ -58,6 +58,7 @@
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
 #include "selftest/VoiceCommandModes.h"
+#include "selftest/VolTermShotMode.h"
 #include "selftest/WatchFolderMode.h"
 #include "services/AuthManager.h"
 #include "services/CrashStoreSelfTest.h"
@@ -454,6 +455,12 @@ int runAudioWire(const ModeRun& run)
     return runAudioWireMode(run.selectorValue);
 }
 
+// The selector's value is the frames' base path.
+int runVolTermShot(const ModeRun& run)
+{
+    return runVolTermShotMode(&run.app, run.selectorValue);
+}
+
 // The selector's value is the frames' base path; VELTRANE_SECTORTRACESHOT_JSON the payload.
 int runSectorTraceShot(const ModeRun& run)
 {
@@ -620,7 +627,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kArabicShapeSelector, nullptr, ModeGroup::Main, runArabicShape},
     {kPopupI18nSelector, nullptr, ModeGroup::Main, runPopupI18n},
     {"VELTRANE_WINDTUNNELSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOLTERMSHOT", nullptr, ModeGroup::Main, runVolTermShot},
     {"VELTRANE_SECTORTRACESHOT", nullptr, ModeGroup::Main, runSectorTraceShot},
     {"VELTRANE_PLANREPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_FILLQUALITYTEST", nullptr, ModeGroup::Main, nullptr},
