@@ -25,6 +25,7 @@
 #include "selftest/ChartV3ShotMode.h"
 #include "selftest/ChatShotMode.h"
 #include "selftest/ChatStreamMode.h"
+#include "selftest/ChatTestMode.h"
 #include "selftest/ClassicMigrateMode.h"
 #include "selftest/ClipExportMode.h"
 #include "selftest/CodexShotMode.h"
@@ -74,6 +75,7 @@
 #include "selftest/Mag7FootprintMode.h"
 #include "selftest/MidiDeckSelfTest.h"
 #include "selftest/MinimalMode.h"
+#include "selftest/ModelSyncModes.h"
 #include "selftest/ModifySelfTest.h"
 #include "selftest/OrderManagementSelfTests.h"
 #include "selftest/PacketShotMode.h"
@@ -93,17 +95,24 @@
 #include "selftest/RetradeMode.h"
 #include "selftest/SectorShotMode.h"
 #include "selftest/SessionRecordModes.h"
+#include "selftest/SfxBundleMode.h"
+#include "selftest/ShipWatchMode.h"
 #include "selftest/SoundLabShotMode.h"
+#include "selftest/SplashShotMode.h"
 #include "selftest/StreamFrameMode.h"
+#include "selftest/SymbolSearchAudioModes.h"
 #include "selftest/TableCopySelfTest.h"
+#include "selftest/TapeCalloutsMode.h"
 #include "selftest/TickGlassMode.h"
 #include "selftest/TombstoneTestMode.h"
 #include "selftest/UpdateSafetyMode.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TradeQualityModes.h"
 #include "selftest/TrendArchitectShotMode.h"
+#include "selftest/VoicePackModes.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
+#include "selftest/VoiceCommandModes.h"
 #include "selftest/WallTestMode.h"
 #include "selftest/WatchFolderMode.h"
 #include "selftest/WindTunnelMode.h"
@@ -460,6 +469,91 @@ int runPresenceTest(const ModeRun&)
     return runPresenceTestMode();
 }
 
+// A value other than "1" names the report file.
+int runSfxBundle(const ModeRun& run)
+{
+    return runSfxBundleMode(run.selectorValue);
+}
+
+int runVoicePackTest(const ModeRun& run)
+{
+    return runVoicePackTestMode(run.selectorValue);
+}
+
+// The selector's value is the pack's language.
+int runVoicePackLiveTest(const ModeRun& run)
+{
+    return runVoicePackLiveTestMode(&run.app, run.selectorValue);
+}
+
+// VELTRANE_VOICEEXTRACT_ZIP names a real model archive to install as well.
+int runVoiceModelSyncTest(const ModeRun& run)
+{
+    return runVoiceModelSyncTestMode(&run.app, run.selectorValue, qEnvironmentVariable("VELTRANE_VOICEEXTRACT_ZIP"));
+}
+
+int runAsrModelSyncTest(const ModeRun& run)
+{
+    return runAsrModelSyncTestMode(&run.app, run.selectorValue);
+}
+
+// A value other than "1" names the report file.
+int runVoiceTest(const ModeRun& run)
+{
+    return runVoiceTestMode(run.selectorValue);
+}
+
+int runVoiceRouterTest(const ModeRun& run)
+{
+    return runVoiceRouterTestMode(run.selectorValue);
+}
+
+int runVoiceAssistantTest(const ModeRun&)
+{
+    return runVoiceAssistantTestMode();
+}
+
+// A value longer than one character names a file the check lines are appended to.
+int runShipWatch(const ModeRun& run)
+{
+    return runShipWatchMode(run.selectorValue);
+}
+
+// A value longer than one character names a file every line is appended to.
+int runTapeCalloutsTest(const ModeRun& run)
+{
+    return runTapeCalloutsTestMode(&run.app, run.selectorValue);
+}
+
+// The selector's value is "tape file;root;cash min;cash max;night max".
+int runTapeReplay(const ModeRun& run)
+{
+    return runTapeReplayMode(run.selectorValue);
+}
+
+// A value other than "1" names the report file.
+int runChatTest(const ModeRun& run)
+{
+    return runChatTestMode(run.selectorValue);
+}
+
+int runSymbolSearchTest(const ModeRun&)
+{
+    return runSymbolSearchTestMode();
+}
+
+// A value other than "1" names the report file.
+int runAudioWire(const ModeRun& run)
+{
+    return runAudioWireMode(run.selectorValue);
+}
+
+// The selector's value is the pictures' path prefix.
+int runSplashShot(const ModeRun& run)
+{
+    return runSplashShotMode(run.selectorValue, QCoreApplication::applicationVersion());
+}
+
 constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_SIGNER_SELFTEST", nullptr, ModeGroup::Early, runSignerSelfTestMode},
     {kCryptoAggregatorSelfTestVariable, nullptr, ModeGroup::Early, runCryptoAggregatorSelfTestMode},
@@ -474,10 +568,10 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_FIXSEQ_SELFTEST", nullptr, ModeGroup::Early, runFixSeqSelfTestMode},
     {"VELTRANE_GPUCAPS_SELFTEST", nullptr, ModeGroup::Early, runGpuCapsSelfTestMode},
     {"VELTRANE_CRASHSTORE_SELFTEST", nullptr, ModeGroup::Early, runCrashStoreSelfTestMode},
-    {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_SFXBUNDLE", nullptr, ModeGroup::Early, runSfxBundle},
     {"VELTRANE_AUTHFALLBACK", nullptr, ModeGroup::Early, runAuthFallbackMode},
-    {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, nullptr},
-    {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, nullptr},
+    {"VELTRANE_VOICEPACKTEST", nullptr, ModeGroup::Early, runVoicePackTest},
+    {"VELTRANE_VOICEPACKLIVETEST", nullptr, ModeGroup::Early, runVoicePackLiveTest},
     {"VELTRANE_CHARTPOLLTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runChartPollChecks(stderr); }},
     {"VELTRANE_CONFLUENCETEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runConfluenceChecks(stderr); }},
     {"VELTRANE_VITALSTEST", nullptr, ModeGroup::Early, [](const ModeRun&) { return runVitalsChecks(stderr); }},
@@ -595,12 +689,12 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELTOUCHTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runLevelTouchTest(&run.app, run.selectorValue); }},
     {kReplayTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReplayFeedTest(run.selectorValue); }},
     {kGameFilmShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGameFilmShot(&run.app, run.selectorValue); }},
-    {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICETEST", nullptr, ModeGroup::Main, runVoiceTest},
+    {"VELTRANE_VOICEROUTERTEST", nullptr, ModeGroup::Main, runVoiceRouterTest},
+    {"VELTRANE_VOICEASSISTANTTEST", nullptr, ModeGroup::Main, runVoiceAssistantTest},
+    {"VELTRANE_SHIPWATCH", nullptr, ModeGroup::Main, runShipWatch},
+    {"VELTRANE_TAPECALLOUTSTEST", nullptr, ModeGroup::Main, runTapeCalloutsTest},
+    {"VELTRANE_TAPEREPLAY", nullptr, ModeGroup::Main, runTapeReplay},
     {kMag7FootprintSelector, nullptr, ModeGroup::Main, runMag7Footprint},
     {kPanelResolveSelector, nullptr, ModeGroup::Main, runPanelResolve},
     {"VELTRANE_FILLCLIP", nullptr, ModeGroup::Main, [](const ModeRun&) { return runFillClipChecks(); }},
@@ -632,15 +726,15 @@ constexpr HarnessMode kHarnessModes[] = {
     {kWindTunnelTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelChecks(&run.app, run.selectorValue); }},
     {kClipExportTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runClipExportChecks(&run.app, run.selectorValue); }},
     {kWindTunnelShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runWindTunnelShot(&run.app, run.selectorValue); }},
-    {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SYMSEARCHTEST", nullptr, ModeGroup::Main, runSymbolSearchTest},
     {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelExpectancyChecks(); }},
-    {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, runAudioWire},
+    {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, runChatTest},
     {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_SPLASHSHOT", nullptr, ModeGroup::Late, nullptr},
+    {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, runVoiceModelSyncTest},
+    {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, runAsrModelSyncTest},
+    {"VELTRANE_SPLASHSHOT", nullptr, ModeGroup::Late, runSplashShot},
 };
 
 bool selectorSet(const char* name)

@@ -42,6 +42,13 @@ bool isInsideHarnessSandbox(const QString& path)
     return !folder.isEmpty() && target.startsWith(folder + QLatin1Char('/'));
 }
 
+bool removeSandboxedFolder(const QString& path)
+{
+    if (path.isEmpty() || !isInsideHarnessSandbox(path))
+        return false;
+    return QDir(path).removeRecursively();
+}
+
 void hardExit(int status)
 {
     std::fflush(nullptr);

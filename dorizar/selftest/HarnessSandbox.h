@@ -22,6 +22,11 @@ QString enterHarnessSandbox(QCoreApplication* app, const QString& mode);
 // a store it is about to seed).
 bool isInsideHarnessSandbox(const QString& path);
 
+// Removes the folder with everything in it, only when it lies inside the sandbox's data
+// folder: an empty path would name the working folder, another one the user's own files.
+// False when it was refused or could not be removed.
+bool removeSandboxedFolder(const QString& path);
+
 // Flushes every C stream and ends the process at once with `status`: no destructors, no
 // event-loop teardown.
 [[noreturn]] void hardExit(int status);

@@ -12,6 +12,7 @@
 #include "shell/DockPlacement.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/PhraseParsing.h"
+#include "shell/VoicePhraseCommands.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -203,7 +204,8 @@ QString talkButtonStyleFor(const char* templ, const char* colour)
     return QString::fromUtf8(templ).arg(QLatin1String(colour));
 }
 
-// The registry's commands as the phrase table reads them, in the registry's order.
+} // namespace
+
 QList<PhraseCommand> voicePhraseCommands()
 {
     QList<PhraseCommand> commands;
@@ -213,8 +215,6 @@ QList<PhraseCommand> voicePhraseCommands()
         commands.append({command.id, command.title, command.category, command.shortcut});
     return commands;
 }
-
-} // namespace
 
 // -- set-up --
 

@@ -26,5 +26,10 @@ enum UsSessionPhaseCode : int {
 int usSessionPhase(int year, int month, int day, int weekday, int hour, int minute);
 // The phase at a Unix time, read on the New York wall clock (daylight saving included).
 int usSessionPhaseAt(int64_t utcSec);
+// Every phase but the open one: before the open, after the close, the weekend, a holiday.
+inline bool isClosedPhase(int phase)
+{
+    return phase != UsPhaseRegular;
+}
 
 } // namespace veltrane

@@ -22,6 +22,8 @@ namespace veltrane {
 
 namespace {
 constexpr char kPocketsphinxSearchName[] = "veltrane_voice_commands";
+// Longer unknown words are not symbols; spelling them would let noise into the grammar.
+constexpr qsizetype kSpelledWordMaxLetters = 4;
 }
 
 struct PocketsphinxGrammarDecoder {
@@ -87,7 +89,17 @@ bool PocketsphinxGrammarBackend::knowsWord(const QString& word)
         if (!tail.isEmpty())
             return ps_add_word(ps, word.toUtf8().constData(), (head + ' ' + tail).constData(), FALSE) >= 0;
     }
-    return false;
+    // Symbols are said letter by letter ("nq", "rty", "qqq").
+    if (word.size() > kSpelledWordMaxLetters)
+        return false;
+    QByteArray spelled;
+    for (const QChar letter : word) {
+        const QByteArray phones = letter.isLetter() ? phonesOf(QString(letter)) : QByteArray();
+        if (phones.isEmpty())
+            return false;
+        spelled += (spelled.isEmpty() ? "" : " ") + phones;
+    }
+    return ps_add_word(ps, word.toUtf8().constData(), spelled.constData(), FALSE) >= 0;
 #else
     Q_UNUSED(word);
     return false;

@@ -44,6 +44,7 @@ void TapeLane::reset()
     candidates_.reserve(kTapeReservedCandidates);
     ring_.fill(PriceRangeBucket{-1, 0, 0});
     latestMs_ = 0;
+    untimedPrints_ = 0;
 }
 
 double TapeLane::tickSize() const
@@ -64,6 +65,8 @@ void TapeLane::onPrint(double price, double size, bool isBuy, int64_t tsUs, QLis
     const int64_t t = timed ? tsUs / 1000 : wallMs;
     if (t < 1)
         return;
+    if (!timed)
+        ++untimedPrints_;
     // A print that comes in late counts at the lane's latest time.
     latestMs_ = std::max(latestMs_, t);
     const int64_t now = latestMs_;

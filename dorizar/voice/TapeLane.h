@@ -82,6 +82,8 @@ public:
 
     // The latest print time seen; it never goes back.
     int64_t latestMs() const { return latestMs_; }
+    // Prints that came without a time of their own since the last reset.
+    int64_t untimedPrints() const { return untimedPrints_; }
     // Absorption candidates waiting for their report time.
     int openCandidates() const { return int(candidates_.size()); }
 
@@ -101,6 +103,7 @@ private:
     std::vector<AbsorbCandidate> candidates_;
     std::array<PriceRangeBucket, kTapeRingBuckets> ring_{};
     int64_t latestMs_ = 0;
+    int64_t untimedPrints_ = 0;
 };
 
 } // namespace veltrane

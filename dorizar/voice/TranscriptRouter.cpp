@@ -36,9 +36,10 @@ bool isRouterOpenWord(const QString& word)
 
 bool isRouterLadderWord(const QString& word)
 {
-    static const QStringList words{QStringLiteral("zorevav"), QStringLiteral("trade"), QStringLiteral("dom"),
-                                   QStringLiteral("depth"),   QStringLiteral("ladder"), QStringLiteral("book"),
-                                   QStringLiteral("orderflow")};
+    // "a trading panel" asks for the ladder as "a trade panel" does.
+    static const QStringList words{QStringLiteral("zorevav"), QStringLiteral("trade"), QStringLiteral("trading"),
+                                   QStringLiteral("dom"),     QStringLiteral("depth"), QStringLiteral("ladder"),
+                                   QStringLiteral("book"),    QStringLiteral("orderflow")};
     return words.contains(word);
 }
 

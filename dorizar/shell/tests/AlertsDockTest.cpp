@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -470,6 +471,10 @@ TEST_F(AlertsDockTest, AlertSoundPicksItsCueAndBeepsWhenNothingPlays)
     };
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
+    // Without the ship palette beside the program, so that a missing pick has nothing to fall to.
+    const QString shippedAudio = SoundEngine::instance().audioDir();
+    SoundEngine::instance().setAudioDir(cues.filePath(QStringLiteral("no-palette")));
+    const auto restoreAudio = qScopeGuard([&shippedAudio] { SoundEngine::instance().setAudioDir(shippedAudio); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEngine& sound = SoundEngine::instance();

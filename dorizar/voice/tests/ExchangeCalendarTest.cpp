@@ -177,5 +177,12 @@ TEST(ExchangeCalendarTest, PhaseAtAMomentReadsTheNewYorkClockAcrossDaylightSavin
         EXPECT_EQ(usSessionPhaseAt(c.utc), c.phase) << c.name;
 }
 
+TEST(ExchangeCalendarTest, OnlyTheRegularSessionIsOpen)
+{
+    EXPECT_FALSE(isClosedPhase(UsPhaseRegular));
+    for (const int phase : {UsPhaseBeforeOpen, UsPhaseAfterClose, UsPhaseWeekend, UsPhaseHoliday})
+        EXPECT_TRUE(isClosedPhase(phase)) << phase;
+}
+
 } // namespace
 } // namespace veltrane

@@ -123,6 +123,10 @@ TEST(TapeLaneTest, UntimedPrintsAreJudgedOneByOne)
     feed.print(TapePrint{5001.00, 150, true, 0}, wall);
     ASSERT_EQ(feed.events.size(), 1) << "a big untimed print is a block at once";
     EXPECT_EQ(feed.events.front(), (TapeEvent{TapeEvent::Block, true, 150, 5001.00, 5001.00, 1, 0, wall}));
+    feed.print(TapePrint{5001.00, 1, true, kTapeT0 + 1000});
+    EXPECT_EQ(feed.lane.untimedPrints(), 5) << "only prints without a time of their own are counted";
+    feed.lane.reset();
+    EXPECT_EQ(feed.lane.untimedPrints(), 0);
 }
 
 TEST(TapeLaneTest, AWindowStaysOpenForAHundredMillisecondsOfLaneTime)

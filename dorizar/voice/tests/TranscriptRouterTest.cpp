@@ -60,6 +60,7 @@ TEST_F(TranscriptRouterTest, TranscriptsReachTheirCommandWithTheMarketAndTimefra
         {"nasdaq", "view.panel.chartCanvas", "open", "NQ"},
         {"open ES", "view.panel.chartCanvas", "open", "ES"},
         {"open an e s chart", "view.panel.chartCanvas", "open", "ES"},
+        {"pull up a trading panel for NQ", "view.panel.domV2", "open", "NQ"},
         {"nasdaq on the five minute", "view.panel.chartCanvas", "open", "NQ", "5m"},
         {"open NQ watchlist", "view.panel.watchlist", "open", "NQ", "", 0},
         {"save the workspace", "workspace.save", "exec", "", "", 0},

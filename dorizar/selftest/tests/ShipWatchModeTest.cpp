@@ -1,0 +1,94 @@
+#include "selftest/ShipWatchMode.h"
+
+#include "CapturedStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+TEST(ShipWatchFixtureTest, TheGeneratorFollowsItsRecurrenceInTheHalfOpenRange)
+{
+    FixtureRandom random(20260906);
+    quint32 x = 20260906u;
+    for (int i = 0; i < 1000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const double expected = double(x >> 8) / 16777216.0 * 2.0 - 1.0;
+        const double got = random.next();
+        ASSERT_DOUBLE_EQ(got, expected) << i;
+        ASSERT_GE(got, -1.0);
+        ASSERT_LT(got, 1.0);
+    }
+}
+
+TEST(ShipWatchFixtureTest, MinuteSeriesCompoundTheReturnsAMinuteApart)
+{
+    const MinuteSeries series = minuteSeriesFixture(100.0, {0.01, -0.02});
+    ASSERT_EQ(series.size(), 3);
+    EXPECT_DOUBLE_EQ(series.value(1800000000), 100.0);
+    EXPECT_DOUBLE_EQ(series.value(1800000060), 101.0);
+    EXPECT_DOUBLE_EQ(series.value(1800000120), 101.0 * 0.98);
+}
+
+TEST(ShipWatchFixtureTest, TheImbalanceBookHasEightLevelsASideAroundTheTouch)
+{
+    const DepthBook book = imbalanceBookFixture(60, 10, true);
+    ASSERT_EQ(book.bids.size(), 8u);
+    ASSERT_EQ(book.asks.size(), 8u);
+    EXPECT_DOUBLE_EQ(book.bids.front().price, 5000.0);
+    EXPECT_DOUBLE_EQ(book.bids.back().price, 4998.25);
+    EXPECT_DOUBLE_EQ(book.asks.front().price, 5000.25);
+    EXPECT_DOUBLE_EQ(book.asks.back().price, 5002.0);
+    EXPECT_EQ(book.bids[5].size, 60);
+    EXPECT_EQ(book.asks[5].size, 10);
+    EXPECT_TRUE(book.crossed);
+}
+
+TEST(ShipWatchModeTest, TheRealLanesPassEveryCheckAndTheMirrorKeepsEarlierContent)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString mirror = dir.filePath(QStringLiteral("shipwatch.txt"));
+    {
+        QFile file(mirror);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier\n");
+    }
+    CapturedStream out;
+    EXPECT_EQ(runShipWatchMode(mirror, out.file()), 0);
+    const QByteArray text = out.text();
+    EXPECT_EQ(text.count("shipwatchtest: PASS "), 151);
+    EXPECT_TRUE(text.startsWith("shipwatchtest: PASS warmup-silent\n"));
+    EXPECT_TRUE(text.endsWith("shipwatchtest: PASS cross-lines-pass-rail\nshipwatchtest: ALL PASS (0 failure(s))\n"));
+    QFile file(mirror);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // The check lines, not the summary.
+    EXPECT_EQ(file.readAll(), "earlier\n" + text.left(text.lastIndexOf("shipwatchtest: ALL PASS")));
+}
+
+TEST(ShipWatchModeTest, AOneCharacterValueWritesNoFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    CapturedStream out;
+    runShipWatchMode(QStringLiteral("1"), out.file());
+    QDir::setCurrent(working);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(HonestyRailLineTest, AnAdvisingLineIsRefusedAndAPlainOneGoesThroughUnchanged)
+{
+    EXPECT_TRUE(unchangedByHonestyRail(QStringLiteral("the S and P crossed above the call wall.")));
+    EXPECT_TRUE(passesHonestyRail(QStringLiteral("the S and P crossed above the call wall.")));
+    EXPECT_FALSE(passesHonestyRail(QStringLiteral("You should buy the S and P here.")));
+    EXPECT_FALSE(unchangedByHonestyRail(QStringLiteral("That one is guaranteed.")));
+}
+
+} // namespace
+} // namespace veltrane

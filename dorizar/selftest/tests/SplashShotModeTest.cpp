@@ -1,0 +1,56 @@
+#include "selftest/SplashShotMode.h"
+
+#include "CapturedStream.h"
+#include "selftest/ShotImageCheck.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+QApplication& guiApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char name[] = "dorizar_selftest_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's teardown after widgets crashes at process exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+TEST(SplashShotModeTest, SavesEveryDesignUnderItsNameAndEachShowsTheSplash)
+{
+    guiApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString prefix = dir.filePath(QStringLiteral("shot"));
+    CapturedStream out;
+    EXPECT_EQ(runSplashShotMode(prefix, QStringLiteral("1.10.241"), out.file()), 0);
+    QByteArray expected;
+    for (const QString& name : splashShotVariantNames()) {
+        const QString path = prefix + QLatin1Char('-') + name + QStringLiteral(".png");
+        expected += "splash[" + name.toUtf8() + "] saved: " + path.toUtf8() + '\n';
+        const QImage picture(path);
+        ASSERT_FALSE(picture.isNull()) << path.toStdString();
+        EXPECT_EQ(picture.size(), QSize(600, 360));
+        EXPECT_GT(sampledInkFraction(picture), 0.02) << name.toStdString();
+    }
+    EXPECT_EQ(out.text(), expected);
+}
+
+TEST(SplashShotModeTest, AMissingFolderFailsEachPictureAndStillEndsWithZero)
+{
+    guiApp();
+    CapturedStream out;
+    EXPECT_EQ(runSplashShotMode(QStringLiteral("/nonexistent-folder/x/shot"), QStringLiteral("1"), out.file()), 0);
+    EXPECT_EQ(out.text().count(" FAILED: /nonexistent-folder/x/shot-"), 5);
+}
+
+} // namespace
+} // namespace veltrane

@@ -1,0 +1,56 @@
+#include "selftest/SymbolSearchAudioModes.h"
+
+#include "CapturedStream.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace veltrane {
+namespace {
+
+// The shipped sound files are looked for beside the program.
+QApplication& audioWireTestApp()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    static int argc = 1;
+    static char name[] = "dorizar_selftest_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's teardown after widgets crashes at process exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+TEST(SymbolSearchModeTest, TheCatalogueSearchPassesEveryCheck)
+{
+    CapturedStream out;
+    EXPECT_EQ(runSymbolSearchTestMode(out.file()), 0);
+    const QByteArray text = out.text();
+    EXPECT_EQ(text.count("symsearch: PASS "), 9);
+    EXPECT_TRUE(text.endsWith("symsearch: ALL PASS (0 failure(s))\n"));
+}
+
+TEST(AudioWireModeTest, TheShippedBedAndBootVoiceAreBesideTheProgramAndNothingPlays)
+{
+    audioWireTestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString report = dir.filePath(QStringLiteral("audiowire.txt"));
+    CapturedStream out;
+    EXPECT_EQ(runAudioWireMode(report, out.file()), 0) << out.text().toStdString();
+    const QByteArray text = out.text();
+    EXPECT_TRUE(text.contains("audiowire: boot voice path = " + QCoreApplication::applicationDirPath().toUtf8()
+                              + "/audio/voice/01-online.mp3\n"));
+    EXPECT_EQ(text.count("audiowire: PASS "), 8);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray kept = file.readAll();
+    EXPECT_TRUE(kept.startsWith("audiowire: PASS bed-path-nonempty\n"));
+    EXPECT_TRUE(kept.endsWith("audiowire: ALL PASS (0 failure(s))\n"));
+}
+
+} // namespace
+} // namespace veltrane
