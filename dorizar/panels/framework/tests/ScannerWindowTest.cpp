@@ -83,6 +83,9 @@ protected:
         IsolatedHomeFixture::SetUp();
         SnapshotStore::instance().clear();
         SoundEngine::instance().clearRaisedEvents();
+        // Without the ship palette beside the program, so that a cue nobody picked has nothing to fall to.
+        shippedAudio = SoundEngine::instance().audioDir();
+        SoundEngine::instance().setAudioDir(noPalette.path());
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
         noNet.emplace("VELTRANE_SHOT_NO_NET", "1");
     }
@@ -95,8 +98,12 @@ protected:
         backendUrl.reset();
         backend.reset();
         noNet.reset();
+        SoundEngine::instance().setAudioDir(shippedAudio);
         IsolatedHomeFixture::TearDown();
     }
+
+    QTemporaryDir noPalette;
+    QString shippedAudio;
 
     // The stand-in on a clock the test moves, the movers' tapes run for half an hour.
     void startBackend()
