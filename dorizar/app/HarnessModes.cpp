@@ -20,6 +20,7 @@
 #include "selftest/ChatStreamMode.h"
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
+#include "selftest/DomHonestySelfTest.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
@@ -466,7 +467,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
-    {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return domHonestySelfTest(); }},
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, runTableCopyTestMode},
     {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},

@@ -232,4 +232,10 @@ private:
     int imbalanceCount_ = 0;
 };
 
+// The cluster filter's test of one cell: its size floor, then its imbalance ratio.
+inline bool clusterCellPasses(double buyVolume, double sellVolume, double minTotal, double minRatio)
+{
+    return FootprintV2Window::clusterCellMatches(buyVolume, sellVolume, minTotal, minRatio);
+}
+
 } // namespace veltrane

@@ -64,6 +64,10 @@ TpoSplitProfile splitProfileAt(const std::vector<TpoPricedVolume>& rows, double 
 
 // "MMM d" of the UTC day in the UI language.
 QString formatDayLabel(int64_t day);
+inline QString tpoSessionDateLabel(int64_t day)
+{
+    return formatDayLabel(day);
+}
 // A 1-px, 5 on 4 off dash of the pen's colour, without anti-aliasing.
 void drawDashedHLine(QPainter& canvas, float xFrom, float y, float xTo, uint32_t color);
 // (end of profile statistics)
