@@ -44,6 +44,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/RiskLockSelfTest.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
@@ -471,7 +472,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, runTableCopyTestMode},
     {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return riskLockSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},

@@ -425,6 +425,7 @@ public:
     // -- trading: interface --
     bool isArmed() const { return armed_; }
     bool isRiskLocked() const { return riskLockout_; }
+    bool riskLockout() const { return riskLockout_; }
     bool zorevavEnabled() const { return zorevavEnabled_; }
     int tradeQty() const { return tradeQty_; }
     const QString& tradeModeLabel() const { return tradeModeLabel_; }
