@@ -14,6 +14,7 @@
 #include "fix/FixSession.h"
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/AliveLayerShotMode.h"
+#include "selftest/BrokerGateSelfTest.h"
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/ChartGridShotMode.h"
 #include "selftest/ChartPollMode.h"
@@ -473,7 +474,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return riskLockSelfTest(&run.app, run.selectorValue); }},
-    {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return brokerGateSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PERFPANEL_TEST", nullptr, ModeGroup::Main, nullptr},
