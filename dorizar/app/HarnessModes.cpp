@@ -48,6 +48,7 @@
 #include "selftest/RiskLockSelfTest.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
+#include "selftest/TradeMarkSelfTest.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VitalsMode.h"
 #include "selftest/VitalsWireMode.h"
@@ -475,7 +476,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return riskLockSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return brokerGateSelfTest(&run.app, run.selectorValue); }},
-    {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return tradeMarkSelfTest(run.selectorValue); }},
     {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_PERFPANEL_TEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TICKGLASSTEST", nullptr, ModeGroup::Main, nullptr},
