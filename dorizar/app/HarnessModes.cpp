@@ -31,6 +31,7 @@
 #include "selftest/IngestBenchMode.h"
 #include "selftest/JournalArchiveMode.h"
 #include "selftest/JournalStoreMode.h"
+#include "selftest/KeyboardTradeSelfTest.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LeakSoakMode.h"
 #include "selftest/MacdShotMode.h"
@@ -477,7 +478,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return riskLockSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return brokerGateSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return tradeMarkSelfTest(run.selectorValue); }},
-    {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return keyboardTradeSelfTest(run.selectorValue); }},
     {"VELTRANE_PERFPANEL_TEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_TICKGLASSTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_KEYGLASSTEST", nullptr, ModeGroup::Main, nullptr},

@@ -525,6 +525,7 @@ public:
     // Frame size for the current widget size: the order bar takes the bottom 24 pixels.
     QSize targetSurfaceSize() const;
     bool isSurfaceInSync() const;
+    bool surfaceMatchesSize() const { return isSurfaceInSync(); }
     bool surfacePainted() const { return surfacePainted_; }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
