@@ -1,6 +1,7 @@
 #include "app/HarnessModes.h"
 
 #include "app/TimedApplication.h"
+#include "app/FootprintFixture.h"
 #include "alerts/AlertStudySelfTest.h"
 #include "alerts/BookAlertSelfTest.h"
 #include "brokers/AlpacaSession.h"
@@ -46,6 +47,7 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/ProfileShotModes.h"
 #include "selftest/RiskLockSelfTest.h"
 #include "selftest/TableCopySelfTest.h"
 #include "selftest/TradeBusSelfTest.h"
@@ -487,8 +489,8 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_AUDIORETRYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
     {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return tpoShotMode(run.selectorValue, tpoHistoryFixture()); }},
+    {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return footprintShotMode(run.selectorValue, tpoHistoryFixture()); }},
     {"VELTRANE_REPLAYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_GAMEFILMSHOT", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, nullptr},

@@ -53,6 +53,7 @@ public:
     // -- feed: interface (FootprintV2WindowFeed.cpp) --
     void setSymbol(const QString& symbol);
     void setPollingEnabled(bool on);
+    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     // Rebuilds from the stored history; `reset` also drops the installed bars and live prints.
     void rebuildWorkspace(bool reset);
     std::shared_ptr<const FootprintV2Workspace> workspace() const { return workspace_; }

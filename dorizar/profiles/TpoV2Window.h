@@ -97,6 +97,7 @@ public:
     void setSymbol(const QString& symbol);
     const QString& timeframe() const { return timeframe_; }
     void setPollingEnabled(bool on);
+    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     void rebuildWorkspace();
     // Calls of rebuildWorkspace so far, whether or not a build was due.
     int rebuildCount() const { return rebuildCalls_; }
