@@ -23,6 +23,7 @@
 #include "selftest/ConfluenceMode.h"
 #include "selftest/DockStateModes.h"
 #include "selftest/DomHonestySelfTest.h"
+#include "selftest/DomShotMode.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/FlattenSelfTest.h"
 #include "selftest/FleetTestMode.h"
@@ -488,7 +489,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_PANELGATETEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_AUDIORETRYTEST", nullptr, ModeGroup::Main, nullptr},
     {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
-    {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return domShotMode(&run.app, run.selectorValue); }},
     {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return tpoShotMode(run.selectorValue, tpoHistoryFixture()); }},
     {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return footprintShotMode(run.selectorValue, tpoHistoryFixture()); }},
     {"VELTRANE_REPLAYTEST", nullptr, ModeGroup::Main, nullptr},
