@@ -2,6 +2,7 @@
 
 #include "app/BootSentinelMode.h"
 #include "app/TimedApplication.h"
+#include "app/FootprintFixture.h"
 #include "alerts/AlertStudySelfTest.h"
 #include "alerts/BookAlertSelfTest.h"
 #include "brokers/AlpacaSession.h"
@@ -16,6 +17,7 @@
 #include "localfeed/LocalFeedSelfTest.h"
 #include "selftest/AliveLayerShotMode.h"
 #include "selftest/AnimatedPanelShots.h"
+#include "selftest/BrokerGateSelfTest.h"
 #include "selftest/ArabicShapeMode.h"
 #include "selftest/BlackBoxMode.h"
 #include "selftest/ChartGridShotMode.h"
@@ -34,7 +36,9 @@
 #include "selftest/ConnectionsShotMode.h"
 #include "selftest/ContractTermsShot.h"
 #include "selftest/DockStateModes.h"
+#include "selftest/DomHonestySelfTest.h"
 #include "selftest/DomLoadTestMode.h"
+#include "selftest/DomShotMode.h"
 #include "selftest/DomFollowSelfTest.h"
 #include "selftest/DrawingUndoMode.h"
 #include "selftest/EdgarSheetMode.h"
@@ -63,6 +67,7 @@
 #include "selftest/JournalStoreMode.h"
 #include "selftest/JournalVoiceMode.h"
 #include "selftest/KeyGlassMode.h"
+#include "selftest/KeyboardTradeSelfTest.h"
 #include "selftest/LazyDockMode.h"
 #include "selftest/LevelAlertKeyMode.h"
 #include "selftest/LevelTouchMode.h"
@@ -90,9 +95,11 @@
 #include "selftest/PresenceMode.h"
 #include "selftest/PresetShotMode.h"
 #include "selftest/PresetWorkspaceMode.h"
+#include "selftest/ProfileShotModes.h"
 #include "selftest/ReplayFeedMode.h"
 #include "selftest/ReportCardShotMode.h"
 #include "selftest/RetradeMode.h"
+#include "selftest/RiskLockSelfTest.h"
 #include "selftest/SectorShotMode.h"
 #include "selftest/SessionRecordModes.h"
 #include "selftest/SfxBundleMode.h"
@@ -107,6 +114,7 @@
 #include "selftest/TombstoneTestMode.h"
 #include "selftest/UpdateSafetyMode.h"
 #include "selftest/TradeBusSelfTest.h"
+#include "selftest/TradeMarkSelfTest.h"
 #include "selftest/TradeQualityModes.h"
 #include "selftest/TrendArchitectShotMode.h"
 #include "selftest/VoicePackModes.h"
@@ -655,14 +663,14 @@ constexpr HarnessMode kHarnessModes[] = {
     {kMinimalTestSelector, nullptr, ModeGroup::Main, runMinimalTest},
     {kPresenceTestSelector, nullptr, ModeGroup::Main, runPresenceTest},
     {"VELTRANE_DOMFOLLOWTEST", nullptr, ModeGroup::Main, runDomFollowTestMode},
-    {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return domHonestySelfTest(); }},
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, runTableCopyTestMode},
     {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
     {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return riskLockSelfTest(&run.app, run.selectorValue); }},
+    {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return brokerGateSelfTest(&run.app, run.selectorValue); }},
+    {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return tradeMarkSelfTest(run.selectorValue); }},
+    {"VELTRANE_KBTRADETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return keyboardTradeSelfTest(run.selectorValue); }},
     {kPerfPanelSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPerfPanelMode(); }},
     {kTickGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runTickGlassMode(&run.app); }},
     {kKeyGlassSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runKeyGlassMode(&run.app); }},
@@ -670,9 +678,9 @@ constexpr HarnessMode kHarnessModes[] = {
     {kPanelGateSelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runPanelGateMode(); }},
     {kAudioRetrySelector, nullptr, ModeGroup::Main, [](const ModeRun&) { return runAudioRetryMode(); }},
     {"VELTRANE_LEAKSOAK", nullptr, ModeGroup::Main, runLeakSoakMode},
-    {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_DOMSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return domShotMode(&run.app, run.selectorValue); }},
+    {"VELTRANE_TPOSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return tpoShotMode(run.selectorValue, tpoHistoryFixture()); }},
+    {"VELTRANE_FPSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return footprintShotMode(run.selectorValue, tpoHistoryFixture()); }},
     {kReplayTestSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runReplayFeedTest(run.selectorValue); }},
     {kGameFilmShotSelector, nullptr, ModeGroup::Main, [](const ModeRun& run) { return runGameFilmShot(&run.app, run.selectorValue); }},
     {"VELTRANE_JOURNALSHOT", nullptr, ModeGroup::Main, [](const ModeRun& run) { return runJournalShot(&run.app, run.selectorValue); }},

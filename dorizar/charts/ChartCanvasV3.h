@@ -888,6 +888,8 @@ public:
     bool lastBarVisible() const;
     // The last bar's time in seconds (a stored millisecond time is divided by 1000).
     int64_t lastBarTimeSec() const;
+    // The same in milliseconds; 0 without bars.
+    int64_t lastBarTimeMs() const { return lastBarTimeSec() * 1000; }
     // The depth-heat store as text: per level by ascending price key
     // "key:size/peak/episodes[e1,e2,];"; empty without heat history.
     QByteArray heatFingerprint() const;

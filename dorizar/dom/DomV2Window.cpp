@@ -40,10 +40,19 @@ constexpr double kMaxScrollFrac = 0.999;
 
 int readSizePct(const QSettings& settings)
 {
-    const int pct = settings.value(kSizePctKey, 90).toInt();
-    return pct == 80 || pct == 85 || pct == 90 || pct == 95 ? pct : 90;
+    return clampSizePercentile(settings.value(kSizePctKey, 90).toInt());
 }
 } // namespace
+
+int clampFootprintTimeframe(int minutes)
+{
+    return minutes == 3 || minutes == 5 ? minutes : 1;
+}
+
+int clampSizePercentile(int percentile)
+{
+    return percentile == 80 || percentile == 85 || percentile == 90 || percentile == 95 ? percentile : 90;
+}
 
 int64_t ladderPriceKey(double price)
 {

@@ -227,6 +227,11 @@ inline int stopEntrySide(bool inBidColumn, bool inAskColumn, double price, doubl
     return stopOrderSide(inBidColumn, inAskColumn, price, bestBid, bestAsk);
 }
 
+// The footprint's timeframes are 1, 3 and 5 minutes; anything else reads as 1.
+int clampFootprintTimeframe(int minutes);
+// The size emphasis is the 80th, 85th, 90th or 95th percentile; anything else reads as 90.
+int clampSizePercentile(int percentile);
+
 class DomV2Window : public QWidget, public SkiaGlCanvasOwner {
     Q_OBJECT
 public:
@@ -255,11 +260,14 @@ public:
     bool followPrice() const { return followPrice_; }
     bool keepCentered() const { return keepCentered_; }
     int sizePct() const { return sizePct_; }
+    int sizePercentile() const { return sizePct_; }
     int statsBoxPlacement() const { return statsBoxPlacement_; }
     bool tapePacedFade() const { return tapePacedFade_; }
     int footprintMinutes() const { return fpTimeframeMin_; }
     double footprintBrick() const { return fpBrick_; }
     const QList<DomColumn>& columns() const { return columns_; }
+    // False for a hidden column and for an id the ladder does not know.
+    bool isColumnVisible(const QString& key) const { return columnOn(key); }
     const std::vector<DomRow>& rows() const { return rows_; }
     bool historyFetchEnabled() const { return historyFetchEnabled_; }
     void setHistoryFetchEnabled(bool on) { historyFetchEnabled_ = on; }
@@ -316,6 +324,7 @@ public:
     std::vector<FootprintBarSummary> footprintBarSummaries(int minutes) const;
     const std::deque<FootprintBar>& footprintBars() const { return footprintBars_; }
     int footprintRetention() const { return 45; }
+    int retainedMinuteCount() const { return static_cast<int>(footprintBars_.size()); }
     // 1, 2 or 4 points of renko bricks in the footprint column, anything else time bars;
     // stored per symbol. Returns the previous size.
     double setFootprintBrick(double points);
@@ -422,6 +431,7 @@ public:
     // -- trading: interface --
     bool isArmed() const { return armed_; }
     bool isRiskLocked() const { return riskLockout_; }
+    bool riskLockout() const { return riskLockout_; }
     bool zorevavEnabled() const { return zorevavEnabled_; }
     int tradeQty() const { return tradeQty_; }
     const QString& tradeModeLabel() const { return tradeModeLabel_; }
@@ -500,6 +510,9 @@ public:
     void clearDeltaBaseline();
     void snapshotForPaint(int64_t nowMs);
     QMap<int64_t, DomBuySell> sortedProfileSnapshot();
+    // The traded buy and sell by price key that the delta column paints: the session's,
+    // less a reset's baseline while one is in force.
+    QMap<int64_t, DomBuySell> deltaView() { return sortedProfileSnapshot(); }
     QString profileSummaryText() const;
     const DomProfile& paintProfile() const { return paintProfile_; }
     int snapshotVersion() const { return snapshotVersion_; }
@@ -518,6 +531,7 @@ public:
     // Frame size for the current widget size: the order bar takes the bottom 24 pixels.
     QSize targetSurfaceSize() const;
     bool isSurfaceInSync() const;
+    bool surfaceMatchesSize() const { return isSurfaceInSync(); }
     bool surfacePainted() const { return surfacePainted_; }
     bool resizeRebuildPending() const;
     // How soon after the last one a resize counts as part of a drag (200 ms); a slow test
@@ -1316,6 +1330,20 @@ private:
     void paintRestingClusters(QPainter& painter);
     // (end of render helpers)
 };
+
+// Free forms of the ladder's gap, relay and row-grid rules.
+inline bool isDepthGap(qint64 nowMs, qint64 lastDepthMs)
+{
+    return DomV2Window::isPostReconnectPullGap(nowMs, lastDepthMs);
+}
+inline bool isRelayDuplicate(qint64 nowMs, qint64 brokerTradeUntilMs)
+{
+    return DomV2Window::relayTradeIsDuplicate(nowMs, brokerTradeUntilMs);
+}
+inline double snapToRowGrid(double price, double baseTick, int ticksPerRow)
+{
+    return DomV2Window::snapPriceToRowGrid(price, baseTick, ticksPerRow);
+}
 
 } // namespace veltrane
 

@@ -46,21 +46,6 @@ double priceOfKey(int64_t key)
     return static_cast<double>(key) / 1'000'000.0;
 }
 
-// Year digits after an optional futures month code, 1..3 characters: a contract of the
-// root. Another letter names another instrument ("ESA5" is not an ES contract).
-bool isContractRest(QStringView rest)
-{
-    if (rest.isEmpty() || rest.size() > 3)
-        return false;
-    const QChar first = rest.front();
-    if (first.isLetter() && !QStringView(kFuturesMonthLetters).contains(first))
-        return false;
-    const QStringView digits = first.isLetter() ? rest.mid(1) : rest;
-    if (digits.isEmpty())
-        return false;
-    return std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
 const char* orderingSourceText(DepthStampKind kind)
 {
     switch (kind) {
@@ -78,20 +63,10 @@ const char* orderingSourceText(DepthStampKind kind)
 
 bool DomV2Window::ladderSymbolMatches(const QString& ladderSymbol, const QString& incoming)
 {
-    // An empty side is no instrument, and a bare prefix (ES, ESTC) is another market.
-    const QString a = ladderSymbol.trimmed().toUpper();
-    const QString b = incoming.trimmed().toUpper();
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    if (a == b)
-        return true;
-    // Crypto pairs priced in different quotes are different books: base and quote must agree.
-    if (isCryptoSymbol(a) && isCryptoSymbol(b))
-        return symbolsMatch(a, b);
     // A root and its contracts are one instrument, whichever of the two the ladder shows.
-    const QString& root = a.size() < b.size() ? a : b;
-    const QString& contract = a.size() < b.size() ? b : a;
-    return contract.startsWith(root) && isContractRest(QStringView(contract).mid(root.size()));
+    const QString a = ladderSymbol.trimmed();
+    const QString b = incoming.trimmed();
+    return symbolsMatch(a, b) || symbolsMatch(b, a);
 }
 
 bool DomV2Window::isPostReconnectPullGap(qint64 nowMs, qint64 lastDepthMs)

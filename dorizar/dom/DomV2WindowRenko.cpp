@@ -102,6 +102,13 @@ void DomV2Window::fetchRenkoBricks()
 
 void DomV2Window::setRenkoPayload(const QByteArray& body)
 {
+    // A payload loaded by hand switches the column to its bricks, so that later prints
+    // continue them; no refresh of its own is started.
+    if (!(fpBrick_ > 0)) {
+        const double brick = QJsonDocument::fromJson(body).object().value(QLatin1String("bar_brick")).toDouble();
+        if (brick == 1 || brick == 2 || brick == 4)
+            fpBrick_ = brick;
+    }
     onRenkoFetched(body);
 }
 

@@ -30,11 +30,6 @@ constexpr int kFootprintBarsKept = 45;
 constexpr int64_t kMinuteMs = 60'000;
 constexpr double kFallbackBarTick = 0.25;
 
-int normalisedFootprintMinutes(int n)
-{
-    return n == 3 || n == 5 ? n : 1;
-}
-
 double normalisedBrick(double b)
 {
     return b == 1 || b == 2 || b == 4 ? b : 0;
@@ -81,7 +76,7 @@ DomV2Window::SymbolSettings DomV2Window::readSymbolSettings() const
     const QSettings settings;
     SymbolSettings stored;
     stored.tickGroup = std::max(settings.value(kTickGroupKeyPrefix + symbol_, 1).toInt(), 1);
-    stored.footprintMinutes = normalisedFootprintMinutes(settings.value(kFootprintMinutesKeyPrefix + symbol_, 1).toInt());
+    stored.footprintMinutes = clampFootprintTimeframe(settings.value(kFootprintMinutesKeyPrefix + symbol_, 1).toInt());
     stored.footprintBrick = normalisedBrick(settings.value(kFootprintBrickKeyPrefix + symbol_, 0.0).toDouble());
     return stored;
 }
@@ -285,7 +280,7 @@ void DomV2Window::setTickGroup(int n)
 
 void DomV2Window::setFootprintMinutes(int n)
 {
-    n = normalisedFootprintMinutes(n);
+    n = clampFootprintTimeframe(n);
     if (n == fpTimeframeMin_ && fpBrick_ <= 0)
         return;
     fpTimeframeMin_ = n;

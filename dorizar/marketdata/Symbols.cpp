@@ -196,7 +196,11 @@ QString cryptoQuote(const QString& symbol) {
 bool isMonthCodeRest(QStringView rest) {
     if (rest.isEmpty() || rest.size() > 3)
         return false;
-    const QStringView digits = rest.front().isLetter() ? rest.mid(1) : rest;
+    const QChar first = rest.front();
+    // Only the twelve futures month letters date a contract: "ESA5" is another market.
+    if (first.isLetter() && !isMonthLetter(first.toUpper()))
+        return false;
+    const QStringView digits = first.isLetter() ? rest.mid(1) : rest;
     return !digits.isEmpty() && allAsciiDigits(digits);
 }
 

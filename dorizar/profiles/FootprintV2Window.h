@@ -53,6 +53,7 @@ public:
     // -- feed: interface (FootprintV2WindowFeed.cpp) --
     void setSymbol(const QString& symbol);
     void setPollingEnabled(bool on);
+    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     // Rebuilds from the stored history; `reset` also drops the installed bars and live prints.
     void rebuildWorkspace(bool reset);
     std::shared_ptr<const FootprintV2Workspace> workspace() const { return workspace_; }
@@ -231,5 +232,11 @@ private:
     double viewHigh_ = 0;
     int imbalanceCount_ = 0;
 };
+
+// The cluster filter's test of one cell: its size floor, then its imbalance ratio.
+inline bool clusterCellPasses(double buyVolume, double sellVolume, double minTotal, double minRatio)
+{
+    return FootprintV2Window::clusterCellMatches(buyVolume, sellVolume, minTotal, minRatio);
+}
 
 } // namespace veltrane

@@ -64,6 +64,10 @@ TpoSplitProfile splitProfileAt(const std::vector<TpoPricedVolume>& rows, double 
 
 // "MMM d" of the UTC day in the UI language.
 QString formatDayLabel(int64_t day);
+inline QString tpoSessionDateLabel(int64_t day)
+{
+    return formatDayLabel(day);
+}
 // A 1-px, 5 on 4 off dash of the pen's colour, without anti-aliasing.
 void drawDashedHLine(QPainter& canvas, float xFrom, float y, float xTo, uint32_t color);
 // (end of profile statistics)
@@ -93,6 +97,7 @@ public:
     void setSymbol(const QString& symbol);
     const QString& timeframe() const { return timeframe_; }
     void setPollingEnabled(bool on);
+    void setAutoRefresh(bool on) { setPollingEnabled(on); }
     void rebuildWorkspace();
     // Calls of rebuildWorkspace so far, whether or not a build was due.
     int rebuildCount() const { return rebuildCalls_; }

@@ -240,8 +240,12 @@ void TpoV2Window::rebuildWorkspace()
         movedSell = std::move(liveSell_);
     }
     clearLive();
-    if (body.isEmpty())
+    if (body.isEmpty()) {
+        // A build still running for the symbol shown before never installs under this one.
+        if (pendingSymbol_ != symbol_)
+            feed_.pendingToken = 0;
         return;
+    }
 
     const float h = float(height());
     const float targetHeight = std::max(60.0f, h * 0.78f);

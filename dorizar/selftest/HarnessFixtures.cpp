@@ -38,14 +38,6 @@ private:
     uint32_t state_ = 1374535407u;
 };
 
-// A uniform in [0, 1) from two successive outputs a then b.
-double uniform53(std::mt19937& twister)
-{
-    const uint64_t a = twister();
-    const uint64_t b = twister();
-    return double((b << 21) + (a >> 11)) / 9007199254740992.0;
-}
-
 double seededSize(std::mt19937& twister, double price)
 {
     double size = 120.0 * uniform53(twister) + 22.0;
@@ -73,6 +65,13 @@ QJsonObject depthBook(const QString& symbol, const QJsonArray& bids, const QJson
 }
 
 } // namespace
+
+double uniform53(std::mt19937& twister)
+{
+    const uint64_t a = twister();
+    const uint64_t b = twister();
+    return double((b << 21) + (a >> 11)) / 9007199254740992.0;
+}
 
 double quarterRound(double value)
 {

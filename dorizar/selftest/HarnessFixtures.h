@@ -12,12 +12,16 @@
 #include <veltrane/bars.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace veltrane {
 
 // Multiplied by 4, rounded half away from zero, divided by 4.
 double quarterRound(double value);
+
+// A uniform in [0, 1) from two successive outputs a then b: (b x 2^21 + a / 2^11) / 2^53.
+double uniform53(std::mt19937& twister);
 
 // A replay-ticks reply: `count` ticks 20 ms apart from `fromMs`, on the shared price curve.
 QByteArray tickReplayFixture(qint64 fromMs, int count, bool truncated, bool clamped);

@@ -5,6 +5,7 @@
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalWindow.h"
+#include "journal/TradeExcursions.h"
 #include "journal/TradeStore.h"
 #include "marketdata/AverageFillPrice.h"
 #include "marketdata/LinkGroupManager.h"
@@ -83,16 +84,10 @@ void wireProfileWindow(MainShellWindow& shell, ads::CDockWidget* dock, Window* w
 // MFE and MAE as prices need one entry and one exit fill, a size and an entry price.
 void placeExcursions(const JournalTrade& trade, ChartTradeOverlay& overlay)
 {
-    const double entryPrice = averageFillPrice(trade.entryFills);
-    double points = trade.qtyMax * trade.multiplier;
-    if (trade.entryFills.size() != 1 || trade.exitFills.size() != 1 || !(points > 0) || !(entryPrice > 0))
+    if (trade.entryFills.size() != 1 || trade.exitFills.size() != 1)
         return;
-    if (trade.mfe == 0 && trade.mae == 0)
-        return;
-    if (trade.direction < 0)
-        points = -points;
-    overlay.mfePrice = trade.mfe / points + entryPrice;
-    overlay.maePrice = trade.mae / points + entryPrice;
+    excursionPrices(averageFillPrice(trade.entryFills), trade.mfe, trade.mae, trade.qtyMax, trade.multiplier,
+                    trade.direction >= 0, &overlay.mfePrice, &overlay.maePrice);
 }
 
 ChartTradeOverlay overlayOfTrade(const JournalTrade& trade, qint64 entryMs, qint64 exitMs)

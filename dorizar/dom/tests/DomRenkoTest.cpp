@@ -127,6 +127,24 @@ TEST_F(DomRenkoTest, AnswersThatCarryNoBricks)
     EXPECT_TRUE(window->renkoStatusText().isEmpty());
 }
 
+TEST_F(DomRenkoTest, ALoadedPayloadSwitchesTheColumnToBricksThatLivePrintsContinue)
+{
+    auto window = makeWindow();
+    ASSERT_EQ(window->footprintBrick(), 0);
+    window->setRenkoPayload(brickAnswer({brickJson(kBrickTimeS, 4499, 4500)}));
+    EXPECT_EQ(window->footprintBrick(), 1);
+    EXPECT_FALSE(window->renkoRefreshRunning()) << "a loaded payload starts no fetch";
+    print(*window, 5, 4500.5, 3, true);
+    const std::vector<FootprintBar> bricks = window->renkoBricksForDisplay();
+    ASSERT_EQ(bricks.size(), 2u);
+    EXPECT_TRUE(bricks.back().flag);
+
+    // An answer that names no brick size of the menu leaves the column as it was.
+    auto other = makeWindow();
+    other->setRenkoPayload(QByteArrayLiteral("<html>"));
+    EXPECT_EQ(other->footprintBrick(), 0);
+}
+
 TEST_F(DomRenkoTest, LivePrintsContinueTheBricksFromTheLastClose)
 {
     auto window = ladderAfterBrickAt4500();

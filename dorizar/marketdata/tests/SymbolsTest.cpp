@@ -191,6 +191,19 @@ TEST(SymbolsTest, SymbolsMatchAcceptsOwnContractsAndSameCryptoPairButNeverABareP
     }
 }
 
+TEST(SymbolsTest, OnlyTheTwelveFuturesMonthLettersDateAContract) {
+    const QString monthLetters = QStringLiteral("FGHJKMNQUVXZ");
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        const bool month = monthLetters.contains(QLatin1Char(letter));
+        const QString upper = QStringLiteral("ES%1%2").arg(QLatin1Char(letter)).arg(5);
+        EXPECT_EQ(symbolsMatch(QStringLiteral("ES"), upper), month) << upper.toStdString();
+        EXPECT_EQ(isMonthCodeRest(QStringView(upper).mid(2)), month) << upper.toStdString();
+        // A lower-case month code names the same contract.
+        const QString lower = upper.toLower();
+        EXPECT_EQ(symbolsMatch(QStringLiteral("ES"), lower), month) << lower.toStdString();
+    }
+}
+
 TEST(SymbolsTest, CryptoPairSymbolReadsEveryVenueSpellingAsBaseDashQuote) {
     expectTextCases(
         {

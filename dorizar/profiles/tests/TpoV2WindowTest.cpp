@@ -563,6 +563,22 @@ TEST_F(TpoV2WindowTest, SymbolChangeResetsSplitAndPriceButKeepsTheWorkspaceShown
     EXPECT_TRUE(window->hasLive()) << "its own profile takes them";
 }
 
+TEST_F(TpoV2WindowTest, ABuildOfTheLastSymbolNeverInstallsUnderASymbolWithoutBars)
+{
+    auto window = makeWindow();
+    storeHistory(QStringLiteral("ES"), tpoHistoryBody(5));
+    ASSERT_NE(window->feedState().pendingToken, 0u) << "the ES build is under way";
+    window->setSymbol(QStringLiteral("ZZNODATA"));
+    deliverBuilds();
+    EXPECT_FALSE(window->hasData()) << "ES's profile would show under ZZNODATA's name";
+    EXPECT_EQ(window->workspace(), nullptr);
+
+    // Its own bars still build and install.
+    storeHistory(QStringLiteral("ZZNODATA"), tpoHistoryBody(5));
+    deliverBuilds();
+    EXPECT_TRUE(window->hasData());
+}
+
 TEST_F(TpoV2WindowTest, TitleClickPicksASymbolThroughThePickOnlySearch)
 {
     auto window = installedWindow(5);
