@@ -30,7 +30,7 @@ namespace veltrane {
 
 namespace {
 
-constexpr int kSettlePasses = 12;
+constexpr int kChartV3SettlePasses = 12;
 constexpr int kOverlayPasses = 6;
 constexpr int kMaxCandleStyle = 3;
 constexpr double kDelayedFeedMinutes = 15;
@@ -353,7 +353,7 @@ int runChartV3ShotMode(QApplication* app, const QString& path)
         chart.setLastTrade(QStringLiteral("ES"), tick, kShotTradeSize, true);
 
     chart.show();
-    runEventPasses(kSettlePasses);
+    runEventPasses(kChartV3SettlePasses);
     feedOverlays(chart);
 
     if (const std::optional<int> status = runSubSwitches(chart, path))

@@ -31,7 +31,7 @@ namespace {
 
 constexpr QSize kSceneSize(1440, 860);
 constexpr int kFrames = 120;
-constexpr int kSettlePasses = 12;
+constexpr int kGpuParitySettlePasses = 12;
 constexpr int kOverTolerance = 17;
 
 // Each line goes to standard error, to the application log and, for parity, to the report.
@@ -215,7 +215,7 @@ int runGpuParityMode(bool parity, const QString& prefix, std::FILE* out)
     chart.setAttribute(Qt::WA_DontShowOnScreen);
     chart.resize(kSceneSize);
     chart.show();
-    runEventPasses(kSettlePasses);
+    runEventPasses(kGpuParitySettlePasses);
 
     QImage cpuPicture;
     if (parity) {

@@ -19,7 +19,7 @@ namespace {
 
 constexpr qint64 kHourMs = 3600000;
 constexpr qint64 kDayMs = 86400000;
-constexpr int kSettlePasses = 20;
+constexpr int kLevelScorecardSettlePasses = 20;
 
 // Stores the level, then moves its creation time back: the store stamps a new level now.
 int64_t backdateLevel(const QString& symbol, int32_t kind, double price, int64_t createdMs)
@@ -96,9 +96,9 @@ int runLevelScorecardShotMode(QApplication* app, const QString& path, std::FILE*
     JournalWindow journal;
     journal.resize(1180, 760);
     journal.show();
-    runEventPasses(kSettlePasses);
+    runEventPasses(kLevelScorecardSettlePasses);
     journal.setViewMode(JournalViewLevels);
-    runEventPasses(kSettlePasses);
+    runEventPasses(kLevelScorecardSettlePasses);
     const bool saved = !path.isEmpty() && grabShot(&journal).save(path);
     std::fprintf(out, "levelscorecardshot: %s -> %s (archetype tiles + by-type/by-symbol + reaction + decay)\n",
                  saved ? "saved" : "FAILED", path.toUtf8().constData());

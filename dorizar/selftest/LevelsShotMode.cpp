@@ -19,7 +19,7 @@ namespace veltrane {
 namespace {
 
 constexpr QSize kLevelsChartSize(1440, 860);
-constexpr int kSettlePasses = 12;
+constexpr int kLevelsSettlePasses = 12;
 constexpr int kCardPasses = 8;
 constexpr int64_t kBackfilledFromMs = 1700000300000;
 const QPointF kClearClick(1200, 430);
@@ -123,7 +123,7 @@ int runLevelsShotMode(QApplication* app, const QString& path)
     chart.setDrawingAuthoring(true);
     chart.resize(kLevelsChartSize);
     chart.show();
-    runEventPasses(kSettlePasses);
+    runEventPasses(kLevelsSettlePasses);
 
     chart.setLevels(levelsShotLevels());
     chart.setLevelTouchLayer(levelsShotTouchLayer());

@@ -42,7 +42,7 @@ QString shotReportPath(const QString& path)
 namespace {
 
 constexpr QSize kPacketSize(1280, 760);
-constexpr int kSettlePasses = 12;
+constexpr int kPacketSettlePasses = 12;
 constexpr int kStalePasses = 6;
 // The fetcher tries a refused connection three more times, about 4 s in all, before it
 // reports the failure; the fixture's answer must come after that report, never before it.
@@ -256,7 +256,7 @@ int runPacketShot(QApplication* app, const QString& path, std::FILE* out)
         MorningPacketWindow empty(nullptr, nullptr, nullptr);
         empty.resize(kPacketSize);
         empty.show();
-        pump(kSettlePasses);
+        pump(kPacketSettlePasses);
         report.check(!empty.calendarLoaded, QStringLiteral("empty: no calendar payload"));
         report.check(std::none_of(empty.overnight.begin(), empty.overnight.end(),
                                   [](const PacketOvernightRow& r) { return r.hasBars; }),
@@ -289,7 +289,7 @@ int runPacketShot(QApplication* app, const QString& path, std::FILE* out)
     }
     QMetaObject::invokeMethod(&window, "onCalendarFetched", Q_ARG(QByteArray, calendar));
     QMetaObject::invokeMethod(&window, "onTick");
-    pump(kSettlePasses);
+    pump(kPacketSettlePasses);
 
     report.check(window.overnight.size() == 6, QStringLiteral("full: 6 followed symbols in the recap"));
     const PacketOvernightRow* es = recapRow(window, "ES");
