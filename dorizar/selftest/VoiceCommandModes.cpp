@@ -14,10 +14,35 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace veltrane {
 namespace {
+
+const char* const kVoiceTestCommands[][3] = {
+        {"view.panel.watchlist", "View: Toggle Watchlist", "View"},
+        {"view.panel.domV2", "View: Toggle DOM V2 (Multi-lane depth ladder)", "View"},
+        {"view.panel.chartCanvas", "View: Toggle Chart V3", "View"},
+        {"view.panel.journal", "View: Toggle Journal Board", "View"},
+        {"view.panel.netLiquidity", "Macro: Toggle Net Liquidity (Fed B/S \u2212 TGA \u2212 RRP)", "Macro"},
+        {"view.panel.orderEntry", "View: Toggle Order Entry", "View"},
+        {"nav.symbolSwitcher", "Navigate: Go to Symbol\u2026", "Navigation"},
+        {"workspace.save", "Workspace: Save", "Workspace"},
+        {"file.quit", "File: Quit", "File"},
+        {"help.hotkeyCheatSheet", "Help: Show Hotkey Cheat Sheet", "Help"},
+        {"alerts.new", "Alert: New alert at current symbol", "Alerts"},
+        {"trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade"},
+        {"trade.armToggle", "Trade: Toggle ARM (live order gate)", "Trade"},
+};
+
+bool isVoiceTestCommand(const QString& id)
+{
+    return std::any_of(std::begin(kVoiceTestCommands), std::end(kVoiceTestCommands),
+                       [&id](const auto& row) { return id == QLatin1String(row[0]); });
+}
+
 
 // "<tag>: PASS|FAIL <label>", a failed check with " - " and its detail; lines are kept
 // for the report file of the modes that write one.
@@ -92,7 +117,13 @@ std::unique_ptr<VoiceEngine> testEngine()
     registerVoiceTestCommands();
     auto engine = std::make_unique<VoiceEngine>();
     engine->setSymbols(voiceTestSymbols());
-    engine->setCommandSource(voicePhraseCommands);
+    // Only the test commands: in a process that registered others (a test program) their
+    // titles would join the table the checks count.
+    engine->setCommandSource([] {
+        QList<PhraseCommand> commands = voicePhraseCommands();
+        commands.removeIf([](const PhraseCommand& command) { return !isVoiceTestCommand(command.id); });
+        return commands;
+    });
     return engine;
 }
 
@@ -100,22 +131,7 @@ std::unique_ptr<VoiceEngine> testEngine()
 
 void registerVoiceTestCommands()
 {
-    static const char* const rows[][3] = {
-        {"view.panel.watchlist", "View: Toggle Watchlist", "View"},
-        {"view.panel.domV2", "View: Toggle DOM V2 (Multi-lane depth ladder)", "View"},
-        {"view.panel.chartCanvas", "View: Toggle Chart V3", "View"},
-        {"view.panel.journal", "View: Toggle Journal Board", "View"},
-        {"view.panel.netLiquidity", "Macro: Toggle Net Liquidity (Fed B/S \u2212 TGA \u2212 RRP)", "Macro"},
-        {"view.panel.orderEntry", "View: Toggle Order Entry", "View"},
-        {"nav.symbolSwitcher", "Navigate: Go to Symbol\u2026", "Navigation"},
-        {"workspace.save", "Workspace: Save", "Workspace"},
-        {"file.quit", "File: Quit", "File"},
-        {"help.hotkeyCheatSheet", "Help: Show Hotkey Cheat Sheet", "Help"},
-        {"alerts.new", "Alert: New alert at current symbol", "Alerts"},
-        {"trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade"},
-        {"trade.armToggle", "Trade: Toggle ARM (live order gate)", "Trade"},
-    };
-    for (const auto& row : rows) {
+    for (const auto& row : kVoiceTestCommands) {
         Command command;
         command.id = QString::fromUtf8(row[0]);
         command.title = QString::fromUtf8(row[1]);
