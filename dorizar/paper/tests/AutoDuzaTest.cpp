@@ -237,6 +237,7 @@ TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
                          "Duza armed — paper, 1 contract: asia 18:00–26:59, london 03:00–09:25, cash 09:30–15:55.")});
     EXPECT_EQ(spoken, QStringList{QStringLiteral("I've got your levels. I'll call the crosses.")});
     EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
+    d.flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath()));
 
     published.levels = {{QStringLiteral("put_wall"), QStringLiteral("the put wall"), 6500, true}};
@@ -274,6 +275,7 @@ TEST_F(AutoDuzaTest, TheRecordIsNotResetWhileATradeIsOpen)
     AutoDuzaTestPeer::model(d).trades.clear();
     EXPECT_TRUE(d.resetRecord());
     EXPECT_TRUE(said(QStringLiteral("Record reset: 0 trade(s) cleared; the count starts again from here.")));
+    d.flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath()));
 }
 
@@ -304,6 +306,7 @@ TEST_F(AutoDuzaTest, AnOpenTradeThatCameBackFlatIsRecordedAsZero)
     EXPECT_EQ(wall.touches, 1);
     EXPECT_TRUE(closed.isEmpty()) << "no tradeClosed for it";
     EXPECT_TRUE(said(QStringLiteral("Restart: the open trade came back flat; recorded as zero.")));
+    d.flushState();
     EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"restart\""));
 }
 
@@ -376,6 +379,7 @@ TEST_F(AutoDuzaTest, AnEntryRestsWithItsBracketFillsAndClosesAtTheTarget)
     EXPECT_EQ(closed.first().result, QStringLiteral("target"));
     EXPECT_TRUE(closed.first().note.endsWith(QStringLiteral("Target at 6507.00: +6.00 pts in 12 min.")));
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash · positive gamma · today +6.00 pts · 1W 0L"));
+    d.flushState();
     EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"target\""));
 }
 
@@ -626,6 +630,7 @@ TEST_F(AutoDuzaTest, AnEmptyLedgerNeverReplacesTradesOnDiskUnlessTheRecordIsRese
 
     AutoDuzaTestPeer::model(d).trades = twelve;
     ASSERT_TRUE(d.resetRecord());
+    d.flushState();
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).object().value("trades").toArray().isEmpty());
     EXPECT_EQ(d.storedTradeCount(), 0);
     lines.clear();
@@ -662,6 +667,7 @@ TEST_F(AutoDuzaTest, AnUnparseableStateFileIsCopiedAsideAndReplacedByTheFirstSav
                         .hasMatch());
         EXPECT_EQ(readAll(folder.filePath(copies.first())), bytes);
         d.setArmed(true);
+        d.flushState();
         EXPECT_TRUE(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).isObject()) << "a fresh file";
         QSettings().remove(QStringLiteral("autodesk/armed"));
     }
@@ -756,6 +762,7 @@ TEST_F(AutoDuzaTest, TheStateFileRoundTripsTheLedgerAndTheLevelCounters)
     trade(6501);
     trade(6507);
     ASSERT_EQ(closed.size(), 1);
+    d.flushState();
     const QByteArray saved = readAll(AutoDuza::statePath());
     EXPECT_FALSE(saved.contains(' ') && saved.contains('\n'));
     const QJsonObject root = QJsonDocument::fromJson(saved).object();
