@@ -12,6 +12,7 @@
 #include "PaperTestSupport.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ namespace veltrane {
 struct AutoDuzaTestPeer {
     static AutoDuzaModel& model(AutoDuza& duza) { return duza.model; }
     static void setExportPath(AutoDuza& duza, const QString& path) { duza.exportPath = path; }
+    static StateFileWriter* stateWriter(AutoDuza& duza) { return duza.stateWriter.get(); }
 };
 
 namespace {
@@ -636,6 +638,65 @@ TEST_F(AutoDuzaTest, AnEmptyLedgerNeverReplacesTradesOnDiskUnlessTheRecordIsRese
     lines.clear();
     d.saveState();
     EXPECT_TRUE(lines.isEmpty()) << "not refused once the disk holds none";
+}
+
+TEST_F(AutoDuzaTest, ABurstOfSavesIsWrittenOnceAfterTheSpacingAndTheFileHoldsTheLast)
+{
+    AutoDuza& d = make(false);
+    const int64_t frozen = QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+    d.saveState();
+    d.flushState();
+    StateFileWriter* writer = AutoDuzaTestPeer::stateWriter(d);
+    ASSERT_NE(writer, nullptr);
+    writer->setClock([frozen] { return frozen; });  // the burst stays inside the spacing
+    int writes = 0;
+    writer->setCommit([&writes](const QString& path, const QByteArray& document, StateFileWriter::Stage* stage) {
+        ++writes;
+        return StateFileWriter::writeNow("autodesk", path, document, stage);
+    });
+    for (int i = 0; i < 30; ++i) {
+        d.rangeAskedFor = QStringLiteral("2026-09-08:burst%1").arg(i);
+        d.saveState();
+    }
+    // Waits for what was handed to the writer thread: nothing of the burst yet.
+    writer->flush(QStringLiteral("/no/such/state"));
+    EXPECT_EQ(writes, 0);
+    d.flushState();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).object().value("rangeAskedFor").toString(),
+              QStringLiteral("2026-09-08:burst29"));
+}
+
+// The stored count follows only a state that landed: a failed reset leaves the trades on
+// disk guarded.
+TEST_F(AutoDuzaTest, AFailedSaveLeavesTheStoredCountAtTheLastStateThatLanded)
+{
+    QList<DuzaTrade> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.append(closedTrade(kDay, 1));
+    writeFile(AutoDuza::statePath(), compact(stateFileWith(twelve)));
+    AutoDuza& d = make(false);
+    ASSERT_EQ(d.storedTradeCount(), 12);
+    const QString path = AutoDuza::statePath();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));  // the next write fails at the open
+
+    ASSERT_TRUE(d.resetRecord());
+    lines.clear();
+    d.saveState();
+    EXPECT_FALSE(loggedStart(QStringLiteral("Refusing"))) << "the reset's empty state is on its way";
+    d.flushState();
+    EXPECT_EQ(d.storedTradeCount(), 12) << "the reset never reached the disk";
+    EXPECT_TRUE(said(QStringLiteral("Could not write the duza state to %1 — the record on disk is now behind.").arg(path)));
+    lines.clear();
+    d.saveState();
+    EXPECT_TRUE(loggedStart(QStringLiteral("Refusing to write an empty record over 12 trade(s) on disk")));
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(d.resetRecord());
+    d.flushState();
+    EXPECT_EQ(d.storedTradeCount(), 0);
+    EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).object().value("trades").toArray().isEmpty());
 }
 
 TEST_F(AutoDuzaTest, AStateFileThatCannotBeOpenedIsNeverWrittenOver)
