@@ -316,6 +316,7 @@ void PaperZorevavEngine::flushState()
 
 bool PaperZorevavEngine::restoreState(const QString& key)
 {
+    flushState(); // a save still on its way is on disk before the file is read
     statePath_ = paperStatePath(key);
     restoredSymbols_.clear();
     lastRejectReason_.clear();
