@@ -109,6 +109,7 @@ void FixSession::shutDown()
         timer->stop();
     persistSequence();
     persistInboundExpectation(); // where the next run resumes inbound
+    flushSequenceStores();
 }
 
 int64_t FixSession::nowMs() const
@@ -178,6 +179,7 @@ void FixSession::createTimers()
 
 void FixSession::restoreSequence()
 {
+    flushSequenceStores();
     const QString& path = config_.sequenceFile;
     const StoredNumber stored = readStoredNumber(path);
     sequenceStoreDamaged = stored.status == StoredNumberStatus::Damaged || stored.status == StoredNumberStatus::Missing;
@@ -206,22 +208,72 @@ bool FixSession::persistSequence()
     // A damaged or lost store is left for the user to put right, never overwritten.
     if (sequenceStoreDamaged)
         return false;
-    const QString& path = config_.sequenceFile;
-    QString error;
-    if (writeStoredNumber(path, nextOutboundSeqNum, &error)) {
-        sequenceStoreWriteFailing = false;
-        return true;
+    handOverStoredNumber(config_.sequenceFile, nextOutboundSeqNum);
+    return true;
+}
+
+void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
+{
+    if (!storeWriter) {
+        storeWriter = std::make_unique<StateFileWriter>(
+            this, "fix_session", [this](const StateFileWriter::Outcome& outcome) { onStoreWritten(outcome); });
+        // A sequence number is not held back: the broker refuses a number it has seen.
+        storeWriter->setSpacingMs(0);
+        storeWriter->setCommit([](const QString& at, const QByteArray& document, StateFileWriter::Stage*) {
+            QString error;
+            if (writeStoredNumber(at, document.toULongLong(), &error))
+                return QString();
+            return error.isEmpty() ? QStringLiteral("unknown error") : error;
+        });
     }
-    logFormat(LogLevel::Error, "fix_session: could not write the sequence store {} ({}) — next msgSeqNum {} is not "
-                               "saved",
-              stdText(path), stdText(error), nextOutboundSeqNum);
-    // Once per run of failures: every message would otherwise repeat it.
-    if (!sequenceStoreWriteFailing) {
-        sequenceStoreWriteFailing = true;
-        raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreWriteText).arg(path),
-                   QStringLiteral("sequence store write failed: %1").arg(error));
+    const uint64_t serial = storeWriter->write(path, QByteArray::number(static_cast<qulonglong>(value)));
+    (path == config_.sequenceFile ? outboundInWrite : inboundInWrite).insert(serial, value);
+}
+
+void FixSession::flushSequenceStores()
+{
+    if (storeWriter)
+        storeWriter->flush();
+}
+
+void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
+{
+    const bool outbound = outcome.path == config_.sequenceFile;
+    QMap<uint64_t, uint64_t>& inWrite = outbound ? outboundInWrite : inboundInWrite;
+    const uint64_t value = inWrite.value(outcome.serial);
+    // Numbers replaced by this one before their turn have no outcome of their own.
+    inWrite.erase(inWrite.begin(), inWrite.upperBound(outcome.serial));
+    if (outcome.landed()) {
+        (outbound ? sequenceStoreWriteFailing : inboundStoreWriteFailing) = false;
+        return;
     }
-    return false;
+    const QString& error = outcome.reason;
+    if (outbound) {
+        logFormat(LogLevel::Error,
+                  "fix_session: could not write the sequence store {} ({}) — next msgSeqNum {} is not saved",
+                  stdText(outcome.path), stdText(error), value);
+        // Once per run of failures: every message would otherwise repeat it.
+        if (!sequenceStoreWriteFailing) {
+            sequenceStoreWriteFailing = true;
+            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreWriteText).arg(outcome.path),
+                       QStringLiteral("sequence store write failed: %1").arg(error));
+        }
+        return;
+    }
+    // The same mark is tried again with the next message.
+    if (inWrite.isEmpty() && storedInboundMark == value)
+        storedInboundMark = 0;
+    logFormat(LogLevel::Error, "fix_session: could not store the inbound sequence in {}: {}", stdText(outcome.path),
+              stdText(error));
+    if (!inboundStoreWriteFailing) {
+        inboundStoreWriteFailing = true;
+        raiseAlarm(SequenceStoreFailure,
+                   QStringLiteral("I could not save my place in your broker's messages to %1. The session goes on, "
+                                  "but if the terminal restarts now I may miss fills the broker sends meanwhile, or "
+                                  "book one twice. Check that the disk is not full and that the folder is writable.")
+                       .arg(outcome.path),
+                   QStringLiteral("inbound sequence store write failed: %1").arg(error));
+    }
 }
 
 // Neither store may be guessed at: the user may have put them right since the last try.

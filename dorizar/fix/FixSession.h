@@ -2,11 +2,13 @@
 
 #include "fix/FixSessionConfig.h"
 #include "fix/FixWire.h"
+#include "services/StateFileWriter.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QDate>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -264,6 +267,9 @@ public:
     // The clock of the ledger, the ack watchdog and the circuit breaker, in ms since
     // the epoch; tests pin it.
     void setNowMsSource(std::function<int64_t()> source) { nowMsSource = std::move(source); }
+    // Waits until both sequence stores hold the newest numbers handed over, reporting
+    // failed writes first. A read of a store after this sees what the session meant.
+    void flushSequenceStores();
 
     // ==== inbound framing, sequence gate, execution reports: public ====
     // The socket's bytes enter here; tests and benchmarks feed it directly.
@@ -336,9 +342,17 @@ private:
 
     int64_t nowMs() const;
     void restoreSequence();
-    // Writes nextOutboundSeqNum whole (temp file, fsync, rename); false on failure,
-    // which is logged and alarmed.
+    // Hands nextOutboundSeqNum to the store writer (temp file, fsync, rename off the GUI
+    // thread); false when the store is not ours to write. A failed write is logged and
+    // alarmed when its outcome comes back.
     bool persistSequence();
+    // Both stores are written by one writer thread, the newest number per file first in
+    // line; anything that reads a store waits for it first.
+    std::unique_ptr<StateFileWriter> storeWriter;
+    QMap<uint64_t, uint64_t> outboundInWrite; // serial -> number, until its outcome
+    QMap<uint64_t, uint64_t> inboundInWrite;
+    void handOverStoredNumber(const QString& path, uint64_t value);
+    void onStoreWritten(const StateFileWriter::Outcome& outcome);
     // Raises the alarm and stays offline while either sequence store is damaged or lost.
     bool refuseForBrokenStore();
     // Returns the MsgSeqNum for the next message and stores the one after it first.

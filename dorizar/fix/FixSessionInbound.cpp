@@ -171,6 +171,7 @@ void FixSession::handleInboundFrame(const QByteArray& frame)
     if (firstOfConnection) {
         const uint64_t seq = fixFieldUInt64(message, 34);
         storeInboundMark(inboundExpectedSeqNum == seq + 1 ? seq : currentInboundMark());
+        flushSequenceStores(); // once per connection
     }
     dispatchInbound(message, msgType);
     // Where a connection starts, and every few messages after, the mark moves on; a

@@ -284,6 +284,7 @@ void FixSession::onSocketDisconnected()
     inboundExpectedSeqNum = 0;
     inboundBuffer.clear();
     persistInboundExpectation(); // the mark survives a restart
+    flushSequenceStores();
 
     if (!unackedOrders.isEmpty()) {
         QStringList all;

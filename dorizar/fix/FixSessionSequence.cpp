@@ -319,29 +319,13 @@ void FixSession::storeInboundMark(uint64_t mark)
     // A damaged or lost file is left for the user to put right, never overwritten.
     if (mark == 0 || mark == storedInboundMark || config_.sequenceFile.isEmpty() || inboundStoreDamaged)
         return;
-    const QString path = inboundSequenceFile();
-    QString error;
-    if (writeStoredNumber(path, mark, &error)) {
-        storedInboundMark = mark;
-        inboundStoreWriteFailing = false;
-        return;
-    }
-    logFormat(LogLevel::Error, "fix_session: could not store the inbound sequence in {}: {}", path.toStdString(),
-              error.toStdString());
-    // Once per run of failures: every message would otherwise repeat it.
-    if (!inboundStoreWriteFailing) {
-        inboundStoreWriteFailing = true;
-        raiseAlarm(SequenceStoreFailure,
-                   QStringLiteral("I could not save my place in your broker's messages to %1. The session goes on, "
-                                  "but if the terminal restarts now I may miss fills the broker sends meanwhile, or "
-                                  "book one twice. Check that the disk is not full and that the folder is writable.")
-                       .arg(path),
-                   QStringLiteral("inbound sequence store write failed: %1").arg(error));
-    }
+    storedInboundMark = mark;
+    handOverStoredNumber(inboundSequenceFile(), mark);
 }
 
 void FixSession::restoreInboundExpectation()
 {
+    flushSequenceStores();
     inboundStoreDamaged = false;
     inboundStoreMissing = false;
     if (config_.sequenceFile.isEmpty())
@@ -377,13 +361,18 @@ void FixSession::markBeforeFill(const FixFields& message)
     const uint64_t seq = fixFieldUInt64(message, 34);
     // The gate has just moved the expectation past this message: the fill's own number
     // is the mark until it is booked.
-    if (seq != 0 && inboundExpectedSeqNum == seq + 1)
-        storeInboundMark(seq);
+    if (seq == 0 || inboundExpectedSeqNum != seq + 1)
+        return;
+    storeInboundMark(seq);
+    // Written before the fill is booked: a kill while booking asks for it again.
+    flushSequenceStores();
 }
 
 void FixSession::markAfterFill()
 {
     persistInboundExpectation();
+    // Landed before the session moves on: a kill books again at most the fill in hand.
+    flushSequenceStores();
 }
 
 } // namespace veltrane

@@ -8,10 +8,12 @@
 #include "paper/DaySnapshot.h"
 #include "paper/DuzaTrade.h"
 #include "paper/PaperZorevavEngine.h"
+#include "services/StateFileWriter.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -115,7 +117,10 @@ public:
     // Closes the open trade's own contracts only, never more than the book still holds on
     // its side; the user's position stays.
     void flattenOwnPosition();
+    // Hands the state to the writer thread; the file follows at most every 250 ms.
     void saveState();
+    // Writes a held state now and waits until it has landed or failed (also at quit).
+    void flushState();
     QJsonObject exportJson() const;
     void writeExport();
 
@@ -167,6 +172,11 @@ private:
     // The load found the state file present but could not read it (or could not set an
     // unparseable one aside): nothing in this run writes over it.
     bool stateFileLocked = false;
+    // The trade count of each state handed to the writer, by serial, until its outcome:
+    // tradesOnDisk follows only a state that landed.
+    QMap<uint64_t, int> tradesInWrite;
+    void onStateWritten(const StateFileWriter::Outcome& outcome);
+    std::unique_ptr<StateFileWriter> stateWriter;
 };
 
 } // namespace veltrane

@@ -4,13 +4,13 @@
 
 #include "marketdata/DepthBook.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimeZone>
 
@@ -51,11 +51,13 @@ QString AutoDuza::statePath()
 
 void AutoDuza::saveState()
 {
-    if (model.trades.isEmpty() && tradesOnDisk >= 1 && !allowEmptyRecordWrite) {
-        qWarning() << "autodesk: refusing to write an empty record over" << tradesOnDisk << "trade(s) on disk";
+    // What the file holds once the states handed over have landed.
+    const int onDisk = tradesInWrite.isEmpty() ? tradesOnDisk : tradesInWrite.last();
+    if (model.trades.isEmpty() && onDisk >= 1 && !allowEmptyRecordWrite) {
+        qWarning() << "autodesk: refusing to write an empty record over" << onDisk << "trade(s) on disk";
         emit logLine(QStringLiteral("Refusing to write an empty record over %1 trade(s) on disk — the ledger is not in "
                                     "memory. The state file is untouched; the journal holds every trade regardless.")
-                         .arg(tradesOnDisk));
+                         .arg(onDisk));
         return;
     }
     if (stateFileLocked)
@@ -97,18 +99,37 @@ void AutoDuza::saveState()
                            {QStringLiteral("trades"), trades},
                            {QStringLiteral("exitOrders"), exits}};
 
-    const QString path = statePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        emit logLine(QStringLiteral("Could not write the duza state to %1 — the record on disk is now behind.").arg(path));
+    if (!stateWriter) {
+        stateWriter = std::make_unique<StateFileWriter>(
+            this, "autodesk", [this](const StateFileWriter::Outcome& outcome) { onStateWritten(outcome); });
+        if (QCoreApplication* app = QCoreApplication::instance())
+            connect(app, &QCoreApplication::aboutToQuit, this, &AutoDuza::flushState);
+    }
+    const uint64_t serial = stateWriter->write(statePath(), QJsonDocument(root).toJson(QJsonDocument::Compact));
+    tradesInWrite.insert(serial, int(trades.size()));
+}
+
+void AutoDuza::flushState()
+{
+    if (stateWriter)
+        stateWriter->flush();
+}
+
+void AutoDuza::onStateWritten(const StateFileWriter::Outcome& outcome)
+{
+    // States replaced by this one before their turn have no outcome of their own.
+    const int trades = tradesInWrite.value(outcome.serial, tradesOnDisk);
+    tradesInWrite.erase(tradesInWrite.begin(), tradesInWrite.upperBound(outcome.serial));
+    if (outcome.landed()) {
+        tradesOnDisk = trades;
         return;
     }
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-    if (!file.commit()) {
-        emit logLine(QStringLiteral("The duza state write did not commit (%1) — the record on disk is now behind.").arg(path));
-        return;
-    }
-    tradesOnDisk = trades.size();
+    if (outcome.stage == StateFileWriter::Stage::Folder || outcome.stage == StateFileWriter::Stage::Open)
+        emit logLine(QStringLiteral("Could not write the duza state to %1 — the record on disk is now behind.")
+                         .arg(outcome.path));
+    else
+        emit logLine(QStringLiteral("The duza state write did not commit (%1) — the record on disk is now behind.")
+                         .arg(outcome.path));
 }
 
 void AutoDuza::loadState()

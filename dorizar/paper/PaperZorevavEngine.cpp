@@ -4,7 +4,7 @@
 
 #include "marketdata/DepthBook.h"
 #include "marketdata/Symbols.h"
-#include "paper/PaperStateWriter.h"
+#include "services/StateFileWriter.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>

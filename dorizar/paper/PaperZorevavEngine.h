@@ -19,7 +19,7 @@
 
 namespace veltrane {
 
-class PaperStateWriter;
+class StateFileWriter;
 
 class PaperZorevavEngine : public QObject {
     Q_OBJECT
@@ -168,7 +168,7 @@ private:
     bool restoring_ = false;
     int saveHold_ = 0;
     bool savePending_ = false;
-    std::unique_ptr<PaperStateWriter> writer_;
+    std::unique_ptr<StateFileWriter> writer_;
     QHash<QString, SymbolMatches> symbolMatches_;
     qsizetype matchedBookKeys_ = -1;
     qsizetype matchedPositionKeys_ = -1;

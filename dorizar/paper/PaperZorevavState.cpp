@@ -5,7 +5,7 @@
 #include "paper/PaperZorevavEngine.h"
 
 #include "marketdata/DepthBook.h"
-#include "paper/PaperStateWriter.h"
+#include "services/StateFileWriter.h"
 #include "services/Logger.h"
 
 #include <QFile>
@@ -300,8 +300,9 @@ void PaperZorevavEngine::saveState()
         return;
     }
     if (!writer_) {
-        writer_ = std::make_unique<PaperStateWriter>(this, [this](const PaperStateWriter::Failure& failure) {
-            emit stateSaveFailed(failure.path, failure.reason);
+        writer_ = std::make_unique<StateFileWriter>(this, "paper", [this](const StateFileWriter::Outcome& outcome) {
+            if (!outcome.landed())
+                emit stateSaveFailed(outcome.path, outcome.reason);
         });
     }
     writer_->write(statePath_, stateToJson());
@@ -315,6 +316,7 @@ void PaperZorevavEngine::flushState()
 
 bool PaperZorevavEngine::restoreState(const QString& key)
 {
+    flushState(); // a save still on its way is on disk before the file is read
     statePath_ = paperStatePath(key);
     restoredSymbols_.clear();
     lastRejectReason_.clear();

@@ -188,6 +188,7 @@ TEST_F(FixSessionConnectTest, UnwritableStoreIsAlarmedOncePerRunOfFailures)
 
     EXPECT_EQ(FixSessionConnectProbe::takeSeqNum(session), 1u);
     EXPECT_EQ(FixSessionConnectProbe::takeSeqNum(session), 2u);
+    session.flushSequenceStores();
     EXPECT_EQ(alarms.count(FixSession::SequenceStoreFailure), 1);
     EXPECT_TRUE(logged("fix_session: could not write the sequence store"));
 }

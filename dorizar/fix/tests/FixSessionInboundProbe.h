@@ -42,6 +42,13 @@ struct FixSessionInboundProbe {
     static bool watchdogRunning(const FixSession& s) { return s.heartbeatWatchdogTimer->isActive(); }
     static int watchdogIntervalMs(const FixSession& s) { return s.heartbeatWatchdogTimer->interval(); }
     static uint64_t nextOutbound(const FixSession& s) { return s.nextOutboundSeqNum; }
+    static uint64_t takeOutbound(FixSession& s) { return s.takeOutboundSeqNum(); }
+    // Reads both stores again, as a connect attempt over a broken store does.
+    static void restoreStores(FixSession& s)
+    {
+        s.restoreSequence();
+        s.restoreInboundExpectation();
+    }
 
     static void recordUnacked(FixSession& s, const QByteArray& clOrdId, uint64_t seq)
     {

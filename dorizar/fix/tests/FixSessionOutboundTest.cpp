@@ -93,6 +93,7 @@ TEST_F(FixSessionOutboundTest, OrdersGoOutUnderConsecutiveSessionNumbers)
     for (int i = 1; i <= 3; ++i) {
         const QByteArray clOrdId = "veltrane-00000" + QByteArray::number(i);
         ASSERT_TRUE(session.sendOrderFrame(newOrderFrame(clOrdId.constData()), clOrdId));
+        session.flushSequenceStores();
         EXPECT_EQ(readStore(), QByteArray::number(qulonglong(first + i)) + '\n');
     }
     ASSERT_TRUE(acceptor.waitFor("D", 3));

@@ -230,6 +230,7 @@ TEST_F(FixSessionStoreTest, FreshInstallStartsAtOneAndMarksBothStoresAsStarted)
     ASSERT_TRUE(spinUntil([&] { return session.state() == FixSession::Online; }, 5000));
     EXPECT_EQ(acceptor.last("A")->seqNum, 1u);
     EXPECT_EQ(alarms.count(), 0);
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(outboundPath()), QByteArray("2\n"));
     // The Logon answer (their 1) is the first message of the connection: the mark moves at once.
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n"));
@@ -247,24 +248,29 @@ TEST_F(FixSessionStoreTest, InboundMarkMovesEveryFewMessagesAndAroundEachFill)
                      [&] { storedWhileBooking.push_back(storeFileText(inboundPath())); });
 
     FixSessionInboundProbe::handleFrame(session, inboundFrame("A", 1, {{98, "0"}, {108, "30"}}));
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n"));
     const uint64_t every = FixSessionInboundProbe::markEvery();
     ASSERT_EQ(every, 8u) << "the spacing the rest of this case counts with";
     for (uint64_t seq = 2; seq < 2 + every - 1; ++seq)
         FixSessionInboundProbe::handleFrame(session, inboundFrame("0", seq));
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("2\n")) << "not yet: " << every - 1 << " messages";
     FixSessionInboundProbe::handleFrame(session, inboundFrame("0", 2 + every - 1));
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("10\n"));
 
     FixSessionInboundProbe::handleFrame(session, inboundFrame("0", 10));
     FixSessionInboundProbe::handleFrame(session, fillFrame(11, "X-11"));
     FixSessionInboundProbe::handleFrame(session, fillFrame(12, "X-12"));
     EXPECT_EQ(storedWhileBooking, (std::vector<QByteArray>{"11\n", "12\n"}));
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("13\n"));
 
     // The same ExecID again is not booked and moves nothing by itself.
     FixSessionInboundProbe::handleFrame(session, fillFrame(13, "X-12"));
     EXPECT_EQ(storedWhileBooking.size(), 2u);
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("13\n"));
 }
 
@@ -284,6 +290,7 @@ TEST_F(FixSessionStoreTest, FirstLogonAnswerIsStoredBeforeTheSessionGoesOnline)
     ASSERT_TRUE(storedWhenOnline.has_value()) << "the Logon answer did not turn the session online";
     EXPECT_EQ(*storedWhenOnline, QByteArray("41\n"));
     EXPECT_TRUE(QFileInfo::exists(storedNumberMarker(inboundPath())));
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("42\n")) << "once handled, the mark is past it";
 }
 
@@ -300,6 +307,7 @@ TEST_F(FixSessionStoreTest, StaleHigherMarkIsNotLeftPastAFill)
     FixSessionInboundProbe::handleFrame(session, inboundFrame("0", 2));
     FixSessionInboundProbe::handleFrame(session, fillFrame(3, "X-3"));
     EXPECT_EQ(storedWhileBooking, QByteArray("3\n"));
+    session.flushSequenceStores();
     EXPECT_EQ(storeFileText(inboundPath()), QByteArray("4\n"));
 }
 

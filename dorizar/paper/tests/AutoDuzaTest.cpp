@@ -12,6 +12,7 @@
 #include "PaperTestSupport.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ namespace veltrane {
 struct AutoDuzaTestPeer {
     static AutoDuzaModel& model(AutoDuza& duza) { return duza.model; }
     static void setExportPath(AutoDuza& duza, const QString& path) { duza.exportPath = path; }
+    static StateFileWriter* stateWriter(AutoDuza& duza) { return duza.stateWriter.get(); }
 };
 
 namespace {
@@ -237,6 +239,7 @@ TEST_F(AutoDuzaTest, ArmingTwiceSpeaksOnceAndDisarmingCancelsTheRestingEntries)
                          "Duza armed — paper, 1 contract: asia 18:00–26:59, london 03:00–09:25, cash 09:30–15:55.")});
     EXPECT_EQ(spoken, QStringList{QStringLiteral("I've got your levels. I'll call the crosses.")});
     EXPECT_TRUE(QSettings().value(QStringLiteral("autodesk/armed")).toBool());
+    d.flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath()));
 
     published.levels = {{QStringLiteral("put_wall"), QStringLiteral("the put wall"), 6500, true}};
@@ -274,6 +277,7 @@ TEST_F(AutoDuzaTest, TheRecordIsNotResetWhileATradeIsOpen)
     AutoDuzaTestPeer::model(d).trades.clear();
     EXPECT_TRUE(d.resetRecord());
     EXPECT_TRUE(said(QStringLiteral("Record reset: 0 trade(s) cleared; the count starts again from here.")));
+    d.flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath()));
 }
 
@@ -304,6 +308,7 @@ TEST_F(AutoDuzaTest, AnOpenTradeThatCameBackFlatIsRecordedAsZero)
     EXPECT_EQ(wall.touches, 1);
     EXPECT_TRUE(closed.isEmpty()) << "no tradeClosed for it";
     EXPECT_TRUE(said(QStringLiteral("Restart: the open trade came back flat; recorded as zero.")));
+    d.flushState();
     EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"restart\""));
 }
 
@@ -376,6 +381,7 @@ TEST_F(AutoDuzaTest, AnEntryRestsWithItsBracketFillsAndClosesAtTheTarget)
     EXPECT_EQ(closed.first().result, QStringLiteral("target"));
     EXPECT_TRUE(closed.first().note.endsWith(QStringLiteral("Target at 6507.00: +6.00 pts in 12 min.")));
     EXPECT_EQ(d.statusLine(), QStringLiteral("SIM · armed · cash · positive gamma · today +6.00 pts · 1W 0L"));
+    d.flushState();
     EXPECT_TRUE(readAll(AutoDuza::statePath()).contains("\"result\":\"target\""));
 }
 
@@ -626,11 +632,71 @@ TEST_F(AutoDuzaTest, AnEmptyLedgerNeverReplacesTradesOnDiskUnlessTheRecordIsRese
 
     AutoDuzaTestPeer::model(d).trades = twelve;
     ASSERT_TRUE(d.resetRecord());
+    d.flushState();
     EXPECT_TRUE(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).object().value("trades").toArray().isEmpty());
     EXPECT_EQ(d.storedTradeCount(), 0);
     lines.clear();
     d.saveState();
     EXPECT_TRUE(lines.isEmpty()) << "not refused once the disk holds none";
+}
+
+TEST_F(AutoDuzaTest, ABurstOfSavesIsWrittenOnceAfterTheSpacingAndTheFileHoldsTheLast)
+{
+    AutoDuza& d = make(false);
+    const int64_t frozen = QDeadlineTimer::current(Qt::PreciseTimer).deadline();
+    d.saveState();
+    d.flushState();
+    StateFileWriter* writer = AutoDuzaTestPeer::stateWriter(d);
+    ASSERT_NE(writer, nullptr);
+    writer->setClock([frozen] { return frozen; });  // the burst stays inside the spacing
+    int writes = 0;
+    writer->setCommit([&writes](const QString& path, const QByteArray& document, StateFileWriter::Stage* stage) {
+        ++writes;
+        return StateFileWriter::writeNow("autodesk", path, document, stage);
+    });
+    for (int i = 0; i < 30; ++i) {
+        d.rangeAskedFor = QStringLiteral("2026-09-08:burst%1").arg(i);
+        d.saveState();
+    }
+    // Waits for what was handed to the writer thread: nothing of the burst yet.
+    writer->flush(QStringLiteral("/no/such/state"));
+    EXPECT_EQ(writes, 0);
+    d.flushState();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).object().value("rangeAskedFor").toString(),
+              QStringLiteral("2026-09-08:burst29"));
+}
+
+// The stored count follows only a state that landed: a failed reset leaves the trades on
+// disk guarded.
+TEST_F(AutoDuzaTest, AFailedSaveLeavesTheStoredCountAtTheLastStateThatLanded)
+{
+    QList<DuzaTrade> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.append(closedTrade(kDay, 1));
+    writeFile(AutoDuza::statePath(), compact(stateFileWith(twelve)));
+    AutoDuza& d = make(false);
+    ASSERT_EQ(d.storedTradeCount(), 12);
+    const QString path = AutoDuza::statePath();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));  // the next write fails at the open
+
+    ASSERT_TRUE(d.resetRecord());
+    lines.clear();
+    d.saveState();
+    EXPECT_FALSE(loggedStart(QStringLiteral("Refusing"))) << "the reset's empty state is on its way";
+    d.flushState();
+    EXPECT_EQ(d.storedTradeCount(), 12) << "the reset never reached the disk";
+    EXPECT_TRUE(said(QStringLiteral("Could not write the duza state to %1 — the record on disk is now behind.").arg(path)));
+    lines.clear();
+    d.saveState();
+    EXPECT_TRUE(loggedStart(QStringLiteral("Refusing to write an empty record over 12 trade(s) on disk")));
+
+    ASSERT_TRUE(QDir().rmdir(path));
+    ASSERT_TRUE(d.resetRecord());
+    d.flushState();
+    EXPECT_EQ(d.storedTradeCount(), 0);
+    EXPECT_TRUE(QJsonDocument::fromJson(readAll(path)).object().value("trades").toArray().isEmpty());
 }
 
 TEST_F(AutoDuzaTest, AStateFileThatCannotBeOpenedIsNeverWrittenOver)
@@ -662,6 +728,7 @@ TEST_F(AutoDuzaTest, AnUnparseableStateFileIsCopiedAsideAndReplacedByTheFirstSav
                         .hasMatch());
         EXPECT_EQ(readAll(folder.filePath(copies.first())), bytes);
         d.setArmed(true);
+        d.flushState();
         EXPECT_TRUE(QJsonDocument::fromJson(readAll(AutoDuza::statePath())).isObject()) << "a fresh file";
         QSettings().remove(QStringLiteral("autodesk/armed"));
     }
@@ -756,6 +823,7 @@ TEST_F(AutoDuzaTest, TheStateFileRoundTripsTheLedgerAndTheLevelCounters)
     trade(6501);
     trade(6507);
     ASSERT_EQ(closed.size(), 1);
+    d.flushState();
     const QByteArray saved = readAll(AutoDuza::statePath());
     EXPECT_FALSE(saved.contains(' ') && saved.contains('\n'));
     const QJsonObject root = QJsonDocument::fromJson(saved).object();

@@ -155,6 +155,7 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
         << log.toStdString();
     const auto* status = shell->autoDuzaWindow->findChild<QLabel*>(QStringLiteral("auto-duza-status"));
     EXPECT_EQ(status->text(), QStringLiteral("SIM · armed · cash · negative gamma · today +0.00 pts · 0W 0L · in a trade"));
+    duza->flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath())) << "the state file follows the fill";
 }
 
