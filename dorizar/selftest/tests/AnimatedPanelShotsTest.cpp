@@ -1,4 +1,6 @@
 #include "selftest/AnimatedPanelShots.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
@@ -14,17 +16,6 @@
 namespace veltrane {
 namespace {
 
-QApplication* animatedShotApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 TEST(AnimatedPanelShotsTest, FramePathsDropOnlyAnExactPngEnding)
 {
@@ -53,7 +44,7 @@ TEST(AnimatedPanelShotsTest, SectorTraceFilmsBothPanelsFromTheFileAlone)
         QStringLiteral("../dorizar/selftest/tests/fixtures/sector-rotation.json"));
     qputenv("VELTRANE_SECTORTRACESHOT_JSON", fixture.toUtf8());
     CapturedStream out;
-    EXPECT_EQ(runSectorTraceShotMode(animatedShotApp(), temp.filePath(QStringLiteral("s.png")), out.file()), 0);
+    EXPECT_EQ(runSectorTraceShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("s.png")), out.file()), 0);
     EXPECT_EQ(out.text(), QByteArray("sectortraceshot: PASS\n"));
     for (const char* frame : {"20", "50", "100"}) {
         SCOPED_TRACE(frame);
@@ -74,7 +65,7 @@ TEST(AnimatedPanelShotsTest, SectorTraceWithoutItsFileFailsAndFilmsNothing)
     QTemporaryDir temp;
     qunsetenv("VELTRANE_SECTORTRACESHOT_JSON");
     CapturedStream out;
-    EXPECT_EQ(runSectorTraceShotMode(animatedShotApp(), temp.filePath(QStringLiteral("s")), out.file()), 1);
+    EXPECT_EQ(runSectorTraceShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("s")), out.file()), 1);
     EXPECT_EQ(out.text(), QByteArray("sectortraceshot: FAIL no json\n"));
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }

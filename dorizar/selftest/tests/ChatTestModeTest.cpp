@@ -1,5 +1,7 @@
 #include "selftest/ChatTestMode.h"
 
+#include "SelftestTestApp.h"
+
 #include "CapturedStream.h"
 #include "voice/KnowledgeDatabank.h"
 
@@ -13,22 +15,9 @@
 namespace veltrane {
 namespace {
 
-// The databank is looked for beside the program: an application object says where that is.
-QApplication& chatTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 TEST(ChatTestModeTest, TheAssistantPassesEveryCheckOnTheDatabankBesideTheProgram)
 {
-    chatTestApp();
+    testing_support::selftestTestApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString working = QDir::currentPath();

@@ -1,4 +1,6 @@
 #include "selftest/CodexShotMode.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/CommanderShotMode.h"
 #include "selftest/ContractTermsShot.h"
 #include "selftest/ShotImageCheck.h"
@@ -18,17 +20,6 @@
 namespace veltrane {
 namespace {
 
-QApplication* duzaShotApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 TEST(DuzaShotModesTest, CommanderFixtureIsBlindToMoneyAndToTheOrderOfTheList)
 {
@@ -50,7 +41,7 @@ TEST(DuzaShotModesTest, CommanderShotPassesEveryCheckAndSavesBothCards)
     QTemporaryDir temp;
     const QString path = temp.filePath(QStringLiteral("commander.png"));
     CapturedStream out;
-    EXPECT_EQ(runCommanderShotMode(duzaShotApp(), path, out.file()), 0) << out.text().constData();
+    EXPECT_EQ(runCommanderShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("commandershot: PASS "), 25) << text.constData();
     const QString empty = temp.filePath(QStringLiteral("commander_empty.png"));
@@ -66,7 +57,7 @@ TEST(DuzaShotModesTest, ContractCardShotsAFutureAndAnEquity)
 {
     QTemporaryDir temp;
     CapturedStream out;
-    EXPECT_EQ(runContractTermsShotMode(duzaShotApp(), temp.filePath(QStringLiteral("c.png")), out.file()), 0);
+    EXPECT_EQ(runContractTermsShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("c.png")), out.file()), 0);
     EXPECT_EQ(out.text().count("contractspecsshot: PASS "), 5) << out.text().toStdString();
     const QImage future(temp.filePath(QStringLiteral("c.png")));
     const QImage equity(temp.filePath(QStringLiteral("c_equity.png")));
@@ -78,7 +69,7 @@ TEST(DuzaShotModesTest, ContractCardShotsAFutureAndAnEquity)
 TEST(DuzaShotModesTest, ContractCardThatCannotSaveCountsBothRenders)
 {
     CapturedStream out;
-    EXPECT_EQ(runContractTermsShotMode(duzaShotApp(), QStringLiteral("/nonexistent-folder/c.png"), out.file()), 2);
+    EXPECT_EQ(runContractTermsShotMode(&testing_support::selftestTestApp(), QStringLiteral("/nonexistent-folder/c.png"), out.file()), 2);
     EXPECT_EQ(out.text().count("contractspecsshot: FAIL render saved\n"), 2);
 }
 
@@ -86,7 +77,7 @@ TEST(DuzaShotModesTest, CodexShotShowsEveryLoadedFact)
 {
     QTemporaryDir temp;
     CapturedStream out;
-    EXPECT_EQ(runCodexShotMode(duzaShotApp(), temp.filePath(QStringLiteral("codex.png")), out.file()), 0)
+    EXPECT_EQ(runCodexShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("codex.png")), out.file()), 0)
         << out.text().constData();
     EXPECT_EQ(out.text().count("codexshot: PASS "), 5);
     EXPECT_GE(shotCensus(QImage(temp.filePath(QStringLiteral("codex.png")))).inkFraction, 0.02);

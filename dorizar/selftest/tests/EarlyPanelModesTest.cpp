@@ -1,4 +1,6 @@
 #include "selftest/CalloutLogMode.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/EdgarSheetMode.h"
 #include "selftest/GexExpiryMode.h"
 #include "selftest/IpsImportMode.h"
@@ -22,24 +24,13 @@
 namespace veltrane {
 namespace {
 
-QApplication* earlyModesApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 // The modes set process-wide switches for the panels they drive; a test puts them back.
 class EarlyPanelModesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        earlyModesApp();
+        testing_support::selftestTestApp();
         for (const char* name : kSwitches)
             saved_.append(qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
     }
@@ -70,7 +61,7 @@ TEST_F(EarlyPanelModesTest, JournalVoicePassesEveryCheckAndSavesTheDialog)
     QTemporaryDir temp;
     const QString picture = temp.path() + QStringLiteral("/dialog.png");
     CapturedStream out;
-    EXPECT_EQ(runJournalVoiceChecks(earlyModesApp(), picture, out.file()), 0);
+    EXPECT_EQ(runJournalVoiceChecks(&testing_support::selftestTestApp(), picture, out.file()), 0);
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("journalvoice: PASS "), 18) << text.constData();
     EXPECT_TRUE(text.endsWith("JOURNALVOICETEST fails=0\n"));
@@ -98,7 +89,7 @@ TEST_F(EarlyPanelModesTest, GexExpiryPassesEveryCheckAndDrawsThePanel)
     QTemporaryDir temp;
     const QString picture = temp.path() + QStringLiteral("/gexexp.png");
     CapturedStream out;
-    EXPECT_EQ(runGexExpiryChecks(earlyModesApp(), picture, out.file()), 0);
+    EXPECT_EQ(runGexExpiryChecks(&testing_support::selftestTestApp(), picture, out.file()), 0);
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("gexexp: PASS "), 6) << text.constData();
     EXPECT_TRUE(text.endsWith("GEXEXPTEST fails=0\n"));
@@ -110,14 +101,14 @@ TEST_F(EarlyPanelModesTest, GexExpiryPassesEveryCheckAndDrawsThePanel)
 TEST_F(EarlyPanelModesTest, GexExpiryWithoutAPictureValueSavesNothing)
 {
     CapturedStream out;
-    EXPECT_EQ(runGexExpiryChecks(earlyModesApp(), QStringLiteral("1"), out.file()), 0);
+    EXPECT_EQ(runGexExpiryChecks(&testing_support::selftestTestApp(), QStringLiteral("1"), out.file()), 0);
     EXPECT_FALSE(QFile::exists(QStringLiteral("1")));
 }
 
 TEST_F(EarlyPanelModesTest, EdgarSheetPassesEveryCheck)
 {
     CapturedStream out;
-    EXPECT_EQ(runEdgarSheetChecks(earlyModesApp(), QStringLiteral("1"), out.file()), 0);
+    EXPECT_EQ(runEdgarSheetChecks(&testing_support::selftestTestApp(), QStringLiteral("1"), out.file()), 0);
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("edgarsheet: PASS "), 10) << text.constData();
     EXPECT_TRUE(text.contains("edgarsheet: PASS a tape that never answered is '-', not 0: BUYBACKS 2 · SPIN-OFFS 2 · "

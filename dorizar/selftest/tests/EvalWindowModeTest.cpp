@@ -1,7 +1,7 @@
 #include "selftest/EvalWindowMode.h"
 
 #include "CapturedStream.h"
-#include "WidgetTestApp.h"
+#include "SelftestTestApp.h"
 #include "journal/JournalDb.h"
 
 #include <QDir>
@@ -32,7 +32,7 @@ TEST(EvalWindowModeTest, TheTapeRisesFourPointsThenFallsAboutNine)
 // and the mode stops before it deletes anything.
 TEST(EvalWindowModeTest, AJournalOpenedBeforeTheSandboxIsNeverDeleted)
 {
-    QApplication& app = widgetTestApp();
+    QApplication& app = testing_support::selftestTestApp();
     const QString name = QCoreApplication::applicationName();
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setApplicationName(QStringLiteral("evalwindow-guard-test"));

@@ -1,7 +1,7 @@
 #include "selftest/GammaProjectionMode.h"
 
 #include "CapturedStream.h"
-#include "WidgetTestApp.h"
+#include "SelftestTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 TEST(GammaProjectionModeTest, TheParserAndTheProfileWindowsGatePassEveryCheck)
 {
     CapturedStream out;
-    EXPECT_EQ(runGexProjectionChecks(&widgetTestApp(), QStringLiteral("1"), out.file()), 0);
+    EXPECT_EQ(runGexProjectionChecks(&testing_support::selftestTestApp(), QStringLiteral("1"), out.file()), 0);
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("gexproj: PASS "), 7) << text.constData();
     EXPECT_TRUE(text.endsWith("gexproj: PASSED (0 failure(s))\n"));

@@ -1,4 +1,6 @@
 #include "selftest/GexProfileShotMode.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
@@ -14,17 +16,6 @@
 namespace veltrane {
 namespace {
 
-QApplication* gexProfileShotApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 constexpr qint64 kBase = 1752580800000; // a morning 08:00 in New York
 
@@ -106,7 +97,7 @@ TEST(GexProfileShotModeTest, TheInteractionPassLeavesAUserViewAndSaysSo)
     const QString path = temp.filePath(QStringLiteral("gex.png"));
     qputenv("VELTRANE_GEXPROFILESHOT_INTERACT", "1");
     CapturedStream out;
-    EXPECT_EQ(runGexProfileShotMode(gexProfileShotApp(), path, out.file()), 0) << out.text().constData();
+    EXPECT_EQ(runGexProfileShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
     qunsetenv("VELTRANE_GEXPROFILESHOT_INTERACT");
     EXPECT_EQ(out.text(), QStringLiteral("gexprofileshot: saved -> %1 (39 strikes, 160 path)\n").arg(path).toUtf8());
     const QImage first(path);

@@ -1,7 +1,7 @@
 #include "selftest/HedgeTapeMode.h"
 
 #include "CapturedStream.h"
-#include "WidgetTestApp.h"
+#include "SelftestTestApp.h"
 #include "panels/options/GammaCurve.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST(HedgeTapeModeTest, TheFixtureGridCarriesGammaPerPointTimesSpotSquared)
 TEST(HedgeTapeModeTest, TheModelAndTheTapePassEveryCheck)
 {
     CapturedStream out;
-    EXPECT_EQ(runHedgeTapeChecks(&widgetTestApp(), QStringLiteral("1"), out.file()), 0);
+    EXPECT_EQ(runHedgeTapeChecks(&testing_support::selftestTestApp(), QStringLiteral("1"), out.file()), 0);
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("hedgetape: PASS "), 9) << text.constData();
     EXPECT_TRUE(text.endsWith("hedgetape: PASSED (0 failure(s))\n"));

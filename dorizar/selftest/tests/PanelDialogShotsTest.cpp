@@ -1,4 +1,6 @@
 #include "selftest/PanelDialogShots.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
@@ -14,17 +16,6 @@
 namespace veltrane {
 namespace {
 
-QApplication* panelDialogShotApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 TEST(PanelDialogShotsTest, EachShotSavesAPictureWithInkAndSaysWhere)
 {
@@ -47,7 +38,7 @@ TEST(PanelDialogShotsTest, EachShotSavesAPictureWithInkAndSaysWhere)
         SCOPED_TRACE(c.name);
         const QString path = temp.filePath(QString::fromLatin1(c.name) + QStringLiteral(".png"));
         CapturedStream out;
-        EXPECT_EQ(c.run(panelDialogShotApp(), path, out.file()), 0);
+        EXPECT_EQ(c.run(&testing_support::selftestTestApp(), path, out.file()), 0);
         EXPECT_TRUE(out.text().startsWith(QString::fromLatin1(c.line).arg(path).toUtf8())) << out.text().constData();
         const QImage image(path);
         ASSERT_FALSE(image.isNull());
@@ -63,7 +54,7 @@ TEST(PanelDialogShotsTest, TheMarqueeIsAsWideAsItsSymbols)
     QTemporaryDir temp;
     CapturedStream out;
     const QString path = temp.filePath(QStringLiteral("m.png"));
-    ASSERT_EQ(runMarqueeShotMode(panelDialogShotApp(), path, out.file()), 0);
+    ASSERT_EQ(runMarqueeShotMode(&testing_support::selftestTestApp(), path, out.file()), 0);
     const QImage image(path);
     EXPECT_EQ(image.height(), 32);
     EXPECT_EQ(image.width() % 132, 0);
@@ -79,7 +70,7 @@ TEST(PanelDialogShotsTest, ADialogOutsideTheTableShowsNothingAndFails)
         SCOPED_TRACE(name);
         qputenv("VELTRANE_DIALOGSHOT_NAME", name);
         CapturedStream out;
-        EXPECT_EQ(runDialogShotMode(panelDialogShotApp(), path, out.file()), 1);
+        EXPECT_EQ(runDialogShotMode(&testing_support::selftestTestApp(), path, out.file()), 1);
         EXPECT_EQ(out.text(), QStringLiteral("dialogshot: FAIL unknown name '%1'\n").arg(QLatin1String(name)).toUtf8());
         EXPECT_FALSE(QFile::exists(path));
     }
@@ -94,14 +85,14 @@ TEST(PanelDialogShotsTest, ANamedDialogIsJudgedAtItsOwnOrTheGivenSize)
     qputenv("VELTRANE_DIALOGSHOT_NAME", "data_sources");
     {
         CapturedStream out;
-        EXPECT_EQ(runDialogShotMode(panelDialogShotApp(), path, out.file()), 0) << out.text().constData();
+        EXPECT_EQ(runDialogShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
         EXPECT_TRUE(out.text().startsWith("dialogshot[data_sources]: PASS whitefrac=")) << out.text().constData();
         EXPECT_EQ(QImage(path).size(), QSize(600, 640));
     }
     qputenv("VELTRANE_DIALOGSHOT_SIZE", "700x660");
     {
         CapturedStream out;
-        EXPECT_EQ(runDialogShotMode(panelDialogShotApp(), path, out.file()), 0) << out.text().constData();
+        EXPECT_EQ(runDialogShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
         EXPECT_EQ(QImage(path).size(), QSize(700, 660));
     }
     qunsetenv("VELTRANE_DIALOGSHOT_SIZE");

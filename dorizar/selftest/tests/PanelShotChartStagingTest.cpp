@@ -2,6 +2,8 @@
 // variables: the view and the lines it asked for, and the same picture every time.
 #include "selftest/PanelShotMode.h"
 
+#include "SelftestTestApp.h"
+
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SnapshotStore.h"
 
@@ -28,17 +30,6 @@ using testing_support::ScopedEnv;
 constexpr int64_t kStagingNowMs = 1772721000000;
 constexpr int kStagingBars = 60;
 
-QApplication& stagingTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 QByteArray stagingHistory()
 {
     QJsonArray bars;
@@ -57,7 +48,7 @@ QByteArray stagingHistory()
 
 class PanelShotChartStagingTest : public testing_support::IsolatedHomeFixture {
 protected:
-    PanelShotChartStagingTest() { stagingTestApp(); }
+    PanelShotChartStagingTest() { testing_support::selftestTestApp(); }
 
     static void pump()
     {

@@ -1,4 +1,6 @@
 #include "selftest/PanelShotMode.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/ShotTextCensus.h"
 
 #include <gtest/gtest.h>
@@ -13,18 +15,6 @@
 
 namespace veltrane {
 namespace {
-
-QApplication& panelShotTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 class SymbolSlotPanel : public QWidget {
     Q_OBJECT
@@ -92,7 +82,7 @@ QStringList tracedStages(const QString& path)
 
 TEST(PanelShotModeTest, SymbolGoesToOnSymbolChangedFirstThenSetSymbol)
 {
-    panelShotTestApp();
+    testing_support::selftestTestApp();
     SymbolSlotPanel both;
     SetSymbolPanel setterOnly;
     QWidget neither;
@@ -148,7 +138,7 @@ TEST(PanelShotModeTest, TraceAppendsOneStampedLinePerStage)
 
 TEST(PanelShotModeTest, GrabTakesAWindowDescendantsOwnSurfaceBeforeTheWidget)
 {
-    panelShotTestApp();
+    testing_support::selftestTestApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString trace = dir.filePath(QStringLiteral("trace.txt"));
@@ -178,7 +168,7 @@ TEST(PanelShotModeTest, GrabTakesAWindowDescendantsOwnSurfaceBeforeTheWidget)
 
 TEST(PanelShotModeTest, ChartHooksReachTheFirstChartDescendantOnlyWhenAVariableIsSet)
 {
-    panelShotTestApp();
+    testing_support::selftestTestApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString trace = dir.filePath(QStringLiteral("trace.txt"));
@@ -223,7 +213,7 @@ protected:
 
 TEST(ShotTextCensusTest, TextsOfTheWholeTreeComeOnceEachInPaintingOrder)
 {
-    panelShotTestApp();
+    testing_support::selftestTestApp();
     StatusPaintingPanel panel;
     auto* layout = new QVBoxLayout(&panel);
     layout->addStretch();

@@ -1,4 +1,6 @@
 #include "selftest/ChatShotMode.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/ConnectionsShotMode.h"
 #include "selftest/HarnessSandbox.h"
 #include "selftest/ShotImageCheck.h"
@@ -22,22 +24,11 @@
 namespace veltrane {
 namespace {
 
-QApplication* panelShotModesApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 TEST(PanelShotModesTest, ConnectionsShotShowsNoStoredValueAndKeepsSecretsMasked)
 {
     const ModeSandboxGuard sandbox;
-    panelShotModesApp();
+    testing_support::selftestTestApp();
     setKeychainSealedForHarness(true);
     // What the user stored: none of it may reach the picture.
     const TemporarySettingsSandbox user;
@@ -54,7 +45,7 @@ TEST(PanelShotModesTest, ConnectionsShotShowsNoStoredValueAndKeepsSecretsMasked)
     QStringList texts;
     QList<QLineEdit*> secrets;
     std::vector<QLineEdit::EchoMode> echoes;
-    EXPECT_EQ(runConnectionsShotMode(panelShotModesApp(), path,
+    EXPECT_EQ(runConnectionsShotMode(&testing_support::selftestTestApp(), path,
                                      [&](ConnectionsWindow& dialog) {
                                          for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>())
                                              texts << edit->text();
@@ -82,7 +73,7 @@ TEST(PanelShotModesTest, ConnectionsShotShowsNoStoredValueAndKeepsSecretsMasked)
 
 TEST(PanelShotModesTest, ChatShotDarkAndLightPassAgainstTheirOwnHost)
 {
-    panelShotModesApp();
+    testing_support::selftestTestApp();
     QTemporaryDir temp;
     for (const int theme : {0, 1}) {
         SCOPED_TRACE(theme);
@@ -92,7 +83,7 @@ TEST(PanelShotModesTest, ChatShotDarkAndLightPassAgainstTheirOwnHost)
             qunsetenv("VELTRANE_THEME");
         const QString path = temp.path() + QStringLiteral("/chat%1.png").arg(theme);
         CapturedStream out;
-        EXPECT_EQ(runChatShotMode(panelShotModesApp(), path, out.file()), 0) << out.text().constData();
+        EXPECT_EQ(runChatShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
         EXPECT_TRUE(out.text().startsWith("chatshot: PASS whitefrac=")) << out.text().constData();
         const QImage image(path);
         ASSERT_EQ(image.size(), QSize(540, 480));
@@ -105,9 +96,9 @@ TEST(PanelShotModesTest, ChatShotDarkAndLightPassAgainstTheirOwnHost)
 
 TEST(PanelShotModesTest, ChatShotThatCannotSaveFails)
 {
-    panelShotModesApp();
+    testing_support::selftestTestApp();
     CapturedStream out;
-    EXPECT_EQ(runChatShotMode(panelShotModesApp(), QStringLiteral("/nonexistent-folder/x.png"), out.file()), 1);
+    EXPECT_EQ(runChatShotMode(&testing_support::selftestTestApp(), QStringLiteral("/nonexistent-folder/x.png"), out.file()), 1);
     EXPECT_TRUE(out.text().contains("chatshot: PNG save FAILED\n"));
     EXPECT_TRUE(out.text().contains("-> SAVE-FAILED\n"));
 }

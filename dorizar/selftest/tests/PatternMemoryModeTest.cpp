@@ -1,7 +1,7 @@
 #include "selftest/PatternMemoryMode.h"
 
 #include "CapturedStream.h"
-#include "WidgetTestApp.h"
+#include "SelftestTestApp.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -31,7 +31,7 @@ TEST(PatternMemoryModeTest, TheAnswerFixtureHoldsThreeMatchesAndAnHourOfPath)
 TEST(PatternMemoryModeTest, TheRealCardPassesEveryCheck)
 {
     CapturedStream out;
-    EXPECT_EQ(runPatternMemoryChecks(&widgetTestApp(), QStringLiteral("1"), out.file()),
+    EXPECT_EQ(runPatternMemoryChecks(&testing_support::selftestTestApp(), QStringLiteral("1"), out.file()),
               0);
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("patternmemory: PASS "), 12) << text.constData();

@@ -14,6 +14,7 @@ inline QApplication& selftestTestApp()
     static int argc = 1;
     static char name[] = "dorizar_selftest_tests";
     static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's teardown after widgets crashes at process exit.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }

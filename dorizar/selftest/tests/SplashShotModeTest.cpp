@@ -1,5 +1,7 @@
 #include "selftest/SplashShotMode.h"
 
+#include "SelftestTestApp.h"
+
 #include "CapturedStream.h"
 #include "selftest/ShotImageCheck.h"
 
@@ -12,21 +14,9 @@
 namespace veltrane {
 namespace {
 
-QApplication& guiApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 TEST(SplashShotModeTest, SavesEveryDesignUnderItsNameAndEachShowsTheSplash)
 {
-    guiApp();
+    testing_support::selftestTestApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString prefix = dir.filePath(QStringLiteral("shot"));
@@ -46,7 +36,7 @@ TEST(SplashShotModeTest, SavesEveryDesignUnderItsNameAndEachShowsTheSplash)
 
 TEST(SplashShotModeTest, AMissingFolderFailsEachPictureAndStillEndsWithZero)
 {
-    guiApp();
+    testing_support::selftestTestApp();
     CapturedStream out;
     EXPECT_EQ(runSplashShotMode(QStringLiteral("/nonexistent-folder/x/shot"), QStringLiteral("1"), out.file()), 0);
     EXPECT_EQ(out.text().count(" FAILED: /nonexistent-folder/x/shot-"), 5);

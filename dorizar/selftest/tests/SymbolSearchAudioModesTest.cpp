@@ -1,5 +1,7 @@
 #include "selftest/SymbolSearchAudioModes.h"
 
+#include "SelftestTestApp.h"
+
 #include "CapturedStream.h"
 
 #include <QApplication>
@@ -10,19 +12,6 @@
 
 namespace veltrane {
 namespace {
-
-// The shipped sound files are looked for beside the program.
-QApplication& audioWireTestApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 TEST(SymbolSearchModeTest, TheCatalogueSearchPassesEveryCheck)
 {
@@ -35,7 +24,7 @@ TEST(SymbolSearchModeTest, TheCatalogueSearchPassesEveryCheck)
 
 TEST(AudioWireModeTest, TheShippedBedAndBootVoiceAreBesideTheProgramAndNothingPlays)
 {
-    audioWireTestApp();
+    testing_support::selftestTestApp();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString report = dir.filePath(QStringLiteral("audiowire.txt"));

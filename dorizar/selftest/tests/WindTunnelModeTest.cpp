@@ -1,7 +1,7 @@
 #include "selftest/WindTunnelMode.h"
 
 #include "CapturedStream.h"
-#include "WidgetTestApp.h"
+#include "SelftestTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(WindTunnelModeTest, TheTunnelBarsBreakForAnHourAfterEvery23Hours)
 TEST(WindTunnelModeTest, TheCoreAndThePanelPassEveryCheck)
 {
     CapturedStream out;
-    EXPECT_EQ(runWindTunnelChecks(&widgetTestApp(), QStringLiteral("1"), out.file()), 0);
+    EXPECT_EQ(runWindTunnelChecks(&testing_support::selftestTestApp(), QStringLiteral("1"), out.file()), 0);
     const QByteArray text = out.text();
     EXPECT_EQ(text.count("windtunnel: PASS "), 21) << text.constData();
     EXPECT_TRUE(text.endsWith("windtunnel: PASSED (0 failure(s))\n"));

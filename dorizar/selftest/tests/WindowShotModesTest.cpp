@@ -1,4 +1,6 @@
 #include "selftest/FredShotMode.h"
+
+#include "SelftestTestApp.h"
 #include "selftest/MacroSheetShotMode.h"
 #include "selftest/SectorShotMode.h"
 #include "selftest/ShotImageCheck.h"
@@ -21,17 +23,6 @@
 namespace veltrane {
 namespace {
 
-QApplication* windowShotApp()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    static int argc = 1;
-    static char name[] = "dorizar_selftest_tests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: Qt's teardown after widgets crashes at process exit.
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 // The fixtures CI hands the modes, beside this test's sources.
 QString shotFixture(const QString& name)
@@ -89,20 +80,20 @@ TEST(WindowShotModesTest, MacroSheetFixtureIsNamedByThePathsLastSection)
 
 TEST(WindowShotModesTest, MacroSheetFedFromItsFixturesPassesAndWithoutThemFails)
 {
-    windowShotApp();
+    testing_support::selftestTestApp();
     QTemporaryDir temp;
     {
         const ScopedVariable folder("VELTRANE_MACROSHEET_DIR", shotFixture(QStringLiteral("macrosheet")));
         CapturedStream out;
         const QString path = temp.filePath(QStringLiteral("sheet.png"));
-        EXPECT_EQ(runMacroSheetShotMode(windowShotApp(), path, out.file()), 0) << out.text().constData();
+        EXPECT_EQ(runMacroSheetShotMode(&testing_support::selftestTestApp(), path, out.file()), 0) << out.text().constData();
         EXPECT_TRUE(out.text().startsWith("macrosheetshot: PASS fed=11 ")) << out.text().constData();
         EXPECT_GE(shotCensus(QImage(path), qRgb(10, 10, 12)).inkFraction, 0.04);
     }
     {
         const ScopedVariable folder("VELTRANE_MACROSHEET_DIR", temp.filePath(QStringLiteral("none")));
         CapturedStream out;
-        EXPECT_EQ(runMacroSheetShotMode(windowShotApp(), temp.filePath(QStringLiteral("empty.png")), out.file()), 1);
+        EXPECT_EQ(runMacroSheetShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("empty.png")), out.file()), 1);
         const QByteArray text = out.text();
         EXPECT_EQ(text.count("macrosheetshot: MISSING "), 11) << text.constData();
         EXPECT_TRUE(text.contains("macrosheetshot: MISSING crude-production\n"));
@@ -113,19 +104,19 @@ TEST(WindowShotModesTest, MacroSheetFedFromItsFixturesPassesAndWithoutThemFails)
 
 TEST(WindowShotModesTest, SectorShotWithAFixturePassesAndWithoutOneSaysSo)
 {
-    windowShotApp();
+    testing_support::selftestTestApp();
     QTemporaryDir temp;
     {
         const ScopedVariable fixture("VELTRANE_SECTORSHOT_JSON", shotFixture(QStringLiteral("sector-rotation.json")));
         CapturedStream out;
-        EXPECT_EQ(runSectorShotMode(windowShotApp(), temp.filePath(QStringLiteral("s.png")), out.file()), 0)
+        EXPECT_EQ(runSectorShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("s.png")), out.file()), 0)
             << out.text().constData();
         EXPECT_EQ(QImage(temp.filePath(QStringLiteral("s.png"))).size(), QSize(960, 340));
     }
     {
         const ScopedVariable fixture("VELTRANE_SECTORSHOT_JSON", temp.filePath(QStringLiteral("missing.json")));
         CapturedStream out;
-        runSectorShotMode(windowShotApp(), temp.filePath(QStringLiteral("m.png")), out.file());
+        runSectorShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("m.png")), out.file());
         EXPECT_TRUE(out.text().startsWith("sectorshot: fixture open FAILED: ")) << out.text().constData();
         EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("m.png"))));
     }
@@ -133,12 +124,12 @@ TEST(WindowShotModesTest, SectorShotWithAFixturePassesAndWithoutOneSaysSo)
 
 TEST(WindowShotModesTest, FredShotDrawsTheFixturesSeries)
 {
-    windowShotApp();
+    testing_support::selftestTestApp();
     QTemporaryDir temp;
     const ScopedVariable fixture("VELTRANE_FREDSHOT_JSON", shotFixture(QStringLiteral("fred-heavy-truck-sales.json")));
     CapturedStream out;
     const QString path = temp.filePath(QStringLiteral("f.png"));
-    EXPECT_EQ(runFredShotMode(windowShotApp(), path, out.file()), 0);
+    EXPECT_EQ(runFredShotMode(&testing_support::selftestTestApp(), path, out.file()), 0);
     EXPECT_EQ(out.text(), QByteArray("fredshot: saved -> ") + path.toUtf8() + '\n');
     const QImage image(path);
     ASSERT_EQ(image.size(), QSize(360, 150));
@@ -147,7 +138,7 @@ TEST(WindowShotModesTest, FredShotDrawsTheFixturesSeries)
 
 TEST(WindowShotModesTest, AMissingMacroFixtureLeavesTheNextSeriesOnItsOwnRow)
 {
-    windowShotApp();
+    testing_support::selftestTestApp();
     QTemporaryDir temp;
     const QDir source(shotFixture(QStringLiteral("macrosheet")));
     for (const QString& name : source.entryList(QDir::Files)) {
@@ -157,7 +148,7 @@ TEST(WindowShotModesTest, AMissingMacroFixtureLeavesTheNextSeriesOnItsOwnRow)
     const ScopedVariable folder("VELTRANE_MACROSHEET_DIR", temp.path());
     CapturedStream out;
     QList<MacroSeriesRow> rows;
-    EXPECT_EQ(runMacroSheetShotMode(windowShotApp(), temp.filePath(QStringLiteral("sheet.png")), out.file(),
+    EXPECT_EQ(runMacroSheetShotMode(&testing_support::selftestTestApp(), temp.filePath(QStringLiteral("sheet.png")), out.file(),
                                     [&rows](MacroSheetWindow& sheet) { rows = sheet.series(); }),
               0);
     EXPECT_TRUE(out.text().startsWith("macrosheetshot: MISSING crude-production\n")) << out.text().constData();
