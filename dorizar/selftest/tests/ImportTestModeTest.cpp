@@ -60,7 +60,7 @@ TEST(ImportTestModeTest, PerFillChecksCompareOnlyTheKeysTheyName)
 
 // The mode reads a copy of the fixture folder and writes its results in the working
 // folder, never beside the fixtures; the user's journal stays as it was.
-TEST(ImportTestModeChild, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKept)
+TEST(ImportTestModeTerminal, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKept)
 {
     veltrane::testing_support::ChildTerminalHome home;
     ASSERT_TRUE(home.isValid());

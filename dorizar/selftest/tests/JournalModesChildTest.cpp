@@ -15,9 +15,9 @@ struct SandboxedMode {
     const char* closingLine;
 };
 
-class JournalModeChild : public ::testing::TestWithParam<SandboxedMode> {};
+class JournalModeTerminal : public ::testing::TestWithParam<SandboxedMode> {};
 
-TEST_P(JournalModeChild, TheUsersJournalAndFilmAreUntouched)
+TEST_P(JournalModeTerminal, TheUsersJournalAndFilmAreUntouched)
 {
     ChildTerminalHome home;
     ASSERT_TRUE(home.isValid());
@@ -52,7 +52,7 @@ TEST_P(JournalModeChild, TheUsersJournalAndFilmAreUntouched)
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, JournalModeChild,
+INSTANTIATE_TEST_SUITE_P(Modes, JournalModeTerminal,
                          ::testing::Values(SandboxedMode{"VELTRANE_VITALSWIRETEST", "VITALSWIRETEST fails=0\n"},
                                            SandboxedMode{"VELTRANE_JOURNALTEST", "journal: ALL PASS (0 failure(s))\n"},
                                            SandboxedMode{"VELTRANE_WATCHFOLDER", "watchfolder: ALL PASS (0 failure(s))\n"},

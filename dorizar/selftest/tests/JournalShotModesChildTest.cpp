@@ -19,9 +19,9 @@ struct SeededShotMode {
     const char* written = nullptr; // the file to look for when it is not the picture
 };
 
-class SeededShotModeChild : public ::testing::TestWithParam<SeededShotMode> {};
+class SeededShotModeTerminal : public ::testing::TestWithParam<SeededShotMode> {};
 
-TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
+TEST_P(SeededShotModeTerminal, TheUsersJournalIsUntouchedAndThePictureIsSaved)
 {
     ChildTerminalHome home;
     ASSERT_TRUE(home.isValid());
@@ -59,7 +59,7 @@ TEST_P(SeededShotModeChild, TheUsersJournalIsUntouchedAndThePictureIsSaved)
     EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf"))));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SeededShotModeChild,
+INSTANTIATE_TEST_SUITE_P(Modes, SeededShotModeTerminal,
                          ::testing::Values(SeededShotMode{"VELTRANE_JOURNALSHOT", "journal.png",
                                                           "journalshot[exits]: saved -> "},
                                            SeededShotMode{"VELTRANE_PLAYBOOKEDGESHOT", "edge.png",

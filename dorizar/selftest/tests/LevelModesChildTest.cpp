@@ -12,9 +12,9 @@ struct LevelMode {
     int passes;
 };
 
-class LevelModeChild : public ::testing::TestWithParam<LevelMode> {};
+class LevelModeTerminal : public ::testing::TestWithParam<LevelMode> {};
 
-TEST_P(LevelModeChild, PassesInItsSandboxAndLeavesTheUsersJournalAndDrawings)
+TEST_P(LevelModeTerminal, PassesInItsSandboxAndLeavesTheUsersJournalAndDrawings)
 {
     const UsersHome home;
     ASSERT_TRUE(home.home.isValid());
@@ -26,7 +26,7 @@ TEST_P(LevelModeChild, PassesInItsSandboxAndLeavesTheUsersJournalAndDrawings)
     home.expectUntouched();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LevelModeChild,
+INSTANTIATE_TEST_SUITE_P(Modes, LevelModeTerminal,
                          ::testing::Values(LevelMode{"VELTRANE_CLASSICMIGRATETEST", "classicmigrate: PASSED (0 failure(s))\n", 12},
                                            LevelMode{"VELTRANE_DRAWINGTEST", "drawingtest: ALL PASS (0 failure(s))\n", 43},
                                            LevelMode{"VELTRANE_LEVELSTEST", "LEVELSTEST: 25/25 passed\n", 25},
@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, LevelModeChild,
                                            LevelMode{"VELTRANE_LEVELTOUCHTEST", "LEVELTOUCHTEST: 46/46 passed\n", 46}));
 
 // A value other than "1" names the report file: every check line and the summary.
-TEST(LevelReportFileChild, TheLevelTouchReportHoldsEveryLineAndTheSummary)
+TEST(LevelReportFileTerminal, TheLevelTouchReportHoldsEveryLineAndTheSummary)
 {
     const UsersHome home;
     ASSERT_TRUE(home.home.isValid());
@@ -49,7 +49,7 @@ TEST(LevelReportFileChild, TheLevelTouchReportHoldsEveryLineAndTheSummary)
 }
 
 // Without a throw-away settings store the migration test refuses to clear the drawings.
-TEST(LevelModeGuardChild, TheMigrationTestStopsWhenTheSettingsCannotBeSandboxed)
+TEST(LevelModeGuardTerminal, TheMigrationTestStopsWhenTheSettingsCannotBeSandboxed)
 {
     const UsersHome home;
     ASSERT_TRUE(home.home.isValid());

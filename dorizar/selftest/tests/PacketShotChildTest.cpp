@@ -7,7 +7,7 @@
 
 // Three pictures, every check passed, the report beside them; the user's journal and
 // settings are left as they were.
-TEST(PacketShotChild, SavesThreeStatesAndReportsEveryCheckInItsSandbox)
+TEST(PacketShotTerminal, SavesThreeStatesAndReportsEveryCheckInItsSandbox)
 {
     const sandboxed_child::UsersHome home;
     ASSERT_TRUE(home.home.isValid());

@@ -26,9 +26,9 @@ struct SandboxedShot {
     const char* line; // the start of the mode's line
 };
 
-class SandboxedShotModeChild : public ::testing::TestWithParam<SandboxedShot> {};
+class SandboxedShotModeTerminal : public ::testing::TestWithParam<SandboxedShot> {};
 
-TEST_P(SandboxedShotModeChild, SavesItsPictureAndLeavesTheUsersJournalAlone)
+TEST_P(SandboxedShotModeTerminal, SavesItsPictureAndLeavesTheUsersJournalAlone)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -74,7 +74,7 @@ TEST_P(SandboxedShotModeChild, SavesItsPictureAndLeavesTheUsersJournalAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, SandboxedShotModeChild,
+    Modes, SandboxedShotModeTerminal,
     ::testing::Values(SandboxedShot{"VELTRANE_LEVELSCORECARDSHOT", nullptr, nullptr, "levelscorecardshot: saved -> "},
                       SandboxedShot{"VELTRANE_PNLSHOT", nullptr, nullptr, "pnlshot -> "},
                       SandboxedShot{"VELTRANE_COMMANDERSHOT", nullptr, nullptr, "commandershot: 0 failure(s); renders: "},
@@ -89,7 +89,7 @@ namespace {
 
 // The sign-in token a panel shot is handed is used for its requests only: it never lands
 // in the trace the shot writes, nor in any file the run leaves behind.
-TEST(PanelShotTokenChild, TheTokenReachesNoFile)
+TEST(PanelShotTokenTerminal, TheTokenReachesNoFile)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());

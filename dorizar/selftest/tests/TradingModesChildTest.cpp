@@ -30,9 +30,9 @@ struct TradingMode {
     const char* closingLine;
 };
 
-class TradingModeChild : public ::testing::TestWithParam<TradingMode> {};
+class TradingModeTerminal : public ::testing::TestWithParam<TradingMode> {};
 
-TEST_P(TradingModeChild, TheUsersSettingsAndDuzaStateAreUntouched)
+TEST_P(TradingModeTerminal, TheUsersSettingsAndDuzaStateAreUntouched)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -73,7 +73,7 @@ TEST_P(TradingModeChild, TheUsersSettingsAndDuzaStateAreUntouched)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TradingModeChild,
+INSTANTIATE_TEST_SUITE_P(Modes, TradingModeTerminal,
                          ::testing::Values(TradingMode{"VELTRANE_DOMHONESTYTEST", "domhonesty: ALL PASS (0 failure(s))\n"},
                                            TradingMode{"VELTRANE_RISKLOCKTEST", "risklock: ALL PASS (0 failure(s))\n"},
                                            TradingMode{"VELTRANE_BROKERGATETEST", "brokergate: ALL PASS (0 failure(s))\n"},
