@@ -99,6 +99,7 @@
 #include "selftest/ReplayFeedMode.h"
 #include "selftest/ReportCardShotMode.h"
 #include "selftest/RetradeMode.h"
+#include "selftest/AutoDeskSelfTest.h"
 #include "selftest/RiskLockSelfTest.h"
 #include "selftest/SectorShotMode.h"
 #include "selftest/SessionRecordModes.h"
@@ -666,7 +667,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_DOMHONESTYTEST", nullptr, ModeGroup::Main, [](const ModeRun&) { return domHonestySelfTest(); }},
     {"VELTRANE_TABLECOPYTEST", nullptr, ModeGroup::Main, runTableCopyTestMode},
     {"VELTRANE_MIDIDECKTEST", nullptr, ModeGroup::Main, runMidiDeckTestMode},
-    {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_AUTODESKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return autoDeskSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_RISKLOCKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return riskLockSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_BROKERGATETEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return brokerGateSelfTest(&run.app, run.selectorValue); }},
     {"VELTRANE_TRADEMARKTEST", nullptr, ModeGroup::Main, [](const ModeRun& run) { return tradeMarkSelfTest(run.selectorValue); }},

@@ -566,4 +566,39 @@ QList<DuzaAction> AutoDuzaModel::closePastDays(int minute, const QString& date, 
     return actions;
 }
 
+bool AutoDuzaModel::manageOpenTrade(const DuzaFill& f)
+{
+    if (!(f.price > 0.0))
+        return false;
+    const int open = openTradeIndex();
+    if (open == -1) {
+        if (f.orderType != QLatin1String("LMT"))
+            return false;
+        for (const AutoDuzaDay& day : days) {
+            for (const DuzaLevelState& s : day.levelStates) {
+                if (!s.resting || s.inTrade || s.orderId == 0 || s.level.buy != f.buy)
+                    continue;
+                // A limit fills at its price or better.
+                if (f.buy ? f.price <= s.entryPx + 1e-9 : f.price >= s.entryPx - 1e-9)
+                    return onEntryFilled(s.orderId, f.qty, f.price, f.atMs) != -1;
+            }
+        }
+        return false;
+    }
+    if (f.buy == trades.at(open).isLong)
+        return false;
+    QString result;
+    if (f.orderType == QLatin1String("STP"))
+        result = QStringLiteral("stop");
+    else if (f.orderType == QLatin1String("MKT"))
+        result = QStringLiteral("flat");
+    else if (f.exitLeg)
+        result = QStringLiteral("target");
+    else
+        return false;
+    if (!f.exitLeg && f.netAfter != 0)
+        return false;
+    return onExitFilled(open, f.price, f.atMs, result);
+}
+
 } // namespace veltrane

@@ -66,6 +66,17 @@ struct DuzaAction {
     int64_t orderId = 0;
 };
 
+// A fill on the duza's symbol as the paper book reports it.
+struct DuzaFill {
+    bool buy = true;
+    int qty = 1;
+    double price = 0.0;
+    QString orderType;  // "LMT", "STP" or "MKT"
+    bool exitLeg = false;  // a child of the duza's own bracket
+    int netAfter = 0;      // the book's signed position after the fill
+    int64_t atMs = 0;
+};
+
 // High minus low when the day's overnight range is known, else 0.
 double duzaRangeWidth(const AutoDuzaDay& day);
 double duzaRoundToTick(double price, double tick);
@@ -101,6 +112,10 @@ public:
     // the trade is not open.
     bool onExitFilled(int tradeIndex, double price, int64_t atMs, const QString& result);
     QList<DuzaAction> onMinute(int minute);
+    // A fill seen on the book: opens the trade of the resting entry it filled or closes the
+    // open trade when it is that trade's exit. Answers whether the fill was the duza's; a
+    // fill on the trade's own side, or a plain limit that is not its exit leg, is not.
+    bool manageOpenTrade(const DuzaFill& fill);
     // Closes every open day whose session lies before the trade date of this clock time:
     // the clock may have skipped its end (a sleeping machine), and its levels are stale.
     QList<DuzaAction> closePastDays(int minute, const QString& date, int weekday);

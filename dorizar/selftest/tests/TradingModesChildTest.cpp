@@ -75,6 +75,7 @@ TEST_P(TradingModeTerminal, TheUsersSettingsAndDuzaStateAreUntouched)
 
 INSTANTIATE_TEST_SUITE_P(Modes, TradingModeTerminal,
                          ::testing::Values(TradingMode{"VELTRANE_DOMHONESTYTEST", "domhonesty: ALL PASS (0 failure(s))\n"},
+                                           TradingMode{"VELTRANE_AUTODESKTEST", "autodesk: ALL PASS (0 failure(s))\n"},
                                            TradingMode{"VELTRANE_RISKLOCKTEST", "risklock: ALL PASS (0 failure(s))\n"},
                                            TradingMode{"VELTRANE_BROKERGATETEST", "brokergate: ALL PASS (0 failure(s))\n"},
                                            TradingMode{"VELTRANE_TRADEMARKTEST", "trademark: ALL PASS (0 failure(s))\n"},
