@@ -45,12 +45,12 @@ QString flag(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QString shortest(double value)
+QString shortestNumber(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-QString yesNo(bool value)
+QString trueFalse(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -275,7 +275,7 @@ public:
         const double last0 = shell_.extraChartLastPrice(0);
         const double last1 = shell_.extraChartLastPrice(1);
         report_.note(QStringLiteral("chartopentest: self-filter: NQ trade %1 -> extra0(NQ) last=%2 extra1(ES) last=%3")
-                         .arg(shortest(kTestTradePrice), shortest(last0), shortest(last1)));
+                         .arg(shortestNumber(kTestTradePrice), shortestNumber(last0), shortestNumber(last1)));
         report_.check(relativelyEqual(last0, kTestTradePrice), QStringLiteral("self-filter: extra #0 (NQ) RECEIVED the NQ trade"));
         report_.check(!relativelyEqual(last1, kTestTradePrice),
                       QStringLiteral("self-filter: extra #1 (ES) did NOT receive the NQ trade (per-chart symbol filter holds)"));
@@ -315,7 +315,7 @@ public:
                                     "(want >=5 / 2 / true)")
                          .arg(extras)
                          .arg(deckWalls)
-                         .arg(yesNo(domSurfaced)));
+                         .arg(trueFalse(domSurfaced)));
         report_.check(extras >= 5, QStringLiteral("flight-deck: preset spawned the ES mini + NQ heatmap charts "
                                                   "(>=5 chartV3 extras: 3 prior + 2 deck)"));
         report_.check(deckWalls == 2,
@@ -340,7 +340,7 @@ public:
         const bool enabled = shell_.footprintGammaOverlayOn();
         report_.note(QStringLiteral("chartopentest: footprint GEX: walls=%1 enabled=%2 (want 2 / true)")
                          .arg(walls)
-                         .arg(yesNo(enabled)));
+                         .arg(trueFalse(enabled)));
         report_.check(walls == 2,
                       QStringLiteral("footprint: panel RECEIVED its 2 ES GEX walls (OLD code had no GEX support at all)"));
         report_.check(enabled, QStringLiteral("footprint: GEX overlay enabled by default"));
@@ -360,7 +360,7 @@ public:
         report_.note(QStringLiteral("chartopentest: TPO GEX: walls=%1 enabled=%2 sym=%3 realCachedES=%4 primaryChartES=%5 "
                                     "(want 2/true/ES/2/2)")
                          .arg(walls)
-                         .arg(yesNo(enabled), symbol)
+                         .arg(trueFalse(enabled), symbol)
                          .arg(cached)
                          .arg(primary));
         report_.check(walls == 2, QStringLiteral("TPO: profile RECEIVED its 2 ES GEX walls (OLD code seeded an FNV-hash of the symbol)"));
