@@ -40,7 +40,8 @@ const QList<SampleLine>& sampleLines()
 {
     static const QList<SampleLine> lines = {
         {"Cash open.", {"sess_cashopen"}},
-        {"Good morning. The cash session opens in 12 minutes.", {"ph_goodmorning", "ph_opensin", "num_12", "ph_minutes"}},
+        {"Good morning. The cash session opens in 12 minutes.",
+         {"ph_goodmorning", "ph_opensin", "num_12", "ph_minutes"}},
         {"the S and P up 0.4 percent.", {"sym_es", "ph_up", "num_00", "num_point", "num_04", "num_percent"}},
         {"VIX at 14, calm.", {"ph_vixat", "num_14", "ph_calm"}},
         {"Filled — the Nasdaq, four at fifty twenty-two.",
@@ -76,10 +77,10 @@ const NamedLine kNarration[] = {
     {"shipwatch-cross-below", "the S and P crossed below the put wall."},
 };
 
-const char* const kCalloutRoots[] = {"ES",  "MES",  "NQ",   "MNQ", "YM",  "MYM",  "RTY",  "M2K",  "CL",   "MCL",
-                                     "GC",  "MGC",  "SI",   "NG",  "ZB",  "ZN",   "ZF",   "ZT",   "6E",   "6B",
-                                     "6J",  "FDAX", "FESX", "BTC", "ETH", "SPY",  "QQQ",  "IWM",  "DIA",  "AAPL",
-                                     "NVDA", "TSLA", "META", "MSFT", "GOOGL", "AMZN", "AMD", "COIN", "NFLX"};
+const char* const kCalloutRoots[]
+    = {"ES",  "MES", "NQ",  "MNQ",  "YM",   "MYM",  "RTY",  "M2K",  "CL",    "MCL",  "GC",  "MGC",  "SI",
+       "NG",  "ZB",  "ZN",  "ZF",   "ZT",   "6E",   "6B",   "6J",   "FDAX",  "FESX", "BTC", "ETH",  "SPY",
+       "QQQ", "IWM", "DIA", "AAPL", "NVDA", "TSLA", "META", "MSFT", "GOOGL", "AMZN", "AMD", "COIN", "NFLX"};
 
 const char* const kAcknowledgements[] = {"Clean fill.", "Size is on.", "You're out.", "Scratched that one."};
 
@@ -133,7 +134,8 @@ public:
                                   return keys.first().startsWith(p);
                               });
         if (!prefixed)
-            fail(line, QStringLiteral("(resolved to %1 clip(s): %2)").arg(keys.size()).arg(keys.join(QLatin1Char(' '))));
+            fail(line,
+                 QStringLiteral("(resolved to %1 clip(s): %2)").arg(keys.size()).arg(keys.join(QLatin1Char(' '))));
     }
 
     void fail(const QString& line, const QString& why)
@@ -158,7 +160,8 @@ private:
 // "-> [keys]" for a lookup that went through, "fell back at \"token\"" for one that did not.
 QString lookupDetail(bool ok, const QStringList& keys, const QString& token)
 {
-    return ok ? QStringLiteral("-> [%1]").arg(keys.join(QLatin1Char(' '))) : QStringLiteral("fell back at \"%1\"").arg(token);
+    return ok ? QStringLiteral("-> [%1]").arg(keys.join(QLatin1Char(' ')))
+              : QStringLiteral("fell back at \"%1\"").arg(token);
 }
 
 bool isExactly(bool ok, const QStringList& keys, const QString& key)
@@ -284,7 +287,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
                 }
             }
             const double stitched = splice.sampleRate >= 1 ? double(splice.pcm.size()) / splice.sampleRate : 0.0;
-            report.check(spliced && stitched > 1.0 && stitched < 0.65 * raw, QStringLiteral("stitch-7504.25-one-breath"),
+            report.check(spliced && stitched > 1.0 && stitched < 0.65 * raw,
+                         QStringLiteral("stitch-7504.25-one-breath"),
                          QStringLiteral("%1 s stitched from %2 s of raw clips (%3 keys)")
                              .arg(stitched, 0, 'f', 2)
                              .arg(raw, 0, 'f', 2)
@@ -334,8 +338,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         QStringList keys;
         QString token;
         const bool ok = entry && voice.lookupPhrase(translate(entry->spokenLine()), &keys, &token);
-        report.check(isExactly(ok, keys, QStringLiteral("fact_dom")), QStringLiteral("fact-spoken-resolves-to-branded-clip"),
-                     lookupDetail(ok, keys, token));
+        report.check(isExactly(ok, keys, QStringLiteral("fact_dom")),
+                     QStringLiteral("fact-spoken-resolves-to-branded-clip"), lookupDetail(ok, keys, token));
     }
 
     // 9: the squawk's narration.
@@ -354,12 +358,12 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         ClipLineChecker checker(voice);
         for (const QString& variant : variants)
             checker.resolve(variant);
-        report.check(checker.failures() == 0,
-                     QStringLiteral("boot-greet-offer-all-branded (%1 variants)").arg(variants.size()),
-                     checker.failures() == 0 ? QString()
-                                             : QStringLiteral("%1 variant(s) would demote — first: \"%2\" at token \"%3\"")
-                                                   .arg(checker.failures())
-                                                   .arg(checker.firstLine(), checker.firstWhy()));
+        report.check(
+            checker.failures() == 0, QStringLiteral("boot-greet-offer-all-branded (%1 variants)").arg(variants.size()),
+            checker.failures() == 0 ? QString()
+                                    : QStringLiteral("%1 variant(s) would demote — first: \"%2\" at token \"%3\"")
+                                          .arg(checker.failures())
+                                          .arg(checker.firstLine(), checker.firstWhy()));
     }
     {
         QStringList keys;
@@ -374,7 +378,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         ClipLineChecker checker(voice);
         for (const QString& unit : units)
             checker.resolve(unit);
-        report.check(checker.failures() == 0, QStringLiteral("overview-sentences-all-branded (%1 units)").arg(units.size()),
+        report.check(checker.failures() == 0,
+                     QStringLiteral("overview-sentences-all-branded (%1 units)").arg(units.size()),
                      checker.failures() == 0 ? QString()
                                              : QStringLiteral("%1 unit(s) would demote — first: \"%2\" at token \"%3\"")
                                                    .arg(checker.failures())
@@ -465,7 +470,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         };
         singleFamily(allSessionPhaseLines(), QStringLiteral("brief_|night_"),
                      QStringLiteral("day-arc-lines-single-clip (%1 lines)"));
-        singleFamily(allMilestoneLines(), QStringLiteral("mile_"), QStringLiteral("milestone-lines-single-clip (%1 lines)"));
+        singleFamily(allMilestoneLines(), QStringLiteral("mile_"),
+                     QStringLiteral("milestone-lines-single-clip (%1 lines)"));
     }
 
     // 19: the pieces of the cross-market sentences.
@@ -477,7 +483,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         const QString onWatch = translate(onWatchLine());
         QString token;
         const bool ok = voice.resolveClips(onWatch, nullptr, &token);
-        report.check(ok, QStringLiteral("on-watch-line-branded"), ok ? QString() : quoted(onWatch) + QStringLiteral(" at ") + quoted(token));
+        report.check(ok, QStringLiteral("on-watch-line-branded"),
+                     ok ? QString() : quoted(onWatch) + QStringLiteral(" at ") + quoted(token));
         report.check(checker.failures() == 0, QStringLiteral("cross-pieces-branded (%1 pieces)").arg(pieces.size()),
                      checker.failures() == 0 ? QString()
                                              : QStringLiteral("%1 bad — first: \"%2\" at \"%3\"")
@@ -496,16 +503,18 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
             snapshot.partnerMove = move;
             return snapshot;
         };
-        const QString lines[] = {watch.leadershipLine(QStringLiteral("NQ"), leader(CrossMarketRead::Leader, -0.4), 1000),
-                                 watch.leadershipLine(QStringLiteral("NQ"), leader(CrossMarketRead::Leader, 1.2), 2000),
-                                 watch.leadershipLine(QStringLiteral("NQ"), leader(CrossMarketRead::Decoupled, 0.0), 3000)};
+        const QString lines[]
+            = {watch.leadershipLine(QStringLiteral("NQ"), leader(CrossMarketRead::Leader, -0.4), 1000),
+               watch.leadershipLine(QStringLiteral("NQ"), leader(CrossMarketRead::Leader, 1.2), 2000),
+               watch.leadershipLine(QStringLiteral("NQ"), leader(CrossMarketRead::Decoupled, 0.0), 3000)};
         for (const QString& line : lines) {
             if (line.isEmpty())
                 checker.fail(QStringLiteral("(empty)"), QString());
             else
                 checker.resolve(line);
         }
-        report.check(checker.failures() == 0, QStringLiteral("cross-composed-lines-branded (%1 lines)").arg(std::size(lines)),
+        report.check(checker.failures() == 0,
+                     QStringLiteral("cross-composed-lines-branded (%1 lines)").arg(std::size(lines)),
                      checker.failures() == 0 ? QString()
                                              : QStringLiteral("%1 bad — first: \"%2\" at \"%3\"")
                                                    .arg(checker.failures())
@@ -608,7 +617,8 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
         report.check(isFuturesWeekendClose(saturday + 86400), QStringLiteral("weekend-sunday-noon-is-weekend"));
         report.check(!isFuturesWeekendClose(saturday + 345600), QStringLiteral("weekend-midweek-is-not-weekend"));
         const int64_t halt = utcSeconds(2026, 8, 5, 21, 30);
-        report.check(usMarketSession(halt, true, nullptr) == SessionClosed, QStringLiteral("weekend-halt-is-phase-closed"));
+        report.check(usMarketSession(halt, true, nullptr) == SessionClosed,
+                     QStringLiteral("weekend-halt-is-phase-closed"));
         report.check(!isFuturesWeekendClose(halt), QStringLiteral("weekend-halt-is-not-weekend"));
     }
 
@@ -634,7 +644,9 @@ int runVoiceConcatMode(const QString& selectorValue, const QString& wavPath, std
     }
 
     const int failures = report.failures();
-    report.note(QStringLiteral("%1 (%2 failure(s))").arg(failures == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED")).arg(failures));
+    report.note(QStringLiteral("%1 (%2 failure(s))")
+                    .arg(failures == 0 ? QStringLiteral("ALL PASS") : QStringLiteral("FAILED"))
+                    .arg(failures));
     if (selectorValue != QLatin1String("1")) {
         QFile file(selectorValue);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
