@@ -30,6 +30,7 @@
 #include "selftest/ChatTestMode.h"
 #include "selftest/ClassicMigrateMode.h"
 #include "selftest/ClipExportMode.h"
+#include "selftest/ClipVoiceConcatMode.h"
 #include "selftest/CodexShotMode.h"
 #include "selftest/CommanderShotMode.h"
 #include "selftest/ConfluenceMode.h"
@@ -557,6 +558,12 @@ int runAudioWire(const ModeRun& run)
     return runAudioWireMode(run.selectorValue);
 }
 
+// A value other than "1" names the report file; VELTRANE_VOICECONCAT_WAV receives the spliced price.
+int runVoiceConcat(const ModeRun& run)
+{
+    return runVoiceConcatMode(run.selectorValue, qEnvironmentVariable("VELTRANE_VOICECONCAT_WAV"));
+}
+
 // The selector's value is the pictures' path prefix.
 int runSplashShot(const ModeRun& run)
 {
@@ -727,7 +734,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, runAudioWire},
     {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, runChatTest},
     {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
-    {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, runVoiceConcat},
     {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, runVoiceModelSyncTest},
     {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, runAsrModelSyncTest},
     {"VELTRANE_SPLASHSHOT", nullptr, ModeGroup::Late, runSplashShot},

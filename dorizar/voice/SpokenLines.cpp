@@ -185,16 +185,20 @@ WelcomePhase welcomePhaseBucket(SessionPhase phase, bool weekend, bool holiday)
     return WelcomePhase::GENERIC;
 }
 
+QList<int> welcomePhaseExtras(WelcomePhase bucket)
+{
+    if (bucket == WelcomePhase::PRE)
+        return {6, 7, 8};
+    if (bucket == WelcomePhase::RTH)
+        return {9};
+    if (bucket == WelcomePhase::EVENING)
+        return {10};
+    return {};
+}
+
 QList<int> bootWelcomeRotation(WelcomePhase bucket)
 {
-    QList<int> pool;
-    if (bucket == WelcomePhase::PRE)
-        pool = {6, 7, 8};
-    else if (bucket == WelcomePhase::RTH)
-        pool = {9};
-    else if (bucket == WelcomePhase::EVENING)
-        pool = {10};
-    return pool + QList<int>{0, 1, 2, 3};
+    return welcomePhaseExtras(bucket) + QList<int>{0, 1, 2, 3};
 }
 
 int nextInRotation(const QList<int>& pool, int last, int seed)

@@ -32,6 +32,8 @@ enum class WelcomePhase : int { GENERIC = 0, PRE = 1, RTH = 2, EVENING = 3, WEEK
 QString welcomePhaseName(WelcomePhase phase);
 // The weekend flag wins over the holiday flag; the phase is the equity schedule's.
 WelcomePhase welcomePhaseBucket(SessionPhase phase, bool weekend, bool holiday);
+// The bucket's own situational entries (6..10); none for the general, weekend and holiday buckets.
+QList<int> welcomePhaseExtras(WelcomePhase bucket);
 // The bucket's own entries first, then the general welcomes 0..3.
 QList<int> bootWelcomeRotation(WelcomePhase bucket);
 // The first start, weekend and holiday welcomes are picked directly, never rotated.

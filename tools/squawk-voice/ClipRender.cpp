@@ -18,6 +18,8 @@
 namespace {
 
 constexpr int kClipWordsPerMinute = 165;
+constexpr int kClipLeadMs = 120;
+constexpr int kClipTailMs = 380;
 
 QByteArray wavBytes(const std::vector<int16_t>& pcm, int rate)
 {
@@ -95,11 +97,15 @@ int main(int argc, char** argv)
     for (auto it = phrases.begin(); it != phrases.end(); ++it) {
         const QString key = it.key();
         const QString text = it.value().toString();
-        const std::vector<int16_t> pcm = espeak.say(text.toStdString(), kClipWordsPerMinute);
+        std::vector<int16_t> pcm = espeak.say(text.toStdString(), kClipWordsPerMinute);
         if (pcm.empty()) {
             std::fprintf(stderr, "clip-render: espeak-ng said nothing for %s\n", qPrintable(key));
             continue;
         }
+        // A recorded clip has silence at both ends, which the splice trims: these get it too.
+        const int rate = espeak.sampleRate();
+        pcm.insert(pcm.begin(), std::size_t(rate) * kClipLeadMs / 1000, int16_t(0));
+        pcm.insert(pcm.end(), std::size_t(rate) * kClipTailMs / 1000, int16_t(0));
         const QString wav = scratch.filePath(key + QStringLiteral(".wav"));
         QFile wavFile(wav);
         if (!wavFile.open(QIODevice::WriteOnly) || wavFile.write(wavBytes(pcm, espeak.sampleRate())) < 0)

@@ -140,6 +140,8 @@ TEST(SpokenLinesTest, WelcomeBucketAndItsRotationPool)
         const WelcomePhase bucket = welcomePhaseBucket(c.phase, c.weekend, c.holiday);
         EXPECT_EQ(bucket, c.bucket) << c.name;
         EXPECT_EQ(bootWelcomeRotation(bucket), c.pool) << c.name;
+        // The situational entries alone: what the rotation adds in front of the general welcomes.
+        EXPECT_EQ(welcomePhaseExtras(bucket), c.pool.mid(0, c.pool.size() - 4)) << c.name;
     }
     EXPECT_EQ(welcomePhaseName(WelcomePhase::EVENING), QStringLiteral("EVENING"));
 }
