@@ -1,7 +1,12 @@
 #include "selftest/SquawkTestMode.h"
 
+#include "SelftestTestApp.h"
 #include "voice/NeuralTtsVoice.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -77,6 +82,54 @@ TEST(SquawkFakeVoiceTest, RefusesAsToldAndMarksATradeLineSpokenOverAnother)
     voice.stop();
     EXPECT_EQ(voice.stops, 1);
     EXPECT_FALSE(voice.isSpeaking());
+}
+
+// Frames off the helper until one of `type` and `id` arrives; false after 20 s or a refused header.
+bool readUntil(QProcess& helper, QByteArray& buffer, qint32 type, qint32 id, HelperFrame* found)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        const HelperFrameRead read = takeHelperFrame(buffer, found);
+        if (read == HelperFrameRead::Refused)
+            return false;
+        if (read == HelperFrameRead::Complete) {
+            if (found->type == type && found->id == id)
+                return true;
+            continue;
+        }
+        helper.waitForReadyRead(100);
+        buffer.append(helper.readAllStandardOutput());
+    }
+    return false;
+}
+
+// The shipped helper, read with the self-test's frame reader: a line said whole ends
+// with status 0, as the self-test's round trip expects.
+TEST(SquawkHelperPipeChild, ALineSaidWholeEndsWithStatusZero)
+{
+    testing_support::selftestTestApp();
+    QTemporaryDir models;
+    ASSERT_TRUE(models.isValid());
+    QFile tokens(models.filePath(QStringLiteral("tokens.txt")));
+    ASSERT_TRUE(tokens.open(QIODevice::WriteOnly));
+    tokens.close();
+    QProcess helper;
+    helper.start(squawkHelperPath(), {QStringLiteral("--model-dir"), models.path()});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    QByteArray buffer;
+    HelperFrame frame;
+    ASSERT_TRUE(readUntil(helper, buffer, sqwk::kReady, 0, &frame));
+    QByteArray speak(12, '\0');
+    qToLittleEndian<float>(1.0f, speak.data() + 4);
+    helper.write(sqwk::frame(sqwk::kSpeak, 1, speak + QByteArray("Clean fill.")));
+    ASSERT_TRUE(readUntil(helper, buffer, sqwk::kEnd, 1, &frame));
+    ASSERT_EQ(frame.payload.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<qint32>(frame.payload.constData()), 0);
+    helper.write(sqwk::frame(sqwk::kQuit, 0, QByteArray()));
+    helper.closeWriteChannel();
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(helper.exitCode(), 0);
 }
 
 } // namespace
