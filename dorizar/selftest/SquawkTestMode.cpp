@@ -851,11 +851,12 @@ void checkHits(SquawkReport& r, SquawkEngine& squawk, FakeVoice& v)
 
 int runSquawkTestMode(QCoreApplication* app, const QString& selectorValue, std::FILE* out)
 {
-    Q_UNUSED(app);
     qputenv("VELTRANE_SILENT", "1");
     SquawkReport r(out);
+    // The sound engine writes its generated cues into the data folder: the sandbox's, not the user's.
+    const QString sandbox = enterHarnessSandbox(app, QStringLiteral("squawktest"));
     TemporarySettingsSandbox scratch;
-    if (!scratch.isActive()) {
+    if (sandbox.isEmpty() || !scratch.isActive()) {
         std::fputs("squawktest: no scratch dir\n", out);
         std::fflush(out);
         return 1;
