@@ -108,6 +108,7 @@
 #include "selftest/ShipWatchMode.h"
 #include "selftest/SoundLabShotMode.h"
 #include "selftest/SplashShotMode.h"
+#include "selftest/SquawkTestMode.h"
 #include "selftest/StreamFrameMode.h"
 #include "selftest/SymbolSearchAudioModes.h"
 #include "selftest/TableCopySelfTest.h"
@@ -547,6 +548,12 @@ int runChatTest(const ModeRun& run)
     return runChatTestMode(run.selectorValue);
 }
 
+// A value other than "1" names the report file.
+int runSquawkTest(const ModeRun& run)
+{
+    return runSquawkTestMode(&run.app, run.selectorValue);
+}
+
 int runSymbolSearchTest(const ModeRun&)
 {
     return runSymbolSearchTestMode();
@@ -733,7 +740,7 @@ constexpr HarnessMode kHarnessModes[] = {
     {"VELTRANE_LEVELSEXPECT", nullptr, ModeGroup::Main, [](const ModeRun&) { return runLevelExpectancyChecks(); }},
     {"VELTRANE_AUDIOWIRE", nullptr, ModeGroup::Main, runAudioWire},
     {"VELTRANE_CHATTEST", nullptr, ModeGroup::Main, runChatTest},
-    {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, nullptr},
+    {"VELTRANE_SQUAWKTEST", nullptr, ModeGroup::Main, runSquawkTest},
     {"VELTRANE_VOICECONCAT", nullptr, ModeGroup::Main, runVoiceConcat},
     {"VELTRANE_VOICEMODELSYNCTEST", nullptr, ModeGroup::Main, runVoiceModelSyncTest},
     {"VELTRANE_ASRMODELSYNCTEST", nullptr, ModeGroup::Main, runAsrModelSyncTest},

@@ -221,10 +221,9 @@ QJsonObject econEventsFixture(const QDate& date, const char* name, const char* i
                        {QStringLiteral("importance"), QString::fromLatin1(importance)}};
 }
 
-bool writeWavFixture(const QString& path, double amplitude, int milliseconds)
+bool writeWavFixture(const QString& path, double amplitude, int milliseconds, quint32 sampleRate)
 {
-    constexpr quint32 kRate = 22050;
-    const quint32 samples = quint32(qint64(std::max(milliseconds, 0)) * kRate / 1000);
+    const quint32 samples = quint32(qint64(std::max(milliseconds, 0)) * sampleRate / 1000);
     const quint32 dataBytes = samples * 2;
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
@@ -232,11 +231,11 @@ bool writeWavFixture(const QString& path, double amplitude, int milliseconds)
     stream.writeRawData("RIFF", 4);
     stream << quint32(dataBytes + 36);
     stream.writeRawData("WAVEfmt ", 8);
-    stream << quint32(16) << quint16(1) << quint16(1) << kRate << quint32(kRate * 2) << quint16(2) << quint16(16);
+    stream << quint32(16) << quint16(1) << quint16(1) << sampleRate << quint32(sampleRate * 2) << quint16(2) << quint16(16);
     stream.writeRawData("data", 4);
     stream << dataBytes;
     for (quint32 i = 0; i < samples; ++i)
-        stream << qint16(std::sin(double(i) * 2.0 * M_PI * 440.0 / kRate) * amplitude * 32767.0);
+        stream << qint16(std::sin(double(i) * 2.0 * M_PI * 440.0 / sampleRate) * amplitude * 32767.0);
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }

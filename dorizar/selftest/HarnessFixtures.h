@@ -46,9 +46,9 @@ void barSeriesFixture(std::vector<EngineBar>& bars, qint64 startSeconds, int cou
 // Appends one buy print of size 2 at `ms`.
 void appendTickFixture(QJsonArray& ticks, qint64 ms, double price);
 
-// A mono 16-bit PCM WAV at 22050 Hz: a 440 Hz sine at `amplitude` (of full scale) for
-// `milliseconds`. False when the file cannot be written.
-bool writeWavFixture(const QString& path, double amplitude, int milliseconds);
+// A mono 16-bit PCM WAV at `sampleRate`: a 440 Hz sine at `amplitude` (of full scale; 0 is
+// silence) for `milliseconds`. False when the file cannot be written.
+bool writeWavFixture(const QString& path, double amplitude, int milliseconds, quint32 sampleRate = 22050);
 
 // One calendar event.
 QJsonObject econEventsFixture(const QDate& date, const char* name, const char* importance);

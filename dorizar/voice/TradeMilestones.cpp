@@ -155,13 +155,20 @@ void TradeMilestones::onTradeClosed(qint64 id)
     announce(evaluate(closed->trade, day_));
 }
 
-void TradeMilestones::onSessionMark(const QString& markId)
+QString TradeMilestones::scratchDayLine(MilestoneDay& day)
 {
     const QString key = QStringLiteral("mile_scratch_day");
-    if (markId != QLatin1String(kMilestoneCashCloseMark) || day_.fired.contains(key) || !scratchDay(day_))
+    if (day.fired.contains(key) || !scratchDay(day))
+        return QString();
+    day.fired.insert(key);
+    return key;
+}
+
+void TradeMilestones::onSessionMark(const QString& markId)
+{
+    if (markId != QLatin1String(kMilestoneCashCloseMark))
         return;
-    day_.fired.insert(key);
-    announce(key);
+    announce(scratchDayLine(day_));
 }
 
 void TradeMilestones::announce(const QString& key)

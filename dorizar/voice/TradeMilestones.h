@@ -76,6 +76,9 @@ public:
     static bool isOncePerDay(const QString& key);
     // Adds the trade to the day and returns its milestone key, or empty.
     static QString evaluate(const MilestoneTrade& trade, MilestoneDay& day);
+    // "mile_scratch_day" the first time a day of two or more trades ends near flat against
+    // its gross, marking it said; empty otherwise.
+    static QString scratchDayLine(MilestoneDay& day);
 
     void onTradeClosed(qint64 id);
     void onSessionMark(const QString& markId);

@@ -190,7 +190,9 @@ int main(int argc, char** argv)
                 block[i] = float(pcm[at + i]) / 32768.0f;
             sendFrame(kPcm, request.id, block.data(), uint32_t(count * sizeof(float)));
         }
-        sendFrame(kEnd, request.id, nullptr, 0);
+        // 0 for a line said whole, 1 for one a cancel cut short.
+        const int32_t status = generation == request.generation ? 0 : 1;
+        sendFrame(kEnd, request.id, &status, sizeof status);
     }
     reader.join();
     return 0;

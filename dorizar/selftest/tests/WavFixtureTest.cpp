@@ -41,5 +41,23 @@ TEST(WavFixtureTest, AMonoSixteenBitToneWithAStandardHeader)
     EXPECT_FALSE(writeWavFixture(temp.filePath(QStringLiteral("no/such/folder.wav")), 0.5, 10));
 }
 
+// The squawk mode's key-up clicks: 8000 Hz silence, 16 data bytes a millisecond.
+TEST(WavFixtureTest, SilenceAtAnotherRateHasItsSizesAndOnlyZeros)
+{
+    QTemporaryDir temp;
+    const QString path = temp.filePath(QStringLiteral("click60.wav"));
+    ASSERT_TRUE(writeWavFixture(path, 0.0, 60, 8000));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+    ASSERT_EQ(bytes.size(), 44 + 960);
+    EXPECT_EQ(u32(4), 996u);
+    EXPECT_EQ(u32(24), 8000u);
+    EXPECT_EQ(u32(28), 16000u);
+    EXPECT_EQ(u32(40), 960u);
+    EXPECT_EQ(bytes.mid(44), QByteArray(960, '\0'));
+}
+
 } // namespace
 } // namespace veltrane

@@ -79,6 +79,29 @@ TEST(TradeMilestonesRulesTest, EachTradeReachesAtMostOneMilestoneAndDailyOnesAre
     EXPECT_EQ(TradeMilestones::evaluate(target, fresh), QStringLiteral("mile_target_run"));
 }
 
+TEST(TradeMilestonesRulesTest, AScratchDayIsNearFlatAgainstItsGrossAndToldOnce)
+{
+    struct Case {
+        const char* name;
+        QList<double> nets;
+        bool scratch;
+    };
+    const Case cases[] = {
+        {"a winner given back", {500, -480}, true},
+        {"two winners", {500, 400}, false},
+        {"one flat trade", {0}, false},
+        {"near flat but a tenth of the gross away", {-1000, 1250}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MilestoneDay day;
+        for (double net : c.nets)
+            TradeMilestones::evaluate(milestoneTrade(net), day);
+        EXPECT_EQ(TradeMilestones::scratchDayLine(day), c.scratch ? QStringLiteral("mile_scratch_day") : QString());
+        EXPECT_TRUE(TradeMilestones::scratchDayLine(day).isEmpty()) << "told at most once a day";
+    }
+}
+
 TEST(TradeMilestonesRulesTest, EveryKeyHasItsFixedLine)
 {
     const QStringList keys = milestoneKeys();
