@@ -106,7 +106,7 @@ bool readUntil(QProcess& helper, QByteArray& buffer, qint32 type, qint32 id, Hel
 
 // The shipped helper, read with the self-test's frame reader: a line said whole ends
 // with status 0, as the self-test's round trip expects.
-TEST(SquawkHelperPipeChild, ALineSaidWholeEndsWithStatusZero)
+TEST(SquawkHelperPipeTerminal, ALineSaidWholeEndsWithStatusZero)
 {
     testing_support::selftestTestApp();
     QTemporaryDir models;
