@@ -2,7 +2,6 @@
 // data, log and run folder in a temporary directory, the backend on a local server.
 
 #include "app/ActivationChannel.h"
-#include "app/HarnessModes.h"
 #include "studies/PluginTrustStore.h"
 #include "selftest/ShotImageCheck.h"
 #include "services/RunFiles.h"
@@ -491,63 +490,48 @@ TEST_F(TerminalProcessTest, AlpacaOrderShapeSelfTestRunsInsteadOfTheTerminal)
     EXPECT_FALSE(QFile::exists(logFile()));
 }
 
-// The first entry of `group` that is still not built; the order itself is tested on
-// selectedHarnessMode, so this case keeps working as modes land.
-QString unbuiltSelector(ModeGroup group)
-{
-    for (const HarnessMode& mode : harnessModes()) {
-        if (mode.group == group && !mode.run && !mode.insideOf)
-            return QString::fromLatin1(mode.selector);
-    }
-    return {};
-}
-
-TEST_F(TerminalProcessTest, ASelectedModeThatIsNotBuiltSaysSoAndFails)
+// Every mode of the catalogue is built: these quick ones stand for their groups.
+TEST_F(TerminalProcessTest, AHarnessModeLogsOnlyInTheTestModeTreeAndNeverStartsTheTerminal)
 {
     struct Case {
         const char* name;
-        ModeGroup group;
-        bool logOpened; // main and late modes run after the log opens, early ones before;
-                        // a harness run's log is never the user's
+        const char* selector;
+        const char* value;
+        const char* closingLine;
+        bool logOpened; // main and late modes run after the log opens, early ones before
     };
+    const QString splash = path(QStringLiteral("splash"));
     const Case cases[] = {
-        {"early mode", ModeGroup::Early, false},
-        {"main mode", ModeGroup::Main, true},
-        {"late mode", ModeGroup::Late, true},
+        {"early mode", "VELTRANE_VITALSTEST", "1", "VITALSTEST fails=0", false},
+        {"main mode", "VELTRANE_LEVELALERTTEST", "1", "levelalert: ALL PASS (0 failure(s))", true},
+        {"late mode", "VELTRANE_SPLASHSHOT", nullptr, "saved: ", true},
     };
     acceptAgreement();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString selector = unbuiltSelector(c.group);
-        if (selector.isEmpty())
-            continue; // every mode of the group is built
         QFile::remove(logFile());
         QFile::remove(harnessLogFile());
-        extraEnv_ = {{selector, QString()}};
+        extraEnv_ = {{QString::fromLatin1(c.selector), c.value ? QString::fromLatin1(c.value) : splash}};
         start({});
-        EXPECT_EQ(waitForExit(), kModeNotBuiltExitCode);
-        const std::string text = output();
-        EXPECT_NE(text.find(selector.toStdString() + kModeNotBuiltMarker), std::string::npos) << text;
-        EXPECT_EQ(text.find(kModeNotBuiltMarker), text.rfind(kModeNotBuiltMarker)) << "one mode runs: " << text;
+        EXPECT_EQ(waitForExit(), 0) << output();
+        EXPECT_NE(output().find(c.closingLine), std::string::npos) << output();
         EXPECT_EQ(QFile::exists(harnessLogFile()), c.logOpened);
-        EXPECT_FALSE(QFile::exists(logFile()));
+        EXPECT_FALSE(QFile::exists(logFile())) << "a harness run's log is never the user's";
         EXPECT_FALSE(logged("engine attached"));
         EXPECT_FALSE(QFile::exists(runFile("veltrane-dorizar.instance.lock")));
     }
 }
 
+// The instance lock keeps a second terminal out, not a harness mode.
 TEST_F(TerminalProcessTest, AModeRunsBesideARunningTerminal)
 {
-    const QString selector = unbuiltSelector(ModeGroup::Main);
-    if (selector.isEmpty())
-        GTEST_SKIP() << "every main mode is built";
     acceptAgreement();
     QLockFile held(runFile("veltrane-dorizar.instance.lock"));
     ASSERT_TRUE(held.tryLock(0));
-    extraEnv_.insert(selector, QStringLiteral("1"));
+    extraEnv_.insert(QStringLiteral("VELTRANE_LEVELALERTTEST"), QStringLiteral("1"));
     start({});
-    EXPECT_EQ(waitForExit(), kModeNotBuiltExitCode) << output();
-    EXPECT_NE(output().find(kModeNotBuiltMarker), std::string::npos) << output();
+    EXPECT_EQ(waitForExit(), 0) << output();
+    EXPECT_NE(output().find("levelalert: ALL PASS (0 failure(s))"), std::string::npos) << output();
     EXPECT_FALSE(logged("another Veltrane Dorizar instance is already running"));
 }
 
