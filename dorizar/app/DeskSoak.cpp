@@ -8,7 +8,11 @@
 #include "selftest/HarnessMeasures.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PanelKeys.h"
+#include "services/LoginGate.h"
 #include "services/Logger.h"
+
+#include <DockManager.h>
+#include <DockWidget.h>
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +33,7 @@ constexpr char kLadderKey[] = "DomV2";
 constexpr int kGridLayoutCode = 6;
 constexpr int kBuyButton = 0;
 constexpr int kSellButton = 1;
+constexpr int kSignInDelayMs = 2000;
 
 QString ms(double value)
 {
@@ -77,7 +82,13 @@ void DeskSoak::layOut()
         grid->setGridLayout(kGridLayoutCode);
         grid->setCellSymbols(gridSymbols());
     }
-    window_.openPanelByKey(QString::fromLatin1(kLadderKey));
+    // The ladder beside the fleet, on the opening desk's symbol.
+    if (ads::CDockWidget* ladder = window_.openPanelByKey(QString::fromLatin1(kLadderKey)); ladder && window_.dockManager) {
+        window_.dockManager->addDockWidget(ads::RightDockWidgetArea, ladder);
+        ladder->toggleView(true);
+    }
+    if (window_.domV2Window)
+        window_.domV2Window->setSymbol(QStringLiteral("ES"));
     if (window_.heatmapAction && !window_.heatmapAction->isChecked())
         window_.heatmapAction->trigger();
     collectCharts();
@@ -117,6 +128,14 @@ void DeskSoak::start()
     }
     sampler_.start();
     orders_.start();
+    // The sign-in gate's button, pressed once, as a user does: the browser hand-off
+    // (BROWSER) completes it.
+    QTimer::singleShot(kSignInDelayMs, this, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* gate = qobject_cast<LoginGate*>(widget); gate && gate->isVisible())
+                emit gate->signInRequested();
+        }
+    });
     QTimer::singleShot(seconds_ * 1000, this, &DeskSoak::finish);
 }
 

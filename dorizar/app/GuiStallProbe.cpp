@@ -76,6 +76,8 @@ void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event
     if (receiver)
         frame.objectName = receiver->objectName();
     frame.eventType = event ? int(event->type()) : 0;
+    frame.paintsWindow = receiver && receiver == frameWindow_ &&
+                         (frame.eventType == QEvent::UpdateRequest || frame.eventType == QEvent::Paint);
     if (stack_.empty())
         heaviestInner_ = {};
     stack_.push_back(std::move(frame));
@@ -88,7 +90,7 @@ void GuiStallProbe::deliveryEnded()
     const Frame frame = std::move(stack_.back());
     stack_.pop_back();
     const qint64 totalNs = clock_.nsecsElapsed() - frame.startNs;
-    if (frame.eventType == QEvent::Paint)
+    if (frame.paintsWindow)
         paintSeen_ = true;
     if (!stack_.empty()) {
         stack_.back().childNs += totalNs;

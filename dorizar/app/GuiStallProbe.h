@@ -69,8 +69,10 @@ public:
     void deliveryEnded();
 
     // Lateness counts toward the figures only after the first painted frame; before it,
-    // only the start-up's worst is kept. The first Paint delivery marks it on its own.
+    // only the start-up's worst is kept. Marked by hand, or by the end of the first
+    // dispatch that painted `window` (an UpdateRequest or Paint delivered to it).
     void markFirstFrame();
+    void markFirstFrameOf(const QObject* window) { frameWindow_ = window; }
     bool firstFramePainted() const { return firstFrameSeconds_ >= 0; }
 
     // One timer tick `lateMs` late; the timer calls it, tests feed known series.
@@ -102,6 +104,7 @@ private:
         QString objectName;
         int eventType = 0;
         qint64 childNs = 0;
+        bool paintsWindow = false;
     };
 
     void onTick();
@@ -117,6 +120,7 @@ private:
     qint64 lastTickNs_ = -1;
     double firstFrameSeconds_ = -1;
     qint64 firstFrameNs_ = 0;
+    const QObject* frameWindow_ = nullptr;
     bool paintSeen_ = false;
 
     std::vector<Frame> stack_;

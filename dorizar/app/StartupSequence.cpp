@@ -301,10 +301,12 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         setThemeMode(1);
 
     MainShellWindow window(&engine, &dispatcher, nullptr, false);
+    window.show();
+    // The soak's desk is laid out before the first frame, which it is measured from.
     DeskSoak* soak = DeskSoak::fromEnvironment(window);
     if (soak)
         soak->layOut();
-    window.show();
+    stallProbe.markFirstFrameOf(&window);
     if (soak)
         soak->start();
     if (!isOffscreen()) {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 
 namespace veltrane {
 namespace {
@@ -143,6 +144,22 @@ TEST_F(GuiStallProbeTest, LatenessPastTheLastBucketKeepsItsTrueWorst)
     EXPECT_NEAR(probe.latenessPercentile(50), 1.1, 1e-6);
     EXPECT_EQ(probe.stallsOver(300), 1u);
     EXPECT_EQ(probe.stallsOver(1200), 1u);
+}
+
+TEST_F(GuiStallProbeTest, FirstPaintOfTheWatchedWindowMarksTheFirstFrame)
+{
+    GuiStallProbe probe;
+    QWidget window;
+    window.resize(200, 120);
+    probe.markFirstFrameOf(&window);
+    probe.start();
+    EXPECT_FALSE(probe.firstFramePainted());
+    window.show();
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!probe.firstFramePainted() && deadline.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(probe.firstFramePainted());
 }
 
 TEST_F(GuiStallProbeTest, OnlyARunningProbeIsHandedTheDeliveries)
