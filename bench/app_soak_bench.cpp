@@ -1,4 +1,4 @@
-// The full-desk soak: the terminal on a virtual X display (Xvfb) against the backend
+// The full-desk soak: the terminal on a virtual 2560 x 1440 X display (Xvfb) against the backend
 // stand-in streaming 250 prints a second per symbol with books at 10 Hz, the chart fleet
 // (twenty charts, studies and heat map on) beside the ladder, a paper order through the
 // ladder every second. The terminal reports how late its GUI thread served a 4 ms timer
@@ -172,7 +172,7 @@ void BM_FullDeskSoak(benchmark::State& state)
         Processes p;
         const int display = freeDisplay();
         p.xvfb.start(xvfbProgram, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("1920x1080x24")});
+                                   QStringLiteral("2560x1440x24")});
         p.standin.start(testing_support::besideTestProgram(VELTRANE_STANDIN_EXE),
                         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--rate"),
                          QString::number(kPrintsPerSecond), QStringLiteral("--depth-rate"),

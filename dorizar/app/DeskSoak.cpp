@@ -11,6 +11,7 @@
 #include "services/LoginGate.h"
 #include "services/Logger.h"
 
+#include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
 
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSplitter>
 
 #include <algorithm>
 
@@ -29,11 +31,15 @@ constexpr char kReportVariable[] = "VELTRANE_DESK_SOAK";
 constexpr char kSecondsVariable[] = "VELTRANE_DESK_SOAK_SECONDS";
 constexpr char kFleetPreset[] = "chart-fleet";
 constexpr char kLadderKey[] = "DomV2";
+constexpr char kExecDockPrefix[] = "chartV3-fleet-exec-";
 // The 6 x 3 layout of the grid.
 constexpr int kGridLayoutCode = 6;
 constexpr int kBuyButton = 0;
 constexpr int kSellButton = 1;
 constexpr int kSignInDelayMs = 2000;
+// Past the preset's second fit.
+constexpr int kSettleMs = 1000;
+constexpr double kGridShare = 0.58;
 
 QString ms(double value)
 {
@@ -82,11 +88,8 @@ void DeskSoak::layOut()
         grid->setGridLayout(kGridLayoutCode);
         grid->setCellSymbols(gridSymbols());
     }
-    // The ladder beside the fleet, on the opening desk's symbol.
-    if (ads::CDockWidget* ladder = window_.openPanelByKey(QString::fromLatin1(kLadderKey)); ladder && window_.dockManager) {
-        window_.dockManager->addDockWidget(ads::RightDockWidgetArea, ladder);
-        ladder->toggleView(true);
-    }
+    window_.openPanelByKey(QString::fromLatin1(kLadderKey));
+    placeDocks();
     if (window_.domV2Window)
         window_.domV2Window->setSymbol(QStringLiteral("ES"));
     if (window_.heatmapAction && !window_.heatmapAction->isChecked())
@@ -103,6 +106,55 @@ void DeskSoak::layOut()
               window_.domV2Window ? "open" : "missing", seconds_);
 }
 
+// The execution charts in a column on the left, the grid in the centre with room for its
+// three rows, the ladder on the right.
+void DeskSoak::placeDocks()
+{
+    ads::CDockManager* docks = window_.dockManager;
+    if (!docks)
+        return;
+    ads::CDockWidget* es = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("ES"));
+    ads::CDockWidget* nq = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("NQ"));
+    ads::CDockWidget* ladder = dockOf(window_.domV2Window);
+    if (es)
+        docks->addDockWidget(ads::LeftDockWidgetArea, es);
+    if (nq)
+        docks->addDockWidget(ads::BottomDockWidgetArea, nq, es ? es->dockAreaWidget() : nullptr);
+    if (ladder) {
+        docks->addDockWidget(ads::RightDockWidgetArea, ladder);
+        ladder->toggleView(true);
+    }
+}
+
+// The grid's column of the layout gets most of the width, the others share the rest.
+void DeskSoak::shareWidths()
+{
+    ads::CDockWidget* grid = dockOf(window_.chartGridPanel);
+    QWidget* branch = grid ? grid->dockAreaWidget() : nullptr;
+    for (QWidget* up = branch ? branch->parentWidget() : nullptr; up; branch = up, up = up->parentWidget()) {
+        auto* splitter = qobject_cast<QSplitter*>(up);
+        if (!splitter || splitter->orientation() != Qt::Horizontal || splitter->count() < 2)
+            continue;
+        const int width = splitter->width();
+        const int others = int(width * (1.0 - kGridShare)) / (splitter->count() - 1);
+        QList<int> sizes;
+        for (int i = 0; i < splitter->count(); ++i)
+            sizes << (splitter->widget(i) == branch ? int(width * kGridShare) : others);
+        splitter->setSizes(sizes);
+        logFormat(LogLevel::Info, "desk soak: grid column {} of {} px", int(width * kGridShare), width);
+        return;
+    }
+}
+
+ads::CDockWidget* DeskSoak::dockOf(QWidget* widget)
+{
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+        if (auto* dock = qobject_cast<ads::CDockWidget*>(up))
+            return dock;
+    }
+    return nullptr;
+}
+
 void DeskSoak::collectCharts()
 {
     charts_.clear();
@@ -117,16 +169,23 @@ void DeskSoak::collectCharts()
     }
 }
 
-void DeskSoak::start()
+void DeskSoak::start(std::function<void()> deskReady)
 {
-    for (ChartFrames& entry : charts_) {
-        if (!entry.chart)
-            continue;
-        entry.lastIndex = entry.chart->perf.frameIndex;
-        entry.lastCount = entry.chart->perf.frameCount;
-        entry.frames.reserve(size_t(seconds_) * 64);
-    }
-    sampler_.start();
+    // After the preset's own fits: the grid gets the width its six columns need.
+    QTimer::singleShot(kSettleMs, this, [this, deskReady = std::move(deskReady)] {
+        shareWidths();
+        for (ChartFrames& entry : charts_) {
+            if (!entry.chart)
+                continue;
+            entry.frames.clear();
+            entry.lastIndex = entry.chart->perf.frameIndex;
+            entry.lastCount = entry.chart->perf.frameCount;
+            entry.frames.reserve(size_t(seconds_) * 64);
+        }
+        if (deskReady)
+            deskReady();
+        sampler_.start();
+    });
     orders_.start();
     // The sign-in gate's button, pressed once, as a user does: the browser hand-off
     // (BROWSER) completes it.

@@ -12,9 +12,15 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+namespace ads {
+class CDockWidget;
+}
 
 namespace veltrane {
 
@@ -40,8 +46,9 @@ public:
 
     // Before the window shows: the desk is laid out whole.
     void layOut();
-    // After it shows: orders, frame samples and the end.
-    void start();
+    // After it shows: orders, frame samples and the end. `deskReady` runs once the desk
+    // has its final sizes, a second later; frame times count from then.
+    void start(std::function<void()> deskReady);
 
     int chartCount() const { return int(charts_.size()); }
     int ordersSent() const { return ordersSent_; }
@@ -56,6 +63,9 @@ private:
         int lastCount = 0;
     };
 
+    void placeDocks();
+    void shareWidths();
+    static ads::CDockWidget* dockOf(QWidget* widget);
     void collectCharts();
     void sampleFrames();
     void sendLadderOrder();

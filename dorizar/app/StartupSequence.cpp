@@ -302,13 +302,14 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
 
     MainShellWindow window(&engine, &dispatcher, nullptr, false);
     window.show();
-    // The soak's desk is laid out before the first frame, which it is measured from.
+    // The soak's desk is laid out before the first frame it is measured from.
     DeskSoak* soak = DeskSoak::fromEnvironment(window);
     if (soak)
         soak->layOut();
-    stallProbe.markFirstFrameOf(&window);
     if (soak)
-        soak->start();
+        soak->start([&stallProbe, &window] { stallProbe.markFirstFrameOf(&window); });
+    else
+        stallProbe.markFirstFrameOf(&window);
     if (!isOffscreen()) {
         setBootPhase("shell");
         voicepacks::Manager::instance().ensurePack(currentLanguage());
