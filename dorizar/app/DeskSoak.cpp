@@ -165,7 +165,8 @@ void DeskSoak::collectCharts()
     }
     if (ChartGridPanel* grid = window_.chartGridPanel) {
         for (int i = 0; i < grid->cellCount(); ++i)
-            charts_.push_back({grid->cellAt(i), QStringLiteral("grid%1-%2").arg(i).arg(grid->cellAt(i)->symbol()), {}, 0, 0});
+            charts_.push_back(
+                {grid->cellAt(i), QStringLiteral("grid%1-%2").arg(QString::number(i), grid->cellAt(i)->symbol()), {}, 0, 0});
     }
 }
 

@@ -76,6 +76,7 @@ void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event
     if (receiver)
         frame.objectName = receiver->objectName();
     frame.eventType = event ? int(event->type()) : 0;
+    frame.ownTick = receiver == &timer_;
     frame.paintsWindow = receiver && receiver == frameWindow_ &&
                          (frame.eventType == QEvent::UpdateRequest || frame.eventType == QEvent::Paint);
     if (stack_.empty())
@@ -104,7 +105,8 @@ void GuiStallProbe::deliveryEnded()
         return;
     }
     const double ms = double(totalNs) / 1e6;
-    if (ms <= gapLongest_.outer.ms && ms < kStallMs)
+    // The probe's own tick is not what the next gap waited on.
+    if (frame.ownTick || (ms <= gapLongest_.outer.ms && ms < kStallMs))
         return;
     Dispatch dispatch;
     dispatch.outer = deliveryOf(frame, totalNs);
@@ -195,8 +197,11 @@ QString GuiStallProbe::reportText() const
                       number(latenessPercentile(99.9)), number(worstLateMs_), QString::number(stallsOver(kStallMs)),
                       QString::number(stallsOver(50)));
     for (const Stall& stall : worstStalls_) {
-        QString line = QStringLiteral("stall %1ms at %2s: %3").arg(number(stall.lateMs), number(stall.atSeconds),
-                                                                  describe(stall.culprit.outer));
+        QString line = QStringLiteral("stall %1ms at %2s: %3%4")
+                           .arg(number(stall.lateMs), number(stall.atSeconds),
+                                stall.culprit.stillRunning ? QStringLiteral("still running, a nested event loop in ")
+                                                           : QString(),
+                                describe(stall.culprit.outer));
         if (!stall.culprit.inner.isEmpty())
             line += QStringLiteral(" > ") + describe(stall.culprit.inner);
         lines << line;
@@ -223,6 +228,13 @@ bool GuiStallProbe::writeReport(const QString& path) const
 void GuiStallProbe::onTick()
 {
     const qint64 now = clock_.nsecsElapsed();
+    // Deeper than the tick's own delivery: a loop nested in a running dispatch ticked.
+    if (gapLongest_.outer.isEmpty() && stack_.size() > 1) {
+        gapLongest_.outer = deliveryOf(stack_.front(), now - stack_.front().startNs);
+        gapLongest_.inner = heaviestInner_;
+        gapLongest_.atSeconds = double(now) / 1e9;
+        gapLongest_.stillRunning = true;
+    }
     // A gap that began before the first frame was painted belongs to the start-up.
     if (lastTickNs_ >= 0)
         recordLateness(double(now - lastTickNs_) / 1e6 - double(intervalMs_),

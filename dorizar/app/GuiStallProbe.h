@@ -47,6 +47,9 @@ public:
         Delivery outer;
         Delivery inner;
         double atSeconds = 0;
+        // The tick came while `outer` was still running: an event loop nested in it served
+        // the timer, and `outer.ms` is its time so far.
+        bool stillRunning = false;
     };
     // A late tick: how late, and the longest dispatch of the gap before it.
     struct Stall {
@@ -105,6 +108,7 @@ private:
         int eventType = 0;
         qint64 childNs = 0;
         bool paintsWindow = false;
+        bool ownTick = false;
     };
 
     void onTick();

@@ -52,6 +52,21 @@ private:
     int busyMs_;
 };
 
+// Busy for 30 ms on a custom event, then runs an event loop of its own for 20 ms.
+class LoopSpinner : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        busyFor(30);
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        return true;
+    }
+};
+
 TEST_F(GuiStallProbeTest, BusySlotIsReportedAsAStallWithItsReceiverNamed)
 {
     GuiStallProbe probe;
@@ -104,6 +119,27 @@ TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
     EXPECT_EQ(slow.inner.objectName, QStringLiteral("heavy"));
     EXPECT_GE(slow.inner.selfMs, 30.0);
     EXPECT_EQ(probe.worstStalls().front().culprit.outer.objectName, QStringLiteral("outer"));
+}
+
+// A handler that spins an event loop of its own is named while it still runs.
+TEST_F(GuiStallProbeTest, TickInsideANestedEventLoopNamesTheRunningDispatch)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 3);
+    LoopSpinner spinner;
+    spinner.setObjectName(QStringLiteral("spinsALoop"));
+    QCoreApplication::postEvent(&spinner, new QEvent(QEvent::User));
+    runTicks(probe, 10);
+    probe.stop();
+
+    ASSERT_FALSE(probe.worstStalls().empty());
+    const GuiStallProbe::Stall& worst = probe.worstStalls().front();
+    EXPECT_GE(worst.lateMs, 25.0);
+    EXPECT_TRUE(worst.culprit.stillRunning) << probe.reportText().toStdString();
+    EXPECT_EQ(worst.culprit.outer.objectName, QStringLiteral("spinsALoop"));
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("still running, a nested event loop in QObject 'spinsALoop'")));
 }
 
 TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
