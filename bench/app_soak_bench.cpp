@@ -110,6 +110,9 @@ void seedHome(const QTemporaryDir& home)
     settings.setValue(QStringLiteral("prefs/has_launched_before"), true);
     settings.setValue(QStringLiteral("prefs/first_voyage_v1"), QStringLiteral("done"));
     settings.setValue(QStringLiteral("prefs/extras_asked"), true);
+    // Ten minutes of round trips pay the spread each time: the day's loss cap is set past
+    // what they can lose, so the lockout never stops the orders.
+    settings.setValue(QStringLiteral("risk/daily_loss_limit"), 1000000);
 }
 
 QProcessEnvironment terminalEnvironment(const QTemporaryDir& home, int display, const QString& http,
