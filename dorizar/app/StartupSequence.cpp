@@ -303,13 +303,12 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
     MainShellWindow window(&engine, &dispatcher, nullptr, false);
     window.show();
     // The soak's desk is laid out before the first frame it is measured from.
-    DeskSoak* soak = DeskSoak::fromEnvironment(window);
-    if (soak)
+    if (DeskSoak* soak = DeskSoak::fromEnvironment(window)) {
         soak->layOut();
-    if (soak)
         soak->start([&stallProbe, &window] { stallProbe.markFirstFrameOf(&window); });
-    else
+    } else {
         stallProbe.markFirstFrameOf(&window);
+    }
     if (!isOffscreen()) {
         setBootPhase("shell");
         voicepacks::Manager::instance().ensurePack(currentLanguage());
