@@ -4,6 +4,8 @@
 #include "BenchQtApp.h"
 #include "TestPaths.h"
 
+#include "app/GuiStallProbe.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -87,5 +89,22 @@ void BM_NotifyTimedApplicationTimingOff(benchmark::State& state)
         benchmark::DoNotOptimize(app->notify(&sink, &event));
 }
 BENCHMARK(BM_NotifyTimedApplicationTimingOff);
+
+// The same delivery while the stall probe watches the thread.
+void BM_NotifyTimedApplicationStallProbeOn(benchmark::State& state)
+{
+    veltrane::bench::ensureCoreApp();
+    TimedApplication::setSlowEventTiming(false);
+    auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
+    veltrane::GuiStallProbe probe;
+    probe.start();
+    Sink sink;
+    sink.setObjectName(QStringLiteral("sink"));
+    QEvent event(QEvent::User);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app->notify(&sink, &event));
+    probe.stop();
+}
+BENCHMARK(BM_NotifyTimedApplicationStallProbeOn);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "app/ActivationChannel.h"
 #include "app/BootSentinel.h"
 #include "app/DarkTitleBarFilter.h"
+#include "app/DeskSoak.h"
+#include "app/GuiStallProbe.h"
 #include "app/HarnessModes.h"
 #include "app/StartupArguments.h"
 #include "app/StartupTimers.h"
@@ -277,6 +279,10 @@ void armSessionTimers(TimedApplication& app, MainShellWindow& window)
 // dispatcher, so their teardown still reaches the log.
 int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_ptr<ISplash> splash)
 {
+    const QString stallReport = qEnvironmentVariable("VELTRANE_STALL_PROBE");
+    GuiStallProbe stallProbe;
+    if (!stallReport.isEmpty())
+        stallProbe.start();
     EngineHandle engine;
     logFormat(LogLevel::Info, "engine attached: version={} abi={}", engine.engineVersion().toStdString(),
               engine.abiVersion());
@@ -296,6 +302,13 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
 
     MainShellWindow window(&engine, &dispatcher, nullptr, false);
     window.show();
+    // The soak's desk is laid out before the first frame it is measured from.
+    if (DeskSoak* soak = DeskSoak::fromEnvironment(window)) {
+        soak->layOut();
+        soak->start([&stallProbe, &window] { stallProbe.markFirstFrameOf(&window); });
+    } else {
+        stallProbe.markFirstFrameOf(&window);
+    }
     if (!isOffscreen()) {
         setBootPhase("shell");
         voicepacks::Manager::instance().ensurePack(currentLanguage());
@@ -313,6 +326,9 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
     window.maybeGreetOnFirstLaunch();
 
     const int rc = QApplication::exec();
+    stallProbe.stop();
+    if (!stallReport.isEmpty() && !stallProbe.writeReport(stallReport))
+        logFormat(LogLevel::Error, "stall probe: the report could not be written to {}", stallReport.toStdString());
     logFormat(LogLevel::Info, "Veltrane Dorizar exiting rc={}", rc);
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "app/TimedApplication.h"
 
+#include "app/GuiStallProbe.h"
 #include "services/Logger.h"
 
 #include <QElapsedTimer>
@@ -36,8 +37,26 @@ TimedApplication::TimedApplication(int& argc, char** argv) : QApplication(argc, 
 
 bool TimedApplication::notify(QObject* receiver, QEvent* event)
 {
+    if (GuiStallProbe* probe = GuiStallProbe::onThisThread()) [[unlikely]]
+        return probedNotify(*probe, receiver, event);
     if (!slowEventFlag.load(std::memory_order_relaxed))
         return QApplication::notify(receiver, event);
+    return timedNotify(receiver, event);
+}
+
+bool TimedApplication::probedNotify(GuiStallProbe& probe, QObject* receiver, QEvent* event)
+{
+    probe.deliveryStarted(receiver, event);
+    const bool result = slowEventFlag.load(std::memory_order_relaxed) ? timedNotify(receiver, event)
+                                                                      : QApplication::notify(receiver, event);
+    // Asked again: the delivery may have stopped the probe.
+    if (GuiStallProbe* still = GuiStallProbe::onThisThread())
+        still->deliveryEnded();
+    return result;
+}
+
+bool TimedApplication::timedNotify(QObject* receiver, QEvent* event)
+{
     const Clock clock = timedDeliveryClock.load(std::memory_order_relaxed);
     // Both read now: the delivery may delete the receiver and the event.
     const char* receiverClass = receiverClassName(receiver);

@@ -1,13 +1,16 @@
 #pragma once
 
 // The application object. With VELTRANE_EVENT_TIMING set it logs every event delivery
-// that blocks the GUI thread for more than 300 ms; otherwise it costs one flag test.
+// that blocks the GUI thread for more than 300 ms; a running GuiStallProbe sees every
+// delivery on its thread. With neither, it costs a thread-local read and one flag test.
 
 #include <QApplication>
 
 #include <QEvent>
 
 namespace veltrane {
+
+class GuiStallProbe;
 
 class TimedApplication : public QApplication {
 public:
@@ -27,6 +30,10 @@ public:
     // The monotonic milliseconds the deliveries are timed with; nullptr restores the real clock.
     using Clock = qint64 (*)();
     static void setClockForTest(Clock clock);
+
+private:
+    bool probedNotify(GuiStallProbe& probe, QObject* receiver, QEvent* event);
+    bool timedNotify(QObject* receiver, QEvent* event);
 };
 
 } // namespace veltrane

@@ -23,9 +23,18 @@ bool isEmptyDockArea(const QWidget* widget)
     return area && area->openDockWidgetsCount() == 0;
 }
 
+// The layout's splitters: a panel's own, inside its dock, are the panel's business.
 QList<QSplitter*> splittersUnder(QWidget* root)
 {
-    return root ? root->findChildren<QSplitter*>() : QList<QSplitter*>{};
+    QList<QSplitter*> splitters = root ? root->findChildren<QSplitter*>() : QList<QSplitter*>{};
+    splitters.removeIf([](const QSplitter* splitter) {
+        for (const QWidget* up = splitter->parentWidget(); up; up = up->parentWidget()) {
+            if (qobject_cast<const ads::CDockWidget*>(up))
+                return true;
+        }
+        return false;
+    });
+    return splitters;
 }
 
 int depthOf(const QWidget* widget)

@@ -38,6 +38,9 @@ Parsed parseArguments(const QCoreApplication& app)
                                   QStringLiteral("n"), QString::number(veltrane::standin::kDefaultSeed));
     const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Prints per second per symbol."),
                                   QStringLiteral("r"), QStringLiteral("4"));
+    const QCommandLineOption depthRate(QStringLiteral("depth-rate"),
+                                       QStringLiteral("Books per second on each depth channel."), QStringLiteral("hz"),
+                                       QStringLiteral("5"));
     const QCommandLineOption logRequests(QStringLiteral("log-requests"),
                                          QStringLiteral("Log every request and its status, not only unanswered ones."));
     const QCommandLineOption fault(
@@ -45,7 +48,7 @@ Parsed parseArguments(const QCoreApplication& app)
         QStringLiteral("Answer every request of a path with a fault: <path>=<500|401|any 4xx/5xx|malformed|empty|"
                        "delay:ms>. Repeatable; also settable over HTTP at /__standin/faults."),
         QStringLiteral("path=mode"));
-    parser.addOptions({host, port, wsPort, fixtures, seed, rate, logRequests, fault});
+    parser.addOptions({host, port, wsPort, fixtures, seed, rate, depthRate, logRequests, fault});
     parser.process(app);
 
     Parsed parsed;
@@ -65,6 +68,11 @@ Parsed parseArguments(const QCoreApplication& app)
     parsed.options.printsPerSecond = parser.value(rate).toDouble(&ok);
     if (!ok || parsed.options.printsPerSecond < 0.01 || parsed.options.printsPerSecond > 10000.0)
         parsed.problem = QStringLiteral("--rate must be between 0.01 and 10000");
+    const double booksPerSecond = parser.value(depthRate).toDouble(&ok);
+    if (!ok || booksPerSecond < 0.1 || booksPerSecond > 100.0)
+        parsed.problem = QStringLiteral("--depth-rate must be between 0.1 and 100");
+    else
+        parsed.options.depthIntervalMs = qRound64(1000.0 / booksPerSecond);
     parsed.options.logRequests = parser.isSet(logRequests);
     const QString hostText = parser.value(host).trimmed();
     parsed.options.address = hostText == QLatin1String("localhost") ? QHostAddress(QHostAddress::LocalHost)

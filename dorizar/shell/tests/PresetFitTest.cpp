@@ -188,5 +188,25 @@ TEST_F(PresetFitTreeTest, SplittersWithAnOpenDockStayShown)
     EXPECT_FALSE(holder->isHidden());
 }
 
+// A chart grid's rows hold no dock area, yet they are the panel's content.
+TEST_F(PresetFitTreeTest, SplittersInsideADockedPanelAreLeftToThePanel)
+{
+    auto* content = new QWidget;
+    auto* rows = new QSplitter(Qt::Vertical, content);
+    rows->addWidget(new QWidget);
+    rows->addWidget(new QWidget);
+    auto* dock = new ads::CDockWidget(QStringLiteral("grid"));
+    dock->setWidget(content);
+    shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+    const QList<int> before = rows->sizes();
+
+    hideEmptySplitters(shell->dockManager);
+    collapseEmptyAreas(shell->dockManager);
+    balanceColumnWidths(shell->dockManager);
+
+    EXPECT_FALSE(rows->isHidden());
+    EXPECT_EQ(rows->sizes(), before);
+}
+
 } // namespace
 } // namespace veltrane

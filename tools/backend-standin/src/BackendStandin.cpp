@@ -65,6 +65,7 @@ BackendStandin::BackendStandin(StandinOptions opts, QObject* parent)
       marketModel(std::make_unique<Market>(options.seed, options.printsPerSecond, clock)),
       hub(std::make_unique<StreamHub>(*marketModel, issuer, log))
 {
+    hub->setDepthIntervalMs(options.depthIntervalMs);
     for (const PathFault& entry : options.faults)
         faults.insert(entry.path, entry.fault);
     connect(&httpServer, &QTcpServer::newConnection, this, [this] { onNewConnection(&httpServer); });

@@ -37,6 +37,7 @@ struct StandinOptions {
     QString fixturesDir;              // panel fixture files
     quint32 seed = kDefaultSeed;
     double printsPerSecond = 4.0;     // per symbol, on average
+    qint64 depthIntervalMs = StreamHub::kDepthIntervalMs;  // between two books of a depth channel
     std::function<qint64()> clockMs;  // unset: the wall clock
     int pumpIntervalMs = 10;
     // One line per request nobody answers (404), naming its path; unset: standard error.

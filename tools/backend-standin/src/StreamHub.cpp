@@ -151,7 +151,7 @@ void StreamHub::publishDepth(qint64 nowMs)
     const QStringList keys = depthSymbols.keys();
     for (const QString& key : keys) {
         qint64& last = lastBookMs[key];
-        if (nowMs - last < kDepthIntervalMs)
+        if (nowMs - last < depthIntervalMs)
             continue;
         last = nowMs;
         sendBook(key);

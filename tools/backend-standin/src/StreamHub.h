@@ -1,6 +1,6 @@
 // The market stream: its sessions, who holds which channel, and the frames that go out —
 // each new print to the "trades:" holders of its symbol, a book to the "depth:" holders
-// every kDepthIntervalMs.
+// every depth interval (kDepthIntervalMs unless set).
 #pragma once
 
 #include "TokenIssuer.h"
@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <algorithm>
 #include <optional>
 
 namespace veltrane::standin {
@@ -33,8 +34,9 @@ public:
     void unsubscribe(StreamSession* session, const QString& channel);
     std::optional<TokenClaims> verifyToken(const QByteArray& token) const;
 
-    // Sends a book to every depth channel whose last one is kDepthIntervalMs old.
+    // Sends a book to every depth channel whose last one is a depth interval old.
     void publishDepth(qint64 nowMs);
+    void setDepthIntervalMs(qint64 ms) { depthIntervalMs = std::max<qint64>(1, ms); }
 
     // Scripting.
     void sendToAll(const QByteArray& frame);
@@ -67,6 +69,7 @@ private:
     QHash<QString, QMap<QString, int>> tradeSymbols;        // tape key -> symbol -> holders
     QHash<QString, QMap<QString, int>> depthSymbols;        // tape key -> symbol -> holders
     QHash<QString, qint64> lastBookMs;                       // tape key -> time of its last book
+    qint64 depthIntervalMs = kDepthIntervalMs;
     bool controlPings = true;
     bool textPings = true;
 };

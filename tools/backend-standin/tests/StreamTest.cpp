@@ -131,6 +131,27 @@ TEST_F(StreamTest, StreamsGridPricesAndUncrossedBooksWithRisingSeq)
     }
 }
 
+// The clock steps one set interval at a time, and each step brings the next book: ten
+// books a second at 100 ms, where the default would bring five.
+TEST(StreamDepthRateTest, SetIntervalBringsABookPerStepOfTheClock)
+{
+    qint64 nowMs = 1'700'000'000'000;
+    StandinOptions options;
+    options.clockMs = [&nowMs] { return nowMs; };
+    options.depthIntervalMs = 100;
+    const auto standin = startStandin(options);
+    StreamClient client(standin->wsUrl().toString() + QStringLiteral("/ws"));
+    client.send(subscribe(QStringLiteral("depth:ES")));
+    ASSERT_TRUE(client.waitForFrames(QStringLiteral("depth:ES"), 1));
+    // The first round of the pump sends the book the channel has never had.
+    ASSERT_TRUE(client.waitForFrames(QStringLiteral("depth:ES"), 2));
+    for (int step = 1; step <= 10; ++step) {
+        nowMs += 100;
+        ASSERT_TRUE(client.waitForFrames(QStringLiteral("depth:ES"), 2 + step)) << "step " << step;
+    }
+    EXPECT_EQ(client.framesOn(QStringLiteral("depth:ES")).size(), 12);
+}
+
 TEST(StreamDeterminismTest, SameSeedGivesTheSameFirstThousandPrints)
 {
     const QList<PrintText> first = firstEsPrints(20240817, 1000);

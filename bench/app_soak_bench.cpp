@@ -1,0 +1,248 @@
+// The full-desk soak: the terminal on a virtual 2560 x 1440 X display (Xvfb) against the backend
+// stand-in streaming 250 prints a second per symbol with books at 10 Hz, the chart fleet
+// (twenty charts, studies and heat map on) beside the ladder, a paper order through the
+// ladder every second. The terminal reports how late its GUI thread served a 4 ms timer
+// (VELTRANE_STALL_PROBE) and its charts' frame times and print counters
+// (VELTRANE_DESK_SOAK); this benchmark reads its memory from /proc along the way.
+// VELTRANE_SOAK_SECONDS sets the length (default 600). It runs only when a filter names
+// it, never in a run of every benchmark:
+//   scripts/bench --benchmark_filter=FullDeskSoak
+#include "BenchQtApp.h"
+#include "TestPaths.h"
+
+#include "ui/ProcessMemory.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <optional>
+
+namespace veltrane {
+namespace {
+
+constexpr int kDefaultSeconds = 600;
+constexpr int kPrintsPerSecond = 250;
+constexpr int kBooksPerSecond = 10;
+constexpr int kEarlyMemorySeconds = 120;
+constexpr int kMemoryEveryMs = 5000;
+constexpr int kExitGraceMs = 120000;
+
+QString readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+std::optional<uint64_t> residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseVmRssBytes(status.readAll());
+}
+
+double captured(const QString& text, const QString& pattern)
+{
+    const QRegularExpressionMatch match = QRegularExpression(pattern).match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+// A display number no X server holds.
+int freeDisplay()
+{
+    int n = 150;
+    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+        ++n;
+    return n;
+}
+
+struct Processes {
+    QProcess xvfb;
+    QProcess standin;
+    QProcess terminal;
+    ~Processes()
+    {
+        for (QProcess* process : {&terminal, &standin, &xvfb}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+};
+
+// The stand-in's "listening http=<url> ws=<url>" line, read within 10 s.
+bool standinAddresses(QProcess& standin, QString& http, QString& ws)
+{
+    static const QRegularExpression line(QStringLiteral("listening http=(\\S+) ws=(\\S+)"));
+    QByteArray seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        standin.waitForReadyRead(200);
+        seen += standin.readAllStandardOutput();
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(seen));
+        if (match.hasMatch()) {
+            http = match.captured(1);
+            ws = match.captured(2);
+            return true;
+        }
+    }
+    return false;
+}
+
+void seedHome(const QTemporaryDir& home)
+{
+    QSettings settings(home.filePath(QStringLiteral("config/Veltrane Zorevav/Veltrane Dorizar.conf")),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("eula/acceptedVersion"), 5);
+    // A returning user: no first-launch tour or extras offer over the desk.
+    settings.setValue(QStringLiteral("prefs/has_launched_before"), true);
+    settings.setValue(QStringLiteral("prefs/first_voyage_v1"), QStringLiteral("done"));
+    settings.setValue(QStringLiteral("prefs/extras_asked"), true);
+    // Ten minutes of round trips pay the spread each time: the day's loss cap is set past
+    // what they can lose, so the lockout never stops the orders.
+    settings.setValue(QStringLiteral("risk/daily_loss_limit"), 1000000);
+}
+
+QProcessEnvironment terminalEnvironment(const QTemporaryDir& home, int display, const QString& http,
+                                        const QString& ws, int seconds)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char* name : {"VELTRANE_BACKEND_URL", "VELTRANE_API_URL", "VELTRANE_WEB_URL", "VELTRANE_UPDATE_URL",
+                             "VELTRANE_DIRECT_FEED_URL", "VELTRANE_VIX_CHART_HOST", "VELTRANE_VIX_QUOTE_HOST"})
+        env.insert(QString::fromLatin1(name), http);
+    env.insert(QStringLiteral("VELTRANE_WS_URL"), ws);
+    env.insert(QStringLiteral("BROWSER"), QStringLiteral(VELTRANE_STANDIN_BROWSER));
+    env.insert(QStringLiteral("VELTRANE_STALL_PROBE"), home.filePath(QStringLiteral("stall.txt")));
+    env.insert(QStringLiteral("VELTRANE_DESK_SOAK"), home.filePath(QStringLiteral("desk.txt")));
+    env.insert(QStringLiteral("VELTRANE_DESK_SOAK_SECONDS"), QString::number(seconds));
+    return env;
+}
+
+// Whether this run's --benchmark_filter names the soak (the library of this Debian has no
+// call that gives the filter back).
+bool filterNamesSoak()
+{
+    QFile cmdline(QStringLiteral("/proc/self/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& argument : cmdline.readAll().split('\0')) {
+        if (argument.startsWith("--benchmark_filter=") && argument.contains("FullDeskSoak"))
+            return true;
+    }
+    return false;
+}
+
+void BM_FullDeskSoak(benchmark::State& state)
+{
+    if (!filterNamesSoak()) {
+        state.SkipWithError("a soak of minutes: run it with --benchmark_filter=FullDeskSoak");
+        return;
+    }
+    bench::ensureCoreApp();
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("VELTRANE_SOAK_SECONDS", &ok);
+    const int seconds = ok && asked > 0 ? asked : kDefaultSeconds;
+    const QString xvfbProgram = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfbProgram.isEmpty()) {
+        state.SkipWithError("no Xvfb on this machine");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir home;
+        seedHome(home);
+        Processes p;
+        const int display = freeDisplay();
+        p.xvfb.start(xvfbProgram, {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
+                                   QStringLiteral("2560x1440x24")});
+        p.standin.start(testing_support::besideTestProgram(VELTRANE_STANDIN_EXE),
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--rate"),
+                         QString::number(kPrintsPerSecond), QStringLiteral("--depth-rate"),
+                         QString::number(kBooksPerSecond)});
+        QString http;
+        QString ws;
+        if (!standinAddresses(p.standin, http, ws)) {
+            state.SkipWithError("the stand-in did not start listening");
+            return;
+        }
+        QElapsedTimer wait;
+        wait.start();
+        while (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) && wait.elapsed() < 10000)
+            QThread::msleep(50);
+
+        p.terminal.setProcessEnvironment(terminalEnvironment(home, display, http, ws, seconds));
+        p.terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.terminal.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        p.terminal.start(testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
+        const qint64 pid = p.terminal.processId();
+        uint64_t startRss = 0;
+        uint64_t earlyRss = 0;
+        uint64_t lastRss = 0;
+        const int earlyAt = std::min(kEarlyMemorySeconds, seconds / 3);
+        while (!p.terminal.waitForFinished(kMemoryEveryMs)) {
+            if (clock.elapsed() > qint64(seconds) * 1000 + kExitGraceMs)
+                break;
+            const uint64_t rss = residentBytes(pid).value_or(0);
+            if (rss == 0)
+                continue;
+            lastRss = rss;
+            if (startRss == 0 && clock.elapsed() >= 10000)
+                startRss = rss;
+            if (earlyRss == 0 && clock.elapsed() >= qint64(earlyAt) * 1000)
+                earlyRss = rss;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+
+        const QString stall = readAll(home.filePath(QStringLiteral("stall.txt")));
+        const QString desk = readAll(home.filePath(QStringLiteral("desk.txt")));
+        std::printf("%s%s", qPrintable(stall), qPrintable(desk));
+        std::printf("memory start=%.1fMB at%ds=%.1fMB end=%.1fMB\n", double(startRss) / 1048576.0, earlyAt,
+                    double(earlyRss) / 1048576.0, double(lastRss) / 1048576.0);
+        std::fflush(stdout);
+        if (stall.isEmpty() || desk.isEmpty()) {
+            state.SkipWithError("the terminal left no soak report");
+            return;
+        }
+        state.counters["stallWorstMs"] = captured(stall, QStringLiteral("worst=([\\d.]+)ms"));
+        state.counters["stallP99Ms"] = captured(stall, QStringLiteral("p99=([\\d.]+)ms"));
+        state.counters["stallsOver16ms"] = captured(stall, QStringLiteral("over16ms=(\\d+)"));
+        double worstChartP99 = 0;
+        static const QRegularExpression chartLine(QStringLiteral("^chart \\S+ frames=\\d+ p50=\\S+ p99=([\\d.]+)ms"),
+                                                  QRegularExpression::MultilineOption);
+        for (auto it = chartLine.globalMatch(desk); it.hasNext();)
+            worstChartP99 = std::max(worstChartP99, it.next().captured(1).toDouble());
+        state.counters["chartWorstP99Ms"] = worstChartP99;
+        state.counters["printsDropped"] = captured(desk, QStringLiteral("prints pushed=\\d+ delivered=\\d+ dropped=(\\d+)"));
+        state.counters["rssStartMB"] = double(startRss) / 1048576.0;
+        state.counters["rssEndMB"] = double(lastRss) / 1048576.0;
+        state.counters["rssGrowthPct"] =
+            earlyRss > 0 ? 100.0 * (double(lastRss) - double(earlyRss)) / double(earlyRss) : -1;
+    }
+}
+BENCHMARK(BM_FullDeskSoak)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+} // namespace veltrane

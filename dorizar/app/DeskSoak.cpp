@@ -1,0 +1,278 @@
+#include "app/DeskSoak.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "charts/ChartGridPanel.h"
+#include "dom/DomV2Window.h"
+#include "marketdata/TickCoalescer.h"
+#include "marketdata/TradeBus.h"
+#include "selftest/HarnessMeasures.h"
+#include "shell/MainShellWindow.h"
+#include "shell/PanelKeys.h"
+#include "services/LoginGate.h"
+#include "services/Logger.h"
+
+#include <DockAreaWidget.h>
+#include <DockManager.h>
+#include <DockWidget.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+
+#include <algorithm>
+
+namespace veltrane {
+
+namespace {
+
+constexpr char kReportVariable[] = "VELTRANE_DESK_SOAK";
+constexpr char kSecondsVariable[] = "VELTRANE_DESK_SOAK_SECONDS";
+constexpr char kFleetPreset[] = "chart-fleet";
+constexpr char kLadderKey[] = "DomV2";
+constexpr char kExecDockPrefix[] = "chartV3-fleet-exec-";
+// The 6 x 3 layout of the grid.
+constexpr int kGridLayoutCode = 6;
+constexpr int kBuyButton = 0;
+constexpr int kSellButton = 1;
+constexpr int kSignInDelayMs = 2000;
+// Past the preset's second fit.
+constexpr int kSettleMs = 1000;
+constexpr double kGridShare = 0.58;
+
+QString ms(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+DeskSoak* DeskSoak::fromEnvironment(MainShellWindow& window)
+{
+    const QString report = qEnvironmentVariable(kReportVariable);
+    if (report.isEmpty())
+        return nullptr;
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue(kSecondsVariable, &ok);
+    return new DeskSoak(window, report, ok && seconds > 0 ? seconds : kDefaultSeconds);
+}
+
+DeskSoak::DeskSoak(MainShellWindow& window, QString reportPath, int seconds)
+    : QObject(&window), window_(window), reportPath_(std::move(reportPath)), seconds_(seconds)
+{
+    sampler_.setInterval(kSampleMs);
+    orders_.setInterval(kOrderMs);
+    connect(&sampler_, &QTimer::timeout, this, &DeskSoak::sampleFrames);
+    connect(&orders_, &QTimer::timeout, this, &DeskSoak::sendLadderOrder);
+}
+
+QStringList DeskSoak::gridSymbols()
+{
+    return {QStringLiteral("YM"),   QStringLiteral("RTY"),  QStringLiteral("CL"),   QStringLiteral("GC"),
+            QStringLiteral("NG"),   QStringLiteral("SI"),   QStringLiteral("6E"),   QStringLiteral("ZB"),
+            QStringLiteral("ZN"),   QStringLiteral("AAPL"), QStringLiteral("MSFT"), QStringLiteral("NVDA"),
+            QStringLiteral("AMZN"), QStringLiteral("GOOGL"), QStringLiteral("META"), QStringLiteral("TSLA"),
+            QStringLiteral("SPY"),  QStringLiteral("QQQ")};
+}
+
+QStringList DeskSoak::deskStudies()
+{
+    return {QStringLiteral("ema"), QStringLiteral("vwap")};
+}
+
+void DeskSoak::layOut()
+{
+    window_.applyPreset(QString::fromLatin1(kFleetPreset));
+    if (ChartGridPanel* grid = window_.chartGridPanel) {
+        grid->setGridLayout(kGridLayoutCode);
+        grid->setCellSymbols(gridSymbols());
+    }
+    window_.openPanelByKey(QString::fromLatin1(kLadderKey));
+    placeDocks();
+    if (window_.domV2Window)
+        window_.domV2Window->setSymbol(QStringLiteral("ES"));
+    if (window_.heatmapAction && !window_.heatmapAction->isChecked())
+        window_.heatmapAction->trigger();
+    collectCharts();
+    for (const ChartFrames& entry : charts_) {
+        entry.chart->setHeatmapEnabled(true);
+        for (const QString& study : deskStudies()) {
+            if (!entry.chart->hasStudy(study))
+                entry.chart->addStudy(study);
+        }
+    }
+    logFormat(LogLevel::Info, "desk soak: {} charts laid out, ladder {}, {} s", charts_.size(),
+              window_.domV2Window ? "open" : "missing", seconds_);
+}
+
+// The execution charts in a column on the left, the grid in the centre with room for its
+// three rows, the ladder on the right.
+void DeskSoak::placeDocks()
+{
+    ads::CDockManager* docks = window_.dockManager;
+    if (!docks)
+        return;
+    ads::CDockWidget* es = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("ES"));
+    ads::CDockWidget* nq = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("NQ"));
+    ads::CDockWidget* ladder = dockOf(window_.domV2Window);
+    if (es)
+        docks->addDockWidget(ads::LeftDockWidgetArea, es);
+    if (nq)
+        docks->addDockWidget(ads::BottomDockWidgetArea, nq, es ? es->dockAreaWidget() : nullptr);
+    if (ladder) {
+        docks->addDockWidget(ads::RightDockWidgetArea, ladder);
+        ladder->toggleView(true);
+    }
+}
+
+// The grid's column of the layout gets most of the width, the others share the rest.
+void DeskSoak::shareWidths()
+{
+    ads::CDockWidget* grid = dockOf(window_.chartGridPanel);
+    QWidget* branch = grid ? grid->dockAreaWidget() : nullptr;
+    for (QWidget* up = branch ? branch->parentWidget() : nullptr; up; branch = up, up = up->parentWidget()) {
+        auto* splitter = qobject_cast<QSplitter*>(up);
+        if (!splitter || splitter->orientation() != Qt::Horizontal || splitter->count() < 2)
+            continue;
+        const int width = splitter->width();
+        const int others = int(width * (1.0 - kGridShare)) / (splitter->count() - 1);
+        QList<int> sizes;
+        for (int i = 0; i < splitter->count(); ++i)
+            sizes << (splitter->widget(i) == branch ? int(width * kGridShare) : others);
+        splitter->setSizes(sizes);
+        logFormat(LogLevel::Info, "desk soak: grid column {} of {} px", int(width * kGridShare), width);
+        return;
+    }
+}
+
+ads::CDockWidget* DeskSoak::dockOf(QWidget* widget)
+{
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+        if (auto* dock = qobject_cast<ads::CDockWidget*>(up))
+            return dock;
+    }
+    return nullptr;
+}
+
+void DeskSoak::collectCharts()
+{
+    charts_.clear();
+    for (const MainShellWindow::ExtraPanel& entry : window_.extraPanels) {
+        auto* chart = qobject_cast<ChartCanvasV3*>(entry.window.data());
+        if (chart && entry.kind == QLatin1String(kExtraChartKind))
+            charts_.push_back({chart, QStringLiteral("exec-%1").arg(entry.symbol), {}, 0, 0});
+    }
+    if (ChartGridPanel* grid = window_.chartGridPanel) {
+        for (int i = 0; i < grid->cellCount(); ++i)
+            charts_.push_back(
+                {grid->cellAt(i), QStringLiteral("grid%1-%2").arg(QString::number(i), grid->cellAt(i)->symbol()), {}, 0, 0});
+    }
+}
+
+void DeskSoak::start(std::function<void()> deskReady)
+{
+    // After the preset's own fits: the grid gets the width its six columns need.
+    QTimer::singleShot(kSettleMs, this, [this, deskReady = std::move(deskReady)] {
+        shareWidths();
+        for (ChartFrames& entry : charts_) {
+            if (!entry.chart)
+                continue;
+            entry.frames.clear();
+            entry.lastIndex = entry.chart->perf.frameIndex;
+            entry.lastCount = entry.chart->perf.frameCount;
+            entry.frames.reserve(size_t(seconds_) * 64);
+        }
+        if (deskReady)
+            deskReady();
+        sampler_.start();
+    });
+    orders_.start();
+    // The sign-in gate's button, pressed once, as a user does: the browser hand-off
+    // (BROWSER) completes it.
+    QTimer::singleShot(kSignInDelayMs, this, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* gate = qobject_cast<LoginGate*>(widget); gate && gate->isVisible())
+                emit gate->signInRequested();
+        }
+    });
+    QTimer::singleShot(seconds_ * 1000, this, &DeskSoak::finish);
+}
+
+// The frames each chart recorded since the last sample, read off its ring.
+void DeskSoak::sampleFrames()
+{
+    constexpr int ring = ChartCanvasV3::kPerfRingFrames;
+    for (ChartFrames& entry : charts_) {
+        if (!entry.chart)
+            continue;
+        const ChartCanvasV3::PerfCounters& perf = entry.chart->perf;
+        int fresh = (perf.frameIndex - entry.lastIndex + ring) % ring;
+        if (fresh == 0 && perf.frameCount == ring && entry.lastCount < ring)
+            fresh = ring - entry.lastCount;
+        for (int i = fresh; i > 0; --i)
+            entry.frames.push_back(perf.frameMs[size_t((perf.frameIndex - i + ring) % ring)]);
+        entry.lastIndex = perf.frameIndex;
+        entry.lastCount = perf.frameCount;
+    }
+}
+
+// BUY, then SELL, through the ladder's own order bar: the click a trader makes.
+void DeskSoak::sendLadderOrder()
+{
+    DomV2Window* ladder = window_.domV2Window;
+    if (!ladder)
+        return;
+    if (!ladder->isArmed())
+        ladder->toggleArmedFromChip();
+    const QList<QPushButton*> buttons = ladder->orderBarButtons();
+    const int which = ordersSent_ % 2 == 0 ? kBuyButton : kSellButton;
+    if (buttons.size() <= which || !ladder->isArmed()) {
+        ++ordersRefused_;
+        return;
+    }
+    buttons[which]->click();
+    ++ordersSent_;
+}
+
+QString DeskSoak::reportText() const
+{
+    QStringList lines;
+    lines << QStringLiteral("desk-soak seconds=%1 charts=%2 ladderOrders=%3 refused=%4")
+                 .arg(seconds_)
+                 .arg(charts_.size())
+                 .arg(ordersSent_)
+                 .arg(ordersRefused_);
+    for (const ChartFrames& entry : charts_) {
+        std::vector<double> sorted = entry.frames;
+        std::sort(sorted.begin(), sorted.end());
+        const auto over8 = std::count_if(sorted.begin(), sorted.end(), [](double f) { return f > 8.0; });
+        lines << QStringLiteral("chart %1 frames=%2 p50=%3ms p99=%4ms max=%5ms over8ms=%6")
+                     .arg(entry.label)
+                     .arg(sorted.size())
+                     .arg(ms(percentileOfSorted(sorted, 0.50)), ms(percentileOfSorted(sorted, 0.99)),
+                          ms(sorted.empty() ? 0 : sorted.back()))
+                     .arg(over8);
+    }
+    if (const TradeBus* bus = window_.tradeBus)
+        lines << QStringLiteral("prints pushed=%1 delivered=%2 dropped=%3")
+                     .arg(bus->pushed())
+                     .arg(bus->delivered())
+                     .arg(bus->dropped());
+    if (const TickCoalescer* ticks = window_.tickCoalescer)
+        lines << QStringLiteral("ticks drained=%1 dropped=%2").arg(ticks->drained()).arg(ticks->dropped());
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+void DeskSoak::finish()
+{
+    sampleFrames();
+    sampler_.stop();
+    orders_.stop();
+    QSaveFile file(reportPath_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reportText().toUtf8()) < 0 || !file.commit())
+        logFormat(LogLevel::Error, "desk soak: the report could not be written to {}", reportPath_.toStdString());
+    QApplication::quit();
+}
+
+} // namespace veltrane

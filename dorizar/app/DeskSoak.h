@@ -1,0 +1,84 @@
+#pragma once
+
+// A full trading desk held for a while, for the soak benchmark: the chart fleet (two
+// execution charts beside an 18-chart grid, twenty symbols) with the ladder, studies and
+// the liquidity heat map on every chart, a paper market order through the ladder's order
+// bar once a second, and at the end a report of every chart's frame times and the print
+// rings' counters. The terminal quits when the time is up.
+// VELTRANE_DESK_SOAK=<report file>, VELTRANE_DESK_SOAK_SECONDS (default 600).
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace ads {
+class CDockWidget;
+}
+
+namespace veltrane {
+
+class ChartCanvasV3;
+class MainShellWindow;
+
+class DeskSoak : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultSeconds = 600;
+    static constexpr int kSampleMs = 500;
+    static constexpr int kOrderMs = 1000;
+
+    // Null unless VELTRANE_DESK_SOAK names a report file.
+    static DeskSoak* fromEnvironment(MainShellWindow& window);
+
+    DeskSoak(MainShellWindow& window, QString reportPath, int seconds);
+
+    // The grid's eighteen symbols; the execution charts are on ES and NQ.
+    static QStringList gridSymbols();
+    // The studies every chart of the desk carries.
+    static QStringList deskStudies();
+
+    // Before the window shows: the desk is laid out whole.
+    void layOut();
+    // After it shows: orders, frame samples and the end. `deskReady` runs once the desk
+    // has its final sizes, a second later; frame times count from then.
+    void start(std::function<void()> deskReady);
+
+    int chartCount() const { return int(charts_.size()); }
+    int ordersSent() const { return ordersSent_; }
+    QString reportText() const;
+
+private:
+    struct ChartFrames {
+        QPointer<ChartCanvasV3> chart;
+        QString label;
+        std::vector<double> frames;
+        int lastIndex = 0;
+        int lastCount = 0;
+    };
+
+    void placeDocks();
+    void shareWidths();
+    static ads::CDockWidget* dockOf(QWidget* widget);
+    void collectCharts();
+    void sampleFrames();
+    void sendLadderOrder();
+    void finish();
+
+    MainShellWindow& window_;
+    QString reportPath_;
+    int seconds_;
+    std::vector<ChartFrames> charts_;
+    QTimer sampler_;
+    QTimer orders_;
+    int ordersSent_ = 0;
+    int ordersRefused_ = 0;
+};
+
+} // namespace veltrane

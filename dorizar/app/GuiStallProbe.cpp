@@ -1,0 +1,287 @@
+#include "app/GuiStallProbe.h"
+
+#include <QEvent>
+#include <QMetaEnum>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace veltrane {
+
+namespace {
+
+thread_local GuiStallProbe* runningProbe = nullptr;
+
+const char* classOf(const QObject* object)
+{
+    const QMetaObject* meta = object ? object->metaObject() : nullptr;
+    return meta ? meta->className() : nullptr;
+}
+
+QString eventName(int type)
+{
+    const char* key = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+    return key ? QString::fromLatin1(key) : QStringLiteral("Event%1").arg(type);
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+} // namespace
+
+GuiStallProbe::GuiStallProbe(int intervalMs, QObject* parent)
+    : QObject(parent), intervalMs_(std::max(1, intervalMs))
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(intervalMs_);
+    connect(&timer_, &QTimer::timeout, this, &GuiStallProbe::onTick);
+    clock_.start();
+    stack_.reserve(32);
+}
+
+GuiStallProbe::~GuiStallProbe()
+{
+    stop();
+}
+
+void GuiStallProbe::start()
+{
+    runningProbe = this;
+    lastTickNs_ = -1;
+    timer_.start();
+}
+
+void GuiStallProbe::stop()
+{
+    timer_.stop();
+    if (runningProbe == this)
+        runningProbe = nullptr;
+    stack_.clear();
+}
+
+GuiStallProbe* GuiStallProbe::onThisThread()
+{
+    return runningProbe;
+}
+
+void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event)
+{
+    Frame frame;
+    frame.startNs = clock_.nsecsElapsed();
+    frame.receiverClass = classOf(receiver);
+    frame.parentClass = receiver ? classOf(receiver->parent()) : nullptr;
+    if (receiver)
+        frame.objectName = receiver->objectName();
+    frame.eventType = event ? int(event->type()) : 0;
+    frame.ownTick = receiver == &timer_;
+    frame.paintsWindow = receiver && receiver == frameWindow_ &&
+                         (frame.eventType == QEvent::UpdateRequest || frame.eventType == QEvent::Paint);
+    if (stack_.empty())
+        heaviestInner_ = {};
+    stack_.push_back(std::move(frame));
+}
+
+void GuiStallProbe::deliveryEnded()
+{
+    if (stack_.empty())
+        return;
+    const Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    const qint64 totalNs = clock_.nsecsElapsed() - frame.startNs;
+    if (frame.paintsWindow)
+        paintSeen_ = true;
+    if (!stack_.empty()) {
+        stack_.back().childNs += totalNs;
+        if (double(totalNs - frame.childNs) / 1e6 > heaviestInner_.selfMs)
+            heaviestInner_ = deliveryOf(frame, totalNs);
+        return;
+    }
+    // The dispatch that painted the first frame is the start-up's own.
+    if (paintSeen_ && !firstFramePainted()) {
+        markFirstFrame();
+        return;
+    }
+    const double ms = double(totalNs) / 1e6;
+    // The probe's own tick is not what the next gap waited on.
+    if (frame.ownTick || (ms <= gapLongest_.outer.ms && ms < kStallMs))
+        return;
+    Dispatch dispatch;
+    dispatch.outer = deliveryOf(frame, totalNs);
+    dispatch.inner = heaviestInner_;
+    dispatch.atSeconds = nowSeconds();
+    if (ms > gapLongest_.outer.ms)
+        gapLongest_ = dispatch;
+    if (ms >= kStallMs && firstFramePainted())
+        keepSlowDispatch(dispatch);
+}
+
+void GuiStallProbe::markFirstFrame()
+{
+    if (firstFramePainted())
+        return;
+    firstFrameNs_ = clock_.nsecsElapsed();
+    firstFrameSeconds_ = double(firstFrameNs_) / 1e9;
+}
+
+void GuiStallProbe::recordLateness(double lateMs)
+{
+    recordLateness(lateMs, firstFramePainted());
+}
+
+void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame)
+{
+    lateMs = std::max(0.0, lateMs);
+    if (!afterFirstFrame) {
+        startupWorstMs_ = std::max(startupWorstMs_, lateMs);
+        return;
+    }
+    const int bucket = std::min(kBucketCount - 1, int(lateMs / kBucketMs));
+    ++buckets_[size_t(bucket)];
+    ++samples_;
+    worstLateMs_ = std::max(worstLateMs_, lateMs);
+    Stall stall;
+    stall.lateMs = lateMs;
+    stall.atSeconds = nowSeconds();
+    stall.culprit = gapLongest_;
+    keepWorstStall(stall);
+}
+
+double GuiStallProbe::latenessPercentile(double p) const
+{
+    if (samples_ == 0)
+        return 0;
+    const auto rank = std::max<uint64_t>(1, uint64_t(std::ceil(std::clamp(p, 0.0, 100.0) / 100.0 * double(samples_))));
+    uint64_t seen = 0;
+    for (int i = 0; i < kBucketCount - 1; ++i) {
+        seen += buckets_[size_t(i)];
+        if (seen >= rank)
+            return std::min(worstLateMs_, double(i + 1) * kBucketMs);
+    }
+    return worstLateMs_;
+}
+
+uint64_t GuiStallProbe::stallsOver(double ms) const
+{
+    uint64_t count = 0;
+    for (int i = std::clamp(int(ms / kBucketMs), 0, kBucketCount - 1); i < kBucketCount; ++i)
+        count += buckets_[size_t(i)];
+    return count;
+}
+
+QString GuiStallProbe::describe(const Delivery& delivery)
+{
+    if (delivery.isEmpty())
+        return QStringLiteral("(no delivery: time outside the event handlers)");
+    QString text = QString::fromLatin1(delivery.receiverClass);
+    if (!delivery.objectName.isEmpty())
+        text += QStringLiteral(" '%1'").arg(delivery.objectName);
+    if (!delivery.parentClass.isEmpty())
+        text += QStringLiteral(" (parent %1)").arg(QString::fromLatin1(delivery.parentClass));
+    text += QStringLiteral(" %1 %2 ms").arg(eventName(delivery.eventType), number(delivery.ms));
+    if (delivery.selfMs + 0.05 < delivery.ms)
+        text += QStringLiteral(" (own %1 ms)").arg(number(delivery.selfMs));
+    return text;
+}
+
+QString GuiStallProbe::reportText() const
+{
+    QStringList lines;
+    lines << QStringLiteral("gui-stall-probe interval=%1ms samples=%2 firstFrameAt=%3s startupWorst=%4ms")
+                 .arg(QString::number(intervalMs_), QString::number(samples_), number(firstFrameSeconds_),
+                      number(startupWorstMs_));
+    lines << QStringLiteral("lateness p50=%1ms p90=%2ms p99=%3ms p99.9=%4ms worst=%5ms over16ms=%6 over50ms=%7")
+                 .arg(number(latenessPercentile(50)), number(latenessPercentile(90)), number(latenessPercentile(99)),
+                      number(latenessPercentile(99.9)), number(worstLateMs_), QString::number(stallsOver(kStallMs)),
+                      QString::number(stallsOver(50)));
+    for (const Stall& stall : worstStalls_) {
+        QString line = QStringLiteral("stall %1ms at %2s: %3%4")
+                           .arg(number(stall.lateMs), number(stall.atSeconds),
+                                stall.culprit.stillRunning ? QStringLiteral("still running, a nested event loop in ")
+                                                           : QString(),
+                                describe(stall.culprit.outer));
+        if (!stall.culprit.inner.isEmpty())
+            line += QStringLiteral(" > ") + describe(stall.culprit.inner);
+        lines << line;
+    }
+    lines << QStringLiteral("dispatches over 16ms: %1").arg(slowDispatchCount_);
+    for (const Dispatch& dispatch : slowDispatches_) {
+        QString line = QStringLiteral("dispatch at %1s: %2").arg(number(dispatch.atSeconds), describe(dispatch.outer));
+        if (!dispatch.inner.isEmpty())
+            line += QStringLiteral(" > ") + describe(dispatch.inner);
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+bool GuiStallProbe::writeReport(const QString& path) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(reportText().toUtf8());
+    return file.commit();
+}
+
+void GuiStallProbe::onTick()
+{
+    const qint64 now = clock_.nsecsElapsed();
+    // Deeper than the tick's own delivery: a loop nested in a running dispatch ticked.
+    if (gapLongest_.outer.isEmpty() && stack_.size() > 1) {
+        gapLongest_.outer = deliveryOf(stack_.front(), now - stack_.front().startNs);
+        gapLongest_.inner = heaviestInner_;
+        gapLongest_.atSeconds = double(now) / 1e9;
+        gapLongest_.stillRunning = true;
+    }
+    // A gap that began before the first frame was painted belongs to the start-up.
+    if (lastTickNs_ >= 0)
+        recordLateness(double(now - lastTickNs_) / 1e6 - double(intervalMs_),
+                       firstFramePainted() && lastTickNs_ >= firstFrameNs_);
+    lastTickNs_ = now;
+    gapLongest_ = {};
+}
+
+double GuiStallProbe::nowSeconds() const
+{
+    return double(clock_.nsecsElapsed()) / 1e9;
+}
+
+GuiStallProbe::Delivery GuiStallProbe::deliveryOf(const Frame& frame, qint64 totalNs)
+{
+    Delivery delivery;
+    delivery.receiverClass = frame.receiverClass ? QByteArray(frame.receiverClass) : QByteArrayLiteral("null");
+    if (frame.parentClass)
+        delivery.parentClass = QByteArray(frame.parentClass);
+    delivery.objectName = frame.objectName;
+    delivery.eventType = frame.eventType;
+    delivery.ms = double(totalNs) / 1e6;
+    delivery.selfMs = double(totalNs - frame.childNs) / 1e6;
+    return delivery;
+}
+
+void GuiStallProbe::keepWorstStall(const Stall& stall)
+{
+    if (worstStalls_.size() >= size_t(kKeptWorst) && stall.lateMs <= worstStalls_.back().lateMs)
+        return;
+    const auto at = std::upper_bound(worstStalls_.begin(), worstStalls_.end(), stall.lateMs,
+                                     [](double ms, const Stall& kept) { return ms > kept.lateMs; });
+    worstStalls_.insert(at, stall);
+    if (worstStalls_.size() > size_t(kKeptWorst))
+        worstStalls_.pop_back();
+}
+
+void GuiStallProbe::keepSlowDispatch(const Dispatch& dispatch)
+{
+    ++slowDispatchCount_;
+    if (slowDispatches_.size() >= size_t(kKeptWorst) && dispatch.outer.ms <= slowDispatches_.back().outer.ms)
+        return;
+    const auto at = std::upper_bound(slowDispatches_.begin(), slowDispatches_.end(), dispatch.outer.ms,
+                                     [](double ms, const Dispatch& kept) { return ms > kept.outer.ms; });
+    slowDispatches_.insert(at, dispatch);
+    if (slowDispatches_.size() > size_t(kKeptWorst))
+        slowDispatches_.pop_back();
+}
+
+} // namespace veltrane

@@ -1,0 +1,145 @@
+#pragma once
+
+// How late the GUI thread serves a short periodic timer, and what ran when it was late.
+// The application's notify hands every delivery on the GUI thread to the running probe,
+// which names the outermost delivery of each gap (receiver class, object name, event
+// type) and the heaviest delivery nested in it. Off (no probe made), notify pays one
+// thread-local read.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QEvent;
+
+namespace veltrane {
+
+class GuiStallProbe : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultIntervalMs = 4;
+    static constexpr double kStallMs = 16.0;
+    static constexpr int kKeptWorst = 10;
+    // Lateness buckets of 0.1 ms up to one second; later ones share the last bucket.
+    static constexpr double kBucketMs = 0.1;
+    static constexpr int kBucketCount = 10000;
+
+    // One delivery as it was seen: what received it and how long it ran.
+    struct Delivery {
+        QByteArray receiverClass;
+        QByteArray parentClass;
+        QString objectName;
+        int eventType = 0;
+        double ms = 0;
+        // Less the deliveries nested in it.
+        double selfMs = 0;
+        bool isEmpty() const { return receiverClass.isEmpty(); }
+    };
+    // An outermost delivery with the nested one that spent the most time of its own
+    // (empty when none): the handler that did the work rather than the ones around it.
+    struct Dispatch {
+        Delivery outer;
+        Delivery inner;
+        double atSeconds = 0;
+        // The tick came while `outer` was still running: an event loop nested in it served
+        // the timer, and `outer.ms` is its time so far.
+        bool stillRunning = false;
+    };
+    // A late tick: how late, and the longest dispatch of the gap before it.
+    struct Stall {
+        double lateMs = 0;
+        double atSeconds = 0;
+        Dispatch culprit;
+    };
+
+    explicit GuiStallProbe(int intervalMs = kDefaultIntervalMs, QObject* parent = nullptr);
+    ~GuiStallProbe() override;
+
+    // Starts the timer and takes the deliveries of the thread it is called on.
+    void start();
+    void stop();
+
+    // The probe running on the calling thread, else null; notify asks this first.
+    static GuiStallProbe* onThisThread();
+    // Around one delivery; `receiver` and `event` are read before delivery only.
+    void deliveryStarted(const QObject* receiver, const QEvent* event);
+    void deliveryEnded();
+
+    // Lateness counts toward the figures only after the first painted frame; before it,
+    // only the start-up's worst is kept. Marked by hand, or by the end of the first
+    // dispatch that painted `window` (an UpdateRequest or Paint delivered to it).
+    void markFirstFrame();
+    void markFirstFrameOf(const QObject* window) { frameWindow_ = window; }
+    bool firstFramePainted() const { return firstFrameSeconds_ >= 0; }
+
+    // One timer tick `lateMs` late; the timer calls it, tests feed known series.
+    void recordLateness(double lateMs);
+
+    uint64_t samples() const { return samples_; }
+    double worstLateMs() const { return worstLateMs_; }
+    double startupWorstLateMs() const { return startupWorstMs_; }
+    // The upper edge of the bucket holding rank ceil(p/100 × n), capped at the worst; 0 without samples.
+    double latenessPercentile(double p) const;
+    // Ticks at least `ms` late, to the bucket; past the last bucket, all held there.
+    uint64_t stallsOver(double ms) const;
+    // Worst first.
+    const std::vector<Stall>& worstStalls() const { return worstStalls_; }
+    const std::vector<Dispatch>& slowDispatches() const { return slowDispatches_; }
+    uint64_t slowDispatchCount() const { return slowDispatchCount_; }
+
+    // "Receiver 'name' (parent Parent) EventName 41.2 ms".
+    static QString describe(const Delivery& delivery);
+    QString reportText() const;
+    // Written whole at once; false when the file could not be written.
+    bool writeReport(const QString& path) const;
+
+private:
+    struct Frame {
+        qint64 startNs = 0;
+        const char* receiverClass = nullptr;
+        const char* parentClass = nullptr;
+        QString objectName;
+        int eventType = 0;
+        qint64 childNs = 0;
+        bool paintsWindow = false;
+        bool ownTick = false;
+    };
+
+    void onTick();
+    void recordLateness(double lateMs, bool afterFirstFrame);
+    double nowSeconds() const;
+    static Delivery deliveryOf(const Frame& frame, qint64 totalNs);
+    void keepWorstStall(const Stall& stall);
+    void keepSlowDispatch(const Dispatch& dispatch);
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    int intervalMs_;
+    qint64 lastTickNs_ = -1;
+    double firstFrameSeconds_ = -1;
+    qint64 firstFrameNs_ = 0;
+    const QObject* frameWindow_ = nullptr;
+    bool paintSeen_ = false;
+
+    std::vector<Frame> stack_;
+    // The nested delivery of the outermost one running with the most time of its own.
+    Delivery heaviestInner_;
+    // The longest outermost dispatch since the last tick.
+    Dispatch gapLongest_;
+
+    std::array<uint64_t, kBucketCount> buckets_{};
+    uint64_t samples_ = 0;
+    double worstLateMs_ = 0;
+    double startupWorstMs_ = 0;
+    std::vector<Stall> worstStalls_;
+    std::vector<Dispatch> slowDispatches_;
+    uint64_t slowDispatchCount_ = 0;
+};
+
+} // namespace veltrane

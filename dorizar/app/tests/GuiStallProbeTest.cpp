@@ -1,0 +1,216 @@
+#include "app/GuiStallProbe.h"
+
+#include "AppTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace veltrane {
+namespace {
+
+using GuiStallProbeTest = testing_support::AppFixture;
+
+void busyFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+    }
+}
+
+// Runs the event loop until the probe has ticked `ticks` more times.
+void runTicks(const GuiStallProbe& probe, uint64_t ticks)
+{
+    const uint64_t until = probe.samples() + ticks;
+    QElapsedTimer deadline;
+    deadline.start();
+    while (probe.samples() < until && deadline.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// Hands every custom event on to `next` and waits when it has none.
+class Relay : public QObject {
+public:
+    explicit Relay(QObject* next, int busyMs) : next_(next), busyMs_(busyMs) {}
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        if (next_) {
+            QEvent forwarded(QEvent::User);
+            QCoreApplication::sendEvent(next_, &forwarded);
+        }
+        busyFor(busyMs_);
+        return true;
+    }
+
+private:
+    QObject* next_;
+    int busyMs_;
+};
+
+// Busy for 30 ms on a custom event, then runs an event loop of its own for 20 ms.
+class LoopSpinner : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        busyFor(30);
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+        return true;
+    }
+};
+
+TEST_F(GuiStallProbeTest, BusySlotIsReportedAsAStallWithItsReceiverNamed)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 5);
+    QTimer slow;
+    slow.setObjectName(QStringLiteral("fortyMsSlot"));
+    slow.setSingleShot(true);
+    QObject::connect(&slow, &QTimer::timeout, [] { busyFor(40); });
+    slow.start(0);
+    runTicks(probe, 5);
+    probe.stop();
+
+    ASSERT_FALSE(probe.worstStalls().empty());
+    const GuiStallProbe::Stall& worst = probe.worstStalls().front();
+    EXPECT_GE(worst.lateMs, 30.0);
+    EXPECT_EQ(worst.culprit.outer.receiverClass, QByteArray("QTimer"));
+    EXPECT_EQ(worst.culprit.outer.objectName, QStringLiteral("fortyMsSlot"));
+    EXPECT_EQ(worst.culprit.outer.eventType, int(QEvent::Timer));
+    EXPECT_GE(worst.culprit.outer.ms, 40.0);
+    ASSERT_EQ(probe.slowDispatchCount(), 1u);
+    EXPECT_EQ(probe.slowDispatches().front().outer.objectName, QStringLiteral("fortyMsSlot"));
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("QTimer 'fortyMsSlot' Timer")));
+    EXPECT_GE(probe.stallsOver(GuiStallProbe::kStallMs), 1u);
+}
+
+TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    Relay heavy(nullptr, 30);
+    heavy.setObjectName(QStringLiteral("heavy"));
+    Relay light(nullptr, 1);
+    light.setObjectName(QStringLiteral("light"));
+    Relay middle(&heavy, 0);
+    Relay outer(&middle, 0);
+    outer.setObjectName(QStringLiteral("outer"));
+    runTicks(probe, 3);
+    QCoreApplication::postEvent(&light, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&outer, new QEvent(QEvent::User));
+    runTicks(probe, 5);
+    probe.stop();
+
+    ASSERT_FALSE(probe.slowDispatches().empty());
+    const GuiStallProbe::Dispatch& slow = probe.slowDispatches().front();
+    EXPECT_EQ(slow.outer.objectName, QStringLiteral("outer"));
+    EXPECT_EQ(slow.outer.eventType, int(QEvent::User));
+    EXPECT_EQ(slow.inner.objectName, QStringLiteral("heavy"));
+    EXPECT_GE(slow.inner.selfMs, 30.0);
+    EXPECT_EQ(probe.worstStalls().front().culprit.outer.objectName, QStringLiteral("outer"));
+}
+
+// A handler that spins an event loop of its own is named while it still runs.
+TEST_F(GuiStallProbeTest, TickInsideANestedEventLoopNamesTheRunningDispatch)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    runTicks(probe, 3);
+    LoopSpinner spinner;
+    spinner.setObjectName(QStringLiteral("spinsALoop"));
+    QCoreApplication::postEvent(&spinner, new QEvent(QEvent::User));
+    runTicks(probe, 10);
+    probe.stop();
+
+    ASSERT_FALSE(probe.worstStalls().empty());
+    const GuiStallProbe::Stall& worst = probe.worstStalls().front();
+    EXPECT_GE(worst.lateMs, 25.0);
+    EXPECT_TRUE(worst.culprit.stillRunning) << probe.reportText().toStdString();
+    EXPECT_EQ(worst.culprit.outer.objectName, QStringLiteral("spinsALoop"));
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("still running, a nested event loop in QObject 'spinsALoop'")));
+}
+
+TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
+{
+    GuiStallProbe probe;
+    probe.recordLateness(500);
+    EXPECT_EQ(probe.samples(), 0u);
+    EXPECT_EQ(probe.latenessPercentile(99), 0.0);
+    probe.markFirstFrame();
+    // 1.05, 2.05, ... 100.05 ms: each value sits inside a bucket, never on an edge.
+    for (int i = 1; i <= 100; ++i)
+        probe.recordLateness(i + 0.05);
+
+    struct Case {
+        double p;
+        double want;
+    };
+    for (const Case c : {Case{0, 1.1}, Case{50, 50.1}, Case{90, 90.1}, Case{99, 99.1}, Case{100, 100.05}}) {
+        SCOPED_TRACE(c.p);
+        EXPECT_NEAR(probe.latenessPercentile(c.p), c.want, 1e-6);
+    }
+    EXPECT_EQ(probe.samples(), 100u);
+    EXPECT_DOUBLE_EQ(probe.worstLateMs(), 100.05);
+    EXPECT_DOUBLE_EQ(probe.startupWorstLateMs(), 500.0);
+    EXPECT_EQ(probe.stallsOver(GuiStallProbe::kStallMs), 85u);
+    ASSERT_EQ(probe.worstStalls().size(), size_t(GuiStallProbe::kKeptWorst));
+    EXPECT_DOUBLE_EQ(probe.worstStalls().front().lateMs, 100.05);
+    EXPECT_DOUBLE_EQ(probe.worstStalls().back().lateMs, 91.05);
+}
+
+TEST_F(GuiStallProbeTest, LatenessPastTheLastBucketKeepsItsTrueWorst)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.recordLateness(1.0);
+    probe.recordLateness(1500.0);
+    EXPECT_DOUBLE_EQ(probe.latenessPercentile(100), 1500.0);
+    EXPECT_NEAR(probe.latenessPercentile(50), 1.1, 1e-6);
+    EXPECT_EQ(probe.stallsOver(300), 1u);
+    EXPECT_EQ(probe.stallsOver(1200), 1u);
+}
+
+TEST_F(GuiStallProbeTest, FirstPaintOfTheWatchedWindowMarksTheFirstFrame)
+{
+    GuiStallProbe probe;
+    QWidget window;
+    window.resize(200, 120);
+    probe.markFirstFrameOf(&window);
+    probe.start();
+    EXPECT_FALSE(probe.firstFramePainted());
+    window.show();
+    QElapsedTimer deadline;
+    deadline.start();
+    while (!probe.firstFramePainted() && deadline.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(probe.firstFramePainted());
+}
+
+TEST_F(GuiStallProbeTest, OnlyARunningProbeIsHandedTheDeliveries)
+{
+    EXPECT_EQ(GuiStallProbe::onThisThread(), nullptr);
+    {
+        GuiStallProbe probe;
+        probe.start();
+        EXPECT_EQ(GuiStallProbe::onThisThread(), &probe);
+        probe.stop();
+        EXPECT_EQ(GuiStallProbe::onThisThread(), nullptr);
+        probe.start();
+    }
+    EXPECT_EQ(GuiStallProbe::onThisThread(), nullptr);
+}
+
+} // namespace
+} // namespace veltrane
