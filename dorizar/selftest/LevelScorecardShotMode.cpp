@@ -1,17 +1,18 @@
 #include "selftest/LevelScorecardShotMode.h"
 
+#include "selftest/LevelStoreKit.h"
+
 #include "journal/JournalDb.h"
 #include "journal/JournalWindow.h"
 #include "journal/LevelsStore.h"
 #include "selftest/ChartShotSupport.h"
 #include "selftest/HarnessSandbox.h"
+#include "selftest/LevelStoreKit.h"
 #include "selftest/ShotImageCheck.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 
 namespace veltrane {
 
@@ -21,22 +22,16 @@ constexpr qint64 kHourMs = 3600000;
 constexpr qint64 kDayMs = 86400000;
 constexpr int kLevelScorecardSettlePasses = 20;
 
-// Stores the level, then moves its creation time back: the store stamps a new level now.
-int64_t backdateLevel(const QString& symbol, int32_t kind, double price, int64_t createdMs)
+// Stores the level, then moves its creation time back (the store stamps a new level now);
+// -1 when either step failed.
+int64_t storeBackdatedLevel(const QString& symbol, int32_t kind, double price, int64_t createdMs)
 {
     LevelObject level;
     level.symbol = symbol;
     level.kind = kind;
     level.price1 = price;
     const int64_t id = LevelsStore::instance().upsert(level);
-    if (id > 0) {
-        QSqlQuery query(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName)));
-        query.prepare(QStringLiteral("UPDATE levels SET created_ms = ? WHERE id = ?"));
-        query.addBindValue(qint64(createdMs));
-        query.addBindValue(qint64(id));
-        query.exec();
-    }
-    return id;
+    return id > 0 ? backdateLevel(id, createdMs) : -1;
 }
 
 void touch(int64_t level, const QString& symbol, int32_t kind, double reaction, int64_t atMs)
@@ -69,11 +64,11 @@ int runLevelScorecardShotMode(QApplication* app, const QString& path, std::FILE*
     const QString es = QStringLiteral("ES");
     const QString nq = QStringLiteral("NQ");
     const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    const int64_t a = backdateLevel(es, 0, 5300, now - 10 * kDayMs);
+    const int64_t a = storeBackdatedLevel(es, 0, 5300, now - 10 * kDayMs);
     const int64_t bCreated = now - 40 * kDayMs;
-    const int64_t b = backdateLevel(es, 1, 5280, bCreated);
-    const int64_t c = backdateLevel(es, 2, 5250, now - 2 * kDayMs);
-    const int64_t d = backdateLevel(nq, 0, 18600, now - 5 * kDayMs);
+    const int64_t b = storeBackdatedLevel(es, 1, 5280, bCreated);
+    const int64_t c = storeBackdatedLevel(es, 2, 5250, now - 2 * kDayMs);
+    const int64_t d = storeBackdatedLevel(nq, 0, 18600, now - 5 * kDayMs);
 
     touch(a, es, 1, 0.5, now - 239 * kHourMs);
     touch(a, es, 1, 1.5, now - 8 * kDayMs);
