@@ -366,6 +366,20 @@ struct SelfTestClient {
     }
 };
 
+// The self-test's ports sit inside the system's ephemeral range, so on a busy
+// machine another process's outgoing socket can hold one for a moment. A held
+// port is swapped for one the system hands out rather than failing the check.
+quint16 freeOrSubstitute(quint16 wanted)
+{
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, wanted))
+        return wanted;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return wanted;
+    qInfo("mtbridge self-test: port %u is held elsewhere, using %u", unsigned(wanted), unsigned(probe.serverPort()));
+    return probe.serverPort();
+}
+
 const char* passText(bool passed)
 {
     return passed ? "PASS" : "FAIL";
@@ -375,6 +389,7 @@ const char* passText(bool passed)
 
 bool MtBridgeSession::runSelfTest(QString* report, SelfTestPorts ports)
 {
+    ports = {freeOrSubstitute(ports.handshake), freeOrSubstitute(ports.badToken), freeOrSubstitute(ports.launch)};
     const QString tokenA = QStringLiteral("selftest-token-a7f3");
     const QString tokenB = QStringLiteral("selftest-token-b91c");
     const QByteArray welcomeText = QJsonDocument(acceptedWelcome()).toJson(QJsonDocument::Compact);

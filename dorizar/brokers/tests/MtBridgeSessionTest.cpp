@@ -426,5 +426,20 @@ TEST(MtBridgeSelfTest, AllFiveChecksPass)
     EXPECT_EQ(report.count(QStringLiteral(": PASS")), 5) << report.toStdString();
 }
 
+TEST(MtBridgeSelfTest, PortsHeldByAnotherSocketAreSwappedForFreeOnes)
+{
+    ensureApp();
+    QTcpServer holders[3];
+    MtBridgeSession::SelfTestPorts held;
+    quint16* fields[3] = {&held.handshake, &held.badToken, &held.launch};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(holders[i].listen(QHostAddress::LocalHost, 0));
+        *fields[i] = holders[i].serverPort();
+    }
+    QString report;
+    EXPECT_TRUE(MtBridgeSession::runSelfTest(&report, held)) << report.toStdString();
+    EXPECT_EQ(report.count(QStringLiteral(": PASS")), 5) << report.toStdString();
+}
+
 } // namespace
 } // namespace veltrane

@@ -208,6 +208,12 @@ TEST_F(BasketBackfillTest, SignedInRefetchSeedsTheVwapOfLaddersOpenedSignedOut)
     auto* extra = dock ? qobject_cast<DomV2Window*>(dock->widget()) : nullptr;
     ASSERT_TRUE(main && extra);
     ASSERT_EQ(main->symbol(), QStringLiteral("ES"));
+    // In the first minutes after 18:00 New York the new session holds almost no tape;
+    // the seed then looks at the hour before instead of reading the wall clock.
+    const int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const int64_t seedAt = now - DomV2Window::sessionStartFor(now) < 3'600'000 ? now - 3'600'000 : now;
+    for (DomV2Window* ladder : {main, extra})
+        ladder->setSeedClock([seedAt] { return seedAt; });
     const auto askedFor = [&](const char* symbol) {
         for (const standin::HttpRequest& request : tickRequests()) {
             if (request.queryItem(QStringLiteral("symbol")) == QLatin1String(symbol))
