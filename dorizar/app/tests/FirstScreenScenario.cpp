@@ -149,6 +149,8 @@ protected:
         // The guided tour's chooser would cover the layout this test reads; the tour has
         // its own tests, here it counts as taken.
         settings.setValue(QStringLiteral("prefs/first_voyage_v1"), QStringLiteral("done"));
+        // The extras chooser of the second start would cover the chart the scenario looks at.
+        settings.setValue(QStringLiteral("prefs/extras_asked"), true);
         // The VIX's public services stay off the network: refused on loopback.
         settings.setValue(QStringLiteral("marketdata/vix_chart_host"), QStringLiteral("http://127.0.0.1:9"));
         settings.setValue(QStringLiteral("marketdata/vix_quote_host"), QStringLiteral("http://127.0.0.1:9"));
