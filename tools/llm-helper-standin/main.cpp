@@ -1,6 +1,12 @@
-// veltrane-llm-helper stand-in. Usage: veltrane-llm-helper --model <file> --ctx 4096
+// veltrane-llm-helper. Usage: veltrane-llm-helper --model <file> --ctx 4096
 //
-// The script (JSON, named by VELTRANE_LLM_STANDIN_SCRIPT):
+// No language model runs on this machine. Without a script the helper is the built-in
+// responder: it needs the model file to exist (exit 2 otherwise) but does not load it, sends
+// READY, and answers each GENERATE from what the request carries (BuiltinResponder.h) as
+// PARTIAL pieces and one FINAL; a request it cannot take gets an ERROR and the helper keeps
+// running; QUIT or the end of its input ends it.
+//
+// With a script (JSON, named by VELTRANE_LLM_STANDIN_SCRIPT) it is the tests' peer:
 //   "stderr":       lines written to standard error at start
 //   "loadExit":     exit with this code instead of loading (2: the model cannot load)
 //   "readyDelayMs": wait before READY; -1 never sends it (a helper stuck loading)
@@ -11,7 +17,8 @@
 //                {"magic": N, ...}], written in one write, each with the request's id unless "id" is given;
 //     "chunk": N    write those bytes N at a time with a pause between (frames cut across reads);
 //     "exit": N     exit with that code afterwards;  "hang": true   answer nothing more.
-// Without a script it says so and exits with 2: it is a test peer, not a language model.
+
+#include "BuiltinResponder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,7 +26,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QtEndian>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
@@ -34,6 +44,11 @@ constexpr quint32 kMagic = 0x4D4C4C53;
 constexpr int kTypeGenerate = 1;
 constexpr int kTypeQuit = 3;
 constexpr int kTypeReady = 10;
+constexpr int kTypePartial = 11;
+constexpr int kTypeFinal = 12;
+constexpr int kTypeError = 13;
+// A request past this is read and dropped, and answered with an ERROR.
+constexpr quint32 kBuiltinMaxRequest = 64u * 1024u * 1024u;
 
 bool readExactly(char* data, qsizetype size)
 {
@@ -149,6 +164,75 @@ void hangForever()
         ::pause();
 }
 
+void writeFrame(qint32 type, quint32 id, const QByteArray& payload)
+{
+    writeAll(header(kMagic, type, id, quint32(payload.size())) + payload);
+}
+
+bool skipExactly(quint32 size)
+{
+    char sink[65536];
+    while (size > 0) {
+        const quint32 part = std::min<quint32>(size, sizeof sink);
+        if (!readExactly(sink, part))
+            return false;
+        size -= part;
+    }
+    return true;
+}
+
+int runBuiltinResponder(const QString& modelPath)
+{
+    QFile model(modelPath);
+    if (!model.open(QIODevice::ReadOnly)) {
+        say("cannot open the model file");
+        return 2;
+    }
+    model.close();
+    say("no language model runs here: the built-in responder answers from each request; the model file is not loaded");
+    writeFrame(kTypeReady, 0, {});
+    for (;;) {
+        char head[16];
+        if (!readExactly(head, 16))
+            return 0;
+        if (qFromLittleEndian<quint32>(head) != kMagic) {
+            // Nothing after a bad header can be framed again.
+            writeFrame(kTypeError, 0, "bad frame from the terminal");
+            say("bad magic from the terminal");
+            return 65;
+        }
+        const qint32 type = qFromLittleEndian<qint32>(head + 4);
+        const quint32 id = qFromLittleEndian<quint32>(head + 8);
+        const quint32 length = qFromLittleEndian<quint32>(head + 12);
+        if (length > kBuiltinMaxRequest) {
+            if (!skipExactly(length))
+                return 0;
+            writeFrame(kTypeError, id, "request too large for the built-in responder");
+            continue;
+        }
+        QByteArray payload(length, Qt::Uninitialized);
+        if (!readExactly(payload.data(), payload.size()))
+            return 0;
+        if (type == kTypeQuit)
+            return 0;
+        if (type != kTypeGenerate)
+            continue;
+        QStringList blobs;
+        if (!readBlobs(payload, blobs)) {
+            writeFrame(kTypeError, id, "malformed GENERATE payload");
+            continue;
+        }
+        const veltrane::llmhelper::BuiltinReply reply = veltrane::llmhelper::builtinReply(blobs[0], blobs[1], blobs[2]);
+        if (!reply.ok) {
+            writeFrame(kTypeError, id, reply.error.toUtf8());
+            continue;
+        }
+        for (const QString& piece : veltrane::llmhelper::streamPieces(reply.text))
+            writeFrame(kTypePartial, id, piece.toUtf8());
+        writeFrame(kTypeFinal, id, reply.text.toUtf8());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,10 +243,8 @@ int main(int argc, char** argv)
         return 64;
     }
     const QByteArray scriptPath = qgetenv("VELTRANE_LLM_STANDIN_SCRIPT");
-    if (scriptPath.isEmpty()) {
-        say("this is the test stand-in of the language-model helper; it holds no model");
-        return 2;
-    }
+    if (scriptPath.isEmpty())
+        return runBuiltinResponder(QString::fromLocal8Bit(argv[2]));
     QFile scriptFile(QString::fromLocal8Bit(scriptPath));
     if (!scriptFile.open(QIODevice::ReadOnly)) {
         say("cannot read the stand-in script");
