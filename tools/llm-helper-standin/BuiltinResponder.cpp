@@ -136,8 +136,8 @@ QString tickerIn(const QString& request)
         const auto known = spokenTickers().constFind(token.toLower());
         if (known != spokenTickers().cend())
             return known.value();
-        const bool allCaps = token.size() <= 6 && token.front().isLetter() && token == token.toUpper()
-                             && token.contains(QRegularExpression(QStringLiteral("^[A-Z0-9]+$")));
+        static const QRegularExpression capitalsOnly(QStringLiteral("^[A-Z][A-Z0-9]{0,5}$"));
+        const bool allCaps = capitalsOnly.match(token).hasMatch();
         if (capitals.isEmpty() && allCaps && !capitalTerms().contains(token))
             capitals = token;
     }
@@ -184,9 +184,10 @@ QString namedThing(QString phrase)
     phrase = phrase.trimmed();
     static const QRegularExpression lead(QStringLiteral("^(?:up |me |the |a |an |my )+"));
     static const QRegularExpression tail(QStringLiteral("(?: panel| window| please| for me)+[?.!]*$"));
+    static const QRegularExpression marks(QStringLiteral("[?.!]+$"));
     phrase.remove(lead);
     phrase.remove(tail);
-    phrase.remove(QRegularExpression(QStringLiteral("[?.!]+$")));
+    phrase.remove(marks);
     return phrase.trimmed();
 }
 
@@ -257,7 +258,8 @@ ToolCall routeRequest(const RouterRequest& parsed)
                                  "define ", "tell me about ", "meaning of "},
                          &rest)) {
         QString thing = namedThing(rest);
-        thing.remove(QRegularExpression(QStringLiteral(" (?:do|does|work|works|mean|means|show|shows)$")));
+        static const QRegularExpression verb(QStringLiteral(" (?:do|does|work|works|mean|means|show|shows)$"));
+        thing.remove(verb);
         return {QStringLiteral("explain_feature"), grammarSymbol(thing), {}};
     }
     if (containsAny(lower, {"macro", "volatility", "vix", "overview", "the market", "markets"}))
@@ -445,7 +447,7 @@ QString statementReply(const QString& user)
     const QStringList sentences = statement.split(split, Qt::SkipEmptyParts);
     static const char* const kMarketWords[] = {"tariff", "fed", "federal reserve", "interest rate", "rates", "trade",
                                                "oil", "tax", "sanction", "inflation", "dollar", "stock", "market",
-                                               "china", "bank", "inc", "corp", "company", "jobs", "economy"};
+                                               "china", "bank", "company", "jobs", "economy"};
     QString best;
     int bestScore = 0;
     for (const QString& candidate : sentences) {

@@ -47,8 +47,8 @@ constexpr int kTypeReady = 10;
 constexpr int kTypePartial = 11;
 constexpr int kTypeFinal = 12;
 constexpr int kTypeError = 13;
-// A request past this is read and dropped, and answered with an ERROR.
-constexpr quint32 kBuiltinMaxRequest = 64u * 1024u * 1024u;
+// A request past this is read and dropped (the built-in responder answers it with an ERROR).
+constexpr quint32 kMaxRequest = 64u * 1024u * 1024u;
 
 bool readExactly(char* data, qsizetype size)
 {
@@ -181,6 +181,43 @@ bool skipExactly(quint32 size)
     return true;
 }
 
+// One frame from the terminal, read whole.
+struct TerminalFrame {
+    enum Kind { End, BadMagic, TooLarge, Quit, Other, Generate, Malformed };
+    Kind kind = End;
+    quint32 id = 0;
+    QStringList blobs;  // system, user and grammar of a GENERATE
+};
+
+TerminalFrame readTerminalFrame()
+{
+    TerminalFrame frame;
+    char head[16];
+    if (!readExactly(head, 16))
+        return frame;
+    if (qFromLittleEndian<quint32>(head) != kMagic) {
+        frame.kind = TerminalFrame::BadMagic;
+        return frame;
+    }
+    const qint32 type = qFromLittleEndian<qint32>(head + 4);
+    frame.id = qFromLittleEndian<quint32>(head + 8);
+    const quint32 length = qFromLittleEndian<quint32>(head + 12);
+    if (length > kMaxRequest) {
+        frame.kind = skipExactly(length) ? TerminalFrame::TooLarge : TerminalFrame::End;
+        return frame;
+    }
+    QByteArray payload(length, Qt::Uninitialized);
+    if (!readExactly(payload.data(), payload.size()))
+        return frame;
+    if (type == kTypeQuit)
+        frame.kind = TerminalFrame::Quit;
+    else if (type != kTypeGenerate)
+        frame.kind = TerminalFrame::Other;
+    else
+        frame.kind = readBlobs(payload, frame.blobs) ? TerminalFrame::Generate : TerminalFrame::Malformed;
+    return frame;
+}
+
 int runBuiltinResponder(const QString& modelPath)
 {
     QFile model(modelPath);
@@ -192,36 +229,29 @@ int runBuiltinResponder(const QString& modelPath)
     say("no language model runs here: the built-in responder answers from each request; the model file is not loaded");
     writeFrame(kTypeReady, 0, {});
     for (;;) {
-        char head[16];
-        if (!readExactly(head, 16))
+        const TerminalFrame frame = readTerminalFrame();
+        switch (frame.kind) {
+        case TerminalFrame::End:
+        case TerminalFrame::Quit:
             return 0;
-        if (qFromLittleEndian<quint32>(head) != kMagic) {
+        case TerminalFrame::BadMagic:
             // Nothing after a bad header can be framed again.
             writeFrame(kTypeError, 0, "bad frame from the terminal");
             say("bad magic from the terminal");
             return 65;
-        }
-        const qint32 type = qFromLittleEndian<qint32>(head + 4);
-        const quint32 id = qFromLittleEndian<quint32>(head + 8);
-        const quint32 length = qFromLittleEndian<quint32>(head + 12);
-        if (length > kBuiltinMaxRequest) {
-            if (!skipExactly(length))
-                return 0;
-            writeFrame(kTypeError, id, "request too large for the built-in responder");
+        case TerminalFrame::TooLarge:
+            writeFrame(kTypeError, frame.id, "request too large for the built-in responder");
             continue;
-        }
-        QByteArray payload(length, Qt::Uninitialized);
-        if (!readExactly(payload.data(), payload.size()))
-            return 0;
-        if (type == kTypeQuit)
-            return 0;
-        if (type != kTypeGenerate)
+        case TerminalFrame::Malformed:
+            writeFrame(kTypeError, frame.id, "malformed GENERATE payload");
             continue;
-        QStringList blobs;
-        if (!readBlobs(payload, blobs)) {
-            writeFrame(kTypeError, id, "malformed GENERATE payload");
+        case TerminalFrame::Other:
             continue;
+        case TerminalFrame::Generate:
+            break;
         }
+        const quint32 id = frame.id;
+        const QStringList& blobs = frame.blobs;
         const veltrane::llmhelper::BuiltinReply reply = veltrane::llmhelper::builtinReply(blobs[0], blobs[1], blobs[2]);
         if (!reply.ok) {
             writeFrame(kTypeError, id, reply.error.toUtf8());
@@ -270,27 +300,21 @@ int main(int argc, char** argv)
     const QJsonArray replies = script.value(QLatin1String("replies")).toArray();
     qsizetype requests = 0;
     for (;;) {
-        char head[16];
-        if (!readExactly(head, 16))
+        const TerminalFrame frame = readTerminalFrame();
+        if (frame.kind == TerminalFrame::End || frame.kind == TerminalFrame::Quit)
             return 0;
-        if (qFromLittleEndian<quint32>(head) != kMagic) {
-            say("bad magic from the terminal");
+        if (frame.kind == TerminalFrame::BadMagic || frame.kind == TerminalFrame::TooLarge) {
+            say(frame.kind == TerminalFrame::BadMagic ? "bad magic from the terminal" : "request too large");
             return 65;
         }
-        const qint32 type = qFromLittleEndian<qint32>(head + 4);
-        const quint32 id = qFromLittleEndian<quint32>(head + 8);
-        QByteArray payload(qFromLittleEndian<quint32>(head + 12), Qt::Uninitialized);
-        if (!readExactly(payload.data(), payload.size()))
-            return 0;
-        if (type == kTypeQuit)
-            return 0;
-        if (type != kTypeGenerate)
+        if (frame.kind == TerminalFrame::Other)
             continue;
-        QStringList blobs;
-        if (!readBlobs(payload, blobs)) {
+        if (frame.kind == TerminalFrame::Malformed) {
             say("malformed GENERATE payload");
             return 65;
         }
+        const quint32 id = frame.id;
+        const QStringList& blobs = frame.blobs;
         record(recordPath, id, blobs);
         if (replies.isEmpty())
             continue;
