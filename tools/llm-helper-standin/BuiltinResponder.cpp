@@ -396,7 +396,8 @@ QString factList(const Facts& facts)
 {
     QStringList said;
     for (const auto& [key, value] : facts.ordered) {
-        if (key == QLatin1String("symbol") || value.isEmpty())
+        // The symbol leads the line; the data's age is said on its own when it matters.
+        if (key == QLatin1String("symbol") || key == QLatin1String("data_age_minutes") || value.isEmpty())
             continue;
         said << QStringLiteral("%1 %2").arg(readableKey(key), value);
         if (said.size() == 8)
