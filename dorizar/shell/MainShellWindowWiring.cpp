@@ -1,10 +1,12 @@
 #include "shell/MainShellWindow.h"
 
+#include "charts/ChartCanvasV3.h"
 #include "marketdata/StreamAuthWiring.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 #include "marketdata/WsStreamClient.h"
+#include "shell/LiveSoundCues.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StreamSymbolFollowers.h"
 #include "services/AuthManager.h"
@@ -77,6 +79,9 @@ void MainShellWindow::wireStartup()
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForAlerts, Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
             Qt::QueuedConnection);
+    // "Price cross" and the session bell, raised by the prints and the strip's clock.
+    new LiveSoundCues(this, tradeBus, [this] { return sessionClockNowMs(); },
+                      [this] { return chartCanvas ? chartCanvas->symbol() : QString(); });
     wireJournalFollowUps();
 
     for (const char* symbol : {"BTC-PERP", "ETH-PERP"})

@@ -1,6 +1,12 @@
-// veltrane-llm-helper stand-in. Usage: veltrane-llm-helper --model <file> --ctx 4096
+// veltrane-llm-helper. Usage: veltrane-llm-helper --model <file> --ctx 4096
 //
-// The script (JSON, named by VELTRANE_LLM_STANDIN_SCRIPT):
+// No language model runs on this machine. Without a script the helper is the built-in
+// responder: it needs the model file to exist (exit 2 otherwise) but does not load it, sends
+// READY, and answers each GENERATE from what the request carries (BuiltinResponder.h) as
+// PARTIAL pieces and one FINAL; a request it cannot take gets an ERROR and the helper keeps
+// running; QUIT or the end of its input ends it.
+//
+// With a script (JSON, named by VELTRANE_LLM_STANDIN_SCRIPT) it is the tests' peer:
 //   "stderr":       lines written to standard error at start
 //   "loadExit":     exit with this code instead of loading (2: the model cannot load)
 //   "readyDelayMs": wait before READY; -1 never sends it (a helper stuck loading)
@@ -11,7 +17,8 @@
 //                {"magic": N, ...}], written in one write, each with the request's id unless "id" is given;
 //     "chunk": N    write those bytes N at a time with a pause between (frames cut across reads);
 //     "exit": N     exit with that code afterwards;  "hang": true   answer nothing more.
-// Without a script it says so and exits with 2: it is a test peer, not a language model.
+
+#include "BuiltinResponder.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -19,7 +26,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QtEndian>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
@@ -34,6 +44,11 @@ constexpr quint32 kMagic = 0x4D4C4C53;
 constexpr int kTypeGenerate = 1;
 constexpr int kTypeQuit = 3;
 constexpr int kTypeReady = 10;
+constexpr int kTypePartial = 11;
+constexpr int kTypeFinal = 12;
+constexpr int kTypeError = 13;
+// A request past this is read and dropped (the built-in responder answers it with an ERROR).
+constexpr quint32 kMaxRequest = 64u * 1024u * 1024u;
 
 bool readExactly(char* data, qsizetype size)
 {
@@ -149,6 +164,105 @@ void hangForever()
         ::pause();
 }
 
+void writeFrame(qint32 type, quint32 id, const QByteArray& payload)
+{
+    writeAll(header(kMagic, type, id, quint32(payload.size())) + payload);
+}
+
+bool skipExactly(quint32 size)
+{
+    char sink[65536];
+    while (size > 0) {
+        const quint32 part = std::min<quint32>(size, sizeof sink);
+        if (!readExactly(sink, part))
+            return false;
+        size -= part;
+    }
+    return true;
+}
+
+// One frame from the terminal, read whole.
+struct TerminalFrame {
+    enum Kind { End, BadMagic, TooLarge, Quit, Other, Generate, Malformed };
+    Kind kind = End;
+    quint32 id = 0;
+    QStringList blobs;  // system, user and grammar of a GENERATE
+};
+
+TerminalFrame readTerminalFrame()
+{
+    TerminalFrame frame;
+    char head[16];
+    if (!readExactly(head, 16))
+        return frame;
+    if (qFromLittleEndian<quint32>(head) != kMagic) {
+        frame.kind = TerminalFrame::BadMagic;
+        return frame;
+    }
+    const qint32 type = qFromLittleEndian<qint32>(head + 4);
+    frame.id = qFromLittleEndian<quint32>(head + 8);
+    const quint32 length = qFromLittleEndian<quint32>(head + 12);
+    if (length > kMaxRequest) {
+        frame.kind = skipExactly(length) ? TerminalFrame::TooLarge : TerminalFrame::End;
+        return frame;
+    }
+    QByteArray payload(length, Qt::Uninitialized);
+    if (!readExactly(payload.data(), payload.size()))
+        return frame;
+    if (type == kTypeQuit)
+        frame.kind = TerminalFrame::Quit;
+    else if (type != kTypeGenerate)
+        frame.kind = TerminalFrame::Other;
+    else
+        frame.kind = readBlobs(payload, frame.blobs) ? TerminalFrame::Generate : TerminalFrame::Malformed;
+    return frame;
+}
+
+int runBuiltinResponder(const QString& modelPath)
+{
+    QFile model(modelPath);
+    if (!model.open(QIODevice::ReadOnly)) {
+        say("cannot open the model file");
+        return 2;
+    }
+    model.close();
+    say("no language model runs here: the built-in responder answers from each request; the model file is not loaded");
+    writeFrame(kTypeReady, 0, {});
+    for (;;) {
+        const TerminalFrame frame = readTerminalFrame();
+        switch (frame.kind) {
+        case TerminalFrame::End:
+        case TerminalFrame::Quit:
+            return 0;
+        case TerminalFrame::BadMagic:
+            // Nothing after a bad header can be framed again.
+            writeFrame(kTypeError, 0, "bad frame from the terminal");
+            say("bad magic from the terminal");
+            return 65;
+        case TerminalFrame::TooLarge:
+            writeFrame(kTypeError, frame.id, "request too large for the built-in responder");
+            continue;
+        case TerminalFrame::Malformed:
+            writeFrame(kTypeError, frame.id, "malformed GENERATE payload");
+            continue;
+        case TerminalFrame::Other:
+            continue;
+        case TerminalFrame::Generate:
+            break;
+        }
+        const quint32 id = frame.id;
+        const QStringList& blobs = frame.blobs;
+        const veltrane::llmhelper::BuiltinReply reply = veltrane::llmhelper::builtinReply(blobs[0], blobs[1], blobs[2]);
+        if (!reply.ok) {
+            writeFrame(kTypeError, id, reply.error.toUtf8());
+            continue;
+        }
+        for (const QString& piece : veltrane::llmhelper::streamPieces(reply.text))
+            writeFrame(kTypePartial, id, piece.toUtf8());
+        writeFrame(kTypeFinal, id, reply.text.toUtf8());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,10 +273,8 @@ int main(int argc, char** argv)
         return 64;
     }
     const QByteArray scriptPath = qgetenv("VELTRANE_LLM_STANDIN_SCRIPT");
-    if (scriptPath.isEmpty()) {
-        say("this is the test stand-in of the language-model helper; it holds no model");
-        return 2;
-    }
+    if (scriptPath.isEmpty())
+        return runBuiltinResponder(QString::fromLocal8Bit(argv[2]));
     QFile scriptFile(QString::fromLocal8Bit(scriptPath));
     if (!scriptFile.open(QIODevice::ReadOnly)) {
         say("cannot read the stand-in script");
@@ -188,27 +300,21 @@ int main(int argc, char** argv)
     const QJsonArray replies = script.value(QLatin1String("replies")).toArray();
     qsizetype requests = 0;
     for (;;) {
-        char head[16];
-        if (!readExactly(head, 16))
+        const TerminalFrame frame = readTerminalFrame();
+        if (frame.kind == TerminalFrame::End || frame.kind == TerminalFrame::Quit)
             return 0;
-        if (qFromLittleEndian<quint32>(head) != kMagic) {
-            say("bad magic from the terminal");
+        if (frame.kind == TerminalFrame::BadMagic || frame.kind == TerminalFrame::TooLarge) {
+            say(frame.kind == TerminalFrame::BadMagic ? "bad magic from the terminal" : "request too large");
             return 65;
         }
-        const qint32 type = qFromLittleEndian<qint32>(head + 4);
-        const quint32 id = qFromLittleEndian<quint32>(head + 8);
-        QByteArray payload(qFromLittleEndian<quint32>(head + 12), Qt::Uninitialized);
-        if (!readExactly(payload.data(), payload.size()))
-            return 0;
-        if (type == kTypeQuit)
-            return 0;
-        if (type != kTypeGenerate)
+        if (frame.kind == TerminalFrame::Other)
             continue;
-        QStringList blobs;
-        if (!readBlobs(payload, blobs)) {
+        if (frame.kind == TerminalFrame::Malformed) {
             say("malformed GENERATE payload");
             return 65;
         }
+        const quint32 id = frame.id;
+        const QStringList& blobs = frame.blobs;
         record(recordPath, id, blobs);
         if (replies.isEmpty())
             continue;

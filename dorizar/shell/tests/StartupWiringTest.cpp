@@ -7,12 +7,14 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/SymbolBus.h"
+#include "marketdata/TradeBus.h"
 #include "paper/AutoDuza.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/AuthManager.h"
 #include "services/KeychainBackend.h"
 #include "services/LoginGate.h"
 #include "services/SessionToken.h"
+#include "shell/LiveSoundCues.h"
 #include "ui/ToastManager.h"
 #include "voice/CalloutLog.h"
 #include "voice/CrossMarketModel.h"
@@ -121,6 +123,16 @@ TEST_F(FullStartupWiringTest, VoiceChainIsSetUpAndReachableFromTheStripAndTheMen
     shell.assistantButton->click();
     EXPECT_TRUE(shell.chatWindow->isVisible()) << "the persona button opens the chat too";
     EXPECT_TRUE(shell.voiceLog->toPlainText().contains(QLatin1String("Ask me for a read on an instrument")));
+}
+
+TEST_F(FullStartupWiringTest, ThePriceCrossAndSessionBellCuesAreWiredToThePrints)
+{
+    MainShellWindow shell(nullptr, nullptr, nullptr, false);
+    auto* cues = shell.findChild<LiveSoundCues*>(QStringLiteral("live-sound-cues"));
+    ASSERT_NE(cues, nullptr);
+    ASSERT_NE(shell.tradeBus, nullptr);
+    EXPECT_TRUE(QObject::disconnect(shell.tradeBus, &TradeBus::tradesReceived, cues, &LiveSoundCues::onPrints))
+        << "every streamed print reaches the price-cross cue";
 }
 
 TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWiringOnlyWhenArmed)
