@@ -3,7 +3,8 @@
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
 // of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
 // the live pass again with a compare line and its spread pane; the depth heat of a full
-// memory, recorded and rasterised; the visible-range volume profile, the live pass with
+// memory, recorded and rasterised on the GUI thread as before and through the build pool
+// as now (the GUI thread's share and the pool's); the visible-range volume profile, the live pass with
 // gamma levels and their agree counts, and recording the layers with session profiles,
 // value areas, naked POCs and the gamma ladder; the perf counters' frame record,
 // percentile and display.
@@ -11,7 +12,10 @@
 #include "ChartBenchBars.h"
 
 #include "charts/ChartCanvasV3.h"
+#include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/WorkspaceBuildService.h"
 #include "marketdata/SnapshotStore.h"
 
 #include <QCoreApplication>
@@ -173,31 +177,71 @@ void seedFullHeatMemory(ChartCanvasV3& chart)
     chart.seedHeatHistory(episodes);
 }
 
-void BM_ChartRecordHeatLayer2048(benchmark::State& state)
+// Before: the GUI thread records the heat picture and rasterises it (the synchronous
+// path, which the pinned depth clock keeps) every time the heat key moves.
+void BM_ChartHeatLayerOnGuiThread2048(benchmark::State& state)
 {
+    setDepthClockMs(1'700'000'000'000);
     auto chart = chartWithBars(500);
     seedFullHeatMemory(*chart);
     chart->grab();
     if (!chart->hasHeatPicture()) {
         state.SkipWithError("no heat picture");
+        setDepthClockMs(0);
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
         chart->recordHeatLayer();
+        chart->rasterizeHeatLayer();
+    }
     state.counters["levels"] = double(chart->heatStore().size());
+    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
+    setDepthClockMs(0);
 }
-BENCHMARK(BM_ChartRecordHeatLayer2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChartHeatLayerOnGuiThread2048)->Unit(benchmark::kMillisecond);
 
-void BM_ChartRasterizeHeatLayer2048(benchmark::State& state)
+// After: what is left on the GUI thread when the build pool makes the layer: the
+// snapshot and the submit, then the delivered layer's install. The pool's own time and
+// the repaint are left out (timing paused while they run); the pool's is measured below.
+void BM_ChartHeatLayerGuiThreadWithPool2048(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    WorkspaceBuildService pool(false);
+    chart->setBuildServiceForTests(&pool);
+    seedFullHeatMemory(*chart);
+    chart->grab();
+    for (auto _ : state) {
+        chart->recordHeatLayer();
+        state.PauseTiming();
+        pool.waitForJobs();
+        state.ResumeTiming();
+        // The delivery alone; the frame it asks for is the frame the chart paints anyway.
+        QCoreApplication::sendPostedEvents(&pool, QEvent::MetaCall);
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents();
+        state.ResumeTiming();
+    }
+    state.counters["levels"] = double(chart->heatStore().size());
+    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
+    state.counters["installs"] = double(chart->heatLayerInstallCount());
+    chart->setBuildServiceForTests(nullptr);
+}
+BENCHMARK(BM_ChartHeatLayerGuiThreadWithPool2048)->Unit(benchmark::kMicrosecond)->Iterations(40);
+
+// The pool thread's share: the snapshot recorded and rasterised at 1920 x 1080.
+void BM_ChartHeatLayerPoolJob2048(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
     seedFullHeatMemory(*chart);
     chart->grab();
+    ChartViewState whole = chart->viewState();
+    whole.fraction = 0;
+    const auto snapshot = chart->heatSnapshot(chart->viewport(whole, chart->recordedPriceLow(), chart->recordedPriceHigh()),
+                                              chart->recordedPriceLow(), chart->recordedPriceHigh());
     for (auto _ : state)
-        chart->rasterizeHeatLayer();
-    state.counters["image"] = chart->heatLayerImage().isNull() ? 0.0 : 1.0;
+        benchmark::DoNotOptimize(buildHeatLayer(*snapshot));
 }
-BENCHMARK(BM_ChartRasterizeHeatLayer2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartHeatLayerPoolJob2048)->Unit(benchmark::kMillisecond);
 // Dealer gamma around the bench bars' prices: nine levels, 40 strikes, a prior window.
 void feedBenchGamma(ChartCanvasV3& chart)
 {

@@ -106,6 +106,9 @@ class EngineHandle;
 class PanelDataFetcher;
 class WorkspaceBuildService;
 struct ChartComputedSnapshot;
+struct ChartHeatLayer;
+class ChartHeatLayerBuilds;
+struct ChartHeatSnapshot;
 struct SessionTemplate;
 
 inline constexpr auto kRenderGpuModeKey = "render/gpu_mode";
@@ -1010,6 +1013,10 @@ public:
     const QImage& baseSnapshot() const { return frameImage_; }
     const QImage& heatLayerImage() const { return cachedHeatImage_; }
     bool hasHeatPicture() const { return !cachedHeatPicture_.isNull(); }
+    // A heat layer is being built on the pool.
+    bool isHeatLayerBuilding() const;
+    // Heat layers that reached the screen's caches, recorded here or delivered by the pool.
+    uint64_t heatLayerInstallCount() const { return heatLayersInstalled_; }
     bool isRecordingVariant() const { return recordingVariant_; }
     bool isLayerRasterInFlight() const { return rasterInFlight_; }
     uint64_t layerRasterGeneration() const { return rasterGeneration_; }
@@ -1027,7 +1034,13 @@ private:
     void restoreBase(const QRegion& region);
     // Every input of the layer pictures but the displayed range.
     uint64_t layerKey() const;
+    // The heat key without the memory's generation: what places the heat on screen.
+    uint64_t heatViewKey() const;
     uint64_t heatKey() const;
+    bool heatLayerOffThread() const;
+    ChartHeatLayerBuilds& heatBuilds();
+    void onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer);
+    void installHeatLayer(const ChartHeatLayer& layer);
     // Whether the layer pictures may be kept for the new displayed range.
     bool layerRangeStillFits() const;
     bool mainLayerImageOffThread() const;
@@ -1052,6 +1065,10 @@ private:
     double recordedHigh_ = 0.0;
     uint64_t layerKey_ = 0;
     uint64_t heatKey_ = 0;
+    uint64_t heatRequestedViewKey_ = 0;
+    uint64_t heatShownViewKey_ = 0;
+    uint64_t heatLayersInstalled_ = 0;
+    ChartHeatLayerBuilds* heatBuilds_ = nullptr;
     bool recordingVariant_ = false;
     uint64_t rasterKey_ = 0;
     uint64_t rasterGeneration_ = 0;
@@ -2019,6 +2036,8 @@ public:
     // The resting depth of the heat memory whose prices lie in [low, high], as bars over
     // the periods each level rested, and reference lines at the three largest levels.
     void paintDepthHeat(QPainter& painter, const ChartViewport& viewport, double low, double high) const;
+    // What a heat recording reads, taken now: the memory, the bars, the theme and the view.
+    std::shared_ptr<ChartHeatSnapshot> heatSnapshot(const ChartViewport& viewport, double low, double high) const;
     // The ramp colour (alpha 0xFF) at h in [0, 1].
     static QRgb heatRampColour(const ChartTheme& theme, double h);
     // The inner bar's alpha for a size of `share` of the largest: 64..244.
@@ -2074,8 +2093,6 @@ public:
     static QString econCountdownLabel(const QString& title);
 
 private:
-    void paintHeatEpisode(QPainter& painter, const ChartViewport& viewport, int64_t startMs, uint32_t size,
-                          float y, int64_t endMs, uint32_t largest) const;
     void drawEconCard(QPainter& painter, const ChartEconEvent& event, float hoverX, float bottom);
     void drawEconCountdown(QPainter& painter);
     // The right edge left of a gamma ladder docked at the plot's right side, less the gap.

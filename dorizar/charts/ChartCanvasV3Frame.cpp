@@ -310,8 +310,9 @@ uint64_t ChartCanvasV3::contentKey() const
     key = foldKey(key, flag(nakedPocEnabled_));
     key = foldKey(key, flag(developingVaEnabled_));
     key = foldKey(key, flag(heatmapEnabled_));
-    // A re-recorded heat picture must reach the screen.
+    // A re-recorded heat picture must reach the screen, also when it arrives from the pool.
     key = foldKey(key, heatGeneration_);
+    key = foldKey(key, heatLayersInstalled_);
     key = foldKey(key, uint64_t(chartType_));
     key = foldKey(key, themeFingerprint());
     key = foldKey(key, chainGeneration_);

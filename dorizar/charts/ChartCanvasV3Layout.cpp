@@ -463,19 +463,7 @@ float ChartCanvasV3::timeToXClamped(int64_t timeMs, const ChartViewport& viewpor
 
 float ChartCanvasV3::heatTimeToX(int64_t timeMs, const ChartViewport& viewport) const
 {
-    const ChartV2Result* bars = chartBarsOf(workspace_.get());
-    if (bars == nullptr || timeMs <= barMsAt(bars, 0))
-        return plot_.left;
-    const int64_t n = int64_t(bars->bar_count);
-    int64_t index = n - 1;
-    if (timeMs < barMsAt(bars, n - 1)) {
-        index = lowerBoundBarTime(timeMs);
-        // The earlier bar wins a tie.
-        if (index > 0 && timeMs - barMsAt(bars, index - 1) <= barMsAt(bars, index) - timeMs)
-            --index;
-    }
-    const float x = float((double(index) - viewport.firstBar + 0.5) * viewport.barWidth + viewport.left);
-    return std::clamp(x, plot_.left, plot_.left + std::max(plot_.width, 0.0f));
+    return heatTimeToPlotX(chartBarsOf(workspace_.get()), timeMs, viewport, plot_.left, plot_.width);
 }
 
 float ChartCanvasV3::priceToYNow(double price) const

@@ -1,6 +1,7 @@
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/ChartBuildJob.h"
+#include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
 #include "charts/PerfScope.h"
@@ -271,7 +272,9 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
 
     const bool gpu = glActive_ && !inRasterPaint_;
     const bool settled = !isRangeAnimating();
-    if (isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()) {
+    // Heat made for another view waits for its own build instead of sitting out of place.
+    if (isHeatmapEnabled() && !cachedHeatPicture_.isNull() && visibleBarCount() > 0 && !viewInMotion()
+        && heatShownViewKey_ == heatViewKey()) {
         if (gpu || !settled) {
             painter.drawPicture(QPointF(0, 0), cachedHeatPicture_);
         } else {
@@ -563,10 +566,9 @@ uint64_t ChartCanvasV3::layerKey() const
     return key;
 }
 
-uint64_t ChartCanvasV3::heatKey() const
+uint64_t ChartCanvasV3::heatViewKey() const
 {
     uint64_t key = kKeySeed;
-    key = foldKey(key, heatGeneration_);
     key = foldKey(key, themeFingerprint_);
     key = foldKey(key, uint64_t(surfaceWidth_));
     key = foldKey(key, uint64_t(surfaceHeight_));
@@ -579,6 +581,11 @@ uint64_t ChartCanvasV3::heatKey() const
     key = foldKey(key, uint64_t(visibleBarCount()));
     key = foldScaled(key, barSpacingPx(), 100);
     return key;
+}
+
+uint64_t ChartCanvasV3::heatKey() const
+{
+    return foldKey(heatViewKey(), heatGeneration_);
 }
 
 bool ChartCanvasV3::layerRangeStillFits() const
@@ -616,23 +623,74 @@ void ChartCanvasV3::prepareLayers()
     }
     if (visibleBarCount() > 0 && !viewInMotion()) {
         const uint64_t heat = heatKey();
-        if (cachedHeatPicture_.isNull() || heat != heatKey_) {
+        const bool missing = cachedHeatPicture_.isNull() && !isHeatLayerBuilding();
+        if (missing || heat != heatKey_) {
             heatKey_ = heat;
             recordHeatLayer();
         }
     }
 }
 
+// Off the GUI thread unless deterministic, synchronous layers were asked for (the
+// switches of the main layer image).
+bool ChartCanvasV3::heatLayerOffThread() const
+{
+    return !syncLayerRasterForced() && !depthClockPinned();
+}
+
 void ChartCanvasV3::recordHeatLayer()
 {
-    cachedHeatImage_ = QImage();
     if (visibleBarCount() == 0 || (heatStore_.size() == 0)) {
-        cachedHeatPicture_ = QPicture();
+        dropHeatCaches();
         return;
     }
-    cachedHeatPicture_ = *recordPicture(size(), [this](QPainter& painter) {
-        paintDepthHeat(painter, layerViewport(), recordedLow_, recordedHigh_);
-    });
+    const std::shared_ptr<const ChartHeatSnapshot> snapshot
+        = heatSnapshot(layerViewport(), recordedLow_, recordedHigh_);
+    heatRequestedViewKey_ = heatViewKey();
+    if (heatLayerOffThread()) {
+        // The heat on screen stays until the new layer arrives.
+        heatBuilds().start(buildService(), snapshot, heatKey_);
+        return;
+    }
+    ChartHeatLayer layer;
+    layer.picture = recordHeatPicture(*snapshot);
+    installHeatLayer(layer);
+}
+
+ChartHeatLayerBuilds& ChartCanvasV3::heatBuilds()
+{
+    if (heatBuilds_ == nullptr) {
+        heatBuilds_ = new ChartHeatLayerBuilds(
+            [this](uint64_t key, std::shared_ptr<const ChartHeatLayer> layer) { onHeatLayerBuilt(key, layer); },
+            this);
+    }
+    return *heatBuilds_;
+}
+
+bool ChartCanvasV3::isHeatLayerBuilding() const
+{
+    return heatBuilds_ != nullptr && heatBuilds_->busy();
+}
+
+void ChartCanvasV3::onHeatLayerBuilt(uint64_t key, const std::shared_ptr<const ChartHeatLayer>& layer)
+{
+    // A newer view or memory was asked for meanwhile, or the heat went off: its own
+    // build follows, or nothing is drawn.
+    if (!layer || key != heatKey_ || !isHeatmapEnabled() || heatStore_.size() == 0)
+        return;
+    installHeatLayer(*layer);
+    if (!cachedHeatImage_.isNull())
+        ++perf.imgRaster;
+    markFrameDirty();
+    update();
+}
+
+void ChartCanvasV3::installHeatLayer(const ChartHeatLayer& layer)
+{
+    cachedHeatPicture_ = layer.picture;
+    cachedHeatImage_ = layer.image;
+    heatShownViewKey_ = heatRequestedViewKey_;
+    ++heatLayersInstalled_;
 }
 
 // -- layer images --

@@ -1,0 +1,227 @@
+// The depth heat built on the build pool: the pixels of the synchronous recording, a
+// result for an outdated memory or view left unused, a closed chart taking nothing, and
+// live books still reaching the screen at the heat's cadence.
+#include "ChartOwnerFixture.h"
+
+#include "charts/ChartCanvasV3.h"
+#include "charts/ChartHeatImage.h"
+#include "marketdata/DepthBook.h"
+#include "marketdata/WorkspaceBuildService.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+using testing_support::BarSeries;
+using testing_support::ChartOwnerFixture;
+
+// A bound on waiting for a delivered layer, never a pause: the wait ends when it is in.
+constexpr int kHeatWaitMs = 10000;
+
+QJsonArray heatEpisodes(const std::vector<std::pair<double, double>>& levels, int64_t fromMs, int64_t toMs)
+{
+    QJsonArray out;
+    for (const auto& [price, size] : levels)
+        out.append(QJsonObject{{"p", price}, {"s", size}, {"t0", double(fromMs)}, {"t1", double(toMs)}});
+    return out;
+}
+
+std::shared_ptr<const DepthBook> bookWithBid(double price, double size)
+{
+    auto book = std::make_shared<DepthBook>();
+    book->bids.push_back(DepthLevel{price, size});
+    return book;
+}
+
+class ChartHeatImageTest : public ChartOwnerFixture {
+protected:
+    void TearDown() override
+    {
+        if (chart)
+            chart->setBuildServiceForTests(nullptr);
+        ChartOwnerFixture::TearDown();
+    }
+
+    // 50 bars closing 5000 to 5012.25 on a 572 x 400 raster chart, heat seeded on bars
+    // 5 to 20, settled on the pinned clock: the synchronous recording is on screen.
+    ChartCanvasV3& seededChart()
+    {
+        ChartCanvasV3& c = makeShownRasterChart();
+        loadBars(series);
+        settleFrames(c);
+        c.seedHeatHistory(heatEpisodes({{5010.0, 184}, {5008.0, 40}, {5006.5, 90}, {5003.0, 12}},
+                                       series.timeMsOf(5), series.timeMsOf(20)));
+        settleFrames(c);
+        return c;
+    }
+
+    // From here on the chart builds its heat on `service`.
+    void buildHeatOn(ChartCanvasV3& c, WorkspaceBuildService& service)
+    {
+        c.setBuildServiceForTests(&service);
+        setDepthClockMs(0);
+    }
+
+    // Drops the heat on screen; the next frame asks for a new layer of the same memory.
+    static void askForHeatAgain(ChartCanvasV3& c)
+    {
+        c.setHeatmapEnabled(false);
+        c.setHeatmapEnabled(true);
+        c.grab();
+    }
+
+    // Until the pool's layer is in the chart's caches.
+    static bool heatLayerArrives(const ChartCanvasV3& c)
+    {
+        return QTest::qWaitFor([&] { return !c.isHeatLayerBuilding() && !c.heatLayerImage().isNull(); }, kHeatWaitMs);
+    }
+
+    BarSeries series;
+    WorkspaceBuildService pool{false};
+    WorkspaceBuildService inlineService{true};
+};
+
+TEST_F(ChartHeatImageTest, TheLayerFromThePoolHasThePixelsOfTheSynchronousRecording)
+{
+    struct Case {
+        const char* name;
+        int scaleMode;
+        bool inverted;
+    };
+    const std::vector<Case> cases = {
+        {"linear", 0, false},
+        {"logarithmic", 1, false},
+        {"inverted", 0, true},
+    };
+    for (const Case& k : cases) {
+        setDepthClockMs(testing_support::kChartNowMs);
+        ChartCanvasV3& c = seededChart();
+        c.setScaleMode(k.scaleMode);
+        c.setScaleInverted(k.inverted);
+        settleFrames(c);
+        ASSERT_FALSE(c.heatLayerImage().isNull()) << k.name;
+        const QImage synchronous = c.heatLayerImage().copy();
+        const QImage screen = c.rasterSurface().copy();
+
+        buildHeatOn(c, pool);
+        askForHeatAgain(c);
+        ASSERT_TRUE(c.isHeatLayerBuilding()) << k.name;
+        EXPECT_FALSE(c.hasHeatPicture()) << k.name << ": nothing recorded on the GUI thread";
+        ASSERT_TRUE(heatLayerArrives(c));
+        EXPECT_EQ(c.heatLayerImage(), synchronous) << k.name;
+        c.grab();
+        EXPECT_EQ(c.rasterSurface(), screen) << k.name << ": the blit paints what the recording painted";
+        c.setBuildServiceForTests(nullptr);
+    }
+}
+
+TEST_F(ChartHeatImageTest, AResultForAnOutdatedMemoryIsLeftAndTheNewestArrives)
+{
+    ChartCanvasV3& c = seededChart();
+    // The outcome the newest memory must show, recorded synchronously.
+    c.seedHeatHistory(heatEpisodes({{5001.0, 400}}, series.timeMsOf(25), series.timeMsOf(40)));
+    settleFrames(c);
+    const QImage newest = c.heatLayerImage().copy();
+    c.resetLiveState();
+    c.seedHeatHistory(heatEpisodes({{5010.0, 184}, {5008.0, 40}, {5006.5, 90}, {5003.0, 12}},
+                                   series.timeMsOf(5), series.timeMsOf(20)));
+    settleFrames(c);
+
+    // Inline: each job is done at submit, its result waits in the queue.
+    buildHeatOn(c, inlineService);
+    QSignalSpy built(&inlineService, &WorkspaceBuildService::built);
+    askForHeatAgain(c);
+    ASSERT_TRUE(c.isHeatLayerBuilding());
+    const uint64_t installs = c.heatLayerInstallCount();
+    c.seedHeatHistory(heatEpisodes({{5001.0, 400}}, series.timeMsOf(25), series.timeMsOf(40)));
+    c.grab();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built.count() == 2; }, kHeatWaitMs));
+    ASSERT_TRUE(heatLayerArrives(c));
+    EXPECT_EQ(c.heatLayerInstallCount(), installs + 1) << "the first build's memory was outdated when it came";
+    EXPECT_EQ(c.heatLayerImage(), newest);
+}
+
+TEST_F(ChartHeatImageTest, HeatBuiltForAnotherViewIsNotDrawnWhileTheNewViewsBuildRuns)
+{
+    ChartCanvasV3& c = seededChart();
+    // The most opaque pixel of the old view's heat: drawn, it would change the screen there.
+    const QImage old = c.heatLayerImage().copy();
+    QPoint strongest;
+    for (int y = 0; y < old.height(); ++y)
+        for (int x = 0; x < old.width(); ++x)
+            if (old.pixelColor(x, y).alpha() > old.pixelColor(strongest).alpha())
+                strongest = QPoint(x, y);
+    ASSERT_GE(old.pixelColor(strongest).alpha(), 200);
+
+    buildHeatOn(c, inlineService);
+    const ChartViewState before = c.viewState();
+    ASSERT_TRUE(c.zoomToTimeRange(series.timeMsOf(30), series.timeMsOf(45)));
+    c.grab();
+    ASSERT_NE(c.viewState().firstBar, before.firstBar);
+    ASSERT_TRUE(c.isHeatLayerBuilding());
+    ASSERT_TRUE(c.hasHeatPicture()) << "the old view's layer is still held";
+    const QRgb shown = c.rasterSurface().pixel(strongest);
+    c.setHeatmapEnabled(false);
+    c.grab();
+    EXPECT_EQ(c.rasterSurface().pixel(strongest), shown) << "the old view's heat stayed off the screen";
+
+    c.setHeatmapEnabled(true);
+    c.grab();
+    ASSERT_TRUE(heatLayerArrives(c));
+    EXPECT_NE(c.heatLayerImage(), old) << "the new view's own layer";
+}
+
+TEST_F(ChartHeatImageTest, AChartClosedWhileItsHeatIsBuiltTakesNothing)
+{
+    ChartCanvasV3& c = seededChart();
+    buildHeatOn(c, pool);
+    QSignalSpy built(&pool, &WorkspaceBuildService::built);
+    askForHeatAgain(c);
+    ASSERT_TRUE(c.isHeatLayerBuilding());
+    owner.reset();
+    chart.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return built.count() == 1; }, kHeatWaitMs));
+    settle();
+    EXPECT_EQ(built.count(), 1) << "the layer was built and left where nobody holds it";
+}
+
+TEST_F(ChartHeatImageTest, LiveBooksReachTheScreenThroughThePoolAtTheHeatCadence)
+{
+    ChartCanvasV3& c = seededChart();
+    buildHeatOn(c, pool);
+    const ChartViewport vp = [&] {
+        ChartViewState whole = c.viewState();
+        whole.fraction = 0;
+        return c.viewport(whole, c.recordedPriceLow(), c.recordedPriceHigh());
+    }();
+    const auto heatAt = [&](double price, int64_t atMs) {
+        const QImage& image = c.heatLayerImage();
+        return image.isNull() ? 0
+                              : image.pixelColor(int(c.heatTimeToX(atMs, vp)), int(std::floor(vp.priceToY(price))))
+                                    .alpha();
+    };
+    const uint64_t generation = c.heatGeneration();
+    // The memory's last repaint was the seed; the book comes after the 5 s gap.
+    clockMs = series.timeMsOf(44);
+    c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
+    clockMs = series.timeMsOf(48);
+    c.ingestDepthBook(c.symbol(), bookWithBid(5002.0, 300));
+    EXPECT_GT(c.heatGeneration(), generation) << "the book counts toward a new layer";
+    c.grab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heatAt(5002.0, series.timeMsOf(46)) > 0; }, kHeatWaitMs));
+    EXPECT_FALSE(c.isHeatLayerBuilding());
+}
+
+} // namespace
+} // namespace veltrane
