@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace veltrane {
 namespace {
 
@@ -19,6 +21,17 @@ void busyFor(int ms)
     clock.start();
     while (clock.elapsed() < ms) {
     }
+}
+
+// The worst stall whose culprit is `name`: on a loaded machine a tick can also come late for
+// want of a core, with nothing of ours running, and such a stall may rank above it.
+const GuiStallProbe::Stall* stallNamed(const GuiStallProbe& probe, const QString& name)
+{
+    for (const GuiStallProbe::Stall& stall : probe.worstStalls()) {
+        if (stall.culprit.outer.objectName == name)
+            return &stall;
+    }
+    return nullptr;
 }
 
 // Runs the event loop until the probe has ticked `ticks` more times.
@@ -81,15 +94,18 @@ TEST_F(GuiStallProbeTest, BusySlotIsReportedAsAStallWithItsReceiverNamed)
     runTicks(probe, 5);
     probe.stop();
 
-    ASSERT_FALSE(probe.worstStalls().empty());
-    const GuiStallProbe::Stall& worst = probe.worstStalls().front();
+    const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("fortyMsSlot"));
+    ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
+    const GuiStallProbe::Stall& worst = *named;
     EXPECT_GE(worst.lateMs, 30.0);
     EXPECT_EQ(worst.culprit.outer.receiverClass, QByteArray("QTimer"));
     EXPECT_EQ(worst.culprit.outer.objectName, QStringLiteral("fortyMsSlot"));
     EXPECT_EQ(worst.culprit.outer.eventType, int(QEvent::Timer));
     EXPECT_GE(worst.culprit.outer.ms, 40.0);
-    ASSERT_EQ(probe.slowDispatchCount(), 1u);
-    EXPECT_EQ(probe.slowDispatches().front().outer.objectName, QStringLiteral("fortyMsSlot"));
+    const auto& slowOnes = probe.slowDispatches();
+    EXPECT_EQ(std::count_if(slowOnes.begin(), slowOnes.end(),
+                            [](const GuiStallProbe::Dispatch& d) { return d.outer.objectName == QStringLiteral("fortyMsSlot"); }),
+              1);
     EXPECT_TRUE(probe.reportText().contains(QStringLiteral("QTimer 'fortyMsSlot' Timer")));
     EXPECT_GE(probe.stallsOver(GuiStallProbe::kStallMs), 1u);
 }
@@ -112,13 +128,15 @@ TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
     runTicks(probe, 5);
     probe.stop();
 
-    ASSERT_FALSE(probe.slowDispatches().empty());
-    const GuiStallProbe::Dispatch& slow = probe.slowDispatches().front();
-    EXPECT_EQ(slow.outer.objectName, QStringLiteral("outer"));
+    const auto& slowOnes = probe.slowDispatches();
+    const auto found = std::find_if(slowOnes.begin(), slowOnes.end(),
+                                    [](const GuiStallProbe::Dispatch& d) { return d.outer.objectName == QStringLiteral("outer"); });
+    ASSERT_NE(found, slowOnes.end()) << probe.reportText().toStdString();
+    const GuiStallProbe::Dispatch& slow = *found;
     EXPECT_EQ(slow.outer.eventType, int(QEvent::User));
     EXPECT_EQ(slow.inner.objectName, QStringLiteral("heavy"));
     EXPECT_GE(slow.inner.selfMs, 30.0);
-    EXPECT_EQ(probe.worstStalls().front().culprit.outer.objectName, QStringLiteral("outer"));
+    EXPECT_NE(stallNamed(probe, QStringLiteral("outer")), nullptr) << probe.reportText().toStdString();
 }
 
 // A handler that spins an event loop of its own is named while it still runs.
@@ -134,8 +152,9 @@ TEST_F(GuiStallProbeTest, TickInsideANestedEventLoopNamesTheRunningDispatch)
     runTicks(probe, 10);
     probe.stop();
 
-    ASSERT_FALSE(probe.worstStalls().empty());
-    const GuiStallProbe::Stall& worst = probe.worstStalls().front();
+    const GuiStallProbe::Stall* named = stallNamed(probe, QStringLiteral("spinsALoop"));
+    ASSERT_NE(named, nullptr) << probe.reportText().toStdString();
+    const GuiStallProbe::Stall& worst = *named;
     EXPECT_GE(worst.lateMs, 25.0);
     EXPECT_TRUE(worst.culprit.stillRunning) << probe.reportText().toStdString();
     EXPECT_EQ(worst.culprit.outer.objectName, QStringLiteral("spinsALoop"));
