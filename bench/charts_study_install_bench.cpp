@@ -24,35 +24,42 @@ std::vector<std::string> installBenchStudies(int64_t set)
     return {"swings", "srzones", "sessions", "vwapbands", "trendarchitect"};
 }
 
-void fillInstallBenchList(ChartStudyList& list, int64_t set)
-{
-    for (const std::string& type : installBenchStudies(set))
-        list.add(QString::fromStdString(type));
-}
+// A chart's study list and one build of its studies over the bench bars, the forming bar
+// 30 s after it opened.
+struct InstallBenchBuild {
+    explicit InstallBenchBuild(int64_t set)
+    {
+        for (const std::string& type : installBenchStudies(set))
+            list.add(QString::fromStdString(type));
+        request.symbol = QStringLiteral("ES");
+        request.history = bench::chartBenchMinuteBars(kInstallBenchBars);
+        request.tickSize = 0.25;
+        request.studySpecs = list.specs();
+        request.timeframeMs = 60'000;
+        request.submittedAtMs = (bench::kChartBenchFirstSec + 60LL * (kInstallBenchBars - 1)) * 1000 + 30'000;
+        request.useSecondaryPrices = true;
+        snapshot = runChartBuildJob(request);
+    }
+    // The bars as the chart converts them while it prepares the next frame.
+    void fillBars() { fillStudyBars(snapshot->workspace->result(), request.useSecondaryPrices, bars); }
 
-// The forming bar of the bench bars, 30 s after it opened.
-ChartBuildRequest installBenchRequest(const ChartStudyList& list)
-{
+    ChartStudyList list;
     ChartBuildRequest request;
-    request.symbol = QStringLiteral("ES");
-    request.history = bench::chartBenchMinuteBars(kInstallBenchBars);
-    request.tickSize = 0.25;
-    request.studySpecs = list.specs();
-    request.timeframeMs = 60'000;
-    request.submittedAtMs = (bench::kChartBenchFirstSec + 60LL * (kInstallBenchBars - 1)) * 1000 + 30'000;
-    request.useSecondaryPrices = true;
-    return request;
-}
+    std::shared_ptr<ChartComputedSnapshot> snapshot;
+    std::vector<studies::Bar> bars;
+};
 
 // Now: the results by id and the job's member objects swapped in (the same snapshot swaps
-// the objects back and forth, which costs what one install costs).
+// the objects back and forth, which costs what one install costs), then the bars converted
+// for the forming bar's pass that still follows an install.
 void BM_ChartStudiesInstallBuiltResults(benchmark::State& state)
 {
-    ChartStudyList list;
-    fillInstallBenchList(list, state.range(0));
-    const std::shared_ptr<ChartComputedSnapshot> snapshot = runChartBuildJob(installBenchRequest(list));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(installComputedStudies(list, *snapshot));
+    InstallBenchBuild build(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(installComputedStudies(build.list, *build.snapshot));
+        build.fillBars();
+        benchmark::DoNotOptimize(build.bars.data());
+    }
 }
 BENCHMARK(BM_ChartStudiesInstallBuiltResults)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -60,22 +67,18 @@ BENCHMARK(BM_ChartStudiesInstallBuiltResults)->Arg(0)->Arg(1)->Unit(benchmark::k
 // computed again on the chart's own objects.
 void BM_ChartStudiesInstallThenMemberPass(benchmark::State& state)
 {
-    ChartStudyList list;
-    fillInstallBenchList(list, state.range(0));
-    const ChartBuildRequest request = installBenchRequest(list);
-    const std::shared_ptr<ChartComputedSnapshot> snapshot = runChartBuildJob(request);
-    std::vector<studies::Bar> bars;
+    InstallBenchBuild build(state.range(0));
     for (auto _ : state) {
-        list.installResults(snapshot->studyResults);
-        fillStudyBars(snapshot->workspace->result(), request.useSecondaryPrices, bars);
+        build.list.installResults(build.snapshot->studyResults);
+        build.fillBars();
         const studies::StudyContext context{
-            .bars = bars.data(),
-            .count = bars.size(),
-            .tickSize = request.tickSize,
+            .bars = build.bars.data(),
+            .count = build.bars.size(),
+            .tickSize = build.request.tickSize,
             .lastBarClosed = false,
             .barSeconds = 60,
         };
-        benchmark::DoNotOptimize(list.computeMemberStudies(context));
+        benchmark::DoNotOptimize(build.list.computeMemberStudies(context));
     }
 }
 BENCHMARK(BM_ChartStudiesInstallThenMemberPass)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

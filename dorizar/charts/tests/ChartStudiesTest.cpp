@@ -453,11 +453,12 @@ TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
     c.prepareFrame();
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
+    // Before the adds: their builds may start computing at once.
+    MemberCountingStudy::guiComputes = 0;
+    MemberCountingStudy::workerComputes = 0;
     const quint64 members = c.addStudy(QString::fromLatin1(kMemberStudyType));
     const quint64 trend = c.addStudy(QStringLiteral("trendarchitect"));
     ASSERT_TRUE(members && trend);
-    MemberCountingStudy::guiComputes = 0;
-    MemberCountingStudy::workerComputes = 0;
     const uint64_t syncBefore = c.syncStudyComputeCount();
 
     struct Step {
