@@ -513,10 +513,11 @@ TEST(ChartBuildJob, StudiesComeBackAsTheChartComputedThemOnItsOwnThread)
         addJobStudies(before, c.types);
         addJobStudies(after, c.types);
         Bars bars = wanderingBars(c.bars);
-        // The forming bar moves, then a new bar opens.
+        // The forming bar moves (far enough up to break the structure, which only a closed
+        // bar may do), then a new bar opens.
         const std::vector<std::function<void(Bars&)>> steps = {
             [](Bars&) {},
-            [](Bars& b) { b.back().close += 2.5; b.back().high = std::max(b.back().high, b.back().close + 0.25); },
+            [](Bars& b) { b.back().close += 40; b.back().high = std::max(b.back().high, b.back().close + 0.25); },
             [](Bars& b) { b.back().low -= 4; b.back().close -= 3; },
             [](Bars& b) {
                 const PlainBar last = b.back();
