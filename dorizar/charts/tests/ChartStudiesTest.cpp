@@ -148,6 +148,15 @@ protected:
         return c;
     }
 
+    // One offset study at `offset`, computed inline at a frame; its id.
+    static quint64 addComputedOffsetStudy(ChartCanvasV3& c, double offset)
+    {
+        const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+        c.setStudyInput(id, "offset", real(offset));
+        c.prepareFrame();
+        return id;
+    }
+
     static double lastValue(ChartCanvasV3& c, quint64 id)
     {
         const ChartStudyList::Entry* entry = c.studyList()->entry(id);
@@ -280,9 +289,7 @@ TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = chartWithBars();
-        const quint64 old = c.addStudy(QString::fromLatin1(kOffsetStudyType));
-        c.setStudyInput(old, "offset", real(4.0));
-        c.prepareFrame();
+        const quint64 old = addComputedOffsetStudy(c, 4.0);
         // Newer bars: the build runs with the edited study and its result waits in the queue.
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
@@ -505,9 +512,7 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = chartWithBars();
-        const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
-        c.setStudyInput(id, "offset", real(4.0));
-        c.prepareFrame();
+        const quint64 id = addComputedOffsetStudy(c, 4.0);
         WorkspaceBuildService pool(false);
         c.setBuildServiceForTests(&pool);
         // What each delivered result leaves for the next paint.
