@@ -245,8 +245,7 @@ bool ChartCanvasV3::isLive() const
     const ChartV2Result* result = resultOf(workspace_);
     const uint64_t n = result != nullptr ? result->bar_count : 0;
     const double lastRaw = n > 0 && result->bars != nullptr ? double(result->bars[n - 1].time) : 0.0;
-    return chartBarsLive(n, lastRaw, cachedTimeframeMs_,
-                         isCalendarTimeframe(timeframe_), replayMode_, nowMs());
+    return chartBarsLive(n, lastRaw, cachedTimeframeMs_, isCalendarTimeframe(timeframe_), replayMode_, nowMs());
 }
 
 int64_t ChartCanvasV3::currentBarEndMs() const

@@ -778,6 +778,8 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
 // build lands, before any frame, with nothing computed on the GUI thread.
 TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
 {
+    // Bars stored earlier would spare the build: the same bytes are not built again.
+    SnapshotStore::instance().clear();
     QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
     struct Case {
         const char* name;
