@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -560,6 +561,67 @@ TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
         }
         EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
         EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+        c.setBuildServiceForTests(nullptr);
+    }
+}
+
+// Edits that leave every study's inputs alone still change what the studies show: the
+// other price set of the candles, or a pane moved while an edit's build ran. Both are
+// computed on the pool, to the values the GUI thread's own pass finds for them.
+TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvasV3&, quint64 offsetId, quint64 paneId)> edit;
+        std::function<void(ChartCanvasV3&, quint64 offsetId, quint64 paneId)> undo;
+    };
+    const Case cases[] = {
+        {"the candles read the other price set",
+         [](ChartCanvasV3& c, quint64, quint64) { c.setCandleStyle(0); },
+         [](ChartCanvasV3& c, quint64, quint64) { c.setCandleStyle(1); }},
+        {"a pane moved while the edit's build ran",
+         [](ChartCanvasV3& c, quint64 offsetId, quint64 paneId) {
+             c.setStudyInput(offsetId, "offset", real(9.0));
+             c.moveStudyPane(paneId, 1);
+         },
+         [](ChartCanvasV3& c, quint64 offsetId, quint64 paneId) {
+             c.setStudyInput(offsetId, "offset", real(4.0));
+             c.moveStudyPane(paneId, -1);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = chartWithBars();
+        ASSERT_EQ(c.candleStyle(), 1);
+        const quint64 offsetId = addComputedOffsetStudy(c, 4.0);
+        const quint64 paneId = c.addStudy(QString::fromLatin1(kPaneStudyType));
+        ASSERT_NE(c.addStudy(QString::fromLatin1(kPaneStudyType)), 0u);
+        c.prepareFrame();
+        const double before = lastValue(c, offsetId);
+        // The reference: the edit computed inline at a frame, then undone.
+        k.edit(c, offsetId, paneId);
+        c.prepareFrame();
+        const double expected = lastValue(c, offsetId);
+        ASSERT_FALSE(std::isnan(expected));
+        ASSERT_NE(expected, before) << "the edit changes the study's values";
+        k.undo(c, offsetId, paneId);
+        c.prepareFrame();
+        ASSERT_DOUBLE_EQ(lastValue(c, offsetId), before);
+
+        WorkspaceBuildService pool(false);
+        c.setBuildServiceForTests(&pool);
+        const uint64_t syncBefore = c.syncStudyComputeCount();
+        k.edit(c, offsetId, paneId);
+        ASSERT_NE(c.studiesToken(), 0u) << "the edit started a build";
+        for (int round = 0; round < 5 && c.studiesToken() != 0; ++round) {
+            pool.waitForJobs();
+            settle();
+        }
+        ASSERT_EQ(c.studiesToken(), 0u);
+        c.prepareFrame();
+        EXPECT_DOUBLE_EQ(lastValue(c, offsetId), expected);
+        EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+        EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
         c.setBuildServiceForTests(nullptr);
     }
 }
