@@ -1,5 +1,5 @@
-// The Redav Uravizara study's costs: one compute over a long one-minute history (the chart
-// pays it on the GUI thread after every off-thread build), and drawing its side panel
+// The Redav Uravizara study's costs: one compute over a long one-minute history (the chart's
+// build job pays it with every build), and drawing its side panel
 // afresh, as the chart does when the read-out, theme or plot size changes.
 #include "studies/TrendArchitectPanel.h"
 #include "studies/TrendArchitectStudy.h"

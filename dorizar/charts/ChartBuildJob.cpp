@@ -1,7 +1,9 @@
 #include "charts/ChartBuildJob.h"
 
+#include "studies/ChartStudyList.h"
 #include "studies/ThreadStudyNote.h"
 #include "marketdata/SnapshotStore.h"
+#include "voice/AssistantTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +94,87 @@ bool isHistoryOnly(uint64_t barCount, double lastBarRawTime, int64_t timeframeMs
     return nowMs - timeframeMs - kChartLiveSlackMs >= lastBarMs || nowMs + kChartLiveSlackMs < lastBarMs;
 }
 
+int64_t liveBarSpanMs(int64_t lastBarMs, int64_t timeframeMs, bool calendarBars)
+{
+    if (!calendarBars)
+        return timeframeMs;
+    const int64_t startSec = lastBarMs / 1000;
+    return timeframeMs
+        + int64_t(easternUtcOffsetSec(startSec) - easternUtcOffsetSec(startSec + timeframeMs / 1000)) * 1000;
+}
+
+bool chartBarsLive(uint64_t barCount, double lastBarRawTime, int64_t timeframeMs, bool calendarBars, bool replay,
+                   int64_t nowMs)
+{
+    if (replay)
+        return barCount > 0;
+    if (timeframeMs < 1)
+        return true;
+    if (barCount == 0)
+        return false;
+    const int64_t lastBarMs = barTimeMs(lastBarRawTime);
+    const int64_t barMs = liveBarSpanMs(lastBarMs, timeframeMs, calendarBars);
+    return nowMs < lastBarMs + barMs + kChartLiveSlackMs && nowMs + kChartLiveSlackMs >= lastBarMs;
+}
+
+void computeChartStudies(const std::vector<studies::StudySpec>& specs, const studies::StudyContext& context,
+                         bool membersLastBarClosed, ChartComputedSnapshot& into)
+{
+    std::vector<std::unique_ptr<studies::Study>> computed;
+    into.studyResults = studies::computeStudyOutputs(specs, context, computed);
+    into.memberStudies.clear();
+    if (std::none_of(computed.begin(), computed.end(), [](const auto& s) { return s && s->hasMembers(); }))
+        return;
+
+    // The graph the chart's list makes of these results: one node per spec, reading the
+    // outputs as installed; an unknown type has no study and an empty output.
+    const size_t n = specs.size();
+    std::vector<studies::StudyOutput> unknown(n);
+    std::vector<size_t> resultOf(n, 0);
+    std::vector<studies::StudyNode> nodes(n);
+    for (size_t i = 0, r = 0; i < n; ++i) {
+        nodes[i].id = specs[i].id;
+        nodes[i].study = computed[i].get();
+        resultOf[i] = r;
+        nodes[i].output = computed[i] ? &into.studyResults[r++].output : &unknown[i];
+        if (computed[i])
+            nodes[i].refs = computed[i]->sourceRefs();
+    }
+    studies::StudyContext members = context;
+    members.lastBarClosed = membersLastBarClosed;
+    const bool again = membersLastBarClosed != context.lastBarClosed;
+    studies::HtfCache cache;
+    for (const int64_t k : studies::planStudyOrder(nodes, members, cache)) {
+        studies::StudyNode& node = nodes[size_t(k)];
+        if (node.study == nullptr || !node.study->hasMembers())
+            continue;
+        std::string graphReason = node.blockReason;
+        if (again) {
+            studies::computeStudyNode(node, nodes, members, cache);
+            studies::StudyResult& result = into.studyResults[resultOf[size_t(k)]];
+            result.statusText = node.status;
+            result.blockReason = node.blockReason;
+        }
+        into.memberStudies.push_back({specs[size_t(k)].id, std::move(computed[size_t(k)]), std::move(graphReason)});
+    }
+}
+
+bool installComputedStudies(ChartStudyList& list, ChartComputedSnapshot& snapshot)
+{
+    if (snapshot.studyResults.empty())
+        return false;
+    list.installResults(snapshot.studyResults);
+    for (ComputedMemberStudy& member : snapshot.memberStudies) {
+        ChartStudyList::Entry* entry = list.entry(quint64(member.id));
+        if (entry == nullptr || !entry->study || !member.study || entry->study->typeId() != member.study->typeId()
+            || inputSignature(*member.study) != entry->signature)
+            continue;
+        std::swap(entry->study, member.study);
+        entry->graphReason = member.graphReason;
+    }
+    return true;
+}
+
 std::shared_ptr<ChartComputedSnapshot> runChartBuildJob(const ChartBuildRequest& request)
 {
     auto snapshot = std::make_shared<ChartComputedSnapshot>();
@@ -113,8 +196,12 @@ std::shared_ptr<ChartComputedSnapshot> runChartBuildJob(const ChartBuildRequest&
         .barSeconds = static_cast<int32_t>(std::clamp<int64_t>(request.timeframeMs / 1000, 0, std::numeric_limits<int32_t>::max())),
         .derived = nullptr,
     };
+    // The chart draws the studies with member state as of its own live rule, which knows
+    // replay and daylight-saving lengths.
+    const bool membersClosed = !chartBarsLive(bars.size(), lastTime, request.timeframeMs, request.calendarBars,
+                                              request.replayMode, request.submittedAtMs);
     const StudyNoteScope note(request.symbol);
-    snapshot->studyResults = studies::computeStudyOutputs(request.studySpecs, context);
+    computeChartStudies(request.studySpecs, context, membersClosed, *snapshot);
     return snapshot;
 }
 

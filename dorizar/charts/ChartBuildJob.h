@@ -12,15 +12,28 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace veltrane {
+
+class ChartStudyList;
+
+// A study that keeps computed state in its own members for the renderer, as a build job
+// computed it.
+struct ComputedMemberStudy {
+    int64_t id = 0;
+    std::unique_ptr<studies::Study> study;
+    std::string graphReason; // what the graph and higher-timeframe checks found before it computed
+};
 
 // What `WorkspaceBuildService` hands back for a chart build. A studies-only build leaves
 // the workspace empty.
 struct ChartComputedSnapshot {
     std::shared_ptr<ChartV2Workspace> workspace;
     std::vector<studies::StudyResult> studyResults; // one per requested study the registry knows, in request order
+    // The job's objects of the studies with member state: installed in place of the chart's own.
+    std::vector<ComputedMemberStudy> memberStudies;
 };
 
 // Captured by value at submit; the job touches nothing of the chart.
@@ -33,6 +46,9 @@ struct ChartBuildRequest {
     int64_t submittedAtMs = 0;
     bool useSecondaryPrices = false; // candle styles 1 and 2 draw the plain prices
     int sessionRollHourUtc = 0;
+    // What the chart's own rule for a live chart reads besides the bars and the clock.
+    bool replayMode = false;
+    bool calendarBars = false; // daily or weekly bars
 };
 
 // A workspace bar as 13 slots: time, Heikin-Ashi open, high, low, close, then the plain
@@ -86,6 +102,27 @@ inline constexpr int64_t kChartLiveSlackMs = 90000;
 // Whether the newest bar lies outside the forming bar's window (kChartLiveSlackMs each way).
 // Never with a timeframe of no fixed length; always without bars.
 bool isHistoryOnly(uint64_t barCount, double lastBarRawTime, int64_t timeframeMs, int64_t nowMs);
+
+// The length of the newest bar starting at lastBarMs: a daily or weekly bar keeps its length
+// in exchange local time across a daylight-saving change.
+int64_t liveBarSpanMs(int64_t lastBarMs, int64_t timeframeMs, bool calendarBars);
+
+// The chart's rule for counting as live: in replay whenever it has bars; always with a
+// timeframe of no fixed length; else while nowMs is inside the newest bar's span widened
+// by kChartLiveSlackMs each way.
+bool chartBarsLive(uint64_t barCount, double lastBarRawTime, int64_t timeframeMs, bool calendarBars, bool replay,
+                   int64_t nowMs);
+
+// Computes a chart's studies into `into` as the chart shows them: every study over
+// `context`; the studies with member state over the same bars with membersLastBarClosed
+// for their last bar, computed a second time only where that differs from the context.
+void computeChartStudies(const std::vector<studies::StudySpec>& specs, const studies::StudyContext& context,
+                         bool membersLastBarClosed, ChartComputedSnapshot& into);
+
+// Takes a build's results into the list by id, and each computed member study in place of
+// the entry's object where the entry still has that type and input signature (the entry's
+// old object leaves with the snapshot). False when the snapshot holds no results.
+bool installComputedStudies(ChartStudyList& list, ChartComputedSnapshot& snapshot);
 
 // Throws like ChartV2Workspace::computeFromJson; the service turns that into a null result.
 std::shared_ptr<ChartComputedSnapshot> runChartBuildJob(const ChartBuildRequest& request);

@@ -550,10 +550,13 @@ void ChartCanvasV3::setCandleStyle(int style)
         return;
     const bool classChanged = candleGroup(style) != candleGroup(candleStyle_);
     candleStyle_ = style;
-    if (classChanged)
+    if (classChanged) {
+        // The studies read the other price set now.
         invalidateStudies();
-    else
+        rebuildStudiesAsync();
+    } else {
         invalidateLayers();
+    }
 }
 
 void ChartCanvasV3::restoreStudiesJson(const QByteArray& json)

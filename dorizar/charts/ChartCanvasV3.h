@@ -300,7 +300,7 @@ public:
 
     // Workspace build.
     void rebuildWorkspace(bool force);
-    void installWorkspace(const ChartComputedSnapshot& snapshot);
+    void installWorkspace(ChartComputedSnapshot& snapshot);
     void installParkedWorkspace();
     void reseedLiveBar();
     void refreshLiveState();

@@ -30,6 +30,13 @@ const ChartV2Result* resultOf(const std::shared_ptr<ChartV2Workspace>& workspace
     return workspace ? workspace->result() : nullptr;
 }
 
+// Daily and weekly bars keep their local length across a daylight-saving change.
+bool isCalendarTimeframe(const QString& timeframe)
+{
+    return timeframe.compare(QLatin1String("1d"), Qt::CaseInsensitive) == 0
+        || timeframe.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 int64_t ChartCanvasV3::timeframeMs(const QString& timeframe)
@@ -122,6 +129,8 @@ void ChartCanvasV3::rebuildWorkspace(bool force)
     request.submittedAtMs = nowMs();
     request.useSecondaryPrices = candleStyle_ == 1 || candleStyle_ == 2;
     request.sessionRollHourUtc = cachedSessionTemplate_ != nullptr ? cachedSessionTemplate_->rollHour : 0;
+    request.replayMode = replayMode_;
+    request.calendarBars = isCalendarTimeframe(timeframe_);
     workspaceToken_ = buildService().submit(
         [request = std::move(request)]() -> std::shared_ptr<void> { return runChartBuildJob(request); });
     ++buildsSubmitted_;
@@ -173,6 +182,10 @@ void ChartCanvasV3::finishBuildResult()
     if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_) {
         studyOutputsGeneration_ = studyGeneration_;
         studyTailPending_ = true;
+    } else if (studyList_ != nullptr) {
+        // The study set changed while the build ran: its results stayed out, and the set
+        // is computed again over the bars now installed.
+        rebuildStudiesAsync();
     }
     markFrameDirty();
     if (rebuildAgain_) {
@@ -181,15 +194,15 @@ void ChartCanvasV3::finishBuildResult()
     }
 }
 
-void ChartCanvasV3::installWorkspace(const ChartComputedSnapshot& snapshot)
+// Results computed for a study set that has changed since the submit are not installed.
+void ChartCanvasV3::installWorkspace(ChartComputedSnapshot& snapshot)
 {
     workspace_ = snapshot.workspace;
     ++workspaceGeneration_;
     studiesToken_ = 0;
-    if (studyList_ != nullptr && !snapshot.studyResults.empty()) {
-        studyList_->installResults(snapshot.studyResults);
+    if (studyList_ != nullptr && studyLayoutKey() == studyKeyAtSubmit_
+        && installComputedStudies(*studyList_, snapshot))
         ++studyResultsVersion_;
-    }
     if (pendingJumpMs_ > 0)
         jumpToTime();
 }
@@ -224,27 +237,15 @@ int64_t ChartCanvasV3::normalizedBarSpan(int64_t& lastBarMs) const
     if (result == nullptr || result->bar_count == 0)
         return 0;
     lastBarMs = barTimeMs(double(result->bars[result->bar_count - 1].time));
-    int64_t barMs = cachedTimeframeMs_;
-    if (timeframe_.compare(QLatin1String("1d"), Qt::CaseInsensitive) == 0
-        || timeframe_.compare(QLatin1String("1w"), Qt::CaseInsensitive) == 0) {
-        const int64_t startSec = lastBarMs / 1000;
-        barMs += int64_t(easternUtcOffsetSec(startSec) - easternUtcOffsetSec(startSec + barMs / 1000)) * 1000;
-    }
-    return barMs;
+    return liveBarSpanMs(lastBarMs, cachedTimeframeMs_, isCalendarTimeframe(timeframe_));
 }
 
 bool ChartCanvasV3::isLive() const
 {
-    if (replayMode_)
-        return loadedBars() > 0;
-    if (cachedTimeframeMs_ < 1)
-        return true;
-    int64_t lastBarMs = 0;
-    const int64_t barMs = normalizedBarSpan(lastBarMs);
-    if (barMs == 0)
-        return false;
-    const int64_t now = nowMs();
-    return now < lastBarMs + barMs + kChartLiveSlackMs && now + kChartLiveSlackMs >= lastBarMs;
+    const ChartV2Result* result = resultOf(workspace_);
+    const uint64_t n = result != nullptr ? result->bar_count : 0;
+    const double lastRaw = n > 0 && result->bars != nullptr ? double(result->bars[n - 1].time) : 0.0;
+    return chartBarsLive(n, lastRaw, cachedTimeframeMs_, isCalendarTimeframe(timeframe_), replayMode_, nowMs());
 }
 
 int64_t ChartCanvasV3::currentBarEndMs() const

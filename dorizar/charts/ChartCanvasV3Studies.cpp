@@ -1,6 +1,7 @@
 // The chart's studies: adding, removing, reloading and editing them, and keeping their
 // outputs current (with every workspace build, off-thread after an edit, or on the GUI
-// thread as the last resort while a frame is prepared).
+// thread as the last resort while a frame is prepared). The studies that keep state in
+// their own members come back from the builds as computed objects.
 #include "charts/ChartCanvasV3.h"
 
 #include "charts/SessionTemplates.h"
@@ -63,7 +64,7 @@ struct StudiesOnlyJob {
             .derived = nullptr,
         };
         auto snapshot = std::make_shared<ChartComputedSnapshot>();
-        snapshot->studyResults = studies::computeStudyOutputs(specs, context);
+        computeChartStudies(specs, context, historyOnly, *snapshot);
         return snapshot;
     }
 };
@@ -356,14 +357,17 @@ void ChartCanvasV3::onStudiesBuilt(qulonglong token, std::shared_ptr<void> resul
     if (current)
         studiesToken_ = 0;
     const uint64_t generationOnEntry = studyGeneration_;
-    if (current && result && studyList_ && workspaceGeneration_ == studiesGenerationAtSubmit_
-        && studyLayoutKey() == studiesKeyAtSubmit_) {
-        const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
-        studyOutputsGeneration_ = generationOnEntry;
-        if (!snapshot->studyResults.empty())
-            studyList_->installResults(snapshot->studyResults);
-        ++studyResultsVersion_;
-        studyTailPending_ = true;
+    if (current && result && studyList_ && workspaceGeneration_ == studiesGenerationAtSubmit_) {
+        if (studyLayoutKey() == studiesKeyAtSubmit_) {
+            const auto snapshot = std::static_pointer_cast<ChartComputedSnapshot>(result);
+            studyOutputsGeneration_ = generationOnEntry;
+            installComputedStudies(*studyList_, *snapshot);
+            ++studyResultsVersion_;
+            studyTailPending_ = true;
+        } else {
+            // Placement or candle prices changed with no build of their own.
+            rebuildStudiesAsync();
+        }
     }
     markFrameDirty();
 }
@@ -390,10 +394,7 @@ void ChartCanvasV3::ensureStudiesCurrent()
         .derived = nullptr,
     };
     if (!full) {
-        // The installed outputs came from the worker's own study objects: the member state
-        // the renderer reads from this chart's objects is filled here.
-        const int members = studyList_->computeMemberStudies(context);
-        if (studyList_->computeTail(context) > 0 || members > 0)
+        if (studyList_->computeTail(context) > 0)
             ++studyResultsVersion_;
         return;
     }

@@ -244,10 +244,18 @@ void computeStudyNode(StudyNode& node, std::vector<StudyNode>& nodes, const Stud
 
 std::vector<StudyResult> computeStudyOutputs(const std::vector<StudySpec>& specs, const StudyContext& context)
 {
+    std::vector<std::unique_ptr<Study>> computed;
+    return computeStudyOutputs(specs, context, computed);
+}
+
+std::vector<StudyResult> computeStudyOutputs(const std::vector<StudySpec>& specs, const StudyContext& context,
+                                             std::vector<std::unique_ptr<Study>>& studies)
+{
     const size_t n = specs.size();
     std::vector<StudyResult> results(n);
     std::vector<StudyNode> nodes(n);
-    std::vector<std::unique_ptr<Study>> studies(n);
+    studies.clear();
+    studies.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const StudySpec& spec = specs[i];
         studies[i] = StudyRegistry::instance().create(spec.typeId);

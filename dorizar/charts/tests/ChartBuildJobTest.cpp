@@ -1,13 +1,19 @@
 #include "charts/ChartBuildJob.h"
 #include "studies/ThreadStudyNote.h"
 #include "engine/EngineError.h"
+#include "studies/ChartStudyList.h"
+#include "studies/SessionStudies.h"
 #include "studies/StudyRegistry.h"
+#include "studies/SwingStudies.h"
+#include "studies/TrendArchitectStudy.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -351,6 +357,187 @@ TEST(ChartBuildJob, TailHashSeesClosedBarsButNotTheFormingOne)
         Bars changed = base;
         c.change(changed);
         EXPECT_EQ(tailHashOf(changed, true) != before, c.hashChanges);
+    }
+}
+
+// A bar series that wanders, so pivots, zones and the trend read-out have something to find.
+Bars wanderingBars(int count, int64_t firstTime = 1'700'000'000)
+{
+    Bars bars;
+    double price = 5000;
+    uint32_t seed = 29;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double open = price;
+        price = std::round((price + (double(seed >> 24) / 255.0 - 0.5) * 6) * 4) / 4;
+        bars.push_back({firstTime + i * 60, open, std::max(open, price) + 0.5, std::min(open, price) - 0.5, price,
+                        100.0 + i % 37});
+    }
+    return bars;
+}
+
+// Bit patterns, so NaN equals NaN and nothing else is rounded away.
+void appendBits(std::string& out, double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx,", static_cast<unsigned long long>(std::bit_cast<uint64_t>(value)));
+    out += text;
+}
+
+std::string jobOutputText(const studies::StudyOutput& output)
+{
+    std::string text = output.ownPane ? "pane;" : "price;";
+    text += output.fixedRange ? "fixed;" : "free;";
+    appendBits(text, output.rangeMin);
+    appendBits(text, output.rangeMax);
+    for (const studies::Subgraph& line : output.subgraphs) {
+        text += "|" + line.name + ":" + std::to_string(int(line.style)) + ":" + std::to_string(line.color) + ":";
+        appendBits(text, line.width);
+        for (const double v : line.values)
+            appendBits(text, v);
+        text += "/";
+        for (const double v : line.values2)
+            appendBits(text, v);
+    }
+    for (const studies::StudyLevel& level : output.levels) {
+        text += "|L" + level.label + ":" + std::to_string(level.color) + ":" + std::to_string(level.dashed) + ":";
+        appendBits(text, level.price);
+    }
+    return text;
+}
+
+// What the renderer reads from the study's own members.
+std::string jobMemberText(const studies::Study& study)
+{
+    std::string text = study.membersReady() ? "ready;" : "blank;";
+    if (const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(&study)) {
+        const studies::TrendPanelState& s = trend->panelState();
+        for (const double v : {s.deltaStrength, s.stochK, s.stochKPrev, s.momentum, s.efficiency, s.hurst,
+                               s.bullAlignment, s.bearAlignment, s.trendAcceleration, s.scoreShort, s.scoreMid,
+                               s.scoreLong, s.weightShort, s.weightMid, s.weightLong})
+            appendBits(text, v);
+        for (const int32_t v : {s.effectiveLookback, s.baseLength, s.scaledBase, s.chosenLength, s.gradedShort,
+                                s.gradedMid, s.gradedLong})
+            text += std::to_string(v) + ",";
+        for (const bool v : {s.immediateBull, s.shortBull, s.mediumBull, s.longBull, s.bullRegime, s.bearRegime,
+                             s.optimizerActive})
+            text += v ? "1" : "0";
+    } else if (const auto* swings = dynamic_cast<const studies::SwingStructureStudy*>(&study)) {
+        for (const studies::SwingPivot& p : swings->pivots) {
+            text += std::to_string(p.bar) + ":" + std::to_string(p.confirmBar) + ":" + std::to_string(p.label) + ":";
+            appendBits(text, p.price);
+        }
+        for (const studies::StructureBreak& b : swings->breaks) {
+            text += "B" + std::to_string(b.bar) + ":" + std::to_string(b.pivotBar) + (b.upward ? "u" : "d");
+            appendBits(text, b.level);
+        }
+    } else if (const auto* zones = dynamic_cast<const studies::SrZonesStudy*>(&study)) {
+        for (const studies::SrZone& z : zones->zones) {
+            appendBits(text, z.low);
+            appendBits(text, z.high);
+            text += std::to_string(z.touches) + ";";
+        }
+    } else if (const auto* sessions = dynamic_cast<const studies::SessionLevelsStudy*>(&study)) {
+        for (const double v : {sessions->priorHigh, sessions->priorLow, sessions->priorClose, sessions->todayOpen,
+                               sessions->londonHigh, sessions->londonLow, sessions->londonOpen, sessions->asianHigh,
+                               sessions->asianLow, sessions->midnightOpen, sessions->overnightHigh,
+                               sessions->overnightLow, sessions->ibHigh, sessions->ibLow})
+            appendBits(text, v);
+    }
+    return text;
+}
+
+std::string jobEntryText(const ChartStudyList::Entry& entry)
+{
+    return entry.typeId.toStdString() + "#" + std::to_string(entry.id) + " legend=" + entry.legend + " block="
+        + entry.blockReason + " graph=" + entry.graphReason + " out=" + jobOutputText(entry.output)
+        + " members=" + (entry.study ? jobMemberText(*entry.study) : std::string("none"));
+}
+
+// Two lists made alike: the one the chart filled on its GUI thread before, the other from the job.
+void addJobStudies(ChartStudyList& list, const std::vector<std::string>& types)
+{
+    for (const std::string& type : types) {
+        const quint64 id = list.add(QString::fromStdString(type));
+        // A study average reads the first study of the list.
+        if (type == "studyma")
+            list.setInput(id, "src", {.kind = studies::InputKind::Choice, .i = 1});
+    }
+}
+
+// The chart's GUI-thread pass of before: the job's outputs installed, then the studies with
+// member state computed on the chart's own objects over the same bars.
+void installAsBefore(ChartStudyList& list, const ChartBuildRequest& request, bool guiLastBarClosed)
+{
+    const ChartV2Workspace workspace = ChartV2Workspace::computeFromJson(request.symbol, request.history, request.tickSize);
+    std::vector<studies::Bar> bars;
+    fillStudyBars(workspace.result(), request.useSecondaryPrices, bars);
+    studies::StudyContext context{
+        .bars = bars.data(),
+        .count = bars.size(),
+        .tickSize = request.tickSize,
+        .lastBarClosed = isHistoryOnly(bars.size(), bars.empty() ? 0.0 : double(bars.back().time),
+                                       request.timeframeMs, request.submittedAtMs),
+        .sessionHour = request.sessionRollHourUtc,
+        .barSeconds = int32_t(request.timeframeMs / 1000),
+    };
+    list.installResults(studies::computeStudyOutputs(list.specs(), context));
+    context.lastBarClosed = guiLastBarClosed;
+    list.computeMemberStudies(context);
+}
+
+TEST(ChartBuildJob, StudiesComeBackAsTheChartComputedThemOnItsOwnThread)
+{
+    const std::vector<std::string> seeded = {"swings", "srzones", "sessions", "vwapbands", "trendarchitect"};
+    const struct {
+        const char* name;
+        std::vector<std::string> types;
+        int bars;
+        bool replay;
+        int64_t clockAfterLastBarMs; // the clock against the newest bar's start
+        bool guiLastBarClosed;       // what the chart's own live rule said
+    } cases[] = {
+        {"trend study, forming bar", {"trendarchitect"}, 400, false, 30'000, false},
+        {"seeded studies, forming bar", seeded, 3000, false, 30'000, false},
+        {"seeded studies, history only", seeded, 3000, false, 3'600'000, true},
+        {"seeded studies in replay", seeded, 3000, true, 3'600'000, false},
+        {"lines only", {"sma", "rsi", "macd"}, 500, false, 30'000, false},
+        {"a study reading another, with members", {"sma", "studyma", "swings", "trendarchitect"}, 600, true,
+         3'600'000, false},
+        {"one bar", {"swings", "trendarchitect", "sma"}, 1, false, 30'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartStudyList before;
+        ChartStudyList after;
+        addJobStudies(before, c.types);
+        addJobStudies(after, c.types);
+        Bars bars = wanderingBars(c.bars);
+        // The forming bar moves (far enough up to break the structure, which only a closed
+        // bar may do), then a new bar opens.
+        const std::vector<std::function<void(Bars&)>> steps = {
+            [](Bars&) {},
+            [](Bars& b) { b.back().close += 40; b.back().high = std::max(b.back().high, b.back().close + 0.25); },
+            [](Bars& b) { b.back().low -= 4; b.back().close -= 3; },
+            [](Bars& b) {
+                const PlainBar last = b.back();
+                b.push_back({last.time + 60, last.close, last.close + 1.5, last.close - 0.5, last.close + 1, 90});
+            },
+        };
+        for (size_t step = 0; step < steps.size(); ++step) {
+            SCOPED_TRACE(step);
+            steps[step](bars);
+            ChartBuildRequest request = requestFor(bars, after.specs());
+            request.submittedAtMs = bars.back().time * 1000 + c.clockAfterLastBarMs;
+            request.replayMode = c.replay;
+            installAsBefore(before, request, c.guiLastBarClosed);
+            const std::shared_ptr<ChartComputedSnapshot> snapshot = runChartBuildJob(request);
+            ASSERT_TRUE(installComputedStudies(after, *snapshot));
+
+            ASSERT_EQ(before.entries().size(), after.entries().size());
+            for (size_t i = 0; i < after.entries().size(); ++i)
+                EXPECT_EQ(jobEntryText(after.entries()[i]), jobEntryText(before.entries()[i]));
+        }
     }
 }
 

@@ -393,7 +393,8 @@ TEST_F(ChartStructureOverlaysTest, StudiesComputedOnThePoolGetTheirMembersAndRea
     const auto* zone = dynamic_cast<const studies::SrZonesStudy*>(c.studyList()->entry(zones)->study.get());
     ASSERT_NE(swing, nullptr);
     ASSERT_NE(zone, nullptr);
-    EXPECT_FALSE(swing->membersReady()) << "the pool computed its own objects";
+    EXPECT_TRUE(swing->membersReady()) << "the pool's objects came back with their members";
+    EXPECT_TRUE(zone->membersReady());
     EXPECT_EQ(c.studyList()->entry(bands)->output.subgraphs.size(), 4u) << "the VWAP bands came from the pool";
 
     settleFrames(c);

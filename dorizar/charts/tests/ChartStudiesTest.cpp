@@ -15,10 +15,13 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -28,6 +31,7 @@ using testing_support::ChartOwnerFixture;
 
 constexpr char kOffsetStudyType[] = "test.chart.studies.offset";
 constexpr char kPaneStudyType[] = "test.chart.studies.pane";
+constexpr char kMemberStudyType[] = "test.chart.studies.members";
 constexpr uint32_t kOverlayColor = 0xffff00ff;
 constexpr uint32_t kPaneColor = 0xff00ffff;
 // The fixture's 50 bars close from 5000 up by 0.25 a bar.
@@ -82,6 +86,31 @@ public:
     }
 };
 
+// Keeps the last close in a member, as the structure studies keep theirs, and counts
+// where it was computed.
+class MemberCountingStudy final : public studies::Study {
+public:
+    std::string typeId() const override { return kMemberStudyType; }
+    std::string displayName() const override { return "Members"; }
+    bool ownPane() const override { return false; }
+    bool hasMembers() const override { return true; }
+    bool membersReady() const override { return lastClose > 0; }
+    std::vector<studies::InputSpec> inputs() const override { return {}; }
+    void compute(const studies::StudyContext& context, uint64_t, studies::StudyOutput& out) override
+    {
+        out.clear();
+        out.ownPane = false;
+        const bool onGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        ++(onGuiThread ? guiComputes : workerComputes);
+        const uint64_t n = studies::barCount(context);
+        lastClose = n > 0 ? context.bars[n - 1].close : 0;
+    }
+
+    double lastClose = 0;
+    static inline std::atomic<int> guiComputes{0};
+    static inline std::atomic<int> workerComputes{0};
+};
+
 void registerChartTestStudies()
 {
     static const bool registered = [] {
@@ -90,6 +119,9 @@ void registerChartTestStudies()
             {kOffsetStudyType, "Offset", "Test", [] { return std::make_unique<OffsetStudy>(); }, true}, false);
         registry.registerStudy({kPaneStudyType, "Pane", "Test", [] { return std::make_unique<PaneStudy>(); }, true},
                                false);
+        registry.registerStudy(
+            {kMemberStudyType, "Members", "Test", [] { return std::make_unique<MemberCountingStudy>(); }, true},
+            false);
         return true;
     }();
     (void)registered;
@@ -115,6 +147,15 @@ protected:
         loadBars(BarSeries{});
         EXPECT_EQ(c.loadedBars(), 50);
         return c;
+    }
+
+    // One offset study at `offset`, computed inline at a frame; its id.
+    static quint64 addComputedOffsetStudy(ChartCanvasV3& c, double offset)
+    {
+        const quint64 id = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+        c.setStudyInput(id, "offset", real(offset));
+        c.prepareFrame();
+        return id;
     }
 
     static double lastValue(ChartCanvasV3& c, quint64 id)
@@ -249,9 +290,7 @@ TEST_F(ChartStudiesTest, OutputsOfABuildSubmittedBeforeAClearLandOnNoLaterStudy)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ChartCanvasV3& c = chartWithBars();
-        const quint64 old = c.addStudy(QString::fromLatin1(kOffsetStudyType));
-        c.setStudyInput(old, "offset", real(4.0));
-        c.prepareFrame();
+        const quint64 old = addComputedOffsetStudy(c, 4.0);
         // Newer bars: the build runs with the edited study and its result waits in the queue.
         owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
         SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
@@ -378,28 +417,213 @@ TEST_F(ChartStudiesTest, TheTrendStudyShowsItsPanelAndContextListsTheOutputs)
     EXPECT_FALSE(c.studyContext().onPricePane.back()) << "the pane study " << pane << " has its own pane";
 }
 
-TEST_F(ChartStudiesTest, ThePoolsResultIsFollowedByTheTrendStudysMemberPass)
+TEST_F(ChartStudiesTest, ThePoolsResultBringsTheTrendStudysFilledState)
 {
     ChartCanvasV3& c = chartWithBars();
     c.prepareFrame();
     WorkspaceBuildService pool(false);
     c.setBuildServiceForTests(&pool);
+    const uint64_t versionBefore = c.studyResultsVersion();
     const quint64 id = c.addStudy(QStringLiteral("trendarchitect"));
     ASSERT_NE(c.studiesToken(), 0u);
     pool.waitForJobs();
     settle();
     const auto* trend = dynamic_cast<const studies::TrendArchitectStudy*>(c.studyList()->entry(id)->study.get());
     ASSERT_NE(trend, nullptr);
-    EXPECT_FALSE(trend->membersReady()) << "the pool computed its own objects";
+    EXPECT_TRUE(trend->membersReady()) << "the pool's own object took the chart's place";
+    EXPECT_EQ(trend->panelState().scaledBase, 55) << "one-minute bars stretch the lengths";
+    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1) << "one new version for outputs and state together";
 
-    const uint64_t versionBefore = c.studyResultsVersion();
     const uint64_t syncBefore = c.syncStudyComputeCount();
     c.prepareFrame();
-    EXPECT_TRUE(trend->membersReady());
-    EXPECT_EQ(trend->panelState().scaledBase, 55) << "one-minute bars stretch the lengths";
-    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1) << "the frame repaints with the filled state";
-    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "only the member pass ran";
+    EXPECT_EQ(c.studyResultsVersion(), versionBefore + 1) << "the frame has nothing more to fill";
+    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore);
     c.setBuildServiceForTests(nullptr);
+}
+
+// The history body of `series` with the forming bar's close (and range) moved by `delta`.
+QByteArray bodyWithFormingClose(const BarSeries& series, double delta)
+{
+    QJsonObject document = QJsonDocument::fromJson(testing_support::historyBody(series)).object();
+    QJsonArray bars = document.value(QStringLiteral("ohlc")).toArray();
+    QJsonObject last = bars.last().toObject();
+    last.insert(QStringLiteral("close"), last.value(QStringLiteral("close")).toDouble() + delta);
+    last.insert(QStringLiteral("high"), last.value(QStringLiteral("high")).toDouble() + std::max(delta, 0.0));
+    last.insert(QStringLiteral("low"), last.value(QStringLiteral("low")).toDouble() + std::min(delta, 0.0));
+    bars.replace(bars.size() - 1, last);
+    document.insert(QStringLiteral("ohlc"), bars);
+    return QJsonDocument(document).toJson(QJsonDocument::Compact);
+}
+
+TEST_F(ChartStudiesTest, TheGuiThreadComputesNoStudyOfThePoolsBuilds)
+{
+    ChartCanvasV3& c = chartWithBars();
+    c.prepareFrame();
+    WorkspaceBuildService pool(false);
+    c.setBuildServiceForTests(&pool);
+    // Before the adds: their builds may start computing at once.
+    MemberCountingStudy::guiComputes = 0;
+    MemberCountingStudy::workerComputes = 0;
+    const quint64 members = c.addStudy(QString::fromLatin1(kMemberStudyType));
+    const quint64 trend = c.addStudy(QStringLiteral("trendarchitect"));
+    ASSERT_TRUE(members && trend);
+    const uint64_t syncBefore = c.syncStudyComputeCount();
+
+    struct Step {
+        const char* name;
+        BarSeries series;
+        double formingDelta;
+    };
+    const Step steps[] = {
+        {"the studies added", BarSeries{}, 0.0},
+        {"a new bar", BarSeries{.count = 51}, 0.0},
+        {"the forming bar rises", BarSeries{.count = 51}, 3.0},
+        {"the forming bar falls back", BarSeries{.count = 51}, -1.5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        owner->series.insert(c.symbol().toUpper(), step.series);
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+                                                bodyWithFormingClose(step.series, step.formingDelta));
+        pool.waitForJobs();
+        settle();
+        c.prepareFrame();
+        ASSERT_EQ(c.loadedBars(), step.series.count);
+        const auto* shown = dynamic_cast<const MemberCountingStudy*>(c.studyList()->entry(members)->study.get());
+        ASSERT_NE(shown, nullptr);
+        const double formingClose = 5000.0 + 0.25 * (step.series.count - 1) + step.formingDelta;
+        EXPECT_DOUBLE_EQ(shown->lastClose, formingClose) << "the member state follows the forming bar";
+        EXPECT_TRUE(c.studyList()->entry(trend)->study->membersReady());
+    }
+    EXPECT_EQ(MemberCountingStudy::guiComputes.load(), 0) << "no study computed on the GUI thread";
+    EXPECT_GE(MemberCountingStudy::workerComputes.load(), int(std::size(steps)));
+    EXPECT_EQ(c.syncStudyComputeCount(), syncBefore);
+    c.setBuildServiceForTests(nullptr);
+}
+
+// A build submitted before a study edit comes back with the old definitions' outputs: they
+// never reach the chart, the edit's own compute does, and nothing is computed on the GUI thread.
+TEST_F(ChartStudiesTest, AnEditDuringABuildNeverShowsTheOldStudysValues)
+{
+    struct Case {
+        const char* name;
+        bool addAnother; // the edit adds a study rather than changing an input
+    };
+    const Case cases[] = {{"an input changed", false}, {"a study added", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = chartWithBars();
+        const quint64 id = addComputedOffsetStudy(c, 4.0);
+        WorkspaceBuildService pool(false);
+        c.setBuildServiceForTests(&pool);
+        // What each delivered result leaves for the next paint.
+        std::vector<double> shown;
+        std::vector<double> shownAdded;
+        quint64 added = 0;
+        QObject watcher;
+        QObject::connect(&pool, &WorkspaceBuildService::built, &watcher, [&] {
+            c.prepareFrame();
+            shown.push_back(lastValue(c, id));
+            if (added != 0)
+                shownAdded.push_back(lastValue(c, added));
+        });
+        const uint64_t syncBefore = c.syncStudyComputeCount();
+
+        owner->series.insert(c.symbol().toUpper(), BarSeries{.count = 51});
+        SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+                                                testing_support::historyBody(BarSeries{.count = 51}));
+        ASSERT_NE(c.workspaceToken(), 0u) << "the build runs with the offset of 4";
+        if (k.addAnother) {
+            added = c.addStudy(QString::fromLatin1(kOffsetStudyType));
+            c.setStudyInput(added, "offset", real(-3.0));
+        } else {
+            c.setStudyInput(id, "offset", real(9.0));
+        }
+        for (int round = 0; round < 5 && (c.workspaceToken() != 0 || c.studiesToken() != 0); ++round) {
+            pool.waitForJobs();
+            settle();
+        }
+        ASSERT_EQ(c.workspaceToken(), 0u);
+        ASSERT_EQ(c.studiesToken(), 0u);
+        ASSERT_EQ(c.loadedBars(), 51);
+
+        const double newClose = 5000.0 + 0.25 * 50;
+        if (k.addAnother) {
+            EXPECT_DOUBLE_EQ(lastValue(c, id), newClose + 4.0);
+            EXPECT_DOUBLE_EQ(lastValue(c, added), newClose - 3.0);
+            for (const double value : shownAdded)
+                EXPECT_TRUE(std::isnan(value) || value == newClose - 3.0 || value == newClose - 3.25)
+                    << "the added study shows only its own values, got " << value;
+        } else {
+            EXPECT_DOUBLE_EQ(lastValue(c, id), newClose + 9.0);
+            for (const double value : shown)
+                EXPECT_NE(value, newClose + 4.0) << "the old offset's outputs over the new bars stayed out";
+        }
+        EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
+        EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+        c.setBuildServiceForTests(nullptr);
+    }
+}
+
+// Edits that leave every study's inputs alone still change what the studies show: the
+// other price set of the candles, or a pane moved while an edit's build ran. Both are
+// computed on the pool, to the values the GUI thread's own pass finds for them.
+TEST_F(ChartStudiesTest, EditsBesideTheInputsAreComputedOnThePoolToo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvasV3&, quint64 offsetId, quint64 paneId)> edit;
+        std::function<void(ChartCanvasV3&, quint64 offsetId, quint64 paneId)> undo;
+    };
+    const Case cases[] = {
+        {"the candles read the other price set",
+         [](ChartCanvasV3& c, quint64, quint64) { c.setCandleStyle(0); },
+         [](ChartCanvasV3& c, quint64, quint64) { c.setCandleStyle(1); }},
+        {"a pane moved while the edit's build ran",
+         [](ChartCanvasV3& c, quint64 offsetId, quint64 paneId) {
+             c.setStudyInput(offsetId, "offset", real(9.0));
+             c.moveStudyPane(paneId, 1);
+         },
+         [](ChartCanvasV3& c, quint64 offsetId, quint64 paneId) {
+             c.setStudyInput(offsetId, "offset", real(4.0));
+             c.moveStudyPane(paneId, -1);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ChartCanvasV3& c = chartWithBars();
+        ASSERT_EQ(c.candleStyle(), 1);
+        const quint64 offsetId = addComputedOffsetStudy(c, 4.0);
+        const quint64 paneId = c.addStudy(QString::fromLatin1(kPaneStudyType));
+        ASSERT_NE(c.addStudy(QString::fromLatin1(kPaneStudyType)), 0u);
+        c.prepareFrame();
+        const double before = lastValue(c, offsetId);
+        // The reference: the edit computed inline at a frame, then undone.
+        k.edit(c, offsetId, paneId);
+        c.prepareFrame();
+        const double expected = lastValue(c, offsetId);
+        ASSERT_FALSE(std::isnan(expected));
+        ASSERT_NE(expected, before) << "the edit changes the study's values";
+        k.undo(c, offsetId, paneId);
+        c.prepareFrame();
+        ASSERT_DOUBLE_EQ(lastValue(c, offsetId), before);
+
+        WorkspaceBuildService pool(false);
+        c.setBuildServiceForTests(&pool);
+        const uint64_t syncBefore = c.syncStudyComputeCount();
+        k.edit(c, offsetId, paneId);
+        ASSERT_NE(c.studiesToken(), 0u) << "the edit started a build";
+        for (int round = 0; round < 5 && c.studiesToken() != 0; ++round) {
+            pool.waitForJobs();
+            settle();
+        }
+        ASSERT_EQ(c.studiesToken(), 0u);
+        c.prepareFrame();
+        EXPECT_DOUBLE_EQ(lastValue(c, offsetId), expected);
+        EXPECT_EQ(c.studyOutputsGeneration(), c.studyGeneration());
+        EXPECT_EQ(c.syncStudyComputeCount(), syncBefore) << "no GUI-thread compute fell back in";
+        c.setBuildServiceForTests(nullptr);
+    }
 }
 
 TEST_F(ChartStudiesTest, TheFramePlacesTheVisiblePaneStudiesBelowTheCandles)

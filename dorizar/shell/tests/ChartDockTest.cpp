@@ -16,10 +16,12 @@
 #include "panels/framework/EconCalendarWindow.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TimeframeBus.h"
+#include "marketdata/WorkspaceBuildService.h"
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "replay/GameFilmWindow.h"
+#include "studies/ChartStudyList.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
@@ -770,6 +772,73 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
     ASSERT_NE(vwap, nullptr);
     vwap->trigger();
     EXPECT_TRUE(mainChart->hasStudy(QStringLiteral("vwap")));
+}
+
+// Every kind of chart gets the trend study's read-out from its build jobs: filled when the
+// build lands, before any frame, with nothing computed on the GUI thread.
+TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
+{
+    // Bars stored earlier would spare the build: the same bytes are not built again.
+    SnapshotStore::instance().clear();
+    QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"GC","timeframe":"1m"}])"));
+    struct Case {
+        const char* name;
+        std::function<ChartCanvasV3*()> open;
+    };
+    const Case cases[] = {
+        {"the main chart", [this] { return openMainChart(); }},
+        {"an extra chart dock",
+         [this] {
+             ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
+             return qobject_cast<ChartCanvasV3*>(dock->widget());
+         }},
+        {"a grid cell",
+         [this] {
+             shell->onAddChartGridPanel();
+             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+         }},
+        {"the film chart",
+         [this]() -> ChartCanvasV3* {
+             shell->openGameFilmSession(QStringLiteral("CL"), 1000, 2000, false, QString(), false, 0);
+             auto* film = qobject_cast<GameFilmWindow*>(shell->extraPanels.last().window.data());
+             if (film != nullptr)
+                 film->chart()->setReplayMode(true);
+             return film ? film->chart() : nullptr;
+         }},
+    };
+    QJsonArray bars;
+    for (int i = 0; i < 120; ++i) {
+        const double close = 5000.0 + 0.25 * i;
+        bars.append(QJsonObject{{"time", 1772718000.0 + 60.0 * i}, {"open", close - 0.25}, {"high", close + 0.5},
+                                {"low", close - 0.75}, {"close", close}, {"volume", 100.0}});
+    }
+    const QByteArray body = QJsonDocument(QJsonObject{{"ohlc", bars}}).toJson(QJsonDocument::Compact);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChartCanvasV3* chart = c.open();
+        ASSERT_NE(chart, nullptr);
+        QCoreApplication::sendPostedEvents();
+        WorkspaceBuildService pool(false);
+        chart->setBuildServiceForTests(&pool);
+        if (!chart->hasStudy(QStringLiteral("trendarchitect")))
+            chart->addStudy(QStringLiteral("trendarchitect"));
+        const uint64_t syncBefore = chart->syncStudyComputeCount();
+
+        SnapshotStore::instance().ingestHistory(chart->symbol(), storeTimeframeKey(chart->timeframe()), body);
+        for (int round = 0; round < 5 && (chart->workspaceToken() != 0 || chart->studiesToken() != 0); ++round) {
+            pool.waitForJobs();
+            QCoreApplication::sendPostedEvents();
+        }
+        ASSERT_EQ(chart->loadedBars(), 120);
+        const auto& entries = chart->studyList()->entries();
+        const auto trend = std::find_if(entries.begin(), entries.end(), [](const ChartStudyList::Entry& e) {
+            return e.typeId == QLatin1String("trendarchitect");
+        });
+        ASSERT_NE(trend, entries.end());
+        EXPECT_TRUE(trend->study->membersReady()) << "filled by the build, before any frame";
+        EXPECT_EQ(chart->syncStudyComputeCount(), syncBefore);
+        chart->setBuildServiceForTests(nullptr);
+    }
 }
 
 TEST_F(ChartDockTest, StudiesMenuChecksFollowTheChartWithoutWritingTheSwitches)
