@@ -70,13 +70,15 @@ void tsanQtOnAlloc(const volatile void* block, size_t size)
     AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
 }
 
-// The slot object of a queued functor is shared by the event and the sender, and freed by
-// whichever lets go last: Qt's reference count orders that free after the receiver's call,
-// so a free acquires what the receiver released when its call returned. One byte into the
-// block, where nothing else releases.
+// A free acquires what was released on the block: an event freed without being delivered
+// (its receiver went first) is ordered after its post, and the slot object of a queued
+// functor, shared by the event and the sender and freed by whichever lets go last, after the
+// receiver's call (released one byte into the block, where nothing else releases).
 void tsanQtOnFree(const volatile void* block)
 {
-    __tsan_acquire(const_cast<char*>(static_cast<const volatile char*>(block)) + 1);
+    auto* address = const_cast<char*>(static_cast<const volatile char*>(block));
+    __tsan_acquire(address);
+    __tsan_acquire(address + 1);
 }
 
 void tsanQtOnSignalBegin(QObject*, int, void**)
@@ -115,6 +117,20 @@ QtPrivate::QSlotObjectBase* tsanQtSlotObject(QEvent* event)
     return reinterpret_cast<TsanQtMetaCallEventLayout*>(event)->slotObj;
 }
 
+// Qt's own bookkeeping for the delivery (QScopedScopeLevelCounter), uninstrumented as it
+// is inside Qt: the thread's data is Qt's, freed by Qt under its own locks.
+__attribute__((no_sanitize_thread, noinline)) QThreadData* tsanQtEnterScope(QObject* receiver)
+{
+    QThreadData* threadData = QObjectPrivate::get(receiver)->threadData.loadRelaxed();
+    ++threadData->scopeLevel;
+    return threadData;
+}
+
+__attribute__((no_sanitize_thread, noinline)) void tsanQtLeaveScope(QThreadData* threadData)
+{
+    --threadData->scopeLevel;
+}
+
 bool tsanQtOnNotify(void** data)
 {
     auto* receiver = static_cast<QObject*>(data[0]);
@@ -125,8 +141,9 @@ bool tsanQtOnNotify(void** data)
         return false; // delivered as usual
     // Delivered here, as QCoreApplication::notifyInternal2 would, so that the end of the
     // call is seen before the event lets go of its slot object.
-    QScopedScopeLevelCounter scopeLevel(QObjectPrivate::get(receiver)->threadData.loadRelaxed());
+    QThreadData* threadData = tsanQtEnterScope(receiver);
     *static_cast<bool*>(data[2]) = QCoreApplication::instance()->notify(receiver, event);
+    tsanQtLeaveScope(threadData);
     __tsan_release(reinterpret_cast<char*>(slotObject) + 1);
     return true;
 }
