@@ -17,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QtCore/private/qcoreapplication_p.h>
 #include <QtCore/private/qobject_p.h>
 #include <QtCore/private/qthread_p.h>
@@ -24,6 +26,12 @@
 #include <sanitizer/tsan_interface.h>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <time.h>
 
 extern "C" {
 int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
@@ -97,6 +105,147 @@ void tsanQtOnSlotBegin(QObject*, int, void**)
 {
     tsanQtCloseCopyWindow();
 }
+
+} // namespace
+
+// Qt's QWaitCondition (under QThreadPool, QThread::wait, QFuture) waits and wakes through
+// these; QtCore's own calls of the C library are left unchecked by the suppressions, which
+// would hide the ordering with the memory accesses. Defined here, the program's copies come
+// first: QtCore's calls pass through them to the next definition, the sanitizer's own (GCC
+// links it as libtsan.so, ahead of the C library), which sees each lock and wake as made
+// from this program, and checks it.
+namespace {
+
+template <typename Function>
+Function tsanQtNext(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" {
+
+int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    static const auto next = tsanQtNext<int (*)(pthread_mutex_t*)>("pthread_mutex_lock");
+    return next(mutex);
+}
+
+int pthread_mutex_unlock(pthread_mutex_t* mutex)
+{
+    static const auto next = tsanQtNext<int (*)(pthread_mutex_t*)>("pthread_mutex_unlock");
+    return next(mutex);
+}
+
+int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex)
+{
+    static const auto next = tsanQtNext<int (*)(pthread_cond_t*, pthread_mutex_t*)>("pthread_cond_wait");
+    return next(condition, mutex);
+}
+
+int pthread_cond_timedwait(pthread_cond_t* condition, pthread_mutex_t* mutex, const timespec* deadline)
+{
+    static const auto next =
+        tsanQtNext<int (*)(pthread_cond_t*, pthread_mutex_t*, const timespec*)>("pthread_cond_timedwait");
+    return next(condition, mutex, deadline);
+}
+
+int pthread_cond_clockwait(pthread_cond_t* condition, pthread_mutex_t* mutex, clockid_t clock, const timespec* deadline)
+{
+    static const auto next =
+        tsanQtNext<int (*)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const timespec*)>("pthread_cond_clockwait");
+    return next(condition, mutex, clock, deadline);
+}
+
+int pthread_cond_signal(pthread_cond_t* condition)
+{
+    static const auto next = tsanQtNext<int (*)(pthread_cond_t*)>("pthread_cond_signal");
+    return next(condition);
+}
+
+int pthread_cond_broadcast(pthread_cond_t* condition)
+{
+    static const auto next = tsanQtNext<int (*)(pthread_cond_t*)>("pthread_cond_broadcast");
+    return next(condition);
+}
+
+} // extern "C"
+
+// The thread pool hands its tasks over under its own uninstrumented lock, and a task may run
+// on a thread already awake, which never waits on a condition. Started through these, a task
+// acquires what its starter released once the task was wrapped, and releases on its pool
+// when it ends, which waitForDone acquires.
+namespace {
+
+char* tsanQtPoolKey(QThreadPool* pool)
+{
+    return reinterpret_cast<char*>(pool) + 3;
+}
+
+// The task's key, read before the acquire that orders the rest of the task after its start.
+__attribute__((no_sanitize_thread, noinline)) char* tsanQtLoadKey(char* const* key)
+{
+    return *key;
+}
+
+std::function<void()> tsanQtHandOverTask(QThreadPool* pool, std::function<void()> task)
+{
+    auto token = std::make_shared<char>();
+    std::function<void()> handedOver = [key = token.get(), pool, token, task = std::move(task)]() mutable {
+        __tsan_acquire(tsanQtLoadKey(&key));
+        task();
+        __tsan_release(tsanQtPoolKey(pool));
+    };
+    __tsan_release(token.get());
+    return handedOver;
+}
+
+QRunnable* tsanQtHandOverRunnable(QThreadPool* pool, QRunnable* runnable)
+{
+    return QRunnable::create(tsanQtHandOverTask(pool, [runnable, owned = runnable->autoDelete()] {
+        runnable->run();
+        if (owned)
+            delete runnable;
+    }));
+}
+
+} // namespace
+
+// std::function and the QRunnable pointer are passed as Qt's own out-of-line functions take
+// them (a class passed by value travels as a pointer to the caller's copy).
+void QThreadPool::start(std::function<void()> functionToRun, int priority)
+{
+    static const auto next =
+        tsanQtNext<void (*)(QThreadPool*, std::function<void()>*, int)>("_ZN11QThreadPool5startESt8functionIFvvEEi");
+    std::function<void()> task = tsanQtHandOverTask(this, std::move(functionToRun));
+    next(this, &task, priority);
+}
+
+bool QThreadPool::tryStart(std::function<void()> functionToRun)
+{
+    static const auto next =
+        tsanQtNext<bool (*)(QThreadPool*, std::function<void()>*)>("_ZN11QThreadPool8tryStartESt8functionIFvvEE");
+    std::function<void()> task = tsanQtHandOverTask(this, std::move(functionToRun));
+    return next(this, &task);
+}
+
+void QThreadPool::start(QRunnable* runnable, int priority)
+{
+    static const auto next = tsanQtNext<void (*)(QThreadPool*, QRunnable*, int)>("_ZN11QThreadPool5startEP9QRunnablei");
+    next(this, runnable ? tsanQtHandOverRunnable(this, runnable) : nullptr, priority);
+}
+
+bool QThreadPool::waitForDone(int msecs)
+{
+    static const auto next = tsanQtNext<bool (*)(QThreadPool*, int)>("_ZN11QThreadPool11waitForDoneEi");
+    const bool done = next(this, msecs);
+    if (done)
+        __tsan_acquire(tsanQtPoolKey(this));
+    return done;
+}
+
+namespace {
 
 // QMetaCallEvent keeps its slot object private; the layout is checked against the class.
 struct TsanQtMetaCallEventLayout : QAbstractMetaCallEvent {
