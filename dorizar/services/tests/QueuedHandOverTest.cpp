@@ -1,6 +1,7 @@
 // Proves, under ThreadSanitizer, that its suppressions and the Qt hand-over annotations
-// (tools/test-support/TsanQtHandOver.cpp) hide only Qt: a queued call orders what the
-// sender wrote before it, and a write made after it is still reported as a race.
+// (tools/test-support/TsanQtHandOver.cpp) hide only Qt: a queued call or a pooled task
+// orders what the sender wrote before it, and a write made after it is still reported as a
+// race.
 
 #if defined(__SANITIZE_THREAD__)
 
@@ -10,6 +11,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,24 @@ void runQueuedHandOver(HandOverWrite write, HandOverPost post)
     }
 }
 
+// The same for a task started on a thread pool: the task reads what its starter wrote, and
+// the starter waits for the pool before it looks at what the task saw.
+void runPoolHandOver(HandOverWrite write)
+{
+    QThreadPool pool;
+    int shared = 0;
+    int seen = -1;
+    if (write == HandOverWrite::BeforeThePost)
+        shared = 42;
+    pool.start([&] { seen = shared; });
+    if (write == HandOverWrite::AfterThePost)
+        shared = 42;
+    ASSERT_TRUE(pool.waitForDone(10000));
+    if (write == HandOverWrite::BeforeThePost) {
+        EXPECT_EQ(seen, 42);
+    }
+}
+
 TEST(QueuedHandOverChild, WriteBeforeAQueuedSignal)
 {
     runQueuedHandOver(HandOverWrite::BeforeThePost, HandOverPost::QueuedSignal);
@@ -84,6 +104,16 @@ TEST(QueuedHandOverChild, WriteAfterAQueuedFunctor)
     runQueuedHandOver(HandOverWrite::AfterThePost, HandOverPost::QueuedFunctor);
 }
 
+TEST(QueuedHandOverChild, WriteBeforeAPoolTaskStarts)
+{
+    runPoolHandOver(HandOverWrite::BeforeThePost);
+}
+
+TEST(QueuedHandOverChild, WriteAfterAPoolTaskStarts)
+{
+    runPoolHandOver(HandOverWrite::AfterThePost);
+}
+
 struct HandOverCase {
     const char* child;
     bool racy;
@@ -91,7 +121,7 @@ struct HandOverCase {
 
 // Each in a child of its own: a reported race ends the process (halt_on_error) or at
 // least its exit code, and the sanitizer reports one pair of accesses only once.
-TEST(QueuedHandOverConcurrencyTest, AWriteAfterTheQueuedCallIsARaceAndOneBeforeItIsNot)
+TEST(QueuedHandOverConcurrencyTest, AWriteAfterTheHandOverIsARaceAndOneBeforeItIsNot)
 {
     auth_test::coreApp();
     const std::vector<HandOverCase> cases = {
@@ -99,6 +129,8 @@ TEST(QueuedHandOverConcurrencyTest, AWriteAfterTheQueuedCallIsARaceAndOneBeforeI
         {"WriteAfterAQueuedSignal", true},
         {"WriteBeforeAQueuedFunctor", false},
         {"WriteAfterAQueuedFunctor", true},
+        {"WriteBeforeAPoolTaskStarts", false},
+        {"WriteAfterAPoolTaskStarts", true},
     };
     std::vector<std::string> started;
     for (const HandOverCase& handOver : cases) {
