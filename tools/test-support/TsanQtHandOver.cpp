@@ -175,7 +175,8 @@ int pthread_cond_broadcast(pthread_cond_t* condition)
 // The thread pool hands its tasks over under its own uninstrumented lock, and a task may run
 // on a thread already awake, which never waits on a condition. Started through these, a task
 // acquires what its starter released once the task was wrapped, and releases on its pool
-// when it ends, which waitForDone acquires.
+// when it ends, which waitForDone acquires. A runnable started here is wrapped, so tryTake
+// does not find it; none of our code takes a runnable back.
 namespace {
 
 char* tsanQtPoolKey(QThreadPool* pool)
