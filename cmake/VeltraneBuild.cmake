@@ -53,6 +53,21 @@ endfunction()
 # Every test program with a *ConcurrencyTest suite: what the ThreadSanitizer build builds.
 add_custom_target(veltrane_concurrency_tests)
 
+# veltrane_tsan_qt_handover(<target> <libs>): in a ThreadSanitizer build, a test program that
+# links Qt gets the annotations that make Qt's queued hand-overs visible to the sanitizer
+# (tools/test-support/TsanQtHandOver.cpp); nothing else is built with them.
+function(veltrane_tsan_qt_handover target libs)
+  if(NOT VELTRANE_SANITIZE MATCHES "thread" OR NOT libs MATCHES "(^|;)(dorizar_|Qt6::)")
+    return()
+  endif()
+  set(source ${PROJECT_SOURCE_DIR}/tools/test-support/TsanQtHandOver.cpp)
+  target_sources(${target} PRIVATE ${source})
+  # Its helpers must not share a batch, and it reads Qt's private event classes.
+  set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  target_link_libraries(${target} PRIVATE Qt6::CorePrivate)
+endfunction()
+
 # veltrane_add_tests(<target> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
 # One test executable per area; each case is registered with CTest.
 function(veltrane_add_tests target)
@@ -68,6 +83,7 @@ function(veltrane_add_tests target)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   veltrane_qt_pch(${target})
+  veltrane_tsan_qt_handover(${target} "${ARG_LIBS}")
   if(NOT VELTRANE_SANITIZE)
     # The test programs' own sources compile unoptimised and without debug information,
     # a third of their compile time; the libraries under test keep -O2 and line tables,

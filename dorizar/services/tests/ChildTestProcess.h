@@ -60,9 +60,16 @@ inline void expectStartsEveryChild(const char* suite, const std::vector<std::str
     }
 }
 
-// The child's output; the test fails unless the child ran exactly that test and passed.
-inline std::string expectPassesInChild(const char* testName, const ChildEnv& extra = {},
-                                       ChildUser user = ChildUser::Same)
+struct ChildRun {
+    bool finished = false;
+    bool exitedNormally = false;
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs `testName` in a child and returns how it ended, for a parent that expects a failure.
+inline ChildRun runInChild(const char* testName, const ChildEnv& extra = {},
+                           ChildUser user = ChildUser::Same)
 {
     QProcess child;
     if (user == ChildUser::Unprivileged && geteuid() == 0) {
@@ -89,12 +96,24 @@ inline std::string expectPassesInChild(const char* testName, const ChildEnv& ext
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=") + QLatin1String(testName)});
-    EXPECT_TRUE(child.waitForFinished(-1));
-    const std::string output = child.readAll().toStdString();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    return output;
+    ChildRun run;
+    run.finished = child.waitForFinished(-1);
+    run.output = child.readAll().toStdString();
+    run.exitedNormally = child.exitStatus() == QProcess::NormalExit;
+    run.exitCode = child.exitCode();
+    return run;
+}
+
+// The child's output; the test fails unless the child ran exactly that test and passed.
+inline std::string expectPassesInChild(const char* testName, const ChildEnv& extra = {},
+                                       ChildUser user = ChildUser::Same)
+{
+    const ChildRun run = runInChild(testName, extra, user);
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(run.exitedNormally) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    return run.output;
 }
 
 } // namespace veltrane::testing_support
