@@ -72,6 +72,12 @@ endfunction()
 # One test executable per area; each case is registered with CTest.
 function(veltrane_add_tests target)
   cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
+  # A desktop test that builds a panel without a stand-in would ask the built-in backend,
+  # whose name is looked up on QtNetwork's pool; a lookup still running at exit crashes
+  # Qt 6.4's exit handlers. A closed loopback port answers at once and looks nothing up.
+  if(ARG_ENV MATCHES "QT_QPA_PLATFORM=")
+    list(APPEND ARG_ENV VELTRANE_BACKEND_URL=http://127.0.0.1:9)
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tools/test-support)
