@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace veltrane::ffi::fix {
 
 namespace {
@@ -124,7 +128,12 @@ FixMessage& FixMessage::add(int tag, uint64_t value) {
     return add(tag, toDecimal(value, buffer));
 }
 
-FixMessage& FixMessage::addPrice(int tag, double price) { return add(tag, formatPrice(price)); }
+FixMessage& FixMessage::addPrice(int tag, double price) {
+    std::array<char, kShortPriceChars> buffer;
+    if (const char* end = writeShortPrice(buffer.data(), price))
+        return add(tag, std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())));
+    return add(tag, formatPriceByConversion(price));
+}
 
 std::size_t FixMessage::frameSize() const {
     DecimalBuffer buffer;
@@ -150,7 +159,137 @@ void FixMessage::writeFrame(char* out) const {
     *out = kSoh;
 }
 
+namespace {
+
+// A field's fixed bytes: the SOH that ends the one before and "<tag>=".
+template <std::size_t N>
+char* putFixed(char* out, const char (&bytes)[N]) {
+    std::memcpy(out, bytes, N - 1);
+    return out + N - 1;
+}
+
+char* putText(char* out, std::string_view text) {
+    copySmall(out, text.data(), text.size());
+    return out + text.size();
+}
+
+}  // namespace
+
+NewOrderSingleFrame::Number NewOrderSingleFrame::decimal(uint64_t value) {
+    Number number;
+    number.size = toDecimal(value, number.text).size();
+    return number;
+}
+
+void NewOrderSingleFrame::PriceText::set(double value) {
+    if (const char* end = writeShortPrice(inPlace.data(), value)) {
+        text = std::string_view(inPlace.data(), static_cast<std::size_t>(end - inPlace.data()));
+        return;
+    }
+    longText = formatPriceByConversion(value);
+    text = longText;
+}
+
+NewOrderSingleFrame::NewOrderSingleFrame(const NewOrderSingleFields& fields)
+    : fields_(fields)
+    , seqNum_(decimal(fields.header.msgSeqNum))
+    , orderQty_(decimal(fields.orderQty)) {
+    if (fields.carriesPrice) price_.set(fields.price);
+    if (fields.carriesStopPrice) stopPrice_.set(fields.stopPrice);
+    // "35=D|49=|56=|34=|52=|11=|55=|54=x|38=|40=x|59=x|60=|": the tags, '=' and SOH of every field.
+    constexpr std::size_t kFixedBytes = 5 + 4 + 4 + 4 + 4 + 4 + 4 + 5 + 4 + 5 + 5 + 4;
+    const FixHeader& header = fields.header;
+    std::size_t body = kFixedBytes + header.senderCompId.size() + header.targetCompId.size() + seqNum_.size +
+                       header.sendingTime.size() + fields.clOrdId.size() + fields.symbol.size() + orderQty_.size +
+                       fields.transactTime.size();
+    if (fields.carriesPrice) body += 4 + price_.text.size();
+    if (fields.carriesStopPrice) body += 4 + stopPrice_.text.size();
+    bodyLength_ = decimal(body);
+    frameSize_ = kBeginString.size() + kBodyLengthTag.size() + bodyLength_.size + 1 + body + kCheckSumFieldSize;
+}
+
+void NewOrderSingleFrame::writeFrame(char* out) const {
+    char* const start = out;
+    const FixHeader& header = fields_.header;
+    out = putFixed(out, "8=FIX.4.4\x01" "9=");
+    out = putText(out, bodyLength_.view());
+    out = putFixed(out, "\x01" "35=D\x01" "49=");
+    out = putText(out, header.senderCompId);
+    out = putFixed(out, "\x01" "56=");
+    out = putText(out, header.targetCompId);
+    out = putFixed(out, "\x01" "34=");
+    out = putText(out, seqNum_.view());
+    out = putFixed(out, "\x01" "52=");
+    out = putText(out, header.sendingTime);
+    out = putFixed(out, "\x01" "11=");
+    out = putText(out, fields_.clOrdId);
+    out = putFixed(out, "\x01" "55=");
+    out = putText(out, fields_.symbol);
+    out = putFixed(out, "\x01" "54=");
+    *out++ = fields_.side;
+    out = putFixed(out, "\x01" "38=");
+    out = putText(out, orderQty_.view());
+    out = putFixed(out, "\x01" "40=");
+    *out++ = fields_.orderType;
+    if (fields_.carriesPrice) {
+        out = putFixed(out, "\x01" "44=");
+        out = putText(out, price_.text);
+    }
+    if (fields_.carriesStopPrice) {
+        out = putFixed(out, "\x01" "99=");
+        out = putText(out, stopPrice_.text);
+    }
+    out = putFixed(out, "\x01" "59=");
+    *out++ = fields_.timeInForce;
+    out = putFixed(out, "\x01" "60=");
+    out = putText(out, fields_.transactTime);
+    *out++ = kSoh;
+    const uint8_t sum = checksum(std::string_view(start, static_cast<std::size_t>(out - start)));
+    out = putFixed(out, "10=");
+    out[0] = static_cast<char>('0' + sum / 100);
+    out[1] = static_cast<char>('0' + sum / 10 % 10);
+    out[2] = static_cast<char>('0' + sum % 10);
+    out[3] = kSoh;
+}
+
+// Below 2^26 a double lies within 2^-28 of the decimal it is nearest to, less than half of
+// the eighth place: when that decimal has eight places or fewer, the fixed eight-place text
+// is that decimal. m = rint(price * 10^8) with m / 10^8 == price proves it (m and 10^8 are
+// exact doubles and the quotient is correctly rounded); a product rounded the other way
+// only fails the proof and takes the general conversion.
+char* writeShortPrice(char* out, double price) {
+    constexpr double kLimit = 67108864.0;  // 2^26
+    constexpr double kScale = 1e8;
+    constexpr uint64_t kUnitsPerWhole = 100'000'000;
+    if (!(price >= 0.0 && price < kLimit) || std::signbit(price)) return nullptr;
+    const double scaled = std::rint(price * kScale);
+    if (scaled / kScale != price) return nullptr;
+    const auto units = static_cast<uint64_t>(scaled);
+    const uint64_t whole = units / kUnitsPerWhole;
+    uint32_t fraction = static_cast<uint32_t>(units % kUnitsPerWhole);
+    out = std::to_chars(out, out + 8, whole).ptr;
+    if (fraction == 0) return out;
+    int places = 8;
+    while (fraction % 10 == 0) {
+        fraction /= 10;
+        --places;
+    }
+    *out = '.';
+    for (int i = places; i > 0; --i) {
+        out[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + places + 1;
+}
+
 std::string formatPrice(double price) {
+    std::array<char, kShortPriceChars> buffer;
+    if (const char* end = writeShortPrice(buffer.data(), price))
+        return std::string(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+    return formatPriceByConversion(price);
+}
+
+std::string formatPriceByConversion(double price) {
     // Fixed notation of the largest double needs about 320 characters.
     std::array<char, 400> buffer;
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), price,
@@ -175,6 +314,15 @@ uint8_t checksum(std::string_view bytes) {
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     uint64_t total = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step, summed by PSADBW into two 64-bit lanes that cannot overflow.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; left >= 16; data += 16, left -= 16)
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), zero));
+    total = static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
     while (left >= 8) {
         uint64_t lanes = 0;
         for (std::size_t step = 0; step < kStepsPerFold && left >= 8; ++step, data += 8, left -= 8) {
