@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,7 @@ using veltrane::ffi::fix::formatPriceByConversion;
 using veltrane::ffi::fix::kShortPriceChars;
 using veltrane::ffi::fix::NewOrderSingleFields;
 using veltrane::ffi::fix::NewOrderSingleFrame;
+using veltrane::ffi::fix::writeDecimal;
 using veltrane::ffi::fix::writeShortPrice;
 
 // The short writer's text, or nothing when it leaves the value to the conversion.
@@ -48,12 +51,47 @@ std::string framed(const FixMessage& message) {
 // The checksum goes eight bytes at a time: tails, whole words and bytes of 0xFF over many
 // folds must all sum as byte by byte.
 TEST(FixMessageTest, ChecksumMatchesTheBytewiseSumAtEveryLength) {
-    for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 1023u, 1024u, 1025u, 1031u, 5000u}) {
+    for (const std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 31u, 32u, 33u, 151u, 1023u, 1024u, 1025u,
+                                      1031u, 5000u}) {
         const std::string ones(length, '\xFF');
         EXPECT_EQ(checksum(ones), bytewiseSum(ones)) << length << " bytes of 0xFF";
         std::string mixed(length, '\0');
         for (std::size_t i = 0; i < length; ++i) mixed[i] = static_cast<char>((i * 131 + 7) & 0xFF);
         EXPECT_EQ(checksum(mixed), bytewiseSum(mixed)) << length << " mixed bytes";
+    }
+}
+
+std::string writtenDecimal(uint64_t value) {
+    char buffer[20];
+    const char* end = writeDecimal(buffer, value);
+    return std::string(static_cast<const char*>(buffer), end);
+}
+
+std::string decimalByConversion(uint64_t value) {
+    char buffer[20];
+    const char* end = std::to_chars(buffer, buffer + 20, value).ptr;
+    return std::string(static_cast<const char*>(buffer), end);
+}
+
+// The digit count comes from the bit width: every power of ten and the number before it,
+// where the count changes, and the edges of the bit widths.
+TEST(FixMessageTest, DecimalsMatchTheConversionWhereTheirDigitCountChanges) {
+    std::vector<uint64_t> values = {0, 1, 7, 8, 15, 16, std::numeric_limits<uint64_t>::max()};
+    uint64_t power = 1;
+    for (int digits = 1; digits <= 19; ++digits) {
+        power *= 10;
+        values.insert(values.end(), {power - 1, power, power + 1});
+    }
+    for (int bit = 0; bit < 64; ++bit) values.insert(values.end(), {(uint64_t{1} << bit) - 1, uint64_t{1} << bit});
+    for (const uint64_t value : values) EXPECT_EQ(writtenDecimal(value), decimalByConversion(value)) << value;
+}
+
+TEST(FixMessageTest, DecimalsMatchTheConversionOnSeededNumbers) {
+    std::mt19937_64 random(738);
+    for (int i = 0; i < 100000; ++i) {
+        // Every magnitude equally: a random value cut to a random bit width.
+        const uint64_t value = random() >> (random() % 64);
+        ASSERT_EQ(writtenDecimal(value), decimalByConversion(value)) << value;
     }
 }
 
@@ -168,7 +206,9 @@ std::string newOrderSingleByFrame(const NewOrderSingleFields& f) {
 // crosses two, three and four digits and each copy size is met.
 TEST(FixMessageTest, NewOrderSingleFrameMatchesTheMessageAtEveryTextLength) {
     for (std::size_t length = 0; length <= 1100; ++length) {
-        const std::string text(length, static_cast<char>('a' + length % 26));
+        // Distinct bytes, so a copy that drops, repeats or shifts one is seen.
+        std::string text(length, ' ');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('!' + (i * 7 + length) % 94);
         const NewOrderSingleFields fields{.header = {"VELTRANE", "BROKER", 1042, "20260807-12:00:00.000"},
                                           .clOrdId = text,
                                           .symbol = std::string_view(text).substr(0, length % 40),
@@ -180,6 +220,8 @@ TEST(FixMessageTest, NewOrderSingleFrameMatchesTheMessageAtEveryTextLength) {
         const std::string frame = newOrderSingleByFrame(fields);
         ASSERT_EQ(fixcheck::visible(frame), fixcheck::visible(newOrderSingleByMessage(fields))) << length;
         ASSERT_TRUE(fixcheck::hasCorrectBodyLength(frame)) << length;
+        ASSERT_NE(frame.find("\x01" "11=" + text + "\x01"), std::string::npos) << length;
+        ASSERT_NE(frame.find("\x01" "60=" + std::string(fields.transactTime) + "\x01"), std::string::npos) << length;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace veltrane;
 using ffi::fix::FixHeader;
@@ -79,17 +80,19 @@ std::array<std::string_view, N> checkTexts(const EncoderNames& names, const std:
         if (!t.text && t.need != Need::MayBeNull) ffi::fail(ffi::kNullPointer, std::string(names.nullInput));
     }
     // Printable ASCII, the usual case, is proven UTF-8 and free of control bytes in one pass;
-    // anything else, or an empty text that must not be, is checked in full.
-    std::array<std::string_view, N> views;
+    // anything else, or an empty text that must not be, is checked in full. The lengths are
+    // gathered first so the views are made once, not cleared and then written.
+    std::array<std::size_t, N> lengths;
     for (std::size_t i = 0; i < N; ++i) {
-        if (!texts[i].text) {
-            views[i] = {};
-            continue;
-        }
-        if (!ffi::readPrintableAscii(texts[i].text, views[i]) || (views[i].empty() && texts[i].need == Need::NonEmpty))
+        std::string_view view;
+        if (texts[i].text && (!ffi::readPrintableAscii(texts[i].text, view) ||
+                              (view.empty() && texts[i].need == Need::NonEmpty)))
             return checkTextsInFull(names, texts);
+        lengths[i] = view.size();
     }
-    return views;
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<std::string_view, N>{std::string_view(texts[I].text, lengths[I])...};
+    }(std::make_index_sequence<N>{});
 }
 
 template <class... Extra>

@@ -1,6 +1,8 @@
 #include "fix/FixMessage.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -22,13 +24,19 @@ constexpr std::size_t kCheckSumFieldSize = kCheckSumTag.size() + 3 + 1;
 using DecimalBuffer = std::array<char, 24>;
 
 std::string_view toDecimal(uint64_t value, DecimalBuffer& buffer) {
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return {buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())};
+    return {buffer.data(), static_cast<std::size_t>(writeDecimal(buffer.data(), value) - buffer.data())};
 }
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+void putPair(char* out, uint64_t pair) { std::memcpy(out, kDigitPairs + 2 * pair, 2); }
 
 // Copies of a few bytes are the rule here: done in place, with loads that stay inside
 // the source, instead of a library call each.
-void copySmall(char* out, const char* in, std::size_t size) {
+[[gnu::always_inline]] inline void copySmall(char* out, const char* in, std::size_t size) {
     if (size >= 8 && size <= 16) {
         uint64_t head;
         uint64_t tail;
@@ -47,10 +55,59 @@ void copySmall(char* out, const char* in, std::size_t size) {
         out[0] = in[0];
         out[size / 2] = in[size / 2];
         out[size - 1] = in[size - 1];
-    } else if (size > 16) {
+    } else if (size > 16 && size <= 32) {
+        std::array<char, 16> head;
+        std::array<char, 16> tail;
+        std::memcpy(head.data(), in, 16);
+        std::memcpy(tail.data(), in + size - 16, 16);
+        std::memcpy(out, head.data(), 16);
+        std::memcpy(out + size - 16, tail.data(), 16);
+    } else if (size > 32) {
         std::memcpy(out, in, size);
     }
 }
+
+}  // namespace
+
+char* writeDecimal(char* out, uint64_t value) {
+    // The bit width gives the digit count or one less (1233 / 4096 is just under log10 2);
+    // the power of ten settles which. The first entry is 0 so that 0 takes one digit.
+    static constexpr uint64_t kPowers[20] = {0,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+    const unsigned width = 64 - static_cast<unsigned>(__builtin_clzll(value | 1));
+    const unsigned guess = width * 1233 >> 12;
+    const unsigned digits = guess + (value >= kPowers[guess] ? 1 : 0);
+    char* end = out + digits;
+    char* p = end;
+    while (value >= 100) {
+        p -= 2;
+        putPair(p, value % 100);
+        value /= 100;
+    }
+    if (value >= 10) putPair(p - 2, value);
+    else p[-1] = static_cast<char>('0' + value);
+    return end;
+}
+
+namespace {
 
 // "<tag>=" for a tag; three digits or fewer without the general conversion.
 std::size_t writeTagPrefix(char* out, int tag) {
@@ -106,7 +163,8 @@ std::string_view FixMessage::body() const {
 
 FixMessage& FixMessage::add(int tag, std::string_view value) {
     std::array<char, 24> prefix;
-    const std::size_t prefixSize = writeTagPrefix(prefix.data(), tag);
+    // At most 21 bytes; the bound tells the compiler so.
+    const std::size_t prefixSize = std::min(writeTagPrefix(prefix.data(), tag), prefix.size());
     if (!isSpilled_ && inlineSize_ + prefixSize + value.size() + 1 <= kInlineBytes) {
         char* out = inline_.data() + inlineSize_;
         copySmall(out, prefix.data(), prefixSize);
@@ -168,7 +226,7 @@ char* putFixed(char* out, const char (&bytes)[N]) {
     return out + N - 1;
 }
 
-char* putText(char* out, std::string_view text) {
+[[gnu::always_inline]] inline char* putText(char* out, std::string_view text) {
     copySmall(out, text.data(), text.size());
     return out + text.size();
 }
@@ -267,19 +325,25 @@ char* writeShortPrice(char* out, double price) {
     const auto units = static_cast<uint64_t>(scaled);
     const uint64_t whole = units / kUnitsPerWhole;
     uint32_t fraction = static_cast<uint32_t>(units % kUnitsPerWhole);
-    out = std::to_chars(out, out + 8, whole).ptr;
+    out = writeDecimal(out, whole);
     if (fraction == 0) return out;
-    int places = 8;
-    while (fraction % 10 == 0) {
-        fraction /= 10;
-        --places;
-    }
+    // All eight places are written and the text ends after the last that is not '0'.
     *out = '.';
-    for (int i = places; i > 0; --i) {
-        out[i] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
+    char* places = out + 1;
+    putPair(places, fraction / 1000000);
+    putPair(places + 2, fraction / 10000 % 100);
+    putPair(places + 4, fraction / 100 % 100);
+    putPair(places + 6, fraction % 100);
+    std::size_t kept = 8;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t word;
+        std::memcpy(&word, places, 8);
+        // The last place in the highest byte: its leading zero bytes are the trailing '0's.
+        kept = 8 - static_cast<std::size_t>(__builtin_clzll(word ^ 0x3030303030303030ull)) / 8;
+    } else {
+        while (places[kept - 1] == '0') --kept;
     }
-    return out + places + 1;
+    return places + kept;
 }
 
 std::string formatPrice(double price) {
@@ -322,6 +386,17 @@ uint8_t checksum(std::string_view bytes) {
         sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)), zero));
     total = static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
             static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    // The last bytes as one load that ends at the last byte, the ones already summed masked off.
+    if (left > 0 && bytes.size() >= 16) {
+        static constexpr char kKeepLast[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + left - 16));
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + left));
+        const __m128i sum = _mm_sad_epu8(_mm_and_si128(last, keep), zero);
+        total += static_cast<uint64_t>(_mm_cvtsi128_si64(sum)) +
+                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+        left = 0;
+    }
 #endif
     while (left >= 8) {
         uint64_t lanes = 0;

@@ -45,10 +45,14 @@ private:
     bool isSpilled_ = false;
 };
 
+// `value` in decimal at `out` (at most 20 bytes), returning its end.
+char* writeDecimal(char* out, uint64_t value);
+
 // Eight decimals, then trailing zeros and a trailing point removed ("5827.25", "100").
 std::string formatPrice(double price);
 
-// The same text at `out` (at most kShortPriceChars bytes), returning its end, for a price
+// The same text at `out` (which has kShortPriceChars bytes of room, all of which it may
+// write), returning its end, for a price
 // from 0 up to 2^26 that is the nearest double to a decimal of eight places or fewer;
 // nullptr, nothing written, for any other value.
 inline constexpr std::size_t kShortPriceChars = 17;
