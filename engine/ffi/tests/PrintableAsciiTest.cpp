@@ -61,7 +61,9 @@ TEST(PrintableAsciiTest, AnswersAsTheByteLoopAtEveryLengthAlignmentAndPosition) 
                     std::string_view view;
                     const bool printable = readPrintableAscii(placed.text, view);
                     ASSERT_EQ(printable, printableByBytes(text)) << length << "@" << offset << " byte " << at;
-                    if (printable) EXPECT_EQ(view, text);
+                    if (printable) {
+                        EXPECT_EQ(view, text);
+                    }
                 }
             }
         }
@@ -78,7 +80,9 @@ TEST(PrintableAsciiTest, AnswersAsTheByteLoopOnSeededTexts) {
         std::string_view view;
         const bool printable = readPrintableAscii(placed.text, view);
         ASSERT_EQ(printable, printableByBytes(text)) << i;
-        if (printable) ASSERT_EQ(view, text);
+        if (printable) {
+            ASSERT_EQ(view, text);
+        }
     }
 }
 
