@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QMetaType>
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +37,19 @@ static_assert(offsetof(TickEvent, symbol) == 40);
 
 // Writes the symbol's UTF-8 text, cut to at most 23 bytes at a character
 // boundary so the field always holds valid UTF-8, and zero-fills the rest.
-inline void setTickSymbol(TickEvent& event, const QString& symbol) {
+inline void setTickSymbol(TickEvent& event, QStringView symbol) {
+    std::memset(event.symbol, 0, TickEvent::kSymbolBytes);
+    const qsizetype asciiLength = qMin<qsizetype>(symbol.size(), TickEvent::kSymbolBytes - 1);
+    const char16_t* units = symbol.utf16();
+    bool ascii = true;
+    for (qsizetype i = 0; i < asciiLength && ascii; ++i)
+        ascii = units[i] < 0x80;
+    // ASCII is its own UTF-8 and has no character to split.
+    if (ascii) {
+        for (qsizetype i = 0; i < asciiLength; ++i)
+            event.symbol[i] = static_cast<char>(units[i]);
+        return;
+    }
     const QByteArray utf8 = symbol.toUtf8();
     qsizetype length = qMin<qsizetype>(utf8.size(), TickEvent::kSymbolBytes - 1);
     // Back off continuation bytes (10xxxxxx) of a character that would be split.
@@ -44,7 +57,6 @@ inline void setTickSymbol(TickEvent& event, const QString& symbol) {
         while (length > 0 && (static_cast<unsigned char>(utf8.at(length)) & 0xC0) == 0x80)
             --length;
     }
-    std::memset(event.symbol, 0, TickEvent::kSymbolBytes);
     std::memcpy(event.symbol, utf8.constData(), static_cast<std::size_t>(length));
 }
 

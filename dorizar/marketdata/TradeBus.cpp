@@ -46,16 +46,16 @@ uint64_t TradeBus::nextIndex(uint64_t index) const {
     return index + 1 == slotCount_ ? 0 : index + 1;
 }
 
-bool TradeBus::publish(const QString& symbol, double price, double size, bool isBuy, int64_t timeUs) {
+bool TradeBus::publish(QStringView symbol, double price, double size, bool isBuy, int64_t timeUs) {
     Record record;
     record.price = price;
     record.size = size;
     record.timeUs = timeUs;
     record.isBuy = isBuy ? 1 : 0;
     const qsizetype length = std::min<qsizetype>(symbol.size(), kSymbolChars);
-    const QChar* units = symbol.constData();
+    const char16_t* units = symbol.utf16();
     for (qsizetype i = 0; i < length; ++i)
-        record.text[i] = static_cast<char>(units[i].unicode() & 0x7F);
+        record.text[i] = static_cast<char>(units[i] & 0x7F);
     record.symbolHash = fnv1a64(std::string_view(record.text, static_cast<std::size_t>(length)));
 
     const uint64_t write = writeIndex_.load(std::memory_order_relaxed);

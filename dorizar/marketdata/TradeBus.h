@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
 
     // Producer side, the stream thread only. False when the ring was full: the
     // new print is lost and the queued ones stay.
-    bool publish(const QString& symbol, double price, double size, bool isBuy, int64_t timeUs);
+    bool publish(QStringView symbol, double price, double size, bool isBuy, int64_t timeUs);
     // A synthetic print, delivered at once as a batch of one; the ring is not touched.
     void inject(const QString& symbol, double price, double size, bool isBuy);
     // Consumer side, the GUI thread; the timer calls it.

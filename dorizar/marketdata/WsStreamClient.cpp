@@ -9,6 +9,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TickEvent.h"
 #include "marketdata/TradeBus.h"
+#include "marketdata/TradeFrameScan.h"
 #include "marketdata/WebSocketLimits.h"
 #include "services/Logger.h"
 
@@ -399,6 +400,12 @@ void WsStreamClient::setAuthToken(const QString& token) {
 
 void WsStreamClient::onTextMessage(const QString& message) {
     lastMessageMs_ = now();
+    // Trade prints are nearly every frame: read in place, they never become a document.
+    if (const std::optional<TradeFrameFields> trade = scanTradeFrame(message)) {
+        noteDataFlowing();
+        publishTrade(*trade);
+        return;
+    }
     const QJsonDocument document = QJsonDocument::fromJson(message.toUtf8());
     if (!document.isObject())
         return;
@@ -411,9 +418,7 @@ void WsStreamClient::onTextMessage(const QString& message) {
         return;
     case StreamMessageKind::Depth:
     case StreamMessageKind::Trades:
-        // Data flows again, so the session is good: re-arm the bounded recovery.
-        authRecoveryAttempts_ = 0;
-        sessionExpiredSent_ = false;
+        noteDataFlowing();
         break;
     case StreamMessageKind::Other:
         break;
@@ -425,6 +430,12 @@ void WsStreamClient::onTextMessage(const QString& message) {
         handleUser(frame);
     else if (channel.startsWith(QLatin1String("trades:")))
         handleTrade(frame);
+}
+
+// Data flows again, so the session is good: re-arm the bounded recovery.
+void WsStreamClient::noteDataFlowing() {
+    authRecoveryAttempts_ = 0;
+    sessionExpiredSent_ = false;
 }
 
 void WsStreamClient::handleAuthRejected(const QJsonObject& frame) {
@@ -463,14 +474,16 @@ void WsStreamClient::handleDepth(const QJsonObject& frame) {
 }
 
 void WsStreamClient::handleTrade(const QJsonObject& frame) {
-    const QJsonObject data = frame.value(QLatin1String("data")).toObject();
-    const QString symbol = objectMemberText(data, QLatin1String("symbol"));
-    const double price = data.value(QLatin1String("price")).toDouble(0.0);
-    const QString side = objectMemberText(data, QLatin1String("side"));
-    const bool isBuy = side == QLatin1String("buy");
-    if (symbol.isEmpty() || !(price > 0.0) || !std::isfinite(price) || (!isBuy && side != QLatin1String("sell")))
+    const TradeFrameText trade = tradeFrameText(frame.value(QLatin1String("data")).toObject());
+    publishTrade(trade.view());
+}
+
+void WsStreamClient::publishTrade(const TradeFrameFields& trade) {
+    const double price = trade.price;
+    const bool isBuy = trade.side == QLatin1String("buy");
+    if (trade.symbol.isEmpty() || !(price > 0.0) || !std::isfinite(price) || (!isBuy && trade.side != QLatin1String("sell")))
         return;
-    const double size = data.value(QLatin1String("size")).toDouble(0.0);
+    const double size = trade.size;
     if (!isUsableTradeSize(size))
         return;
 
@@ -481,20 +494,20 @@ void WsStreamClient::handleTrade(const QJsonObject& frame) {
         event.timeNs = lastMessageMs_ * 1000000;
         event.price = price;
         event.size = static_cast<uint64_t>(size);
-        setTickSymbol(event, symbol);
+        setTickSymbol(event, trade.symbol);
         coalescer_->push(event);
     }
     if (tradeBus_) {
         // A numeric or missing time reads as empty text and so as 0.
-        const QString stamp = objectMemberText(data, QLatin1String("timestamp"));
-        tradeBus_->publish(symbol, price, size, isBuy, parseRfc3339Micros(stamp));
+        tradeBus_->publish(trade.symbol, price, size, isBuy, parseRfc3339Micros(trade.timestamp));
     } else {
-        emit tradeReceived(symbol, price, size, isBuy);
+        emit tradeReceived(trade.symbol.toString(), price, size, isBuy);
     }
     lastTradeMs_ = lastMessageMs_;
     if (!tradesFlowing_) {
         tradesFlowing_ = true;
-        logFormat(LogLevel::Info, "WsStreamClient: live trades flowing ({} @ {})", qUtf8Printable(symbol), price);
+        logFormat(LogLevel::Info, "WsStreamClient: live trades flowing ({} @ {})",
+                  qUtf8Printable(trade.symbol.toString()), price);
         emit dataFlowing(true);
     }
 }

@@ -23,6 +23,7 @@ namespace veltrane {
 
 class TickCoalescer;
 class TradeBus;
+struct TradeFrameFields;
 
 class WsStreamClient : public QObject {
     Q_OBJECT
@@ -114,6 +115,8 @@ private:
     void handleAuthRejected(const QJsonObject& frame);
     void handleDepth(const QJsonObject& frame);
     void handleTrade(const QJsonObject& frame);
+    void publishTrade(const TradeFrameFields& trade);
+    void noteDataFlowing();
     void handleUser(const QJsonObject& frame);
     bool depthGatedByClosedMarket(int64_t nowMs) const;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -114,17 +115,6 @@ bool isBlank(std::string_view text) noexcept {
 
 bool hasControlByte(std::string_view text) noexcept {
     return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-bool readPrintableAscii(const char* p, std::string_view& out) noexcept {
-    std::size_t length = 0;
-    for (;; ++length) {
-        const auto c = static_cast<unsigned char>(p[length]);
-        if (c == 0) break;
-        if (c < 0x20 || c >= 0x80) return false;
-    }
-    out = std::string_view(p, length);
-    return true;
 }
 
 }  // namespace veltrane::ffi

@@ -9,10 +9,13 @@
 #include <charconv>
 #include <string>
 #include <string_view>
+#include <utility>
 
 using namespace veltrane;
 using ffi::fix::FixHeader;
 using ffi::fix::FixMessage;
+using ffi::fix::NewOrderSingleFields;
+using ffi::fix::NewOrderSingleFrame;
 
 namespace {
 
@@ -56,26 +59,40 @@ struct NamedText {
 // does not depend on which argument is wrong first. The value is never echoed:
 // it may be what an attacker wanted in the log.
 template <std::size_t N>
-std::array<std::string_view, N> checkTexts(const EncoderNames& names, const std::array<NamedText, N>& texts) {
-    for (const NamedText& t : texts) {
-        if (!t.text && t.need != Need::MayBeNull) ffi::fail(ffi::kNullPointer, std::string(names.nullInput));
-    }
+[[gnu::noinline]] std::array<std::string_view, N> checkTextsInFull(const EncoderNames& names,
+                                                                   const std::array<NamedText, N>& texts) {
     std::array<std::string_view, N> views;
-    // Printable ASCII, the usual case, is proven UTF-8 and free of control bytes in one pass.
-    std::array<bool, N> printable{};
     for (std::size_t i = 0; i < N; ++i) {
-        if (!texts[i].text) continue;
-        printable[i] = ffi::readPrintableAscii(texts[i].text, views[i]);
-        if (!printable[i] && ffi::checkCString(texts[i].text, views[i]) != ffi::TextCheck::Ok)
+        if (texts[i].text && ffi::checkCString(texts[i].text, views[i]) != ffi::TextCheck::Ok)
             ffi::failSilently(ffi::kInvalidUtf8);
     }
     for (std::size_t i = 0; i < N; ++i) {
         if (views[i].empty() && texts[i].need == Need::NonEmpty) refuse(names, std::string(texts[i].name) + " is empty");
         // A control byte would end the field early and let the rest be read as further tags.
-        if (!printable[i] && ffi::hasControlByte(views[i]))
-            refuse(names, std::string(texts[i].name) + " contains a control byte");
+        if (ffi::hasControlByte(views[i])) refuse(names, std::string(texts[i].name) + " contains a control byte");
     }
     return views;
+}
+
+template <std::size_t N>
+std::array<std::string_view, N> checkTexts(const EncoderNames& names, const std::array<NamedText, N>& texts) {
+    for (const NamedText& t : texts) {
+        if (!t.text && t.need != Need::MayBeNull) ffi::fail(ffi::kNullPointer, std::string(names.nullInput));
+    }
+    // Printable ASCII, the usual case, is proven UTF-8 and free of control bytes in one pass;
+    // anything else, or an empty text that must not be, is checked in full. The lengths are
+    // gathered first so the views are made once, not cleared and then written.
+    std::array<std::size_t, N> lengths;
+    for (std::size_t i = 0; i < N; ++i) {
+        std::string_view view;
+        if (texts[i].text && (!ffi::readPrintableAscii(texts[i].text, view) ||
+                              (view.empty() && texts[i].need == Need::NonEmpty)))
+            return checkTextsInFull(names, texts);
+        lengths[i] = view.size();
+    }
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<std::string_view, N>{std::string_view(texts[I].text, lengths[I])...};
+    }(std::make_index_sequence<N>{});
 }
 
 template <class... Extra>
@@ -90,15 +107,16 @@ FixHeader headerOf(const std::array<std::string_view, N>& views, uint64_t msgSeq
     return FixHeader{views[0], views[1], msgSeqNum, views[2]};
 }
 
-// Out-pointers first, then the outs are cleared, then `build` checks its
-// texts and returns the message, which lands in one buffer of exact size.
+// Out-pointers first, then the outs are cleared, then `build` checks its texts and
+// returns the message (a FixMessage or a frame of its own kind), which lands in one
+// buffer of exact size.
 template <class Build>
 int32_t encodeFrame(const EncoderNames& names, uint8_t** outMessage, size_t* outLen, Build&& build) {
     return ffi::guarded(ffi::kInternalError, [&] {
         if (!outMessage || !outLen) ffi::fail(ffi::kNullPointer, std::string(names.nullOutPointer));
         *outMessage = nullptr;
         *outLen = 0;
-        const FixMessage message = build();
+        const auto message = build();
         const std::size_t size = message.frameSize();
         auto* bytes = static_cast<uint8_t*>(ffi::engineAlloc(size));
         message.writeFrame(reinterpret_cast<char*>(bytes));
@@ -209,12 +227,17 @@ extern "C" int32_t fix_encode_new_order_single(const char* sender_comp_id, const
         if (carriesPrice) checkUsedPrice("price", price);
         if (carriesStop) checkUsedPrice("stop_price", stop_price);
 
-        FixMessage message('D', headerOf(views, msg_seq_num));
-        message.add(11, clOrdId).add(55, sym).add(54, static_cast<char>(side)).add(38, order_qty);
-        message.add(40, static_cast<char>(order_type));
-        if (carriesPrice) message.addPrice(44, price);
-        if (carriesStop) message.addPrice(99, stop_price);
-        message.add(59, static_cast<char>(time_in_force)).add(60, transactTime);
-        return message;
+        return NewOrderSingleFrame(NewOrderSingleFields{.header = headerOf(views, msg_seq_num),
+                                                        .clOrdId = clOrdId,
+                                                        .symbol = sym,
+                                                        .side = static_cast<char>(side),
+                                                        .orderQty = order_qty,
+                                                        .orderType = static_cast<char>(order_type),
+                                                        .carriesPrice = carriesPrice,
+                                                        .price = price,
+                                                        .carriesStopPrice = carriesStop,
+                                                        .stopPrice = stop_price,
+                                                        .timeInForce = static_cast<char>(time_in_force),
+                                                        .transactTime = transactTime});
     });
 }

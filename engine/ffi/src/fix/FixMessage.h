@@ -45,8 +45,74 @@ private:
     bool isSpilled_ = false;
 };
 
+// `value` in decimal at `out` (at most 20 bytes), returning its end.
+char* writeDecimal(char* out, uint64_t value);
+
 // Eight decimals, then trailing zeros and a trailing point removed ("5827.25", "100").
 std::string formatPrice(double price);
+
+// The same text at `out` (which has kShortPriceChars bytes of room, all of which it may
+// write), returning its end, for a price
+// from 0 up to 2^26 that is the nearest double to a decimal of eight places or fewer;
+// nullptr, nothing written, for any other value.
+inline constexpr std::size_t kShortPriceChars = 17;
+char* writeShortPrice(char* out, double price);
+
+// The text through the general fixed-point conversion, whatever the value.
+std::string formatPriceByConversion(double price);
+
+// One NewOrderSingle (35=D) as FixMessage writes it, in the order the engine sends its
+// fields, without building the body first: the numbers are written out and the body
+// length summed up front, so the frame is written once, into its own buffer.
+struct NewOrderSingleFields {
+    FixHeader header;
+    std::string_view clOrdId = {};
+    std::string_view symbol = {};
+    char side = '1';
+    uint64_t orderQty = 0;
+    char orderType = '1';
+    bool carriesPrice = false;  // 44=price
+    double price = 0.0;
+    bool carriesStopPrice = false;  // 99=stop_price
+    double stopPrice = 0.0;
+    char timeInForce = '0';
+    std::string_view transactTime = {};
+};
+
+class NewOrderSingleFrame {
+public:
+    // The texts `fields` views must outlive the frame.
+    explicit NewOrderSingleFrame(const NewOrderSingleFields& fields);
+    NewOrderSingleFrame(const NewOrderSingleFrame&) = delete;
+    NewOrderSingleFrame& operator=(const NewOrderSingleFrame&) = delete;
+
+    std::size_t frameSize() const { return frameSize_; }
+    // Writes exactly frameSize() bytes.
+    void writeFrame(char* out) const;
+
+private:
+    struct Number {
+        std::array<char, 24> text;
+        std::size_t size = 0;
+        std::string_view view() const { return {text.data(), size}; }
+    };
+    // In place for every everyday price; any other takes the general conversion's text.
+    struct PriceText {
+        std::array<char, kShortPriceChars> inPlace;
+        std::string longText;
+        std::string_view text;
+        void set(double value);
+    };
+    static Number decimal(uint64_t value);
+
+    NewOrderSingleFields fields_;
+    Number seqNum_;
+    Number orderQty_;
+    PriceText price_;
+    PriceText stopPrice_;
+    Number bodyLength_;
+    std::size_t frameSize_ = 0;
+};
 
 // A limit or stop price that eight decimals write as more than 0; anything
 // smaller would go out as a price of 0.
