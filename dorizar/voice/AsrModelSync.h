@@ -3,11 +3,14 @@
 // every digest, swaps the folder in with a backup and records what it installed.
 #pragma once
 
+#include "voice/ModelFileSink.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -70,8 +73,12 @@ private:
     void commitFiles();
     void fetchArchive();
     void startArchiveInstall(QByteArray archive);
+    void onFileWritten(const ModelFileEntry& entry, const ModelFileSink::Outcome& outcome);
     void failFiles(const QString& reason);
     void onAboutToQuit();
+    // The context the model files are written on, on a thread of its own made at first use.
+    QObject* fileWorker();
+    void stopFileWorker();
 
     QNetworkAccessManager* network = nullptr;
     bool busy = false;
@@ -86,6 +93,10 @@ private:
     QString modelDirName;
     int fileIdleTimeoutMs = kFileIdleTimeoutMs;
     int archiveIdleTimeoutMs = kArchiveIdleTimeoutMs;
+    QThread* fileThread = nullptr;
+    std::unique_ptr<QObject> fileContext;
+    // Counts the files' failures and stops: an outcome from an earlier round is stale.
+    uint64_t fileRound = 0;
 };
 
 } // namespace veltrane
