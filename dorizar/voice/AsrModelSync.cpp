@@ -559,26 +559,12 @@ void AsrModelSync::onFileWritten(const ModelFileEntry& entry, const ModelFileSin
 
 QObject* AsrModelSync::fileWorker()
 {
-    if (!fileThread) {
-        fileThread = new QThread(this);
-        fileThread->setObjectName(QStringLiteral("asr-model-files"));
-        fileContext = std::make_unique<QObject>();
-        fileContext->moveToThread(fileThread);
-        fileThread->start();
-    }
-    return fileContext.get();
+    return fileThread.context();
 }
 
 void AsrModelSync::stopFileWorker()
 {
-    if (!fileThread)
-        return;
-    fileThread->quit();
-    fileThread->wait();
-    // Writes still queued are dropped with the context, their files discarded unwritten.
-    fileContext.reset();
-    delete fileThread;
-    fileThread = nullptr;
+    fileThread.stop();
 }
 
 void AsrModelSync::commitFiles()

@@ -93,8 +93,7 @@ private:
     QString modelDirName;
     int fileIdleTimeoutMs = kFileIdleTimeoutMs;
     int archiveIdleTimeoutMs = kArchiveIdleTimeoutMs;
-    QThread* fileThread = nullptr;
-    std::unique_ptr<QObject> fileContext;
+    ModelFileWorker fileThread{QStringLiteral("asr-model-files")};
     // Counts the files' failures and stops: an outcome from an earlier round is stale.
     uint64_t fileRound = 0;
 };

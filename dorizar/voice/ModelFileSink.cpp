@@ -45,7 +45,8 @@ void ModelFileSink::write(const QByteArray& data)
 {
     workThread_.store(QThread::currentThread());
     // A failed write leaves the file in error, so its commit fails.
-    file_.write(data);
+    if (file_.write(data) != data.size())
+        writeFailed_.store(true);
     hash_.addData(data);
 }
 
@@ -61,6 +62,29 @@ ModelFileSink::Outcome ModelFileSink::complete(const QString& expectedSha256)
     }
     outcome.committed = file_.commit();
     return outcome;
+}
+
+QObject* ModelFileWorker::context()
+{
+    if (!thread_) {
+        thread_ = new QThread;
+        thread_->setObjectName(threadName_);
+        context_ = std::make_unique<QObject>();
+        context_->moveToThread(thread_);
+        thread_->start();
+    }
+    return context_.get();
+}
+
+void ModelFileWorker::stop()
+{
+    if (!thread_)
+        return;
+    thread_->quit();
+    thread_->wait();
+    context_.reset();
+    delete thread_;
+    thread_ = nullptr;
 }
 
 } // namespace veltrane

@@ -41,6 +41,9 @@ public:
     void finish(QObject* worker, const QString& expectedSha256, QObject* receiver, Deliver deliver);
     void cancel(QObject* worker);
 
+    // A chunk could not be written: the download can stop early, the commit fails anyway.
+    bool writeFailed() const { return writeFailed_.load(); }
+
     // The thread that last wrote or finished the file, for tests.
     QThread* workThread() const { return workThread_.load(); }
 
@@ -51,6 +54,25 @@ private:
     QSaveFile file_;
     QCryptographicHash hash_{QCryptographicHash::Sha256};
     std::atomic<QThread*> workThread_{nullptr};
+    std::atomic_bool writeFailed_{false};
+};
+
+// The thread model files are written on, started at first use. Stopping it drops the
+// writes still queued: their files are discarded unwritten.
+class ModelFileWorker {
+public:
+    explicit ModelFileWorker(QString threadName) : threadName_(std::move(threadName)) {}
+    ~ModelFileWorker() { stop(); }
+    ModelFileWorker(const ModelFileWorker&) = delete;
+    ModelFileWorker& operator=(const ModelFileWorker&) = delete;
+
+    QObject* context();
+    void stop();
+
+private:
+    QString threadName_;
+    QThread* thread_ = nullptr;
+    std::unique_ptr<QObject> context_;
 };
 
 } // namespace veltrane
