@@ -533,7 +533,8 @@ void AsrModelSync::fetchNextFile()
             ++fileRound;
             return;
         }
-        sink->finish(worker, entry.sha256, this, [this, entry, round](const ModelFileSink::Outcome& outcome) {
+        sink->finish(worker, entry.sha256, this, [this, sink, entry, round](const ModelFileSink::Outcome& outcome) {
+            lastFileWorkThread_ = sink->workThread();
             // A sync that failed or stopped since this file began has moved on.
             if (round != fileRound)
                 return;

@@ -40,6 +40,8 @@ public:
 
     void checkForUpdates();
     bool isBusy() const { return busy; }
+    // The thread that hashed and wrote the last model file fetched, for tests.
+    QThread* lastFileWorkThread() const { return lastFileWorkThread_; }
     // Tests shorten the wait for a stalled file.
     void setFileIdleTimeoutMs(int ms) { fileIdleTimeoutMs = ms; }
 
@@ -94,6 +96,7 @@ private:
     int fileIdleTimeoutMs = kFileIdleTimeoutMs;
     int archiveIdleTimeoutMs = kArchiveIdleTimeoutMs;
     ModelFileWorker fileThread{QStringLiteral("asr-model-files")};
+    QThread* lastFileWorkThread_ = nullptr;
     // Counts the files' failures and stops: an outcome from an earlier round is stale.
     uint64_t fileRound = 0;
 };
