@@ -3,7 +3,8 @@
 // >= 20 M/s each; the drains allocate one list per batch, nothing per print), the
 // bar cache (a hit is one copy under the lock, far below one engine decimation) and the
 // symbol search run on every keystroke (one result list per query), and the basket
-// tracker's intake of one leg print (no allocation once its buckets exist).
+// tracker's intake of one leg print (no allocation once its buckets exist), and the symbol
+// match every chart makes for each print of another market (no allocation).
 #include "engine/EngineHandle.h"
 #include "marketdata/BarCache.h"
 #include "marketdata/DepthBook.h"
@@ -14,6 +15,7 @@
 #include "marketdata/TickCoalescer.h"
 #include "marketdata/TradeBus.h"
 
+#include "BenchAllocations.h"
 #include "BenchQtApp.h"
 
 #include <QCoreApplication>
@@ -67,6 +69,23 @@ void BM_TickSizeForDatedContract(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_TickSizeForDatedContract);
+
+// A chart of ES sees the prints of every other open market.
+void BM_SymbolsMatchOtherMarket(benchmark::State& state)
+{
+    const QString chart = QStringLiteral("ES");
+    const std::vector<QString> prints = {QStringLiteral("NQ"),   QStringLiteral("CL"),   QStringLiteral("AAPL"),
+                                         QStringLiteral("NVDA"), QStringLiteral("ESZ6"), QStringLiteral("BTC-PERP")};
+    const long before = veltrane::bench::heapAllocations();
+    for (auto _ : state)
+        for (const QString& print : prints)
+            benchmark::DoNotOptimize(veltrane::symbolsMatch(chart, print));
+    state.SetItemsProcessed(state.iterations() * int64_t(prints.size()));
+    state.counters["allocsPerMatch"] =
+        double(veltrane::bench::heapAllocations() - before) / double(std::max<int64_t>(1, state.iterations()))
+        / double(prints.size());
+}
+BENCHMARK(BM_SymbolsMatchOtherMarket);
 
 // The shell's bus; a full ring is emptied outside the timed region.
 void BM_TradeBusPublish(benchmark::State& state)

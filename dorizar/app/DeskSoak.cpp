@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -61,6 +62,9 @@ DeskSoak* DeskSoak::fromEnvironment(MainShellWindow& window)
 DeskSoak::DeskSoak(MainShellWindow& window, QString reportPath, int seconds)
     : QObject(&window), window_(window), reportPath_(std::move(reportPath)), seconds_(seconds)
 {
+    // Named for the stall probe's report: a slow order round names its timer.
+    sampler_.setObjectName(QStringLiteral("deskSoakSampler"));
+    orders_.setObjectName(QStringLiteral("deskSoakOrders"));
     sampler_.setInterval(kSampleMs);
     orders_.setInterval(kOrderMs);
     connect(&sampler_, &QTimer::timeout, this, &DeskSoak::sampleFrames);
@@ -231,8 +235,27 @@ void DeskSoak::sendLadderOrder()
         ++ordersRefused_;
         return;
     }
+    QElapsedTimer round;
+    round.start();
     buttons[which]->click();
+    orderRoundMs_.push_back(double(round.nsecsElapsed()) / 1e6);
     ++ordersSent_;
+}
+
+QStringList DeskSoak::orderRoundLines(const std::vector<double>& roundMs, int roundsPerMinute)
+{
+    QStringList lines;
+    const size_t perMinute = size_t(std::max(1, roundsPerMinute));
+    for (size_t from = 0; from < roundMs.size(); from += perMinute) {
+        std::vector<double> minute(roundMs.begin() + qsizetype(from),
+                                   roundMs.begin() + qsizetype(std::min(roundMs.size(), from + perMinute)));
+        std::sort(minute.begin(), minute.end());
+        lines << QStringLiteral("orders minute=%1 rounds=%2 p50=%3ms max=%4ms")
+                     .arg(from / perMinute + 1)
+                     .arg(minute.size())
+                     .arg(ms(percentileOfSorted(minute, 0.50)), ms(minute.back()));
+    }
+    return lines;
 }
 
 QString DeskSoak::reportText() const
@@ -254,6 +277,7 @@ QString DeskSoak::reportText() const
                           ms(sorted.empty() ? 0 : sorted.back()))
                      .arg(over8);
     }
+    lines << orderRoundLines(orderRoundMs_, 60000 / kOrderMs);
     if (const TradeBus* bus = window_.tradeBus)
         lines << QStringLiteral("prints pushed=%1 delivered=%2 dropped=%3")
                      .arg(bus->pushed())

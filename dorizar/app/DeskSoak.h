@@ -53,6 +53,10 @@ public:
     int chartCount() const { return int(charts_.size()); }
     int ordersSent() const { return ordersSent_; }
     QString reportText() const;
+    // "orders minute=<m> rounds=<n> p50=<ms> max=<ms>" for each minute of the run: how long
+    // the GUI thread took over one order click, fill and booking, so a cost that grows with
+    // the trades shows as a rising line.
+    static QStringList orderRoundLines(const std::vector<double>& roundMs, int roundsPerMinute);
 
 private:
     struct ChartFrames {
@@ -79,6 +83,7 @@ private:
     QTimer orders_;
     int ordersSent_ = 0;
     int ordersRefused_ = 0;
+    std::vector<double> orderRoundMs_;
 };
 
 } // namespace veltrane

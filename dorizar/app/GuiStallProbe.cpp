@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QMetaEnum>
+#include <QNetworkReply>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -23,6 +24,18 @@ QString eventName(int type)
 {
     const char* key = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
     return key ? QString::fromLatin1(key) : QStringLiteral("Event%1").arg(type);
+}
+
+// An object's name, else for a network reply the path it asked: a finished handler that
+// does too much is named by what it was answering.
+QString nameOf(const QObject& receiver)
+{
+    QString name = receiver.objectName();
+    if (!name.isEmpty())
+        return name;
+    if (const auto* reply = qobject_cast<const QNetworkReply*>(&receiver))
+        return reply->url().path();
+    return name;
 }
 
 QString number(double value)
@@ -74,7 +87,7 @@ void GuiStallProbe::deliveryStarted(const QObject* receiver, const QEvent* event
     frame.receiverClass = classOf(receiver);
     frame.parentClass = receiver ? classOf(receiver->parent()) : nullptr;
     if (receiver)
-        frame.objectName = receiver->objectName();
+        frame.objectName = nameOf(*receiver);
     frame.eventType = event ? int(event->type()) : 0;
     frame.ownTick = receiver == &timer_;
     frame.paintsWindow = receiver && receiver == frameWindow_ &&

@@ -2,9 +2,9 @@
 
 // How late the GUI thread serves a short periodic timer, and what ran when it was late.
 // The application's notify hands every delivery on the GUI thread to the running probe,
-// which names the outermost delivery of each gap (receiver class, object name, event
-// type) and the heaviest delivery nested in it. Off (no probe made), notify pays one
-// thread-local read.
+// which names the outermost delivery of each gap (receiver class, object name or a network
+// reply's path, event type) and the heaviest delivery nested in it. Off (no probe made),
+// notify pays one thread-local read.
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 
@@ -172,15 +174,31 @@ void SfxSync::onCueReply(QNetworkReply* reply, const PendingCue& cue)
     if (reply->property(kOversizeProperty).toBool() || reply->bytesAvailable() > kMaxCueBytes) {
         logFormat(LogLevel::Warn, "SfxSync: cue {} is over 16 MiB — dropped", cue.key.toStdString());
     } else if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
-        const QString digest = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
-        if (digest == cue.sha256) {
-            QSaveFile file(cuePath(cue.key));
-            if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit())
-                ++changed_;
-        } else {
-            logFormat(LogLevel::Warn, "SfxSync: hash mismatch for {} — dropped", cue.key.toStdString());
-        }
+        // Hashing and syncing the file to disk can take longer than a frame: a pool thread
+        // does both, and the next cue is asked for once this one is settled, so they land in order.
+        runOnPool(
+            this,
+            [body = reply->readAll(), path = cuePath(cue.key), expected = cue.sha256] {
+                CueWrite outcome;
+                outcome.thread = QThread::currentThread();
+                const QString digest =
+                    QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+                outcome.matched = digest == expected;
+                if (outcome.matched) {
+                    QSaveFile file(path);
+                    outcome.written = file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit();
+                }
+                return outcome;
+            },
+            [this, key = cue.key](const CueWrite& outcome) {
+                lastCueWriteThread_ = outcome.thread;
+                if (outcome.written)
+                    ++changed_;
+                else if (!outcome.matched)
+                    logFormat(LogLevel::Warn, "SfxSync: hash mismatch for {} — dropped", key.toStdString());
+                fetchNext();
+            });
+        return;
     }
     fetchNext();
 }

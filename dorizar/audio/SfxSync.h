@@ -6,6 +6,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 
 namespace veltrane {
 
@@ -24,6 +25,8 @@ public:
     // <app data>/sfx-hosted; each cue is "<key>.wav" in it.
     static QString hostedDir();
     bool isBusy() const { return busy_; }
+    // The thread that hashed and wrote the last cue fetched, for tests.
+    QThread* lastCueWriteThread() const { return lastCueWriteThread_; }
 
     // Starts a sync; does nothing while one is in flight.
     void checkForUpdates();
@@ -41,6 +44,11 @@ private:
 
     void applyManifest(const QByteArray& body);
     void fetchNext();
+    struct CueWrite {
+        QThread* thread = nullptr;
+        bool matched = false;
+        bool written = false;
+    };
     void onCueReply(QNetworkReply* reply, const PendingCue& cue);
     void finishSync();
 
@@ -48,6 +56,7 @@ private:
     QList<PendingCue> queue_;
     int changed_ = 0;
     bool busy_ = false;
+    QThread* lastCueWriteThread_ = nullptr;
 };
 
 } // namespace veltrane

@@ -239,7 +239,14 @@ const QSet<QString>& knownCryptoAssets() {
 }
 
 bool isCryptoSymbol(const QString& symbol) {
-    return knownCryptoAssets().contains(cryptoBaseAsset(cryptoBaseAsset(symbol)));
+    // A base is always the start of its symbol: a symbol that starts with no known asset is
+    // refused without the copies, as every print of every other market is, per chart.
+    const QStringView text = QStringView(symbol).trimmed();
+    const QSet<QString>& assets = knownCryptoAssets();
+    if (std::none_of(assets.cbegin(), assets.cend(),
+                     [text](const QString& asset) { return text.startsWith(asset, Qt::CaseInsensitive); }))
+        return false;
+    return assets.contains(cryptoBaseAsset(cryptoBaseAsset(symbol)));
 }
 
 QString canonicalSymbol(const QString& symbol) {

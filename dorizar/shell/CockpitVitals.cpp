@@ -1,8 +1,10 @@
 #include "shell/CockpitVitals.h"
 
 #include "journal/JournalRecords.h"
+#include "journal/TradeStore.h"
 #include "shell/ShellHelpers.h"
 
+#include <QDateTime>
 #include <QMap>
 
 #include <algorithm>
@@ -83,6 +85,26 @@ QString vitalsNumberText(double value)
 bool hasVitalsHistory(const VitalsBaseline& baseline)
 {
     return baseline.sessions >= kVitalsMinSessions && baseline.trades >= kVitalsMinTrades;
+}
+
+VitalsJournalRead readVitalsJournal(const TradeStore& store, int64_t dayStartMs, bool baselineDayCurrent,
+                                    int baselineHistoryCount)
+{
+    TradeFilter counted;
+    counted.includeOpen = true;
+    counted.excludeAccount = QLatin1String(kVitalsSimAccount);
+    counted.excludeFillSource = QLatin1String(kTheoFillSource);
+
+    TradeFilter history = counted;
+    history.includeOpen = false;
+    history.to = QDateTime::fromMSecsSinceEpoch(dayStartMs - 1, Qt::UTC);
+    VitalsJournalRead read;
+    read.historyCount = store.countMatching(history);
+    read.withHistory = !baselineDayCurrent || read.historyCount != baselineHistoryCount;
+    if (!read.withHistory)
+        counted.from = QDateTime::fromMSecsSinceEpoch(dayStartMs, Qt::UTC);
+    read.trades = store.trades(counted);
+    return read;
 }
 
 VitalsBaseline computeVitalsBaseline(const QList<VitalsTrip>& history)

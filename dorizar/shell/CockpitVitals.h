@@ -16,6 +16,7 @@
 namespace veltrane {
 
 struct JournalTrade;
+class TradeStore;
 
 // Drills ("SIM"), replays, trades without an account, the assistant's automated paper duza
 // and synthetic option legs are not the trader's own behaviour.
@@ -51,6 +52,16 @@ VitalsTrip makeVitalsTrip(const JournalTrade& trade, const QDate& tradeDate);
 VitalsTripSet collectVitalsTrips(const QList<JournalTrade>& trades, int64_t evaluatedId, int64_t dayStartMs,
                                  const QDate& today, const VitalsTradeDate& tradeDateOf, bool includeHistory);
 VitalsBaseline computeVitalsBaseline(const QList<VitalsTrip>& history);
+// The journal's trips a new trade's vitals read. The older trips are only copied when the
+// baseline is built again (another trade date, or the closed history changed); otherwise
+// only today's, so an entry does not copy the whole journal.
+struct VitalsJournalRead {
+    QList<JournalTrade> trades;
+    int historyCount = 0; // closed trips opened before today
+    bool withHistory = false;
+};
+VitalsJournalRead readVitalsJournal(const TradeStore& store, int64_t dayStartMs, bool baselineDayCurrent,
+                                    int baselineHistoryCount);
 // The trip closed last before this one opened on its trade date lost money.
 bool followsLoss(const QList<VitalsTrip>& trips, qsizetype index);
 double vitalsMedian(QList<double> values);

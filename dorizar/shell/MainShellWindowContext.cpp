@@ -585,16 +585,10 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
     }
     evaluatedSizes.insert(tradeId, trade.qtyMax);
 
-    TradeFilter all;
-    all.includeOpen = true;
-    all.excludeAccount = QLatin1String(kVitalsSimAccount);
-    all.excludeFillSource = QLatin1String(kTheoFillSource);
-    const QList<JournalTrade> trades = store.trades(all);
-    const int history = int(std::count_if(trades.cbegin(), trades.cend(), [dayStart](const JournalTrade& t) {
-        return t.openMs < dayStart && t.closeMs > 0;
-    }));
-    const bool recompute = today != baselineDate || history != baselineHistoryCount;
-    const VitalsTripSet trips = collectVitalsTrips(trades, tradeId, dayStart, today, tradeDay, recompute);
+    const VitalsJournalRead read = readVitalsJournal(store, dayStart, today == baselineDate, baselineHistoryCount);
+    const int history = read.historyCount;
+    const bool recompute = read.withHistory;
+    const VitalsTripSet trips = collectVitalsTrips(read.trades, tradeId, dayStart, today, tradeDay, recompute);
     if (recompute) {
         vitalsBaseline = computeVitalsBaseline(trips.history);
         baselineDate = today;

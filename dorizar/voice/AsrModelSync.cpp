@@ -4,6 +4,7 @@
 #include "services/Logger.h"
 #include "voice/HelperPaths.h"
 #include "voice/ModelArchive.h"
+#include "voice/ModelFileSink.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -461,6 +462,7 @@ bool AsrModelSync::installFromManifest(const QByteArray& manifestJson, const QBy
 
 void AsrModelSync::failFiles(const QString& reason)
 {
+    ++fileRound;
     QDir(stagingDir).removeRecursively();
     busy = false;
     emit error(reason);
@@ -483,14 +485,16 @@ void AsrModelSync::fetchNextFile()
                                             : kFileCeilingBytes;
     const QString destination = stagingDir + QLatin1Char('/') + entry.name;
     QDir().mkpath(QFileInfo(destination).absolutePath());
-    auto* file = new QSaveFile(destination, reply);
-    if (!file->open(QIODevice::WriteOnly)) {
+    // Hashing and writing tens of megabytes is no work for the GUI thread: the sink does
+    // both on the files' worker, chunk by chunk in arrival order.
+    auto sink = std::make_shared<ModelFileSink>(destination);
+    if (!sink->open()) {
         reply->abort();
         reply->deleteLater();
         failFiles(QStringLiteral("cannot open model file: %1").arg(entry.name));
         return;
     }
-    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    QObject* worker = fileWorker();
     auto* idle = new QTimer(reply);
     idle->setSingleShot(true);
     idle->setInterval(fileIdleTimeoutMs);
@@ -498,12 +502,12 @@ void AsrModelSync::fetchNextFile()
         if (reply->isRunning())
             reply->abort();
     });
-    const auto drain = [reply, file, hash] {
-        const QByteArray data = reply->readAll();
-        if (data.isEmpty())
-            return;
-        file->write(data);
-        hash->addData(data);
+    auto received = std::make_shared<qint64>(0);
+    const auto drain = [reply, sink, worker, received] {
+        QByteArray data = reply->readAll();
+        *received += data.size();
+        if (!data.isEmpty())
+            sink->append(worker, std::move(data));
     };
     connect(reply, &QNetworkReply::readyRead, this, drain);
     connect(reply, &QNetworkReply::downloadProgress, this, [reply, idle, ceiling](qint64 received, qint64) {
@@ -512,32 +516,56 @@ void AsrModelSync::fetchNextFile()
             reply->abort();
     });
     idle->start();
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, hash, drain, entry] {
+    const uint64_t round = fileRound;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sink, worker, drain, received, ceiling, entry, round] {
         reply->deleteLater();
         if (reply->error() == QNetworkReply::NoError)
             drain();
-        const QString digest = QString::fromLatin1(hash->result().toHex()).toLower();
-        if (reply->error() != QNetworkReply::NoError) {
+        // A file that arrived whole in one read was never aborted: its size still counts.
+        const bool oversized = *received > ceiling;
+        if (reply->error() != QNetworkReply::NoError || oversized) {
+            const QString why = oversized ? QStringLiteral("over its size ceiling") : reply->errorString();
             logFormat(LogLevel::Info, "AsrModelSync: file fetch failed ({}: {}) — keeping prior model",
-                      entry.name.toStdString(), reply->errorString().toStdString());
-            file->cancelWriting();
+                      entry.name.toStdString(), why.toStdString());
+            sink->cancel(worker);
             QDir(stagingDir).removeRecursively();
             busy = false;
+            ++fileRound;
             return;
         }
-        if (digest.compare(entry.sha256, Qt::CaseInsensitive) != 0) {
-            logFormat(LogLevel::Warn, "AsrModelSync: file sha256 mismatch ({}) — rejected", entry.name.toStdString());
-            file->cancelWriting();
-            failFiles(QStringLiteral("model file sha256 mismatch: %1").arg(entry.name));
-            return;
-        }
-        if (!file->commit()) {
-            failFiles(QStringLiteral("cannot write model file: %1").arg(entry.name));
-            return;
-        }
-        ++nextFileIndex;
-        fetchNextFile();
+        sink->finish(worker, entry.sha256, this, [this, sink, entry, round](const ModelFileSink::Outcome& outcome) {
+            lastFileWorkThread_ = sink->workThread();
+            // A sync that failed or stopped since this file began has moved on.
+            if (round != fileRound)
+                return;
+            onFileWritten(entry, outcome);
+        });
     });
+}
+
+void AsrModelSync::onFileWritten(const ModelFileEntry& entry, const ModelFileSink::Outcome& outcome)
+{
+    if (!outcome.digestMatched) {
+        logFormat(LogLevel::Warn, "AsrModelSync: file sha256 mismatch ({}) — rejected", entry.name.toStdString());
+        failFiles(QStringLiteral("model file sha256 mismatch: %1").arg(entry.name));
+        return;
+    }
+    if (!outcome.committed) {
+        failFiles(QStringLiteral("cannot write model file: %1").arg(entry.name));
+        return;
+    }
+    ++nextFileIndex;
+    fetchNextFile();
+}
+
+QObject* AsrModelSync::fileWorker()
+{
+    return fileThread.context();
+}
+
+void AsrModelSync::stopFileWorker()
+{
+    fileThread.stop();
 }
 
 void AsrModelSync::commitFiles()
@@ -581,6 +609,8 @@ void AsrModelSync::commitFiles()
 
 void AsrModelSync::onAboutToQuit()
 {
+    ++fileRound;
+    stopFileWorker();
     if (cancelFlag)
         cancelFlag->store(true);
     if (installThread) {

@@ -3,11 +3,14 @@
 // every digest, swaps the folder in with a backup and records what it installed.
 #pragma once
 
+#include "voice/ModelFileSink.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class QNetworkAccessManager;
@@ -37,6 +40,8 @@ public:
 
     void checkForUpdates();
     bool isBusy() const { return busy; }
+    // The thread that hashed and wrote the last model file fetched, for tests.
+    QThread* lastFileWorkThread() const { return lastFileWorkThread_; }
     // Tests shorten the wait for a stalled file.
     void setFileIdleTimeoutMs(int ms) { fileIdleTimeoutMs = ms; }
 
@@ -70,8 +75,12 @@ private:
     void commitFiles();
     void fetchArchive();
     void startArchiveInstall(QByteArray archive);
+    void onFileWritten(const ModelFileEntry& entry, const ModelFileSink::Outcome& outcome);
     void failFiles(const QString& reason);
     void onAboutToQuit();
+    // The context the model files are written on, on a thread of its own made at first use.
+    QObject* fileWorker();
+    void stopFileWorker();
 
     QNetworkAccessManager* network = nullptr;
     bool busy = false;
@@ -86,6 +95,10 @@ private:
     QString modelDirName;
     int fileIdleTimeoutMs = kFileIdleTimeoutMs;
     int archiveIdleTimeoutMs = kArchiveIdleTimeoutMs;
+    ModelFileWorker fileThread{QStringLiteral("asr-model-files")};
+    QThread* lastFileWorkThread_ = nullptr;
+    // Counts the files' failures and stops: an outcome from an earlier round is stale.
+    uint64_t fileRound = 0;
 };
 
 } // namespace veltrane

@@ -42,11 +42,6 @@ constexpr char kLlmShaMismatch[] = "model sha256 mismatch (got %1, expected %2) 
 } // namespace
 
 // What the data handler and the end of a download share.
-struct LlmDownloadState {
-    QCryptographicHash digest{QCryptographicHash::Sha256};
-    bool writeFailed = false;
-};
-
 namespace {
 
 std::string llmSyncLogText(const QString& text)
@@ -201,7 +196,8 @@ void LlmModelSync::startDownload()
 {
     QDir dir(hostedDir());
     dir.mkpath(QStringLiteral("."));
-    for (const QString& leftover : dir.entryList({QLatin1String(kLlmTempPattern)}, QDir::Files | QDir::Hidden))
+    for (const QString& leftover : dir.entryList({QLatin1String(kLlmTempPattern), QLatin1String(kLlmTempPattern) + QStringLiteral(".*")},
+                                                   QDir::Files | QDir::Hidden))
         dir.remove(leftover);
     const QString tempPath = hostedDir() + QStringLiteral("/.tmp-") + llmNowMs() + QStringLiteral(".gguf");
 
@@ -209,15 +205,19 @@ void LlmModelSync::startDownload()
     request.setTransferTimeout(0);
     QNetworkReply* reply = network_->get(request);
     reply->setReadBufferSize(kLlmReadChunkBytes);
-    auto* file = new QFile(tempPath, reply);
-    if (!file->open(QIODevice::WriteOnly)) {
+    // Every chunk is hashed and written on the files' worker in arrival order; the download
+    // only counts them.
+    auto sink = std::make_shared<ModelFileSink>(tempPath);
+    if (!sink->open()) {
         logMessage(LogLevel::Warn, "LlmModelSync: cannot open temp file for model");
         reply->abort();
         reply->deleteLater();
         busy_ = false;
         return;
     }
-    auto state = std::make_shared<LlmDownloadState>();
+    sink_ = sink;
+    QObject* worker = files_.context();
+    auto received = std::make_shared<qint64>(0);
     const qint64 ceiling = llmDownloadCeiling(bytes_);
 
     auto* idle = new QTimer(reply);
@@ -229,59 +229,68 @@ void LlmModelSync::startDownload()
         logMessage(LogLevel::Info, "LlmModelSync: download idle-timeout — aborting, keeping any prior model");
         reply->abort();
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, file, state] {
-        const QByteArray chunk = reply->readAll();
-        state->digest.addData(chunk);
-        if (state->writeFailed || file->write(chunk) == chunk.size())
+    const auto drain = [reply, sink, worker, received] {
+        QByteArray chunk = reply->readAll();
+        *received += chunk.size();
+        if (!chunk.isEmpty())
+            sink->append(worker, std::move(chunk));
+    };
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, sink, drain] {
+        drain();
+        if (!sink->writeFailed() || !reply->isRunning())
             return;
         // A full disk must not install a cut-off file: the download ends as a failed one.
-        logFormat(LogLevel::Warn, "LlmModelSync: cannot write the model download ({})", llmSyncLogText(file->errorString()));
-        state->writeFailed = true;
+        logMessage(LogLevel::Warn, "LlmModelSync: cannot write the model download");
         reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, idle, ceiling](qint64 received, qint64 total) {
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, idle, ceiling](qint64 got, qint64 total) {
         idle->start();
-        emit progress(received, total);
-        if (received > ceiling && reply->isRunning()) {
-            logFormat(LogLevel::Warn, "LlmModelSync: download exceeds ceiling ({} > {}) — aborting", received, ceiling);
+        emit progress(got, total);
+        if (got > ceiling && reply->isRunning()) {
+            logFormat(LogLevel::Warn, "LlmModelSync: download exceeds ceiling ({} > {}) — aborting", got, ceiling);
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, file, state] { finishDownload(reply, file, *state); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, sink, worker, drain, received, tempPath] {
+        reply->deleteLater();
+        if (reply->error() == QNetworkReply::NoError)
+            drain();
+        if (reply->error() != QNetworkReply::NoError || sink->writeFailed()) {
+            logFormat(LogLevel::Info, "LlmModelSync: download failed ({}) — keeping any prior model",
+                      llmSyncLogText(sink->writeFailed() ? QStringLiteral("cannot write") : reply->errorString()));
+            sink->cancel(worker);
+            busy_ = false;
+            return;
+        }
+        sink->finish(worker, sha256_, this, [this, sink, received, tempPath](const ModelFileSink::Outcome& outcome) {
+            // Only the download still awaited is installed.
+            if (sink != sink_)
+                return;
+            finishDownload(tempPath, *received, outcome);
+        });
+    });
     idle->start();
 }
 
-void LlmModelSync::finishDownload(QNetworkReply* reply, QFile* file, LlmDownloadState& state)
+void LlmModelSync::finishDownload(const QString& tempPath, qint64 received, const ModelFileSink::Outcome& outcome)
 {
-    reply->deleteLater();
-    if (reply->error() == QNetworkReply::NoError && !state.writeFailed) {
-        const QByteArray rest = reply->readAll();
-        state.digest.addData(rest);
-        state.writeFailed = file->write(rest) != rest.size();
-    }
-    file->flush();
-    file->close();
-    const QString tempPath = file->fileName();
-    const QString got = QString::fromLatin1(state.digest.result().toHex());
-    if (reply->error() != QNetworkReply::NoError || state.writeFailed) {
-        logFormat(LogLevel::Info, "LlmModelSync: download failed ({}) — keeping any prior model",
-                  llmSyncLogText(reply->errorString()));
+    if (outcome.digestMatched && !outcome.committed) {
+        logMessage(LogLevel::Info, "LlmModelSync: download failed (cannot write) — keeping any prior model");
         QFile::remove(tempPath);
         busy_ = false;
         return;
     }
-    const qint64 size = QFileInfo(tempPath).size();
+    const qint64 size = received;
     if (size < smallestModelBytes_) {
         QFile::remove(tempPath);
         busy_ = false;
         emit error(QString::fromLatin1(kLlmTooSmall).arg(size));
         return;
     }
-    if (got != sha256_) {
+    if (!outcome.digestMatched) {
         QFile::remove(tempPath);
         busy_ = false;
-        emit error(QString::fromUtf8(kLlmShaMismatch).arg(got, sha256_));
+        emit error(QString::fromUtf8(kLlmShaMismatch).arg(outcome.digest, sha256_));
         return;
     }
     const QString finalPath = hostedDir() + QLatin1Char('/') + file_;

@@ -3,18 +3,20 @@
 // size and digest and installs it under its own name.
 #pragma once
 
+#include "voice/ModelFileSink.h"
+
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace veltrane {
-
-struct LlmDownloadState;
 
 inline constexpr char kAssistantEnabledKey[] = "voice/assistant_enabled";
 
@@ -46,6 +48,8 @@ public:
     void setIdleTimeoutMs(int ms) { idleTimeoutMs_ = ms; }
     // Tests fail a chosen rename of the commit.
     std::function<bool(const QString& from, const QString& to)> renameFile;
+    // The thread that hashed and wrote the last download, for tests.
+    QThread* lastDownloadWorkThread() const { return sink_ ? sink_->workThread() : nullptr; }
 
 signals:
     void modelReady(const QString& path);
@@ -55,7 +59,7 @@ signals:
 private:
     void handleManifest(const QByteArray& body);
     void startDownload();
-    void finishDownload(QNetworkReply* reply, QFile* file, LlmDownloadState& state);
+    void finishDownload(const QString& tempPath, qint64 received, const ModelFileSink::Outcome& outcome);
     bool commitModel(const QString& tempPath, const QString& finalPath);
     void removeOtherModels(const QString& keepName) const;
     QString firstModelPath() const;
@@ -67,6 +71,9 @@ private:
     qint64 bytes_ = 0;
     qint64 smallestModelBytes_ = kSmallestModelBytes;
     int idleTimeoutMs_ = kIdleTimeoutMs;
+    // Hashing and writing a model of gigabytes is no work for the GUI thread.
+    ModelFileWorker files_{QStringLiteral("llm-model-file")};
+    std::shared_ptr<ModelFileSink> sink_;
 };
 
 } // namespace veltrane

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QWidget>
 
@@ -80,6 +81,23 @@ public:
     }
 };
 
+// A reply to `url` whose custom event keeps the thread busy for 30 ms.
+class BusyReply : public QNetworkReply {
+public:
+    explicit BusyReply(const QUrl& url) { setUrl(url); }
+    void abort() override {}
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QNetworkReply::event(event);
+        busyFor(30);
+        return true;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
 TEST_F(GuiStallProbeTest, BusySlotIsReportedAsAStallWithItsReceiverNamed)
 {
     GuiStallProbe probe;
@@ -137,6 +155,22 @@ TEST_F(GuiStallProbeTest, StallNamesTheHeaviestDeliveryNestedInTheOutermost)
     EXPECT_EQ(slow.inner.objectName, QStringLiteral("heavy"));
     EXPECT_GE(slow.inner.selfMs, 30.0);
     EXPECT_NE(stallNamed(probe, QStringLiteral("outer")), nullptr) << probe.reportText().toStdString();
+}
+
+TEST_F(GuiStallProbeTest, UnnamedNetworkReplyIsNamedByThePathItAsked)
+{
+    GuiStallProbe probe;
+    probe.markFirstFrame();
+    probe.start();
+    BusyReply reply(QUrl(QStringLiteral("http://127.0.0.1:9/api/chart/history?symbol=ES")));
+    runTicks(probe, 3);
+    QCoreApplication::postEvent(&reply, new QEvent(QEvent::User));
+    runTicks(probe, 5);
+    probe.stop();
+
+    ASSERT_FALSE(probe.slowDispatches().empty());
+    EXPECT_EQ(probe.slowDispatches().front().outer.objectName, QStringLiteral("/api/chart/history"));
+    EXPECT_TRUE(probe.reportText().contains(QStringLiteral("'/api/chart/history' User")));
 }
 
 // A handler that spins an event loop of its own is named while it still runs.

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <optional>
@@ -110,6 +111,23 @@ TEST_F(SfxSyncTest, FetchesChangedCuesKeepsCurrentOnesAndPrunesDelistedOnes)
     EXPECT_TRUE(logged("SfxSync: 1 cue(s) to fetch"));
     EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/ui_click.wav")).size(), 0);
     EXPECT_EQ(standin.recorder().requests(QStringLiteral("/sfx/packs/bad.wav")).size(), 0);
+}
+
+TEST_F(SfxSyncTest, ACueIsHashedAndWrittenOffTheGuiThread)
+{
+    const QByteArray fresh("RIFF-target");
+    serveManifest({{QStringLiteral("order_target_hit"),
+                    cueEntry(QStringLiteral("packs/order_target_hit.wav"), sfxDigest(fresh))}});
+    serveCue(QStringLiteral("packs/order_target_hit.wav"), fresh);
+
+    SfxSync sfx;
+    QSignalSpy updated(&sfx, &SfxSync::packUpdated);
+    sync(sfx);
+
+    EXPECT_EQ(readCue("order_target_hit"), fresh);
+    ASSERT_EQ(updated.size(), 1);
+    ASSERT_NE(sfx.lastCueWriteThread(), nullptr);
+    EXPECT_NE(sfx.lastCueWriteThread(), QThread::currentThread());
 }
 
 TEST_F(SfxSyncTest, ADownloadThatDoesNotMatchItsHashIsDropped)

@@ -2,6 +2,7 @@
 // pace and size lines, and the evaluation a new trade gets from the journal.
 #include "shell/CockpitVitals.h"
 #include "shell/MainShellWindow.h"
+#include "shell/PositionBook.h"
 
 #include "journal/JournalRecords.h"
 #include "journal/TradeStore.h"
@@ -206,6 +207,57 @@ TEST_F(CockpitVitalsShellTest, ATradeOpenedAtTheTradersUsualPaceStatesNothingAnd
     QSettings().remove(QStringLiteral("risk/vitals_enabled"));
     shell->contextClock = [] { return kVitalsBaseMs + 7 * kVitalsMinuteMs + 120001; };
     EXPECT_TRUE(shell->evaluateCockpitVitals(third, true).isEmpty()) << "too late for an entry";
+    store.clearTradesForTests();
+}
+
+TEST_F(CockpitVitalsShellTest, AnEntryOnACurrentBaselineCopiesOnlyTodaysTripsFromTheJournal)
+{
+    TradeStore& store = TradeStore::instance();
+    store.clearTradesForTests();
+    int64_t id = 1;
+    const auto add = [&](int64_t openMs, int64_t closeMs, const char* account = "PAPER") {
+        JournalTrade trade;
+        trade.id = id++;
+        trade.account = QLatin1String(account);
+        trade.symbol = QStringLiteral("ES");
+        trade.openMs = openMs;
+        trade.closeMs = closeMs;
+        trade.qtyMax = 1;
+        store.storeTrade(trade);
+    };
+    // Forty closed trips of past days, one still held from yesterday, a drill, then two of today.
+    for (int i = 0; i < 40; ++i)
+        add(kVitalsBaseMs - (1 + i % 8) * kVitalsDayMs + i * kVitalsMinuteMs,
+            kVitalsBaseMs - (1 + i % 8) * kVitalsDayMs + (i + 1) * kVitalsMinuteMs);
+    add(kVitalsBaseMs - kVitalsDayMs + 90 * kVitalsMinuteMs, 0);
+    add(kVitalsBaseMs - 2 * kVitalsDayMs, kVitalsBaseMs - 2 * kVitalsDayMs + 1000, "SIM");
+    add(kVitalsBaseMs, kVitalsBaseMs + kVitalsMinuteMs);
+    add(kVitalsBaseMs + 3 * kVitalsMinuteMs, 0);
+    const int64_t dayStart = tradeDayStartMs(kVitalsBaseMs);
+
+    const struct Case {
+        const char* name;
+        bool dayCurrent;
+        int rememberedHistory;
+        bool withHistory;
+        int copied;
+    } cases[] = {
+        {"the first entry of the day builds the baseline", false, 0, true, 43},
+        {"a later entry on the same history", true, 40, false, 2},
+        {"a past trip closed since the baseline was built", true, 39, true, 43},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VitalsJournalRead read = readVitalsJournal(store, dayStart, c.dayCurrent, c.rememberedHistory);
+        EXPECT_EQ(read.historyCount, 40);
+        EXPECT_EQ(read.withHistory, c.withHistory);
+        EXPECT_EQ(read.trades.size(), c.copied);
+        const VitalsTripSet trips =
+            collectVitalsTrips(read.trades, id - 1, dayStart, QDate(2026, 3, 2), {}, read.withHistory);
+        EXPECT_EQ(trips.today.size(), 2);
+        EXPECT_GE(trips.currentIndex, 0) << "the evaluated trip is among today's";
+        EXPECT_EQ(trips.history.size(), c.withHistory ? 40 : 0);
+    }
     store.clearTradesForTests();
 }
 

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,8 @@ TEST_F(AsrModelSyncTest, FilesModeInstallsTheModelWritesBothMarkersAndSweepsOldF
     ASSERT_EQ(failed.size(), 0) << failed.value(0).value(0).toString().toStdString();
     ASSERT_EQ(ready.size(), 1);
     EXPECT_EQ(ready.first().first().toString(), hosted + QLatin1Char('/') + folder);
+    ASSERT_NE(asr.lastFileWorkThread(), nullptr);
+    EXPECT_NE(asr.lastFileWorkThread(), QThread::currentThread()) << "the files are hashed and written on a worker";
     for (const standin::AsrModelFile& file : standin::asrModelFiles())
         EXPECT_EQ(asrSyncDigest(readFile(hosted + QLatin1Char('/') + folder + QLatin1Char('/') + file.name)), file.sha256)
             << file.name.toStdString();

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -143,6 +144,21 @@ TEST_F(LlmModelSyncTest, ANewModelIsInstalledUnderItsNameWithItsMarkerAndOlderMo
     EXPECT_TRUE(errors.isEmpty());
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().at(0).toLongLong(), model.size());
+}
+
+TEST_F(LlmModelSyncTest, TheDownloadIsHashedAndWrittenOffTheGuiThread)
+{
+    const QByteArray model = llmTestModel(kLlmTestSmallest, 'w');
+    serve(QStringLiteral("assistant-q4.gguf"), llmTestDigest(model), double(model.size()), model);
+    QSignalSpy ready(&sync, &LlmModelSync::modelReady);
+
+    runSync();
+
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_EQ(readFile(hostedPath(QStringLiteral("assistant-q4.gguf"))), model);
+    EXPECT_EQ(LlmModelSync::syncedSha(), llmTestDigest(model));
+    ASSERT_NE(sync.lastDownloadWorkThread(), nullptr);
+    EXPECT_NE(sync.lastDownloadWorkThread(), QThread::currentThread());
 }
 
 TEST_F(LlmModelSyncTest, AMatchingMarkerNeedsAModelLargeEnoughToSkipTheDownload)
