@@ -62,6 +62,7 @@ TradeStore::TradeStore()
     if (dbOpen) {
         loadFromDatabase();
         restoreOpenTrips();
+        startWriter();
     } else {
         // Read before this run appends its own held closes to the same file.
         earlierHeldCloses();
@@ -181,6 +182,7 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
     JournalTrade& trade = trip.trade;
     trade.id = nextProvisionalId_--;
     trip.book = book.trimmed();
+    trip.key = key;
     trade.account = account.trimmed().toUpper();
     trade.symbol = symbol.trimmed().toUpper();
     trade.direction = fill.qty > 0 ? 1 : -1;
@@ -263,8 +265,29 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
     }
 
     const int64_t provisionalId = trade.id;
+    if (writerTakesWrites() && !failCloseWrites_) {
+        // Booked under its row id at once; a refused write gives it back a provisional one.
+        trade.id = takeRowId();
+        writer_->post(TradeStoreWriter::CloseWrite{trade, trip.key});
+        insertClosed(trade);
+    } else {
+        writeCloseHere(trade, trip.key);
+    }
+    if (importing_)
+        return;
+    logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})", trade.symbol.toStdString(),
+              directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
+    lastClosedId_ = trade.id;
+    lastClosedEntryJson_ = trip.entryJson;
+    lastClosedEntryMissing_ = trip.entryContextMissing;
+    if (trade.id != provisionalId)
+        emit tradeIdChanged(provisionalId, trade.id);
+    emit tradeClosed(trade.id);
+}
+
+void TradeStore::writeCloseHere(JournalTrade& trade, const QString& key)
+{
     bool importKeyClash = false;
-    const QString key = tripKey(trade.account, trade.symbol, trip.book);
     const int64_t rowId = writeClose(trade, key, &importKeyClash);
     if (rowId > 0) {
         trade.id = rowId;
@@ -281,16 +304,6 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
         else
             holdFailedClose(trade, key);
     }
-    if (importing_)
-        return;
-    logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})", trade.symbol.toStdString(),
-              directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
-    lastClosedId_ = trade.id;
-    lastClosedEntryJson_ = trip.entryJson;
-    lastClosedEntryMissing_ = trip.entryContextMissing;
-    if (trade.id != provisionalId)
-        emit tradeIdChanged(provisionalId, trade.id);
-    emit tradeClosed(trade.id);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
@@ -558,6 +571,8 @@ void TradeStore::storeTrade(const JournalTrade& trade)
 
 void TradeStore::clearTradesForTests()
 {
+    // Results of writes queued before the clear must not land in the empty book.
+    flushWrites();
     openTrips_.clear();
     pendingPlans_.clear();
     closedList_.clear();
