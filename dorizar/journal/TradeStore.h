@@ -316,7 +316,7 @@ private:
     void scaleIn(OpenTrip& trip, const JournalFill& fill);
     // Reduces by the signed quantity of `fill`; closes the trip when it reaches flat.
     void reduce(const QString& key, OpenTrip& trip, const JournalFill& fill);
-    void closeRoundTrip(OpenTrip trip, int64_t closeMs);
+    void closeRoundTrip(OpenTrip& trip, int64_t closeMs);
     // The close's write on the calling thread, as when no writer runs.
     void writeCloseHere(JournalTrade& trade, const QString& key);
     // The writer takes the database writes of fills once the book is read from an open database.
@@ -336,6 +336,9 @@ private:
     // -1 when nothing was written (`importKeyClash` set when its fills are stored already).
     int64_t writeClose(const JournalTrade& trade, const QString& tripKey, bool* importKeyClash);
     void insertClosed(const JournalTrade& trade);
+    void insertClosed(JournalTrade&& trade);
+    // tripKey in a buffer of the store's, reused: a look-up allocates nothing.
+    const QString& tripKeyOf(const QString& account, const QString& symbol, const QString& book);
     // A written trade's import keys move from this session's set to the known set.
     void rememberImportKeys(const JournalTrade& trade);
     // The journal or this session holds a fill of that source and import key.
@@ -416,6 +419,7 @@ private:
     std::unique_ptr<TradeStoreWriter> writer_;
     int64_t nextRowId_ = 1;
     bool deliveringResults_ = false;
+    QString tripKeyBuffer_;
 };
 
 } // namespace veltrane

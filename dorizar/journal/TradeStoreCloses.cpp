@@ -539,6 +539,19 @@ void TradeStore::insertClosed(const JournalTrade& trade)
     closedList_.insert(at, trade);
 }
 
+void TradeStore::insertClosed(JournalTrade&& trade)
+{
+    qsizetype at = closedList_.size();
+    if (!importing_) {
+        at = std::upper_bound(closedList_.cbegin(), closedList_.cend(), trade.closeMs,
+                              [](int64_t closeMs, const JournalTrade& other) { return closeMs < other.closeMs; })
+            - closedList_.cbegin();
+    }
+    // Moved by assignment: a JournalTrade moved by construction is copied.
+    closedList_.emplace(at);
+    closedList_[at] = std::move(trade);
+}
+
 void TradeStore::rememberImportKeys(const JournalTrade& trade)
 {
     for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {

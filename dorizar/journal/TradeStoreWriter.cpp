@@ -8,6 +8,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -114,6 +118,9 @@ int64_t TradeStoreWriter::committedFills() const
 
 void TradeStoreWriter::run(const QString& databasePath)
 {
+#ifdef Q_OS_LINUX
+    pthread_setname_np(pthread_self(), "journal-writer");
+#endif
     const QString name = writerConnectionName();
     {
         QString openFailure;
