@@ -50,7 +50,7 @@ int fillsOf(const JournalTrade& trade)
 
 // A checkpoint another one of the same trip follows in the burst is written by that one.
 // One a close of its key follows stays: should the close be refused, it keeps the trip.
-std::vector<bool> supersededCheckpoints(const std::vector<TradeStoreWriter::Job>& burst)
+std::vector<bool> supersededCheckpoints(const std::deque<TradeStoreWriter::Job>& burst)
 {
     std::vector<bool> superseded(burst.size(), false);
     QHash<QString, std::size_t> lastSave;
@@ -71,6 +71,39 @@ std::vector<bool> supersededCheckpoints(const std::vector<TradeStoreWriter::Job>
     return superseded;
 }
 
+void assignJob(TradeStoreWriter::CheckpointSave& to, TradeStoreWriter::CheckpointSave&& from)
+{
+    to.row = std::move(from.row);
+}
+
+void assignJob(TradeStoreWriter::CloseWrite& to, TradeStoreWriter::CloseWrite&& from)
+{
+    to.trade = std::move(from.trade);
+    to.tripKey = std::move(from.tripKey);
+}
+
+// `from` moved into a new job at the end of `jobs`, by assignment.
+template <typename Jobs>
+void appendJob(Jobs& jobs, TradeStoreWriter::Job& from)
+{
+    std::visit(
+        [&jobs](auto& job) {
+            using T = std::decay_t<decltype(job)>;
+            assignJob(std::get<T>(jobs.emplace_back(std::in_place_type<T>)), std::move(job));
+        },
+        from);
+}
+
+void appendClose(std::vector<TradeStoreWriter::CloseResult>& to, TradeStoreWriter::CloseResult& from)
+{
+    TradeStoreWriter::CloseResult& close = to.emplace_back();
+    close.trade = std::move(from.trade);
+    close.tripKey = std::move(from.tripKey);
+    close.stored = from.stored;
+    close.importKeyClash = from.importKeyClash;
+    close.failure = std::move(from.failure);
+}
+
 } // namespace
 
 TradeStoreWriter::TradeStoreWriter(const QString& databasePath, std::function<void()> resultsReady)
@@ -89,13 +122,27 @@ TradeStoreWriter::~TradeStoreWriter()
     thread_.join();
 }
 
-void TradeStoreWriter::post(Job job)
+template <typename T>
+void TradeStoreWriter::enqueue(T&& job)
 {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        assignJob(std::get<T>(jobs_.emplace_back(std::in_place_type<T>)), std::move(job));
+        wake = std::exchange(waiting_, false);
     }
-    wake_.notify_one();
+    if (wake)
+        wake_.notify_one();
+}
+
+void TradeStoreWriter::post(CheckpointSave&& save)
+{
+    enqueue(std::move(save));
+}
+
+void TradeStoreWriter::post(CloseWrite&& close)
+{
+    enqueue(std::move(close));
 }
 
 void TradeStoreWriter::flush()
@@ -128,16 +175,22 @@ void TradeStoreWriter::run(const QString& databasePath)
         std::unique_ptr<JournalWriteStatements> statements;
         if (db)
             statements = std::make_unique<JournalWriteStatements>(*db);
-        std::vector<Job> burst;
+        std::deque<Job> burst;
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
+                waiting_ = true;
                 wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                waiting_ = false;
                 if (jobs_.empty())
                     break;
-                const std::size_t count = std::min(jobs_.size(), kMaxBurst);
-                burst.assign(std::make_move_iterator(jobs_.begin()), std::make_move_iterator(jobs_.begin() + count));
-                jobs_.erase(jobs_.begin(), jobs_.begin() + count);
+                if (jobs_.size() <= kMaxBurst) {
+                    burst.swap(jobs_);
+                } else {
+                    for (std::size_t i = 0; i < kMaxBurst; ++i)
+                        appendJob(burst, jobs_[i]);
+                    jobs_.erase(jobs_.begin(), jobs_.begin() + kMaxBurst);
+                }
                 busy_ = true;
             }
             Results results;
@@ -147,8 +200,10 @@ void TradeStoreWriter::run(const QString& databasePath)
                 // No connection: every close is refused as a closed database refuses it.
                 for (Job& job : burst) {
                     if (auto* close = std::get_if<CloseWrite>(&job)) {
-                        results.closes.push_back({std::move(close->trade), std::move(close->tripKey), false, false,
-                                                  QStringLiteral("Journal DB insertTrade failed — ") + openFailure});
+                        CloseResult& refused = results.closes.emplace_back();
+                        refused.trade = std::move(close->trade);
+                        refused.tripKey = std::move(close->tripKey);
+                        refused.failure = QStringLiteral("Journal DB insertTrade failed — ") + openFailure;
                     }
                 }
                 results.failures.append(QStringLiteral("Journal DB saveOpenTrip failed — ") + openFailure);
@@ -159,7 +214,12 @@ void TradeStoreWriter::run(const QString& databasePath)
                 for (CloseResult& close : results.closes) {
                     if (close.stored)
                         committedFills_ += fillsOf(close.trade);
-                    results_.closes.push_back(std::move(close));
+                }
+                if (results_.closes.empty()) {
+                    results_.closes.swap(results.closes);
+                } else {
+                    for (CloseResult& close : results.closes)
+                        appendClose(results_.closes, close);
                 }
                 results_.failures.append(results.failures);
                 busy_ = false;
@@ -175,12 +235,14 @@ void TradeStoreWriter::run(const QString& databasePath)
     QSqlDatabase::removeDatabase(name);
 }
 
-void TradeStoreWriter::writeBurst(std::vector<Job>& burst, JournalWriteStatements* statements, Results& results)
+void TradeStoreWriter::writeBurst(std::deque<Job>& burst, JournalWriteStatements* statements, Results& results)
 {
     const std::vector<bool> superseded = supersededCheckpoints(burst);
     // Without a transaction each write stands alone, as it would on the store's own connection.
     const bool began = statements->begin();
     const std::size_t firstClose = results.closes.size();
+    // Grown once: a CloseResult moved by construction copies its trade.
+    results.closes.reserve(firstClose + burst.size());
     for (std::size_t i = 0; i < burst.size(); ++i) {
         if (auto* save = std::get_if<CheckpointSave>(&burst[i])) {
             if (superseded[i])
@@ -192,13 +254,12 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& burst, JournalWriteStatement
             continue;
         }
         auto& close = std::get<CloseWrite>(burst[i]);
-        CloseResult result;
+        CloseResult& result = results.closes.emplace_back();
         result.stored = statements->insertTrade(close.trade, &result.importKeyClash, &result.failure);
         if (result.stored)
             statements->deleteOpenTripOpenedAt(close.tripKey, close.trade.openMs);
         result.trade = std::move(close.trade);
         result.tripKey = std::move(close.tripKey);
-        results.closes.push_back(std::move(result));
     }
     if (!began || statements->commit())
         return;

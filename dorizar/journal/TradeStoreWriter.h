@@ -56,7 +56,9 @@ public:
     TradeStoreWriter(const TradeStoreWriter&) = delete;
     TradeStoreWriter& operator=(const TradeStoreWriter&) = delete;
 
-    void post(Job job);
+    // Queued by assignment: a JournalTrade moved by construction is copied.
+    void post(CheckpointSave&& save);
+    void post(CloseWrite&& close);
     // Returns once everything posted before it is committed or refused.
     void flush();
     // The results of the bursts finished so far, in order.
@@ -65,8 +67,10 @@ public:
     int64_t committedFills() const;
 
 private:
+    template <typename T>
+    void enqueue(T&& job);
     void run(const QString& databasePath);
-    void writeBurst(std::vector<Job>& burst, class JournalWriteStatements* statements, Results& results);
+    void writeBurst(std::deque<Job>& burst, class JournalWriteStatements* statements, Results& results);
 
     std::function<void()> resultsReady_;
     mutable std::mutex mutex_;
@@ -76,6 +80,8 @@ private:
     Results results_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool waiting_ = false; // the writer sleeps on wake_: a post wakes it, others need not
+
     int64_t committedFills_ = 0;
     std::thread thread_;
 };
