@@ -4,7 +4,6 @@
 #include "journal/JournalArchiveExport.h"
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
-#include "journal/TradeStoreTestHooks.h"
 
 #include "journal/tests/JournalTestSupport.h"
 
@@ -13,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -106,8 +106,8 @@ BENCHMARK(BM_JournalLoadTrades)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 namespace {
 
+using veltrane::TradeFilter;
 using veltrane::TradeStore;
-using veltrane::TradeStoreTestHooks;
 
 // The shared store on the benchmark journal, emptied of whatever an earlier benchmark left.
 TradeStore& benchStore()
@@ -118,43 +118,110 @@ TradeStore& benchStore()
     return store;
 }
 
-// Budget: 100,000 fills (50,000 round trips) in 1 s or less with the close writes kept out,
-// so the cost measured is the store's own: trip keys, pricing and the closed-list inserts.
-void BM_JournalRoundTripsFromFills(benchmark::State& state)
+// The 100,000 fills of 50,000 round trips on four symbols, a third of them short.
+void recordBenchTrips(TradeStore& store, int trips, int64_t startMs)
 {
-    constexpr int kTrips = 50'000;
     static const QString symbols[] = {QStringLiteral("ES"), QStringLiteral("NQ"), QStringLiteral("CLZ5"),
                                       QStringLiteral("MES")};
     const QString account = QStringLiteral("PAPER");
     const QString buy = QStringLiteral("BUY");
     const QString sell = QStringLiteral("SELL");
+    int64_t ms = startMs;
+    for (int n = 0; n < trips; ++n) {
+        const QString& symbol = symbols[n % 4];
+        const bool longTrip = n % 3 != 0;
+        const double entry = 5000.0 + (n % 40) * 0.25;
+        store.recordFill(symbol, longTrip ? buy : sell, 1 + n % 3, entry, 1.24, QString(), 0.0, account, ms,
+                         QString(), QString(), 1, QString());
+        store.recordFill(symbol, longTrip ? sell : buy, 1 + n % 3, entry + 1.0, 1.24, QString(), 0.0, account,
+                         ms + 30'000, QString(), QString(), 1, QString());
+        ms += 60'000;
+    }
+}
+
+// CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The statistics the journal's boards show, over every closed trade.
+int64_t benchStatistics(const TradeStore& store)
+{
+    TradeFilter all;
+    all.includeOpen = false;
+    int64_t seen = 0;
+    seen += store.performanceStats(all).summary.trades;
+    seen += store.statsBySymbol(all).size();
+    seen += store.equityCurves(all, {}).equity.size();
+    seen += store.dailyPnl(all).size();
+    seen += store.rMultipleHistogram(all).noStop;
+    return seen;
+}
+
+// Budget: 100,000 fills (50,000 round trips) and the statistics over them in 100 ms or
+// less of the calling thread's time (the CPU column), writes included: they go to the
+// store's writer, which commits them on its own thread between iterations.
+void BM_JournalRoundTripsFromFills(benchmark::State& state)
+{
+    constexpr int kTrips = 50'000;
     TradeStore& store = benchStore();
+    int64_t startMs = 1'700'000'000'000LL;
+    double fillsMs = 0.0;
+    double statsMs = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         store.clearTradesForTests();
-        TradeStoreTestHooks::setFailCloseWrites(store, true);
         state.ResumeTiming();
-        int64_t ms = 1'700'000'000'000LL;
-        for (int n = 0; n < kTrips; ++n) {
-            const QString& symbol = symbols[n % 4];
-            const bool longTrip = n % 3 != 0;
-            const double entry = 5000.0 + (n % 40) * 0.25;
-            store.recordFill(symbol, longTrip ? buy : sell, 1 + n % 3, entry, 1.24, QString(), 0.0, account, ms,
-                             QString(), QString(), 1, QString());
-            store.recordFill(symbol, longTrip ? sell : buy, 1 + n % 3, entry + 1.0, 1.24, QString(), 0.0, account,
-                             ms + 30'000, QString(), QString(), 1, QString());
-            ms += 60'000;
-        }
-        benchmark::DoNotOptimize(store.closedTrades().size());
+        const double start = threadCpuMs();
+        recordBenchTrips(store, kTrips, startMs);
+        const double recorded = threadCpuMs();
+        benchmark::DoNotOptimize(benchStatistics(store));
+        fillsMs += recorded - start;
+        statsMs += threadCpuMs() - recorded;
         state.PauseTiming();
-        TradeStoreTestHooks::dropPendingCloses(store);
+        store.flushWrites();
+        if (store.pendingCloseCount() > 0)
+            state.SkipWithError("a close write failed");
         state.ResumeTiming();
+        startMs += int64_t(kTrips) * 60'000;
     }
+    state.counters["fills_cpu_ms"] = fillsMs / double(state.iterations());
+    state.counters["stats_cpu_ms"] = statsMs / double(state.iterations());
     state.counters["trips"] = kTrips;
     state.SetItemsProcessed(state.iterations() * 2 * kTrips);
     store.clearTradesForTests();
 }
-BENCHMARK(BM_JournalRoundTripsFromFills)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JournalRoundTripsFromFills)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Measured, no budget: the writer's throughput, fills durably committed per second (wall
+// clock) from the first fill recorded to the last close committed.
+void BM_JournalWriterThroughput(benchmark::State& state)
+{
+    constexpr int kTrips = 50'000;
+    TradeStore& store = benchStore();
+    int64_t startMs = 1'800'000'000'000LL;
+    int64_t committed = 0;
+    for (auto _ : state) {
+        const int64_t before = store.writerCommittedFills();
+        recordBenchTrips(store, kTrips, startMs);
+        store.flushWrites();
+        committed += store.writerCommittedFills() - before;
+        state.PauseTiming();
+        if (store.pendingCloseCount() > 0)
+            state.SkipWithError("a close write failed");
+        store.clearTradesForTests();
+        state.ResumeTiming();
+        startMs += int64_t(kTrips) * 60'000;
+    }
+    if (committed != int64_t(state.iterations()) * 2 * kTrips)
+        state.SkipWithError("the writer committed fewer fills than were recorded");
+    state.SetItemsProcessed(committed);
+    state.counters["committed_fills_per_s"] = benchmark::Counter(double(committed), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_JournalWriterThroughput)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Budget: 1,000,000 marks/s or more, each walking 20 open trips of the marked symbol;
 // a mark never touches the database.
@@ -183,8 +250,8 @@ BENCHMARK(BM_JournalMarkPrice20OpenTrips);
 
 namespace {
 
-// Budget: 1,000 closes/s or more (wall clock: the commit's sync is the cost), each written
-// as one WAL transaction: the trade, its two fills and the delete of the trip's checkpoint.
+// Budget: 1,000 closes/s or more (wall clock), each close recorded and then committed by
+// the writer before the next: the trade, its two fills and the delete of the trip's checkpoint.
 void BM_JournalCloseWrites(benchmark::State& state)
 {
     TradeStore& store = benchStore();
@@ -198,6 +265,7 @@ void BM_JournalCloseWrites(benchmark::State& state)
                          QString());
         store.recordFill(symbol, sell, 2, 5001.25, 2.48, QString(), 0.0, account, ms + 30'000, QString(), QString(), 1,
                          QString());
+        store.flushWrites();
         ms += 60'000;
     }
     if (store.pendingCloseCount() > 0)

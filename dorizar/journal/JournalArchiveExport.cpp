@@ -272,6 +272,8 @@ JournalArchiveSnapshot snapshotJournalForArchive(const QString& destination, con
     JournalDb& db = JournalDb::instance();
     if (!db.isOpen() && !db.open())
         return refuse(QStringLiteral("The journal database is not open, so there is nothing I can honestly archive."));
+    // The snapshot's own connection sees only what is committed: the store's writer goes first.
+    TradeStore::instance().flushWrites();
     if (db.openTransactions() >= 1)
         return refuse(QStringLiteral("A journal write is in flight. I will not snapshot a book mid-write — try again in a moment."));
 

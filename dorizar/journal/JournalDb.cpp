@@ -307,8 +307,15 @@ JournalDb& JournalDb::instance()
 
 bool JournalDb::open()
 {
-    if (openAttempted_)
+    if (openAttempted_) {
+        if (isOpen_ && beforeUse_ && !inBeforeUse_) {
+            // What the hook delivers may use this connection again.
+            inBeforeUse_ = true;
+            beforeUse_();
+            inBeforeUse_ = false;
+        }
         return isOpen_;
+    }
     openAttempted_ = true;
     // Known even when nothing opens: the store keeps its recovery file beside it.
     path_ = journalDbPath();

@@ -11,7 +11,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <QSqlQuery>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace veltrane {
@@ -67,6 +70,9 @@ public:
     // Commits or rolls back a transaction begun by beginTransaction; the commit's result.
     bool endTransaction(bool commit);
     int32_t openTransactions() const { return openTransactions_; }
+    // Runs before every row operation while the database is open: the trade store's writer
+    // commits what it holds first, so this connection reads and writes after it.
+    void setBeforeUse(std::function<void()> hook) { beforeUse_ = std::move(hook); }
 
     // -- trades --
     // The new row id, -1 on failure. The trade, its fills and tags land together or not
@@ -86,6 +92,10 @@ public:
     QList<JournalTrade> loadTrades();
     // (source, import key) of every stored fill with a key.
     QList<QPair<QString, QString>> loadImportKeys();
+    // The id the next trade takes: past every stored id and every id the table ever gave.
+    int64_t nextTradeId();
+    // The highest id insertTrade gave on this connection, 0 before any.
+    int64_t highestInsertedTradeId() const { return highestInsertedId_; }
 
     // -- open trips --
     bool saveOpenTrip(const OpenTripRow& row);
@@ -144,11 +154,39 @@ private:
     bool openAttempted_ = false;
     bool isOpen_ = false;
     int32_t openTransactions_ = 0;
+    int64_t highestInsertedId_ = 0;
+    std::function<void()> beforeUse_;
+    bool inBeforeUse_ = false;
     // Whether another attempt may succeed, and when it is due.
     bool retryable_ = false;
     int64_t retryDelayMs_ = 0;
     int64_t nextRetryMs_ = 0;
     std::string lastFailure_;
+};
+
+// The trade store writer's statements on a connection of its own, prepared once and
+// reused; used on the one thread that opened the connection.
+class JournalWriteStatements {
+public:
+    explicit JournalWriteStatements(const QSqlDatabase& db);
+    bool begin();
+    bool commit();
+    void rollback();
+    // The trade under its own id with its fills and tags, all or nothing. False with the log
+    // line of the refusal in `failure`; `importKeyClash` when a fill's key is stored already.
+    bool insertTrade(const JournalTrade& trade, bool* importKeyClash, QString* failure);
+    bool saveOpenTrip(const OpenTripRow& row, QString* failure);
+    void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
+    QString lastCommitError() const { return commitError_; }
+
+private:
+    QSqlDatabase db_;
+    QSqlQuery insertTrade_;
+    QSqlQuery insertFill_;
+    QSqlQuery insertTag_;
+    QSqlQuery saveOpenTrip_;
+    QSqlQuery deleteOpenTrip_;
+    QString commitError_;
 };
 
 } // namespace veltrane

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -18,12 +19,24 @@ namespace veltrane {
 
 namespace {
 
-const QString kInsertTradeSql = QStringLiteral(
-    "INSERT INTO trades(account, symbol, direction, qty_max, multiplier, gross_pnl, fees, net_pnl, open_ms, "
+const QString kTradeColumns = QStringLiteral(
+    "account, symbol, direction, qty_max, multiplier, gross_pnl, fees, net_pnl, open_ms, "
     "close_ms, planned_stop, planned_target, initial_risk, r_multiple, mfe, mae, time_to_mfe_ms, time_to_mae_ms, "
     "rating, note, screenshots, playbook_snapshot_id, playbook_node_id, playbook_label, playbook_color_index, "
-    "context_json, gamma_sign, gamma_zero_dte, gamma_wall_dist) "
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    "context_json, gamma_sign, gamma_zero_dte, gamma_wall_dist");
+constexpr int kTradeColumnCount = 29;
+
+// The insert of a trade; `withId` when the caller gives the row its id.
+QString insertTradeSql(bool withId)
+{
+    QStringList marks;
+    for (int i = 0; i < kTradeColumnCount + (withId ? 1 : 0); ++i)
+        marks.append(QStringLiteral("?"));
+    return QStringLiteral("INSERT INTO trades(%1%2) VALUES(%3)")
+        .arg(withId ? QStringLiteral("id, ") : QString(), kTradeColumns, marks.join(QLatin1Char(',')));
+}
+
+const QString kInsertTradeSql = insertTradeSql(false);
 
 const QString kInsertFillSql = QStringLiteral(
     "INSERT INTO fills(trade_id, unix_ms, price, qty, fee, order_id, intent_price, is_exit, source, import_key, "
@@ -131,6 +144,41 @@ void bindTrade(QSqlQuery& query, const JournalTrade& t)
                     optionalDouble(t.gammaWallDistPts)});
 }
 
+void bindFill(QSqlQuery& query, int64_t tradeId, const JournalFill& fill, bool isExit)
+{
+    bindAll(query, {int64Value(tradeId), int64Value(fill.unixMs), fill.price, int32Value(fill.qty), fill.fee,
+                    sqlTextValue(fill.orderId), fill.intentPrice, boolValue(isExit), sqlTextValue(fill.source),
+                    sqlTextValue(fill.importKey), int32Value(fill.feeSource)});
+}
+
+void bindOpenTrip(QSqlQuery& query, const OpenTripRow& row)
+{
+    const JournalTrade& t = row.trade;
+    bindAll(query, {sqlTextValue(row.tripKey), sqlTextValue(t.account), sqlTextValue(t.symbol),
+                    int32Value(t.direction), t.qtyMax, t.multiplier, t.fees, int64Value(t.openMs),
+                    optionalDouble(t.plannedStop), optionalDouble(t.plannedTarget), t.mfe, t.mae,
+                    int64Value(t.timeToMfeMs), int64Value(t.timeToMaeMs), int32Value(t.rating),
+                    sqlTextValue(t.note), sqlTextValue(joinIdList(t.tagIds)), int64Value(t.playbookSnapshotId),
+                    int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
+                    int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(row.fillsJson),
+                    sqlTextValue(row.entryJson)});
+}
+
+QString saveOpenTripFailure(const QSqlError& error)
+{
+    return QStringLiteral("Journal DB saveOpenTrip failed — ") + error.text();
+}
+
+QString insertTradeFailure(const QSqlError& error)
+{
+    return QStringLiteral("Journal DB insertTrade failed — ") + error.text();
+}
+
+QString fillInsertFailure(int64_t tradeId, const QSqlError& error)
+{
+    return QStringLiteral("Journal DB fill insert failed (trade %1) — %2").arg(QString::number(tradeId), error.text());
+}
+
 JournalTrade readTrade(const QSqlQuery& q)
 {
     JournalTrade t;
@@ -207,7 +255,7 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade, bool* importKeyClash)
     // trade never lands without its fills and tags.
     QSqlError error;
     if (!runStatement(db_, QStringLiteral("SAVEPOINT insert_trade"), &error)) {
-        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorLogText(error));
+        logFormat(LogLevel::Warn, "{}", insertTradeFailure(error).toStdString());
         return -1;
     }
     const auto rollBack = [this] {
@@ -220,7 +268,7 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade, bool* importKeyClash)
     tradeQuery.prepare(kInsertTradeSql);
     bindTrade(tradeQuery, trade);
     if (!tradeQuery.exec()) {
-        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorLogText(tradeQuery.lastError()));
+        logFormat(LogLevel::Warn, "{}", insertTradeFailure(tradeQuery.lastError()).toStdString());
         return rollBack();
     }
     const int64_t tradeId = tradeQuery.lastInsertId().toLongLong();
@@ -229,15 +277,11 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade, bool* importKeyClash)
     fillQuery.prepare(kInsertFillSql);
     for (const bool isExit : {false, true}) {
         for (const JournalFill& fill : isExit ? trade.exitFills : trade.entryFills) {
-            bindAll(fillQuery, {int64Value(tradeId), int64Value(fill.unixMs), fill.price, int32Value(fill.qty),
-                                fill.fee, sqlTextValue(fill.orderId), fill.intentPrice, boolValue(isExit),
-                                sqlTextValue(fill.source), sqlTextValue(fill.importKey),
-                                int32Value(fill.feeSource)});
+            bindFill(fillQuery, tradeId, fill, isExit);
             if (fillQuery.exec())
                 continue;
             const QSqlError fillError = fillQuery.lastError();
-            logFormat(LogLevel::Warn, "Journal DB fill insert failed (trade {}) — {}", tradeId,
-                      errorLogText(fillError));
+            logFormat(LogLevel::Warn, "{}", fillInsertFailure(tradeId, fillError).toStdString());
             // A trade missing one of its fills would misstate its P&L, so any refusal drops
             // the whole trade. A clash means that fill is in the journal already.
             if (importKeyClash)
@@ -250,10 +294,23 @@ int64_t JournalDb::insertTrade(const JournalTrade& trade, bool* importKeyClash)
         return rollBack();
 
     if (!runStatement(db_, QStringLiteral("RELEASE insert_trade"), &error)) {
-        logFormat(LogLevel::Warn, "Journal DB insertTrade failed — {}", errorLogText(error));
+        logFormat(LogLevel::Warn, "{}", insertTradeFailure(error).toStdString());
         return rollBack();
     }
+    highestInsertedId_ = std::max(highestInsertedId_, tradeId);
     return tradeId;
+}
+
+int64_t JournalDb::nextTradeId()
+{
+    if (!open())
+        return 1;
+    QSqlQuery query(db_);
+    const bool read = query.exec(QStringLiteral(
+        "SELECT MAX(COALESCE((SELECT MAX(id) FROM trades), 0), "
+        "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'trades'), 0))"));
+    const int64_t highest = read && query.next() ? query.value(0).toLongLong() : 0;
+    return std::max(highest, highestInsertedId_) + 1;
 }
 
 bool JournalDb::updateRatingNote(int64_t tradeId, int32_t rating, const QString& note)
@@ -418,20 +475,12 @@ bool JournalDb::saveOpenTrip(const OpenTripRow& row)
 {
     if (!open())
         return false;
-    const JournalTrade& t = row.trade;
     QSqlQuery query(db_);
     query.prepare(kSaveOpenTripSql);
-    bindAll(query, {sqlTextValue(row.tripKey), sqlTextValue(t.account), sqlTextValue(t.symbol),
-                    int32Value(t.direction), t.qtyMax, t.multiplier, t.fees, int64Value(t.openMs),
-                    optionalDouble(t.plannedStop), optionalDouble(t.plannedTarget), t.mfe, t.mae,
-                    int64Value(t.timeToMfeMs), int64Value(t.timeToMaeMs), int32Value(t.rating),
-                    sqlTextValue(t.note), sqlTextValue(joinIdList(t.tagIds)), int64Value(t.playbookSnapshotId),
-                    int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
-                    int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(row.fillsJson),
-                    sqlTextValue(row.entryJson)});
+    bindOpenTrip(query, row);
     if (query.exec())
         return true;
-    logFormat(LogLevel::Warn, "Journal DB saveOpenTrip failed — {}", errorLogText(query.lastError()));
+    logFormat(LogLevel::Warn, "{}", saveOpenTripFailure(query.lastError()).toStdString());
     return false;
 }
 
@@ -727,6 +776,101 @@ int countKnownRows(const QSqlDatabase& db, const QString& table, const QString& 
     if (!count.exec(sql) || !count.next())
         return 0;
     return count.value(0).toInt();
+}
+
+// -- the store writer's statements --
+
+JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
+    : db_(db)
+    , insertTrade_(db)
+    , insertFill_(db)
+    , insertTag_(db)
+    , saveOpenTrip_(db)
+    , deleteOpenTrip_(db)
+{
+    insertTrade_.prepare(insertTradeSql(true));
+    insertFill_.prepare(kInsertFillSql);
+    insertTag_.prepare(QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"));
+    saveOpenTrip_.prepare(kSaveOpenTripSql);
+    deleteOpenTrip_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"));
+}
+
+bool JournalWriteStatements::begin()
+{
+    // Taken at the start, so a busy file waits here rather than failing a later write.
+    return runStatement(db_, QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool JournalWriteStatements::commit()
+{
+    QSqlError error;
+    if (runStatement(db_, QStringLiteral("COMMIT"), &error))
+        return true;
+    commitError_ = error.text();
+    return false;
+}
+
+void JournalWriteStatements::rollback()
+{
+    runStatement(db_, QStringLiteral("ROLLBACK"));
+}
+
+bool JournalWriteStatements::insertTrade(const JournalTrade& trade, bool* importKeyClash, QString* failure)
+{
+    *importKeyClash = false;
+    QSqlError error;
+    if (!runStatement(db_, QStringLiteral("SAVEPOINT store_write"), &error)) {
+        *failure = insertTradeFailure(error);
+        return false;
+    }
+    const auto rollBack = [this] {
+        runStatement(db_, QStringLiteral("ROLLBACK TO store_write"));
+        runStatement(db_, QStringLiteral("RELEASE store_write"));
+        return false;
+    };
+    insertTrade_.addBindValue(int64Value(trade.id));
+    bindTrade(insertTrade_, trade);
+    if (!insertTrade_.exec()) {
+        *failure = insertTradeFailure(insertTrade_.lastError());
+        return rollBack();
+    }
+    for (const bool isExit : {false, true}) {
+        for (const JournalFill& fill : isExit ? trade.exitFills : trade.entryFills) {
+            bindFill(insertFill_, trade.id, fill, isExit);
+            if (insertFill_.exec())
+                continue;
+            *failure = fillInsertFailure(trade.id, insertFill_.lastError());
+            *importKeyClash = isImportKeyConflict(insertFill_.lastError());
+            return rollBack();
+        }
+    }
+    for (const int32_t tagId : trade.tagIds) {
+        bindAll(insertTag_, {int64Value(trade.id), int32Value(tagId)});
+        if (!insertTag_.exec()) {
+            *failure = insertTradeFailure(insertTag_.lastError());
+            return rollBack();
+        }
+    }
+    if (!runStatement(db_, QStringLiteral("RELEASE store_write"), &error)) {
+        *failure = insertTradeFailure(error);
+        return rollBack();
+    }
+    return true;
+}
+
+bool JournalWriteStatements::saveOpenTrip(const OpenTripRow& row, QString* failure)
+{
+    bindOpenTrip(saveOpenTrip_, row);
+    if (saveOpenTrip_.exec())
+        return true;
+    *failure = saveOpenTripFailure(saveOpenTrip_.lastError());
+    return false;
+}
+
+void JournalWriteStatements::deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs)
+{
+    bindAll(deleteOpenTrip_, {sqlTextValue(tripKey), int64Value(openMs)});
+    deleteOpenTrip_.exec();
 }
 
 } // namespace veltrane

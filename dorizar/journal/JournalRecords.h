@@ -231,3 +231,8 @@ struct EntryGamma {
 EntryGamma readEntryGamma(const QJsonObject& entry);
 
 } // namespace veltrane
+
+// Implicitly shared members only: a list of them grows by moving bytes, never by copying
+// each record (JournalTrade's move constructor copies).
+Q_DECLARE_TYPEINFO(veltrane::JournalFill, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(veltrane::JournalTrade, Q_RELOCATABLE_TYPE);

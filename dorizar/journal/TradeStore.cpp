@@ -62,6 +62,7 @@ TradeStore::TradeStore()
     if (dbOpen) {
         loadFromDatabase();
         restoreOpenTrips();
+        startWriter();
     } else {
         // Read before this run appends its own held closes to the same file.
         earlierHeldCloses();
@@ -87,6 +88,38 @@ QString TradeStore::tripKey(const QString& account, const QString& symbol, const
     if (!trimmedBook.isEmpty())
         key += QLatin1Char('|') + trimmedBook;
     return key;
+}
+
+namespace {
+
+// `text` trimmed and in upper case, as QString's trimmed().toUpper() gives it, appended.
+void appendTrimmedUpper(QString& out, const QString& text)
+{
+    const QStringView view = QStringView(text).trimmed();
+    const bool ascii = std::all_of(view.begin(), view.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        out += view.toString().toUpper();
+        return;
+    }
+    for (const QChar c : view)
+        out += c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+}
+
+} // namespace
+
+const QString& TradeStore::tripKeyOf(const QString& account, const QString& symbol, const QString& book)
+{
+    // Kept at its capacity while no trip holds it; the one a new trip keys on is copied.
+    tripKeyBuffer_.resize(0);
+    appendTrimmedUpper(tripKeyBuffer_, account);
+    tripKeyBuffer_ += QLatin1Char('|');
+    appendTrimmedUpper(tripKeyBuffer_, symbol);
+    const QStringView trimmedBook = QStringView(book).trimmed();
+    if (!trimmedBook.isEmpty()) {
+        tripKeyBuffer_ += QLatin1Char('|');
+        tripKeyBuffer_ += trimmedBook;
+    }
+    return tripKeyBuffer_;
 }
 
 QString TradeStore::importDedupKey(const QString& source, const QString& importKey)
@@ -115,7 +148,11 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
     }
 
     int32_t q = *isBuy ? qty : -qty;
-    const QString key = tripKey(account, symbol, book);
+    // The key's text shared with the open trip's own, or with the buffer when the fill
+    // opens one: a receiver of the signals below may record a fill and refill the buffer.
+    const QString& lookup = tripKeyOf(account, symbol, book);
+    const auto held = openTrips_.constFind(lookup);
+    const QString key = held != openTrips_.cend() ? held.key() : lookup;
     const double feePerUnit = fee / qty;
     JournalFill fill;
     fill.unixMs = timeMs;
@@ -177,10 +214,13 @@ void TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
 void TradeStore::openTripWith(const QString& key, const QString& account, const QString& symbol,
                               const QString& book, const JournalFill& fill)
 {
-    OpenTrip trip;
+    // Made in place: a JournalTrade moved by construction is copied.
+    const auto it = openTrips_.insert(key, OpenTrip{});
+    OpenTrip& trip = *it;
     JournalTrade& trade = trip.trade;
     trade.id = nextProvisionalId_--;
     trip.book = book.trimmed();
+    trip.key = key;
     trade.account = account.trimmed().toUpper();
     trade.symbol = symbol.trimmed().toUpper();
     trade.direction = fill.qty > 0 ? 1 : -1;
@@ -199,8 +239,7 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
     }
 
     const int64_t id = trade.id;
-    const auto it = openTrips_.insert(key, std::move(trip));
-    checkpoint(*it);
+    checkpoint(trip);
     if (!importing_)
         emit tradeOpened(id);
 }
@@ -231,12 +270,14 @@ void TradeStore::reduce(const QString& key, OpenTrip& trip, const JournalFill& f
             emit tradeUpdated(trip.trade.id);
         return;
     }
-    OpenTrip flat = std::move(trip);
+    // Moved by assignment, which takes the lists and texts without copying them.
+    OpenTrip flat;
+    flat = std::move(trip);
     openTrips_.remove(key);
-    closeRoundTrip(std::move(flat), fill.unixMs);
+    closeRoundTrip(flat, fill.unixMs);
 }
 
-void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
+void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
 {
     JournalTrade& trade = trip.trade;
     trade.closeMs = closeMs;
@@ -263,8 +304,34 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
     }
 
     const int64_t provisionalId = trade.id;
+    const bool queued = writerTakesWrites() && !failCloseWrites_;
+    if (queued) {
+        // Booked under its row id at once; a refused write gives it back a provisional one.
+        trade.id = takeRowId();
+        writer_->post(TradeStoreWriter::CloseWrite{trade, trip.key});
+    } else {
+        writeCloseHere(trade, trip.key);
+    }
+    const int64_t id = trade.id;
+    if (!importing_) {
+        logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
+                  trade.symbol.toStdString(), directionText(trade), trade.qtyMax, trade.netPnl, id);
+        lastClosedId_ = id;
+        lastClosedEntryJson_ = trip.entryJson;
+        lastClosedEntryMissing_ = trip.entryContextMissing;
+    }
+    if (queued)
+        insertClosed(std::move(trade));
+    if (importing_)
+        return;
+    if (id != provisionalId)
+        emit tradeIdChanged(provisionalId, id);
+    emit tradeClosed(id);
+}
+
+void TradeStore::writeCloseHere(JournalTrade& trade, const QString& key)
+{
     bool importKeyClash = false;
-    const QString key = tripKey(trade.account, trade.symbol, trip.book);
     const int64_t rowId = writeClose(trade, key, &importKeyClash);
     if (rowId > 0) {
         trade.id = rowId;
@@ -281,16 +348,6 @@ void TradeStore::closeRoundTrip(OpenTrip trip, int64_t closeMs)
         else
             holdFailedClose(trade, key);
     }
-    if (importing_)
-        return;
-    logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})", trade.symbol.toStdString(),
-              directionText(trade), trade.qtyMax, trade.netPnl, trade.id);
-    lastClosedId_ = trade.id;
-    lastClosedEntryJson_ = trip.entryJson;
-    lastClosedEntryMissing_ = trip.entryContextMissing;
-    if (trade.id != provisionalId)
-        emit tradeIdChanged(provisionalId, trade.id);
-    emit tradeClosed(trade.id);
 }
 
 void TradeStore::setPlannedStopTarget(const QString& symbol, double stop, double target, const QString& account,
@@ -515,12 +572,13 @@ QList<JournalTrade> TradeStore::trades(const TradeFilter& filter) const
 
 TradeSummary TradeStore::summary(const TradeFilter& filter) const
 {
+    // Read in place, in the order trades(filter) lists them: the sums come out the same.
     TradeSummary sum;
-    for (const JournalTrade& trade : trades(filter)) {
+    const auto add = [&sum](const JournalTrade& trade) {
         ++sum.trades;
         sum.netPnl += trade.netPnl;
         if (trade.closeMs <= 0)
-            continue;
+            return;
         if (trade.netPnl > 0) {
             ++sum.winners;
             sum.winSum += trade.netPnl;
@@ -534,6 +592,16 @@ TradeSummary TradeStore::summary(const TradeFilter& filter) const
         }
         sum.holdMsSum += trade.openMs > 0 ? trade.closeMs - trade.openMs : 0;
         ++sum.holdCount;
+    };
+    if (filter.includeOpen) {
+        for (const OpenTrip& trip : openTrips_) {
+            if (filter.matches(trip.trade))
+                add(trip.trade);
+        }
+    }
+    for (auto it = closedList_.crbegin(); it != closedList_.crend(); ++it) {
+        if (filter.matches(*it))
+            add(*it);
     }
     return sum;
 }
@@ -558,6 +626,8 @@ void TradeStore::storeTrade(const JournalTrade& trade)
 
 void TradeStore::clearTradesForTests()
 {
+    // Results of writes queued before the clear must not land in the empty book.
+    flushWrites();
     openTrips_.clear();
     pendingPlans_.clear();
     closedList_.clear();

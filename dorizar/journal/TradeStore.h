@@ -1,13 +1,15 @@
 // The trading journal's store: every fill the terminal sees becomes part of a round trip
 // that is scaled in, reduced, closed or reversed, priced and written to journal.db. The
-// whole journal is kept in memory; the database is written through, and a close whose
-// write fails is held and retried. One per process, GUI thread only.
+// whole journal is kept in memory; the fills' checkpoints and closes are written by the
+// store's writer thread, edits on the calling thread after it, and a close whose write
+// fails is held and retried. One per process, GUI thread only.
 #pragma once
 
 #include "journal/ExitEfficiency.h"
 #include "journal/ImportedFill.h"
 #include "journal/JournalRecords.h"
 #include "journal/JournalStats.h"
+#include "journal/TradeStoreWriter.h"
 
 #include <QDate>
 #include <QHash>
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ranges>
 #include <utility>
@@ -48,6 +51,7 @@ public:
         QString book;
         QString entryJson;
         bool entryContextMissing = false;
+        QString key; // the trip key it is held under
     };
 
     // What a held close carries beside its trade: a key of its own, marked in the database
@@ -192,6 +196,12 @@ public:
     int dropRestoredTripsNotHeld(const QString& account, const QHash<QString, int>& heldQty);
 
     int32_t pendingCloseCount() const { return int32_t(heldCloses_.size()); }
+    // Returns once every checkpoint and close queued for the writer is committed or
+    // refused and its result delivered here (ids of refused closes changed, held closes
+    // held). Every row operation of JournalDb asks this first.
+    void flushWrites();
+    // Fills the writer has committed since the start.
+    int64_t writerCommittedFills() const { return writer_ ? writer_->committedFills() : 0; }
     // Tests: the store refuses every fill, as a journal that takes no trade would.
     void setRefuseFillsForTests(bool refuse) { refuseFills_ = refuse; }
     // True while held closes wait for their next retry.
@@ -306,11 +316,29 @@ private:
     void scaleIn(OpenTrip& trip, const JournalFill& fill);
     // Reduces by the signed quantity of `fill`; closes the trip when it reaches flat.
     void reduce(const QString& key, OpenTrip& trip, const JournalFill& fill);
-    void closeRoundTrip(OpenTrip trip, int64_t closeMs);
+    void closeRoundTrip(OpenTrip& trip, int64_t closeMs);
+    // The close's write on the calling thread, as when no writer runs.
+    void writeCloseHere(JournalTrade& trade, const QString& key);
+    // The writer takes the database writes of fills once the book is read from an open database.
+    void startWriter();
+    // Commits what the writer holds and ends it; later writes are made on this thread.
+    void stopWriter();
+    // Whether a write goes to the writer: one runs, and no import or transaction of this
+    // thread's connection would have it wait on this thread.
+    bool writerTakesWrites() const;
+    void deliverWriterResults();
+    void applyCloseResult(TradeStoreWriter::CloseResult& result);
+    // The closed trade of that id, found by its close time.
+    JournalTrade* closedTradeAt(int64_t id, int64_t closeMs);
+    // The next row id, past every id the database holds or gave.
+    int64_t takeRowId();
     // Writes a closed trade with its checkpoint delete in one transaction; the row id, or
     // -1 when nothing was written (`importKeyClash` set when its fills are stored already).
     int64_t writeClose(const JournalTrade& trade, const QString& tripKey, bool* importKeyClash);
     void insertClosed(const JournalTrade& trade);
+    void insertClosed(JournalTrade&& trade);
+    // tripKey in a buffer of the store's, reused: a look-up allocates nothing.
+    const QString& tripKeyOf(const QString& account, const QString& symbol, const QString& book);
     // A written trade's import keys move from this session's set to the known set.
     void rememberImportKeys(const JournalTrade& trade);
     // The journal or this session holds a fill of that source and import key.
@@ -349,8 +377,12 @@ private:
     JournalTrade currentCopyOfHeld(const JournalTrade& held) const;
     // The recovery file an earlier run left, read once while this run's database is closed.
     const QList<JournalTrade>& earlierHeldCloses();
-    // False when a checkpoint was due and its write failed.
+    // Queues the checkpoint of an open trip for the writer (written here when none runs);
+    // false when it was written here and refused.
     bool checkpoint(const OpenTrip& trip);
+    // Writes it here, after the writer's queue; false when a checkpoint was due and refused.
+    bool checkpointNow(const OpenTrip& trip);
+    OpenTripRow checkpointRow(const OpenTrip& trip) const;
     void restoreOpenTrips();
     // After an edit in memory: the row of a stored trade, the checkpoint of an open trip,
     // then tradeUpdated. False when the open trip's checkpoint failed; the stored trade's
@@ -384,6 +416,10 @@ private:
     bool undoArmed_ = false;
     int64_t pendingDeleteId_ = 0;
     std::function<int64_t()> wallClock_;
+    std::unique_ptr<TradeStoreWriter> writer_;
+    int64_t nextRowId_ = 1;
+    bool deliveringResults_ = false;
+    QString tripKeyBuffer_;
 };
 
 } // namespace veltrane

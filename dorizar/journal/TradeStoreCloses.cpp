@@ -6,6 +6,7 @@
 #include "journal/JournalDb.h"
 #include "services/Logger.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -537,6 +539,19 @@ void TradeStore::insertClosed(const JournalTrade& trade)
     closedList_.insert(at, trade);
 }
 
+void TradeStore::insertClosed(JournalTrade&& trade)
+{
+    qsizetype at = closedList_.size();
+    if (!importing_) {
+        at = std::upper_bound(closedList_.cbegin(), closedList_.cend(), trade.closeMs,
+                              [](int64_t closeMs, const JournalTrade& other) { return closeMs < other.closeMs; })
+            - closedList_.cbegin();
+    }
+    // Moved by assignment: a JournalTrade moved by construction is copied.
+    closedList_.emplace(at);
+    closedList_[at] = std::move(trade);
+}
+
 void TradeStore::rememberImportKeys(const JournalTrade& trade)
 {
     for (const QList<JournalFill>* fills : {&trade.entryFills, &trade.exitFills}) {
@@ -719,6 +734,7 @@ void TradeStore::adoptLateOpen()
         knownImportKeys_.insert(importDedupKey(source, key));
 
     replayHeldCloses();
+    startWriter();
     if (closedList_.size() != before)
         emit storeReset();
 }
@@ -836,8 +852,112 @@ void TradeStore::quitFlush()
     commitPendingDelete();
     for (const OpenTrip& trip : std::as_const(openTrips_))
         checkpoint(trip);
+    flushWrites();
     retryPendingCloses();
     saveHeldCloses();
+    stopWriter();
+}
+
+void TradeStore::stopWriter()
+{
+    if (!writer_)
+        return;
+    flushWrites();
+    // Later writes are made on this thread.
+    JournalDb::instance().setBeforeUse({});
+    writer_.reset();
+}
+
+void TradeStore::startWriter()
+{
+    JournalDb& db = JournalDb::instance();
+    if (writer_ || !db.isOpen())
+        return;
+    nextRowId_ = std::max(nextRowId_, db.nextTradeId());
+    writer_ = std::make_unique<TradeStoreWriter>(db.path(), [this] {
+        QMetaObject::invokeMethod(this, &TradeStore::deliverWriterResults, Qt::QueuedConnection);
+    });
+    db.setBeforeUse([this] { flushWrites(); });
+    // The writer's connection and thread end before the application's, quit or not, and
+    // at the latest before Qt's connection table goes at exit.
+    static bool stopsWithTheApplication = false;
+    if (!std::exchange(stopsWithTheApplication, true)) {
+        qAddPostRoutine([] { TradeStore::instance().stopWriter(); });
+        std::atexit([] { TradeStore::instance().stopWriter(); });
+    }
+}
+
+bool TradeStore::writerTakesWrites() const
+{
+    return writer_ && !importing_ && JournalDb::instance().openTransactions() == 0;
+}
+
+int64_t TradeStore::takeRowId()
+{
+    // A trade stored here meanwhile (an import, a retry, an undo) took its id from the table.
+    nextRowId_ = std::max(nextRowId_, JournalDb::instance().highestInsertedTradeId() + 1);
+    return nextRowId_++;
+}
+
+void TradeStore::flushWrites()
+{
+    if (!writer_)
+        return;
+    writer_->flush();
+    deliverWriterResults();
+}
+
+void TradeStore::deliverWriterResults()
+{
+    // A receiver of what is delivered may ask for a flush; the loop below delivers its results.
+    if (!writer_ || deliveringResults_)
+        return;
+    deliveringResults_ = true;
+    for (TradeStoreWriter::Results results = writer_->takeResults(); !results.empty();
+         results = writer_ ? writer_->takeResults() : TradeStoreWriter::Results{}) {
+        for (const QString& failure : std::as_const(results.failures))
+            logFormat(LogLevel::Warn, "{}", failure.toStdString());
+        for (TradeStoreWriter::CloseResult& close : results.closes)
+            applyCloseResult(close);
+    }
+    deliveringResults_ = false;
+}
+
+JournalTrade* TradeStore::closedTradeAt(int64_t id, int64_t closeMs)
+{
+    auto it = std::lower_bound(closedList_.begin(), closedList_.end(), closeMs,
+                               [](const JournalTrade& trade, int64_t ms) { return trade.closeMs < ms; });
+    for (; it != closedList_.end() && it->closeMs == closeMs; ++it) {
+        if (it->id == id)
+            return &*it;
+    }
+    return nullptr;
+}
+
+void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
+{
+    if (result.stored) {
+        rememberImportKeys(result.trade);
+        return;
+    }
+    logFormat(LogLevel::Warn, "{}", result.failure.toStdString());
+    // Refused: the close is what a refused write on this thread makes it, under a
+    // provisional id; edits made meanwhile go with it.
+    const int64_t rowId = result.trade.id;
+    const int64_t provisionalId = nextProvisionalId_--;
+    JournalTrade held = result.trade;
+    if (JournalTrade* inBook = closedTradeAt(rowId, result.trade.closeMs)) {
+        inBook->id = provisionalId;
+        held = *inBook;
+    }
+    held.id = provisionalId;
+    if (lastClosedId_ == rowId)
+        lastClosedId_ = provisionalId;
+    if (result.importKeyClash)
+        logUnstorableClose(held);
+    else
+        holdFailedClose(held, result.tripKey);
+    emit tradeIdChanged(rowId, provisionalId);
 }
 
 } // namespace veltrane

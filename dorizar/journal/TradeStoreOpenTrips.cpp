@@ -89,18 +89,36 @@ bool TradeStore::isCheckpointedAccount(const QString& account)
     return account != kCheckpointSimAccount;
 }
 
-bool TradeStore::checkpoint(const OpenTrip& trip)
+OpenTripRow TradeStore::checkpointRow(const OpenTrip& trip) const
 {
-    if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
-        return true;
     OpenTripRow row;
-    row.tripKey = tripKey(trip.trade.account, trip.trade.symbol, trip.book);
+    row.tripKey = trip.key.isEmpty() ? tripKey(trip.trade.account, trip.trade.symbol, trip.book) : trip.key;
     row.trade = trip.trade;
     row.posQty = trip.posQty;
     row.avgOpenPx = trip.avgOpenPx;
     row.realizedPts = trip.realizedPts;
-    row.fillsJson = checkpointFillsJson(trip.trade);
     row.entryJson = trip.entryJson;
+    return row;
+}
+
+bool TradeStore::checkpoint(const OpenTrip& trip)
+{
+    if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
+        return true;
+    if (writerTakesWrites()) {
+        writer_->post(TradeStoreWriter::CheckpointSave{checkpointRow(trip)});
+        return true;
+    }
+    return checkpointNow(trip);
+}
+
+bool TradeStore::checkpointNow(const OpenTrip& trip)
+{
+    if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
+        return true;
+    OpenTripRow row = checkpointRow(trip);
+    row.fillsJson = checkpointFillsJson(trip.trade);
+    // The database's row operations take the writer's queue first, so this lands after it.
     return JournalDb::instance().saveOpenTrip(row);
 }
 
@@ -114,7 +132,7 @@ bool TradeStore::recheckpointOpenTrip(int64_t tradeId)
 {
     for (auto it = openTrips_.cbegin(); it != openTrips_.cend(); ++it) {
         if (it->trade.id == tradeId)
-            return checkpoint(*it);
+            return checkpointNow(*it);
     }
     return true;
 }
@@ -176,6 +194,7 @@ void TradeStore::restoreOpenTrips()
                       row.tripKey.toStdString());
         }
         restoredTripKeys_.insert(row.tripKey);
+        trip.key = row.tripKey;
         openTrips_.insert(row.tripKey, std::move(trip));
     }
 }

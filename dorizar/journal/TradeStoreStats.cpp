@@ -123,17 +123,16 @@ QList<JournalTrade> TradeStore::closedTrades(const TradeFilter& filter) const
 
 EquityCurves TradeStore::equityCurves(const TradeFilter& filter, const QList<int32_t>& tagIds) const
 {
-    const QList<JournalTrade> list = closedTrades(filter);
     EquityCurves curves;
-    curves.closeMs.reserve(list.size());
-    curves.equity.reserve(list.size());
+    curves.closeMs.reserve(closedList_.size());
+    curves.equity.reserve(closedList_.size());
     QHash<int32_t, double> tagSums;
     for (const int32_t tagId : tagIds) {
-        curves.tagEquity[tagId].reserve(list.size());
+        curves.tagEquity[tagId].reserve(closedList_.size());
         tagSums.insert(tagId, 0.0);
     }
     double total = 0.0;
-    for (const JournalTrade& trade : list) {
+    for (const JournalTrade& trade : closedMatching(filter)) {
         curves.closeMs.append(trade.closeMs);
         total += trade.netPnl;
         curves.equity.append(total);

@@ -12,6 +12,14 @@ public:
     static void setFailCloseWrites(TradeStore& store, bool fail) { store.setFailCloseWrites(fail); }
     // Forgets the closes held for a retry.
     static void dropPendingCloses(TradeStore& store) { store.dropPendingCloses(); }
+    // Without the writer every write is made on the calling thread, as before it runs.
+    static void setWriterRunning(TradeStore& store, bool running)
+    {
+        if (running)
+            store.startWriter();
+        else
+            store.stopWriter();
+    }
 };
 
 } // namespace veltrane

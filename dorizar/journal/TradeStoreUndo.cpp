@@ -26,6 +26,8 @@ void forEachImportKey(const JournalTrade& trade, Apply apply)
 
 bool TradeStore::deleteTrade(int64_t tradeId)
 {
+    // A close still on its way would mark its fills' keys known after the delete forgot them.
+    flushWrites();
     const auto found = std::find_if(closedList_.begin(), closedList_.end(),
                                     [tradeId](const JournalTrade& trade) { return trade.id == tradeId; });
     if (found == closedList_.end())

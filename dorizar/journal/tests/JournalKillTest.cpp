@@ -27,6 +27,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kHoldCount = 40;
+constexpr int kBurstTrips = 3000;
 constexpr int kTrials = 12;
 constexpr int kParallel = 4;
 constexpr int kRounds = 4;
@@ -125,6 +126,53 @@ TEST_F(JournalKillTest, HeldClosesSurviveAKillAtAnyMoment)
         return killed.killed && acknowledged > 0 && acknowledged < kHoldCount;
     });
     EXPECT_GT(inside, 0) << "every kill came before the first close was held or after the last";
+}
+
+// Closes the writer had committed form a prefix of the burst: a kill after the flush loses
+// none, and no trip comes back open whose close is stored.
+TEST_F(JournalKillTest, AKillAfterABurstLosesNoFlushedCloseAndRestoresNoClosedTrip)
+{
+    const QStringList burst{QStringLiteral("burst"), QString::number(kBurstTrips)};
+    const auto closeIndex = [](const QByteArray& trade) {
+        const QList<QByteArray> parts = trade.split(' ');
+        EXPECT_EQ(parts.value(0), QByteArray("BURST"));
+        return int((parts.value(1).toLongLong() - 3'000'005) / 10);
+    };
+    const auto openIndices = [](const Run& check) {
+        std::vector<int> open;
+        for (const QByteArray& trip : valuesOf(check, "open"))
+            open.push_back(int((trip.split(' ').value(1).toLongLong() - 3'000'000) / 10));
+        return open;
+    };
+    Home calibration;
+    const Run undisturbed = runDriver(calibration, burst);
+    ASSERT_EQ(valuesOf(undisturbed, "flushed").size(), 1);
+    const Run calibrated = runDriver(calibration, {QStringLiteral("check")});
+    ASSERT_EQ(valuesOf(calibrated, "trade").size(), kBurstTrips);
+    ASSERT_EQ(openIndices(calibrated), std::vector<int>{kBurstTrips});
+
+    const int inside = runTrials(undisturbed.afterReadyMs, [&](int trial, int killAfterMs) {
+        Home home;
+        const Run killed = runDriver(home, burst, killAfterMs);
+        const bool recorded = valuesOf(killed, "recorded").size() == 1;
+        const bool flushed = valuesOf(killed, "flushed").size() == 1;
+        const Run check = runDriver(home, {QStringLiteral("check")});
+        QHash<int, int> stored;
+        for (const QByteArray& trade : valuesOf(check, "trade"))
+            ++stored[closeIndex(trade)];
+        for (int i = 0; i < int(stored.size()); ++i)
+            EXPECT_EQ(stored.value(i), 1) << "trial " << trial << ", close " << i << " of " << stored.size();
+        if (flushed) {
+            EXPECT_EQ(stored.size(), kBurstTrips) << "trial " << trial;
+        }
+        const std::vector<int> open = openIndices(check);
+        EXPECT_LE(open.size(), 1u) << "trial " << trial;
+        for (const int trip : open)
+            EXPECT_EQ(trip, int(stored.size())) << "trial " << trial << ": the trip after the last stored close";
+        EXPECT_EQ(valueOf(check, "pending"), 0) << "trial " << trial;
+        return killed.killed && recorded && !flushed;
+    });
+    EXPECT_GT(inside, 0) << "every kill came before the burst was booked or after it was committed";
 }
 
 TEST_F(JournalKillTest, AKilledReplayNeitherLosesNorRepeatsAClose)

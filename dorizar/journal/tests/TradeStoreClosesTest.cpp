@@ -293,6 +293,7 @@ TEST_F(TradeStoreClosesTest, AFillThatCannotBeStoredRollsTheCloseBackAndHoldsIt)
     const int fillsBefore = fillRows();
     const int rowsBefore = storedRowsOf(QStringLiteral("ROLLB"));
     closeLong(*store, QStringLiteral("ROLLB"), 2, QStringLiteral("REFUSE-ME"));
+    store->flushWrites();
     ASSERT_EQ(store->closedTrades().size(), 1);
     const JournalTrade held = store->closedTrades().first();
     EXPECT_LT(held.id, 0);

@@ -3,11 +3,13 @@
 // The parent points HOME at a folder of its own; the data land under its test-mode paths.
 //
 //   hold <n>   closes <n> trips with every write refused; "held <i>" once close i is held
+//   burst <n>  closes <n> trips and opens one more on BURST, as the writer takes them;
+//              "recorded <n>" once every fill is booked, "flushed <n>" once they are committed
 //   replay     starts the store, which replays the recovery file
 //   seed       opens journal.db, which seeds the default tags
 //   delete     closes one trip, deletes it (its undo still armed) and quits as a user does
 //   check      starts the store, then "trade <symbol> <close ms>" per stored trade,
-//              "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
+//              "open <symbol> <open ms>" per open trip it restored, "tags <n>", "groups <n>", "mark <0|1>", "pending <n>", "file <0|1>"
 //   left       what a kill left, read straight from the files without starting the store:
 //              "schema <user_version>", "trades <n>", "tags <n>", "mark <0|1>", "file <0|1>"
 //   book <n> <images>  stores n closed trades, the first <images> with a capture image each
@@ -63,6 +65,25 @@ void hold(int count)
     }
 }
 
+void burst(int count)
+{
+    TradeStore& store = TradeStore::instance();
+    say("ready");
+    const auto fill = [&store](const char* side, int64_t ms, double price) {
+        store.recordFill(QStringLiteral("BURST"), QString::fromLatin1(side), 1, price, 0.5, QString::number(ms), 0.0,
+                         QStringLiteral("PAPER"), ms, QString(), QString(), 1, QString());
+    };
+    for (int i = 0; i < count; ++i) {
+        const int64_t openMs = 3'000'000 + int64_t(i) * 10;
+        fill("BUY", openMs, 100.0);
+        fill("SELL", openMs + 5, 101.0 + i % 7);
+    }
+    fill("BUY", 3'000'000 + int64_t(count) * 10, 100.0);
+    say("recorded " + std::to_string(count));
+    store.flushWrites();
+    say("flushed " + std::to_string(count));
+}
+
 int deleteThenQuit(QCoreApplication& app)
 {
     TradeStore& store = TradeStore::instance();
@@ -91,6 +112,8 @@ void check()
     JournalDb& db = JournalDb::instance();
     for (const veltrane::JournalTrade& trade : db.loadTrades())
         say("trade " + trade.symbol.toStdString() + ' ' + std::to_string(trade.closeMs));
+    for (const TradeStore::OpenTrip& trip : store.openTrips())
+        say("open " + trip.trade.symbol.toStdString() + ' ' + std::to_string(trip.trade.openMs));
     say("tags " + std::to_string(db.loadTags().size()));
     say("groups " + std::to_string(db.loadTagGroups().size()));
     QSqlQuery mark(QSqlDatabase::database(QLatin1String(JournalDb::kConnectionName), false));
@@ -207,6 +230,8 @@ int main(int argc, char** argv)
 
     if (mode == QLatin1String("hold")) {
         hold(args.value(2).toInt());
+    } else if (mode == QLatin1String("burst")) {
+        burst(args.value(2).toInt());
     } else if (mode == QLatin1String("replay")) {
         replay();
     } else if (mode == QLatin1String("delete")) {

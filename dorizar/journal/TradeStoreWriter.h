@@ -1,0 +1,89 @@
+// The trade store's writes to journal.db on a thread of their own: one connection, its
+// statements prepared once, and every burst of queued writes committed as one
+// transaction. The store's thread posts and reads results; nothing else is shared.
+#pragma once
+
+#include "journal/JournalRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace veltrane {
+
+class TradeStoreWriter {
+public:
+    // The checkpoint of an open trip; its fills' text is made on the writer.
+    struct CheckpointSave {
+        OpenTripRow row;
+    };
+    // A closed trade under the id the store gave it, with the delete of its trip's checkpoint.
+    struct CloseWrite {
+        JournalTrade trade;
+        QString tripKey;
+    };
+    using Job = std::variant<CheckpointSave, CloseWrite>;
+
+    struct CloseResult {
+        JournalTrade trade;
+        QString tripKey;
+        bool stored = false;
+        bool importKeyClash = false;
+        QString failure; // the log line of the refusal
+    };
+    struct Results {
+        std::vector<CloseResult> closes;
+        QStringList failures; // log lines of refused checkpoints and commits
+        bool empty() const { return closes.empty() && failures.isEmpty(); }
+    };
+
+    // At most this many writes share one transaction, so a reader never waits long on it.
+    static constexpr std::size_t kMaxBurst = 4096;
+
+    // Opens its own connection to `databasePath` on the writer thread. `resultsReady` runs
+    // on the writer thread after each burst; it only schedules the results' delivery.
+    TradeStoreWriter(const QString& databasePath, std::function<void()> resultsReady);
+    // Commits everything posted, closes the connection and ends the thread.
+    ~TradeStoreWriter();
+    TradeStoreWriter(const TradeStoreWriter&) = delete;
+    TradeStoreWriter& operator=(const TradeStoreWriter&) = delete;
+
+    // Queued by assignment: a JournalTrade moved by construction is copied.
+    void post(CheckpointSave&& save);
+    void post(CloseWrite&& close);
+    // Returns once everything posted before it is committed or refused.
+    void flush();
+    // The results of the bursts finished so far, in order.
+    Results takeResults();
+    // Fills committed since the start, for the benchmark's throughput.
+    int64_t committedFills() const;
+
+private:
+    template <typename T>
+    void enqueue(T&& job);
+    void run(const QString& databasePath);
+    void writeBurst(std::deque<Job>& burst, class JournalWriteStatements* statements, Results& results);
+
+    std::function<void()> resultsReady_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<Job> jobs_;
+    Results results_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    bool waiting_ = false; // the writer sleeps on wake_: a post wakes it, others need not
+
+    int64_t committedFills_ = 0;
+    std::thread thread_;
+};
+
+} // namespace veltrane

@@ -1,0 +1,298 @@
+// The store's writes on its writer thread: what lands in journal.db, read on a
+// connection of the test's own (it sees committed rows only), and the round
+// trips and statistics the calling thread keeps for each shape of fills.
+#include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
+
+#include "journal/JournalDb.h"
+
+#include "JournalStoreFixture.h"
+
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+struct WriterFill {
+    const char* side;
+    int qty;
+    double price;
+    double fee = 0.0;
+};
+
+// Every column but the row ids of the trades on `symbols` and of their fills,
+// one line a trade in close order, each symbol written as its index in
+// `symbols`.
+QStringList committedRowsOf(const QStringList& symbols)
+{
+    QStringList lines;
+    const QString name = QStringLiteral("writer_test_reader");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        if (!db.open())
+            return {QStringLiteral("unreadable")};
+        QSqlQuery trades(db);
+        QSqlQuery fills(db);
+        fills.prepare(QStringLiteral("SELECT * FROM fills WHERE trade_id = ? ORDER "
+                                     "BY is_exit, unix_ms, id"));
+        const QString placeholders = QStringList(symbols.size(), QStringLiteral("?")).join(QLatin1Char(','));
+        trades.prepare(
+            QStringLiteral("SELECT * FROM trades WHERE symbol IN (%1) ORDER BY close_ms, id").arg(placeholders));
+        for (const QString& symbol : symbols)
+            trades.addBindValue(symbol);
+        if (!trades.exec())
+            return {QStringLiteral("unreadable")};
+        const auto describe = [](const QSqlRecord& record, const QStringList& skipped, const QStringList& symbols) {
+            QStringList fields;
+            for (int i = 0; i < record.count(); ++i) {
+                const QString field = record.fieldName(i);
+                if (skipped.contains(field))
+                    continue;
+                const QString value = field == QLatin1String("symbol")
+                                          ? QString::number(symbols.indexOf(record.value(i).toString()))
+                                          : record.value(i).toString();
+                fields << field + QLatin1Char('=') + value;
+            }
+            return fields.join(QLatin1Char(' '));
+        };
+        while (trades.next()) {
+            QString line = describe(trades.record(), {QStringLiteral("id")}, symbols);
+            fills.addBindValue(trades.value(QStringLiteral("id")));
+            if (!fills.exec())
+                return {QStringLiteral("unreadable")};
+            while (fills.next())
+                line += QStringLiteral(" | ") +
+                        describe(fills.record(), {QStringLiteral("id"), QStringLiteral("trade_id")}, symbols);
+            lines << line;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return lines;
+}
+
+int committedCount(const QString& sql, const QString& bound)
+{
+    int count = -1;
+    const QString name = QStringLiteral("writer_test_counter");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(JournalDb::instance().path());
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            query.addBindValue(bound);
+            if (query.exec() && query.next())
+                count = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+class TradeStoreWriterTest : public testing_support::JournalStoreFixture {
+protected:
+    void TearDown() override
+    {
+        TradeStoreTestHooks::setWriterRunning(*store, true);
+        JournalStoreFixture::TearDown();
+    }
+
+    // Trip i on symbol i % 4 of `symbols`: two entries, a partial exit and the
+    // rest, with fees; the last trip stays open after its entries. Four fills a
+    // closed trip.
+    void recordBurst(const QStringList& symbols, int trips, int64_t startMs)
+    {
+        int64_t ms = startMs;
+        for (int i = 0; i < trips; ++i) {
+            const QString& symbol = symbols[i % symbols.size()];
+            const bool isLong = i % 3 != 0;
+            const QString in = isLong ? QStringLiteral("BUY") : QStringLiteral("SELL");
+            const QString out = isLong ? QStringLiteral("SELL") : QStringLiteral("BUY");
+            const double px = 4000.0 + (i % 17) * 0.25;
+            const QString n = QString::number(i);
+            const auto fill = [&](const QString& side, int qty, double price, const QString& orderId) {
+                store->recordFill(symbol, side, qty, price, 0.62 * qty, orderId, 0.0, QStringLiteral("PAPER"), ms,
+                                  QString(), QString(), int32_t(FeeSource::Reported), QString());
+                ms += 1000;
+            };
+            fill(in, 1 + i % 2, px, QStringLiteral("a") + n);
+            fill(in, 1, px + 0.5, QStringLiteral("b") + n);
+            if (i == trips - 1)
+                break;
+            fill(out, 1, px + (i % 5) - 2.0, QStringLiteral("c") + n);
+            fill(out, 1 + i % 2, px + 1.25, QStringLiteral("d") + n);
+        }
+    }
+};
+
+TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCallingThreadWrites)
+{
+    constexpr int kTrips = 1000;
+    const QStringList here{QStringLiteral("WRH1"), QStringLiteral("WRH2"), QStringLiteral("WRH3"),
+                           QStringLiteral("WRH4")};
+    const QStringList writer{QStringLiteral("WRW1"), QStringLiteral("WRW2"), QStringLiteral("WRW3"),
+                             QStringLiteral("WRW4")};
+
+    TradeStoreTestHooks::setWriterRunning(*store, false);
+    recordBurst(here, kTrips, 10'000'000);
+    const QStringList expected = committedRowsOf(here);
+    ASSERT_EQ(expected.size(), kTrips - 1);
+
+    store->clearTradesForTests();
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const int64_t committedBefore = store->writerCommittedFills();
+    recordBurst(writer, kTrips, 10'000'000);
+    // Booked under their row ids before anything is committed.
+    ASSERT_EQ(store->closedTrades().size(), kTrips - 1);
+    for (const JournalTrade& trade : store->closedTrades())
+        ASSERT_GT(trade.id, 0);
+    store->flushWrites();
+
+    EXPECT_EQ(store->pendingCloseCount(), 0);
+    EXPECT_EQ(store->writerCommittedFills() - committedBefore, 4 * (kTrips - 1));
+    const QStringList written = committedRowsOf(writer);
+    ASSERT_EQ(written.size(), expected.size());
+    for (qsizetype i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i].toStdString(), expected[i].toStdString()) << "trade " << i;
+    // Each fill once, under the row id the book gave its trade.
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM fills WHERE trade_id IN "
+                                            "(SELECT id FROM trades WHERE symbol LIKE ?)"),
+                             QStringLiteral("WRW%")),
+              4 * (kTrips - 1));
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM (SELECT t.id FROM trades t LEFT JOIN "
+                                            "fills f "
+                                            "ON f.trade_id = t.id WHERE t.symbol LIKE ? GROUP BY t.id "
+                                            "HAVING COUNT(f.id) <> 4)"),
+                             QStringLiteral("WRW%")),
+              0);
+    // The ids the book announced are the rows' ids.
+    QSet<int64_t> bookIds;
+    for (const JournalTrade& trade : store->closedTrades())
+        bookIds.insert(trade.id);
+    for (const JournalTrade& row : JournalDb::instance().loadTrades()) {
+        if (row.symbol.startsWith(QLatin1String("WRW"))) {
+            EXPECT_TRUE(bookIds.remove(row.id)) << "row " << row.id;
+        }
+    }
+    EXPECT_TRUE(bookIds.isEmpty());
+    // The open trip's checkpoint is committed; the closed trips' are gone with
+    // their closes.
+    const QString openSymbol = writer[(kTrips - 1) % 4];
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), openSymbol), 1);
+    for (const QString& symbol : writer) {
+        if (symbol == openSymbol)
+            continue;
+        EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), symbol), 0);
+    }
+}
+
+struct TripShape {
+    const char* name;
+    std::vector<WriterFill> fills;
+    // Closed trades in close order: direction, largest quantity, gross and net
+    // money.
+    std::vector<std::vector<double>> closed;
+    int openQty; // the open trip's signed quantity after the fills, 0 for none
+    double maxDrawdown;
+    int maxWinStreak;
+    int maxLossStreak;
+};
+
+class TradeStoreWriterShapesTest : public testing_support::JournalStoreFixture,
+                                   public ::testing::WithParamInterface<TripShape> {};
+
+// ES: 50 money a point.
+const TripShape kShapes[] = {
+    {"ScaleIn",
+     {{"BUY", 1, 100.0, 1.0}, {"BUY", 1, 102.0, 1.0}, {"SELL", 2, 104.0, 2.0}},
+     {{1, 2, 300.0, 296.0}},
+     0,
+     0.0,
+     1,
+     0},
+    {"ScaleOut", {{"BUY", 3, 100.0}, {"SELL", 1, 101.0}, {"SELL", 2, 99.0}}, {{1, 3, -50.0, -50.0}}, 0, 50.0, 0, 1},
+    {"Reversal",
+     {{"BUY", 2, 100.0}, {"SELL", 5, 102.0, 5.0}, {"BUY", 3, 101.0}},
+     {{1, 2, 200.0, 198.0}, {-1, 3, 150.0, 147.0}},
+     0,
+     0.0,
+     2,
+     0},
+    {"Partial", {{"BUY", 4, 100.0}, {"SELL", 1, 102.0}}, {}, 3, 0.0, 0, 0},
+    {"ShortScaleInThenLoss",
+     {{"SELL", 1, 100.0}, {"SELL", 1, 98.0}, {"BUY", 2, 97.0}, {"SELL", 1, 97.0}, {"BUY", 1, 99.0, 4.0}},
+     {{-1, 2, 200.0, 200.0}, {-1, 1, -100.0, -104.0}},
+     0,
+     104.0,
+     1,
+     1},
+    {"ReversalLeftOpen", {{"SELL", 1, 50.0}, {"BUY", 3, 49.0}}, {{-1, 1, 50.0, 50.0}}, 2, 0.0, 1, 0},
+};
+
+TEST_P(TradeStoreWriterShapesTest, RoundTripsAndStatisticsOfEachShapeOfFills)
+{
+    const TripShape& shape = GetParam();
+    int64_t ms = 50'000'000;
+    for (const WriterFill& fill : shape.fills) {
+        ASSERT_TRUE(store->recordFill(QStringLiteral("ES"), QString::fromLatin1(fill.side), fill.qty, fill.price,
+                                      fill.fee, QString(), 0.0, QStringLiteral("PAPER"), ms, QString(), QString(),
+                                      int32_t(FeeSource::Reported), QString()));
+        ms += 1000;
+    }
+    const QList<JournalTrade>& closed = store->closedTrades();
+    ASSERT_EQ(closed.size(), qsizetype(shape.closed.size()));
+    double net = 0.0;
+    for (qsizetype i = 0; i < closed.size(); ++i) {
+        const std::vector<double>& want = shape.closed[std::size_t(i)];
+        EXPECT_EQ(closed[i].direction, int(want[0])) << "trade " << i;
+        EXPECT_DOUBLE_EQ(closed[i].qtyMax, want[1]) << "trade " << i;
+        EXPECT_DOUBLE_EQ(closed[i].grossPnl, want[2]) << "trade " << i;
+        EXPECT_DOUBLE_EQ(closed[i].netPnl, want[3]) << "trade " << i;
+        net += want[3];
+    }
+    const TradeStore::OpenTrip* open =
+        store->openTrip(TradeStore::tripKey(QStringLiteral("PAPER"), QStringLiteral("ES"), QString()));
+    EXPECT_EQ(open ? open->posQty : 0, shape.openQty);
+
+    TradeFilter all;
+    all.includeOpen = false;
+    const PerformanceStats stats = store->performanceStats(all);
+    EXPECT_EQ(stats.summary.trades, int(shape.closed.size()));
+    EXPECT_DOUBLE_EQ(stats.summary.netPnl, net);
+    EXPECT_DOUBLE_EQ(stats.maxDrawdown, shape.maxDrawdown);
+    EXPECT_EQ(stats.maxWinStreak, shape.maxWinStreak);
+    EXPECT_EQ(stats.maxLossStreak, shape.maxLossStreak);
+    const EquityCurves curves = store->equityCurves(all, {});
+    ASSERT_EQ(curves.equity.size(), closed.size());
+    if (!curves.equity.isEmpty()) {
+        EXPECT_DOUBLE_EQ(curves.equity.last(), net);
+    }
+
+    // What the writer committed is what the book holds.
+    store->flushWrites();
+    const QList<JournalTrade> rows = JournalDb::instance().loadTrades();
+    for (const JournalTrade& trade : closed) {
+        const auto row =
+            std::find_if(rows.cbegin(), rows.cend(), [&](const JournalTrade& r) { return r.id == trade.id; });
+        ASSERT_NE(row, rows.cend()) << "trade " << trade.id;
+        EXPECT_EQ(row->direction, trade.direction);
+        EXPECT_DOUBLE_EQ(row->netPnl, trade.netPnl);
+        EXPECT_EQ(row->entryFills.size() + row->exitFills.size(), trade.entryFills.size() + trade.exitFills.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, TradeStoreWriterShapesTest, ::testing::ValuesIn(kShapes),
+                         [](const ::testing::TestParamInfo<TripShape>& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace veltrane
