@@ -26,6 +26,14 @@ elseif(VELTRANE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Static libraries are thin archives: they name their objects instead of holding copies, so
+# an area's library is written in a moment instead of copying its objects again (hundreds
+# of megabytes a library under the sanitizers). Nothing installs them; every linker reads them.
+foreach(language IN ITEMS C CXX)
+  set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Each target's sources compile in batches, so the Qt, Google Test and Boost headers are
 # read once a batch instead of once a file. A source that cannot share a batch is marked
 # SKIP_UNITY_BUILD_INCLUSION where its target is defined.

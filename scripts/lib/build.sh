@@ -3,7 +3,8 @@
 # (the clone) turns every path relative and a fresh clone hits the cache.
 
 readonly REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-readonly JOBS=$(nproc)
+# VELTRANE_JOBS: fewer jobs, for a build that runs beside other work.
+readonly JOBS=${VELTRANE_JOBS:-$(nproc)}
 
 say() { printf 'scripts/%s: %s\n' "$(basename "$0")" "$*"; }
 
