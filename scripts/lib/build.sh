@@ -48,17 +48,10 @@ configure_run() {
 }
 
 # build <folder> [targets...]
-# rcc writes each resource file's modification time into its source, and a fresh clone's
-# files are as new as the clone, so every resource compile missed the cache; they carry
-# the commit's time instead, the same in every clone of it. (Not SOURCE_DATE_EPOCH: that
-# would set the build stamp's time as well.)
 build() {
   local folder=$1
   shift
   local targets=()
   [[ $# -gt 0 ]] && targets=(--target "$@")
-  local committed
-  committed=$(git -C "$REPO_ROOT" log -1 --format=%ct 2>/dev/null) || committed=""
-  QT_RCC_SOURCE_DATE_OVERRIDE=${committed:-${QT_RCC_SOURCE_DATE_OVERRIDE:-}} \
-    cmake --build "$REPO_ROOT/$folder" --parallel "$JOBS" "${targets[@]}"
+  cmake --build "$REPO_ROOT/$folder" --parallel "$JOBS" "${targets[@]}"
 }
