@@ -133,7 +133,7 @@ QProcessEnvironment terminalEnvironment(const QTemporaryDir& home, int display, 
                              "VELTRANE_DIRECT_FEED_URL", "VELTRANE_VIX_CHART_HOST", "VELTRANE_VIX_QUOTE_HOST"})
         env.insert(QString::fromLatin1(name), http);
     env.insert(QStringLiteral("VELTRANE_WS_URL"), ws);
-    env.insert(QStringLiteral("BROWSER"), QStringLiteral(VELTRANE_STANDIN_BROWSER));
+    env.insert(QStringLiteral("BROWSER"), testing_support::besideTestProgram(VELTRANE_STANDIN_BROWSER));
     env.insert(QStringLiteral("VELTRANE_STALL_PROBE"), home.filePath(QStringLiteral("stall.txt")));
     env.insert(QStringLiteral("VELTRANE_DESK_SOAK"), home.filePath(QStringLiteral("desk.txt")));
     env.insert(QStringLiteral("VELTRANE_DESK_SOAK_SECONDS"), QString::number(seconds));

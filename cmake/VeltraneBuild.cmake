@@ -26,6 +26,14 @@ elseif(VELTRANE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Static libraries are thin archives: they name their objects instead of holding copies, so
+# an area's library is written in a moment instead of copying its objects again (hundreds
+# of megabytes a library under the sanitizers). Nothing installs them; every linker reads them.
+foreach(language IN ITEMS C CXX)
+  set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Each target's sources compile in batches, so the Qt, Google Test and Boost headers are
 # read once a batch instead of once a file. A source that cannot share a batch is marked
 # SKIP_UNITY_BUILD_INCLUSION where its target is defined.
@@ -42,6 +50,32 @@ if(VELTRANE_SANITIZE)
   add_link_options(-fsanitize=${VELTRANE_SANITIZE})
   add_compile_definitions(VELTRANE_SANITIZED=1)
 endif()
+
+# veltrane_folder_cache(<var> <folder> [INPUTS <files...>] [TOOLS <files...>])
+# Sets <var> to the words that go before the command of a build step writing <folder>, so
+# that the step runs through cmake/FolderCache.sh, a cache the clones on this machine share
+# (${XDG_CACHE_HOME:-~/.cache}/veltrane-folders). INPUTS are what the output depends on in
+# the clone (by content), TOOLS the programs and libraries outside it (by size and time).
+# Empty with -DVELTRANE_FOLDER_CACHE=OFF: the command runs as it is.
+option(VELTRANE_FOLDER_CACHE "Run build steps that write a folder through a cache shared by the clones on this machine" ON)
+function(veltrane_folder_cache var folder)
+  cmake_parse_arguments(ARG "" "" "INPUTS;TOOLS" ${ARGN})
+  set(words)
+  if(VELTRANE_FOLDER_CACHE)
+    set(words ${PROJECT_SOURCE_DIR}/cmake/FolderCache.sh ${PROJECT_SOURCE_DIR} ${folder})
+    foreach(file IN LISTS ARG_INPUTS)
+      get_filename_component(file ${file} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      list(APPEND words --input ${file})
+    endforeach()
+    foreach(file IN LISTS ARG_TOOLS)
+      if(file)
+        list(APPEND words --tool ${file})
+      endif()
+    endforeach()
+    list(APPEND words --)
+  endif()
+  set(${var} ${words} PARENT_SCOPE)
+endfunction()
 
 # veltrane_test_source_path(<var> <path>): <path> relative to the test programs' folder
 # (bin/), for testing_support::besideTestProgram; targets are named by $<TARGET_FILE_NAME>.

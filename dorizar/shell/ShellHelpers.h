@@ -39,8 +39,9 @@ inline constexpr char kChartClassicMigratedLog[] = "layout: Chart Classic's slot
 // The source the journal records simulated fills under; the ladder stats leave them out.
 inline constexpr char kTheoFillSource[] = "SIM_THEO";
 
-// The date and time of the build, in the compiler's __DATE__ " " __TIME__ form
+// The date and time of the build, in the form of the compiler's date and time macros
 // ("Dec  6 2026 22:58:01"): new with every build that changed a source or the commit.
+// The macros are not named here: ccache would preprocess every file that includes this.
 QString buildStamp();
 // The commit the build was made from (12 hex digits), "unknown" outside a git clone.
 QString buildCommit();

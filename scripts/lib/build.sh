@@ -3,9 +3,20 @@
 # (the clone) turns every path relative and a fresh clone hits the cache.
 
 readonly REPO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-readonly JOBS=$(nproc)
+# VELTRANE_JOBS: fewer jobs, for a build that runs beside other work.
+readonly JOBS=${VELTRANE_JOBS:-$(nproc)}
 
 say() { printf 'scripts/%s: %s\n' "$(basename "$0")" "$*"; }
+
+# timed <stage> <command...>: runs the command in this shell and says how long it took,
+# on the clock and in processor time (its own and its children's): on a machine shared with
+# other builds the clock time varies from run to run, the processor time much less.
+timed() {
+  local stage=$1
+  shift
+  local TIMEFORMAT="scripts/$(basename "$0"): time: $stage: %1R s (processor %1U s user, %1S s system)"
+  time "$@"
+}
 
 setup_machine() {
   bash "$REPO_ROOT/scripts/setup"

@@ -4,6 +4,7 @@
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
+#include "TestPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +41,7 @@ TEST(AnimatedPanelShotsTest, FramePathsDropOnlyAnExactPngEnding)
 TEST(AnimatedPanelShotsTest, SectorTraceFilmsBothPanelsFromTheFileAlone)
 {
     QTemporaryDir temp;
-    const QString fixture = QFileInfo(QStringLiteral(VELTRANE_SELFTEST_WRAPPER)).dir().absoluteFilePath(
+    const QString fixture = QFileInfo(veltrane::testing_support::besideTestProgram(VELTRANE_SELFTEST_WRAPPER)).dir().absoluteFilePath(
         QStringLiteral("../dorizar/selftest/tests/fixtures/sector-rotation.json"));
     qputenv("VELTRANE_SECTORTRACESHOT_JSON", fixture.toUtf8());
     CapturedStream out;

@@ -9,6 +9,7 @@
 
 #include "CapturedStream.h"
 #include "IsolatedHomeFixture.h"
+#include "TestPaths.h"
 
 #include <QFile>
 #include <QImage>
@@ -116,7 +117,7 @@ TEST_F(ChartShotPluginTest, AStudiesFolderLoadsOnlyLibrariesTheUserTrusts)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString library = folder.filePath(QStringLiteral("study_test_plugin_good.so"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(VELTRANE_TEST_PLUGIN_GOOD), library));
+    ASSERT_TRUE(QFile::copy(veltrane::testing_support::besideTestProgram(VELTRANE_TEST_PLUGIN_GOOD), library));
 
     CapturedStream out;
     EXPECT_EQ(loadChartShotPlugins(folder.path(), out.file()), 0);

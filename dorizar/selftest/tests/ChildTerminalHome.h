@@ -3,6 +3,8 @@
 // A home folder of its own for a terminal started as a child process, whose data folder
 // already holds the user's files that a harness run must leave as they are.
 
+#include "TestPaths.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -59,7 +61,7 @@ public:
         QProcess terminal;
         terminal.setProcessEnvironment(env);
         terminal.setProcessChannelMode(QProcess::MergedChannels);
-        terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+        terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
         ChildRun result;
         if (!terminal.waitForFinished(timeoutMs))
             return result;

@@ -3,6 +3,7 @@
 #include "journal/ImportedFill.h"
 
 #include "ChildTerminalHome.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(ImportTestModeTerminal, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKe
     ASSERT_TRUE(home.isValid());
     const QString fixtures = home.filePath(QStringLiteral("fixtures"));
     ASSERT_TRUE(QDir().mkpath(fixtures));
-    const QString source = QStringLiteral(VELTRANE_IMPORT_FIXTURES);
+    const QString source = veltrane::testing_support::besideTestProgram(VELTRANE_IMPORT_FIXTURES);
     for (const QString& name : QDir(source).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(source + u'/' + name, fixtures + u'/' + name));
     const QByteArray journal("the user's own journal");
@@ -81,7 +82,7 @@ TEST(ImportTestModeTerminal, ResultsLandInTheWorkingFolderAndTheUsersJournalIsKe
     terminal.setProcessEnvironment(env);
     terminal.setWorkingDirectory(work);
     terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
     ASSERT_TRUE(terminal.waitForFinished(120000));
     const QByteArray output = terminal.readAll();
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();

@@ -2,6 +2,7 @@
 // that already holds a "real" journal and session film.
 
 #include "ChildTerminalHome.h"
+#include "TestPaths.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -32,7 +33,7 @@ TEST_P(JournalModeTerminal, TheUsersJournalAndFilmAreUntouched)
     QProcess terminal;
     terminal.setProcessEnvironment(env);
     terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
     ASSERT_TRUE(terminal.waitForFinished(120000));
     const QByteArray output = terminal.readAll();
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();

@@ -4,6 +4,7 @@
 // value says.
 
 #include "ChildTerminalHome.h"
+#include "TestPaths.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -36,7 +37,7 @@ TEST_P(SeededShotModeTerminal, TheUsersJournalIsUntouchedAndThePictureIsSaved)
     QProcess terminal;
     terminal.setProcessEnvironment(env);
     terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
     ASSERT_TRUE(terminal.waitForFinished(120000));
     const QByteArray output = terminal.readAll();
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();

@@ -1,6 +1,8 @@
 // The screenshot modes that open the journal, the paper book or the log run as the
 // terminal runs them, with a home folder of its own that already holds a "real" journal.
 
+#include "TestPaths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -59,7 +61,7 @@ TEST_P(SandboxedShotModeTerminal, SavesItsPictureAndLeavesTheUsersJournalAlone)
     terminal.setProcessEnvironment(env);
     terminal.setWorkingDirectory(home.path());
     terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
     ASSERT_TRUE(terminal.waitForFinished(120000));
     const QByteArray output = terminal.readAll();
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();
@@ -115,7 +117,7 @@ TEST(PanelShotTokenTerminal, TheTokenReachesNoFile)
     terminal.setProcessEnvironment(env);
     terminal.setWorkingDirectory(home.path());
     terminal.setProcessChannelMode(QProcess::MergedChannels);
-    terminal.start(QStringLiteral(VELTRANE_TERMINAL_EXE), {});
+    terminal.start(veltrane::testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE), {});
     ASSERT_TRUE(terminal.waitForFinished(120000));
     const QByteArray output = terminal.readAll();
     EXPECT_EQ(terminal.exitCode(), 0) << output.constData();

@@ -1,5 +1,7 @@
 // The CI wrapper of the self-test modes, run on stand-in programs: what it calls NOT-BUILT,
 // FAIL, SKIP and PASS, and the bare environment a mode gets.
+#include "TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -31,10 +33,10 @@ protected:
     {
         QProcess wrapper;
         wrapper.setProcessChannelMode(QProcess::MergedChannels);
-        wrapper.start(QStringLiteral(VELTRANE_SELFTEST_WRAPPER),
+        wrapper.start(veltrane::testing_support::besideTestProgram(VELTRANE_SELFTEST_WRAPPER),
                       {QStringLiteral("--exe"), folder_.filePath(QStringLiteral("mode.sh")), QStringLiteral("--manifest"),
                        folder_.filePath(QStringLiteral("modes.tsv")), QStringLiteral("--standin"),
-                       QStringLiteral(VELTRANE_STANDIN_EXE), QStringLiteral("--out"),
+                       veltrane::testing_support::besideTestProgram(VELTRANE_STANDIN_EXE), QStringLiteral("--out"),
                        folder_.filePath(QStringLiteral("run")), QStringLiteral("ROW")});
         EXPECT_TRUE(wrapper.waitForFinished(30000));
         output_ = wrapper.readAll();

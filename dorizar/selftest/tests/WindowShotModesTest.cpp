@@ -6,6 +6,7 @@
 #include "selftest/ShotImageCheck.h"
 
 #include "CapturedStream.h"
+#include "TestPaths.h"
 
 #include "panels/economy/MacroSheetWindow.h"
 
@@ -27,7 +28,7 @@ namespace {
 // The fixtures CI hands the modes, beside this test's sources.
 QString shotFixture(const QString& name)
 {
-    return QFileInfo(QStringLiteral(VELTRANE_SELFTEST_WRAPPER)).dir().absoluteFilePath(
+    return QFileInfo(veltrane::testing_support::besideTestProgram(VELTRANE_SELFTEST_WRAPPER)).dir().absoluteFilePath(
         QStringLiteral("../dorizar/selftest/tests/fixtures/") + name);
 }
 

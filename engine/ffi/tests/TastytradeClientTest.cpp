@@ -184,9 +184,11 @@ TEST_F(TastytradeClientTest, SignInFailuresEndCreationWithNetworkError) {
          "Tastytrade sign-in failed: json error: duplicate field `data`", true},
         {"hung answer", GatewayStandin::Reply::hung(), "Tastytrade sign-in failed: http error: ", true},
     };
-    ffi::setTastytradeSignInBoundForTesting(300ms);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only the hung answer waits the bound out, so it is short there; an answer keeps
+        // the fixture's bound, which a loaded machine under the sanitizers still meets.
+        ffi::setTastytradeSignInBoundForTesting(c.reply.hang ? 300ms : 2s);
         signInAnswers(c.reply);
         EXPECT_EQ(create(config()), 8);
         EXPECT_EQ(handle, nullptr);

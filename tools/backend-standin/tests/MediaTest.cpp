@@ -101,6 +101,12 @@ TEST(StandinMediaTest, ThePersonaStatementsAreNewestFirstAndNoneFromTheFuture)
 TEST(StandinMediaTest, EachHostedModelManifestDescribesTheFileServed)
 {
     const auto standin = startStandin();
+    // Each model is made at its folder's first request: seconds of compressing and hashing
+    // on this thread, which also runs the stand-in, while the request's transfer timer runs
+    // on Qt's network thread. On a loaded machine that outlasted the timer; made here
+    // first, the requests only carry the bytes.
+    squawkArchive();
+    llmModelFile();
     HttpClient http;
     struct Case {
         const char* folder;
