@@ -30,22 +30,16 @@ function(step_in out clone)
   set(${out} ${status} PARENT_SCOPE)
 endfunction()
 
-function(step_runs out)
-  file(STRINGS ${runs} lines)
-  list(LENGTH lines count)
-  set(${out} ${count} PARENT_SCOPE)
-endfunction()
-
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
 
 step_in(status one)
-step_runs(count)
+line_count(count ${runs})
 file(READ ${WORK}/one/build/written/out.txt first)
 expect("the first clone runs the step" status EQUAL 0 AND count EQUAL 1 AND first STREQUAL "alpha\n")
 
 file(WRITE ${WORK}/two/build/written/stale.txt "left from an earlier build\n")
 step_in(status two)
-step_runs(count)
+line_count(count ${runs})
 file(READ ${WORK}/two/build/written/out.txt second)
 expect("the second clone takes the cached folder without running the step"
   status EQUAL 0 AND count EQUAL 1 AND second STREQUAL "alpha\n")
@@ -53,13 +47,13 @@ expect("  and the folder is the cached one whole" NOT EXISTS ${WORK}/two/build/w
 
 file(WRITE ${WORK}/two/input.txt "omega\n")
 step_in(status two)
-step_runs(count)
+line_count(count ${runs})
 file(READ ${WORK}/two/build/written/out.txt changed)
 expect("a changed input runs the step again" status EQUAL 0 AND count EQUAL 2 AND changed STREQUAL "omega\n")
 
 file(WRITE ${WORK}/tool "the same tool, upgraded: another size\n")
 step_in(status one)
-step_runs(count)
+line_count(count ${runs})
 file(READ ${WORK}/one/build/written/out.txt again)
 expect("a changed tool runs the step again" status EQUAL 0 AND count EQUAL 3 AND again STREQUAL "alpha\n")
 
@@ -68,7 +62,7 @@ foreach(clone IN ITEMS one two)
   step_in(status ${clone})
   set(status_${clone} ${status})
 endforeach()
-step_runs(count)
+line_count(count ${runs})
 expect("a failing step passes its status on and is not cached"
   status_one EQUAL 3 AND status_two EQUAL 3 AND count EQUAL 5)
 

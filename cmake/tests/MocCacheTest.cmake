@@ -36,20 +36,14 @@ function(moc_of out clone)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-function(moc_runs out)
-  file(STRINGS ${runs} lines)
-  list(LENGTH lines count)
-  set(${out} ${count} PARENT_SCOPE)
-endfunction()
-
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptChecks.cmake)
 
 moc_of(first one)
-moc_runs(count)
+line_count(count ${runs})
 expect("the first clone runs moc" count EQUAL 1 AND first MATCHES "alpha")
 
 moc_of(second two)
-moc_runs(count)
+line_count(count ${runs})
 expect("the second clone takes the cached output without moc" count EQUAL 1 AND second STREQUAL first)
 file(READ ${WORK}/two/build/moc_Probe.cpp.d dependencies)
 expect("  and its dependency file names the second clone"
@@ -57,7 +51,7 @@ expect("  and its dependency file names the second clone"
 
 file(WRITE ${WORK}/two/ProbeName.h "#define PROBE_NAME \"omega\"\n")
 moc_of(changed two)
-moc_runs(count)
+line_count(count ${runs})
 expect("a changed included header runs moc again" count EQUAL 2 AND changed MATCHES "omega")
 
 moc_of(again one)

@@ -11,3 +11,10 @@ function(expect what)
     message(STATUS "ok: ${what}")
   endif()
 endfunction()
+
+# line_count(<out> <file>): how many lines <file> holds (a script test's log of runs).
+function(line_count out file)
+  file(STRINGS ${file} lines)
+  list(LENGTH lines count)
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
