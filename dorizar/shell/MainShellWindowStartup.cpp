@@ -59,9 +59,8 @@ constexpr char kStartupOnlineFallbackClip[] = "voice/01-online.mp3";
 constexpr double kStartupBootClipVolume = 1.0;
 constexpr const char* kStartupTpoPrefetchSymbols[] = {"NQ", "ES", "AAPL", "SPY"};
 
-// The hosted models and the profile prefetch are bulk transfers: they wait until the
-// opening desk has its history and the stream its book, which share the link and the backend.
-constexpr int kStartupTpoPrefetchDelayMs = 2000;
+// The hosted models are bulk transfers: they wait until the opening desk has its history
+// and the stream its book, which share the link and the backend.
 constexpr int kStartupModelSyncDelayMs = 3000;
 constexpr int kStartupWatchGreetingDelayMs = 5000;
 constexpr int kStartupVoiceStatusDelayMs = 6000;
@@ -195,12 +194,10 @@ void MainShellWindow::deferStartupKicks()
 
     restoreRiskLockout();
     loadDemoSnapshots();
-    kick(kStartupTpoPrefetchDelayMs, [this] {
-        if (!chartFetcher)
-            return;
+    if (chartFetcher) {
         for (const char* symbol : kStartupTpoPrefetchSymbols)
             chartFetcher->fetchTpo(QString::fromLatin1(symbol));
-    });
+    }
     // The assistant's model is synced only while the assistant is on; its sync asks itself.
     kick(kStartupModelSyncDelayMs, [this] {
         if (asrModelSync)

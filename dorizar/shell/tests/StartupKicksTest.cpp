@@ -157,7 +157,7 @@ TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
     sound.setDevicelessMix(true);
 
     shell->deferStartupKicks();
-    EXPECT_EQ(kickDelays(), (std::vector<int>{2000, 3000, 5000, 6000, 7000, 14000, 8000}));
+    EXPECT_EQ(kickDelays(), (std::vector<int>{3000, 5000, 6000, 7000, 14000, 8000}));
     EXPECT_EQ(asr->helperStartRequests(), 0) << "nothing heavy before its time";
     EXPECT_FALSE(logged("LlmEngine: warmUp"));
     for (const auto& kick : kicks)
@@ -181,12 +181,12 @@ TEST_F(StartupKicksTest, VoiceOffAndGreetingOffLeaveOnlyTheSoundBeds)
     settings.setValue(QStringLiteral("voice/enabled"), false);
     settings.setValue(QStringLiteral("voice/boot_greeting"), false);
     shell->deferStartupKicks();
-    ASSERT_EQ(kickDelays(), (std::vector<int>{2000, 3000, 8000}));
+    ASSERT_EQ(kickDelays(), (std::vector<int>{3000, 8000}));
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty()) << "no greeting";
     EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/boot_welcome_last")));
     // Missing voice objects and model syncs are skipped without a word.
+    kicks[0].second();
     kicks[1].second();
-    kicks[2].second();
 }
 
 TEST_F(StartupKicksTest, ASecondRequestOnlyLogs)
@@ -413,11 +413,6 @@ TEST_F(StartupKicksTest, ProfilesOfTheFourLeadingSymbolsArePrefetched)
     shell->chartFetcher->setBaseUrlProvider([&backend] { return backend.httpUrl(); });
     shell->chartFetcher->setTokenProvider([] { return QString(); });
     shell->deferStartupKicks();
-    // The prefetch is a kick of its own, after the opening desk's first requests.
-    ASSERT_FALSE(kicks.empty());
-    ASSERT_EQ(kicks.front().first, 2000);
-    EXPECT_TRUE(backend.recorder().requests(QStringLiteral("/api/chart")).isEmpty());
-    kicks.front().second();
 
     QStringList asked;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -436,17 +431,16 @@ TEST_F(StartupKicksTest, ProfilesOfTheFourLeadingSymbolsArePrefetched)
 // the log tells whether the check ran.
 TEST_F(StartupKicksTest, HostedModelChecksWaitForTheirKick)
 {
-    qputenv("VELTRANE_BACKEND_URL", "http://backend.invalid");
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", "http://backend.invalid");
     shell->asrModelSync = new AsrModelSync(shell.get());
     constexpr char kChecked[] = "AsrModelSync: manifest unavailable (backend address is neither https nor loopback)";
     const std::size_t from = logText().size();
     shell->deferStartupKicks();
     EXPECT_FALSE(logged(kChecked, from)) << "checked before the desk's own data";
-    ASSERT_GE(kicks.size(), 2u);
-    ASSERT_EQ(kicks[1].first, 3000);
-    kicks[1].second();
+    ASSERT_FALSE(kicks.empty());
+    ASSERT_EQ(kicks.front().first, 3000);
+    kicks.front().second();
     EXPECT_TRUE(logged(kChecked, from));
-    qunsetenv("VELTRANE_BACKEND_URL");
 }
 
 TEST_F(StartupKicksTest, WorkspaceNoticesInTheirOrder)

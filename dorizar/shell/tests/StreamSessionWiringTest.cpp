@@ -133,14 +133,6 @@ TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamRecon
     int64_t authMs = QDateTime::currentMSecsSinceEpoch();
     auto shell = startedSessionShell();
     ASSERT_TRUE(waitFor([&] { return backend.recorder().requests(QStringLiteral("/ws")).size() == 1; }));
-    // The start's profile prefetch goes first, with the start's token: sent with the stale
-    // one, it would meet the refusal on the history path before the stream does.
-    ASSERT_TRUE(waitFor([&] {
-        int profiles = 0;
-        for (const standin::HttpRequest& request : backend.recorder().requests(QStringLiteral("/api/chart")))
-            profiles += request.queryItem(QStringLiteral("bar")) == QLatin1String("volume") ? 1 : 0;
-        return profiles == 4;
-    }));
     shell->authManager->setClock([&authMs] { return authMs; });
 
     // Tokens of an hour ago: the access token has expired, its refresh token has not.
