@@ -4,6 +4,7 @@
 #include "app/BootSentinel.h"
 #include "app/DarkTitleBarFilter.h"
 #include "app/DeskSoak.h"
+#include "app/FirstFrame.h"
 #include "app/GuiStallProbe.h"
 #include "app/HarnessModes.h"
 #include "app/StartupArguments.h"
@@ -301,7 +302,7 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
         setThemeMode(1);
 
     MainShellWindow window(&engine, &dispatcher, nullptr, false);
-    window.show();
+    showMainWindow(window);
     // The soak's desk is laid out before the first frame it is measured from.
     if (DeskSoak* soak = DeskSoak::fromEnvironment(window)) {
         soak->layOut();

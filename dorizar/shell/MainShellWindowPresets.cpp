@@ -12,6 +12,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/PresetFit.h"
 #include "shell/PresetLayouts.h"
+#include "shell/RestoreDockStaging.h"
 #include "shell/ShellInvoke.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspacePresets.h"
@@ -120,6 +121,12 @@ void reopenDocks(const QList<QPointer<ads::CDockWidget>>& docks)
 class PresetSteps {
 public:
     explicit PresetSteps(MainShellWindow& shell) : shell_(shell), manager_(*shell.dockManager) {}
+    ~PresetSteps() { putBodiesBack(); }
+    PresetSteps(const PresetSteps&) = delete;
+    PresetSteps& operator=(const PresetSteps&) = delete;
+
+    // The bodies of the docks the desk opened, each back in its dock where the desk put it.
+    void putBodiesBack() { reattachDockBodies(std::exchange(bodies_, {})); }
 
     MainShellWindow& shell() { return shell_; }
     const QStringList& missing() const { return missing_; }
@@ -133,11 +140,11 @@ public:
         if (!shell_.runPanelOpener(opener))
             logFormat(LogLevel::Error, "preset: no add-panel slot '{}' — '{}' not opened", opener.toStdString(),
                       panel.toStdString());
-        return noted(panelDock(shell_, panel), panel);
+        return outOfWindow(noted(panelDock(shell_, panel), panel));
     }
 
     // The dock of a catalog id, made on first use.
-    ads::CDockWidget* catalog(const QString& id) { return noted(shell_.ensureCatalogDock(id), id); }
+    ads::CDockWidget* catalog(const QString& id) { return outOfWindow(noted(shell_.ensureCatalogDock(id), id)); }
 
     ads::CDockWidget* named(const QString& objectName) { return manager_.findDockWidget(objectName); }
 
@@ -272,6 +279,16 @@ private:
             dock->toggleView(true);
     }
 
+    // The desk's docks are moved without their bodies: each dock put beside the whole
+    // window wraps its layout in a new splitter, which polishes every widget in it again
+    // under the application style sheet.
+    ads::CDockWidget* outOfWindow(ads::CDockWidget* dock)
+    {
+        if (dock)
+            detachDockBody(*dock, bodies_);
+        return dock;
+    }
+
     ads::CDockWidget* noted(ads::CDockWidget* dock, const QString& name)
     {
         if (!dock && !missing_.contains(name))
@@ -282,6 +299,7 @@ private:
     MainShellWindow& shell_;
     ads::CDockManager& manager_;
     QStringList missing_;
+    QList<DetachedDockBody> bodies_;
 };
 
 void pennyStocks(PresetSteps& s)
@@ -745,6 +763,7 @@ bool MainShellWindow::applyPreset(const QString& id)
     if (!preset) {
         logFormat(LogLevel::Warn, "preset: unknown id '{}' — falling back to the chart", id.toStdString());
         minimal(steps);
+        steps.putBodiesBack();
         const bool opened = anyDockOpen(*dockManager);
         if (!opened)
             reopenDocks(wereOpen);
@@ -758,6 +777,7 @@ bool MainShellWindow::applyPreset(const QString& id)
         preset->layout(steps);
     else if (const PresetLayout* layout = findBuiltInPresetLayout(id))
         steps.run(*layout);
+    steps.putBodiesBack();
     // The prep board's Overview follows the market the terminal is on.
     if (id == QLatin1String("pre-market-prep") && symbolBus)
         pointOverviewAtBasket(symbolBus->symbol());

@@ -17,9 +17,11 @@
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/AsrEngine.h"
+#include "voice/AsrModelSync.h"
 #include "voice/ConcatTtsVoice.h"
 #include "voice/ExchangeCalendar.h"
 #include "voice/HonestyRail.h"
+#include "voice/LlmModelSync.h"
 #include "voice/MarketOverview.h"
 #include "voice/ShipWatch.h"
 #include "voice/SpokenLines.h"
@@ -57,6 +59,9 @@ constexpr char kStartupOnlineFallbackClip[] = "voice/01-online.mp3";
 constexpr double kStartupBootClipVolume = 1.0;
 constexpr const char* kStartupTpoPrefetchSymbols[] = {"NQ", "ES", "AAPL", "SPY"};
 
+// The hosted models are bulk transfers: they wait until the opening desk has its history
+// and the stream its book, which share the link and the backend.
+constexpr int kStartupModelSyncDelayMs = 3000;
 constexpr int kStartupWatchGreetingDelayMs = 5000;
 constexpr int kStartupVoiceStatusDelayMs = 6000;
 constexpr int kStartupRecognitionDelayMs = 7000;
@@ -193,6 +198,13 @@ void MainShellWindow::deferStartupKicks()
         for (const char* symbol : kStartupTpoPrefetchSymbols)
             chartFetcher->fetchTpo(QString::fromLatin1(symbol));
     }
+    // The assistant's model is synced only while the assistant is on; its sync asks itself.
+    kick(kStartupModelSyncDelayMs, [this] {
+        if (asrModelSync)
+            asrModelSync->checkForUpdates();
+        if (llmModelSync)
+            llmModelSync->checkForUpdates();
+    });
     // The minute cycle that keeps the engine's daily bars of the watched symbols current.
     if (barFeed)
         barFeed->start();

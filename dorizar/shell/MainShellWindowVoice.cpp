@@ -329,14 +329,12 @@ void MainShellWindow::setupVoiceEngine()
     connect(asrEngine, &AsrEngine::finalTranscript, this, &MainShellWindow::onVoiceTranscript);
     connect(asrEngine, &AsrEngine::failed, this, &MainShellWindow::onAsrFailed);
 
+    // Their checks and downloads are a start-up kick: the opening desk's data comes first.
     asrModelSync = new AsrModelSync(this);
     connect(asrModelSync, &AsrModelSync::modelReady, this, &MainShellWindow::onAsrModelReady);
-    asrModelSync->checkForUpdates();
     llmModelSync = new LlmModelSync(this);
     connect(llmModelSync, &LlmModelSync::modelReady, this, &MainShellWindow::onLlmModelReady);
     connect(llmModelSync, &LlmModelSync::progress, this, &MainShellWindow::onLlmModelProgress);
-    if (voiceSetting(kVoiceAssistantEnabledKey, false))
-        llmModelSync->checkForUpdates();
 }
 
 void MainShellWindow::linkAssistantToNarration()

@@ -260,6 +260,18 @@ protected:
         return tool.readAllStandardOutput();
     }
 
+    // True once the stand-in has answered a plain request, which it does after every
+    // request it already held.
+    bool backendAnswers()
+    {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--fail"),
+                                            QStringLiteral("--max-time"), QStringLiteral("30"),
+                                            QStringLiteral("--output"), QStringLiteral("/dev/null"),
+                                            httpUrl_ + QStringLiteral("/api/panels/market-status")});
+        return curl.waitForFinished(35000) && curl.exitStatus() == QProcess::NormalExit && curl.exitCode() == 0;
+    }
+
     bool windowShown(const QString& title)
     {
         const auto ids = x11(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -370,7 +382,10 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
         EXPECT_FALSE(settings.value(QStringLiteral("shell/dockState")).toByteArray().isEmpty());
     }
 
-    // Second start: still signed in, no gate, the same layout painted again.
+    // Second start: still signed in, no gate, the same layout painted again. The stand-in
+    // answers one request at a time: what the first start left with it (a model download
+    // the quit cut short) is answered before the second start is timed.
+    ASSERT_TRUE(backendAnswers()) << "the stand-in did not answer after the first start";
     QElapsedTimer sinceStart;
     sinceStart.start();
     startTerminal();

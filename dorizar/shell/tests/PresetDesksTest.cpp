@@ -299,6 +299,48 @@ TEST_F(PresetDesksTest, DesksPutTheirPanelsBesideTheRightNeighbours)
     }
 }
 
+// Counts the style changes each widget receives: a re-polish under the style sheet sends one.
+class StyleChangeCounter : public QObject {
+public:
+    StyleChangeCounter() { qApp->installEventFilter(this); }
+    ~StyleChangeCounter() override { qApp->removeEventFilter(this); }
+    int of(const QObject* widget) const { return counts_.value(widget); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++counts_[watched];
+        return false;
+    }
+
+private:
+    QHash<const QObject*, int> counts_;
+};
+
+// A desk moves the docks it opened while their bodies are out of the window: each wrap of
+// the window's layout would polish every widget in it again. So the ladder's body is
+// polished as often on a desk that moves many docks after it as on one that moves one.
+TEST_F(PresetDesksTest, ADeskMovesItsDocksWithoutPolishingTheirBodiesAgain)
+{
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QWidget { color: #d0d4dc; }"));
+    const auto ladderPolishes = [this](const char* preset) {
+        shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
+        const StyleChangeCounter changes;
+        shell->applyPreset(QLatin1String(preset));
+        ads::CDockWidget* ladder = dock(QStringLiteral("DomV2"));
+        if (!ladder || !ladder->widget() || !ladder->isAncestorOf(ladder->widget()))
+            return -1;
+        return changes.of(ladder->widget());
+    };
+    const int alone = ladderPolishes("dom-only");
+    const int amongMany = ladderPolishes("opening");
+    qApp->setStyleSheet(sheet);
+    ASSERT_GT(alone, 0);
+    EXPECT_EQ(amongMany, alone);
+}
+
 TEST_F(PresetDesksTest, DesksOpenExactlyTheirPanels)
 {
     const std::pair<const char*, int> cases[] = {

@@ -13,6 +13,7 @@
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/AsrEngine.h"
+#include "voice/AsrModelSync.h"
 #include "voice/ConcatTtsVoice.h"
 #include "voice/MarketOverview.h"
 #include "voice/SquawkEngine.h"
@@ -156,7 +157,7 @@ TEST_F(StartupKicksTest, KicksAreStaggeredAndEachReachesItsVoiceObject)
     sound.setDevicelessMix(true);
 
     shell->deferStartupKicks();
-    EXPECT_EQ(kickDelays(), (std::vector<int>{5000, 6000, 7000, 14000, 8000}));
+    EXPECT_EQ(kickDelays(), (std::vector<int>{3000, 5000, 6000, 7000, 14000, 8000}));
     EXPECT_EQ(asr->helperStartRequests(), 0) << "nothing heavy before its time";
     EXPECT_FALSE(logged("LlmEngine: warmUp"));
     for (const auto& kick : kicks)
@@ -180,11 +181,12 @@ TEST_F(StartupKicksTest, VoiceOffAndGreetingOffLeaveOnlyTheSoundBeds)
     settings.setValue(QStringLiteral("voice/enabled"), false);
     settings.setValue(QStringLiteral("voice/boot_greeting"), false);
     shell->deferStartupKicks();
-    EXPECT_EQ(kickDelays(), (std::vector<int>{8000}));
+    ASSERT_EQ(kickDelays(), (std::vector<int>{3000, 8000}));
     EXPECT_TRUE(SoundEngine::instance().requestedVoiceClips().isEmpty()) << "no greeting";
     EXPECT_FALSE(QSettings().contains(QStringLiteral("voice/boot_welcome_last")));
-    // Missing voice objects are skipped without a word.
-    kicks.front().second();
+    // Missing voice objects and model syncs are skipped without a word.
+    kicks[0].second();
+    kicks[1].second();
 }
 
 TEST_F(StartupKicksTest, ASecondRequestOnlyLogs)
@@ -423,6 +425,22 @@ TEST_F(StartupKicksTest, ProfilesOfTheFourLeadingSymbolsArePrefetched)
         5000));
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"AAPL", "ES", "NQ", "SPY"}));
+}
+
+// The hosted models' checks wait for their kick; the refused address answers at once, so
+// the log tells whether the check ran.
+TEST_F(StartupKicksTest, HostedModelChecksWaitForTheirKick)
+{
+    const testing_support::ScopedEnv backendUrl("VELTRANE_BACKEND_URL", "http://backend.invalid");
+    shell->asrModelSync = new AsrModelSync(shell.get());
+    constexpr char kChecked[] = "AsrModelSync: manifest unavailable (backend address is neither https nor loopback)";
+    const std::size_t from = logText().size();
+    shell->deferStartupKicks();
+    EXPECT_FALSE(logged(kChecked, from)) << "checked before the desk's own data";
+    ASSERT_FALSE(kicks.empty());
+    ASSERT_EQ(kicks.front().first, 3000);
+    kicks.front().second();
+    EXPECT_TRUE(logged(kChecked, from));
 }
 
 TEST_F(StartupKicksTest, WorkspaceNoticesInTheirOrder)
