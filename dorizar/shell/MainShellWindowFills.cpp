@@ -105,6 +105,11 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     // The fill time comes from the depth clock, which tests pin. The journal refuses a key it holds.
     TradeStore::instance().recordFill(symbol, side, qty, price, fee.amount, orderId, intentPrice, bookName,
                                       depthClockMs(), QString(), fillKey, int(fee.source), QString());
+    // The journal writes on its own thread: a live fill is committed there before the live
+    // book and the FIX session's inbound mark say it was booked, or a kill between them
+    // would leave a resend refused as booked and the fill in no journal.
+    if (!paperBook)
+        TradeStore::instance().flushWrites();
 
     const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (background) {

@@ -7,7 +7,9 @@
 //        logs on; each ticket (ES, one lot) is submitted through the ticket's own signal,
 //        the first once online, each next one after a fill. With --die-after-fill the
 //        process kills itself with SIGKILL right after the n-th fill was booked, before
-//        the session stores its inbound mark past it.
+//        the session stores its inbound mark past it. With --hold-journal-after-fill
+//        <n> <ms> another connection holds the journal's write lock for <ms> from the
+//        n-th fill on, as a busy or slow disk would.
 //        Prints "online", "report <ClOrdID> <ExecID> <ExecType>" after the shell handled
 //        each execution report and "position <symbol> <qty>" per positions row after a fill.
 //   report
@@ -28,11 +30,16 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace veltrane;
 
@@ -86,17 +93,45 @@ int report()
     return 0;
 }
 
+// Takes the journal's write lock on a connection of another thread and gives it back
+// after `ms`; returns once the lock is held.
+void holdJournalLock(const QString& path, int ms)
+{
+    std::promise<void> held;
+    std::future<void> heldNow = held.get_future();
+    std::thread([path, ms, held = std::move(held)]() mutable {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("journal-hold"));
+            db.setDatabaseName(path);
+            if (db.open())
+                QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            held.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("journal-hold"));
+    }).detach();
+    heldNow.wait();
+}
+
 int live(const QStringList& args)
 {
     const QString folder = args.value(2);
     QDir().mkpath(folder);
     QStringList tickets;
     int dieAfterFill = 0;
+    int holdAfterFill = 0;
+    int holdMs = 0;
     for (int i = 4; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--die-after-fill"))
+        if (args.at(i) == QLatin1String("--die-after-fill")) {
             dieAfterFill = args.value(++i).toInt();
-        else
+        } else if (args.at(i) == QLatin1String("--hold-journal-after-fill")) {
+            holdAfterFill = args.value(++i).toInt();
+            holdMs = args.value(++i).toInt();
+        } else {
             tickets.append(args.at(i));
+        }
     }
 
     const std::unique_ptr<MainShellWindow> shell = makeShell();
@@ -134,6 +169,8 @@ int live(const QStringList& args)
                          sayPositions(*shell);
                          if (++fills == dieAfterFill)
                              std::raise(SIGKILL);
+                         if (fills == holdAfterFill)
+                             holdJournalLock(JournalDb::instance().path(), holdMs);
                          submitNext();
                      });
     session->connectToBroker();
@@ -156,7 +193,7 @@ int main(int argc, char** argv)
     else if (mode == QLatin1String("report"))
         code = report();
     else
-        std::fputs("usage: live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] | report\n", stderr);
+        std::fputs("usage: live <fix folder> <port> [<side>:<limit> ...] [--die-after-fill <n>] [--hold-journal-after-fill <n> <ms>] | report\n", stderr);
     shutdownLogging();
     return code;
 }

@@ -239,6 +239,28 @@ TEST_F(LiveFillRestartTest, ATicketTripKilledWhileItsClosingFillIsBookedIsBooked
     EXPECT_TRUE(acceptor.violations().isEmpty()) << acceptor.violations().join('\n').toStdString();
 }
 
+// The journal writes on a thread of its own: while another connection holds its write lock
+// the closing fill waits there, and the booking must wait with it before the live book and
+// the inbound mark say the fill was taken.
+TEST_F(LiveFillRestartTest, AClosingFillSaidBookedWhileTheJournalIsBusyIsInTheJournalAfterAKill)
+{
+    FixAcceptorOptions options;
+    options.acceptOrders = true;
+    FixAcceptor acceptor(options);
+    ASSERT_TRUE(acceptor.listen());
+
+    startLive(acceptor.port(), {QStringLiteral("BUY:5000"), QStringLiteral("SELL:5004"),
+                                QStringLiteral("--hold-journal-after-fill"), QStringLiteral("1"), QStringLiteral("400"),
+                                QStringLiteral("--die-after-fill"), QStringLiteral("2")});
+    ASSERT_TRUE(spinUntil([&] { return driver.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(driver.exitStatus(), QProcess::CrashExit) << output.toStdString();
+    const QList<QByteArray> reports = fillReports();
+    ASSERT_EQ(reports.size(), 2) << output.toStdString();
+
+    StoredBook book = readBack();
+    expectOneBookedTrip(book, fillKeyOf(reports.at(0)), fillKeyOf(reports.at(1)));
+}
+
 // ---- killed at random moments while fills of earlier orders stream in ----
 
 // Fill i belongs to the order of pair i / 2: pairs alternate buy and sell, so the position
