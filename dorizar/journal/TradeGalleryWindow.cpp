@@ -109,7 +109,7 @@ TradeFilter TradeGalleryWindow::baseFilter() const
 {
     TradeFilter filter;
     filter.excludeAccount = QLatin1String(kGallerySimAccount);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
     switch (rangeIndex) {
     case 0:
         filter.from = now.date().startOfDay();

@@ -6,6 +6,7 @@
 
 #include "journal/JournalRecords.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPixmap>
@@ -99,6 +100,8 @@ public:
     std::function<QString(QWidget* parent)> pickCaptureFile;
     std::function<QString(QWidget* parent, const QStringList& labels, bool* ok)> pickTradeLabel;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> tellUser;
+    // The time the range chips count back from; tests pin it. Empty: the wall clock.
+    std::function<QDateTime()> clock;
 
 public slots:
     // Files an image the user picks against a closed trade of the current filters.

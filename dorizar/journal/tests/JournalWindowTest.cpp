@@ -10,6 +10,8 @@
 #include "JournalViewsTestSupport.h"
 
 #include <QHeaderView>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -28,11 +30,16 @@ protected:
     // One closed ES round trip on MANUAL an hour ago; returns its id.
     int64_t closeTrade(const QString& symbol = QStringLiteral("ES"))
     {
-        const int64_t openMs = QDateTime::currentMSecsSinceEpoch() - 3'600'000 + ++trades * 120'000;
+        // Today's trades, in the past: the blotter opens on today, and in a day's first hour
+        // there is less than an hour of it behind the clock.
+        const int64_t now = QDateTime::currentMSecsSinceEpoch();
+        const int64_t dayStart = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();
+        const int64_t step = std::min<int64_t>(120'000, (now - dayStart) / 32);
+        const int64_t openMs = std::max<int64_t>(now - 3'600'000, dayStart) + ++trades * step;
         EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
                                       QStringLiteral("MANUAL"), openMs, QString(), QString(), 1, QString()));
         EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 1, 5010.0, 0.0, QString(), 0.0,
-                                      QStringLiteral("MANUAL"), openMs + 60'000, QString(), QString(), 1, QString()));
+                                      QStringLiteral("MANUAL"), openMs + step / 2, QString(), QString(), 1, QString()));
         return store->closedTrades().last().id;
     }
     static std::unique_ptr<JournalWindow> shownWindow()

@@ -161,8 +161,12 @@ TEST_F(TradeGalleryWindowTest, MissingAndForeignCapturesGiveNoTileButAreCounted)
 TEST_F(TradeGalleryWindowTest, TheFiltersPickTheTilesAndTheRangeAloneThePresentChoices)
 {
     const QString shot = writeCapture(QStringLiteral("shot.png"), Qt::green);
-    const int64_t now = QDateTime::currentMSecsSinceEpoch();
-    const int64_t midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();
+    // Noon on a pinned day: the wall clock's first minutes after midnight would put the
+    // newest trades' opens on the day before.
+    const QDateTime noon(QDate(2026, 6, 15), QTime(12, 0));
+    gallery->clock = [noon] { return noon; };
+    const int64_t now = noon.toMSecsSinceEpoch();
+    const int64_t midnight = noon.date().startOfDay().toMSecsSinceEpoch();
     addTrade(1, 120, {shot}, now - 1000).symbol = QStringLiteral("es");
     addTrade(2, 0, {shot}, now - 2000);
     addTrade(3, -40, {shot}, now - 3000).symbol = QStringLiteral("NQ");
