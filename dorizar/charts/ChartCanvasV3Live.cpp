@@ -5,7 +5,10 @@
 
 #include "marketdata/Symbols.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
+#include <utility>
 
 namespace veltrane {
 
@@ -15,11 +18,36 @@ namespace {
 constexpr int64_t kHeatRepaintGapMs = 5000;
 
 // Unreadable numbers and other instruments never reach the bar, the ring or the poll count.
+bool printReadable(double price, double size)
+{
+    return std::isfinite(price) && price > 0 && std::isfinite(size) && size >= 0;
+}
+
 bool printAccepted(const QString& chartSymbol, const QString& symbol, double price, double size)
 {
-    return std::isfinite(price) && price > 0 && std::isfinite(size) && size >= 0
-           && symbolsMatch(chartSymbol, symbol);
+    return printReadable(price, size) && symbolsMatch(chartSymbol, symbol);
 }
+
+// A batch holds many prints of a few instruments, most of them other markets': each
+// instrument is matched against the chart's once a batch.
+class BatchSymbolMatch {
+public:
+    explicit BatchSymbolMatch(const QString& chartSymbol) : chartSymbol_(chartSymbol) {}
+    bool operator()(const QString& symbol)
+    {
+        for (const auto& [seen, matches] : seen_) {
+            if (seen == symbol)
+                return matches;
+        }
+        const bool matches = symbolsMatch(chartSymbol_, symbol);
+        seen_.append({symbol, matches});
+        return matches;
+    }
+
+private:
+    const QString& chartSymbol_;
+    QVarLengthArray<std::pair<QString, bool>, 32> seen_;
+};
 
 } // namespace
 
@@ -39,8 +67,9 @@ void ChartCanvasV3::setLastTrades(const QList<TradeTick>& batch)
     // Every print of a batch carries the batch's arrival time.
     const int64_t now = nowMs();
     bool first = true;
+    BatchSymbolMatch ours(symbol_);
     for (const TradeTick& tick : batch) {
-        if (!printAccepted(symbol_, tick.symbol, tick.price, tick.size))
+        if (!printReadable(tick.price, tick.size) || !ours(tick.symbol))
             continue;
         ++printsSincePoll_;
         if (first) {

@@ -107,6 +107,18 @@ TEST_F(ChartLiveTest, PrintsReachTheChartOnlyForItsInstrument)
     }
 }
 
+// Each instrument of a batch is matched once: one that repeats, between others, keeps its answer.
+TEST_F(ChartLiveTest, ABatchOfInterleavedInstrumentsTakesEachOfTheChartsPrintsOnly)
+{
+    ChartCanvasV3& c = makeChart();
+    const QList<TradeTick> round = {tick("ESTC", 1.0), tick("ES", 5010.0), tick("NQ", 2.0), tick("es", 5010.25),
+                                    tick("ESZ5", 5010.5), tick("ES", kNaN), tick("NQ", 3.0)};
+    c.setLastTrades(round + round + QList<TradeTick>{tick("ESTC", 4.0), tick("ES", 5011.0), tick("NQ", 5.0)});
+    EXPECT_EQ(c.printsSincePoll(), 7);
+    EXPECT_EQ(c.recentPrints().size(), 7);
+    EXPECT_EQ(c.lastPrice(), 5011.0);
+}
+
 TEST_F(ChartLiveTest, BatchPrintsCarryTheArrivalTimeInOrder)
 {
     ChartCanvasV3& c = makeChart();
