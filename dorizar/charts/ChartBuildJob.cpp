@@ -126,8 +126,8 @@ void computeChartStudies(const std::vector<studies::StudySpec>& specs, const stu
     if (std::none_of(computed.begin(), computed.end(), [](const auto& s) { return s && s->hasMembers(); }))
         return;
 
-    // The graph the chart's list makes of these results: one node per spec, reading the
-    // outputs as installed; an unknown type has no study and an empty output.
+    // The graph the chart's list makes of these results: one node per requested study,
+    // reading the outputs as installed; an unknown type has no study and an empty output.
     const size_t n = specs.size();
     std::vector<studies::StudyOutput> unknown(n);
     std::vector<size_t> resultOf(n, 0);

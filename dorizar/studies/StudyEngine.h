@@ -43,8 +43,8 @@ struct StudyNode {
 // Computes every requested study over the bars: one result per study whose type id the
 // registry knows, in request order; unknown types are skipped.
 std::vector<StudyResult> computeStudyOutputs(const std::vector<StudySpec>& specs, const StudyContext& context);
-// The same, also handing back the study objects it computed, one per spec in spec order
-// (null for an unknown type), for a caller that keeps what they hold in their members.
+// The same, also handing back the study objects it computed, one per requested study in
+// request order (null for an unknown type), for a caller that keeps their member state.
 std::vector<StudyResult> computeStudyOutputs(const std::vector<StudySpec>& specs, const StudyContext& context,
                                              std::vector<std::unique_ptr<Study>>& computed);
 // Resolves every node's refs to node indices; blocks bad refs, self-reads and loops.
