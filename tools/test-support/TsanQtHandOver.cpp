@@ -8,7 +8,8 @@
 //   - the sending thread releases on the event's address when the event is allocated,
 //     after everything it wrote before the emit or invokeMethod (a functor slot object is
 //     built before its event);
-//   - the receiving thread acquires on the same address when the event is delivered.
+//   - the receiving thread acquires on the same address when the event is delivered, or,
+//     when its receiver is deleted first, before the undelivered event is freed.
 // A queued signal's arguments are copied into fresh blocks after its event is allocated;
 // the sender's accesses between that allocation and the next slot it calls directly (or the
 // end of the emit) are ignored, so the copies count as new memory rather than as unordered
@@ -20,6 +21,7 @@
 #include <QRunnable>
 #include <QThreadPool>
 #include <QtCore/private/qcoreapplication_p.h>
+#include <QtCore/private/qhooks_p.h>
 #include <QtCore/private/qobject_p.h>
 #include <QtCore/private/qthread_p.h>
 
@@ -298,12 +300,39 @@ bool tsanQtOnNotify(void** data)
     return true;
 }
 
+// An object deleted before its queued calls ran frees them undelivered, on the deleting
+// thread, from its private part's destructor, which runs after this hook: each of those
+// calls acquires what its post released, as its delivery would have, before what it
+// carries is destroyed. The posted list is Qt's, read under its own lock.
+QHooks::RemoveQObjectCallback tsanQtPreviousRemoveHook = nullptr;
+
+__attribute__((no_sanitize_thread, noinline)) void tsanQtOnRemoveObject(QObject* object)
+{
+    if (tsanQtPreviousRemoveHook)
+        tsanQtPreviousRemoveHook(object);
+    QObjectPrivate* d = QObjectPrivate::get(object);
+    if (d->postedEvents.loadRelaxed() == 0)
+        return;
+    QThreadData* threadData = d->threadData.loadRelaxed();
+    if (!threadData)
+        return;
+    const QMutexLocker locker(&threadData->postEventList.mutex);
+    const QPostEvent* posted = threadData->postEventList.constData();
+    const qsizetype count = threadData->postEventList.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if (posted[i].receiver == object && posted[i].event)
+            __tsan_acquire(posted[i].event);
+    }
+}
+
 QSignalSpyCallbackSet tsanQtSignalCallbacks = {tsanQtOnSignalBegin, tsanQtOnSlotBegin, tsanQtOnSignalEnd, nullptr};
 
 // Before main, so before any thread or application exists.
 const bool tsanQtInstalled = [] {
     qt_register_signal_spy_callbacks(&tsanQtSignalCallbacks);
     __sanitizer_install_malloc_and_free_hooks(tsanQtOnAlloc, tsanQtOnFree);
+    tsanQtPreviousRemoveHook = reinterpret_cast<QHooks::RemoveQObjectCallback>(qtHookData[QHooks::RemoveQObject]);
+    qtHookData[QHooks::RemoveQObject] = reinterpret_cast<quintptr>(&tsanQtOnRemoveObject);
     return QInternal::registerCallback(QInternal::EventNotifyCallback, tsanQtOnNotify);
 }();
 

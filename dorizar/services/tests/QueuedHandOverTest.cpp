@@ -18,6 +18,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -84,6 +85,56 @@ void runPoolHandOver(HandOverWrite write)
     }
 }
 
+// Carried by a queued call, reads the int when the call is destroyed: a call dropped
+// undelivered is destroyed on its receiver's thread.
+struct DroppedCallReader {
+    const int* shared;
+    int* seen;
+    DroppedCallReader(const int* from, int* into) : shared(from), seen(into) {}
+    DroppedCallReader(DroppedCallReader&& other) noexcept
+        : shared(std::exchange(other.shared, nullptr)), seen(other.seen)
+    {
+    }
+    DroppedCallReader(const DroppedCallReader&) = delete;
+    DroppedCallReader& operator=(const DroppedCallReader&) = delete;
+    DroppedCallReader& operator=(DroppedCallReader&&) = delete;
+    ~DroppedCallReader()
+    {
+        if (shared)
+            *seen = *shared;
+    }
+};
+
+// The GUI thread queues a call for an object of a worker thread that never runs its events;
+// the worker deletes the object, dropping the call. The flag the worker waits on is relaxed,
+// so that only the hand-over can order the write before the read.
+void runDroppedHandOver(HandOverWrite write)
+{
+    auth_test::coreApp();
+    int shared = 0;
+    int seen = -1;
+    std::atomic<QObject*> receiver{nullptr};
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        auto* own = new QObject;
+        receiver.store(own, std::memory_order_release);
+        while (!posted.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        delete own;
+    });
+    QObject* target = nullptr;
+    while (!(target = receiver.load(std::memory_order_acquire)))
+        std::this_thread::yield();
+    if (write == HandOverWrite::BeforeThePost)
+        shared = 42;
+    QMetaObject::invokeMethod(target, [reader = DroppedCallReader(&shared, &seen)] {}, Qt::QueuedConnection);
+    if (write == HandOverWrite::AfterThePost)
+        shared = 42;
+    posted.store(true, std::memory_order_relaxed);
+    worker.join();
+    EXPECT_EQ(seen, 42);
+}
+
 TEST(QueuedHandOverChild, WriteBeforeAQueuedSignal)
 {
     runQueuedHandOver(HandOverWrite::BeforeThePost, HandOverPost::QueuedSignal);
@@ -114,6 +165,16 @@ TEST(QueuedHandOverChild, WriteAfterAPoolTaskStarts)
     runPoolHandOver(HandOverWrite::AfterThePost);
 }
 
+TEST(QueuedHandOverChild, WriteBeforeAQueuedCallDroppedUndelivered)
+{
+    runDroppedHandOver(HandOverWrite::BeforeThePost);
+}
+
+TEST(QueuedHandOverChild, WriteAfterAQueuedCallDroppedUndelivered)
+{
+    runDroppedHandOver(HandOverWrite::AfterThePost);
+}
+
 struct HandOverCase {
     const char* child;
     bool racy;
@@ -131,6 +192,8 @@ TEST(QueuedHandOverConcurrencyTest, AWriteAfterTheHandOverIsARaceAndOneBeforeItI
         {"WriteAfterAQueuedFunctor", true},
         {"WriteBeforeAPoolTaskStarts", false},
         {"WriteAfterAPoolTaskStarts", true},
+        {"WriteBeforeAQueuedCallDroppedUndelivered", false},
+        {"WriteAfterAQueuedCallDroppedUndelivered", true},
     };
     std::vector<std::string> started;
     for (const HandOverCase& handOver : cases) {
