@@ -294,6 +294,98 @@ TEST(JsonReaderTest, DecimalsReadBitForBitAsTheGeneralConversion) {
     }
 }
 
+// The number's digits are scanned eight bytes at a time: what follows a number, or the
+// document ending right after it, must not change how it reads.
+TEST(JsonReaderTest, NumbersReadAlikeWhateverFollowsThem) {
+    struct Layout {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Layout layouts[] = {{"document ends", "{\"price\":", "}"},
+                              {"more document", "[", ",\"a label past the digits\"]"},
+                              {"white space", "{\"price\":", "         }"}};
+    uint64_t state = 0x2545F4914F6CDD1Dull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::vector<std::string> texts = {"0", "-0", "7", "12345678", "123456789", "1234567.5", "12345678.5",
+                                      "0.1234567", "0.12345678", "-999999999999999", "9999999999999999",
+                                      "999999999999.9999999", "1.5e3", "1.5E-3"};
+    for (int i = 0; i < 50000; ++i) {
+        const int integerDigits = static_cast<int>(next() % 18);
+        const int fractionDigits = static_cast<int>(next() % 10);
+        std::string text = next() % 3 == 0 ? "-" : "";
+        text += integerDigits == 0 ? "0" : std::to_string(1 + next() % 9);
+        for (int d = 1; d < integerDigits; ++d) text += static_cast<char>('0' + next() % 10);
+        if (fractionDigits > 0) {
+            text += '.';
+            for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + next() % 10);
+        }
+        if (next() % 10 == 0) text += "e" + std::to_string(static_cast<int>(next() % 21) - 10);
+        texts.push_back(text);
+    }
+    for (const Layout& layout : layouts) {
+        for (const std::string& text : texts) {
+            double expected = 0.0;
+            std::from_chars(text.data(), text.data() + text.size(), expected);
+            const double got = read<Level>(layout.before + text + layout.after).price;
+            ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text << " (" << layout.name << ")";
+        }
+    }
+}
+
+struct Counts {
+    int64_t wide = 0;
+    uint32_t narrow = 0;
+    static constexpr std::string_view kJsonName = "TestCounts";
+    static constexpr auto jsonFields() {
+        return std::tuple{field("wide", &Counts::wide), field("narrow", &Counts::narrow)};
+    }
+};
+
+// Whole numbers of every length read as the general conversion reads them, and fail
+// outside their kind's range; "-0" is a floating point number, no integer.
+TEST(JsonReaderTest, IntegersReadAsTheGeneralConversionWithinTheirRange) {
+    uint64_t state = 0xD1B54A32D192ED03ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    std::vector<std::string> texts = {"0", "-0", "4294967295", "4294967296", "-1", "9223372036854775807",
+                                      "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+                                      "18446744073709551615", "18446744073709551616"};
+    for (int i = 0; i < 50000; ++i) {
+        const int digits = 1 + static_cast<int>(next() % 20);
+        std::string text = next() % 3 == 0 ? "-" : "";
+        text += std::to_string(1 + next() % 9);
+        for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
+        texts.push_back(text);
+    }
+    const auto expectLike = [](const std::string& document, const std::string& text, auto member) {
+        using Int = std::remove_reference_t<decltype(Counts{}.*member)>;
+        Int expected{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool readable = ec == std::errc() && end == text.data() + text.size() && text != "-0";
+        if (readable) {
+            ASSERT_EQ(read<Counts>(document).*member, expected) << document;
+        } else {
+            ASSERT_THROW(read<Counts>(document), ReadError) << document;
+        }
+    };
+    for (const std::string& text : texts) {
+        expectLike("{\"wide\":" + text + "}", text, &Counts::wide);
+        expectLike("{\"wide\":" + text + ",\"narrow\":1}", text, &Counts::wide);
+        expectLike("{\"narrow\":" + text + "}", text, &Counts::narrow);
+        expectLike("{\"narrow\":" + text + ",\"wide\":1}", text, &Counts::narrow);
+    }
+}
+
 TEST(JsonReaderTest, RawValueKeepsTheExactBytes) {
     const auto root = read<Root>(R"({"rows":[],"meta": {"k" : [1, 2.5, "x"]} })");
     EXPECT_EQ(root.meta.text, R"({"k" : [1, 2.5, "x"]})");

@@ -1,6 +1,7 @@
 #include "veltrane/core/json/Reader.h"
 
 #include <array>
+#include <bit>
 #include <optional>
 #include <algorithm>
 #include <charconv>
@@ -315,7 +316,7 @@ constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e
 // The decimal digits * 10^exponent when one exact multiplication or division gives it: both
 // operands are exact doubles, so the one rounding is the correctly rounded result, the same
 // bits the general conversion returns.
-std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
+inline std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
     constexpr uint64_t kLargestExactInteger = uint64_t{1} << 53;
     if (digits > kLargestExactInteger || exponent < -22 || exponent > 22) return std::nullopt;
     const double value = static_cast<double>(digits);
@@ -323,9 +324,98 @@ std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
                         : value * kExactPowersOfTen[static_cast<std::size_t>(exponent)];
 }
 
+static_assert(std::endian::native == std::endian::little, "the digit scan takes the first byte as the lowest");
+
+// The eight bytes at p, or the `available` ones there with zeros after (a zero is no digit).
+inline uint64_t jsonLoadEight(const char* p, std::size_t available) {
+    uint64_t word = 0;
+    if (available >= 8) std::memcpy(&word, p, 8);
+    else std::memcpy(&word, p, available);
+    return word;
+}
+
+struct JsonDigitRun {
+    uint64_t value = 0;
+    int count = 0;  // 0 to 8
+};
+
+// The digits that open `word` (eight bytes, first byte lowest) and their value, eight at
+// most, with no loop and no branch on how many there are.
+inline JsonDigitRun jsonDigitRun(uint64_t word) {
+    const uint64_t values = word ^ 0x3030303030303030ull;  // a digit byte becomes 0 to 9
+    // A byte's top bit ends up set unless it is 0 to 9; no carry crosses bytes.
+    const uint64_t nonDigits =
+        (((values & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | values) & 0x8080808080808080ull;
+    const int count = nonDigits == 0 ? 8 : std::countr_zero(nonDigits) / 8;
+    if (count == 0) return {};
+    // The run moves to the top bytes, the first digit the most significant; zeros lead below.
+    uint64_t d = values << (8 * (8 - count));
+    d = d * 10 + (d >> 8);  // pairs
+    d = (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+         (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+        32;
+    return {d & 0xFFFFFFFFull, count};
+}
+
+constexpr std::array<uint64_t, 9> kJsonPowersOfTen = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The forms nearly every number in a feed takes: up to fifteen integer digits and an
+// optional fraction of up to seven, no exponent, read without a loop per digit. Whatever
+// this yields is what the general reading below yields for the same text (the same kind,
+// the same one exact division); for anything else, errors included, it consumes nothing
+// and returns false.
+bool jsonReadShortNumber(std::string_view doc, std::size_t& pos, Number& out) {
+    const char* p = doc.data();
+    const std::size_t n = doc.size();
+    std::size_t at = pos;
+    if (at >= n) return false;
+    const bool negative = p[at] == '-';
+    if (negative) ++at;
+    if (at >= n) return false;
+    const JsonDigitRun whole = jsonDigitRun(jsonLoadEight(p + at, n - at));
+    if (whole.count == 0 || (p[at] == '0' && whole.count > 1)) return false;
+    at += static_cast<std::size_t>(whole.count);
+    uint64_t digits = whole.value;
+    int digitCount = whole.count;
+    if (whole.count == 8) {
+        const JsonDigitRun more = jsonDigitRun(jsonLoadEight(p + at, n - at));
+        if (more.count == 8) return false;
+        digits = digits * kJsonPowersOfTen[static_cast<std::size_t>(more.count)] + more.value;
+        digitCount += more.count;
+        at += static_cast<std::size_t>(more.count);
+    }
+    const bool hasFraction = at < n && p[at] == '.';
+    int fractionCount = 0;
+    if (hasFraction) {
+        const JsonDigitRun fraction = jsonDigitRun(jsonLoadEight(p + at + 1, n - at - 1));
+        if (fraction.count == 0 || fraction.count == 8 || digitCount + fraction.count > 19) return false;
+        digits = digits * kJsonPowersOfTen[static_cast<std::size_t>(fraction.count)] + fraction.value;
+        fractionCount = fraction.count;
+        at += 1 + static_cast<std::size_t>(fraction.count);
+    }
+    if (at < n && (p[at] == 'e' || p[at] == 'E')) return false;
+
+    out = Number{};
+    if (!hasFraction && !negative) {
+        out.kind = Number::Kind::Unsigned;
+        out.u = digits;
+    } else if (!hasFraction && digits != 0) {
+        out.kind = Number::Kind::Signed;
+        out.i = -static_cast<int64_t>(digits);
+    } else {
+        const std::optional<double> exact = exactDecimal(digits, -fractionCount);
+        if (!exact) return false;
+        out.kind = Number::Kind::Float;
+        out.f = negative ? -*exact : *exact;
+    }
+    pos = at;
+    return true;
+}
+
 }  // namespace
 
 Number Reader::parseNumber() {
+    if (Number quick; jsonReadShortNumber(doc_, pos_, quick)) return quick;
     const char* p = doc_.data();
     const std::size_t n = doc_.size();
     const std::size_t start = pos_;
