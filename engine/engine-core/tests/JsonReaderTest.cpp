@@ -238,6 +238,29 @@ TEST(JsonReaderTest, UndeclaredAndCaseDifferentKeysAreSkipped) {
     EXPECT_TRUE(root.rows.empty());
 }
 
+// A key in declared order is matched on the document's bytes: only the whole key, and an
+// escaped spelling of it still finds it.
+TEST(JsonReaderTest, KeysMatchOnlyWholeAndAsDecoded) {
+    struct Case {
+        const char* name;
+        std::string document;
+        double price;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"longer key first", R"({"prices":5,"price":1,"label":"a"})", 1.0, "a"},
+        {"shorter key first", R"({"pric":5,"price":2,"labels":"b","label":"c"})", 2.0, "c"},
+        {"escaped key", R"({"\u0070rice":3,"lab\u0065l":"d"})", 3.0, "d"},
+        {"reverse order", R"({"label":"e","price":4})", 4.0, "e"},
+        {"white space in key", R"({"price ":9,"price":5,"label":"f"})", 5.0, "f"},
+    };
+    for (const Case& c : cases) {
+        const Level level = read<Level>(c.document);
+        EXPECT_EQ(level.price, c.price) << c.name;
+        EXPECT_EQ(level.label.value_or("<none>"), c.label) << c.name;
+    }
+}
+
 TEST(JsonReaderTest, StringEscapesAndSurrogatePairsDecode) {
     const auto l = read<Level>(R"({"price":1,"label":"a\n\u00e9\ud83d\ude00\/"})");
     EXPECT_EQ(*l.label, "a\n\xc3\xa9\xf0\x9f\x98\x80/");

@@ -297,7 +297,7 @@ void Reader::parseIdent(std::string_view rest) {
     }
 }
 
-void Reader::parseColon() {
+void Reader::parseColonSlow() {
     const int c = peek();
     if (c == ':') {
         eat();
@@ -609,11 +609,9 @@ std::string_view Reader::parseKey(std::string& scratch) {
 
 // ---- structure ----------------------------------------------------------------
 
-void Reader::enterNested() {
-    if (--remainingDepth_ == 0) errorPeek(kRecursionLimit);
-}
+void Reader::failRecursionLimit() const { errorPeek(kRecursionLimit); }
 
-bool Reader::hasNextElement(bool& first) {
+bool Reader::hasNextElementSlow(bool& first) {
     const int c = peek();
     if (c == -1) errorPeek(kEofList);
     if (c == ']') return false;
@@ -629,7 +627,7 @@ bool Reader::hasNextElement(bool& first) {
     return true;
 }
 
-bool Reader::hasNextKey(bool& first) {
+bool Reader::hasNextKeySlow(bool& first) {
     const int c = peek();
     if (c == -1) errorPeek(kEofObject);
     if (c == '}') return false;
@@ -647,7 +645,7 @@ bool Reader::hasNextKey(bool& first) {
     errorPeek(kKeyMustBeString);
 }
 
-void Reader::endSeq() {
+void Reader::endSeqSlow() {
     const int c = peek();
     if (c == ']') {
         eat();
@@ -660,7 +658,7 @@ void Reader::endSeq() {
     errorPeek(c == -1 ? kEofList : kTrailingCharacters);
 }
 
-void Reader::endMap() {
+void Reader::endMapSlow() {
     const int c = peek();
     if (c == '}') {
         eat();

@@ -21,7 +21,9 @@
 // std::map<std::string, std::vector<T>>, and nested records.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -109,7 +111,7 @@ public:
     int peek() {
         if (pos_ < doc_.size()) {
             const char c = doc_[pos_];
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+            if (!isSpace(c)) return static_cast<unsigned char>(c);
         }
         return peekPastWhitespace();
     }
@@ -130,20 +132,87 @@ public:
     void parseString(std::string& out);            // at '"'
     std::string_view parseKey(std::string& scratch);  // at '"'; view into the document or scratch
     void parseIdent(std::string_view rest);        // the rest of null, true or false
-    void parseColon();
     void skipValue();                              // any value, without a depth limit
     RawValue captureValue();
 
-    void enterNested();                            // at '[' or '{', before eating it
+    // The structural calls below settle the compact form inline (no white space, the next
+    // token right there) and leave everything else, errors included, to one general path.
+    void enterNested() {                           // at '[' or '{', before eating it
+        if (--remainingDepth_ == 0) failRecursionLimit();
+    }
     void leaveNested() { ++remainingDepth_; }
-    bool hasNextElement(bool& first);
-    bool hasNextKey(bool& first);
-    void endSeq();
-    void endMap();
+    bool hasNextElement(bool& first) {
+        if (pos_ + 1 < doc_.size()) {
+            const char c = doc_[pos_];
+            if (c == ']') return false;
+            if (first && !isSpace(c)) {
+                first = false;
+                return true;
+            }
+            const char next = doc_[pos_ + 1];
+            if (!first && c == ',' && next != ']' && !isSpace(next)) {
+                ++pos_;
+                return true;
+            }
+        }
+        return hasNextElementSlow(first);
+    }
+    bool hasNextKey(bool& first) {
+        if (pos_ + 1 < doc_.size()) {
+            const char c = doc_[pos_];
+            if (c == '}') return false;
+            if (first && c == '"') {
+                first = false;
+                return true;
+            }
+            if (!first && c == ',' && doc_[pos_ + 1] == '"') {
+                ++pos_;
+                return true;
+            }
+        }
+        return hasNextKeySlow(first);
+    }
+    // At '"': consumes the key when it is exactly `key` (which holds no quote, backslash or
+    // control byte), as parseKey would; otherwise consumes nothing.
+    bool consumeKey(std::string_view key) {
+        const std::size_t close = pos_ + 1 + key.size();
+        if (close >= doc_.size() || doc_[close] != '"') return false;
+        if (std::memcmp(doc_.data() + pos_ + 1, key.data(), key.size()) != 0) return false;
+        pos_ = close + 1;
+        return true;
+    }
+    void parseColon() {
+        if (pos_ < doc_.size() && doc_[pos_] == ':') {
+            ++pos_;
+            return;
+        }
+        parseColonSlow();
+    }
+    void endSeq() {
+        if (pos_ < doc_.size() && doc_[pos_] == ']') {
+            ++pos_;
+            return;
+        }
+        endSeqSlow();
+    }
+    void endMap() {
+        if (pos_ < doc_.size() && doc_[pos_] == '}') {
+            ++pos_;
+            return;
+        }
+        endMapSlow();
+    }
     void finish();                                 // only whitespace may follow the root
 
 private:
+    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
     int peekPastWhitespace();
+    [[noreturn]] void failRecursionLimit() const;
+    bool hasNextElementSlow(bool& first);
+    bool hasNextKeySlow(bool& first);
+    void parseColonSlow();
+    void endSeqSlow();
+    void endMapSlow();
 
     std::string_view doc_;
     std::size_t pos_ = 0;
@@ -237,34 +306,74 @@ void readRecordArray(Reader& r, T& out) {
     std::apply([&](const auto&... spec) { (readOne(spec), ...); }, fields);
 }
 
+// Calls fn with the field spec at a run-time index; false when there is none.
+template <class Fields, class Fn>
+bool withField(const Fields& fields, std::size_t index, Fn&& fn) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+        bool result = false;
+        (void)((index == I && (result = fn(std::get<I>(fields)), true)) || ...);
+        return result;
+    }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
+}
+
+// Index of the first field named `key`, or the field count.
+template <class Fields>
+std::size_t fieldIndex(const Fields& fields, std::string_view key) {
+    return std::apply(
+        [&](const auto&... spec) {
+            std::size_t index = 0;
+            (void)((spec.key != key && (++index, true)) && ...);
+            return index;
+        },
+        fields);
+}
+
+// Every key is matched on the document's raw bytes when it comes in order, so no key may
+// hold what a document escapes; and each is declared once.
+template <class Fields>
+constexpr bool keysArePlainAndDistinct(const Fields& fields) {
+    return std::apply(
+        [](const auto&... spec) {
+            const std::array<std::string_view, sizeof...(spec)> keys{spec.key...};
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                for (const char c : keys[i])
+                    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+                for (std::size_t j = i + 1; j < keys.size(); ++j)
+                    if (keys[i] == keys[j]) return false;
+            }
+            return true;
+        },
+        fields);
+}
+
 template <JsonRecord T>
 void readRecordObject(Reader& r, T& out) {
     constexpr auto fields = T::jsonFields();
     constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
     static_assert(n <= 64, "a record reads at most 64 fields");
+    static_assert(keysArePlainAndDistinct(fields), "a record names each key once, in plain bytes");
     uint64_t seen = 0;
     bool first = true;
     std::string scratch;
+    // Writers keep one key order: the key after the last one read is tried first, on the
+    // document's bytes, before the key is read out and looked up.
+    std::size_t expected = 0;
     while (r.hasNextKey(first)) {
-        const std::string_view key = r.parseKey(scratch);
-        bool matched = false;
-        std::size_t index = 0;
-        auto tryField = [&](const auto& spec) {
-            if (matched || spec.key != key) {
-                ++index;
-                return;
-            }
-            matched = true;
+        const bool inOrder = withField(fields, expected, [&](const auto& spec) { return r.consumeKey(spec.key); });
+        const std::size_t index = inOrder ? expected : fieldIndex(fields, r.parseKey(scratch));
+        if (index == n) {
+            r.parseColon();
+            r.skipValue();
+            continue;
+        }
+        withField(fields, index, [&](const auto& spec) {
             if (seen & (uint64_t{1} << index)) failDuplicateField(r, spec.key);
             seen |= uint64_t{1} << index;
             r.parseColon();
             readInto(r, out.*(spec.member));
-        };
-        std::apply([&](const auto&... spec) { (tryField(spec), ...); }, fields);
-        if (!matched) {
-            r.parseColon();
-            r.skipValue();
-        }
+            return true;
+        });
+        expected = index + 1;
     }
     r.endMap();
     std::size_t index = 0;
