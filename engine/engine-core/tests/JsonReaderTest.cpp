@@ -273,6 +273,49 @@ TEST(JsonReaderTest, NumbersReadAsDoubles) {
     EXPECT_EQ(read<Level>(R"({"price":0.00001e-400})").price, 0.0);  // underflow is zero, not an error
 }
 
+// Seeded decimal texts for comparing the reader with the general conversion.
+class DecimalTexts {
+public:
+    struct Shape {
+        int integerDigits;  // fewer than this many; 0 integer digits writes "0"
+        int fractionDigits;  // fewer than this many; none writes no point
+        int negativeOneIn;
+        int exponentOneIn;
+        int exponentSpan;  // exponents from -span to span
+    };
+    explicit DecimalTexts(uint64_t seed) : state_(seed) {}
+
+    uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    // A digit 1 to 9, then `count - 1` more digits.
+    std::string wholeDigits(int count) {
+        std::string text = std::to_string(1 + next() % 9);
+        for (int d = 1; d < count; ++d) text += static_cast<char>('0' + next() % 10);
+        return text;
+    }
+    std::string decimal(const Shape& shape) {
+        const int integerDigits = static_cast<int>(next() % static_cast<uint64_t>(shape.integerDigits));
+        const int fractionDigits = static_cast<int>(next() % static_cast<uint64_t>(shape.fractionDigits));
+        std::string text = next() % static_cast<uint64_t>(shape.negativeOneIn) == 0 ? "-" : "";
+        text += integerDigits == 0 ? "0" : wholeDigits(integerDigits);
+        if (fractionDigits > 0) {
+            text += '.';
+            for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + next() % 10);
+        }
+        if (next() % static_cast<uint64_t>(shape.exponentOneIn) == 0)
+            text += "e" + std::to_string(static_cast<int>(next() % static_cast<uint64_t>(2 * shape.exponentSpan + 1)) -
+                                         shape.exponentSpan);
+        return text;
+    }
+
+private:
+    uint64_t state_;
+};
+
 // Short decimals take a quicker road than the general conversion: every one must come out
 // bit for bit as that conversion reads it, at the edges of the road too.
 TEST(JsonReaderTest, DecimalsReadBitForBitAsTheGeneralConversion) {
@@ -293,24 +336,9 @@ TEST(JsonReaderTest, DecimalsReadBitForBitAsTheGeneralConversion) {
         EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text;
     }
     // Seeded decimals of every length and scale the feeds send, and some they do not.
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    DecimalTexts seeded(0x9E3779B97F4A7C15ull);
     for (int i = 0; i < 200000; ++i) {
-        const int integerDigits = static_cast<int>(next() % 12);
-        const int fractionDigits = static_cast<int>(next() % 12);
-        std::string text = next() % 4 == 0 ? "-" : "";
-        text += integerDigits == 0 ? "0" : std::to_string(1 + next() % 9);
-        for (int d = 1; d < integerDigits; ++d) text += static_cast<char>('0' + next() % 10);
-        if (fractionDigits > 0) {
-            text += '.';
-            for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + next() % 10);
-        }
-        if (next() % 5 == 0) text += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+        const std::string text = seeded.decimal({12, 12, 4, 5, 30});
         const double expected = generalReading(text);
         const double got = readPrice(text);
         ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text;
@@ -328,29 +356,11 @@ TEST(JsonReaderTest, NumbersReadAlikeWhateverFollowsThem) {
     const Layout layouts[] = {{"document ends", "{\"price\":", "}"},
                               {"more document", "[", ",\"a label past the digits\"]"},
                               {"white space", "{\"price\":", "         }"}};
-    uint64_t state = 0x2545F4914F6CDD1Dull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    DecimalTexts seeded(0x2545F4914F6CDD1Dull);
     std::vector<std::string> texts = {"0", "-0", "7", "12345678", "123456789", "1234567.5", "12345678.5",
                                       "0.1234567", "0.12345678", "-999999999999999", "9999999999999999",
                                       "999999999999.9999999", "1.5e3", "1.5E-3"};
-    for (int i = 0; i < 50000; ++i) {
-        const int integerDigits = static_cast<int>(next() % 18);
-        const int fractionDigits = static_cast<int>(next() % 10);
-        std::string text = next() % 3 == 0 ? "-" : "";
-        text += integerDigits == 0 ? "0" : std::to_string(1 + next() % 9);
-        for (int d = 1; d < integerDigits; ++d) text += static_cast<char>('0' + next() % 10);
-        if (fractionDigits > 0) {
-            text += '.';
-            for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + next() % 10);
-        }
-        if (next() % 10 == 0) text += "e" + std::to_string(static_cast<int>(next() % 21) - 10);
-        texts.push_back(text);
-    }
+    for (int i = 0; i < 50000; ++i) texts.push_back(seeded.decimal({18, 10, 3, 10, 10}));
     for (const Layout& layout : layouts) {
         for (const std::string& text : texts) {
             double expected = 0.0;
@@ -373,22 +383,14 @@ struct Counts {
 // Whole numbers of every length read as the general conversion reads them, and fail
 // outside their kind's range; "-0" is a floating point number, no integer.
 TEST(JsonReaderTest, IntegersReadAsTheGeneralConversionWithinTheirRange) {
-    uint64_t state = 0xD1B54A32D192ED03ull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    DecimalTexts seeded(0xD1B54A32D192ED03ull);
     std::vector<std::string> texts = {"0", "-0", "4294967295", "4294967296", "-1", "9223372036854775807",
                                       "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
                                       "18446744073709551615", "18446744073709551616"};
     for (int i = 0; i < 50000; ++i) {
-        const int digits = 1 + static_cast<int>(next() % 20);
-        std::string text = next() % 3 == 0 ? "-" : "";
-        text += std::to_string(1 + next() % 9);
-        for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + next() % 10);
-        texts.push_back(text);
+        const int digits = 1 + static_cast<int>(seeded.next() % 20);
+        const std::string sign = seeded.next() % 3 == 0 ? "-" : "";
+        texts.push_back(sign + seeded.wholeDigits(digits));
     }
     const auto expectLike = [](const std::string& document, const std::string& text, auto member) {
         using Int = std::remove_reference_t<decltype(Counts{}.*member)>;
