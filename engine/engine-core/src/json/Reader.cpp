@@ -316,8 +316,9 @@ constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e
 // The decimal digits * 10^exponent when one exact multiplication or division gives it: both
 // operands are exact doubles, so the one rounding is the correctly rounded result, the same
 // bits the general conversion returns.
+constexpr uint64_t kLargestExactInteger = uint64_t{1} << 53;
+
 inline std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
-    constexpr uint64_t kLargestExactInteger = uint64_t{1} << 53;
     if (digits > kLargestExactInteger || exponent < -22 || exponent > 22) return std::nullopt;
     const double value = static_cast<double>(digits);
     return exponent < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
@@ -359,17 +360,32 @@ inline JsonDigitRun jsonDigitRun(uint64_t word) {
 
 constexpr std::array<uint64_t, 9> kJsonPowersOfTen = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
-// The forms nearly every number in a feed takes: up to fifteen integer digits and an
-// optional fraction of up to seven, no exponent, read without a loop per digit. Whatever
-// this yields is what the general reading below yields for the same text (the same kind,
-// the same one exact division); for anything else, errors included, it consumes nothing
-// and returns false.
-bool jsonReadShortNumber(std::string_view doc, std::size_t& pos, Number& out) {
-    const char* p = doc.data();
-    const std::size_t n = doc.size();
-    std::size_t at = pos;
-    if (at >= n) return false;
-    const bool negative = p[at] == '-';
+// A number in one of the forms nearly every number in a feed takes: up to fifteen
+// integer digits and an optional fraction of up to seven, no exponent, the digits
+// together no more than a double holds exactly.
+struct JsonShortNumber {
+    uint64_t digits = 0;  // integer and fraction digits as one whole number
+    int fractionCount = 0;
+    bool hasFraction = false;
+    bool negative = false;
+    std::size_t length = 0;  // bytes of text
+
+    // The one exact division the general reading makes too (by 1 for a whole number).
+    double value() const {
+        const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[static_cast<std::size_t>(fractionCount)];
+        return negative ? -magnitude : magnitude;
+    }
+};
+
+// Reads such a number at `text` without a loop per digit; false for anything else, errors
+// included, which the general reading then takes from the start. Inlined into both its
+// callers: as a call, its result went through memory and cost a tenth of a chart read.
+[[gnu::always_inline]] inline bool jsonScanShortNumber(std::string_view text, JsonShortNumber& out) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t at = 0;
+    if (n == 0) return false;
+    const bool negative = p[0] == '-';
     if (negative) ++at;
     if (at >= n) return false;
     const JsonDigitRun whole = jsonDigitRun(jsonLoadEight(p + at, n - at));
@@ -394,28 +410,29 @@ bool jsonReadShortNumber(std::string_view doc, std::size_t& pos, Number& out) {
         at += 1 + static_cast<std::size_t>(fraction.count);
     }
     if (at < n && (p[at] == 'e' || p[at] == 'E')) return false;
-
-    out = Number{};
-    if (!hasFraction && !negative) {
-        out.kind = Number::Kind::Unsigned;
-        out.u = digits;
-    } else if (!hasFraction && digits != 0) {
-        out.kind = Number::Kind::Signed;
-        out.i = -static_cast<int64_t>(digits);
-    } else {
-        const std::optional<double> exact = exactDecimal(digits, -fractionCount);
-        if (!exact) return false;
-        out.kind = Number::Kind::Float;
-        out.f = negative ? -*exact : *exact;
-    }
-    pos = at;
+    if (digits > kLargestExactInteger) return false;
+    out = JsonShortNumber{digits, fractionCount, hasFraction, negative, at};
     return true;
 }
 
 }  // namespace
 
 Number Reader::parseNumber() {
-    if (Number quick; jsonReadShortNumber(doc_, pos_, quick)) return quick;
+    if (JsonShortNumber quick; jsonScanShortNumber(rest(), quick)) {
+        pos_ += quick.length;
+        Number num;
+        if (!quick.hasFraction && !quick.negative) {
+            num.kind = Number::Kind::Unsigned;
+            num.u = quick.digits;
+        } else if (!quick.hasFraction && quick.digits != 0) {
+            num.kind = Number::Kind::Signed;
+            num.i = -static_cast<int64_t>(quick.digits);
+        } else {  // a fraction, or -0
+            num.kind = Number::Kind::Float;
+            num.f = quick.value();
+        }
+        return num;
+    }
     const char* p = doc_.data();
     const std::size_t n = doc_.size();
     const std::size_t start = pos_;
@@ -788,6 +805,13 @@ Int readBoundedInteger(Reader& r, std::string_view kindName) {
 }  // namespace
 
 void readInto(Reader& r, double& out) {
+    r.peek();
+    // Whole or not, the short form's double is one division: no branch on the kind.
+    if (JsonShortNumber quick; jsonScanShortNumber(r.rest(), quick)) {
+        out = quick.value();
+        r.skip(quick.length);
+        return;
+    }
     const Number num = readNumberOrFail(r, "f64");
     switch (num.kind) {
     case Number::Kind::Unsigned: out = static_cast<double>(num.u); break;
