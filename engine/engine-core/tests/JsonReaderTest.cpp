@@ -411,6 +411,31 @@ TEST(JsonReaderTest, IntegersReadAsTheGeneralConversionWithinTheirRange) {
     }
 }
 
+// An array reserves what the array of the same kind before it at its depth held: once, for
+// what that one really held, and never for an array of another kind or depth.
+TEST(JsonReaderTest, ArraysReserveWhatTheirSiblingBeforeHeld) {
+    const auto levels = [](int count) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string("{\"price\":1}");
+        return text + "]";
+    };
+    const auto row = [&](int count) { return "{\"time\":1,\"last\":2,\"levels\":" + levels(count) + "}"; };
+    const Root root = read<Root>("{\"rows\":[" + row(20) + "," + row(20) + "," + row(3) + "," + row(0) + "," +
+                                 row(5) + "]}");
+    ASSERT_EQ(root.rows.size(), 5u);
+    struct Expected {
+        std::size_t size;
+        std::size_t capacity;
+    };
+    const Expected expected[] = {{20, 32}, {20, 20}, {3, 20}, {0, 3}, {5, 8}};
+    for (std::size_t i = 0; i < root.rows.size(); ++i) {
+        EXPECT_EQ(root.rows[i].levels.size(), expected[i].size) << "row " << i;
+        EXPECT_EQ(root.rows[i].levels.capacity(), expected[i].capacity) << "row " << i;
+    }
+    // The rows' own array is of another kind and depth: it grows as it would.
+    EXPECT_EQ(root.rows.capacity(), 8u);
+}
+
 TEST(JsonReaderTest, RawValueKeepsTheExactBytes) {
     const auto root = read<Root>(R"({"rows":[],"meta": {"k" : [1, 2.5, "x"]} })");
     EXPECT_EQ(root.meta.text, R"({"k" : [1, 2.5, "x"]})");

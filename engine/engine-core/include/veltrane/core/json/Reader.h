@@ -141,6 +141,19 @@ public:
         if (--remainingDepth_ == 0) failRecursionLimit();
     }
     void leaveNested() { ++remainingDepth_; }
+    // Elements the last array of Element at this depth held (0 when none): arrays side by
+    // side (the levels of one bar, then of the next) mostly hold as many, so reserving that
+    // spares the growth. Reserved room stays within what the array before really held.
+    template <class Element>
+    std::size_t lastArrayCount() const {
+        const ArrayCount& last = arrayCounts_[static_cast<std::size_t>(remainingDepth_) % arrayCounts_.size()];
+        return last.kind == &kArrayKind<Element> && last.depth == remainingDepth_ ? last.count : 0;
+    }
+    template <class Element>
+    void noteArrayCount(std::size_t count) {
+        arrayCounts_[static_cast<std::size_t>(remainingDepth_) % arrayCounts_.size()] = {&kArrayKind<Element>,
+                                                                                         remainingDepth_, count};
+    }
     bool hasNextElement(bool& first) {
         if (pos_ + 1 < doc_.size()) {
             const char c = doc_[pos_];
@@ -217,6 +230,14 @@ private:
     std::string_view doc_;
     std::size_t pos_ = 0;
     int remainingDepth_ = 128;
+    template <class Element>
+    static constexpr char kArrayKind = 0;  // its address names Element
+    struct ArrayCount {
+        const void* kind = nullptr;
+        int depth = 0;
+        std::size_t count = 0;
+    };
+    std::array<ArrayCount, 8> arrayCounts_{};
 };
 
 void readInto(Reader& r, double& out);
@@ -254,8 +275,10 @@ void readInto(Reader& r, std::vector<T>& out) {
     r.enterNested();
     r.eat();
     out.clear();
+    out.reserve(r.lastArrayCount<T>());
     bool first = true;
     while (r.hasNextElement(first)) readInto(r, out.emplace_back());
+    r.noteArrayCount<T>(out.size());
     r.endSeq();
     r.leaveNested();
 }
