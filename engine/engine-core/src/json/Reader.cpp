@@ -328,7 +328,7 @@ inline std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
 static_assert(std::endian::native == std::endian::little, "the digit scan takes the first byte as the lowest");
 
 // The eight bytes at p, or the `available` ones there with zeros after (a zero is no digit).
-inline uint64_t jsonLoadEight(const char* p, std::size_t available) {
+[[gnu::always_inline]] inline uint64_t jsonLoadEight(const char* p, std::size_t available) {
     uint64_t word = 0;
     if (available >= 8) std::memcpy(&word, p, 8);
     else std::memcpy(&word, p, available);
@@ -342,7 +342,7 @@ struct JsonDigitRun {
 
 // The digits that open `word` (eight bytes, first byte lowest) and their value, eight at
 // most, with no loop and no branch on how many there are.
-inline JsonDigitRun jsonDigitRun(uint64_t word) {
+[[gnu::always_inline]] inline JsonDigitRun jsonDigitRun(uint64_t word) {
     const uint64_t values = word ^ 0x3030303030303030ull;  // a digit byte becomes 0 to 9
     // A byte's top bit ends up set unless it is 0 to 9; no carry crosses bytes.
     const uint64_t nonDigits =
@@ -378,8 +378,9 @@ struct JsonShortNumber {
 };
 
 // Reads such a number at `text` without a loop per digit; false for anything else, errors
-// included, which the general reading then takes from the start. Inlined into both its
-// callers: as a call, its result went through memory and cost a tenth of a chart read.
+// included, which the general reading then takes from the start. It and its parts are
+// always inlined into both callers: as calls (as a large unity batch leaves them), the
+// results went through memory and cost a tenth of a chart read.
 [[gnu::always_inline]] inline bool jsonScanShortNumber(std::string_view text, JsonShortNumber& out) {
     const char* p = text.data();
     const std::size_t n = text.size();

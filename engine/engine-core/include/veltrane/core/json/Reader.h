@@ -108,7 +108,7 @@ public:
     // Next non-whitespace byte without consuming it; -1 at the end.
     // The next byte after white space, or -1 at the end. Inline: a token is read after
     // every peek, and a compact document has no white space to skip.
-    int peek() {
+    [[gnu::always_inline]] int peek() {
         if (pos_ < doc_.size()) {
             const char c = doc_[pos_];
             if (!isSpace(c)) return static_cast<unsigned char>(c);
@@ -137,7 +137,8 @@ public:
 
     // The structural calls below settle the compact form inline (no white space, the next
     // token right there) and leave everything else, errors included, to one general path.
-    void enterNested() {                           // at '[' or '{', before eating it
+    // Always inlined: in a unity batch the compiler's growth limits otherwise leave them calls.
+    [[gnu::always_inline]] void enterNested() {                           // at '[' or '{', before eating it
         if (--remainingDepth_ == 0) failRecursionLimit();
     }
     void leaveNested() { ++remainingDepth_; }
@@ -154,7 +155,7 @@ public:
         arrayCounts_[static_cast<std::size_t>(remainingDepth_) % arrayCounts_.size()] = {&kArrayKind<Element>,
                                                                                          remainingDepth_, count};
     }
-    bool hasNextElement(bool& first) {
+    [[gnu::always_inline]] bool hasNextElement(bool& first) {
         if (pos_ + 1 < doc_.size()) {
             const char c = doc_[pos_];
             if (c == ']') return false;
@@ -170,7 +171,7 @@ public:
         }
         return hasNextElementSlow(first);
     }
-    bool hasNextKey(bool& first) {
+    [[gnu::always_inline]] bool hasNextKey(bool& first) {
         if (pos_ + 1 < doc_.size()) {
             const char c = doc_[pos_];
             if (c == '}') return false;
@@ -187,28 +188,28 @@ public:
     }
     // At '"': consumes the key when it is exactly `key` (which holds no quote, backslash or
     // control byte), as parseKey would; otherwise consumes nothing.
-    bool consumeKey(std::string_view key) {
+    [[gnu::always_inline]] bool consumeKey(std::string_view key) {
         const std::size_t close = pos_ + 1 + key.size();
         if (close >= doc_.size() || doc_[close] != '"') return false;
         if (std::memcmp(doc_.data() + pos_ + 1, key.data(), key.size()) != 0) return false;
         pos_ = close + 1;
         return true;
     }
-    void parseColon() {
+    [[gnu::always_inline]] void parseColon() {
         if (pos_ < doc_.size() && doc_[pos_] == ':') {
             ++pos_;
             return;
         }
         parseColonSlow();
     }
-    void endSeq() {
+    [[gnu::always_inline]] void endSeq() {
         if (pos_ < doc_.size() && doc_[pos_] == ']') {
             ++pos_;
             return;
         }
         endSeqSlow();
     }
-    void endMap() {
+    [[gnu::always_inline]] void endMap() {
         if (pos_ < doc_.size() && doc_[pos_] == '}') {
             ++pos_;
             return;
