@@ -313,12 +313,12 @@ constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e
                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+constexpr uint64_t kLargestExactInteger = uint64_t{1} << 53;
+
 // The decimal digits * 10^exponent when one exact multiplication or division gives it: both
 // operands are exact doubles, so the one rounding is the correctly rounded result, the same
 // bits the general conversion returns.
-constexpr uint64_t kLargestExactInteger = uint64_t{1} << 53;
-
-inline std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
+std::optional<double> exactDecimal(uint64_t digits, int64_t exponent) {
     if (digits > kLargestExactInteger || exponent < -22 || exponent > 22) return std::nullopt;
     const double value = static_cast<double>(digits);
     return exponent < 0 ? value / kExactPowersOfTen[static_cast<std::size_t>(-exponent)]
@@ -372,7 +372,8 @@ struct JsonShortNumber {
 
     // The one exact division the general reading makes too (by 1 for a whole number).
     double value() const {
-        const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[static_cast<std::size_t>(fractionCount)];
+        const double scale = kExactPowersOfTen[static_cast<std::size_t>(fractionCount)];
+        const double magnitude = static_cast<double>(digits) / scale;
         return negative ? -magnitude : magnitude;
     }
 };

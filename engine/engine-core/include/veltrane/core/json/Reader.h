@@ -138,7 +138,8 @@ public:
     // The structural calls below settle the compact form inline (no white space, the next
     // token right there) and leave everything else, errors included, to one general path.
     // Always inlined: in a unity batch the compiler's growth limits otherwise leave them calls.
-    [[gnu::always_inline]] void enterNested() {                           // at '[' or '{', before eating it
+    // At '[' or '{', before eating it.
+    [[gnu::always_inline]] void enterNested() {
         if (--remainingDepth_ == 0) failRecursionLimit();
     }
     void leaveNested() { ++remainingDepth_; }
