@@ -261,6 +261,43 @@ TEST(JsonReaderTest, KeysMatchOnlyWholeAndAsDecoded) {
     }
 }
 
+// The key order one element of an array shows is tried first for the next: every element
+// still reads as it reads alone, whatever order the elements before it came in.
+TEST(JsonReaderTest, ArrayElementsReadAsAloneWhateverOrderCameBefore) {
+    const std::vector<std::string> rows = {
+        R"({"time":1,"open":2.5,"count":3,"name":"a","last":4})",
+        R"({"last":5,"name":"b","count":6,"open":7.5,"time":8})",
+        R"({"count":9,"last":10,"time":11})",
+        R"({"x":[1],"time":12,"y":{},"last":13,"open":14.5})",
+        R"({"time":15,"last":16})",
+        R"({"last":17,"time":18,"levels":[{"price":19,"label":"l"},{"label":"m","price":20}]})",
+    };
+    std::string document = "{\"rows\":[";
+    for (std::size_t i = 0; i < rows.size(); ++i) document += (i ? "," : "") + rows[i];
+    const Root together = read<Root>(document + "]}");
+    ASSERT_EQ(together.rows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row alone = read<Row>(rows[i]);
+        const Row& row = together.rows[i];
+        EXPECT_EQ(row.time, alone.time) << rows[i];
+        EXPECT_EQ(row.open, alone.open) << rows[i];
+        EXPECT_EQ(row.count, alone.count) << rows[i];
+        EXPECT_EQ(row.name, alone.name) << rows[i];
+        EXPECT_EQ(row.last, alone.last) << rows[i];
+        ASSERT_EQ(row.levels.size(), alone.levels.size()) << rows[i];
+        for (std::size_t k = 0; k < row.levels.size(); ++k) {
+            EXPECT_EQ(row.levels[k].price, alone.levels[k].price) << rows[i];
+            EXPECT_EQ(row.levels[k].label, alone.levels[k].label) << rows[i];
+        }
+    }
+    // A key repeated after the order was learned is still a duplicate, and one left out
+    // still missing.
+    EXPECT_EQ(readError([] { read<Root>(R"({"rows":[{"last":1,"time":2},{"last":3,"last":4}]})"); }),
+              "duplicate field `last` at line 1 column 45");
+    EXPECT_EQ(readError([] { read<Root>(R"({"rows":[{"last":1,"time":2},{"last":3}]})"); }),
+              "missing field `time` at line 1 column 39");
+}
+
 TEST(JsonReaderTest, StringEscapesAndSurrogatePairsDecode) {
     const auto l = read<Level>(R"({"price":1,"label":"a\n\u00e9\ud83d\ude00\/"})");
     EXPECT_EQ(*l.label, "a\n\xc3\xa9\xf0\x9f\x98\x80/");

@@ -259,6 +259,37 @@ void readInto(Reader& r, std::map<std::string, std::vector<T>>& out);
 template <JsonRecord T>
 void readInto(Reader& r, T& out);
 
+namespace detail {
+
+// The order keys come in, learned from the objects of one array as they are read: for
+// each field, and for the start of an object, the field that followed it last time.
+// Writers keep one order (declared, sorted or their own), so the next key is tried first
+// on the document's bytes, before it is read out and looked up.
+template <JsonRecord T>
+class KeyOrder {
+public:
+    static constexpr std::size_t kFields = std::tuple_size_v<decltype(T::jsonFields())>;
+    static constexpr std::size_t kStart = kFields;  // also "no field"
+
+    std::size_t after(std::size_t field) const { return next_[field]; }
+    void learn(std::size_t field, std::size_t follower) { next_[field] = static_cast<uint8_t>(follower); }
+
+private:
+    // Declared order until an object says otherwise.
+    static constexpr std::array<uint8_t, kFields + 1> declared() {
+        std::array<uint8_t, kFields + 1> next{};
+        for (std::size_t i = 0; i < kFields; ++i) next[i] = static_cast<uint8_t>(i + 1);
+        next[kStart] = 0;
+        return next;
+    }
+    std::array<uint8_t, kFields + 1> next_ = declared();
+};
+
+template <JsonRecord T>
+void readRecord(Reader& r, T& out, KeyOrder<T>& order);
+
+}  // namespace detail
+
 template <class T>
 void readInto(Reader& r, std::optional<T>& out) {
     if (r.peek() == 'n') {
@@ -279,7 +310,12 @@ void readInto(Reader& r, std::vector<T>& out) {
     out.clear();
     out.reserve(r.lastArrayCount<T>());
     bool first = true;
-    while (r.hasNextElement(first)) readInto(r, out.emplace_back());
+    if constexpr (JsonRecord<T>) {
+        detail::KeyOrder<T> order;
+        while (r.hasNextElement(first)) detail::readRecord(r, out.emplace_back(), order);
+    } else {
+        while (r.hasNextElement(first)) readInto(r, out.emplace_back());
+    }
     r.noteArrayCount<T>(out.size());
     r.endSeq();
     r.leaveNested();
@@ -333,8 +369,8 @@ void readRecordArray(Reader& r, T& out) {
 
 // Calls fn with the field spec at a run-time index; false when there is none.
 template <class Fields, class Fn>
-bool withField(const Fields& fields, std::size_t index, Fn&& fn) {
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+[[gnu::always_inline]] inline bool withField(const Fields& fields, std::size_t index, Fn&& fn) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
         bool result = false;
         (void)((index == I && (result = fn(std::get<I>(fields)), true)) || ...);
         return result;
@@ -372,7 +408,7 @@ constexpr bool keysArePlainAndDistinct(const Fields& fields) {
 }
 
 template <JsonRecord T>
-void readRecordObject(Reader& r, T& out) {
+void readRecordObject(Reader& r, T& out, KeyOrder<T>& order) {
     constexpr auto fields = T::jsonFields();
     constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
     static_assert(n <= 64, "a record reads at most 64 fields");
@@ -380,25 +416,29 @@ void readRecordObject(Reader& r, T& out) {
     uint64_t seen = 0;
     bool first = true;
     std::string scratch;
-    // Writers keep one key order: the key after the last one read is tried first, on the
-    // document's bytes, before the key is read out and looked up.
-    std::size_t expected = 0;
+    std::size_t previous = KeyOrder<T>::kStart;
+    // The lambdas are always inlined: as calls (a unity batch leaves a record's many fields
+    // so) each key's comparison is a call to memcmp of a length known only at run time.
     while (r.hasNextKey(first)) {
-        const bool inOrder = withField(fields, expected, [&](const auto& spec) { return r.consumeKey(spec.key); });
+        const std::size_t expected = order.after(previous);
+        const bool inOrder = withField(fields, expected, [&](const auto& spec) __attribute__((always_inline)) {
+            return r.consumeKey(spec.key);
+        });
         const std::size_t index = inOrder ? expected : fieldIndex(fields, r.parseKey(scratch));
         if (index == n) {
             r.parseColon();
             r.skipValue();
             continue;
         }
-        withField(fields, index, [&](const auto& spec) {
+        withField(fields, index, [&](const auto& spec) __attribute__((always_inline)) {
             if (seen & (uint64_t{1} << index)) failDuplicateField(r, spec.key);
             seen |= uint64_t{1} << index;
             r.parseColon();
             readInto(r, out.*(spec.member));
             return true;
         });
-        expected = index + 1;
+        order.learn(previous, index);
+        previous = index;
     }
     r.endMap();
     std::size_t index = 0;
@@ -409,25 +449,31 @@ void readRecordObject(Reader& r, T& out) {
     std::apply([&](const auto&... spec) { (checkPresent(spec), ...); }, fields);
 }
 
-}  // namespace detail
-
 template <JsonRecord T>
-void readInto(Reader& r, T& out) {
+void readRecord(Reader& r, T& out, KeyOrder<T>& order) {
     const int c = r.peek();
     if (c == '[') {
         r.enterNested();
         r.eat();
-        detail::readRecordArray(r, out);
+        readRecordArray(r, out);
         r.endSeq();
         r.leaveNested();
     } else if (c == '{') {
         r.enterNested();
         r.eat();
-        detail::readRecordObject(r, out);
+        readRecordObject(r, out, order);
         r.leaveNested();
     } else {
         r.invalidType(std::string("struct ") + std::string(T::kJsonName));
     }
+}
+
+}  // namespace detail
+
+template <JsonRecord T>
+void readInto(Reader& r, T& out) {
+    detail::KeyOrder<T> order;
+    detail::readRecord(r, out, order);
 }
 
 // Reads one document as T; throws ReadError with the reader's text.
