@@ -238,6 +238,66 @@ TEST(JsonReaderTest, UndeclaredAndCaseDifferentKeysAreSkipped) {
     EXPECT_TRUE(root.rows.empty());
 }
 
+// A key in declared order is matched on the document's bytes: only the whole key, and an
+// escaped spelling of it still finds it.
+TEST(JsonReaderTest, KeysMatchOnlyWholeAndAsDecoded) {
+    struct Case {
+        const char* name;
+        std::string document;
+        double price;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"longer key first", R"({"prices":5,"price":1,"label":"a"})", 1.0, "a"},
+        {"shorter key first", R"({"pric":5,"price":2,"labels":"b","label":"c"})", 2.0, "c"},
+        {"escaped key", R"({"\u0070rice":3,"lab\u0065l":"d"})", 3.0, "d"},
+        {"reverse order", R"({"label":"e","price":4})", 4.0, "e"},
+        {"white space in key", R"({"price ":9,"price":5,"label":"f"})", 5.0, "f"},
+    };
+    for (const Case& c : cases) {
+        const Level level = read<Level>(c.document);
+        EXPECT_EQ(level.price, c.price) << c.name;
+        EXPECT_EQ(level.label.value_or("<none>"), c.label) << c.name;
+    }
+}
+
+// The key order one element of an array shows is tried first for the next: every element
+// still reads as it reads alone, whatever order the elements before it came in.
+TEST(JsonReaderTest, ArrayElementsReadAsAloneWhateverOrderCameBefore) {
+    const std::vector<std::string> rows = {
+        R"({"time":1,"open":2.5,"count":3,"name":"a","last":4})",
+        R"({"last":5,"name":"b","count":6,"open":7.5,"time":8})",
+        R"({"count":9,"last":10,"time":11})",
+        R"({"x":[1],"time":12,"y":{},"last":13,"open":14.5})",
+        R"({"time":15,"last":16})",
+        R"({"last":17,"time":18,"levels":[{"price":19,"label":"l"},{"label":"m","price":20}]})",
+    };
+    std::string document = "{\"rows\":[";
+    for (std::size_t i = 0; i < rows.size(); ++i) document += (i ? "," : "") + rows[i];
+    const Root together = read<Root>(document + "]}");
+    ASSERT_EQ(together.rows.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row alone = read<Row>(rows[i]);
+        const Row& row = together.rows[i];
+        EXPECT_EQ(row.time, alone.time) << rows[i];
+        EXPECT_EQ(row.open, alone.open) << rows[i];
+        EXPECT_EQ(row.count, alone.count) << rows[i];
+        EXPECT_EQ(row.name, alone.name) << rows[i];
+        EXPECT_EQ(row.last, alone.last) << rows[i];
+        ASSERT_EQ(row.levels.size(), alone.levels.size()) << rows[i];
+        for (std::size_t k = 0; k < row.levels.size(); ++k) {
+            EXPECT_EQ(row.levels[k].price, alone.levels[k].price) << rows[i];
+            EXPECT_EQ(row.levels[k].label, alone.levels[k].label) << rows[i];
+        }
+    }
+    // A key repeated after the order was learned is still a duplicate, and one left out
+    // still missing.
+    EXPECT_EQ(readError([] { read<Root>(R"({"rows":[{"last":1,"time":2},{"last":3,"last":4}]})"); }),
+              "duplicate field `last` at line 1 column 45");
+    EXPECT_EQ(readError([] { read<Root>(R"({"rows":[{"last":1,"time":2},{"last":3}]})"); }),
+              "missing field `time` at line 1 column 39");
+}
+
 TEST(JsonReaderTest, StringEscapesAndSurrogatePairsDecode) {
     const auto l = read<Level>(R"({"price":1,"label":"a\n\u00e9\ud83d\ude00\/"})");
     EXPECT_EQ(*l.label, "a\n\xc3\xa9\xf0\x9f\x98\x80/");
@@ -249,6 +309,49 @@ TEST(JsonReaderTest, NumbersReadAsDoubles) {
     EXPECT_EQ(read<Level>(R"({"price":-9223372036854775808})").price, -9223372036854775808.0);
     EXPECT_EQ(read<Level>(R"({"price":0.00001e-400})").price, 0.0);  // underflow is zero, not an error
 }
+
+// Seeded decimal texts for comparing the reader with the general conversion.
+class DecimalTexts {
+public:
+    struct Shape {
+        int integerDigits;  // fewer than this many; 0 integer digits writes "0"
+        int fractionDigits;  // fewer than this many; none writes no point
+        int negativeOneIn;
+        int exponentOneIn;
+        int exponentSpan;  // exponents from -span to span
+    };
+    explicit DecimalTexts(uint64_t seed) : state_(seed) {}
+
+    uint64_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 7;
+        state_ ^= state_ << 17;
+        return state_;
+    }
+    // A digit 1 to 9, then `count - 1` more digits.
+    std::string wholeDigits(int count) {
+        std::string text = std::to_string(1 + next() % 9);
+        for (int d = 1; d < count; ++d) text += static_cast<char>('0' + next() % 10);
+        return text;
+    }
+    std::string decimal(const Shape& shape) {
+        const int integerDigits = static_cast<int>(next() % static_cast<uint64_t>(shape.integerDigits));
+        const int fractionDigits = static_cast<int>(next() % static_cast<uint64_t>(shape.fractionDigits));
+        std::string text = next() % static_cast<uint64_t>(shape.negativeOneIn) == 0 ? "-" : "";
+        text += integerDigits == 0 ? "0" : wholeDigits(integerDigits);
+        if (fractionDigits > 0) {
+            text += '.';
+            for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + next() % 10);
+        }
+        if (next() % static_cast<uint64_t>(shape.exponentOneIn) == 0)
+            text += "e" + std::to_string(static_cast<int>(next() % static_cast<uint64_t>(2 * shape.exponentSpan + 1)) -
+                                         shape.exponentSpan);
+        return text;
+    }
+
+private:
+    uint64_t state_;
+};
 
 // Short decimals take a quicker road than the general conversion: every one must come out
 // bit for bit as that conversion reads it, at the edges of the road too.
@@ -270,28 +373,104 @@ TEST(JsonReaderTest, DecimalsReadBitForBitAsTheGeneralConversion) {
         EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text;
     }
     // Seeded decimals of every length and scale the feeds send, and some they do not.
-    uint64_t state = 0x9E3779B97F4A7C15ull;
-    const auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    DecimalTexts seeded(0x9E3779B97F4A7C15ull);
     for (int i = 0; i < 200000; ++i) {
-        const int integerDigits = static_cast<int>(next() % 12);
-        const int fractionDigits = static_cast<int>(next() % 12);
-        std::string text = next() % 4 == 0 ? "-" : "";
-        text += integerDigits == 0 ? "0" : std::to_string(1 + next() % 9);
-        for (int d = 1; d < integerDigits; ++d) text += static_cast<char>('0' + next() % 10);
-        if (fractionDigits > 0) {
-            text += '.';
-            for (int d = 0; d < fractionDigits; ++d) text += static_cast<char>('0' + next() % 10);
-        }
-        if (next() % 5 == 0) text += "e" + std::to_string(static_cast<int>(next() % 61) - 30);
+        const std::string text = seeded.decimal({12, 12, 4, 5, 30});
         const double expected = generalReading(text);
         const double got = readPrice(text);
         ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text;
     }
+}
+
+// The number's digits are scanned eight bytes at a time: what follows a number, or the
+// document ending right after it, must not change how it reads.
+TEST(JsonReaderTest, NumbersReadAlikeWhateverFollowsThem) {
+    struct Layout {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Layout layouts[] = {{"document ends", "{\"price\":", "}"},
+                              {"more document", "[", ",\"a label past the digits\"]"},
+                              {"white space", "{\"price\":", "         }"}};
+    DecimalTexts seeded(0x2545F4914F6CDD1Dull);
+    std::vector<std::string> texts = {"0", "-0", "7", "12345678", "123456789", "1234567.5", "12345678.5",
+                                      "0.1234567", "0.12345678", "-999999999999999", "9999999999999999",
+                                      "999999999999.9999999", "1.5e3", "1.5E-3"};
+    for (int i = 0; i < 50000; ++i) texts.push_back(seeded.decimal({18, 10, 3, 10, 10}));
+    for (const Layout& layout : layouts) {
+        for (const std::string& text : texts) {
+            double expected = 0.0;
+            std::from_chars(text.data(), text.data() + text.size(), expected);
+            const double got = read<Level>(layout.before + text + layout.after).price;
+            ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text << " (" << layout.name << ")";
+        }
+    }
+}
+
+struct Counts {
+    int64_t wide = 0;
+    uint32_t narrow = 0;
+    static constexpr std::string_view kJsonName = "TestCounts";
+    static constexpr auto jsonFields() {
+        return std::tuple{field("wide", &Counts::wide), field("narrow", &Counts::narrow)};
+    }
+};
+
+// Whole numbers of every length read as the general conversion reads them, and fail
+// outside their kind's range; "-0" is a floating point number, no integer.
+TEST(JsonReaderTest, IntegersReadAsTheGeneralConversionWithinTheirRange) {
+    DecimalTexts seeded(0xD1B54A32D192ED03ull);
+    std::vector<std::string> texts = {"0", "-0", "4294967295", "4294967296", "-1", "9223372036854775807",
+                                      "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+                                      "18446744073709551615", "18446744073709551616"};
+    for (int i = 0; i < 50000; ++i) {
+        const int digits = 1 + static_cast<int>(seeded.next() % 20);
+        const std::string sign = seeded.next() % 3 == 0 ? "-" : "";
+        texts.push_back(sign + seeded.wholeDigits(digits));
+    }
+    const auto expectLike = [](const std::string& document, const std::string& text, auto member) {
+        using Int = std::remove_reference_t<decltype(Counts{}.*member)>;
+        Int expected{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+        const bool readable = ec == std::errc() && end == text.data() + text.size() && text != "-0";
+        if (readable) {
+            ASSERT_EQ(read<Counts>(document).*member, expected) << document;
+        } else {
+            ASSERT_THROW(read<Counts>(document), ReadError) << document;
+        }
+    };
+    for (const std::string& text : texts) {
+        expectLike("{\"wide\":" + text + "}", text, &Counts::wide);
+        expectLike("{\"wide\":" + text + ",\"narrow\":1}", text, &Counts::wide);
+        expectLike("{\"narrow\":" + text + "}", text, &Counts::narrow);
+        expectLike("{\"narrow\":" + text + ",\"wide\":1}", text, &Counts::narrow);
+    }
+}
+
+// An array reserves what the array of the same kind before it at its depth held: once, for
+// what that one really held, and never for an array of another kind or depth.
+TEST(JsonReaderTest, ArraysReserveWhatTheirSiblingBeforeHeld) {
+    const auto levels = [](int count) {
+        std::string text = "[";
+        for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::string("{\"price\":1}");
+        return text + "]";
+    };
+    const auto row = [&](int count) { return "{\"time\":1,\"last\":2,\"levels\":" + levels(count) + "}"; };
+    const Root root = read<Root>("{\"rows\":[" + row(20) + "," + row(20) + "," + row(3) + "," + row(0) + "," +
+                                 row(5) + "]}");
+    ASSERT_EQ(root.rows.size(), 5u);
+    struct Expected {
+        std::size_t size;
+        std::size_t capacity;
+    };
+    const Expected expected[] = {{20, 32}, {20, 20}, {3, 20}, {0, 3}, {5, 8}};
+    for (std::size_t i = 0; i < root.rows.size(); ++i) {
+        EXPECT_EQ(root.rows[i].levels.size(), expected[i].size) << "row " << i;
+        EXPECT_EQ(root.rows[i].levels.capacity(), expected[i].capacity) << "row " << i;
+    }
+    // The rows' own array is of another kind and depth: it grows as it would.
+    EXPECT_EQ(root.rows.capacity(), 8u);
 }
 
 TEST(JsonReaderTest, RawValueKeepsTheExactBytes) {

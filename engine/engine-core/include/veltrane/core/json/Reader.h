@@ -21,7 +21,9 @@
 // std::map<std::string, std::vector<T>>, and nested records.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -106,10 +108,10 @@ public:
     // Next non-whitespace byte without consuming it; -1 at the end.
     // The next byte after white space, or -1 at the end. Inline: a token is read after
     // every peek, and a compact document has no white space to skip.
-    int peek() {
+    [[gnu::always_inline]] int peek() {
         if (pos_ < doc_.size()) {
             const char c = doc_[pos_];
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+            if (!isSpace(c)) return static_cast<unsigned char>(c);
         }
         return peekPastWhitespace();
     }
@@ -130,24 +132,114 @@ public:
     void parseString(std::string& out);            // at '"'
     std::string_view parseKey(std::string& scratch);  // at '"'; view into the document or scratch
     void parseIdent(std::string_view rest);        // the rest of null, true or false
-    void parseColon();
     void skipValue();                              // any value, without a depth limit
     RawValue captureValue();
 
-    void enterNested();                            // at '[' or '{', before eating it
+    // The structural calls below settle the compact form inline (no white space, the next
+    // token right there) and leave everything else, errors included, to one general path.
+    // Always inlined: in a unity batch the compiler's growth limits otherwise leave them calls.
+    // At '[' or '{', before eating it.
+    [[gnu::always_inline]] void enterNested() {
+        if (--remainingDepth_ == 0) failRecursionLimit();
+    }
     void leaveNested() { ++remainingDepth_; }
-    bool hasNextElement(bool& first);
-    bool hasNextKey(bool& first);
-    void endSeq();
-    void endMap();
+    // Elements the last array of Element at this depth held (0 when none): arrays side by
+    // side (the levels of one bar, then of the next) mostly hold as many, so reserving that
+    // spares the growth. Reserved room stays within what the array before really held.
+    template <class Element>
+    std::size_t lastArrayCount() const {
+        const ArrayCount& last = arrayCounts_[static_cast<std::size_t>(remainingDepth_) % arrayCounts_.size()];
+        return last.kind == &kArrayKind<Element> && last.depth == remainingDepth_ ? last.count : 0;
+    }
+    template <class Element>
+    void noteArrayCount(std::size_t count) {
+        arrayCounts_[static_cast<std::size_t>(remainingDepth_) % arrayCounts_.size()] = {&kArrayKind<Element>,
+                                                                                         remainingDepth_, count};
+    }
+    [[gnu::always_inline]] bool hasNextElement(bool& first) {
+        if (pos_ + 1 < doc_.size()) {
+            const char c = doc_[pos_];
+            if (c == ']') return false;
+            if (first && !isSpace(c)) {
+                first = false;
+                return true;
+            }
+            const char next = doc_[pos_ + 1];
+            if (!first && c == ',' && next != ']' && !isSpace(next)) {
+                ++pos_;
+                return true;
+            }
+        }
+        return hasNextElementSlow(first);
+    }
+    [[gnu::always_inline]] bool hasNextKey(bool& first) {
+        if (pos_ + 1 < doc_.size()) {
+            const char c = doc_[pos_];
+            if (c == '}') return false;
+            if (first && c == '"') {
+                first = false;
+                return true;
+            }
+            if (!first && c == ',' && doc_[pos_ + 1] == '"') {
+                ++pos_;
+                return true;
+            }
+        }
+        return hasNextKeySlow(first);
+    }
+    // At '"': consumes the key when it is exactly `key` (which holds no quote, backslash or
+    // control byte), as parseKey would; otherwise consumes nothing.
+    [[gnu::always_inline]] bool consumeKey(std::string_view key) {
+        const std::size_t close = pos_ + 1 + key.size();
+        if (close >= doc_.size() || doc_[close] != '"') return false;
+        if (std::memcmp(doc_.data() + pos_ + 1, key.data(), key.size()) != 0) return false;
+        pos_ = close + 1;
+        return true;
+    }
+    [[gnu::always_inline]] void parseColon() {
+        if (pos_ < doc_.size() && doc_[pos_] == ':') {
+            ++pos_;
+            return;
+        }
+        parseColonSlow();
+    }
+    [[gnu::always_inline]] void endSeq() {
+        if (pos_ < doc_.size() && doc_[pos_] == ']') {
+            ++pos_;
+            return;
+        }
+        endSeqSlow();
+    }
+    [[gnu::always_inline]] void endMap() {
+        if (pos_ < doc_.size() && doc_[pos_] == '}') {
+            ++pos_;
+            return;
+        }
+        endMapSlow();
+    }
     void finish();                                 // only whitespace may follow the root
 
 private:
+    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
     int peekPastWhitespace();
+    [[noreturn]] void failRecursionLimit() const;
+    bool hasNextElementSlow(bool& first);
+    bool hasNextKeySlow(bool& first);
+    void parseColonSlow();
+    void endSeqSlow();
+    void endMapSlow();
 
     std::string_view doc_;
     std::size_t pos_ = 0;
     int remainingDepth_ = 128;
+    template <class Element>
+    static constexpr char kArrayKind = 0;  // its address names Element
+    struct ArrayCount {
+        const void* kind = nullptr;
+        int depth = 0;
+        std::size_t count = 0;
+    };
+    std::array<ArrayCount, 8> arrayCounts_{};
 };
 
 void readInto(Reader& r, double& out);
@@ -167,6 +259,37 @@ void readInto(Reader& r, std::map<std::string, std::vector<T>>& out);
 template <JsonRecord T>
 void readInto(Reader& r, T& out);
 
+namespace detail {
+
+// The order keys come in, learned from the objects of one array as they are read: for
+// each field, and for the start of an object, the field that followed it last time.
+// Writers keep one order (declared, sorted or their own), so the next key is tried first
+// on the document's bytes, before it is read out and looked up.
+template <JsonRecord T>
+class KeyOrder {
+public:
+    static constexpr std::size_t kFields = std::tuple_size_v<decltype(T::jsonFields())>;
+    static constexpr std::size_t kStart = kFields;  // also "no field"
+
+    std::size_t after(std::size_t field) const { return next_[field]; }
+    void learn(std::size_t field, std::size_t follower) { next_[field] = static_cast<uint8_t>(follower); }
+
+private:
+    // Declared order until an object says otherwise.
+    static constexpr std::array<uint8_t, kFields + 1> declared() {
+        std::array<uint8_t, kFields + 1> next{};
+        for (std::size_t i = 0; i < kFields; ++i) next[i] = static_cast<uint8_t>(i + 1);
+        next[kStart] = 0;
+        return next;
+    }
+    std::array<uint8_t, kFields + 1> next_ = declared();
+};
+
+template <JsonRecord T>
+void readRecord(Reader& r, T& out, KeyOrder<T>& order);
+
+}  // namespace detail
+
 template <class T>
 void readInto(Reader& r, std::optional<T>& out) {
     if (r.peek() == 'n') {
@@ -185,8 +308,15 @@ void readInto(Reader& r, std::vector<T>& out) {
     r.enterNested();
     r.eat();
     out.clear();
+    out.reserve(r.lastArrayCount<T>());
     bool first = true;
-    while (r.hasNextElement(first)) readInto(r, out.emplace_back());
+    if constexpr (JsonRecord<T>) {
+        detail::KeyOrder<T> order;
+        while (r.hasNextElement(first)) detail::readRecord(r, out.emplace_back(), order);
+    } else {
+        while (r.hasNextElement(first)) readInto(r, out.emplace_back());
+    }
+    r.noteArrayCount<T>(out.size());
     r.endSeq();
     r.leaveNested();
 }
@@ -237,34 +367,78 @@ void readRecordArray(Reader& r, T& out) {
     std::apply([&](const auto&... spec) { (readOne(spec), ...); }, fields);
 }
 
+// Calls fn with the field spec at a run-time index; false when there is none.
+template <class Fields, class Fn>
+[[gnu::always_inline]] inline bool withField(const Fields& fields, std::size_t index, Fn&& fn) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
+        bool result = false;
+        (void)((index == I && (result = fn(std::get<I>(fields)), true)) || ...);
+        return result;
+    }(std::make_index_sequence<std::tuple_size_v<Fields>>{});
+}
+
+// Index of the first field named `key`, or the field count.
+template <class Fields>
+std::size_t fieldIndex(const Fields& fields, std::string_view key) {
+    return std::apply(
+        [&](const auto&... spec) {
+            std::size_t index = 0;
+            (void)((spec.key != key && (++index, true)) && ...);
+            return index;
+        },
+        fields);
+}
+
+// Every key is matched on the document's raw bytes when it comes in order, so no key may
+// hold what a document escapes; and each is declared once.
+template <class Fields>
+constexpr bool keysArePlainAndDistinct(const Fields& fields) {
+    return std::apply(
+        [](const auto&... spec) {
+            const std::array<std::string_view, sizeof...(spec)> keys{spec.key...};
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                for (const char c : keys[i])
+                    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+                for (std::size_t j = i + 1; j < keys.size(); ++j)
+                    if (keys[i] == keys[j]) return false;
+            }
+            return true;
+        },
+        fields);
+}
+
 template <JsonRecord T>
-void readRecordObject(Reader& r, T& out) {
+void readRecordObject(Reader& r, T& out, KeyOrder<T>& order) {
     constexpr auto fields = T::jsonFields();
     constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
     static_assert(n <= 64, "a record reads at most 64 fields");
+    static_assert(keysArePlainAndDistinct(fields), "a record names each key once, in plain bytes");
     uint64_t seen = 0;
     bool first = true;
     std::string scratch;
+    std::size_t previous = KeyOrder<T>::kStart;
+    // The lambdas are always inlined: as calls (a unity batch leaves a record's many fields
+    // so) each key's comparison is a call to memcmp of a length known only at run time.
     while (r.hasNextKey(first)) {
-        const std::string_view key = r.parseKey(scratch);
-        bool matched = false;
-        std::size_t index = 0;
-        auto tryField = [&](const auto& spec) {
-            if (matched || spec.key != key) {
-                ++index;
-                return;
-            }
-            matched = true;
+        const std::size_t expected = order.after(previous);
+        const bool inOrder = withField(fields, expected, [&](const auto& spec) __attribute__((always_inline)) {
+            return r.consumeKey(spec.key);
+        });
+        const std::size_t index = inOrder ? expected : fieldIndex(fields, r.parseKey(scratch));
+        if (index == n) {
+            r.parseColon();
+            r.skipValue();
+            continue;
+        }
+        withField(fields, index, [&](const auto& spec) __attribute__((always_inline)) {
             if (seen & (uint64_t{1} << index)) failDuplicateField(r, spec.key);
             seen |= uint64_t{1} << index;
             r.parseColon();
             readInto(r, out.*(spec.member));
-        };
-        std::apply([&](const auto&... spec) { (tryField(spec), ...); }, fields);
-        if (!matched) {
-            r.parseColon();
-            r.skipValue();
-        }
+            return true;
+        });
+        order.learn(previous, index);
+        previous = index;
     }
     r.endMap();
     std::size_t index = 0;
@@ -275,25 +449,31 @@ void readRecordObject(Reader& r, T& out) {
     std::apply([&](const auto&... spec) { (checkPresent(spec), ...); }, fields);
 }
 
-}  // namespace detail
-
 template <JsonRecord T>
-void readInto(Reader& r, T& out) {
+void readRecord(Reader& r, T& out, KeyOrder<T>& order) {
     const int c = r.peek();
     if (c == '[') {
         r.enterNested();
         r.eat();
-        detail::readRecordArray(r, out);
+        readRecordArray(r, out);
         r.endSeq();
         r.leaveNested();
     } else if (c == '{') {
         r.enterNested();
         r.eat();
-        detail::readRecordObject(r, out);
+        readRecordObject(r, out, order);
         r.leaveNested();
     } else {
         r.invalidType(std::string("struct ") + std::string(T::kJsonName));
     }
+}
+
+}  // namespace detail
+
+template <JsonRecord T>
+void readInto(Reader& r, T& out) {
+    detail::KeyOrder<T> order;
+    detail::readRecord(r, out, order);
 }
 
 // Reads one document as T; throws ReadError with the reader's text.
