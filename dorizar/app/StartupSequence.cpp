@@ -84,7 +84,7 @@ void forceEnglishForHarnessRuns()
 }
 
 // The arguments after the program's name, before the application object can give them.
-QStringList commandLineArguments(int argc, char* argv[])
+QStringList startupArgumentsOf(int argc, char* argv[])
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
@@ -426,7 +426,7 @@ int runTerminal(int argc, char* argv[])
         appendGpuProbeStage("child-alive-pre-qapp");
     // The splash child paints with QPainter only: the shared context would load the GL
     // driver into the process the splash waits for.
-    if (!splashChildArguments(commandLineArguments(argc, argv)))
+    if (!splashChildArguments(startupArgumentsOf(argc, argv)))
         setGraphicsDefaults();
 
     int rc = 0;

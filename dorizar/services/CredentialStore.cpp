@@ -246,7 +246,7 @@ bool keychainWrite(const QString& name, const QString& value, QString* errorText
 namespace {
 
 // The keychain's answer, else the fallback's.
-std::optional<QString> readValueOf(const QString& name, const KeychainResult& job)
+std::optional<QString> keychainValueOf(const QString& name, const KeychainResult& job)
 {
     if (job.error == kKeychainNoError && !job.value.isEmpty())
         return job.value;
@@ -260,7 +260,7 @@ std::optional<QString> readValueOf(const QString& name, const KeychainResult& jo
 
 std::optional<QString> keychainRead(const QString& name)
 {
-    return readValueOf(name, runKeychainJob(KeychainOperation::Read, name));
+    return keychainValueOf(name, runKeychainJob(KeychainOperation::Read, name));
 }
 
 std::vector<std::optional<QString>> keychainReadAll(const QStringList& names)
@@ -268,7 +268,7 @@ std::vector<std::optional<QString>> keychainReadAll(const QStringList& names)
     const std::vector<KeychainResult> jobs = runKeychainJobs(KeychainOperation::Read, names);
     std::vector<std::optional<QString>> values;
     for (qsizetype i = 0; i < names.size(); ++i)
-        values.push_back(readValueOf(names.at(i), jobs[std::size_t(i)]));
+        values.push_back(keychainValueOf(names.at(i), jobs[std::size_t(i)]));
     return values;
 }
 
