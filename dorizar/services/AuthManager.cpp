@@ -281,9 +281,11 @@ void AuthManager::loadFromKeychain()
         logFormat(LogLevel::Info, "AuthManager: harness run — the keychain is not read");
         return;
     }
-    const auto access = keychainRead(QString::fromLatin1(kDataTokenEntry));
-    const auto refresh = keychainRead(QString::fromLatin1(kRefreshTokenEntry));
-    const auto role = keychainRead(QString::fromLatin1(kRoleEntry));
+    const auto values = keychainReadAll({QString::fromLatin1(kDataTokenEntry), QString::fromLatin1(kRefreshTokenEntry),
+                                         QString::fromLatin1(kRoleEntry)});
+    const std::optional<QString>& access = values[0];
+    const std::optional<QString>& refresh = values[1];
+    const std::optional<QString>& role = values[2];
     if (role && !role->isEmpty())
         role_ = *role;
     if (refresh && !refresh->isEmpty())

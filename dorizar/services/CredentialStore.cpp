@@ -75,12 +75,21 @@ namespace credential_detail {
 
 KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, const QString& value)
 {
-    // Shared with the job's callback, which may arrive after this call gave up on it.
+    return runKeychainJobs(operation, {name}, value).front();
+}
+
+std::vector<KeychainResult> runKeychainJobs(KeychainOperation operation, const QStringList& names,
+                                            const QString& value)
+{
+    // Shared with the jobs' callbacks, which may arrive after this call gave up on them.
     struct Wait {
         QPointer<QEventLoop> loop;
-        std::optional<KeychainResult> result;
+        std::vector<std::optional<KeychainResult>> results;
+        qsizetype pending = 0;
     };
     const auto wait = std::make_shared<Wait>();
+    wait->results.resize(std::size_t(names.size()));
+    wait->pending = names.size();
     QEventLoop loop;
     wait->loop = &loop;
 
@@ -94,26 +103,38 @@ KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, 
         loop.quit();
     });
     timer.start(timeoutMs);
-    keychainBackend().start(operation, QString::fromLatin1(kKeychainService), name, value,
-                            [wait](const KeychainResult& result) {
-                                wait->result = result;
-                                if (wait->loop)
-                                    wait->loop->quit();
-                            });
+    // All started before the one wait: each job's own wait would also serve every other
+    // event that came in meanwhile.
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        keychainBackend().start(operation, QString::fromLatin1(kKeychainService), names.at(i), value,
+                                [wait, i](const KeychainResult& result) {
+                                    if (wait->results[std::size_t(i)])
+                                        return;
+                                    wait->results[std::size_t(i)] = result;
+                                    if (--wait->pending == 0 && wait->loop)
+                                        wait->loop->quit();
+                                });
+    }
     // The wait keeps painting, timers and sockets going, but holds back clicks and keys:
     // a button pressed meanwhile would start the same work, or close the window that waits.
-    if (!wait->result)
+    if (wait->pending > 0)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     wait->loop = nullptr;
 
-    if (wait->result)
-        return *wait->result;
-    if (timedOut) {
-        logFormat(LogLevel::Warn,
-                  "keychain: job for '{}' timed out after {}s — treating as error, fallback store takes over",
-                  name.toStdString(), timeoutMs / 1000);
+    std::vector<KeychainResult> results;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (const auto& result = wait->results[std::size_t(i)]) {
+            results.push_back(*result);
+            continue;
+        }
+        if (timedOut) {
+            logFormat(LogLevel::Warn,
+                      "keychain: job for '{}' timed out after {}s — treating as error, fallback store takes over",
+                      names.at(i).toStdString(), timeoutMs / 1000);
+        }
+        results.push_back(KeychainResult{kKeychainOtherError, QStringLiteral("keychain job timed out"), {}});
     }
-    return KeychainResult{kKeychainOtherError, QStringLiteral("keychain job timed out"), {}};
+    return results;
 }
 
 QByteArray scrambleFallbackValue(const QByteArray& bytes, const QString& name)
@@ -222,15 +243,33 @@ bool keychainWrite(const QString& name, const QString& value, QString* errorText
     return kept;
 }
 
-std::optional<QString> keychainRead(const QString& name)
+namespace {
+
+// The keychain's answer, else the fallback's.
+std::optional<QString> keychainValueOf(const QString& name, const KeychainResult& job)
 {
-    const KeychainResult job = runKeychainJob(KeychainOperation::Read, name);
     if (job.error == kKeychainNoError && !job.value.isEmpty())
         return job.value;
     auto value = fallbackRead(name);
     if (value)
         logFormat(LogLevel::Info, "keychain: '{}' loaded from fallback store", name.toStdString());
     return value;
+}
+
+} // namespace
+
+std::optional<QString> keychainRead(const QString& name)
+{
+    return keychainValueOf(name, runKeychainJob(KeychainOperation::Read, name));
+}
+
+std::vector<std::optional<QString>> keychainReadAll(const QStringList& names)
+{
+    const std::vector<KeychainResult> jobs = runKeychainJobs(KeychainOperation::Read, names);
+    std::vector<std::optional<QString>> values;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        values.push_back(keychainValueOf(names.at(i), jobs[std::size_t(i)]));
+    return values;
 }
 
 bool keychainDelete(const QString& name)

@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace veltrane {
 
@@ -26,6 +28,9 @@ bool keychainWrite(const QString& name, const QString& value, QString* errorText
 // The keychain's value, else the fallback's; absent when neither holds a non-empty value.
 std::optional<QString> keychainRead(const QString& name);
 
+// keychainRead of each name, in order, with every keychain job started before the one wait.
+std::vector<std::optional<QString>> keychainReadAll(const QStringList& names);
+
 // Removes the entry everywhere. True when the keychain removed it or never had it.
 bool keychainDelete(const QString& name);
 
@@ -38,6 +43,9 @@ void setKeychainTimeoutMs(int timeoutMs);
 namespace credential_detail {
 // The job's result; a job that outlives the timeout is error 7.
 KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, const QString& value = {});
+// One job per name, all waited for together; each unanswered one at the timeout is error 7.
+std::vector<KeychainResult> runKeychainJobs(KeychainOperation operation, const QStringList& names,
+                                            const QString& value = {});
 QByteArray scrambleFallbackValue(const QByteArray& bytes, const QString& name);
 QString fallbackStorePath();
 bool fallbackWrite(const QString& name, const QString& value);

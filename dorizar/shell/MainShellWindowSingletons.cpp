@@ -17,6 +17,7 @@
 #include "services/AuthManager.h"
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
+#include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -53,6 +54,29 @@ ads::CDockWidget* keepDock(MainShellWindow& shell, const char* key, MainShellWin
 {
     return shell.ensureSingletonDock(QLatin1String(key), build, place);
 }
+
+// Places the fresh window's docks without their bodies, which go back once all are placed:
+// a dock put beside the whole window wraps its layout in a new splitter, and every body
+// already in it would be polished again under the application style sheet.
+class FreshDockPlacement {
+public:
+    explicit FreshDockPlacement(MainShellWindow& shell) : shell_(shell) {}
+    ~FreshDockPlacement() { reattachDockBodies(bodies_); }
+    FreshDockPlacement(const FreshDockPlacement&) = delete;
+    FreshDockPlacement& operator=(const FreshDockPlacement&) = delete;
+
+    ads::CDockWidget* keep(const char* key, MainShellWindow::DockBuilder build, const MainShellWindow::DockPlacer& place)
+    {
+        return keepDock(shell_, key, build, [this, place](ads::CDockWidget* dock) {
+            detachDockBody(*dock, bodies_);
+            place(dock);
+        });
+    }
+
+private:
+    MainShellWindow& shell_;
+    QList<DetachedDockBody> bodies_;
+};
 
 void wireWatchlistBarFeed(BarFeed* feed, WatchlistWindow* window)
 {
@@ -91,31 +115,28 @@ void MainShellWindow::buildDefaultDocks()
 {
     if (!dockManager)
         return;
+    FreshDockPlacement docks(*this);
     if (autoOpenChart()) {
-        keepDock(*this, kChartDockKey, &MainShellWindow::createChartCanvasV3Dock,
-                 inDockArea(ads::CenterDockWidgetArea));
-        keepDock(*this, kFootprintDockKey, &MainShellWindow::createFootprintV2Dock,
-                 tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
-        keepDock(*this, kTpoDockKey, &MainShellWindow::createTpoV2Dock,
-                 tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+        docks.keep(kChartDockKey, &MainShellWindow::createChartCanvasV3Dock, inDockArea(ads::CenterDockWidgetArea));
+        docks.keep(kFootprintDockKey, &MainShellWindow::createFootprintV2Dock,
+                   tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+        docks.keep(kTpoDockKey, &MainShellWindow::createTpoV2Dock, tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
     }
     if (developerModeOn())
-        keepDock(*this, kDiagnosticsDock.key, &MainShellWindow::createEngineDiagnosticsDock,
-                 tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+        docks.keep(kDiagnosticsDock.key, &MainShellWindow::createEngineDiagnosticsDock,
+                   tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
     if (ads::CDockWidget* chart = dockOf(*this, kChartDockKey))
         chart->setAsCurrentTab();
 
     // The trading docks every duza needs; the saved dock state moves them afterwards.
-    keepDock(*this, kMarketClockDock.key, &MainShellWindow::createMarketClockDock,
-             inDockArea(ads::RightDockWidgetArea));
-    keepDock(*this, kWatchlistDock.key, &MainShellWindow::createWatchlistDock, inDockArea(ads::LeftDockWidgetArea));
-    keepDock(*this, kOrderEntryDock.key, &MainShellWindow::createOrderEntryDock,
-             tabBeside({kMarketClockDock.key}, ads::RightDockWidgetArea));
-    keepDock(*this, kPositionsDock.key, &MainShellWindow::createPositionsDock, inDockArea(ads::BottomDockWidgetArea));
-    keepDock(*this, kAccountDockKey, &MainShellWindow::createAccountDock,
-             tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
-    keepDock(*this, kVoiceDock.key, &MainShellWindow::buildVoiceDock,
-             tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
+    docks.keep(kMarketClockDock.key, &MainShellWindow::createMarketClockDock, inDockArea(ads::RightDockWidgetArea));
+    docks.keep(kWatchlistDock.key, &MainShellWindow::createWatchlistDock, inDockArea(ads::LeftDockWidgetArea));
+    docks.keep(kOrderEntryDock.key, &MainShellWindow::createOrderEntryDock,
+               tabBeside({kMarketClockDock.key}, ads::RightDockWidgetArea));
+    docks.keep(kPositionsDock.key, &MainShellWindow::createPositionsDock, inDockArea(ads::BottomDockWidgetArea));
+    docks.keep(kAccountDockKey, &MainShellWindow::createAccountDock,
+               tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
+    docks.keep(kVoiceDock.key, &MainShellWindow::buildVoiceDock, tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::restoreDiagnosticsDockFromState(const QByteArray& state)

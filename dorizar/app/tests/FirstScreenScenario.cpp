@@ -2,6 +2,10 @@
 // backend stand-in on loopback, the browser sign-in through BROWSER, then the opening
 // layout checked from a grab of the screen, a quit, and a second start that is still
 // signed in and brings the same workspace back.
+//
+// The screen is read straight from the X server, and only the parts the checks look at:
+// a grab is then a few milliseconds, so the time printed is the start's and not the
+// grabbing tool's.
 
 #include "app/ActivationChannel.h"
 #include "dom/DomPalette.h"
@@ -20,8 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace veltrane {
@@ -82,9 +91,19 @@ bool priceRowDrawn(const QImage& image, const QRect& ladder)
                     light += isBackground(bx, line) ? 1 : 0;
                 return light * 4 >= right - left + 1;
             };
+            // A level line of a pixel or two may cross the row (a VWAP or POC at the
+            // current price); the block goes on below it.
+            constexpr int kMaxCrossingLine = 2;
+            const auto nextLightLine = [&](int from) {
+                for (int line = from + 1; line <= std::min(from + 1 + kMaxCrossingLine, r.bottom()); ++line) {
+                    if (lightLine(line))
+                        return line;
+                }
+                return -1;
+            };
             int bottom = y;
-            while (bottom < r.bottom() && lightLine(bottom + 1))
-                ++bottom;
+            for (int next = nextLightLine(bottom); next >= 0; next = nextLightLine(bottom))
+                bottom = next;
             if (bottom - y + 1 < kMinHeight)
                 continue;
             int ink = 0;
@@ -128,13 +147,66 @@ std::optional<QPoint> signInButtonPoint(const QImage& image)
     return std::nullopt;
 }
 
+// Reads parts of an X server's root window into images, over a connection of its own.
+class XScreenReader {
+public:
+    explicit XScreenReader(const QString& display)
+        : connection_(xcb_connect(display.toLatin1().constData(), nullptr), &xcb_disconnect)
+    {
+        if (xcb_connection_has_error(connection_.get()))
+            return;
+        const xcb_setup_t* setup = xcb_get_setup(connection_.get());
+        screen_ = xcb_setup_roots_iterator(setup).data;
+        // The images are read as 32-bit pixels of 8-bit red, green and blue, the lowest
+        // byte first: what Xvfb's 24-bit screens hand out.
+        little32_ = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST && screen_ && screen_->root_depth == 24;
+        bool found = false;
+        for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
+            found = found || (format.data->depth == 24 && format.data->bits_per_pixel == 32);
+        little32_ = little32_ && found;
+    }
+
+    bool usable() const { return screen_ && little32_; }
+    QSize size() const { return screen_ ? QSize(screen_->width_in_pixels, screen_->height_in_pixels) : QSize(); }
+
+    // The screen's pixels in `area`; a null image when the server did not answer.
+    QImage grab(const QRect& area) const
+    {
+        if (!usable() || area.isEmpty())
+            return {};
+        xcb_generic_error_t* error = nullptr;
+        const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+            xcb_get_image_reply(connection_.get(),
+                                xcb_get_image(connection_.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root,
+                                              static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
+                                              static_cast<uint16_t>(area.width()),
+                                              static_cast<uint16_t>(area.height()), ~0u),
+                                &error),
+            &std::free);
+        std::free(error);
+        const qsizetype bytes = qsizetype(area.width()) * area.height() * 4;
+        if (!reply || xcb_get_image_data_length(reply.get()) < bytes)
+            return {};
+        QImage image(area.size(), QImage::Format_RGB32);
+        for (int y = 0; y < area.height(); ++y)
+            std::memcpy(image.scanLine(y), xcb_get_image_data(reply.get()) + qsizetype(y) * area.width() * 4,
+                        std::size_t(area.width()) * 4);
+        return image;
+    }
+
+private:
+    std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_;
+    xcb_screen_t* screen_ = nullptr;
+    bool little32_ = false;
+};
+
 class FirstScreenScenario : public ::testing::Test {
 protected:
     FirstScreenScenario() { testing_support::testApp(); }
 
     void SetUp() override
     {
-        for (const char* tool : {"Xvfb", "xdotool", "import", "curl"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "curl"}) {
             if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
         }
@@ -143,6 +215,8 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(path(QStringLiteral("run")),
                                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         startDisplay();
+        screen_ = std::make_unique<XScreenReader>(display_);
+        ASSERT_TRUE(screen_->usable()) << "the test display " << display_.toStdString() << " cannot be read";
         startStandin();
         QSettings settings(settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("eula/acceptedVersion"), 5);
@@ -279,12 +353,13 @@ protected:
         return ids && !ids->trimmed().isEmpty();
     }
 
+    // The whole screen, kept beside the home's files for a failure's message.
     QImage grab()
     {
-        const QString file = path(QStringLiteral("screen-%1.png").arg(++grabs_));
-        if (!x11(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}))
-            return {};
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
+        const QImage screen = screen_->grab(QRect(QPoint(0, 0), screen_->size()));
+        if (!screen.isNull())
+            screen.save(path(QStringLiteral("screen-%1.png").arg(++grabs_)));
+        return screen;
     }
 
     void quitTerminal()
@@ -297,30 +372,48 @@ protected:
 
     // The opening layout: the chart's plot high in the left column, right of its study
     // legend and left of its price axis; the ladder across the centre.
+    static QRect chartPlotArea(const QSize& screen)
+    {
+        return {screen.width() * 14 / 100, screen.height() * 16 / 100, screen.width() * 9 / 100,
+                screen.height() * 32 / 100};
+    }
+    static QRect ladderArea(const QSize& screen)
+    {
+        return {screen.width() * 27 / 100, screen.height() * 10 / 100, screen.width() * 46 / 100,
+                screen.height() * 80 / 100};
+    }
     struct Painted {
         bool candles = false;
         bool price = false;
+        // Since the timer the caller gave started, when the last grab had been read.
+        qint64 grabbedAtMs = -1;
     };
-    static Painted paintedAreas(const QImage& screen)
-    {
-        const int w = screen.width();
-        const int h = screen.height();
-        return {candlesDrawn(screen, QRect(w * 14 / 100, h * 16 / 100, w * 9 / 100, h * 32 / 100)),
-                priceRowDrawn(screen, QRect(w * 27 / 100, h * 10 / 100, w * 46 / 100, h * 80 / 100))};
-    }
-    // Waits for both to be drawn; the last grab's findings either way.
-    Painted waitForPaintedLayout(int timeoutMs)
+    // Waits for both to be drawn; the last grab's findings either way. Each look reads the
+    // two areas from the server; the painted time is when both had been read, before they
+    // are examined.
+    Painted waitForPaintedLayout(int timeoutMs, const QElapsedTimer& clock)
     {
         Painted last;
+        const QSize size = screen_->size();
+        const QRect chart = chartPlotArea(size);
+        const QRect ladder = ladderArea(size);
+        QImage chartImage;
+        QImage ladderImage;
         static_cast<void>(QTest::qWaitFor(
             [&] {
-                const QImage screen = grab();
-                if (screen.isNull())
+                chartImage = screen_->grab(chart);
+                ladderImage = screen_->grab(ladder);
+                if (chartImage.isNull() || ladderImage.isNull())
                     return false;
-                last = paintedAreas(screen);
+                last.grabbedAtMs = clock.elapsed();
+                last.candles = candlesDrawn(chartImage, chartImage.rect());
+                last.price = priceRowDrawn(ladderImage, ladderImage.rect());
                 return last.candles && last.price;
             },
             timeoutMs));
+        // The last look's areas, for a failure's message.
+        chartImage.save(path(QStringLiteral("chart-%1.png").arg(++grabs_)));
+        ladderImage.save(path(QStringLiteral("ladder-%1.png").arg(grabs_)));
         return last;
     }
 
@@ -345,8 +438,54 @@ protected:
     QString display_;
     QString httpUrl_;
     QString wsUrl_;
+    std::unique_ptr<XScreenReader> screen_;
     int grabs_ = 0;
 };
+
+// The ladder's price row as the scenario reads it, on drawn rows: a dark ladder with one
+// light row of `height` lines holding dark digits, crossed by a level line when asked.
+struct PriceRowCase {
+    const char* name;
+    int height;
+    int crossingLines; // an orange level line this many pixels high through the middle
+    bool digits;
+    bool expected;
+};
+
+class FirstScreenPriceRow : public ::testing::TestWithParam<PriceRowCase> {};
+
+TEST_P(FirstScreenPriceRow, FindsTheCurrentPriceRowOnlyWhereItIsDrawn)
+{
+    const PriceRowCase& row = GetParam();
+    QImage ladder(400, 200, QImage::Format_RGB32);
+    ladder.fill(QColor(0x0e, 0x0e, 0x13));
+    const int top = 90;
+    for (int y = top; y < top + row.height; ++y) {
+        for (int x = 100; x < 300; ++x)
+            ladder.setPixel(x, y, QRgb(DomPalette::currentPriceBg));
+    }
+    const int middle = top + row.height / 2;
+    for (int y = middle; y < middle + row.crossingLines; ++y) {
+        for (int x = 0; x < ladder.width(); ++x)
+            ladder.setPixel(x, y, QColor(0xff, 0x8a, 0x00).rgb());
+    }
+    if (row.digits) {
+        for (int x = 180; x < 220; x += 3) {
+            for (int y = top + 2; y < top + row.height - 2; y += 2)
+                ladder.setPixel(x, y, QColor(0x10, 0x10, 0x10).rgb());
+        }
+    }
+    EXPECT_EQ(priceRowDrawn(ladder, ladder.rect()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FirstScreenPriceRow,
+                         ::testing::Values(PriceRowCase{"plain", 13, 0, true, true},
+                                           PriceRowCase{"crossedByAOnePixelLine", 13, 1, true, true},
+                                           PriceRowCase{"crossedByATwoPixelLine", 13, 2, true, true},
+                                           PriceRowCase{"splitByABand", 13, 4, true, false},
+                                           PriceRowCase{"withoutDigits", 13, 0, false, false},
+                                           PriceRowCase{"tooLowForARow", 6, 0, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBackSignedIn)
 {
@@ -365,7 +504,9 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: signed in via browser handoff"))) << logText().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !windowShown(gate); }, 10000)) << "the gate stayed after sign-in";
 
-    const Painted painted = waitForPaintedLayout(30000);
+    QElapsedTimer sinceSignIn;
+    sinceSignIn.start();
+    const Painted painted = waitForPaintedLayout(30000, sinceSignIn);
     EXPECT_TRUE(painted.candles) << "no candles in the chart's plot; grabs in " << home_.path().toStdString();
     EXPECT_TRUE(painted.price) << "no price in the ladder's rows; grabs in " << home_.path().toStdString();
     const QSize window = mainWindowSize();
@@ -391,8 +532,8 @@ TEST_F(FirstScreenScenario, BrowserSignInLandsOnAPaintedOpeningLayoutThatComesBa
     startTerminal();
     ASSERT_TRUE(waitForLog(QStringLiteral("AuthManager: Veltrane token loaded from keychain")))
         << logText().toStdString();
-    const Painted again = waitForPaintedLayout(30000);
-    const qint64 paintedAfterMs = sinceStart.elapsed();
+    const Painted again = waitForPaintedLayout(30000, sinceStart);
+    const qint64 paintedAfterMs = again.grabbedAtMs;
     EXPECT_TRUE(again.candles) << "grabs in " << home_.path().toStdString();
     EXPECT_TRUE(again.price) << "grabs in " << home_.path().toStdString();
     EXPECT_FALSE(windowShown(gate));

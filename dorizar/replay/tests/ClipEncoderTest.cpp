@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <link.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace veltrane {
 namespace {
@@ -169,6 +174,42 @@ TEST_F(ClipEncoderTest, AFileThatCannotBeSetUpGivesNoEncoderAndSaysWhichStep)
         EXPECT_TRUE(code.match(error).hasMatch()) << error.toStdString();
         EXPECT_EQ(createClipEncoder(options, nullptr), nullptr) << "the error text is optional";
     }
+}
+
+bool clipTestFfmpegLoaded()
+{
+    int found = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            *static_cast<int*>(data) += info->dlpi_name && std::strstr(info->dlpi_name, "libavcodec") ? 1 : 0;
+            return 0;
+        },
+        &found);
+    return found > 0;
+}
+
+// FFmpeg and its libraries stay out of a process until it writes a clip. Checked in a
+// fresh process: an earlier test of this program may have written one already.
+TEST(ClipEncoderModuleTest, FfmpegIsLoadedByTheFirstEncoderOnly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            clipEncoderTestApp();
+            const bool atStart = clipTestFfmpegLoaded();
+            QTemporaryDir folder;
+            ClipEncoderOptions options;
+            options.path = folder.filePath(QStringLiteral("first.mp4"));
+            options.width = 64;
+            options.height = 48;
+            QString error;
+            const bool made = createClipEncoder(options, &error) != nullptr;
+            const bool afterwards = clipTestFfmpegLoaded();
+            std::fprintf(stderr, "loaded at start=%d, encoder made=%d (%s), loaded afterwards=%d\n", atStart, made,
+                         qPrintable(error), afterwards);
+            std::_Exit(!atStart && made && afterwards ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -109,6 +109,56 @@ TEST_F(CredentialStoreTest, HungKeychainTimesOutOnWriteAndAgainOnReadBeforeTheFi
     EXPECT_TRUE(logged("keychain: 'veltrane-refresh-token' loaded from fallback store"));
 }
 
+// Answers through the fake keychain and counts the jobs that were waiting at once.
+class OverlapKeychain final : public KeychainBackend {
+public:
+    explicit OverlapKeychain(FakeKeychain& answers) : answers_(answers) {}
+    void start(KeychainOperation operation, const QString& service, const QString& key, const QString& value,
+               Done done) override
+    {
+        mostAtOnce = std::max(mostAtOnce, ++waiting_);
+        answers_.start(operation, service, key, value, [this, done = std::move(done)](const KeychainResult& result) {
+            --waiting_;
+            done(result);
+        });
+    }
+    int mostAtOnce = 0;
+
+private:
+    FakeKeychain& answers_;
+    int waiting_ = 0;
+};
+
+// The sign-in's three entries are read in one wait: the keychain's answer, else the
+// fallback file's, in the order asked; hung jobs all run out in the same wait.
+TEST_F(CredentialStoreTest, ReadAllWaitsOnceForEveryJobAndAnswersEachName)
+{
+    OverlapKeychain overlap(keychain_);
+    setKeychainBackend(&overlap);
+    keychain_.entries["veltrane-data-token"] = "aaa.bbb.ccc";
+    ASSERT_TRUE(fallbackWrite("veltrane-refresh-token", "refresh-123"));
+    const QStringList names{"veltrane-data-token", "veltrane-refresh-token", "veltrane-role"};
+
+    const auto values = keychainReadAll(names);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0], QString("aaa.bbb.ccc"));
+    EXPECT_EQ(values[1], QString("refresh-123"));
+    EXPECT_EQ(values[2], std::nullopt);
+    EXPECT_EQ(overlap.mostAtOnce, 3) << "each job waited for on its own";
+    EXPECT_TRUE(logged("keychain: 'veltrane-refresh-token' loaded from fallback store"));
+
+    keychain_.mode = Mode::Hangs;
+    setKeychainTimeoutMs(kShortTimeoutMs);
+    OverlapKeychain hungOverlap(keychain_);
+    setKeychainBackend(&hungOverlap);
+    const auto hung = keychainReadAll(names);
+    EXPECT_EQ(hungOverlap.mostAtOnce, 3) << "a timeout per entry";
+    EXPECT_EQ(hung[1], QString("refresh-123"));
+    for (const QString& name : names)
+        EXPECT_TRUE(logged(QStringLiteral("WARN  keychain: job for '%1' timed out after 0s").arg(name).toStdString()))
+            << name.toStdString();
+}
+
 TEST_F(CredentialStoreTest, FallbackFileIsPrivateAndHoldsNoPlainText)
 {
     keychain_.mode = Mode::Fails;

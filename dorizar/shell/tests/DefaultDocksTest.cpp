@@ -191,6 +191,30 @@ TEST_F(DefaultDocksTest, FreshWindowPutsEachTradingDockAtItsHome)
     EXPECT_EQ(dock("voice")->widget(), shell->voiceLog->parentWidget());
 }
 
+// The fresh window's docks are placed without their bodies, which go back at the end:
+// each body is in its dock again, and shows there.
+TEST_F(DefaultDocksTest, FreshWindowBodiesEndInTheirDocks)
+{
+    shell->buildDefaultDocks();
+    for (const char* key : {"chartCanvas", "footprintV2", "tpoV2", "marketClock", "watchlist", "orderEntry",
+                            "positions", "account", "voice"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(dock(key), nullptr);
+        ASSERT_NE(dock(key)->widget(), nullptr);
+        EXPECT_TRUE(dock(key)->isAncestorOf(dock(key)->widget()));
+    }
+    showShell();
+    int shown = 0;
+    for (const auto& placed : shell->singletonDocks) {
+        SCOPED_TRACE(placed->objectName().toStdString());
+        if (!placed->isCurrentTab())
+            continue;
+        EXPECT_TRUE(placed->widget()->isVisible());
+        ++shown;
+    }
+    EXPECT_EQ(shown, 4) << "the current tab of each of the four areas";
+}
+
 TEST_F(DefaultDocksTest, ChartPreferenceAndDeveloperModeDecideTheCentre)
 {
     const QStringList tradingDocks = {"account-panel",   "market-clock-panel", "order-entry-panel",
