@@ -83,15 +83,6 @@ void forceEnglishForHarnessRuns()
         qputenv("VELTRANE_LOCALE", "en");
 }
 
-// The arguments after the program's name, before the application object can give them.
-QStringList startupArgumentsOf(int argc, char* argv[])
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 void setGraphicsDefaults()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -424,10 +415,7 @@ int runTerminal(int argc, char* argv[])
     forceEnglishForHarnessRuns();
     if (gpuProbeChildRequested())
         appendGpuProbeStage("child-alive-pre-qapp");
-    // The splash child paints with QPainter only: the shared context would load the GL
-    // driver into the process the splash waits for.
-    if (!splashChildArguments(startupArgumentsOf(argc, argv)))
-        setGraphicsDefaults();
+    setGraphicsDefaults();
 
     int rc = 0;
     {

@@ -13,8 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -792,37 +790,6 @@ TEST_F(TerminalProcessTest, SplashShotWritesTheSplashImageAndExits)
     EXPECT_EQ(waitForExit(10000), 0) << output();
     const QImage image(shot);
     EXPECT_EQ(image.size(), QSize(720, 405)); // the child's video window
-}
-
-// The splash child draws without OpenGL, so its start loads no GL driver: the main
-// process's shared context is not made there.
-TEST_F(TerminalProcessTest, SplashChildLoadsNoOpenGlDriver)
-{
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
-    const QString loads = path(QStringLiteral("loads"));
-    extraEnv_.insert(QStringLiteral("VELTRANE_SPLASH_SHOT"), path(QStringLiteral("splash.png")));
-    extraEnv_.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
-    extraEnv_.insert(QStringLiteral("LD_DEBUG_OUTPUT"), loads);
-    startProgram(xvfb,
-                 {QStringLiteral("-a"), testing_support::besideTestProgram(VELTRANE_TERMINAL_EXE),
-                  QStringLiteral("--splash")},
-                 environment("xcb"));
-    EXPECT_EQ(waitForExit(60000), 0) << output();
-    EXPECT_EQ(QImage(path(QStringLiteral("splash.png"))).size(), QSize(720, 405));
-    // One debug file per process of the run: the terminal's is the one that loaded Qt.
-    QByteArray terminal;
-    for (const QFileInfo& file : QDir(home_.path()).entryInfoList({QStringLiteral("loads.*")}, QDir::Files)) {
-        QFile text(file.filePath());
-        ASSERT_TRUE(text.open(QIODevice::ReadOnly));
-        const QByteArray lines = text.readAll();
-        if (lines.contains("libQt6Widgets"))
-            terminal = lines;
-    }
-    ASSERT_FALSE(terminal.isEmpty()) << "no loader trace of the splash child";
-    EXPECT_FALSE(terminal.contains("_dri.so")) << "a GL driver was loaded";
-    EXPECT_FALSE(terminal.contains("libGLX_mesa")) << "a GLX vendor library was loaded";
 }
 
 TEST_F(TerminalProcessTest, GpuProbeChildRefusesTheSoftwareRenderer)
