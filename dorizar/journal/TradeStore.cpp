@@ -15,7 +15,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string_view>
+
+namespace veltrane {
+namespace {
+
+// A text for a log line, converted only when the line is written.
+struct StoreLogText {
+    const QString& text;
+};
+
+} // namespace
+} // namespace veltrane
+
+template <>
+struct fmt::formatter<veltrane::StoreLogText> : fmt::formatter<std::string_view> {
+    auto format(const veltrane::StoreLogText& value, format_context& ctx) const
+    {
+        const QByteArray utf8 = value.text.toUtf8();
+        return fmt::formatter<std::string_view>::format(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                                        ctx);
+    }
+};
 
 namespace veltrane {
 
@@ -101,8 +124,11 @@ void appendTrimmedUpper(QString& out, const QString& text)
         out += view.toString().toUpper();
         return;
     }
-    for (const QChar c : view)
-        out += c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    // Written in place: appending a character at a time checks the capacity each time.
+    const qsizetype at = out.size();
+    out.resize(at + view.size());
+    std::transform(view.begin(), view.end(), out.data() + at,
+                   [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c; });
 }
 
 } // namespace
@@ -120,6 +146,15 @@ const QString& TradeStore::tripKeyOf(const QString& account, const QString& symb
         tripKeyBuffer_ += trimmedBook;
     }
     return tripKeyBuffer_;
+}
+
+const QString& TradeStore::trimmedUpperOf(TrimmedUpperText& last, const QString& text)
+{
+    if (last.text.isNull() || text != last.text) {
+        last.text = text;
+        last.upper = text.trimmed().toUpper();
+    }
+    return last.upper;
 }
 
 QString TradeStore::importDedupKey(const QString& source, const QString& importKey)
@@ -221,8 +256,8 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
     trade.id = nextProvisionalId_--;
     trip.book = book.trimmed();
     trip.key = key;
-    trade.account = account.trimmed().toUpper();
-    trade.symbol = symbol.trimmed().toUpper();
+    trade.account = trimmedUpperOf(upperAccount_, account);
+    trade.symbol = trimmedUpperOf(upperSymbol_, symbol);
     trade.direction = fill.qty > 0 ? 1 : -1;
     trade.multiplier = pointValueFor(symbol);
     trade.openMs = fill.unixMs;
@@ -308,14 +343,14 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
     if (queued) {
         // Booked under its row id at once; a refused write gives it back a provisional one.
         trade.id = takeRowId();
-        writer_->post(TradeStoreWriter::CloseWrite{trade, trip.key});
+        writer_->post(TradeStoreWriter::CloseWrite{std::make_shared<const JournalTrade>(trade), trip.key});
     } else {
         writeCloseHere(trade, trip.key);
     }
     const int64_t id = trade.id;
     if (!importing_) {
         logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
-                  trade.symbol.toStdString(), directionText(trade), trade.qtyMax, trade.netPnl, id);
+                  StoreLogText{trade.symbol}, directionText(trade), trade.qtyMax, trade.netPnl, id);
         lastClosedId_ = id;
         lastClosedEntryJson_ = trip.entryJson;
         lastClosedEntryMissing_ = trip.entryContextMissing;
