@@ -183,11 +183,12 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
     }
 
     int32_t q = *isBuy ? qty : -qty;
-    // The key's text shared with the open trip's own, or with the buffer when the fill
-    // opens one: a receiver of the signals below may record a fill and refill the buffer.
+    // The key's text shared with the open trip's own, or with the store's set of keys when
+    // the fill opens one: a receiver of the signals below may record a fill and refill the
+    // buffer.
     const QString& lookup = tripKeyOf(account, symbol, book);
-    const auto held = openTrips_.constFind(lookup);
-    const QString key = held != openTrips_.cend() ? held.key() : lookup;
+    auto it = openTrips_.find(lookup);
+    const QString key = it != openTrips_.end() ? it.key() : *tripKeys_.insert(lookup);
     const double feePerUnit = fee / qty;
     JournalFill fill;
     fill.unixMs = timeMs;
@@ -199,7 +200,6 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
     fill.feeSource = feeSource;
 
     for (;;) {
-        const auto it = openTrips_.find(key);
         if (it == openTrips_.end()) {
             fill.qty = q;
             fill.fee = feePerUnit * std::abs(q);
@@ -219,8 +219,10 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
         reduce(key, *it, fill);
         if (c == q)
             break;
-        // A reversal: the rest opens the other way under the same key.
+        // A reversal: the rest opens the other way under the same key. Found again: the
+        // receivers of the close may have recorded fills of their own.
         q -= c;
+        it = openTrips_.find(key);
     }
     return true;
 }

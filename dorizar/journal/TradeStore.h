@@ -427,6 +427,8 @@ private:
     int64_t nextRowId_ = 1;
     bool deliveringResults_ = false;
     QString tripKeyBuffer_;
+    // Every trip key booked this run, once: a trip opened again under a key shares its text.
+    QSet<QString> tripKeys_;
     TrimmedUpperText upperAccount_;
     TrimmedUpperText upperSymbol_;
 };
