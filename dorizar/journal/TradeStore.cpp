@@ -157,6 +157,14 @@ const QString& TradeStore::trimmedUpperOf(TrimmedUpperText& last, const QString&
     return last.upper;
 }
 
+const TradeStore::SymbolFacts& TradeStore::symbolFactsOf(const QString& symbol)
+{
+    auto it = symbolFacts_.constFind(symbol);
+    if (it == symbolFacts_.cend())
+        it = symbolFacts_.insert(symbol, SymbolFacts{symbol.trimmed().toUpper(), pointValueFor(symbol)});
+    return *it;
+}
+
 QString TradeStore::importDedupKey(const QString& source, const QString& importKey)
 {
     return source + QChar(0x1f) + importKey;
@@ -259,9 +267,10 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
     trip.book = book.trimmed();
     trip.key = key;
     trade.account = trimmedUpperOf(upperAccount_, account);
-    trade.symbol = trimmedUpperOf(upperSymbol_, symbol);
+    const SymbolFacts& facts = symbolFactsOf(symbol);
+    trade.symbol = facts.upper;
     trade.direction = fill.qty > 0 ? 1 : -1;
-    trade.multiplier = pointValueFor(symbol);
+    trade.multiplier = facts.multiplier;
     trade.openMs = fill.unixMs;
     trade.entryFills.append(fill);
     trade.fees += fill.fee;

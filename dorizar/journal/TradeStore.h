@@ -344,6 +344,12 @@ private:
         QString upper;
     };
     static const QString& trimmedUpperOf(TrimmedUpperText& last, const QString& text);
+    // A symbol as trips hold it and its point value, worked out once per symbol text.
+    struct SymbolFacts {
+        QString upper;
+        double multiplier = 1.0;
+    };
+    const SymbolFacts& symbolFactsOf(const QString& symbol);
     // tripKey in a buffer of the store's, reused: a look-up allocates nothing.
     const QString& tripKeyOf(const QString& account, const QString& symbol, const QString& book);
     // A written trade's import keys move from this session's set to the known set.
@@ -430,7 +436,7 @@ private:
     // Every trip key booked this run, once: a trip opened again under a key shares its text.
     QSet<QString> tripKeys_;
     TrimmedUpperText upperAccount_;
-    TrimmedUpperText upperSymbol_;
+    QHash<QString, SymbolFacts> symbolFacts_;
 };
 
 } // namespace veltrane
