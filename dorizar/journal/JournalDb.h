@@ -178,6 +178,7 @@ public:
     // The row with `fillsJson` in place of its own fills' text.
     bool saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure);
     void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
+    void deleteOpenTrip(const QString& tripKey);
     QString lastCommitError() const { return commitError_; }
 
 private:
@@ -187,6 +188,7 @@ private:
     QSqlQuery insertTag_;
     QSqlQuery saveOpenTrip_;
     QSqlQuery deleteOpenTrip_;
+    QSqlQuery deleteOpenTripKey_;
     QSqlQuery savepoint_;
     QSqlQuery release_;
     QSqlQuery rollbackTo_;

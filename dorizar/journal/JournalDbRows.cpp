@@ -787,6 +787,7 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , insertTag_(db)
     , saveOpenTrip_(db)
     , deleteOpenTrip_(db)
+    , deleteOpenTripKey_(db)
     , savepoint_(db)
     , release_(db)
     , rollbackTo_(db)
@@ -801,6 +802,7 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     insertTag_.prepare(QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"));
     saveOpenTrip_.prepare(kSaveOpenTripSql);
     deleteOpenTrip_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"));
+    deleteOpenTripKey_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"));
 }
 
 bool JournalWriteStatements::begin()
@@ -878,6 +880,12 @@ void JournalWriteStatements::deleteOpenTripOpenedAt(const QString& tripKey, int6
 {
     bindAll(deleteOpenTrip_, {sqlTextValue(tripKey), int64Value(openMs)});
     deleteOpenTrip_.exec();
+}
+
+void JournalWriteStatements::deleteOpenTrip(const QString& tripKey)
+{
+    bindAll(deleteOpenTripKey_, {sqlTextValue(tripKey)});
+    deleteOpenTripKey_.exec();
 }
 
 } // namespace veltrane

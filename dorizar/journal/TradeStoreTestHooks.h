@@ -20,6 +20,13 @@ public:
         if (store.writer_)
             store.writer_->flush();
     }
+    // While held, the writer takes nothing; what was posted meanwhile is one burst once
+    // released. Release before anything flushes.
+    static void holdWriter(TradeStore& store, bool held)
+    {
+        if (store.writer_)
+            store.writer_->holdForTests(held);
+    }
     // Without the writer every write is made on the calling thread, as before it runs.
     static void setWriterRunning(TradeStore& store, bool running)
     {

@@ -50,16 +50,33 @@ int writerFillsOf(const JournalTrade& trade)
     return int(trade.entryFills.size() + trade.exitFills.size());
 }
 
-// A checkpoint another one of the same trip follows in the burst is written by that one.
-// One a close of its key follows stays: should the close be refused, it keeps the trip.
-std::vector<bool> supersededCheckpoints(const std::vector<TradeStoreWriter::Job>& jobs, std::size_t first,
-                                        std::size_t last)
+constexpr std::size_t kWriterNoPartner = std::size_t(-1);
+
+// How a burst's checkpoints are written. A checkpoint another one of the same trip follows
+// is written by that one. One the close of its trip follows is the close's partner: a
+// stored close leaves no checkpoint of its key behind either way, so the checkpoint is only
+// written should the close be refused (it then keeps the trip).
+struct WriterBurstPlan {
+    std::vector<bool> superseded;
+    std::vector<std::size_t> partner; // a checkpoint's close, a close's checkpoint
+};
+
+WriterBurstPlan planWriterBurst(const std::vector<TradeStoreWriter::Job>& jobs, std::size_t first, std::size_t last)
 {
-    std::vector<bool> superseded(last - first, false);
+    WriterBurstPlan plan{std::vector<bool>(last - first, false),
+                         std::vector<std::size_t>(last - first, kWriterNoPartner)};
     QHash<QString, std::size_t> lastSave;
     for (std::size_t i = first; i < last; ++i) {
         if (const auto* close = std::get_if<TradeStoreWriter::CloseWrite>(&jobs[i])) {
-            lastSave.remove(close->tripKey);
+            const auto at = lastSave.find(close->tripKey);
+            if (at == lastSave.end())
+                continue;
+            const auto& save = std::get<TradeStoreWriter::CheckpointSave>(jobs[first + at.value()]);
+            if (save.row->trade.openMs == close->trade->openMs) {
+                plan.partner[at.value()] = i - first;
+                plan.partner[i - first] = at.value();
+            }
+            lastSave.erase(at);
             continue;
         }
         const auto* save = std::get_if<TradeStoreWriter::CheckpointSave>(&jobs[i]);
@@ -68,10 +85,18 @@ std::vector<bool> supersededCheckpoints(const std::vector<TradeStoreWriter::Job>
             lastSave.insert(save->row->tripKey, i - first);
             continue;
         }
-        superseded[at.value()] = true;
+        plan.superseded[at.value()] = true;
         at.value() = i - first;
     }
-    return superseded;
+    return plan;
+}
+
+void writeCheckpoint(const OpenTripRow& row, JournalWriteStatements* statements,
+                     TradeStoreWriter::Results& results)
+{
+    QString failure;
+    if (!statements->saveOpenTrip(row, checkpointFillsJson(row.trade), &failure))
+        results.failures.append(failure);
 }
 
 bool writerHasImportKey(const JournalTrade& trade)
@@ -149,6 +174,15 @@ int64_t TradeStoreWriter::committedFills() const
     return committedFills_;
 }
 
+void TradeStoreWriter::holdForTests(bool held)
+{
+    {
+        std::lock_guard lock(mutex_);
+        heldForTests_ = held;
+    }
+    wake_.notify_one();
+}
+
 void TradeStoreWriter::run(const QString& databasePath)
 {
 #ifdef Q_OS_LINUX
@@ -166,7 +200,7 @@ void TradeStoreWriter::run(const QString& databasePath)
             {
                 std::unique_lock lock(mutex_);
                 waiting_ = true;
-                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && !heldForTests_); });
                 waiting_ = false;
                 if (jobs_.empty())
                     break;
@@ -232,24 +266,30 @@ void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, s
 void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
                                   JournalWriteStatements* statements, Results& results)
 {
-    const std::vector<bool> superseded = supersededCheckpoints(taken, first, last);
-    // Without a transaction each write stands alone, as it would on the store's own connection.
+    const WriterBurstPlan plan = planWriterBurst(taken, first, last);
+    // Without a transaction each write stands alone, as it would on the store's own
+    // connection, and no checkpoint waits for its close: a kill between them would lose the trip.
     const bool began = statements->begin();
     results.closes.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) {
+        const std::size_t partner = began ? plan.partner[i - first] : kWriterNoPartner;
         if (auto* save = std::get_if<CheckpointSave>(&taken[i])) {
-            if (superseded[i - first])
-                continue;
-            QString failure;
-            if (!statements->saveOpenTrip(*save->row, checkpointFillsJson(save->row->trade), &failure))
-                results.failures.append(failure);
+            if (!plan.superseded[i - first] && partner == kWriterNoPartner)
+                writeCheckpoint(*save->row, statements, results);
             continue;
         }
         auto& close = std::get<CloseWrite>(taken[i]);
         CloseResult& result = results.closes.emplace_back();
         result.stored = statements->insertTrade(*close.trade, &result.importKeyClash, &result.failure);
-        if (result.stored)
+        if (partner != kWriterNoPartner) {
+            // Either way the key ends as the checkpoint and the close would leave it.
+            if (result.stored)
+                statements->deleteOpenTrip(close.tripKey);
+            else
+                writeCheckpoint(*std::get<CheckpointSave>(taken[first + partner]).row, statements, results);
+        } else if (result.stored) {
             statements->deleteOpenTripOpenedAt(close.tripKey, close.trade->openMs);
+        }
         result.fills = writerFillsOf(*close.trade);
         result.trade = std::move(close.trade);
         result.tripKey = std::move(close.tripKey);

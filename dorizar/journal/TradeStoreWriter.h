@@ -67,6 +67,9 @@ public:
     Results takeResults();
     // Fills committed since the start, for the benchmark's throughput.
     int64_t committedFills() const;
+    // Tests: while held, posts wait in the queue and are taken together once released, so
+    // a test can put jobs into one burst. A flush while held never returns.
+    void holdForTests(bool held);
 
 private:
     void enqueue(Job&& job);
@@ -90,6 +93,7 @@ private:
     Results results_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool heldForTests_ = false;
     bool waiting_ = false; // the writer sleeps on wake_: a post wakes it, others need not
 
     int64_t committedFills_ = 0;
