@@ -103,6 +103,7 @@ BENCHMARK(BM_JournalLoadTrades)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- Round trips from fills and price marks (TradeStore) ----
 #include "journal/TradeStore.h"
+#include "journal/TradeStoreTestHooks.h"
 
 namespace {
 
@@ -162,8 +163,9 @@ int64_t benchStatistics(const TradeStore& store)
 }
 
 // Budget: 100,000 fills (50,000 round trips) and the statistics over them in 100 ms or
-// less of the calling thread's time (the CPU column), writes included: they go to the
-// store's writer, which commits them on its own thread between iterations.
+// less of the calling thread's time (the CPU column): the fills booked into round trips
+// with their writes handed to the store's writer, the statistics, and the writer's results
+// taken back. The writer commits on its own thread; the wait for it is not timed.
 void BM_JournalRoundTripsFromFills(benchmark::State& state)
 {
     constexpr int kTrips = 50'000;
@@ -171,6 +173,7 @@ void BM_JournalRoundTripsFromFills(benchmark::State& state)
     int64_t startMs = 1'700'000'000'000LL;
     double fillsMs = 0.0;
     double statsMs = 0.0;
+    double resultsMs = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         store.clearTradesForTests();
@@ -179,17 +182,22 @@ void BM_JournalRoundTripsFromFills(benchmark::State& state)
         recordBenchTrips(store, kTrips, startMs);
         const double recorded = threadCpuMs();
         benchmark::DoNotOptimize(benchStatistics(store));
-        fillsMs += recorded - start;
-        statsMs += threadCpuMs() - recorded;
+        const double computed = threadCpuMs();
         state.PauseTiming();
+        veltrane::TradeStoreTestHooks::waitForWriter(store);
+        state.ResumeTiming();
+        const double delivering = threadCpuMs();
         store.flushWrites();
+        resultsMs += threadCpuMs() - delivering;
+        fillsMs += recorded - start;
+        statsMs += computed - recorded;
         if (store.pendingCloseCount() > 0)
             state.SkipWithError("a close write failed");
-        state.ResumeTiming();
         startMs += int64_t(kTrips) * 60'000;
     }
     state.counters["fills_cpu_ms"] = fillsMs / double(state.iterations());
     state.counters["stats_cpu_ms"] = statsMs / double(state.iterations());
+    state.counters["results_cpu_ms"] = resultsMs / double(state.iterations());
     state.counters["trips"] = kTrips;
     state.SetItemsProcessed(state.iterations() * 2 * kTrips);
     store.clearTradesForTests();

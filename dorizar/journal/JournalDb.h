@@ -175,8 +175,10 @@ public:
     // The trade under its own id with its fills and tags, all or nothing. False with the log
     // line of the refusal in `failure`; `importKeyClash` when a fill's key is stored already.
     bool insertTrade(const JournalTrade& trade, bool* importKeyClash, QString* failure);
-    bool saveOpenTrip(const OpenTripRow& row, QString* failure);
+    // The row with `fillsJson` in place of its own fills' text.
+    bool saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure);
     void deleteOpenTripOpenedAt(const QString& tripKey, int64_t openMs);
+    void deleteOpenTrip(const QString& tripKey);
     QString lastCommitError() const { return commitError_; }
 
 private:
@@ -186,6 +188,10 @@ private:
     QSqlQuery insertTag_;
     QSqlQuery saveOpenTrip_;
     QSqlQuery deleteOpenTrip_;
+    QSqlQuery deleteOpenTripKey_;
+    QSqlQuery savepoint_;
+    QSqlQuery release_;
+    QSqlQuery rollbackTo_;
     QString commitError_;
 };
 

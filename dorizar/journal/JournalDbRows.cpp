@@ -151,7 +151,7 @@ void bindFill(QSqlQuery& query, int64_t tradeId, const JournalFill& fill, bool i
                     sqlTextValue(fill.importKey), int32Value(fill.feeSource)});
 }
 
-void bindOpenTrip(QSqlQuery& query, const OpenTripRow& row)
+void bindOpenTrip(QSqlQuery& query, const OpenTripRow& row, const QString& fillsJson)
 {
     const JournalTrade& t = row.trade;
     bindAll(query, {sqlTextValue(row.tripKey), sqlTextValue(t.account), sqlTextValue(t.symbol),
@@ -160,7 +160,7 @@ void bindOpenTrip(QSqlQuery& query, const OpenTripRow& row)
                     int64Value(t.timeToMfeMs), int64Value(t.timeToMaeMs), int32Value(t.rating),
                     sqlTextValue(t.note), sqlTextValue(joinIdList(t.tagIds)), int64Value(t.playbookSnapshotId),
                     int32Value(t.playbookNodeId), sqlTextValue(t.playbookLabel), int32Value(t.playbookColorIndex),
-                    int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(row.fillsJson),
+                    int32Value(row.posQty), row.avgOpenPx, row.realizedPts, sqlTextValue(fillsJson),
                     sqlTextValue(row.entryJson)});
 }
 
@@ -477,7 +477,7 @@ bool JournalDb::saveOpenTrip(const OpenTripRow& row)
         return false;
     QSqlQuery query(db_);
     query.prepare(kSaveOpenTripSql);
-    bindOpenTrip(query, row);
+    bindOpenTrip(query, row, row.fillsJson);
     if (query.exec())
         return true;
     logFormat(LogLevel::Warn, "{}", saveOpenTripFailure(query.lastError()).toStdString());
@@ -787,12 +787,22 @@ JournalWriteStatements::JournalWriteStatements(const QSqlDatabase& db)
     , insertTag_(db)
     , saveOpenTrip_(db)
     , deleteOpenTrip_(db)
+    , deleteOpenTripKey_(db)
+    , savepoint_(db)
+    , release_(db)
+    , rollbackTo_(db)
 {
+    // Prepared once like the writes: parsing these again for every trade cost the writer
+    // as much as a fill's insert.
+    savepoint_.prepare(QStringLiteral("SAVEPOINT store_write"));
+    release_.prepare(QStringLiteral("RELEASE store_write"));
+    rollbackTo_.prepare(QStringLiteral("ROLLBACK TO store_write"));
     insertTrade_.prepare(insertTradeSql(true));
     insertFill_.prepare(kInsertFillSql);
     insertTag_.prepare(QStringLiteral("INSERT OR IGNORE INTO trade_tags(trade_id, tag_id) VALUES(?,?)"));
     saveOpenTrip_.prepare(kSaveOpenTripSql);
     deleteOpenTrip_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ? AND open_ms = ?"));
+    deleteOpenTripKey_.prepare(QStringLiteral("DELETE FROM open_trips WHERE trip_key = ?"));
 }
 
 bool JournalWriteStatements::begin()
@@ -818,14 +828,13 @@ void JournalWriteStatements::rollback()
 bool JournalWriteStatements::insertTrade(const JournalTrade& trade, bool* importKeyClash, QString* failure)
 {
     *importKeyClash = false;
-    QSqlError error;
-    if (!runStatement(db_, QStringLiteral("SAVEPOINT store_write"), &error)) {
-        *failure = insertTradeFailure(error);
+    if (!savepoint_.exec()) {
+        *failure = insertTradeFailure(savepoint_.lastError());
         return false;
     }
     const auto rollBack = [this] {
-        runStatement(db_, QStringLiteral("ROLLBACK TO store_write"));
-        runStatement(db_, QStringLiteral("RELEASE store_write"));
+        rollbackTo_.exec();
+        release_.exec();
         return false;
     };
     insertTrade_.addBindValue(int64Value(trade.id));
@@ -851,16 +860,16 @@ bool JournalWriteStatements::insertTrade(const JournalTrade& trade, bool* import
             return rollBack();
         }
     }
-    if (!runStatement(db_, QStringLiteral("RELEASE store_write"), &error)) {
-        *failure = insertTradeFailure(error);
+    if (!release_.exec()) {
+        *failure = insertTradeFailure(release_.lastError());
         return rollBack();
     }
     return true;
 }
 
-bool JournalWriteStatements::saveOpenTrip(const OpenTripRow& row, QString* failure)
+bool JournalWriteStatements::saveOpenTrip(const OpenTripRow& row, const QString& fillsJson, QString* failure)
 {
-    bindOpenTrip(saveOpenTrip_, row);
+    bindOpenTrip(saveOpenTrip_, row, fillsJson);
     if (saveOpenTrip_.exec())
         return true;
     *failure = saveOpenTripFailure(saveOpenTrip_.lastError());
@@ -871,6 +880,12 @@ void JournalWriteStatements::deleteOpenTripOpenedAt(const QString& tripKey, int6
 {
     bindAll(deleteOpenTrip_, {sqlTextValue(tripKey), int64Value(openMs)});
     deleteOpenTrip_.exec();
+}
+
+void JournalWriteStatements::deleteOpenTrip(const QString& tripKey)
+{
+    bindAll(deleteOpenTripKey_, {sqlTextValue(tripKey)});
+    deleteOpenTripKey_.exec();
 }
 
 } // namespace veltrane

@@ -81,31 +81,32 @@ struct JournalTrade {
         }
     }
 
+    // What the filter and the statistics read of every trade comes first, in one cache line.
     int64_t id = 0;
+    int64_t openMs = 0;
+    int64_t closeMs = 0;
+    double netPnl = 0.0;
+    double rMultiple = kJournalNaN;
+    int32_t direction = 0; // +1 long, -1 short; 0 only in a default record
+    int32_t rating = 0;
     QString account;
     QString symbol;
-    int32_t direction = 0; // +1 long, -1 short; 0 only in a default record
     QList<JournalFill> entryFills;
     QList<JournalFill> exitFills;
     double qtyMax = 0.0;
     double multiplier = 1.0; // money per point of price per unit of quantity
     double grossPnl = 0.0;
     double fees = 0.0;
-    double netPnl = 0.0;
     bool feesEstimated = false;
     bool feesMissing = false;
-    int64_t openMs = 0;
-    int64_t closeMs = 0;
     double plannedStop = kJournalNaN;
     double plannedTarget = kJournalNaN;
     double initialRisk = kJournalNaN;
-    double rMultiple = kJournalNaN;
     double mfe = 0.0;
     double mae = 0.0;
     int64_t timeToMfeMs = 0;
     int64_t timeToMaeMs = 0;
     QList<int32_t> tagIds;
-    int32_t rating = 0;
     QString note;
     QStringList screenshots;
     QString contextJson;

@@ -15,7 +15,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string_view>
+
+namespace veltrane {
+namespace {
+
+// A text for a log line, converted only when the line is written.
+struct StoreLogText {
+    const QString& text;
+};
+
+} // namespace
+} // namespace veltrane
+
+template <>
+struct fmt::formatter<veltrane::StoreLogText> : fmt::formatter<std::string_view> {
+    auto format(const veltrane::StoreLogText& value, format_context& ctx) const
+    {
+        const QByteArray utf8 = value.text.toUtf8();
+        return fmt::formatter<std::string_view>::format(std::string_view(utf8.constData(), std::size_t(utf8.size())),
+                                                        ctx);
+    }
+};
 
 namespace veltrane {
 
@@ -101,8 +124,11 @@ void appendTrimmedUpper(QString& out, const QString& text)
         out += view.toString().toUpper();
         return;
     }
-    for (const QChar c : view)
-        out += c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c;
+    // Written in place: appending a character at a time checks the capacity each time.
+    const qsizetype at = out.size();
+    out.resize(at + view.size());
+    std::transform(view.begin(), view.end(), out.data() + at,
+                   [](QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c; });
 }
 
 } // namespace
@@ -120,6 +146,23 @@ const QString& TradeStore::tripKeyOf(const QString& account, const QString& symb
         tripKeyBuffer_ += trimmedBook;
     }
     return tripKeyBuffer_;
+}
+
+const QString& TradeStore::trimmedUpperOf(TrimmedUpperText& last, const QString& text)
+{
+    if (last.text.isNull() || text != last.text) {
+        last.text = text;
+        last.upper = text.trimmed().toUpper();
+    }
+    return last.upper;
+}
+
+const TradeStore::SymbolFacts& TradeStore::symbolFactsOf(const QString& symbol)
+{
+    auto it = symbolFacts_.constFind(symbol);
+    if (it == symbolFacts_.cend())
+        it = symbolFacts_.insert(symbol, SymbolFacts{symbol.trimmed().toUpper(), pointValueFor(symbol)});
+    return *it;
 }
 
 QString TradeStore::importDedupKey(const QString& source, const QString& importKey)
@@ -148,11 +191,12 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
     }
 
     int32_t q = *isBuy ? qty : -qty;
-    // The key's text shared with the open trip's own, or with the buffer when the fill
-    // opens one: a receiver of the signals below may record a fill and refill the buffer.
+    // The key's text shared with the open trip's own, or with the store's set of keys when
+    // the fill opens one: a receiver of the signals below may record a fill and refill the
+    // buffer.
     const QString& lookup = tripKeyOf(account, symbol, book);
-    const auto held = openTrips_.constFind(lookup);
-    const QString key = held != openTrips_.cend() ? held.key() : lookup;
+    auto it = openTrips_.find(lookup);
+    const QString key = it != openTrips_.end() ? it.key() : *tripKeys_.insert(lookup);
     const double feePerUnit = fee / qty;
     JournalFill fill;
     fill.unixMs = timeMs;
@@ -164,7 +208,6 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
     fill.feeSource = feeSource;
 
     for (;;) {
-        const auto it = openTrips_.find(key);
         if (it == openTrips_.end()) {
             fill.qty = q;
             fill.fee = feePerUnit * std::abs(q);
@@ -184,8 +227,10 @@ bool TradeStore::recordFill(const QString& symbol, const QString& side, int32_t 
         reduce(key, *it, fill);
         if (c == q)
             break;
-        // A reversal: the rest opens the other way under the same key.
+        // A reversal: the rest opens the other way under the same key. Found again: the
+        // receivers of the close may have recorded fills of their own.
         q -= c;
+        it = openTrips_.find(key);
     }
     return true;
 }
@@ -221,10 +266,11 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
     trade.id = nextProvisionalId_--;
     trip.book = book.trimmed();
     trip.key = key;
-    trade.account = account.trimmed().toUpper();
-    trade.symbol = symbol.trimmed().toUpper();
+    trade.account = trimmedUpperOf(upperAccount_, account);
+    const SymbolFacts& facts = symbolFactsOf(symbol);
+    trade.symbol = facts.upper;
     trade.direction = fill.qty > 0 ? 1 : -1;
-    trade.multiplier = pointValueFor(symbol);
+    trade.multiplier = facts.multiplier;
     trade.openMs = fill.unixMs;
     trade.entryFills.append(fill);
     trade.fees += fill.fee;
@@ -308,14 +354,14 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
     if (queued) {
         // Booked under its row id at once; a refused write gives it back a provisional one.
         trade.id = takeRowId();
-        writer_->post(TradeStoreWriter::CloseWrite{trade, trip.key});
+        writer_->post(TradeStoreWriter::CloseWrite{std::make_shared<const JournalTrade>(trade), trip.key});
     } else {
         writeCloseHere(trade, trip.key);
     }
     const int64_t id = trade.id;
     if (!importing_) {
         logFormat(LogLevel::Info, "Journal round trip closed — {} {} x{} net ${:.2f} (id {})",
-                  trade.symbol.toStdString(), directionText(trade), trade.qtyMax, trade.netPnl, id);
+                  StoreLogText{trade.symbol}, directionText(trade), trade.qtyMax, trade.netPnl, id);
         lastClosedId_ = id;
         lastClosedEntryJson_ = trip.entryJson;
         lastClosedEntryMissing_ = trip.entryContextMissing;

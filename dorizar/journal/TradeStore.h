@@ -337,6 +337,19 @@ private:
     int64_t writeClose(const JournalTrade& trade, const QString& tripKey, bool* importKeyClash);
     void insertClosed(const JournalTrade& trade);
     void insertClosed(JournalTrade&& trade);
+    // A text and its trimmed upper-case form, kept so that trips of one account or symbol
+    // share one copy of it.
+    struct TrimmedUpperText {
+        QString text;
+        QString upper;
+    };
+    static const QString& trimmedUpperOf(TrimmedUpperText& last, const QString& text);
+    // A symbol as trips hold it and its point value, worked out once per symbol text.
+    struct SymbolFacts {
+        QString upper;
+        double multiplier = 1.0;
+    };
+    const SymbolFacts& symbolFactsOf(const QString& symbol);
     // tripKey in a buffer of the store's, reused: a look-up allocates nothing.
     const QString& tripKeyOf(const QString& account, const QString& symbol, const QString& book);
     // A written trade's import keys move from this session's set to the known set.
@@ -382,7 +395,7 @@ private:
     bool checkpoint(const OpenTrip& trip);
     // Writes it here, after the writer's queue; false when a checkpoint was due and refused.
     bool checkpointNow(const OpenTrip& trip);
-    OpenTripRow checkpointRow(const OpenTrip& trip) const;
+    std::shared_ptr<OpenTripRow> checkpointRow(const OpenTrip& trip) const;
     void restoreOpenTrips();
     // After an edit in memory: the row of a stored trade, the checkpoint of an open trip,
     // then tradeUpdated. False when the open trip's checkpoint failed; the stored trade's
@@ -420,6 +433,10 @@ private:
     int64_t nextRowId_ = 1;
     bool deliveringResults_ = false;
     QString tripKeyBuffer_;
+    // Every trip key booked this run, once: a trip opened again under a key shares its text.
+    QSet<QString> tripKeys_;
+    TrimmedUpperText upperAccount_;
+    QHash<QString, SymbolFacts> symbolFacts_;
 };
 
 } // namespace veltrane

@@ -542,7 +542,9 @@ void TradeStore::insertClosed(const JournalTrade& trade)
 void TradeStore::insertClosed(JournalTrade&& trade)
 {
     qsizetype at = closedList_.size();
-    if (!importing_) {
+    // Trips close in time order nearly always: the search is for the few that do not.
+    const bool last = closedList_.isEmpty() || closedList_.constLast().closeMs <= trade.closeMs;
+    if (!importing_ && !last) {
         at = std::upper_bound(closedList_.cbegin(), closedList_.cend(), trade.closeMs,
                               [](int64_t closeMs, const JournalTrade& other) { return closeMs < other.closeMs; })
             - closedList_.cbegin();
@@ -937,16 +939,18 @@ JournalTrade* TradeStore::closedTradeAt(int64_t id, int64_t closeMs)
 void TradeStore::applyCloseResult(TradeStoreWriter::CloseResult& result)
 {
     if (result.stored) {
-        rememberImportKeys(result.trade);
+        if (result.trade)
+            rememberImportKeys(*result.trade);
         return;
     }
+    const JournalTrade& written = *result.trade;
     logFormat(LogLevel::Warn, "{}", result.failure.toStdString());
     // Refused: the close is what a refused write on this thread makes it, under a
     // provisional id; edits made meanwhile go with it.
-    const int64_t rowId = result.trade.id;
+    const int64_t rowId = written.id;
     const int64_t provisionalId = nextProvisionalId_--;
-    JournalTrade held = result.trade;
-    if (JournalTrade* inBook = closedTradeAt(rowId, result.trade.closeMs)) {
+    JournalTrade held = written;
+    if (JournalTrade* inBook = closedTradeAt(rowId, written.closeMs)) {
         inBook->id = provisionalId;
         held = *inBook;
     }

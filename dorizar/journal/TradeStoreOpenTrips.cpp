@@ -10,6 +10,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <memory>
 
 namespace veltrane {
 
@@ -89,15 +90,16 @@ bool TradeStore::isCheckpointedAccount(const QString& account)
     return account != kCheckpointSimAccount;
 }
 
-OpenTripRow TradeStore::checkpointRow(const OpenTrip& trip) const
+std::shared_ptr<OpenTripRow> TradeStore::checkpointRow(const OpenTrip& trip) const
 {
-    OpenTripRow row;
-    row.tripKey = trip.key.isEmpty() ? tripKey(trip.trade.account, trip.trade.symbol, trip.book) : trip.key;
-    row.trade = trip.trade;
-    row.posQty = trip.posQty;
-    row.avgOpenPx = trip.avgOpenPx;
-    row.realizedPts = trip.realizedPts;
-    row.entryJson = trip.entryJson;
+    // Made in place: a row moved by construction copies its trade.
+    auto row = std::make_shared<OpenTripRow>();
+    row->tripKey = trip.key.isEmpty() ? tripKey(trip.trade.account, trip.trade.symbol, trip.book) : trip.key;
+    row->trade = trip.trade;
+    row->posQty = trip.posQty;
+    row->avgOpenPx = trip.avgOpenPx;
+    row->realizedPts = trip.realizedPts;
+    row->entryJson = trip.entryJson;
     return row;
 }
 
@@ -116,10 +118,10 @@ bool TradeStore::checkpointNow(const OpenTrip& trip)
 {
     if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
         return true;
-    OpenTripRow row = checkpointRow(trip);
-    row.fillsJson = checkpointFillsJson(trip.trade);
+    const std::shared_ptr<OpenTripRow> row = checkpointRow(trip);
+    row->fillsJson = checkpointFillsJson(trip.trade);
     // The database's row operations take the writer's queue first, so this lands after it.
-    return JournalDb::instance().saveOpenTrip(row);
+    return JournalDb::instance().saveOpenTrip(*row);
 }
 
 void TradeStore::checkpointOpenTrip(const QString& key, const OpenTrip& trip)

@@ -12,6 +12,21 @@ public:
     static void setFailCloseWrites(TradeStore& store, bool fail) { store.setFailCloseWrites(fail); }
     // Forgets the closes held for a retry.
     static void dropPendingCloses(TradeStore& store) { store.dropPendingCloses(); }
+    // Returns once the writer has committed or refused everything posted, leaving its results
+    // for the store's next delivery (flushWrites or the queued one): a benchmark times the
+    // delivery apart from the wait.
+    static void waitForWriter(TradeStore& store)
+    {
+        if (store.writer_)
+            store.writer_->flush();
+    }
+    // While held, the writer takes nothing; what was posted meanwhile is one burst once
+    // released. Release before anything flushes.
+    static void holdWriter(TradeStore& store, bool held)
+    {
+        if (store.writer_)
+            store.writer_->holdForTests(held);
+    }
     // Without the writer every write is made on the calling thread, as before it runs.
     static void setWriterRunning(TradeStore& store, bool running)
     {

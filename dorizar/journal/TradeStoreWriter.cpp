@@ -12,7 +12,9 @@
 #include <pthread.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -43,65 +45,75 @@ std::optional<QSqlDatabase> openWriterConnection(const QString& name, const QStr
     return db;
 }
 
-int fillsOf(const JournalTrade& trade)
+int writerFillsOf(const JournalTrade& trade)
 {
     return int(trade.entryFills.size() + trade.exitFills.size());
 }
 
-// A checkpoint another one of the same trip follows in the burst is written by that one.
-// One a close of its key follows stays: should the close be refused, it keeps the trip.
-std::vector<bool> supersededCheckpoints(const std::deque<TradeStoreWriter::Job>& burst)
+constexpr std::size_t kWriterNoPartner = std::size_t(-1);
+
+// How a burst's checkpoints are written. A checkpoint another one of the same trip follows
+// is written by that one. One the close of its trip follows is the close's partner: a
+// stored close leaves no checkpoint of its key behind either way, so the checkpoint is only
+// written should the close be refused (it then keeps the trip).
+struct WriterBurstPlan {
+    std::vector<bool> superseded;
+    std::vector<std::size_t> partner; // a checkpoint's close, a close's checkpoint
+};
+
+WriterBurstPlan planWriterBurst(const std::vector<TradeStoreWriter::Job>& jobs, std::size_t first, std::size_t last)
 {
-    std::vector<bool> superseded(burst.size(), false);
+    WriterBurstPlan plan{std::vector<bool>(last - first, false),
+                         std::vector<std::size_t>(last - first, kWriterNoPartner)};
     QHash<QString, std::size_t> lastSave;
-    for (std::size_t i = 0; i < burst.size(); ++i) {
-        if (const auto* close = std::get_if<TradeStoreWriter::CloseWrite>(&burst[i])) {
-            lastSave.remove(close->tripKey);
+    for (std::size_t i = first; i < last; ++i) {
+        if (const auto* close = std::get_if<TradeStoreWriter::CloseWrite>(&jobs[i])) {
+            const auto at = lastSave.find(close->tripKey);
+            if (at == lastSave.end())
+                continue;
+            const auto& save = std::get<TradeStoreWriter::CheckpointSave>(jobs[first + at.value()]);
+            if (save.row->trade.openMs == close->trade->openMs) {
+                plan.partner[at.value()] = i - first;
+                plan.partner[i - first] = at.value();
+            }
+            lastSave.erase(at);
             continue;
         }
-        const auto* save = std::get_if<TradeStoreWriter::CheckpointSave>(&burst[i]);
-        const auto at = lastSave.find(save->row.tripKey);
+        const auto* save = std::get_if<TradeStoreWriter::CheckpointSave>(&jobs[i]);
+        const auto at = lastSave.find(save->row->tripKey);
         if (at == lastSave.end()) {
-            lastSave.insert(save->row.tripKey, i);
+            lastSave.insert(save->row->tripKey, i - first);
             continue;
         }
-        superseded[at.value()] = true;
-        at.value() = i;
+        plan.superseded[at.value()] = true;
+        at.value() = i - first;
     }
-    return superseded;
+    return plan;
 }
 
-void assignJob(TradeStoreWriter::CheckpointSave& to, TradeStoreWriter::CheckpointSave&& from)
+void writeCheckpoint(const OpenTripRow& row, JournalWriteStatements* statements,
+                     TradeStoreWriter::Results& results)
 {
-    to.row = std::move(from.row);
+    QString failure;
+    if (!statements->saveOpenTrip(row, checkpointFillsJson(row.trade), &failure))
+        results.failures.append(failure);
 }
 
-void assignJob(TradeStoreWriter::CloseWrite& to, TradeStoreWriter::CloseWrite&& from)
+bool writerHasImportKey(const JournalTrade& trade)
 {
-    to.trade = std::move(from.trade);
-    to.tripKey = std::move(from.tripKey);
+    const auto keyed = [](const JournalFill& fill) { return !fill.importKey.isEmpty(); };
+    return std::any_of(trade.entryFills.cbegin(), trade.entryFills.cend(), keyed)
+        || std::any_of(trade.exitFills.cbegin(), trade.exitFills.cend(), keyed);
 }
 
-// `from` moved into a new job at the end of `jobs`, by assignment.
-template <typename Jobs>
-void appendJob(Jobs& jobs, TradeStoreWriter::Job& from)
+// The store needs a stored close's trade only for its fills' import keys: without any, the
+// copy goes here, off the store's thread.
+void dropUnneededTrades(TradeStoreWriter::Results& results)
 {
-    std::visit(
-        [&jobs](auto& job) {
-            using T = std::decay_t<decltype(job)>;
-            assignJob(std::get<T>(jobs.emplace_back(std::in_place_type<T>)), std::move(job));
-        },
-        from);
-}
-
-void appendClose(std::vector<TradeStoreWriter::CloseResult>& to, TradeStoreWriter::CloseResult& from)
-{
-    TradeStoreWriter::CloseResult& close = to.emplace_back();
-    close.trade = std::move(from.trade);
-    close.tripKey = std::move(from.tripKey);
-    close.stored = from.stored;
-    close.importKeyClash = from.importKeyClash;
-    close.failure = std::move(from.failure);
+    for (TradeStoreWriter::CloseResult& close : results.closes) {
+        if (close.stored && !writerHasImportKey(*close.trade))
+            close.trade.reset();
+    }
 }
 
 } // namespace
@@ -122,13 +134,12 @@ TradeStoreWriter::~TradeStoreWriter()
     thread_.join();
 }
 
-template <typename T>
-void TradeStoreWriter::enqueue(T&& job)
+void TradeStoreWriter::enqueue(Job&& job)
 {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        assignJob(std::get<T>(jobs_.emplace_back(std::in_place_type<T>)), std::move(job));
+        jobs_.push_back(std::move(job));
         wake = std::exchange(waiting_, false);
     }
     if (wake)
@@ -163,6 +174,15 @@ int64_t TradeStoreWriter::committedFills() const
     return committedFills_;
 }
 
+void TradeStoreWriter::holdForTests(bool held)
+{
+    {
+        std::lock_guard lock(mutex_);
+        heldForTests_ = held;
+    }
+    wake_.notify_one();
+}
+
 void TradeStoreWriter::run(const QString& databasePath)
 {
 #ifdef Q_OS_LINUX
@@ -175,58 +195,33 @@ void TradeStoreWriter::run(const QString& databasePath)
         std::unique_ptr<JournalWriteStatements> statements;
         if (db)
             statements = std::make_unique<JournalWriteStatements>(*db);
-        std::deque<Job> burst;
+        std::vector<Job> taken;
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
                 waiting_ = true;
-                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                wake_.wait(lock, [this] { return stopping_ || (!jobs_.empty() && !heldForTests_); });
                 waiting_ = false;
                 if (jobs_.empty())
                     break;
-                if (jobs_.size() <= kMaxBurst) {
-                    burst.swap(jobs_);
-                } else {
-                    for (std::size_t i = 0; i < kMaxBurst; ++i)
-                        appendJob(burst, jobs_[i]);
-                    jobs_.erase(jobs_.begin(), jobs_.begin() + kMaxBurst);
-                }
+                taken.swap(jobs_);
                 busy_ = true;
             }
-            Results results;
-            if (statements) {
-                writeBurst(burst, statements.get(), results);
-            } else {
-                // No connection: every close is refused as a closed database refuses it.
-                for (Job& job : burst) {
-                    if (auto* close = std::get_if<CloseWrite>(&job)) {
-                        CloseResult& refused = results.closes.emplace_back();
-                        refused.trade = std::move(close->trade);
-                        refused.tripKey = std::move(close->tripKey);
-                        refused.failure = QStringLiteral("Journal DB insertTrade failed — ") + openFailure;
-                    }
-                }
-                results.failures.append(QStringLiteral("Journal DB saveOpenTrip failed — ") + openFailure);
+            for (std::size_t first = 0; first < taken.size(); first += kMaxBurst) {
+                const std::size_t last = std::min(taken.size(), first + kMaxBurst);
+                Results results;
+                if (statements)
+                    writeBurst(taken, first, last, statements.get(), results);
+                else
+                    refuseBurst(taken, first, last, openFailure, results);
+                publish(results);
             }
-            burst.clear();
+            taken.clear();
             {
                 std::lock_guard lock(mutex_);
-                for (CloseResult& close : results.closes) {
-                    if (close.stored)
-                        committedFills_ += fillsOf(close.trade);
-                }
-                if (results_.closes.empty()) {
-                    results_.closes.swap(results.closes);
-                } else {
-                    for (CloseResult& close : results.closes)
-                        appendClose(results_.closes, close);
-                }
-                results_.failures.append(results.failures);
                 busy_ = false;
             }
             idle_.notify_all();
-            if (resultsReady_)
-                resultsReady_();
         }
         statements.reset();
         if (db)
@@ -235,39 +230,78 @@ void TradeStoreWriter::run(const QString& databasePath)
     QSqlDatabase::removeDatabase(name);
 }
 
-void TradeStoreWriter::writeBurst(std::deque<Job>& burst, JournalWriteStatements* statements, Results& results)
+void TradeStoreWriter::publish(Results& results)
 {
-    const std::vector<bool> superseded = supersededCheckpoints(burst);
-    // Without a transaction each write stands alone, as it would on the store's own connection.
+    {
+        std::lock_guard lock(mutex_);
+        for (const CloseResult& close : results.closes) {
+            if (close.stored)
+                committedFills_ += close.fills;
+        }
+        if (results_.closes.empty())
+            results_.closes.swap(results.closes);
+        else
+            std::move(results.closes.begin(), results.closes.end(), std::back_inserter(results_.closes));
+        results_.failures.append(results.failures);
+    }
+    if (resultsReady_)
+        resultsReady_();
+}
+
+void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
+                                   const QString& openFailure, Results& results)
+{
+    // No connection: every close is refused as a closed database refuses it.
+    for (std::size_t i = first; i < last; ++i) {
+        if (auto* close = std::get_if<CloseWrite>(&taken[i])) {
+            CloseResult& refused = results.closes.emplace_back();
+            refused.trade = std::move(close->trade);
+            refused.tripKey = std::move(close->tripKey);
+            refused.failure = QStringLiteral("Journal DB insertTrade failed — ") + openFailure;
+        }
+    }
+    results.failures.append(QStringLiteral("Journal DB saveOpenTrip failed — ") + openFailure);
+}
+
+void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
+                                  JournalWriteStatements* statements, Results& results)
+{
+    const WriterBurstPlan plan = planWriterBurst(taken, first, last);
+    // Without a transaction each write stands alone, as it would on the store's own
+    // connection, and no checkpoint waits for its close: a kill between them would lose the trip.
     const bool began = statements->begin();
-    const std::size_t firstClose = results.closes.size();
-    // Grown once: a CloseResult moved by construction copies its trade.
-    results.closes.reserve(firstClose + burst.size());
-    for (std::size_t i = 0; i < burst.size(); ++i) {
-        if (auto* save = std::get_if<CheckpointSave>(&burst[i])) {
-            if (superseded[i])
-                continue;
-            save->row.fillsJson = checkpointFillsJson(save->row.trade);
-            QString failure;
-            if (!statements->saveOpenTrip(save->row, &failure))
-                results.failures.append(failure);
+    results.closes.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        const std::size_t partner = began ? plan.partner[i - first] : kWriterNoPartner;
+        if (auto* save = std::get_if<CheckpointSave>(&taken[i])) {
+            if (!plan.superseded[i - first] && partner == kWriterNoPartner)
+                writeCheckpoint(*save->row, statements, results);
             continue;
         }
-        auto& close = std::get<CloseWrite>(burst[i]);
+        auto& close = std::get<CloseWrite>(taken[i]);
         CloseResult& result = results.closes.emplace_back();
-        result.stored = statements->insertTrade(close.trade, &result.importKeyClash, &result.failure);
-        if (result.stored)
-            statements->deleteOpenTripOpenedAt(close.tripKey, close.trade.openMs);
+        result.stored = statements->insertTrade(*close.trade, &result.importKeyClash, &result.failure);
+        if (partner != kWriterNoPartner) {
+            // Either way the key ends as the checkpoint and the close would leave it.
+            if (result.stored)
+                statements->deleteOpenTrip(close.tripKey);
+            else
+                writeCheckpoint(*std::get<CheckpointSave>(taken[first + partner]).row, statements, results);
+        } else if (result.stored) {
+            statements->deleteOpenTripOpenedAt(close.tripKey, close.trade->openMs);
+        }
+        result.fills = writerFillsOf(*close.trade);
         result.trade = std::move(close.trade);
         result.tripKey = std::move(close.tripKey);
     }
-    if (!began || statements->commit())
+    if (!began || statements->commit()) {
+        dropUnneededTrades(results);
         return;
+    }
     // A commit that fails has written nothing of the burst.
     statements->rollback();
     const QString failure = QStringLiteral("Journal DB commit failed — ") + statements->lastCommitError();
-    for (std::size_t i = firstClose; i < results.closes.size(); ++i) {
-        CloseResult& close = results.closes[i];
+    for (CloseResult& close : results.closes) {
         close.importKeyClash = false;
         if (close.stored)
             close.failure = failure;

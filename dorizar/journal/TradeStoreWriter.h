@@ -10,8 +10,8 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -21,19 +21,22 @@ namespace veltrane {
 
 class TradeStoreWriter {
 public:
-    // The checkpoint of an open trip; its fills' text is made on the writer.
+    // The checkpoint of an open trip; its fills' text is made on the writer. Rows and
+    // trades are shared, never copied again on their way through the queue and back.
     struct CheckpointSave {
-        OpenTripRow row;
+        std::shared_ptr<const OpenTripRow> row;
     };
     // A closed trade under the id the store gave it, with the delete of its trip's checkpoint.
     struct CloseWrite {
-        JournalTrade trade;
+        std::shared_ptr<const JournalTrade> trade;
         QString tripKey;
     };
     using Job = std::variant<CheckpointSave, CloseWrite>;
 
     struct CloseResult {
-        JournalTrade trade;
+        // Null for a stored close none of whose fills has an import key.
+        std::shared_ptr<const JournalTrade> trade;
+        int fills = 0;
         QString tripKey;
         bool stored = false;
         bool importKeyClash = false;
@@ -56,7 +59,6 @@ public:
     TradeStoreWriter(const TradeStoreWriter&) = delete;
     TradeStoreWriter& operator=(const TradeStoreWriter&) = delete;
 
-    // Queued by assignment: a JournalTrade moved by construction is copied.
     void post(CheckpointSave&& save);
     void post(CloseWrite&& close);
     // Returns once everything posted before it is committed or refused.
@@ -65,21 +67,33 @@ public:
     Results takeResults();
     // Fills committed since the start, for the benchmark's throughput.
     int64_t committedFills() const;
+    // Tests: while held, posts wait in the queue and are taken together once released, so
+    // a test can put jobs into one burst. A flush while held never returns.
+    void holdForTests(bool held);
 
 private:
-    template <typename T>
-    void enqueue(T&& job);
+    void enqueue(Job&& job);
     void run(const QString& databasePath);
-    void writeBurst(std::deque<Job>& burst, class JournalWriteStatements* statements, Results& results);
+    // Writes jobs [first, last) of `taken` as one transaction.
+    void writeBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
+                    class JournalWriteStatements* statements, Results& results);
+    // Refuses the closes of jobs [first, last): the writer has no connection.
+    static void refuseBurst(std::vector<Job>& taken, std::size_t first, std::size_t last, const QString& openFailure,
+                            Results& results);
+    // Hands a burst's results and committed fills to the store's side.
+    void publish(Results& results);
 
     std::function<void()> resultsReady_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<Job> jobs_;
+    // Posts append here; the writer swaps the whole queue out, so both vectors keep their
+    // capacity and a post allocates nothing once the queue has grown.
+    std::vector<Job> jobs_;
     Results results_;
     bool busy_ = false;
     bool stopping_ = false;
+    bool heldForTests_ = false;
     bool waiting_ = false; // the writer sleeps on wake_: a post wakes it, others need not
 
     int64_t committedFills_ = 0;

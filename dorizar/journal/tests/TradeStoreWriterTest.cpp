@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,95 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
         EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), symbol), 0);
     }
 }
+
+struct OneBurstClose {
+    const char* name;
+    const char* symbol;
+    bool exitKeyStored; // another stored trade holds the exit fill's import key: the close is refused
+    bool refusedFirst;  // an earlier trip of the key was refused in a burst of its own and left its checkpoint
+    int checkpointsLeft;
+    int tradesStored;
+};
+
+class TradeStoreWriterOneBurstTest : public TradeStoreWriterTest,
+                                     public ::testing::WithParamInterface<OneBurstClose> {
+protected:
+    void TearDown() override
+    {
+        TradeStoreTestHooks::holdWriter(*store, false);
+        TradeStoreWriterTest::TearDown();
+    }
+};
+
+// A trip opened and closed within one burst of the writer: a stored close leaves no
+// checkpoint of its trip, a refused one keeps the trip's checkpoint with its entry.
+TEST_P(TradeStoreWriterOneBurstTest, ACheckpointAndItsCloseInOneBurstEndAsWrittenApart)
+{
+    const OneBurstClose& c = GetParam();
+    const QString symbol = QString::fromLatin1(c.symbol);
+    const QString source = QStringLiteral("writer-test");
+    const QString exitKey = symbol + QStringLiteral("-exit");
+    if (c.exitKeyStored) {
+        JournalTrade other;
+        other.account = QStringLiteral("PAPER");
+        other.symbol = symbol + QStringLiteral("X");
+        other.direction = 1;
+        JournalFill entry;
+        entry.unixMs = 1000;
+        entry.price = 100.0;
+        entry.qty = 1;
+        JournalFill exit = entry;
+        exit.unixMs = 2000;
+        exit.qty = -1;
+        exit.source = source;
+        exit.importKey = exitKey;
+        other.entryFills = {entry};
+        other.exitFills = {exit};
+        other.openMs = 1000;
+        other.closeMs = 2000;
+        ASSERT_GT(JournalDb::instance().insertTrade(other), 0);
+    }
+
+    const auto roundTripInOneBurst = [&](int64_t openMs, const QString& key) {
+        TradeStoreTestHooks::holdWriter(*store, true);
+        EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("BUY"), 2, 100.0, 1.0, QString(), 0.0,
+                                      QStringLiteral("PAPER"), openMs, QString(), QString(),
+                                      int32_t(FeeSource::Reported), QString()));
+        EXPECT_TRUE(store->recordFill(symbol, QStringLiteral("SELL"), 2, 101.0, 1.0, QString(), 0.0,
+                                      QStringLiteral("PAPER"), openMs + 1000, key.isEmpty() ? QString() : source, key,
+                                      int32_t(FeeSource::Reported), QString()));
+        TradeStoreTestHooks::holdWriter(*store, false);
+        store->flushWrites();
+    };
+    if (c.refusedFirst)
+        roundTripInOneBurst(60'000'000, exitKey);
+    roundTripInOneBurst(70'000'000, c.exitKeyStored && !c.refusedFirst ? exitKey : QString());
+
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), symbol),
+              c.checkpointsLeft);
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM trades WHERE symbol = ?"), symbol),
+              c.tradesStored);
+    if (c.checkpointsLeft == 0)
+        return;
+    const QList<OpenTripRow> rows = JournalDb::instance().loadOpenTrips();
+    const auto row = std::find_if(rows.cbegin(), rows.cend(), [&](const OpenTripRow& r) { return r.trade.symbol == symbol; });
+    ASSERT_NE(row, rows.cend());
+    EXPECT_EQ(row->posQty, 2);
+    QList<JournalFill> entries;
+    QList<JournalFill> exits;
+    ASSERT_TRUE(parseCheckpointFills(row->fillsJson, entries, exits));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().unixMs, 70'000'000);
+    EXPECT_TRUE(exits.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, TradeStoreWriterOneBurstTest,
+                         ::testing::Values(OneBurstClose{"Stored", "WOB1", false, false, 0, 1},
+                                           OneBurstClose{"Refused", "WOB2", true, false, 1, 0},
+                                           OneBurstClose{"StoredAfterARefusedOne", "WOB3", true, true, 0, 1}),
+                         [](const ::testing::TestParamInfo<OneBurstClose>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct TripShape {
     const char* name;
