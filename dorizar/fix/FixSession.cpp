@@ -214,20 +214,32 @@ bool FixSession::persistSequence()
 
 void FixSession::handOverStoredNumber(const QString& path, uint64_t value)
 {
-    if (!storeWriter) {
-        storeWriter = std::make_unique<StateFileWriter>(
-            this, "fix_session", [this](const StateFileWriter::Outcome& outcome) { onStoreWritten(outcome); });
-        // A sequence number is not held back: the broker refuses a number it has seen.
-        storeWriter->setSpacingMs(0);
-        storeWriter->setCommit([](const QString& at, const QByteArray& document, StateFileWriter::Stage*) {
-            QString error;
-            if (writeStoredNumber(at, document.toULongLong(), &error))
-                return QString();
-            return error.isEmpty() ? QStringLiteral("unknown error") : error;
-        });
+    // Put in place before the message that takes the number is built, so that a killed
+    // terminal never sends a number twice; only the wait for the disk is the writer's.
+    QString error;
+    if (!putStoredNumber(path, value, &error)) {
+        reportStoreFailure(path, value, error.isEmpty() ? QStringLiteral("unknown error") : error);
+        return;
     }
+    ensureStoreWriter();
     const uint64_t serial = storeWriter->write(path, QByteArray::number(static_cast<qulonglong>(value)));
     (path == config_.sequenceFile ? outboundInWrite : inboundInWrite).insert(serial, value);
+}
+
+void FixSession::ensureStoreWriter()
+{
+    if (storeWriter)
+        return;
+    storeWriter = std::make_unique<StateFileWriter>(
+        this, "fix_session", [this](const StateFileWriter::Outcome& outcome) { onStoreWritten(outcome); });
+    // A sequence number is not held back: the broker refuses a number it has seen.
+    storeWriter->setSpacingMs(0);
+    storeWriter->setCommit([](const QString& at, const QByteArray&, StateFileWriter::Stage*) {
+        QString error;
+        if (syncStoredNumber(at, &error))
+            return QString();
+        return error.isEmpty() ? QStringLiteral("unknown error") : error;
+    });
 }
 
 void FixSession::flushSequenceStores()
@@ -247,23 +259,28 @@ void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
         (outbound ? sequenceStoreWriteFailing : inboundStoreWriteFailing) = false;
         return;
     }
-    const QString& error = outcome.reason;
+    reportStoreFailure(outcome.path, value, outcome.reason);
+}
+
+void FixSession::reportStoreFailure(const QString& path, uint64_t value, const QString& error)
+{
+    const bool outbound = path == config_.sequenceFile;
     if (outbound) {
         logFormat(LogLevel::Error,
                   "fix_session: could not write the sequence store {} ({}) — next msgSeqNum {} is not saved",
-                  stdText(outcome.path), stdText(error), value);
+                  stdText(path), stdText(error), value);
         // Once per run of failures: every message would otherwise repeat it.
         if (!sequenceStoreWriteFailing) {
             sequenceStoreWriteFailing = true;
-            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreWriteText).arg(outcome.path),
+            raiseAlarm(SequenceStoreFailure, QString::fromUtf8(kStoreWriteText).arg(path),
                        QStringLiteral("sequence store write failed: %1").arg(error));
         }
         return;
     }
     // The same mark is tried again with the next message.
-    if (inWrite.isEmpty() && storedInboundMark == value)
+    if (inboundInWrite.isEmpty() && storedInboundMark == value)
         storedInboundMark = 0;
-    logFormat(LogLevel::Error, "fix_session: could not store the inbound sequence in {}: {}", stdText(outcome.path),
+    logFormat(LogLevel::Error, "fix_session: could not store the inbound sequence in {}: {}", stdText(path),
               stdText(error));
     if (!inboundStoreWriteFailing) {
         inboundStoreWriteFailing = true;
@@ -271,7 +288,7 @@ void FixSession::onStoreWritten(const StateFileWriter::Outcome& outcome)
                    QStringLiteral("I could not save my place in your broker's messages to %1. The session goes on, "
                                   "but if the terminal restarts now I may miss fills the broker sends meanwhile, or "
                                   "book one twice. Check that the disk is not full and that the folder is writable.")
-                       .arg(outcome.path),
+                       .arg(path),
                    QStringLiteral("inbound sequence store write failed: %1").arg(error));
     }
 }

@@ -342,17 +342,19 @@ private:
 
     int64_t nowMs() const;
     void restoreSequence();
-    // Hands nextOutboundSeqNum to the store writer (temp file, fsync, rename off the GUI
-    // thread); false when the store is not ours to write. A failed write is logged and
-    // alarmed when its outcome comes back.
+    // Puts nextOutboundSeqNum in the store (temp file, rename) and leaves the wait for the
+    // disk to the store writer; false when the store is not ours to write. A failed write
+    // is logged and alarmed.
     bool persistSequence();
-    // Both stores are written by one writer thread, the newest number per file first in
-    // line; anything that reads a store waits for it first.
+    // Both stores reach the disk through one writer thread, the newest number per file
+    // first in line; anything that reads a store waits for it first.
     std::unique_ptr<StateFileWriter> storeWriter;
     QMap<uint64_t, uint64_t> outboundInWrite; // serial -> number, until its outcome
     QMap<uint64_t, uint64_t> inboundInWrite;
     void handOverStoredNumber(const QString& path, uint64_t value);
+    void ensureStoreWriter();
     void onStoreWritten(const StateFileWriter::Outcome& outcome);
+    void reportStoreFailure(const QString& path, uint64_t value, const QString& error);
     // Raises the alarm and stays offline while either sequence store is damaged or lost.
     bool refuseForBrokenStore();
     // Returns the MsgSeqNum for the next message and stores the one after it first.

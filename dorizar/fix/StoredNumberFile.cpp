@@ -4,6 +4,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace veltrane {
 
@@ -29,6 +40,64 @@ bool writeWhole(const QString& path, const QByteArray& content, QString* error)
     if (error)
         *error = file.errorString();
     return false;
+}
+
+// A whole file put in place through a temporary one beside it and a rename, with no wait for
+// the disk: once the call returns, a killed process leaves the new content.
+bool putWhole(const QString& path, const QByteArray& content, QString* error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir(folder).exists())
+        QDir().mkpath(folder);
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(content) != content.size() || !file.flush()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    file.close();
+    std::error_code failed;
+    std::filesystem::rename(file.fileName().toStdU16String(), path.toStdU16String(), failed);
+    if (!failed) {
+        file.setAutoRemove(false);
+        return true;
+    }
+    if (error)
+        *error = QString::fromStdString(failed.message());
+    return false;
+}
+
+bool syncDescriptor(int descriptor)
+{
+#ifdef Q_OS_WIN
+    return ::_commit(descriptor) == 0;
+#else
+    return ::fsync(descriptor) == 0;
+#endif
+}
+
+bool syncFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && syncDescriptor(file.handle()))
+        return true;
+    if (error)
+        *error = file.errorString().isEmpty() ? QStringLiteral("could not flush to disk") : file.errorString();
+    return false;
+}
+
+// The folder's entry of a renamed file reaches the disk with the folder.
+void syncFolder(const QString& folder)
+{
+#ifndef Q_OS_WIN
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+#else
+    Q_UNUSED(folder);
+#endif
 }
 
 } // namespace
@@ -86,6 +155,25 @@ bool writeStoredNumber(const QString& path, uint64_t value, QString* error)
     // as a store lost after a run.
     const QString marker = storedNumberMarker(path);
     return QFileInfo::exists(marker) || writeWhole(marker, QByteArrayLiteral("started\n"), error);
+}
+
+bool putStoredNumber(const QString& path, uint64_t value, QString* error)
+{
+    if (!putWhole(path, QByteArray::number(static_cast<qulonglong>(value)) + '\n', error))
+        return false;
+    const QString marker = storedNumberMarker(path);
+    return QFileInfo::exists(marker) || putWhole(marker, QByteArrayLiteral("started\n"), error);
+}
+
+bool syncStoredNumber(const QString& path, QString* error)
+{
+    if (!syncFile(path, error))
+        return false;
+    const QString marker = storedNumberMarker(path);
+    if (QFileInfo::exists(marker) && !syncFile(marker, error))
+        return false;
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
 }
 
 } // namespace veltrane

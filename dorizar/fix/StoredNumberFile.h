@@ -39,4 +39,10 @@ QString storedNumberMarker(const QString& path);
 // in `error` when either did not reach the disk; the old number then stays.
 bool writeStoredNumber(const QString& path, uint64_t value, QString* error);
 
+// The same two files put in place whole (temp file, rename) without waiting for the disk:
+// a process killed after it returns leaves the new number; `syncStoredNumber` then makes
+// the store, its marker and their folder entries reach the disk.
+bool putStoredNumber(const QString& path, uint64_t value, QString* error);
+bool syncStoredNumber(const QString& path, QString* error);
+
 } // namespace veltrane

@@ -1,5 +1,6 @@
-// The sequence stores are written by a writer thread: the newest number lands, a file
-// never goes back, failures come back to the GUI thread, and reads wait for the writes.
+// The sequence stores are put in place before the message that takes a number, and reach
+// the disk through a writer thread: the newest number lands, a file never goes back,
+// failures are raised on the GUI thread, and reads wait for the writes.
 #include "fix/FixSession.h"
 #include "fix/StoredNumberFile.h"
 
@@ -60,6 +61,22 @@ TEST_F(FixSessionStoreWriterTest, TheNewestNumberLandsAndTheFileNeverGoesBack)
         ASSERT_LT(seen[i - 1], seen[i]) << "the store went back from " << seen[i - 1] << " to " << seen[i];
 }
 
+// A terminal killed right after a message went out must not send its number again: the
+// store already holds the next one when the number is taken, whatever the writer does.
+TEST_F(FixSessionStoreWriterTest, TheStoreHoldsTheNextNumberAsSoonAsOneIsTaken)
+{
+    FixSession session(config(outboundPath()));
+    for (uint64_t taken = 1; taken <= 50; ++taken) {
+        ASSERT_EQ(FixSessionInboundProbe::takeOutbound(session), taken);
+        const StoredNumber stored = readStoredNumber(outboundPath());
+        ASSERT_EQ(stored.status, StoredNumberStatus::Read);
+        ASSERT_EQ(stored.value, taken + 1);
+    }
+    FixSessionInboundProbe::setExpected(session, 77);
+    FixSessionInboundProbe::persistInbound(session);
+    EXPECT_EQ(readStoredNumber(inboundPath()).value, 77u);
+}
+
 TEST_F(FixSessionStoreWriterTest, ARestoreAfterPendingWritesReadsTheNewestNumbers)
 {
     FixSession session(config(outboundPath()));
@@ -72,8 +89,8 @@ TEST_F(FixSessionStoreWriterTest, ARestoreAfterPendingWritesReadsTheNewestNumber
     EXPECT_EQ(FixSessionInboundProbe::resumeMark(session), 740u);
 }
 
-// Each store's failure: the same alarm and log line as a write on the GUI thread gave,
-// raised once per run of failures, delivered on the GUI thread after the hand-over.
+// Each store's failure: the same alarm and log line, raised once per run of failures on the
+// GUI thread, before the message that took the number goes out.
 TEST_F(FixSessionStoreWriterTest, AFailedWriteRaisesTheAlarmOnTheGuiThread)
 {
     struct Case {
@@ -110,8 +127,7 @@ TEST_F(FixSessionStoreWriterTest, AFailedWriteRaisesTheAlarmOnTheGuiThread)
                 FixSessionInboundProbe::takeOutbound(session);
             }
         }
-        EXPECT_TRUE(texts.empty()) << "the hand-over does not wait for the disk";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.empty(); }, 5000));
+        ASSERT_FALSE(texts.empty()) << "known before the message is sent";
         session.flushSequenceStores();
         EXPECT_EQ(texts.size(), 1u) << "once per run of failures";
         EXPECT_EQ(threads.front(), QCoreApplication::instance()->thread());
