@@ -1,5 +1,5 @@
 // What a state save costs the GUI thread: a FIX sequence number written whole and synced
-// there (as every message did) beside its hand-over to the store writer, and the
+// there (as every message did) beside its put and hand-over to the store writer, and the
 // automated duza's state written by a save file there beside its hand-over.
 #include "fix/FixSession.h"
 #include "fix/StoredNumberFile.h"
@@ -41,8 +41,9 @@ void BM_FixSequenceStoreWrittenOnTheGuiThread(benchmark::State& state)
 }
 BENCHMARK(BM_FixSequenceStoreWrittenOnTheGuiThread)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// One persistSequence as a message takes its number now: the writer thread writes the
-// newest number while the GUI thread goes on; its outcomes are taken in every 256.
+// One persistSequence as a message takes its number now: the number is put in place (temp
+// file, rename) and the writer thread flushes it to the disk while the GUI thread goes on;
+// its outcomes are taken in every 256.
 void BM_FixSequenceStoreHandedToTheWriter(benchmark::State& state)
 {
     veltrane::bench::ensureCoreApp();
