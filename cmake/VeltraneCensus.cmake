@@ -1,8 +1,9 @@
 # The census of the panel catalogue (scripts/census-test) as ctest tests: census.catalogue
 # lists the catalogue once, then census.part<K> shoots every N-th panel of it from the K-th.
 # In parts the census runs beside the other tests, spread over the run like them, instead
-# of holding every core for itself after them.
-set(VELTRANE_CENSUS_PARTS 31 CACHE STRING "How many ctest tests the panel census runs as")
+# of holding every core for itself after them; short parts (about four panels) keep the
+# long test shards first in ctest's order and fill the run's end evenly.
+set(VELTRANE_CENSUS_PARTS 62 CACHE STRING "How many ctest tests the panel census runs as")
 # Each panel spends most of its seconds waiting on its stand-in and its shot's settling.
 set(VELTRANE_CENSUS_PART_JOBS 2 CACHE STRING "Panels a census part opens at a time")
 
@@ -19,6 +20,9 @@ function(veltrane_add_census)
       COMMAND ${CMAKE_COMMAND} -E env ${env} ${PROJECT_SOURCE_DIR}/scripts/census-test
         --part ${part}/${VELTRANE_CENSUS_PARTS} ${ids} --jobs ${VELTRANE_CENSUS_PART_JOBS})
     set_tests_properties(census.part${part} PROPERTIES LABELS census FIXTURES_REQUIRED census_catalogue
-      PROCESSORS ${VELTRANE_CENSUS_PART_JOBS} TIMEOUT 600)
+      PROCESSORS ${VELTRANE_CENSUS_PART_JOBS} TIMEOUT 600
+      # Seconds, as in ctest's cost data: a build folder without that data (or with another
+      # branch's) still starts the parts among the tests of their length, not last.
+      COST 10)
   endforeach()
 endfunction()
