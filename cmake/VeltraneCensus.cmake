@@ -20,9 +20,8 @@ function(veltrane_add_census)
       COMMAND ${CMAKE_COMMAND} -E env ${env} ${PROJECT_SOURCE_DIR}/scripts/census-test
         --part ${part}/${VELTRANE_CENSUS_PARTS} ${ids} --jobs ${VELTRANE_CENSUS_PART_JOBS})
     set_tests_properties(census.part${part} PROPERTIES LABELS census FIXTURES_REQUIRED census_catalogue
-      PROCESSORS ${VELTRANE_CENSUS_PART_JOBS} TIMEOUT 600
-      # Seconds, as in ctest's cost data: a build folder without that data (or with another
-      # branch's) still starts the parts among the tests of their length, not last.
-      COST 10)
+      PROCESSORS ${VELTRANE_CENSUS_PART_JOBS} TIMEOUT 600)
+    # Among the shards of about as many cases, where no cost data orders them.
+    veltrane_fallback_test_cost(census.part${part} 10)
   endforeach()
 endfunction()

@@ -3,8 +3,19 @@
 
 # ctest starts the tests that took longest last time first, from its cost data; a fresh
 # clone has none, so the last run's on this machine is kept beside the compiler cache and
-# handed to the next clone. Without it the fuller shards go first (COST), the rest in order.
+# handed to the next clone. A COST property would outrank that data, so the build sets one
+# (the fuller shards first) only in a folder that has no cost data when it is configured.
 readonly TEST_COSTS=${VELTRANE_TEST_COSTS:-${XDG_CACHE_HOME:-$HOME/.cache}/veltrane-test-costs}
+
+# seed_test_costs <folder>: the kept cost data into a folder that has none; before the
+# folder's configure, so that the build knows whether to set COST.
+seed_test_costs() {
+  local costs=$REPO_ROOT/$1/Testing/Temporary/CTestCostData.txt
+  local kept=$TEST_COSTS/$1.txt
+  if [[ ! -f $costs && -f $kept ]]; then
+    mkdir -p "${costs%/*}" && cp "$kept" "$costs" || true
+  fi
+}
 
 # run_tests <folder> [ctest options...]: runs ctest (--parallel JOBS unless the options say
 # otherwise) and adds its counts to the totals. Returns non-zero when a test failed or a
@@ -15,9 +26,7 @@ run_tests() {
   local log=$REPO_ROOT/$folder/ctest-summary.log
   local costs=$REPO_ROOT/$folder/Testing/Temporary/CTestCostData.txt
   local kept=$TEST_COSTS/$folder.txt
-  if [[ ! -f $costs && -f $kept ]]; then
-    mkdir -p "${costs%/*}" && cp "$kept" "$costs" || true
-  fi
+  seed_test_costs "$folder"
   local status=0
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$REPO_ROOT/$folder" --output-on-failure \
     --parallel "$JOBS" --no-tests=error "$@" | tee "$log" || status=$?
