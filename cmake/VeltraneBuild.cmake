@@ -102,6 +102,16 @@ function(veltrane_tsan_qt_handover target libs)
   target_link_libraries(${target} PRIVATE Qt6::CorePrivate)
 endfunction()
 
+# veltrane_fallback_test_cost(<test> <cost>): ctest orders tests by their COST property
+# over the seconds its cost data measured, so the property is set only in a build folder
+# that has no cost data yet (scripts/test hands each fresh folder the machine's last data
+# before configuring it); there it starts the longer tests first.
+function(veltrane_fallback_test_cost test cost)
+  if(NOT EXISTS ${CMAKE_BINARY_DIR}/Testing/Temporary/CTestCostData.txt)
+    set_tests_properties(${test} PROPERTIES COST ${cost})
+  endif()
+endfunction()
+
 # veltrane_add_tests(<target> LABELS <labels...> SOURCES <files...> LIBS <libs...>)
 # One test executable per area; each case is registered with CTest.
 function(veltrane_add_tests target)
@@ -156,7 +166,7 @@ function(veltrane_add_tests target)
     # A sanitized process pays a slow start and a leak check: a few shards per
     # program instead of one process per test case. A program of more than 400 cases
     # gets more shards in proportion, so that no shard holds the run up at its end,
-    # and the fuller shards start first (COST), in a fresh build folder too.
+    # and the fuller shards start first (COST) in a build folder without cost data.
     math(EXPR shards "(${cases} * ${VELTRANE_TEST_SHARDS} + 399) / 400")
     if(shards LESS VELTRANE_TEST_SHARDS)
       set(shards ${VELTRANE_TEST_SHARDS})
@@ -165,8 +175,9 @@ function(veltrane_add_tests target)
     math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${target}.shard${shard} COMMAND ${target} --gtest_filter=${child_filter})
-      set_tests_properties(${target}.shard${shard} PROPERTIES LABELS "${ARG_LABELS}" COST ${cost}
+      set_tests_properties(${target}.shard${shard} PROPERTIES LABELS "${ARG_LABELS}"
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+      veltrane_fallback_test_cost(${target}.shard${shard} ${cost})
     endforeach()
   else()
     gtest_discover_tests(${target}

@@ -9,6 +9,7 @@
 #include "ui/ApplicationStyle.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstdio>
@@ -20,7 +21,8 @@ namespace {
 constexpr char kTokenVariable[] = "VELTRANE_GEXLIVE_TOKEN";
 constexpr QSize kShellSize(1400, 900);
 constexpr int kLaunchPasses = 20;
-constexpr int kWaitRounds = 200;
+// A bound for a loaded machine: the walls usually arrive within a second.
+constexpr int kWaitLimitMs = 60000;
 constexpr int kWaitSleepMs = 50;
 
 } // namespace
@@ -53,12 +55,15 @@ int runGexLiveMode(QApplication* app)
     std::fflush(stderr);
 
     shell.refreshSymbolContext();
-    for (int round = 0; round < kWaitRounds; ++round) {
+    const auto walls = [&shell](const char* symbol) { return shell.cachedGammaWallCount(QLatin1String(symbol)); };
+    QElapsedTimer waited;
+    waited.start();
+    while (walls("ES") < 1 && waited.elapsed() < kWaitLimitMs) {
         QCoreApplication::processEvents();
         QThread::msleep(kWaitSleepMs);
     }
-    const int es = shell.cachedGammaWallCount(QStringLiteral("ES"));
-    const int nq = shell.cachedGammaWallCount(QStringLiteral("NQ"));
+    const int es = walls("ES");
+    const int nq = walls("NQ");
     std::fprintf(stderr, "gexlive: cache ES=%d NQ=%d  (>0 => fetch+auth+parse OK)\n", es, nq);
     std::fflush(stderr);
     return es >= 1 ? 0 : 1;

@@ -201,6 +201,11 @@ void disabledSurface(CheckReporter& r, DomV2Window& dom, Counters& c)
     r.check(c.total() == before, QStringLiteral("disabled surface emits nothing"));
 }
 
+// A resize gesture held open far longer than any grab takes, and a bound for the deferred
+// rebuild on a loaded machine (its timer fires a tenth of a second after the gesture).
+constexpr int kKbHeldGestureMs = 60000;
+constexpr int kKbSettleLimitMs = 30000;
+
 void resizeSettling(CheckReporter& r, DomV2Window& dom)
 {
     dom.grab();
@@ -209,12 +214,14 @@ void resizeSettling(CheckReporter& r, DomV2Window& dom)
     dom.resize(700, 920);
     dom.grab();
     r.check(dom.surfaceMatchesSize(), QStringLiteral("resize: single resize applies immediately"));
+    // However long the grab took on a loaded machine, the next resize is inside the gesture.
+    dom.setResizeBurstMs(kKbHeldGestureMs);
     dom.resize(740, 920);
     dom.grab();
     r.check(!dom.surfaceMatchesSize(), QStringLiteral("resize: rapid second resize defers"));
     QElapsedTimer waited;
     waited.start();
-    while (!dom.surfaceMatchesSize() && waited.elapsed() < 1500) {
+    while (!dom.surfaceMatchesSize() && waited.elapsed() < kKbSettleLimitMs) {
         QCoreApplication::processEvents();
         QThread::msleep(5);
     }

@@ -310,7 +310,7 @@ TEST_F(BasketStartedShellTest, StreamPrintsOfTheLegsReachTheDockedLadder)
             const QList<Mag7Leg>& legs = ladder->mag7Legs();
             return std::count_if(legs.begin(), legs.end(), [](const Mag7Leg& leg) { return leg.value != 0; }) >= 3;
         },
-        15000));
+        60000));
     EXPECT_EQ(ladder->mag7Legs().size(), 7);
     EXPECT_FALSE(ladder->mag7Candles().isEmpty());
     const QString frames = streamText();

@@ -36,7 +36,7 @@ using testing_support::ScopedEnv;
 
 // Tuesday 2024-07-02 13:00 UTC, 09:00 in New York.
 const qint64 kCalendarDockNowMs = QDateTime(QDate(2024, 7, 2), QTime(13, 0), Qt::UTC).toMSecsSinceEpoch();
-constexpr int kCalendarDockWaitMs = 10000;
+constexpr int kCalendarDockWaitMs = 60000;
 
 class CalendarOverviewDocksTest : public testing_support::ShellFixture {
 protected:

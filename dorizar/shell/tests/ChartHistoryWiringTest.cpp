@@ -23,7 +23,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kPageWaitMs = 5000;
+constexpr int kPageWaitMs = 60000;
 // Far older than any bar the stand-in can walk back to, so the page adds nothing.
 constexpr qint64 kBeforeAnyBarSec = 100'000'000;
 

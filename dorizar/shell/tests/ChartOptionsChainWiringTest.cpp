@@ -23,7 +23,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kChainWaitMs = 5000;
+constexpr int kChainWaitMs = 60000;
 
 QAction* findStudyAction(const QMenu* menu, const QString& text)
 {

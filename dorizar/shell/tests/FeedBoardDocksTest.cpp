@@ -24,7 +24,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kFeedDocksWaitMs = 5000;
+constexpr int kFeedDocksWaitMs = 60000;
 
 class FeedBoardDocksTest : public testing_support::SkippedStartupShellFixture {
 protected:

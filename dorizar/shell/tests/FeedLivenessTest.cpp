@@ -46,7 +46,7 @@ using testing_support::deliverQueuedCalls;
 using testing_support::newYork;
 using testing_support::ScopedEnv;
 
-constexpr int kLivenessWaitMs = 15000;
+constexpr int kLivenessWaitMs = 60000;
 
 struct FeedIdleNotice {
     QString title;

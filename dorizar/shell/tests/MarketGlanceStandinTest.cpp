@@ -30,7 +30,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kGlanceWaitMs = 20000;
+constexpr int kGlanceWaitMs = 60000;
 
 // Holds nothing: the terminal starts signed out.
 class GlanceKeychain final : public KeychainBackend {

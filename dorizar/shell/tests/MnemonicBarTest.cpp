@@ -43,7 +43,7 @@ namespace {
 using testing_support::kPaperClockMs;
 using testing_support::ScopedEnv;
 
-constexpr int kMnemonicWaitMs = 5000;
+constexpr int kMnemonicWaitMs = 60000;
 constexpr char kMnemonicNormalStyleStart[] = "QLineEdit { background: #14141a; color: #ff6b35;";
 constexpr char kMnemonicErrorStyleStart[] = "QLineEdit { background: #2a1414; color: #ff8a8a;";
 

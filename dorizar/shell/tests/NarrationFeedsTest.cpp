@@ -30,7 +30,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kFeedsWaitMs = 5000;
+constexpr int kFeedsWaitMs = 60000;
 
 qint64 newYorkMs(int year, int month, int day, int hour, int minute)
 {

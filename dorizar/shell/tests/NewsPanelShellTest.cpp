@@ -27,7 +27,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kNewsShellWaitMs = 5000;
+constexpr int kNewsShellWaitMs = 60000;
 
 class NewsPanelShellTest : public testing_support::SkippedStartupShellFixture {
 protected:

@@ -232,11 +232,20 @@ TEST_F(PanelKindsTest, TheRatesAndCreditKindsOpenTheirOwnPanelsNotPlaceholders)
 
 // -- every slot --
 
-TEST_F(PanelKindsTest, EverySlotBuildsItsDockOnceAndBringsTheSameDockForwardAfterwards)
+// A shell holding every kind's dock at once spends most of its time laying them out: the
+// kinds are opened in slices, each slice in a shell of its own.
+constexpr int kPanelKindSlices = 8;
+
+class PanelKindSliceTest : public PanelKindsTest, public ::testing::WithParamInterface<int> {
+};
+
+TEST_P(PanelKindSliceTest, EverySlotBuildsItsDockOnceAndBringsTheSameDockForwardAfterwards)
 {
     showShell();
     shell->workspaceReady = true;
-    for (const PanelKind& k : panelKinds()) {
+    const QList<PanelKind>& kinds = panelKinds();
+    for (qsizetype i = GetParam(); i < kinds.size(); i += kPanelKindSlices) {
+        const PanelKind& k = kinds.at(i);
         SCOPED_TRACE(k.stem);
         const QString dockKey = panelKindDockKey(k);
         ASSERT_TRUE(open(k));
@@ -271,6 +280,8 @@ TEST_F(PanelKindsTest, EverySlotBuildsItsDockOnceAndBringsTheSameDockForwardAfte
             EXPECT_NE(log.find("surfaceSingletonDock[" + key.toStdString() + "]: EXIT"), std::string::npos);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, PanelKindSliceTest, ::testing::Range(0, kPanelKindSlices));
 
 TEST_F(PanelKindsTest, WindowsGetTheInputsTheirKindTakes)
 {

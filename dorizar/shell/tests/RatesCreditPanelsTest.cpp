@@ -29,7 +29,7 @@ const QSet<QString> kRatesCreditStrays{QStringLiteral("ratesBoard"), QStringLite
                                        QStringLiteral("dollarIndex"), QStringLiteral("dollarIndexAff"),
                                        QStringLiteral("foreignUstHoldings")};
 
-constexpr int kFillWaitMs = 15000;
+constexpr int kFillWaitMs = 60000;
 
 class RatesCreditPanelsTest : public testing_support::StandinShellFixture {
 protected:

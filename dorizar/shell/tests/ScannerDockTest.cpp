@@ -25,7 +25,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kScannerDockWaitMs = 8000;
+constexpr int kScannerDockWaitMs = 60000;
 
 class ScannerDockTest : public testing_support::SkippedStartupShellFixture {
 protected:

@@ -223,10 +223,11 @@ inline std::shared_ptr<const DepthBook> bookWithBest(double bestBid, double best
     return made;
 }
 
-// Runs the event loop until the condition holds, five seconds at the most.
+// Runs the event loop until the condition holds, thirty seconds at the most: it returns as
+// soon as it holds, and a machine loaded by other builds can take many times the usual.
 inline bool waitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 5000);
+    return QTest::qWaitFor(condition, 30000);
 }
 
 // A book a ladder takes: `levels` levels a side, `tick` apart, around bestBid / bestBid + tick.

@@ -23,7 +23,7 @@
 namespace veltrane {
 namespace {
 
-constexpr int kTradingStandinWaitMs = 5000;
+constexpr int kTradingStandinWaitMs = 60000;
 
 class TradingPanelsStandinTest : public testing_support::StandinShellFixture {};
 

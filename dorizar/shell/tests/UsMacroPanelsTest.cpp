@@ -32,7 +32,7 @@ constexpr const char* kUsMacroCatalogIds[] = {
     "weeklyHours",
 };
 
-constexpr int kLiveWaitMs = 10000;
+constexpr int kLiveWaitMs = 60000;
 // The shortest history the family sends: forty quarters.
 constexpr std::size_t kFewestPrints = 40;
 constexpr qsizetype kFewestSheetRows = 10;

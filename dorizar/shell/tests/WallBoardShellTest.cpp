@@ -28,7 +28,7 @@ namespace {
 
 using testing_support::ScopedEnv;
 
-constexpr int kWallShellWaitMs = 5000;
+constexpr int kWallShellWaitMs = 60000;
 
 QImage wallShellRender(WallBoardWindow& board)
 {

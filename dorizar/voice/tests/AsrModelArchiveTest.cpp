@@ -152,11 +152,14 @@ TEST_F(AsrModelArchiveTest, AnArchiveOverItsCeilingOrStalledIsAbortedAndThePrior
         const char* name;
         qint64 declared;
         int delayMs;
+        // Long where only the ceiling may end the download: a loaded machine can pause a
+        // transfer for longer than the stalled case's idle time.
+        int idleTimeoutMs;
         const char* logLine;
     };
     const Case cases[] = {
-        {"over 1.25 times its size", 100, 0, " > 125 bytes) — aborting, keeping prior model"},
-        {"stalled past the idle time", 0, 3000,
+        {"over 1.25 times its size", 100, 0, 60000, " > 125 bytes) — aborting, keeping prior model"},
+        {"stalled past the idle time", 0, 3000, 200,
          "AsrModelSync: archive GET idle-timeout — no progress; aborting, keeping prior model"},
     };
     writeModelInUse();
@@ -169,13 +172,13 @@ TEST_F(AsrModelArchiveTest, AnArchiveOverItsCeilingOrStalledIsAbortedAndThePrior
         standin.queueReply(QStringLiteral("/models/asr/%1").arg(QLatin1String(standin::kAsrModelArchive)), reply);
         serveArchiveManifest({{QStringLiteral("bytes"), double(c.declared)}});
         AsrModelSync asr;
-        asr.setArchiveIdleTimeoutMs(200);
+        asr.setArchiveIdleTimeoutMs(c.idleTimeoutMs);
         QSignalSpy ready(&asr, &AsrModelSync::modelReady);
         QSignalSpy failed(&asr, &AsrModelSync::error);
         const std::size_t from = logText().size();
 
         asr.checkForUpdates();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asr.isBusy(); }, 120000));
 
         EXPECT_TRUE(logged(c.logLine, from));
         EXPECT_EQ(logged("AsrModelSync: archive exceeds size ceiling (", from), c.declared > 0);

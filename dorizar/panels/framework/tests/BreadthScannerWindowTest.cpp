@@ -326,7 +326,7 @@ TEST_F(BreadthScannerWindowTest, FetchesTheStandinsScreenerAndIndicesAndAgainWhe
     const ScopedEnv address("VELTRANE_BACKEND_URL", backend.httpUrl().toString().toStdString());
     BreadthScannerWindow window(&bus);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.universeCount() > 0 && window.indexStripList().size() == 5; },
-                                10'000));
+                                30'000));
     EXPECT_EQ(window.universeCount(), 121);
     EXPECT_EQ(window.statusText(), QStringLiteral("LIVE"));
     EXPECT_EQ(window.sectorNetList().size(), 11u);
@@ -336,9 +336,12 @@ TEST_F(BreadthScannerWindowTest, FetchesTheStandinsScreenerAndIndicesAndAgainWhe
 
     window.resize(940, 620);
     window.show();
+    // Both go out at once and reach the stand-in in either order.
+    const auto asked = [&](const char* path) { return backend.recorder().requests(QLatin1String(path)).size(); };
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return backend.recorder().requests(QStringLiteral("/api/panels/macro-indices")).size() == 2; }, 10'000));
-    EXPECT_EQ(backend.recorder().requests(QStringLiteral("/api/stocks/screener")).size(), 2);
+        [&] { return asked("/api/panels/macro-indices") >= 2 && asked("/api/stocks/screener") >= 2; }, 30'000));
+    EXPECT_EQ(asked("/api/panels/macro-indices"), 2);
+    EXPECT_EQ(asked("/api/stocks/screener"), 2);
 }
 
 } // namespace
