@@ -103,6 +103,8 @@ struct UpdateInfo;
 class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
+// The state of each concern, in a header of its own.
+struct ShellContextState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -127,6 +129,10 @@ public:
     void maybeGreetOnFirstLaunch();
     // The tour's callbacks, each acting on this window.
     struct VoyageHooks voyageHostHooks();
+
+    // -- each concern's state (GUI thread only), in its own header, so a change to one
+    // recompiles only the sources of that concern --
+    std::unique_ptr<ShellContextState> contextState;
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -859,43 +865,12 @@ public:
     QString shipStateLine() const;
 
     // -- market context and the journal's wiring --
-    // One-shot kicks of the start-up, measured from the wiring.
-    static constexpr int kContextRefreshKickMs = 2500;
-    static constexpr int kChartContextKickMs = 3000;
-    static constexpr int kAutoDuzaKickMs = 4000;
-    static constexpr int kNarrationPollMs = 30000;
-    static constexpr int kContextRefreshMs = 60000;
-    // Owed while nothing refetched the symbol surfaces since construction or the last sign-out.
-    bool refetchOwed = true;
-    // Set when the gamma failure handling asked for a fresh token; every token change clears it.
-    bool gammaRefreshAsked = false;
-    // The canonical symbol of the last gamma seed request; cleared when that request fails.
-    QString gammaSeedSymbol;
     // The trade date of the last vitals baseline and the closed history trades it saw
     // (-1 before the first); per trade id, the peak quantity it was last evaluated at.
     QDate baselineDate;
     int baselineHistoryCount = -1;
     QHash<qint64, double> evaluatedSizes;
-    // Runs of the handlers whose work comes with the market-context panels, counted so
-    // their triggers can be checked.
-    int surfaceRefetches = 0;
-    int headlinesReplies = 0;
-    int gammaLevelReplies = 0;
-    int gammaSeedReplies = 0;
-    int gammaSeedRequests = 0;
-    int depthHeatFetches = 0;
-    int periodLevelFetches = 0;
-    int chartSymbolContexts = 0;
-    int tradeTickContextBatches = 0;
-    QPointer<class ShipWatch> shipWatch;
-    QPointer<class CrossMarketModel> crossMarketModel;
-    QPointer<class PanelDataFetcher> econCalendarFetcher;
-    QPointer<class PanelDataFetcher> headlinesFetcher;
     QPointer<class PanelDataFetcher> statementsFetcher;
-    QPointer<class PanelDataFetcher> gammaLevelsFetcher;
-    QPointer<class PanelDataFetcher> gammaSeedFetcher;
-    QTimer* narrationPollTimer = nullptr;
-    QTimer* contextRefreshTimer = nullptr;
     // The start-up wiring's share, in its order: journal store and import folder after the
     // commands; sign-in right after the auth manager exists; narration once the stream
     // client exists; context timers and kicks before the alert consumers; the legacy
@@ -936,8 +911,6 @@ public:
     QList<EconCountdown> econCountdowns;
     qint64 lastEconFetchMs = 0;
     qint64 lastQuietMs = 0;
-    // The first poll that reached the quiet step; 0 before it.
-    qint64 firstQuietPollMs = 0;
     // A valid calendar answer rebuilds today's countdowns; anything else keeps them.
     void onEconCalendarFetched(const QByteArray& body);
     void onHeadlinesFetched(const QByteArray& body);
@@ -1012,8 +985,6 @@ public:
     void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeSpotPreloadReply(const QString& root, const QByteArray& body);
-    // The clock of the context requests' spacing and buckets (ms since the epoch).
-    std::function<qint64()> contextClock;
     qint64 contextNowMs() const;
     // Last 1-minute preload request per market root; a failed one drops its root.
     QHash<QString, qint64> spotPreloadMs;

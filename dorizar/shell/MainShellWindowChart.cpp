@@ -18,6 +18,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/WorkspaceCommit.h"
 #include "studies/StudyConfigDialog.h"
@@ -173,7 +174,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), chart->symbol()));
     connect(chart, &ChartCanvasV3::symbolChanged, dock, [this, dock](const QString& symbol) {
         dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), symbol));
-        if (shipWatch && !symbol.trimmed().isEmpty())
+        if (contextState->shipWatch && !symbol.trimmed().isEmpty())
             feedShipWatchLevels(activeSymbol());
     });
     connect(chart, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::onMainChartSymbolChanged);

@@ -32,6 +32,7 @@
 #include "services/PoolTask.h"
 #include "settings/Preferences.h"
 #include "shell/FlowLegsJson.h"
+#include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/TradeOutcomeTags.h"
 #include "ui/Fnv1a64.h"
@@ -380,7 +381,7 @@ void MainShellWindow::wireSignIn()
     }
     connect(authManager, &AuthManager::signedInChanged, this, [this](bool signedIn, const QString& /*role*/) {
         if (!signedIn) {
-            refetchOwed = true;
+            contextState->refetchOwed = true;
             return;
         }
         if (workspaceReady)
@@ -395,7 +396,7 @@ void MainShellWindow::wireSignIn()
 void MainShellWindow::wireNarration()
 {
     auto* ship = new ShipWatch(this);
-    shipWatch = ship;
+    contextState->shipWatch = ship;
     // The narration models take each batch as it is emitted, before the queued consumers;
     // without a trade bus the narration hears the stream's prints one by one.
     if (tradeBus)
@@ -406,7 +407,7 @@ void MainShellWindow::wireNarration()
         connect(streamClient.data(), &WsStreamClient::depthBookReceived, ship, &ShipWatch::onDepthBook);
 
     auto* cross = new CrossMarketModel(this);
-    crossMarketModel = cross;
+    contextState->crossMarketModel = cross;
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::ingestTrades);
     cross->setFocus(activeSymbol());
@@ -414,40 +415,40 @@ void MainShellWindow::wireNarration()
     if (symbolBus)
         connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(activeSymbol()); });
 
-    econCalendarFetcher = new PanelDataFetcher(this);
+    contextState->econCalendarFetcher = new PanelDataFetcher(this);
     statementsFetcher = new PanelDataFetcher(this);
-    connect(econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
+    connect(contextState->econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
     ensureHeadlinesFetcher();
     connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsFetched);
-    narrationPollTimer = new QTimer(this);
-    narrationPollTimer->setInterval(kNarrationPollMs);
-    connect(narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollMarketNarration);
-    narrationPollTimer->start();
+    contextState->narrationPollTimer = new QTimer(this);
+    contextState->narrationPollTimer->setInterval(ShellContextState::kNarrationPollMs);
+    connect(contextState->narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollMarketNarration);
+    contextState->narrationPollTimer->start();
 }
 
 void MainShellWindow::wireContextKicks()
 {
-    gammaLevelsFetcher = new PanelDataFetcher(this);
-    connect(gammaLevelsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGexFetched);
-    connect(gammaLevelsFetcher, &PanelDataFetcher::failed, this, &MainShellWindow::onGammaLevelsFailed);
-    gammaSeedFetcher = new PanelDataFetcher(this);
-    connect(gammaSeedFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGammaSeedReply);
+    contextState->gammaLevelsFetcher = new PanelDataFetcher(this);
+    connect(contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGexFetched);
+    connect(contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, this, &MainShellWindow::onGammaLevelsFailed);
+    contextState->gammaSeedFetcher = new PanelDataFetcher(this);
+    connect(contextState->gammaSeedFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGammaSeedReply);
     // A failed seed may be asked again by the next failure of the live levels.
-    connect(gammaSeedFetcher, &PanelDataFetcher::failed, this, [this] { gammaSeedSymbol.clear(); });
-    contextRefreshTimer = new QTimer(this);
-    contextRefreshTimer->setInterval(kContextRefreshMs);
-    connect(contextRefreshTimer, &QTimer::timeout, this, &MainShellWindow::refreshSymbolContext);
-    contextRefreshTimer->start();
+    connect(contextState->gammaSeedFetcher, &PanelDataFetcher::failed, this, [this] { contextState->gammaSeedSymbol.clear(); });
+    contextState->contextRefreshTimer = new QTimer(this);
+    contextState->contextRefreshTimer->setInterval(ShellContextState::kContextRefreshMs);
+    connect(contextState->contextRefreshTimer, &QTimer::timeout, this, &MainShellWindow::refreshSymbolContext);
+    contextState->contextRefreshTimer->start();
 
     if (symbolBus)
         connect(symbolBus, &SymbolBus::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
     if (authManager)
         connect(authManager, &AuthManager::tokenChanged, this, [this] {
-            gammaRefreshAsked = false;
+            contextState->gammaRefreshAsked = false;
             refreshSymbolContext();
         });
-    startKick(this, "contextRefreshKick", kContextRefreshKickMs, [this] { refreshSymbolContext(); });
-    startKick(this, "chartContextKick", kChartContextKickMs, [this] {
+    startKick(this, "contextRefreshKick", ShellContextState::kContextRefreshKickMs, [this] { refreshSymbolContext(); });
+    startKick(this, "chartContextKick", ShellContextState::kChartContextKickMs, [this] {
         if (!chartCanvas || chartCanvas->symbol().isEmpty())
             return;
         const QString symbol = chartCanvas->symbol();
@@ -467,7 +468,7 @@ void MainShellWindow::wireJournalFollowUps()
     restoreSavedPaperBooks();
     attachMilestonesOnce();
     if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
-        startKick(this, "autoDuzaKick", kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
+        startKick(this, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
 }
 
 // -- the journal's trades --
@@ -770,10 +771,10 @@ QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
 void MainShellWindow::refetchSymbolSurfaces()
 {
     // Once per sign-in: a token refresh between two sign-ins finds nothing owed.
-    if (!refetchOwed)
+    if (!contextState->refetchOwed)
         return;
-    refetchOwed = false;
-    ++surfaceRefetches;
+    contextState->refetchOwed = false;
+    ++contextState->surfaceRefetches;
     // Every surface that owns a symbol, once per instrument.
     QSet<QString> symbols;
     const QString owned[] = {symbolOnBus(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
@@ -802,12 +803,12 @@ void MainShellWindow::refetchSymbolSurfaces()
 
 void MainShellWindow::feedShipWatchLevels(const QString& symbol)
 {
-    if (!shipWatch)
+    if (!contextState->shipWatch)
         return;
-    shipWatch->setFocusSymbol(symbol);
+    contextState->shipWatch->setFocusSymbol(symbol);
     const QString sym = symbol.trimmed().toUpper();
     if (sym.isEmpty()) {
-        shipWatch->setLevels(sym, {});
+        contextState->shipWatch->setLevels(sym, {});
         return;
     }
     if (!QSettings().value(QLatin1String(kNarrationEnabledKey), true).toBool())
@@ -820,17 +821,17 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
         }
     }
     appendYesterdaysRange(engine_, sym, levels);
-    shipWatch->setLevels(sym, levels);
+    contextState->shipWatch->setLevels(sym, levels);
 }
 
 void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)
 {
-    ++gammaSeedReplies;
+    ++contextState->gammaSeedReplies;
 }
 
 qint64 MainShellWindow::contextNowMs() const
 {
-    return contextClock ? contextClock() : QDateTime::currentMSecsSinceEpoch();
+    return contextState->contextClock ? contextState->contextClock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol)
@@ -871,7 +872,7 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
             asker->setProperty(kHeatSeedProperty, QString());
         fetcher->deleteLater();
     });
-    ++depthHeatFetches;
+    ++contextState->depthHeatFetches;
     fetcher->fetch(QStringLiteral("/replay/depth/episodes?") + query.query(QUrl::FullyEncoded), timeoutMs);
 }
 
@@ -912,7 +913,7 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
             asker->setProperty(kPeriodLevelsProperty, QString());
         fetcher->deleteLater();
     });
-    ++periodLevelFetches;
+    ++contextState->periodLevelFetches;
     fetcher->fetch(QStringLiteral("/api/chart/levels?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
@@ -1075,7 +1076,7 @@ void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint
 
 void MainShellWindow::onChartSymbolContext()
 {
-    ++chartSymbolContexts;
+    ++contextState->chartSymbolContexts;
     requestChartContexts();
 }
 
@@ -1099,7 +1100,7 @@ void MainShellWindow::requestChartContexts()
 
 void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
 {
-    ++tradeTickContextBatches;
+    ++contextState->tradeTickContextBatches;
     // One update per symbol and window per batch, whatever the burst. A symbol in another
     // case is the same one, and symbols are visited in the order of their latest print, so
     // whatever several of them share ends at the batch's latest price.

@@ -19,6 +19,7 @@
 #include "profiles/TpoV2Window.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "shell/ShellContextState.h"
 
 #include <DockWidget.h>
 
@@ -142,7 +143,7 @@ void MainShellWindow::startGexCycle(const QStringList& roots)
 
 void MainShellWindow::fetchNextGexRoot()
 {
-    if (!gammaLevelsFetcher || gexQueue.isEmpty()) {
+    if (!contextState->gammaLevelsFetcher || gexQueue.isEmpty()) {
         gexFetchInFlight = false;
         return;
     }
@@ -150,12 +151,12 @@ void MainShellWindow::fetchNextGexRoot()
     gexCurrentRoot = gexQueue.takeFirst();
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), gexCurrentRoot);
-    gammaLevelsFetcher->fetch(QLatin1String(kGexPublicPath) + query.query(QUrl::FullyEncoded), kGexFetchTimeoutMs);
+    contextState->gammaLevelsFetcher->fetch(QLatin1String(kGexPublicPath) + query.query(QUrl::FullyEncoded), kGexFetchTimeoutMs);
 }
 
 void MainShellWindow::onGexFetched(const QByteArray& body)
 {
-    ++gammaLevelReplies;
+    ++contextState->gammaLevelReplies;
     std::optional<GexAnswer> reply = parseGexAnswer(body);
     if (!reply) {
         logFormat(LogLevel::Warn, "gex {}: unreadable reply ({} bytes) — keeping the cached levels",
@@ -201,7 +202,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     // Only a reply with levels says the feed is healthy again.
     if (!reply->levels.isEmpty()) {
         gexStatusText.clear();
-        gammaRefreshAsked = false;
+        contextState->gammaRefreshAsked = false;
         gexLiveSeen = true;
     }
     fanOutGexLevels();
@@ -210,7 +211,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
 
 void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
 {
-    const int status = gammaLevelsFetcher ? gammaLevelsFetcher->lastStatus() : 0;
+    const int status = contextState->gammaLevelsFetcher ? contextState->gammaLevelsFetcher->lastStatus() : 0;
     if (!gexCurrentRoot.isEmpty()) {
         const int failures = ++gexFailuresByRoot[gexCurrentRoot];
         if (failures == 1 || failures % kGexFailureLogEvery == 0) {
@@ -225,8 +226,8 @@ void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
     if (status == 401 || status == 403) {
         gexStatusText = QLatin1String(kGexSignInWord);
         // One token refresh per episode; a reply with levels or a new token ends it.
-        if (!gammaRefreshAsked && authManager) {
-            gammaRefreshAsked = true;
+        if (!contextState->gammaRefreshAsked && authManager) {
+            contextState->gammaRefreshAsked = true;
             authManager->refreshNow();
         }
     } else if (status == 0 || status >= 500) {
@@ -234,9 +235,9 @@ void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
     }
     const QString seedRoot = canonicalSymbol(symbolBus ? symbolBus->symbol() : QString());
     // One seed per market until it fails; its own failure clears the symbol.
-    if (!seedRoot.isEmpty() && seedRoot != gammaSeedSymbol) {
-        gammaSeedSymbol = seedRoot;
-        ++gammaSeedRequests;
+    if (!seedRoot.isEmpty() && seedRoot != contextState->gammaSeedSymbol) {
+        contextState->gammaSeedSymbol = seedRoot;
+        ++contextState->gammaSeedRequests;
     }
     fanOutGexLevels();
     fetchNextGexRoot();

@@ -12,6 +12,7 @@
 #include "marketdata/SymbolBus.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "shell/ShellContextState.h"
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
@@ -270,7 +271,7 @@ void MainShellWindow::deferStartupKicks()
     });
 
     ConnectionStatusBar::markStartupSettled();
-    if (authManager && authManager->hasFreshToken() && refetchOwed)
+    if (authManager && authManager->hasFreshToken() && contextState->refetchOwed)
         refetchSymbolSurfaces();
 
     if (tornWriteOutcome == TornWriteOutcome::Healed)

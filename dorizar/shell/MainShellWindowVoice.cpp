@@ -12,6 +12,7 @@
 #include "shell/DockPlacement.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/PhraseParsing.h"
+#include "shell/ShellContextState.h"
 #include "shell/VoicePhraseCommands.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -339,10 +340,10 @@ void MainShellWindow::setupVoiceEngine()
 
 void MainShellWindow::linkAssistantToNarration()
 {
-    if (!shipWatch || !voiceAssistant || shipWatch->assistant() == voiceAssistant)
+    if (!contextState->shipWatch || !voiceAssistant || contextState->shipWatch->assistant() == voiceAssistant)
         return;
-    shipWatch->setAssistant(voiceAssistant);
-    connect(voiceAssistant, &VoiceAssistant::backgroundReady, shipWatch.data(), &ShipWatch::onEnrichmentReady);
+    contextState->shipWatch->setAssistant(voiceAssistant);
+    connect(voiceAssistant, &VoiceAssistant::backgroundReady, contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
 }
 
 void MainShellWindow::applyVoiceEnginePreferences()

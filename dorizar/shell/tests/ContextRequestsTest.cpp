@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
+#include "shell/ShellContextState.h"
 #include "ui/ToastManager.h"
 #include "RecordedSession.h"
 
@@ -67,7 +68,7 @@ protected:
         ASSERT_TRUE(backend.listen());
         qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->contextClock = [this] { return now; };
+        shell->contextState->contextClock = [this] { return now; };
         baseFetchers = int(shell->findChildren<PanelDataFetcher*>(QString(), Qt::FindDirectChildrenOnly).size());
     }
     void TearDown() override
@@ -308,7 +309,7 @@ protected:
         shell->moveCounts.clear();
         store.recordFill(symbol, QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0, account, 0, QString());
         const qint64 now = kDayStart + 3'600'000;
-        shell->contextClock = [now] { return now; };
+        shell->contextState->contextClock = [now] { return now; };
         shell->moveBaselineDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
         shell->moveBaseline = habit;
         const QList<JournalTrade> open = store.trades(TradeFilter{});
@@ -376,7 +377,7 @@ TEST_F(VitalsMoveFitTest, AnOrderMoveFitsTheHabitOnceADayThenCountsTheTradesMove
     store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
                      QStringLiteral("PAPER"), 0, QString());
     const qint64 now = kDayStart + 3'600'000;
-    shell->contextClock = [now] { return now; };
+    shell->contextState->contextClock = [now] { return now; };
     const QDate today = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
 
     // The day's first move fits the habit and states nothing.

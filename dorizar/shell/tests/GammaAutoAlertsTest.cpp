@@ -11,6 +11,7 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 #include "shell/GammaAutoAlertNote.h"
+#include "shell/ShellContextState.h"
 
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -68,7 +69,7 @@ protected:
         for (const char* kick : {"contextRefreshKick", "chartContextKick"})
             for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
                 timer->stop();
-        shell->contextRefreshTimer->stop();
+        shell->contextState->contextRefreshTimer->stop();
         shell->chartFetcher->setBaseUrlProvider([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
         shell->symbolBus->setSymbol(QStringLiteral("ES"));
         shell->onAddChartCanvasV3Panel();

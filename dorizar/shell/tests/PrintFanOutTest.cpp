@@ -16,6 +16,7 @@
 #include "zorevav/OrderEntryWindow.h"
 
 #include "profiles/tests/FootprintTestSupport.h"
+#include "shell/ShellContextState.h"
 
 #include "ShellTestSupport.h"
 
@@ -51,7 +52,7 @@ protected:
         for (QTimer* timer : shell->findChildren<QTimer*>())
             if (timer->objectName().endsWith(QLatin1String("Kick")))
                 timer->stop();
-        shell->contextRefreshTimer->stop();
+        shell->contextState->contextRefreshTimer->stop();
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 #include "services/AuthManager.h"
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
+#include "shell/ShellContextState.h"
 #include "shell/StatusChip.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
@@ -654,10 +655,10 @@ TEST_F(StartupKicksTest, SymbolSurfacesAreRefetchedOnlyWhenAFreshTokenFindsThemO
         shell->authManager = new AuthManager(shell.get());
         if (c.signedIn)
             shell->authManager->signInWithTokens(QStringLiteral("a.b.c"), QString(), 0, QStringLiteral("pro"));
-        shell->refetchOwed = c.owed;
-        const int before = shell->surfaceRefetches;
+        shell->contextState->refetchOwed = c.owed;
+        const int before = shell->contextState->surfaceRefetches;
         shell->deferStartupKicks();
-        EXPECT_EQ(shell->surfaceRefetches - before, c.refetches);
+        EXPECT_EQ(shell->contextState->surfaceRefetches - before, c.refetches);
     }
     shell->authManager = nullptr;
     shell.reset();
