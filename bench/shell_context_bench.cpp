@@ -12,6 +12,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellStatusStripState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "BenchQtApp.h"
@@ -146,7 +147,7 @@ void BM_ShellPrintFanOutOf200PrintsOver20Symbols(benchmark::State& state)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddGexProfilePanel();
     shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
-    shell->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
+    shell->stripState->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral("NQ"));
     shell->orderEntryWindow = ticket;

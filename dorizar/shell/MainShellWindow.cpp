@@ -21,6 +21,7 @@
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellSettingsServices.h"
@@ -96,8 +97,8 @@ void applyTableStyleSheet()
 
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
-    : QMainWindow(parent), contextState(std::make_unique<ShellContextState>()), engine_(engine),
-      dispatcher_(dispatcher)
+    : QMainWindow(parent), contextState(std::make_unique<ShellContextState>()),
+      stripState(std::make_unique<ShellStatusStripState>()), engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     applyStartupPalettes();

@@ -77,10 +77,8 @@ class DomV2Window;
 class DorizarSignIn;
 class EngineHandle;
 class EventDispatcher;
-class IndexMarqueeWidget;
 class LinkGroupManager;
 class LiveChartFetcher;
-class MnemonicBar;
 class RestoreDockStaging;
 class MarketBoardWindow;
 struct MacroSheetSeries;
@@ -105,6 +103,7 @@ class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
 struct ShellContextState;
+struct ShellStatusStripState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -133,6 +132,7 @@ public:
     // -- each concern's state (GUI thread only), in its own header, so a change to one
     // recompiles only the sources of that concern --
     std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellStatusStripState> stripState;
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -443,26 +443,16 @@ public:
     // The strip's widgets, children of the window; null before buildStatusStrip and
     // after a widget is gone, so every writer checks first.
     QPointer<QLabel> engineVersionLabel;
-    QPointer<QFrame> feedChip;
-    QPointer<QLabel> feedCaptionLabel;
-    QPointer<QFrame> optChip;
-    QPointer<QFrame> routeChip;
-    QPointer<QFrame> engineChip;
-    QPointer<QLabel> engineCaptionLabel;
     QPointer<QLabel> duzaLabel;
     QPointer<QLabel> sessionPhaseLabel;
     QPointer<QLabel> clockLabel;
     QPointer<AliveLayerWidget> aliveLayer;
     QPointer<TurretStrip> turretStrip;
     QPointer<QLabel> alertsLabel;
-    QPointer<QPushButton> uiSoundButton;
     QPointer<QPushButton> tapeAudioButton;
     QPointer<QPushButton> squawkButton;
     QPointer<QPushButton> talkButton;
     QPointer<QPushButton> assistantButton;
-    // The states the tape and squawk buttons were last painted in; -1 so the first refresh paints.
-    int lastTapeAudioState = -1;
-    int lastSquawkState = -1;
     // -- audio toggles and minimal mode --
     // Clicks and right-click menus of the sound and persona buttons; each starts painted.
     void wireAudioToggles();
@@ -482,19 +472,12 @@ public:
     // A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
     void startTapeTest();
     void stepTapeTest();
-    QPointer<QTimer> tapeTestTimer;
-    int tapeTestStep = 0;
-    bool tapeTestEnabledTicker = false;
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
     QPointer<QLabel> dayPnlLabel;
     QPointer<QLabel> drawdownLabel;
-    QTimer* sessionClockTimer = nullptr;
     bool appEventFilterInstalled = false;
-    // The sign-in gate the start-up wiring makes; shown while signed out, hidden (and back
-    // to idle) once a token is there.
-    QPointer<QWidget> loginGate;
     void syncLoginGate();
     // The dealer-gamma poll as the OPT chip reads it: the last error word (empty while
     // healthy) and whether any poll has answered with levels.
@@ -506,10 +489,6 @@ public:
     void buildIndexMarqueeToolbar();
     // No icon where the platform has no tray; every balloon user checks `trayIcon`.
     void setupSystemTray();
-    // Tests stand in for the platform's answer; unset, Qt's is used.
-    std::function<bool()> systemTrayProbe;
-    QPointer<MnemonicBar> mnemonicBar;
-    QPointer<IndexMarqueeWidget> indexMarquee;
     // A semi-bold read-out appended to the strip's permanent group.
     QLabel* addStatusValueLabel(const QString& text, bool rightMargin);
     // Opens one more Message Monitor over this window.
@@ -523,20 +502,8 @@ public:
     void showSessionPhaseOnStrip(int64_t nowMs);
     // Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
     void showDayFigures(int64_t nowMs);
-    // The sub-phase and New York minute the last tick saw: empty and -1 before the first,
-    // which therefore never sounds or speaks.
-    QString sessionLastSubPhase;
-    int sessionLastMinute = -1;
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
-    // Set by the stream's first live report; never cleared during the run.
-    bool feedHasFlowed = false;
-    // When the last "Feed idle" notice was due, ms since the epoch; 0 while none was.
-    int64_t lastFeedIdleNoticeMs = 0;
-    // Coalesced events per second, moved 5% of the way on every drain.
-    double smoothedFeedRate = 0.0;
-    // The liveness clock in ms since the epoch; unset means the system clock.
-    std::function<int64_t()> livenessClock;
     // Engine events and coalescer drains; the stream's liveness signals.
     void wireEngineLiveness();
     void wireStreamLiveness(WsStreamClient* client);

@@ -34,6 +34,7 @@
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/TradeOutcomeTags.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
@@ -360,11 +361,11 @@ void MainShellWindow::wireSignIn()
     if (!authManager)
         return;
     auto* gate = new LoginGate(this, &translate);
-    loginGate = gate;
+    stripState->loginGate = gate;
     connect(gate, &LoginGate::signInRequested, this, &MainShellWindow::onSignInToVeltrane);
     connect(gate, &LoginGate::quitRequested, qApp, &QCoreApplication::quit);
     connect(gate, &LoginGate::manualCodeSubmitted, this, [this](const QString& code) {
-        auto* shownGate = qobject_cast<LoginGate*>(loginGate.data());
+        auto* shownGate = qobject_cast<LoginGate*>(stripState->loginGate.data());
         if (!authManager || !shownGate)
             return;
         const QString message = authManager->signInWithCode(code);
@@ -1153,9 +1154,9 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
         lastTradePrices.insert(upper, prints.last);
         if (gexProfileWindow && symbolsMatch(gexProfileWindow->symbol(), symbol))
             followGammaSpot(*gexProfileWindow, prints.last);
-        if (indexMarquee) {
-            indexMarquee->livePrice.insert(upper, prints.last);
-            indexMarquee->liveMs.insert(upper, nowMs);
+        if (stripState->indexMarquee) {
+            stripState->indexMarquee->livePrice.insert(upper, prints.last);
+            stripState->indexMarquee->liveMs.insert(upper, nowMs);
         }
         if (orderEntryWindow && ticketSymbol == upper)
             orderEntryWindow->noteLastTrade(prints.last);

@@ -13,6 +13,7 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
@@ -166,9 +167,9 @@ void MainShellWindow::onEngineHeartbeatForChip()
 {
     if (heartbeatCount < std::numeric_limits<int>::max())
         ++heartbeatCount;
-    updateStatusChip(engineChip, StatusChipState::Live);
-    if (engineCaptionLabel)
-        engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(heartbeatCount));
+    updateStatusChip(stripState->engineChip, StatusChipState::Live);
+    if (stripState->engineCaptionLabel)
+        stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(heartbeatCount));
 }
 
 void MainShellWindow::onWorkspaceAutoSaveTick()

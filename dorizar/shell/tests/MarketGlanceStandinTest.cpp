@@ -11,6 +11,7 @@
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/SkiaText.h"
 #include "ui/UiPalette.h"
@@ -127,7 +128,7 @@ TEST_F(MarketGlanceStandinTest, QuoteTickerAndFeedStripFollowTheLiveStream)
         << "the book's best bid";
 
     // The ticker's live price of ES comes from the stream's prints.
-    IndexMarqueeWidget* ticker = shell->indexMarquee;
+    IndexMarqueeWidget* ticker = shell->stripState->indexMarquee;
     ASSERT_NE(ticker, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticker->livePrice.value(QStringLiteral("ES")) > 0; }, kGlanceWaitMs));
     const IndexMarqueeWidget::Cell cell = ticker->cellFor(QStringLiteral("ES"), QDateTime::currentMSecsSinceEpoch());

@@ -17,6 +17,7 @@
 
 #include "profiles/tests/FootprintTestSupport.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellStatusStripState.h"
 
 #include "ShellTestSupport.h"
 
@@ -110,7 +111,7 @@ TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSy
     ASSERT_TRUE(shell->gexProfileWindow);
     shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
     auto* marquee = new IndexMarqueeWidget(nullptr, shell.get());
-    shell->indexMarquee = marquee;
+    shell->stripState->indexMarquee = marquee;
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral(" es "));
     shell->orderEntryWindow = ticket;

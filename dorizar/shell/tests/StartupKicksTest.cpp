@@ -9,6 +9,7 @@
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
@@ -479,10 +480,10 @@ TEST_F(StartupKicksTest, ThreeHeartbeatsLightTheEngineChipAndCountOnTheOverlay)
     for (int i = 0; i < 3; ++i)
         engine.heartbeat();
     ASSERT_TRUE(testing_support::waitFor([&] { return shell->heartbeatCount == 3; }));
-    ASSERT_TRUE(shell->engineCaptionLabel);
-    EXPECT_EQ(shell->engineCaptionLabel->text(), translate(QStringLiteral("ENGINE %1")).arg(3));
-    EXPECT_EQ(shell->engineCaptionLabel->text(), QStringLiteral("ENGINE 3"));
-    EXPECT_EQ(shell->engineChip->styleSheet(),
+    ASSERT_TRUE(shell->stripState->engineCaptionLabel);
+    EXPECT_EQ(shell->stripState->engineCaptionLabel->text(), translate(QStringLiteral("ENGINE %1")).arg(3));
+    EXPECT_EQ(shell->stripState->engineCaptionLabel->text(), QStringLiteral("ENGINE 3"));
+    EXPECT_EQ(shell->stripState->engineChip->styleSheet(),
               QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(StatusChipState::Live)));
     ASSERT_TRUE(shell->perfOverlay);
     EXPECT_EQ(shell->perfOverlay->heartbeats(), 3);

@@ -20,6 +20,7 @@
 #include "voice/CrossMarketModel.h"
 #include "charts/ChartCanvasV3.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellStatusStripState.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -470,7 +471,7 @@ TEST_F(StartupHandlersTest, ARefusedSignInCodeReopensTheGateWithTheReason)
 {
     shell->authManager = new AuthManager(shell.get());
     shell->wireSignIn();
-    auto* gate = qobject_cast<LoginGate*>(shell->loginGate.data());
+    auto* gate = qobject_cast<LoginGate*>(shell->stripState->loginGate.data());
     ASSERT_NE(gate, nullptr);
     gate->setWaiting(true);
 
