@@ -20,6 +20,7 @@
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
+#include "shell/ShellBrokerState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellHelpers.h"
@@ -97,8 +98,9 @@ void applyTableStyleSheet()
 
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
-    : QMainWindow(parent), contextState(std::make_unique<ShellContextState>()),
-      stripState(std::make_unique<ShellStatusStripState>()), engine_(engine), dispatcher_(dispatcher)
+    : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
+      contextState(std::make_unique<ShellContextState>()), stripState(std::make_unique<ShellStatusStripState>()),
+      engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     applyStartupPalettes();

@@ -5,7 +5,6 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
-#include "brokers/BrokerAccountFeed.h"
 #include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
@@ -102,6 +101,7 @@ class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
+struct ShellBrokerState;
 struct ShellContextState;
 struct ShellStatusStripState;
 
@@ -131,6 +131,7 @@ public:
 
     // -- each concern's state (GUI thread only), in its own header, so a change to one
     // recompiles only the sources of that concern --
+    std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellContextState> contextState;
     std::unique_ptr<ShellStatusStripState> stripState;
 
@@ -735,12 +736,6 @@ public:
     QPointer<class OandaSession> oandaSession;
     QPointer<class AlpacaSession> alpacaSession;
     QPointer<class TastytradeSession> tastytradeSession;
-    // Where a new tastytrade session signs in; empty: tastytrade's own API. Tests point it at a stand-in.
-    QString tastytradeBaseUrl;
-    // The Broker Connections dialog while it runs.
-    QPointer<class ConnectionsWindow> connectionsWindow;
-    // Runs the connections dialog (exec when unset); tests drive it instead.
-    std::function<void(class ConnectionsWindow* dialog)> runConnectionsDialog;
     // Broker ▸ Connections: the dialog, modal, with its requests wired to the handlers below.
     Q_INVOKABLE void showConnectionsDialog();
     // The dialog's requests: each makes its session on first use and starts it.
@@ -795,13 +790,9 @@ public:
     // The crypto account's balance and open positions, on one status line.
     void onCryptoTradeWallet(const QJsonObject& wallet);
     void onCryptoTradePositions(const QJsonObject& positions);
-    QString cryptoTradeBalanceText;
-    int cryptoTradeOpenPositions = -1;  // -1 until the first positions answer
     // The brokers' positions lists, for the positions snapshot.
     void onOandaPositions(const QJsonObject& positions);
     void onAlpacaPositions(const QJsonObject& positions);
-    // What the sessions report of their accounts and positions, for the Account and Positions panels.
-    BrokerAccountFeed brokerAccounts;
     // A broker's book to every ladder of its symbol.
     void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
     // A venue's spelling of the ladder's own asset lands under the ladder's symbol.

@@ -11,6 +11,7 @@
 #include "brokers/TastytradeSession.h"
 #include "engine/EventDispatcher.h"
 #include "marketdata/SnapshotStore.h"
+#include "shell/ShellBrokerState.h"
 #include "zorevav/AccountWindow.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -146,7 +147,7 @@ TEST_F(BrokerAccountPanelTest, ABrokerSavedInConnectionsFeedsTheAccountPanelAndK
         PositionsModel* positions = shell->positionsWindow->model();
         ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
 
-        shell->runConnectionsDialog = c.save;
+        shell->brokerState->runConnectionsDialog = c.save;
         shell->showConnectionsDialog();
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown(account, "Equity") == QLatin1String(c.equity); }, 5000))
             << shown(account, "Equity").toStdString();
@@ -179,7 +180,7 @@ TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyLis
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
     AccountWindow* account = shell->accountWindow;
-    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+    shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
         emit dialog->mtConnectRequested(0, QStringLiteral("tok-1"), {QStringLiteral("EURUSD")});
     };
     shell->showConnectionsDialog();
@@ -239,7 +240,7 @@ TEST_F(BrokerAccountPanelTest, AnIbkrSessionFeedsTheGatewaysPortfolioToThePanels
     ASSERT_TRUE(positions);
     AccountWindow* account = shell->accountWindow;
     const QString url = QString::fromStdString(gateway.origin()) + QStringLiteral("/v1/api");
-    shell->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
+    shell->brokerState->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested(QStringLiteral("DU123"), url, QStringLiteral("AAPL"), 265598,
                                           QStringLiteral("SMART"));
     };
@@ -273,11 +274,11 @@ TEST_F(BrokerAccountPanelTest, ATastytradeSessionFeedsItsAccountToThePanels)
 
     EventDispatcher dispatcher;
     shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
-    shell->tastytradeBaseUrl = QString::fromStdString(api.origin());
+    shell->brokerState->tastytradeBaseUrl = QString::fromStdString(api.origin());
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
     AccountWindow* account = shell->accountWindow;
-    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+    shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
         emit dialog->tastytradeConnectRequested(QStringLiteral("trader"), QString());
     };
     shell->showConnectionsDialog();

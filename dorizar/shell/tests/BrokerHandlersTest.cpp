@@ -23,6 +23,7 @@
 
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
+#include "shell/ShellBrokerState.h"
 #include "ExchangeAccountStandin.h"
 #include "IronbeamStandin.h"
 #include "ShellTestSupport.h"
@@ -105,7 +106,7 @@ protected:
     // Opens the connections dialog and has it raise `requests` while it runs.
     void runDialog(const std::function<void(ConnectionsWindow*)>& requests)
     {
-        shell->runConnectionsDialog = requests;
+        shell->brokerState->runConnectionsDialog = requests;
         shell->showConnectionsDialog();
     }
 
@@ -1056,7 +1057,7 @@ TEST_F(BrokerHandlersTest, SavedSettingsReachTheFixAndRithmicHandlers)
 TEST_F(BrokerHandlersTest, BrokerMenuOpensTheConnectionsDialog)
 {
     int runs = 0;
-    shell->runConnectionsDialog = [&runs](ConnectionsWindow*) { ++runs; };
+    shell->brokerState->runConnectionsDialog = [&runs](ConnectionsWindow*) { ++runs; };
     ASSERT_TRUE(shell->connectionsAction);
     shell->connectionsAction->trigger();
     EXPECT_EQ(runs, 1);

@@ -17,6 +17,7 @@
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
+#include "shell/ShellBrokerState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -385,7 +386,7 @@ TEST_F(MarketDockHandlersTest, OptionsChainSwitchesOnNewTextAndBringsBackThePick
     int opened = 0;
     QObject::connect(shell->connectionsAction.data(), &QAction::triggered, [&opened] { ++opened; });
     int dialogs = 0;
-    shell->runConnectionsDialog = [&dialogs](ConnectionsWindow*) { ++dialogs; };
+    shell->brokerState->runConnectionsDialog = [&dialogs](ConnectionsWindow*) { ++dialogs; };
     emit window->openBrokerConnectionsRequested();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(dialogs, 1);
