@@ -22,6 +22,7 @@
 #include "shell/FillsFeed.h"
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
@@ -99,8 +100,8 @@ void applyTableStyleSheet()
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
     : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
-      contextState(std::make_unique<ShellContextState>()), stripState(std::make_unique<ShellStatusStripState>()),
-      engine_(engine), dispatcher_(dispatcher)
+      contextState(std::make_unique<ShellContextState>()), orderState(std::make_unique<ShellOrderState>()),
+      stripState(std::make_unique<ShellStatusStripState>()), engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     applyStartupPalettes();

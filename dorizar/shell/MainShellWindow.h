@@ -12,7 +12,6 @@
 #include "shell/CockpitVitals.h"
 #include "shell/DepthTopSummary.h"
 #include "shell/DockPlacement.h"
-#include "shell/FillClipTracker.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -103,6 +102,7 @@ struct ChartPreset;
 // The state of each concern, in a header of its own.
 struct ShellBrokerState;
 struct ShellContextState;
+struct ShellOrderState;
 struct ShellStatusStripState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
@@ -133,6 +133,7 @@ public:
     // recompiles only the sources of that concern --
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellStatusStripState> stripState;
 
     // -- shell state read by the handlers (GUI thread only) --
@@ -1035,18 +1036,12 @@ public:
     // open; the panel mirrors it. Made on first use, a child of the window. Cancels and
     // modifies move rows here (a pending status remembers the one before it).
     class OrderRegistry& orderRegistry();
-    QPointer<class OrderRegistry> orderRegistryObject;
     // The orders panel's model follows the registry from now on.
     void mirrorOrdersPanel(class OrdersWindow* window);
     // The next number behind a ClOrdID; new orders, modifies and cancels take it through
     // takeClOrdNumber, which stores the counter before any number is used, so no run
     // reuses a number another run may have sent.
     qint64 nextClOrdNumber = 1;
-    // The counter's file; empty: "clordid_seq.dat" in the writable local data folder.
-    QString clOrdNumberFile;
-    // Numbers below this one are covered by what the file holds.
-    qint64 clOrdNumberStoredUpTo = 0;
-    bool clOrdNumberLoaded = false;
     // The number to use, or 0 when the counter could not be read or stored (the user is
     // told; nothing may be sent then).
     qint64 takeClOrdNumber();
@@ -1097,8 +1092,6 @@ public:
     void restoreRiskLockout();
     // Trade day of the engaged lockout; invalid while unlocked.
     QDate lockoutTradeDay;
-    // The lockout's clock; unset means the system clock. Tests pin it.
-    std::function<QDateTime()> riskClock;
     QDateTime riskNow() const;
     // A paper market order by command or position action; exits skip the guards. True when placed.
     bool placeMarketOrder(const QString& side, int qty, const QString& symbol, bool isExit);
@@ -1111,9 +1104,6 @@ public:
         double stopPrice = 0.0;
     };
     QHash<QString, PendingModify> pendingModifies;
-    // The last cumulative fill of every broker order still in the registry, so that a
-    // repeated or stale fill report books nothing and none books more than the order filled.
-    FillClipTracker fillClips;
     // What a fill report adds to what was booked, by the order's cumulative figures and no
     // more than the whole units its LastQty reaches; a report without them books LastQty.
     int unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty);
@@ -1124,17 +1114,11 @@ public:
     // Opens the settings dialog on a tab (the lockout card's "ADJUST LIMIT"); unset opens
     // the Preferences dialog. Tests record it instead.
     std::function<void(const QString& tabTitle)> openSettingsTab;
-    // Asks for a modify's new limit price; nullopt when the user cancels. Tests answer it.
-    std::function<std::optional<double>(const QString& orderId, double startPrice)> askModifyPrice;
 
     // -- live and paper position bookkeeping, the paper books --
     // Live positions built from live fills, keyed by the upper-cased symbol. Saved whole
     // after every change and read back at start, so a restart keeps the live net position.
     LiveFillBook liveFillBook;
-    // The keys (liveFillKey) of the last live fills the book took, saved with it.
-    QStringList liveFillKeys;
-    // Where the live fill book is kept; empty: the default file in the data folder.
-    QString liveFillBookPath;
     // Reads the saved book (at start) and mirrors it into the positions table.
     void restoreLiveFillBook();
     // False when the file kept its old contents; the user has been told.
@@ -1158,8 +1142,6 @@ public:
     void pushDomSessionStats();
     // The mark of a live-book symbol: its live table row's mark, else its last print; 0 none.
     double liveMarkPrice(const QString& key) const;
-    // The last traded price per upper-cased symbol, from the coalesced tick feed.
-    QHash<QString, double> lastTradePrices;
     void noteLastTradePrice(const QString& symbol, double price);
     // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
     static double paperTickSize(const QString& symbol);
@@ -1169,10 +1151,6 @@ public:
     void showFillToast(const QString& symbol, bool buy, int qty, double price, double commissionOverride,
                        const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn,
                        const QString& fillKey = QString());
-    // The system notification failed once this run: fills use the tray balloon from then on.
-    bool fillNotificationFailed = false;
-    // Whether the main window counts as in the background; unset asks the desktop shell.
-    std::function<bool()> inBackgroundProbe;
     void onPaperFilled(const QString& symbol, bool buy, int qty, double price, const QString& kind,
                        bool wasBracketChild);
     void onPaperOptionFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,

@@ -34,6 +34,7 @@
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/TradeOutcomeTags.h"
 #include "ui/Fnv1a64.h"
@@ -1151,7 +1152,7 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
     for (const SymbolPrints& prints : std::as_const(aggregates)) {
         const QString& symbol = prints.symbol;
         const QString& upper = prints.symbol;
-        lastTradePrices.insert(upper, prints.last);
+        orderState->lastTradePrices.insert(upper, prints.last);
         if (gexProfileWindow && symbolsMatch(gexProfileWindow->symbol(), symbol))
             followGammaSpot(*gexProfileWindow, prints.last);
         if (stripState->indexMarquee) {

@@ -9,6 +9,7 @@
 #include "replay/SessionRecorder.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/WakeWord.h"
@@ -257,8 +258,8 @@ QuoteSnapshot MainShellWindow::lastQuote(const QString& symbol) const
     if (symbol.isEmpty())
         return quote;
     const QString key = symbol.toUpper();
-    const auto last = lastTradePrices.constFind(key);
-    if (last != lastTradePrices.cend())
+    const auto last = orderState->lastTradePrices.constFind(key);
+    if (last != orderState->lastTradePrices.cend())
         quote.last = *last;
     const auto top = depthTopSummaries.constFind(key);
     if (top != depthTopSummaries.cend() && depthClockMs() - top->receivedMs <= kQuoteTopMaxAgeMs) {

@@ -16,6 +16,7 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "ui/Translate.h"
@@ -197,7 +198,7 @@ void MainShellWindow::onStreamDataFlowing(bool active)
         return;
     // Counted even when the window is in front, so the next idle within the half hour is quiet too.
     stripState->lastFeedIdleNoticeMs = nowMs;
-    const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
+    const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (!background)
         return;
     const QPointer<MainShellWindow> self(this);

@@ -20,6 +20,7 @@
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "shell/SymbolClassification.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
@@ -202,8 +203,8 @@ bool MainShellWindow::sendBrokerOrderFrame(const QByteArray& frame, const QStrin
 
 std::optional<double> MainShellWindow::askOrderPrice(const QString& orderId, double current)
 {
-    if (askModifyPrice)
-        return askModifyPrice(orderId, current);
+    if (orderState->askModifyPrice)
+        return orderState->askModifyPrice(orderId, current);
     const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
     bool ok = false;
     const double chosen = prompt::getDouble(this, translate(QStringLiteral("Modify Order")), label, current, 0.0,

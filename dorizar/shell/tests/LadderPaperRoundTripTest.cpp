@@ -13,6 +13,7 @@
 #include "RecordedSession.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
@@ -153,7 +154,7 @@ TEST_F(LadderPaperRoundTripTest, APaperRowOfTheOrdersPanelCancelsAndMovesOnThePa
     ASSERT_EQ(book->ordersFor(kEs).size(), 1);
     const uint64_t id = book->ordersFor(kEs).first().id;
 
-    shell->askModifyPrice = [](const QString&, double) { return std::optional<double>(4998.5); };
+    shell->orderState->askModifyPrice = [](const QString&, double) { return std::optional<double>(4998.5); };
     emit shell->ordersWindow->modifyRequested(paperOrderRowId(id));
     EXPECT_DOUBLE_EQ(book->ordersFor(kEs).first().price, 4998.5);
     ASSERT_NE(panelRow(id), nullptr);

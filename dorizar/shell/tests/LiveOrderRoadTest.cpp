@@ -10,6 +10,7 @@
 #include "journal/TradeStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -37,8 +38,8 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
         TradeStore::instance().clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->inBackgroundProbe = [] { return false; };
-        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        shell->orderState->inBackgroundProbe = [] { return false; };
+        shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
         ASSERT_TRUE(acceptor.listen());
     }
 

@@ -9,6 +9,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "RecordedSession.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
@@ -127,7 +128,7 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
-        shell->askModifyPrice = [this](const QString&, double start) -> std::optional<double> {
+        shell->orderState->askModifyPrice = [this](const QString&, double start) -> std::optional<double> {
             ++prompts;
             promptStart = start;
             return answer;

@@ -7,6 +7,7 @@
 #include "marketdata/DepthBook.h"
 #include "panels/options/StrategyBuilderWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/ShellOrderState.h"
 #include "RecordedSession.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ToastManager.h"
@@ -41,7 +42,7 @@ protected:
             if (level == ToastManager::Fill)
                 toasts.append(text);
         });
-        shell->inBackgroundProbe = [] { return false; };
+        shell->orderState->inBackgroundProbe = [] { return false; };
     }
 
     void TearDown() override

@@ -17,6 +17,7 @@
 
 #include "profiles/tests/FootprintTestSupport.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 
 #include "ShellTestSupport.h"
@@ -86,8 +87,8 @@ TEST_F(PrintFanOutTest, ABatchMarksOpenTripsAtItsHighThenLowAndEndsAtTheLastPric
     EXPECT_DOUBLE_EQ(trade.mfe, 3 * point) << "the batch's high";
     EXPECT_DOUBLE_EQ(trade.mae, -1 * point) << "the batch's low";
     EXPECT_DOUBLE_EQ(trade.grossPnl, 1 * point) << "marked last at the batch's last price";
-    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
-    EXPECT_FALSE(shell->lastTradePrices.contains(QString()));
+    EXPECT_EQ(shell->orderState->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
+    EXPECT_FALSE(shell->orderState->lastTradePrices.contains(QString()));
 }
 
 TEST_F(PrintFanOutTest, PrintsOfTheSameMarketUnderOtherTextsEndAtTheBatchsLatestPrice)
@@ -100,8 +101,8 @@ TEST_F(PrintFanOutTest, PrintsOfTheSameMarketUnderOtherTextsEndAtTheBatchsLatest
     const JournalTrade& trade = esTrip()->trade;
     EXPECT_DOUBLE_EQ(trade.mfe, 4 * trade.multiplier) << "the contract's print counts for the trip";
     EXPECT_DOUBLE_EQ(trade.grossPnl, 1 * trade.multiplier) << "the latest print of the market";
-    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
-    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("MQA")), 103.0) << "another case is the same symbol";
+    EXPECT_EQ(shell->orderState->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
+    EXPECT_EQ(shell->orderState->lastTradePrices.value(QStringLiteral("MQA")), 103.0) << "another case is the same symbol";
 }
 
 TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSymbol)

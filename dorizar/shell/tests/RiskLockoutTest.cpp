@@ -6,6 +6,7 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
+#include "shell/ShellOrderState.h"
 #include "RecordedSession.h"
 #include "ui/ToastManager.h"
 #include "zorevav/RiskLockoutOverlay.h"
@@ -58,7 +59,7 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
-        shell->riskClock = [this] { return now; };
+        shell->orderState->riskClock = [this] { return now; };
     }
 
     // One case of a table: a new shell over an empty settings store.

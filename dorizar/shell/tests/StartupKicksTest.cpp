@@ -9,6 +9,7 @@
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "ui/PerfOverlay.h"
@@ -687,7 +688,7 @@ protected:
     std::unique_ptr<MainShellWindow> startShell(const QDateTime& at)
     {
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
-        shell->riskClock = [at] { return at; };
+        shell->orderState->riskClock = [at] { return at; };
         shell->scheduleStartupKick = [](int, std::function<void()>) {};
         EXPECT_TRUE(QTest::qWaitFor([&] { return shell->startupKicksDone; }, 5000));
         return shell;

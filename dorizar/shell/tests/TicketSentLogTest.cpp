@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "fix/FixSession.h"
+#include "shell/ShellOrderState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "FixAcceptor.h"
@@ -34,8 +35,8 @@ protected:
     {
         ShellFixture::SetUp();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->inBackgroundProbe = [] { return false; };
-        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        shell->orderState->inBackgroundProbe = [] { return false; };
+        shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
         ASSERT_TRUE(acceptor.listen());
         FixSessionConfig config;
         config.port = acceptor.port();

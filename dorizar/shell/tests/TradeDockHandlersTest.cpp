@@ -26,6 +26,7 @@
 #include "replay/GameFilmWindow.h"
 #include "RecordedSession.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -439,7 +440,7 @@ TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
     EXPECT_EQ(statusLine(), QStringLiteral("Modify requested for 42 — order not found"));
 
     shell->ordersWindow->model()->appendOrder(workingOrder("42"));
-    shell->askModifyPrice = [](const QString&, double) -> std::optional<double> { return 5001.0; };
+    shell->orderState->askModifyPrice = [](const QString&, double) -> std::optional<double> { return 5001.0; };
     emit shell->ordersWindow->modifyRequested(QStringLiteral("42"));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — modify not sent"));
 

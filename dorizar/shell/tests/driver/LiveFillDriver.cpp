@@ -24,6 +24,7 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderState.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -54,7 +55,7 @@ void say(const QString& line)
 std::unique_ptr<MainShellWindow> makeShell()
 {
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-    shell->inBackgroundProbe = [] { return false; };
+    shell->orderState->inBackgroundProbe = [] { return false; };
     // Nothing modal may hold up the road: an alarm box is logged and closed.
     shell->runModalBox = [](QWidget* box) { box->deleteLater(); };
     shell->createOrderEntryDock();
@@ -135,7 +136,7 @@ int live(const QStringList& args)
     }
 
     const std::unique_ptr<MainShellWindow> shell = makeShell();
-    shell->clOrdNumberFile = folder + QStringLiteral("/clordid_seq.dat");
+    shell->orderState->clOrdNumberFile = folder + QStringLiteral("/clordid_seq.dat");
     const auto submitNext = [&shell, &tickets] {
         if (tickets.isEmpty())
             return;
