@@ -21,6 +21,7 @@
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
 #include "shell/ShellBrokerState.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
@@ -100,6 +101,7 @@ void applyTableStyleSheet()
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
     : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
+      chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()), orderState(std::make_unique<ShellOrderState>()),
       stripState(std::make_unique<ShellStatusStripState>()), engine_(engine), dispatcher_(dispatcher)
 {

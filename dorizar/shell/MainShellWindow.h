@@ -101,6 +101,7 @@ class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
 struct ShellBrokerState;
+struct ShellChartState;
 struct ShellContextState;
 struct ShellOrderState;
 struct ShellStatusStripState;
@@ -132,6 +133,7 @@ public:
     // -- each concern's state (GUI thread only), in its own header, so a change to one
     // recompiles only the sources of that concern --
     std::unique_ptr<ShellBrokerState> brokerState;
+    std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellStatusStripState> stripState;
@@ -1428,13 +1430,10 @@ public:
     // requests; the two stream sources reach the charts once both exist.
     void connectChartInputs(ChartCanvasV3* chart);
     void connectChartFeeds();
-    bool chartFeedsConnected = false;
-    QList<QPointer<ChartCanvasV3>> fedCharts;
     // Every chart, the film chart too: its drawings go to the level store and come back for
     // its symbol, its undo and mute act on its symbol, its studies button opens the studies
     // menu on it, its legend's gear that study's settings.
     void connectChartDrawingsAndStudies(ChartCanvasV3* chart);
-    QList<QPointer<ChartCanvasV3>> drawingCharts;
     // A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
     // new one is asked for before the old one goes. Every chart moves its hold through here.
     void moveChartStreamHold(QString& held, const QString& symbol);
@@ -1499,12 +1498,6 @@ public:
     // The undo history of level edits, shared by every symbol and cleared when a link
     // group moves the main chart; made on first use as a child of the window.
     class LevelUndoStack& levelUndoStack();
-    QPointer<class LevelUndoStack> levelUndoHistory;
-    // The symbol whose level-touch summaries were cached last, and how often they were.
-    QString levelSummarySymbol;
-    int levelSummaryRefreshes = 0;
-    // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
-    std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
     // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up. Its
     // "&Add Study" submenu lists the registry's studies; its overlay switches (these three
     // and `gexLevelsAction`) follow the main chart.
@@ -1518,8 +1511,6 @@ public:
     // and delete), then every study of the registry, grouped; nothing without it.
     void rebuildChartPresetsMenu();
     // -- chart presets (MainShellWindowChartPresets.cpp) --
-    // The stored user presets as last loaded or written; the menu lists them.
-    QByteArray userChartPresetsCache;
     // Open a chart when none is active; apply silently returns when none can be made.
     void applyStockChartPreset(const ChartPreset& preset);
     void applyChartPreset(const QJsonObject& preset);
@@ -1534,9 +1525,6 @@ public:
     void toggleChartOverlay(const QString& settingsKey, bool on);
     // Opens the main chart first when there is none.
     void addStudyToActiveChart(const QString& typeId);
-    // The chart whose studies button opened the studies menu, until the menu's choice has
-    // run; the menu bar's menu acts on the main chart.
-    QPointer<ChartCanvasV3> studiesMenuChart;
     // The chart the studies menu acts on; with `openMain` the main chart is opened when
     // there is none to act on.
     ChartCanvasV3* studiesMenuTarget(bool openMain);
@@ -1593,23 +1581,6 @@ public:
     qint64 menuUseDeadline = 0;
     void maybeShowKeyboardTip(QAction* action);
     // (end of menu, shortcut and update handlers)
-    // Requests whose panels come later, kept in order so their triggers can be checked.
-    struct FilmRoomRequest {
-        QString symbol;
-        qint64 fromMs = 0;
-        qint64 toMs = 0;
-        bool practice = false;
-        QString contextLine;
-        bool blind = false;
-        qint64 retradeTradeId = 0;  // 0: not a re-trade
-    };
-    QList<FilmRoomRequest> filmRoomRequests;
-    struct PatternMemoryRequest {
-        QString symbol;
-        qint64 lastMinuteStartMs = 0;
-        QString contextLine;
-    };
-    QList<PatternMemoryRequest> patternMemoryRequests;
     // The grid's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartGridDock();
     Q_INVOKABLE void onAddChartGridPanel();

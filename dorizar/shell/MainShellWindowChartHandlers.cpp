@@ -19,6 +19,7 @@
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "shell/LevelAlertKey.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
@@ -116,9 +117,9 @@ AlertsModel* alertsModelOf(const MainShellWindow& shell)
 
 LevelUndoStack& MainShellWindow::levelUndoStack()
 {
-    if (!levelUndoHistory)
-        levelUndoHistory = new LevelUndoStack(this);
-    return *levelUndoHistory;
+    if (!chartState->levelUndoHistory)
+        chartState->levelUndoHistory = new LevelUndoStack(this);
+    return *chartState->levelUndoHistory;
 }
 
 // -- orders from the chart --
@@ -308,19 +309,19 @@ void MainShellWindow::syncChartAlertLines()
 
 void MainShellWindow::pushChartLevels()
 {
-    drawingCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(drawingCharts))
+    chartState->drawingCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->drawingCharts))
         chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
-    if (chartCanvas && !drawingCharts.contains(chartCanvas))
+    if (chartCanvas && !chartState->drawingCharts.contains(chartCanvas))
         chartCanvas->setLevels(LevelsStore::instance().forSymbol(chartCanvas->symbol()));
 }
 
 void MainShellWindow::refreshLevelSummaries()
 {
-    levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
-    ++levelSummaryRefreshes;
+    chartState->levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
+    ++chartState->levelSummaryRefreshes;
     if (chartCanvas)
-        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(levelSummarySymbol));
+        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(chartState->levelSummarySymbol));
 }
 
 bool MainShellWindow::chartAddNote(const LevelObject& obj)
@@ -331,7 +332,7 @@ bool MainShellWindow::chartAddNote(const LevelObject& obj)
         bool ok = false;
         const QString title = translate(utf8(kNoteTitle));
         const QString label = translate(utf8(kNoteLabel));
-        const QString note = chartNotePrompt ? chartNotePrompt(title, label, &ok)
+        const QString note = chartState->chartNotePrompt ? chartState->chartNotePrompt(title, label, &ok)
                                              : prompt::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
         if (!ok || note.trimmed().isEmpty())
             return false;

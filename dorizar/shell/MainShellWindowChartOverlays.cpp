@@ -6,6 +6,7 @@
 #include "marketdata/MarketRoot.h"
 #include "panels/framework/EconCalendarModel.h"
 #include "panels/framework/EconCalendarWindow.h"
+#include "shell/ShellChartState.h"
 #include "ui/Translate.h"
 #include "voice/StudyMarketFeed.h"
 
@@ -45,8 +46,8 @@ void MainShellWindow::pushEconEventsToDocks()
         }
     }
     contextEconEvents = events;
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         chart->setEconEvents(contextEconEvents);
 }
 

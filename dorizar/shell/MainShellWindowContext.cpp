@@ -32,6 +32,7 @@
 #include "services/PoolTask.h"
 #include "settings/Preferences.h"
 #include "shell/FlowLegsJson.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
@@ -1090,8 +1091,8 @@ void MainShellWindow::requestChartContexts()
         fetchPeriodLevels(chartCanvas, symbol);
     }
     // The extra charts and the grid's cells.
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts)) {
+    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts)) {
         const QString symbol = chart == chartCanvas ? QString() : canonicalSymbol(chart->symbol());
         if (symbol.isEmpty())
             continue;

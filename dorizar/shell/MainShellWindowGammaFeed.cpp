@@ -19,6 +19,7 @@
 #include "profiles/TpoV2Window.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 
 #include <DockWidget.h>
@@ -106,7 +107,7 @@ QStringList MainShellWindow::gexRootSet()
         if (const auto* tape = qobject_cast<const HedgeTapeWindow*>(tapeDock->widget()))
             addGexRoot(roots, tape->rootSymbol());
     // The grid's cells are charts the registry does not hold.
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         if (chart)
             addGexRoot(roots, chart->symbol());
     loadGammaArmedSymbols();

@@ -36,6 +36,7 @@
 #include "services/Logger.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -359,10 +360,10 @@ void MainShellWindow::fanOutGexLevels()
     const QString status = translate(gexStatusText);
     const auto levelsOf = [this](const QString& symbol) { return gexLevelCache.value(canonicalMarketSymbol(symbol)); };
     // The main chart first, then every extra chart and grid cell, each under its own root.
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     if (chartCanvas)
         pushMarketOverlays(*chartCanvas);
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         if (chart != chartCanvas)
             pushMarketOverlays(*chart);
     if (domV2Window) {

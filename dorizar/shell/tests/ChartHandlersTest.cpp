@@ -18,6 +18,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "RecordedSession.h"
 #include "services/Logger.h"
+#include "shell/ShellChartState.h"
 #include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -519,7 +520,7 @@ TEST_P(ChartNoteTest, NoteIsStoredOnlyWithTextTheTraderConfirmed)
 {
     const NoteCase& c = GetParam();
     QStringList asked;
-    shell->chartNotePrompt = [&](const QString& title, const QString& label, bool* ok) {
+    shell->chartState->chartNotePrompt = [&](const QString& title, const QString& label, bool* ok) {
         asked << title << label;
         *ok = c.accepted;
         return QString::fromUtf8(c.text);
