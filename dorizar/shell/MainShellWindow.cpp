@@ -25,6 +25,7 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellSettingsServices.h"
@@ -103,7 +104,8 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()), orderState(std::make_unique<ShellOrderState>()),
-      stripState(std::make_unique<ShellStatusStripState>()), engine_(engine), dispatcher_(dispatcher)
+      stripState(std::make_unique<ShellStatusStripState>()), workspaceState(std::make_unique<ShellWorkspaceState>()),
+      engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     applyStartupPalettes();

@@ -11,7 +11,6 @@
 #include "marketdata/Mag7Tracker.h"
 #include "shell/CockpitVitals.h"
 #include "shell/DepthTopSummary.h"
-#include "shell/DockPlacement.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -77,8 +76,6 @@ class EngineHandle;
 class EventDispatcher;
 class LinkGroupManager;
 class LiveChartFetcher;
-class RestoreDockStaging;
-class MarketBoardWindow;
 struct MacroSheetSeries;
 class PositionsWindow;
 class SymbolBus;
@@ -105,6 +102,7 @@ struct ShellChartState;
 struct ShellContextState;
 struct ShellOrderState;
 struct ShellStatusStripState;
+struct ShellWorkspaceState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -137,6 +135,7 @@ public:
     std::unique_ptr<ShellContextState> contextState;
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellStatusStripState> stripState;
+    std::unique_ptr<ShellWorkspaceState> workspaceState;
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -561,8 +560,6 @@ public:
     // Floats the layout's panels on grid cells of the connected screens; every other dock
     // is closed. An unknown id does nothing.
     void applyMultiMonitorLayout(const QString& id);
-    // The screens the multi-monitor layouts are laid over; the connected ones when empty.
-    std::function<ScreenAreas()> screenAreasSource;
 
     // -- panel docks: the shared opener --
     // A new, empty, unplaced dock titled with the translation of `englishTitle`.
@@ -589,9 +586,6 @@ public:
     bool savedLayoutKept = false;
     // Workspace keys the pipeline reopens, in saved order.
     QStringList panelsToRestore;
-    // Holds the docks the reopened panels make until the saved dock state places them;
-    // set only while the pipeline reopens them.
-    RestoreDockStaging* restoreStaging = nullptr;
     // "Restore &Previous Workspace"; made by the menu bar, enabled once a backup is taken.
     QPointer<QAction> restorePreviousAction;
     // The staged restore: run by the constructor and again after a workspace import.
@@ -609,8 +603,6 @@ public:
     QString currentPresetId;
     // Preset id to its checkable entry of the Presets menu; filled by the menu bar.
     QHash<QString, QPointer<QAction>> presetActions;
-    // The market board a board wall retargets; null while its dock is not made.
-    QPointer<MarketBoardWindow> marketBoardWindow;
     // Closes every dock and lays out the preset (an unknown id gets the chart alone); the
     // status line names what the preset could not open. True when a dock is open after it;
     // a preset that opens nothing gives the docks that were open back.
@@ -627,8 +619,6 @@ public:
     // nothing; its layout is sketched `templateCaptureDelayMs` later.
     void applyWorkspaceTemplate(int value);
     void captureTemplateThumbnail(int value);
-    static constexpr int kTemplateCaptureDelayMs = 700;
-    int templateCaptureDelayMs = kTemplateCaptureDelayMs;
     // Hides the splitters with nothing open in them; the fit gives empty areas no room,
     // widens columns by what they hold and gives the desk's hero its share.
     void hideEmptySplitters();
@@ -645,13 +635,8 @@ public:
     class WallLayoutManager* wallLayoutManager = nullptr;
     // Every wall board opened and not yet ended; a board that is gone reads as null.
     QList<QPointer<class WallBoardWindow>> wallBoards;
-    // The market stream's state as last reported, which a board opened later starts from.
-    bool streamConnectedNow = false;
-    bool streamFlowingNow = false;
     // Closes and deletes every board with the terminal; their screens stay remembered.
     void closeWallBoards();
-    // Stand-in for the one-line name prompt (nullopt when cancelled); unset, the real one runs.
-    std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> textPrompt;
     QStringList layoutNames() const;
     void saveLayoutAs(const QString& name);
     Q_INVOKABLE void onSaveLayoutAs();
@@ -693,9 +678,6 @@ public:
     Q_INVOKABLE void onExportWorkspaceJson();
     Q_INVOKABLE void onImportWorkspaceJson();
     Q_INVOKABLE void onResetWorkspace();
-    // Stand-ins for the file dialogs (empty when cancelled); unset, the real ones run.
-    std::function<QString(const QString& caption)> saveFilePrompt;
-    std::function<QString(const QString& caption)> openFilePrompt;
 
     // -- risk lockout --
     // Set when the daily loss is hit; cleared only at the next trade day.

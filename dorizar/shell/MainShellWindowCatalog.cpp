@@ -6,6 +6,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MenuText.h"
 #include "shell/RestoreDockStaging.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -109,8 +110,8 @@ ads::CDockWidget* MainShellWindow::showCatalogPanel(const QString& id)
         return nullptr;
     // Placed only when first made here; a reopened dock comes back where it was, and a
     // dock a preset made was placed by that preset.
-    if (!madeBefore && restoreStaging)
-        restoreStaging->hold(dock, [this](ads::CDockWidget* made) { presentDock(made); });
+    if (!madeBefore && workspaceState->restoreStaging)
+        workspaceState->restoreStaging->hold(dock, [this](ads::CDockWidget* made) { presentDock(made); });
     else if (!madeBefore)
         presentDock(dock);
     dock->toggleView(true);

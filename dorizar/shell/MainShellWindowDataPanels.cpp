@@ -29,6 +29,7 @@
 #include "panels/sectors/RegShoWindow.h"
 #include "panels/sectors/ShortVolumeWindow.h"
 #include "shell/PanelKinds.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLogWindow.h"
 
@@ -210,7 +211,7 @@ ads::CDockWidget* makeMarketBoardDock(MainShellWindow& shell, const QString& ste
         shell, stem, [engine](ads::CDockWidget* parent) { return new MarketBoardWindow(engine, parent); }, window);
     if (!dock)
         return nullptr;
-    shell.marketBoardWindow = window;
+    shell.workspaceState->marketBoardWindow = window;
     QObject::connect(window, &MarketBoardWindow::symbolActivated, &shell, [&shell](const QString& ticker) {
         if (shell.symbolBus)
             shell.symbolBus->setSymbol(ticker);

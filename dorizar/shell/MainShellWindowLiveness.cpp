@@ -18,6 +18,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/StatusChip.h"
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
@@ -162,9 +163,9 @@ void MainShellWindow::onStreamRttMeasured(double rttMs)
 // The client asks again for what it held; the marquee and the watchlist come on top.
 void MainShellWindow::onStreamConnectionChanged(bool connected)
 {
-    streamConnectedNow = connected;
+    workspaceState->streamConnectedNow = connected;
     if (!connected) {
-        streamFlowingNow = false;
+        workspaceState->streamFlowingNow = false;
         return;
     }
     for (const QString& symbol : marqueeSymbols())
@@ -180,7 +181,7 @@ void MainShellWindow::onStreamConnectionChanged(bool connected)
 
 void MainShellWindow::onStreamDataFlowing(bool active)
 {
-    streamFlowingNow = active;
+    workspaceState->streamFlowingNow = active;
     if (active) {
         stripState->feedHasFlowed = true;
         setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));

@@ -7,6 +7,7 @@
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -205,8 +206,8 @@ ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, c
     if (!dock)
         return nullptr;
     singletonDocks.insert(dockKey, dock);
-    if (place && restoreStaging)
-        restoreStaging->hold(dock, place);
+    if (place && workspaceState->restoreStaging)
+        workspaceState->restoreStaging->hold(dock, place);
     else if (place)
         place(dock);
     return dock;

@@ -14,6 +14,7 @@
 #include "shell/PresetLayouts.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/Translate.h"
@@ -405,7 +406,7 @@ void marketBoardWall(PresetSteps& s, const QString& boardPreset, bool usTape)
     ads::CDockWidget* chart = usTape ? s.open("ChartCanvasV3") : nullptr;
     ads::CDockWidget* dom = usTape ? s.open("DomV2") : nullptr;
     ads::CDockWidget* timeSales = usTape ? s.open("TimeSales") : nullptr;
-    if (MarketBoardWindow* window = s.shell().marketBoardWindow)
+    if (MarketBoardWindow* window = s.shell().workspaceState->marketBoardWindow)
         window->selectPreset(boardPreset);
     if (!usTape) {
         s.at(board, ads::CenterDockWidgetArea);

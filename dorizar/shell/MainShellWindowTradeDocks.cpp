@@ -27,6 +27,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -236,7 +237,7 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
             },
             Qt::QueuedConnection);
     // The stream reports changes only: a monitor opened while it is up would read OFFLINE.
-    window->setConnectionState(shell.streamConnectedNow);
+    window->setConnectionState(shell.workspaceState->streamConnectedNow);
     QObject::connect(client, &WsStreamClient::connectionStateChanged, window,
                      &LatencyMonitorWindow::setConnectionState, Qt::QueuedConnection);
     return window;

@@ -37,6 +37,7 @@
 #include "voice/CalloutLogWindow.h"
 
 #include "engine/EngineHandle.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "ShellTestSupport.h"
 
@@ -135,7 +136,7 @@ TEST_F(DataPanelHandlersTest, MarketBoardPickSetsTheBusWhateverGroupItsDockIsIn)
 {
     auto* board = openKind<MarketBoardWindow>("MarketBoard");
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(shell->marketBoardWindow, board);
+    EXPECT_EQ(shell->workspaceState->marketBoardWindow, board);
     shell->linkGroupManager->assign(QStringLiteral("market-board-panel"), 0);
     emit board->symbolActivated(QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));

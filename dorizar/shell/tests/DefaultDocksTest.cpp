@@ -16,6 +16,7 @@
 #include <QLabel>
 #include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/Fnv1a64.h"
@@ -681,7 +682,7 @@ TEST_F(DefaultDocksTest, ImportedStateThatInflatesPastTheLimitIsDroppedAndTheRes
     file.close();
     QStringList told;
     shell->infoPrompt = [&told](const QString&, const QString& text) { told << text; };
-    shell->openFilePrompt = [&path](const QString&) { return path; };
+    shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
     const std::size_t logFrom = logText().size();
 
     shell->onImportWorkspaceJson();

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "panels/briefings/MorningPacketWindow.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 
 #include "ShellTestSupport.h"
@@ -140,7 +141,7 @@ TEST_F(RestoreDockStagingTest, RestoredWorkspaceLaysOutAsWhenEachOpenerPlacedIts
         auto restored = startShell();
         restored->restoreWorkspace();
 
-        EXPECT_EQ(restored->restoreStaging, nullptr);
+        EXPECT_EQ(restored->workspaceState->restoreStaging, nullptr);
         EXPECT_EQ(layoutOf(*restored), expected);
         ads::CDockWidget* ladder = restored->dockManager->findDockWidget(QStringLiteral("domV2#7"));
         ASSERT_NE(ladder, nullptr);

@@ -27,6 +27,7 @@
 #include "RecordedSession.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -659,7 +660,7 @@ TEST_F(TradeDocksTest, LatencyMonitorTakesTheStreamMeasurementsQueued)
 TEST_F(TradeDocksTest, LatencyMonitorOpenedWhileTheStreamIsUpStartsConnected)
 {
     shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get());
-    shell->streamConnectedNow = true;
+    shell->workspaceState->streamConnectedNow = true;
     shell->onAddLatencyMonitorPanel();
     EXPECT_TRUE(shell->latencyMonitorWindow->connected());
     EXPECT_EQ(shell->latencyMonitorWindow->statusWord(), QStringLiteral("NO FEED")) << "no print yet";
