@@ -24,6 +24,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellHelpers.h"
@@ -104,6 +105,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()), orderState(std::make_unique<ShellOrderState>()),
+      panelState(std::make_unique<ShellPanelState>()),
       stripState(std::make_unique<ShellStatusStripState>()), workspaceState(std::make_unique<ShellWorkspaceState>()),
       engine_(engine), dispatcher_(dispatcher)
 {

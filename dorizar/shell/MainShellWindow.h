@@ -101,6 +101,7 @@ struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
 struct ShellOrderState;
+struct ShellPanelState;
 struct ShellStatusStripState;
 struct ShellWorkspaceState;
 
@@ -134,6 +135,7 @@ public:
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
     std::unique_ptr<ShellOrderState> orderState;
+    std::unique_ptr<ShellPanelState> panelState;
     std::unique_ptr<ShellStatusStripState> stripState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
 
@@ -1610,8 +1612,6 @@ public:
     // (end of main chart dock and its handlers)
 
     // -- account, tape, options chain, journal board and profile docks --
-    // The account summary; null until its dock is made.
-    QPointer<class AccountWindow> accountWindow;
     // The Overlays menu's "&GEX Levels" entry once the menu bar made it; without it the
     // footprint shows its gamma levels.
     QPointer<QAction> gexLevelsAction;
@@ -1647,8 +1647,6 @@ public:
     // The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
     void showTrayBalloon(const QString& title, const QString& body, int icon, int ms);
     std::function<void()> systemBeep;
-    // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
-    QPointer<class MorningPacketWindow> morningPacketWindow;
     // The snapshot folder's volume histories into the snapshot store, logged with their count.
     void loadDemoSnapshots();
     // Saved alerts start their evaluator with the alerts panel built but hidden.
@@ -1658,12 +1656,6 @@ public:
     // (end of alerts dock and alert firing)
 
     // -- fresh-window duza and simple singleton docks --
-    // The engine diagnostics and market clock panels; null until their docks are made.
-    QPointer<class KitchenSinkWindow> kitchenSinkWindow;
-    QPointer<class MarketClockWindow> marketClockWindow;
-    // Whether developer mode is on (engine diagnostics in the duza and its slot); unset,
-    // VELTRANE_DEV decides.
-    std::function<bool()> developerModeProbe;
     bool developerModeOn() const;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createEngineDiagnosticsDock();
@@ -1696,14 +1688,6 @@ public:
         bool areaVisible = false;
     };
     static ChartDockState probeDock(const ads::CDockWidget* dock);
-    // The panel windows these slots keep; null until their docks are made.
-    QPointer<class TradeGalleryWindow> tradeGalleryWindow;
-    QPointer<class PlaybookTreeWindow> playbookTreeWindow;
-    QPointer<class TavrinYesterdayCard> tavrinYesterdayCard;
-    QPointer<class WorldMapWindow> worldMapWindow;
-    QPointer<class BreadthScannerWindow> breadthScannerWindow;
-    QPointer<class ReplayWindow> replayWindow;
-    QPointer<class BacktestWindow> backtestWindow;
     // One singleton dock: its dock key (also its workspace key), object name, English
     // title, and the tag it is surfaced under when that is not the key.
     struct PanelDockSpec {
@@ -1761,12 +1745,6 @@ public:
     QWidget* invokeAddPanelSlot(const QString& slotName);
 
     // -- market, ladder and options docks --
-    // The heatmap, strategy builder, ratio spread and quad chart windows; null until their
-    // docks are made.
-    QPointer<class SectorHeatmapWindow> sectorHeatmapWindow;
-    QPointer<class StrategyBuilderWindow> strategyBuilderWindow;
-    QPointer<class SpreadChartWindow> spreadChartWindow;
-    QPointer<class MultiChartWindow> multiChartWindow;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createSectorHeatmapDock();
     Q_INVOKABLE ads::CDockWidget* createStrategyBuilderDock();
@@ -1846,11 +1824,6 @@ public:
     // (end of market, ladder and options docks)
 
     // -- panel catalog --
-    // The data panels opened by id, in registration order (the order of every submenu);
-    // filled once while the menu bar is built, never shrunk.
-    QList<PanelCatalogEntry> panelCatalog;
-    // The dock made for each id; kept for the life of the shell, closing only hides it.
-    QHash<QString, QPointer<ads::CDockWidget>> catalogDocks;
     // Fills the catalog with every entry, in menu order; run once, before the menus.
     void buildPanelCatalog();
     void registerPanel(const QString& id, const QString& title, const QString& menuText, const QString& group,
@@ -1901,8 +1874,6 @@ public:
     // (end of command registration and mnemonics)
 
     // -- panel kinds and their add-panel slots --
-    // The window each kind's slot built, by stem; null until the kind is first opened.
-    QHash<QString, QPointer<QWidget>> panelKindWindows;
     // The kinds' one road: on the first call the kind's dock (from its creator), kept and
     // placed by its rule; then brought forward under its key, or by the dock itself for
     // the kinds without one. Null for a stem that names no kind.
@@ -1963,9 +1934,6 @@ public:
     // The creator of the trade tool kinds above (risk parity, filter, stat-arb); null
     // for any other stem.
     ads::CDockWidget* createTradeToolKindDock(const QString& stem);
-    QPointer<class RiskParityWindow> riskParityWindow;
-    QPointer<class WatchlistFilterWindow> watchlistFilterWindow;
-    QPointer<class StatArbScannerWindow> statArbScannerWindow;
     // One slot per kind (the table in PanelKinds.cpp).
     Q_INVOKABLE void onAddOverviewPanel();
     Q_INVOKABLE void onAddNotesPanel();
@@ -2359,7 +2327,6 @@ public:
     static const QList<ScannerPreset>& scannerPresets();
     // Dock object name and saved panel key of a preset: "scanner-" and the preset id.
     static QString scannerPresetKey(const QString& id);
-    QHash<QString, QPointer<ads::CDockWidget>> scannerPresetDocks;
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.
     ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);

@@ -22,6 +22,7 @@
 #include "settings/Preferences.h"
 #include "settings/SettingsDialog.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellStatusStripState.h"
 #include "studies/StudyRegistry.h"
 #include "ui/PanelChromeColors.h"
@@ -197,7 +198,7 @@ void MainShellWindow::applyPreferences(SettingsDialog* dialog)
         stripState->indexMarquee->update();
     }
     // The strip reads the trade-mode label switches when it paints its cache.
-    if (auto* strip = qobject_cast<PnlStripWindow*>(panelKindWindows.value(QStringLiteral("PnlStrip"))))
+    if (auto* strip = qobject_cast<PnlStripWindow*>(panelState->panelKindWindows.value(QStringLiteral("PnlStrip"))))
         strip->markContentDirty();
 }
 

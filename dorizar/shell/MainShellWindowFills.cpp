@@ -17,6 +17,7 @@
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -224,8 +225,8 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
     if (!optionsPaperEngine->ordersFor(key).isEmpty() || optionsPaperEngine->positionFor(key).qty != 0)
         return;
     optionsPaperSymbols.removeAll(key);
-    if (strategyBuilderWindow)
-        strategyBuilderWindow->forgetLeg(key);
+    if (panelState->strategyBuilderWindow)
+        panelState->strategyBuilderWindow->forgetLeg(key);
 }
 
 } // namespace veltrane

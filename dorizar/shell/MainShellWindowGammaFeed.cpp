@@ -21,6 +21,7 @@
 #include "services/Logger.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellPanelState.h"
 
 #include <DockWidget.h>
 
@@ -103,7 +104,7 @@ QStringList MainShellWindow::gexRootSet()
             addGexRoot(roots, gamma->symbol());
     }
     // An open hedge tape reads its market's projection, whatever the other windows show.
-    if (const ads::CDockWidget* tapeDock = catalogDocks.value(QStringLiteral("hedgeTape")); tapeDock && !tapeDock->isClosed())
+    if (const ads::CDockWidget* tapeDock = panelState->catalogDocks.value(QStringLiteral("hedgeTape")); tapeDock && !tapeDock->isClosed())
         if (const auto* tape = qobject_cast<const HedgeTapeWindow*>(tapeDock->widget()))
             addGexRoot(roots, tape->rootSymbol());
     // The grid's cells are charts the registry does not hold.

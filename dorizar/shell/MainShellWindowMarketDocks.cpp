@@ -38,6 +38,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "zorevav/DataFreshness.h"
@@ -175,7 +176,7 @@ ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 {
     ads::CDockWidget* dock = makeSingletonDock(kHeatmapDock, [this](ads::CDockWidget* parent) {
         auto* window = new SectorHeatmapWindow(engine_, symbolBus, parent);
-        sectorHeatmapWindow = window;
+        panelState->sectorHeatmapWindow = window;
         return window;
     });
     if (barFeed) {
@@ -222,7 +223,7 @@ ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
     ads::CDockWidget* dock = makeSingletonDock(kStrategyDock, [&](ads::CDockWidget* parent) {
         return window = new StrategyBuilderWindow(engine_, symbolBus, parent);
     });
-    strategyBuilderWindow = window;
+    panelState->strategyBuilderWindow = window;
     connect(window, &StrategyBuilderWindow::legSubmitted, this,
             [this](const QString& symbol, const QString& side, int qty, double price, const QString& /*orderType*/,
                    const QString& /*tif*/, double tpPrice, double slPrice) {
@@ -236,7 +237,7 @@ ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 {
     return makeSingletonDock(kSpreadDock, [this](ads::CDockWidget* parent) {
         auto* window = new SpreadChartWindow(parent, engine_);
-        spreadChartWindow = window;
+        panelState->spreadChartWindow = window;
         // Both legs are daily series the bar feed fills, whatever the user types.
         watchOverviewSymbols(window->barSymbols());
         connect(window, &SpreadChartWindow::barSymbolsEdited, this, &MainShellWindow::watchOverviewSymbols);
@@ -250,7 +251,7 @@ ads::CDockWidget* MainShellWindow::createMultiChartDock()
     ads::CDockWidget* dock = makeSingletonDock(kQuadDock, [&](ads::CDockWidget* parent) {
         return window = new MultiChartWindow(engine_, symbolBus, parent);
     });
-    multiChartWindow = window;
+    panelState->multiChartWindow = window;
     if (crosshairBus)
         connect(crosshairBus, &CrosshairBus::positionChanged, window, &MultiChartWindow::setCrosshairFraction);
     return dock;
@@ -332,10 +333,10 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
 
 void MainShellWindow::onChainMidsRefreshed()
 {
-    if (!optionsPaperEngine || !strategyBuilderWindow)
+    if (!optionsPaperEngine || !panelState->strategyBuilderWindow)
         return;
     for (const QString& symbol : std::as_const(optionsPaperSymbols)) {
-        const double mid = strategyBuilderWindow->liveChainMid(symbol);
+        const double mid = panelState->strategyBuilderWindow->liveChainMid(symbol);
         if (mid > 0)
             optionsPaperEngine->onLiveTrade(symbol, mid);
     }

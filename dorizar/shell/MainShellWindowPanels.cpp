@@ -7,6 +7,7 @@
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
@@ -293,7 +294,7 @@ void MainShellWindow::restorePanel(const QString& key)
     }
     for (const ScannerPreset& preset : scannerPresets()) {
         if (key == scannerPresetKey(preset.id)) {
-            if (scannerPresetDocks.value(preset.id).isNull())
+            if (panelState->scannerPresetDocks.value(preset.id).isNull())
                 openScannerPreset(preset.id, preset.title);
             return;
         }

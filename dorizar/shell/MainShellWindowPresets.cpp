@@ -14,6 +14,7 @@
 #include "shell/PresetLayouts.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspacePresets.h"
@@ -160,7 +161,7 @@ public:
 
     ads::CDockWidget* scanner(const QString& scannerId)
     {
-        return noted(shell_.scannerPresetDocks.value(scannerId).data(), scannerId);
+        return noted(shell_.panelState->scannerPresetDocks.value(scannerId).data(), scannerId);
     }
 
     void at(ads::CDockWidget* dock, ads::DockWidgetArea area)

@@ -24,6 +24,7 @@
 #include "profiles/TpoV2Window.h"
 #include "replay/SessionOrderEvents.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
 
@@ -140,7 +141,7 @@ ads::CDockWidget* MainShellWindow::createAccountDock()
     // The window reads a stored snapshot at once and follows the store's account ingests itself.
     return makeSingletonDock(kAccountDock, [this](ads::CDockWidget* parent) {
         auto* window = new AccountWindow(engine_, parent);
-        accountWindow = window;
+        panelState->accountWindow = window;
         return window;
     });
 }

@@ -18,6 +18,7 @@
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -82,7 +83,7 @@ void wireWatchlistLinkGroup(MainShellWindow& shell, WatchlistWindow* window, ads
 
 bool MainShellWindow::developerModeOn() const
 {
-    return developerModeProbe ? developerModeProbe() : devModeEnabled();
+    return panelState->developerModeProbe ? panelState->developerModeProbe() : devModeEnabled();
 }
 
 // -- the fresh window --
@@ -137,7 +138,7 @@ ads::CDockWidget* MainShellWindow::createEngineDiagnosticsDock()
 {
     return makeSingletonDock(kDiagnosticsDock, [this](ads::CDockWidget* dock) {
         auto* window = new KitchenSinkWindow(engine_, dispatcher_, dock);
-        kitchenSinkWindow = window;
+        panelState->kitchenSinkWindow = window;
         return window;
     });
 }
@@ -146,7 +147,7 @@ ads::CDockWidget* MainShellWindow::createMarketClockDock()
 {
     return makeSingletonDock(kMarketClockDock, [this](ads::CDockWidget* dock) {
         auto* window = new MarketClockWindow(engine_, dock);
-        marketClockWindow = window;
+        panelState->marketClockWindow = window;
         return window;
     });
 }

@@ -19,6 +19,7 @@
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -116,9 +117,9 @@ void MainShellWindow::applyTheme(bool light, bool persist)
     setDomLightPalette(light);
     applyLightChromeColors(light);
     corporateBlueprintPalette(light);
-    if (worldMapWindow) {
-        worldMapWindow->basePictureDirty = true;
-        worldMapWindow->requestRepaint();
+    if (panelState->worldMapWindow) {
+        panelState->worldMapWindow->basePictureDirty = true;
+        panelState->worldMapWindow->requestRepaint();
     }
     applyUiPalette(qApp);
     if (qApp)
@@ -212,15 +213,15 @@ void MainShellWindow::applyChartTimeZone()
         refreshTimeColumn(timeSalesWindow->model());
     if (reconTapeWindow)
         reconTapeWindow->update();
-    if (marketClockWindow)
-        marketClockWindow->update();
+    if (panelState->marketClockWindow)
+        panelState->marketClockWindow->update();
     if (gexProfileWindow)
         gexProfileWindow->update();
     // The day words and the time window follow the new zone.
     if (econCalendarWindow)
         econCalendarWindow->applyFilters();
-    if (replayWindow)
-        replayWindow->updateRangeLabel();
+    if (panelState->replayWindow)
+        panelState->replayWindow->updateRangeLabel();
     if (newsPanelWindow)
         newsPanelWindow->tableView()->viewport()->update();
 }

@@ -12,6 +12,7 @@
 #include "engine/EventDispatcher.h"
 #include "marketdata/SnapshotStore.h"
 #include "shell/ShellBrokerState.h"
+#include "shell/ShellPanelState.h"
 #include "zorevav/AccountWindow.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -58,7 +59,7 @@ protected:
     AccountWindow* buildAccountPanel()
     {
         shell->createAccountDock();
-        return shell->accountWindow;
+        return shell->panelState->accountWindow;
     }
 
     // Both panels as the shell builds them, with a paper position the shell holds; null
@@ -179,7 +180,7 @@ TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyLis
 {
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
-    AccountWindow* account = shell->accountWindow;
+    AccountWindow* account = shell->panelState->accountWindow;
     shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
         emit dialog->mtConnectRequested(0, QStringLiteral("tok-1"), {QStringLiteral("EURUSD")});
     };
@@ -238,7 +239,7 @@ TEST_F(BrokerAccountPanelTest, AnIbkrSessionFeedsTheGatewaysPortfolioToThePanels
     shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
-    AccountWindow* account = shell->accountWindow;
+    AccountWindow* account = shell->panelState->accountWindow;
     const QString url = QString::fromStdString(gateway.origin()) + QStringLiteral("/v1/api");
     shell->brokerState->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested(QStringLiteral("DU123"), url, QStringLiteral("AAPL"), 265598,
@@ -277,7 +278,7 @@ TEST_F(BrokerAccountPanelTest, ATastytradeSessionFeedsItsAccountToThePanels)
     shell->brokerState->tastytradeBaseUrl = QString::fromStdString(api.origin());
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
-    AccountWindow* account = shell->accountWindow;
+    AccountWindow* account = shell->panelState->accountWindow;
     shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
         emit dialog->tastytradeConnectRequested(QStringLiteral("trader"), QString());
     };

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
@@ -121,7 +122,7 @@ protected:
         shell.reset();
         QSettings().setValue(QLatin1String(kAutoOpenChartKey), autoOpenChart);
         shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
-        shell->developerModeProbe = [developer] { return developer; };
+        shell->panelState->developerModeProbe = [developer] { return developer; };
     }
 
     void showShell()
@@ -184,7 +185,7 @@ TEST_F(DefaultDocksTest, FreshWindowPutsEachTradingDockAtItsHome)
 
     EXPECT_EQ(dock("kitchenSink"), nullptr) << "no diagnostics outside developer mode";
     EXPECT_TRUE(holds<MarketClockWindow>(dock("marketClock")));
-    EXPECT_EQ(dock("marketClock")->widget(), shell->marketClockWindow.data());
+    EXPECT_EQ(dock("marketClock")->widget(), shell->panelState->marketClockWindow.data());
     EXPECT_EQ(dock("watchlist")->widget(), shell->watchlistWindow.data());
     EXPECT_EQ(dock("orderEntry")->widget(), shell->orderEntryWindow.data());
     EXPECT_EQ(dock("positions")->widget(), shell->positionsWindow.data());
@@ -236,14 +237,14 @@ TEST_F(DefaultDocksTest, BuildersGiveTheirWindowsTheShellsEngineAndDispatcher)
 {
     shell->buildDefaultDocks();
     shell->onAddOrdersPanel();
-    shell->developerModeProbe = [] { return true; };
+    shell->panelState->developerModeProbe = [] { return true; };
     shell->onAddKitchenSinkPanel();
 
-    ASSERT_TRUE(shell->kitchenSinkWindow);
-    EXPECT_EQ(dock("kitchenSink")->widget(), shell->kitchenSinkWindow.data());
-    EXPECT_EQ(shell->kitchenSinkWindow->engineHandle(), &engine);
-    EXPECT_EQ(shell->kitchenSinkWindow->eventDispatcher(), &dispatcher);
-    EXPECT_EQ(shell->marketClockWindow->engine(), &engine);
+    ASSERT_TRUE(shell->panelState->kitchenSinkWindow);
+    EXPECT_EQ(dock("kitchenSink")->widget(), shell->panelState->kitchenSinkWindow.data());
+    EXPECT_EQ(shell->panelState->kitchenSinkWindow->engineHandle(), &engine);
+    EXPECT_EQ(shell->panelState->kitchenSinkWindow->eventDispatcher(), &dispatcher);
+    EXPECT_EQ(shell->panelState->marketClockWindow->engine(), &engine);
     EXPECT_EQ(shell->watchlistWindow->engine(), &engine);
     EXPECT_EQ(shell->orderEntryWindow->engine(), &engine);
     EXPECT_EQ(shell->positionsWindow->engine(), &engine);
@@ -596,7 +597,7 @@ TEST_F(DefaultDocksTest, SavedStateNamingDiagnosticsMakesItHiddenBeforeTheRestor
         }
         EXPECT_EQ(shell->dockManager->findDockWidget(QLatin1String(kDiagnosticsName)), made.data());
         EXPECT_TRUE(made->isClosed());
-        EXPECT_EQ(made->widget(), shell->kitchenSinkWindow.data());
+        EXPECT_EQ(made->widget(), shell->panelState->kitchenSinkWindow.data());
 
         shell->restoreDiagnosticsDockFromState(c.state);
         EXPECT_EQ(dock("kitchenSink"), made.data()) << "a second call finds the dock";

@@ -29,6 +29,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/BackendAddress.h"
 #include "engine/EngineHandle.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -112,7 +113,7 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         {"scanner-panel", "Scanner", &MainShellWindow::createScannerDock,
          [](MainShellWindow& s) { return s.scannerWindow.data(); }},
         {"sector-heatmap-panel", "Heatmap", &MainShellWindow::createSectorHeatmapDock,
-         [](MainShellWindow& s) { return s.sectorHeatmapWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->sectorHeatmapWindow.data(); }},
         {"dom-v2-panel", "DOM", &MainShellWindow::createDomV2Dock,
          [](MainShellWindow& s) { return s.domV2Window.data(); }},
         {"recon-tape-panel", "Tape", &MainShellWindow::createReconTapeDock,
@@ -122,11 +123,11 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         {"gex-profile-panel", "Gamma Stream", &MainShellWindow::createGexProfileDock,
          [](MainShellWindow& s) { return s.gexProfileWindow.data(); }},
         {"strategy-builder-panel", "Strategy Builder", &MainShellWindow::createStrategyBuilderDock,
-         [](MainShellWindow& s) { return s.strategyBuilderWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->strategyBuilderWindow.data(); }},
         {"spread-chart-panel", "Spread Chart", &MainShellWindow::createSpreadChartDock,
-         [](MainShellWindow& s) { return s.spreadChartWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->spreadChartWindow.data(); }},
         {"multi-chart-panel", "Quad Chart", &MainShellWindow::createMultiChartDock,
-         [](MainShellWindow& s) { return s.multiChartWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->multiChartWindow.data(); }},
     };
     for (const Case& c : cases) {
         ads::CDockWidget* made = ((*shell).*c.build)();
@@ -531,7 +532,7 @@ TEST_F(MarketLadderDocksTest, HeatmapSeedsTheBarFeedInOrder)
     auto bare = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     bare->barFeed = nullptr;
     bare->onAddSectorHeatmapPanel();
-    EXPECT_NE(bare->sectorHeatmapWindow, nullptr) << "built without a bar feed";
+    EXPECT_NE(bare->panelState->sectorHeatmapWindow, nullptr) << "built without a bar feed";
 }
 
 TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
@@ -632,7 +633,7 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     };
     shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     shell->onAddStrategyBuilderPanel();
-    StrategyBuilderWindow* builder = shell->strategyBuilderWindow;
+    StrategyBuilderWindow* builder = shell->panelState->strategyBuilderWindow;
     ASSERT_NE(builder, nullptr);
     ASSERT_EQ(builder->symbol(), QStringLiteral("SPY"));
     // The builder remembers the leg as its own; each filed chain then hands its mid over.
@@ -694,7 +695,7 @@ TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsOwnTimerOnlyWhileVisible
 
     shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddSpreadChartPanel();
-    SpreadChartWindow* spread = shell->spreadChartWindow;
+    SpreadChartWindow* spread = shell->panelState->spreadChartWindow;
     ASSERT_NE(spread, nullptr);
     ASSERT_NE(spread->refreshTimer, nullptr);
     EXPECT_EQ(spread->refreshTimer->parent(), spread);
@@ -719,7 +720,7 @@ TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsOwnTimerOnlyWhileVisible
 TEST_F(MarketLadderDocksTest, QuadChartRepaintsOnlyWhenTheCrosshairFractionChanges)
 {
     shell->onAddMultiChartPanel();
-    MultiChartWindow* quad = shell->multiChartWindow;
+    MultiChartWindow* quad = shell->panelState->multiChartWindow;
     ASSERT_NE(quad, nullptr);
     shell->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));

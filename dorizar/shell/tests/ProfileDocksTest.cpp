@@ -16,6 +16,7 @@
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
 
@@ -200,7 +201,7 @@ TEST_F(ProfileDocksTest, AccountShowsTheStoredSnapshotAtOnceAndRefreshesOnEachIn
     ASSERT_TRUE(SnapshotStore::instance().ingestAccount(
         R"({"account":{"id":"DU100","type":"margin","cash_balance":1234.5,"equity":5000}})"));
     ads::CDockWidget* built = shell->createAccountDock();
-    AccountWindow* window = shell->accountWindow;
+    AccountWindow* window = shell->panelState->accountWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(built->widget(), window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Account"));

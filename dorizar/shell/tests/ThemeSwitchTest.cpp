@@ -9,6 +9,7 @@
 #include "panels/worldmap/WorldMapWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/UiPalette.h"
 
@@ -182,7 +183,7 @@ TEST_F(ThemeSwitchTest, WorldMapRebuildsItsWholePictureAfterTheSwitch)
 {
     startShell();
     shell->onAddWorldMapPanel();
-    WorldMapWindow* map = shell->worldMapWindow;
+    WorldMapWindow* map = shell->panelState->worldMapWindow;
     ASSERT_NE(map, nullptr);
     map->resize(200, 100);
     map->grab();

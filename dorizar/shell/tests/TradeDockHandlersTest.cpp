@@ -27,6 +27,7 @@
 #include "RecordedSession.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
@@ -762,13 +763,13 @@ TEST_F(TradeDocksTest, StatArbJoinsTheCorrelationDocksAreaAsATab)
     ASSERT_NE(statArb, nullptr);
     EXPECT_EQ(statArb->dockAreaWidget(), correlation->dockAreaWidget());
     EXPECT_TRUE(statArb->isCurrentTab());
-    EXPECT_EQ(shell->statArbScannerWindow, statArb->widget());
+    EXPECT_EQ(shell->panelState->statArbScannerWindow, statArb->widget());
 }
 
 TEST_F(TradeDocksTest, SecondStatArbPairOpensNoSecondSpreadChart)
 {
     shell->onAddStatArbScannerPanel();
-    StatArbScannerWindow* scanner = shell->statArbScannerWindow;
+    StatArbScannerWindow* scanner = shell->panelState->statArbScannerWindow;
     ASSERT_NE(scanner, nullptr);
     const auto spreadCharts = [this] { return shell->findChildren<SpreadChartWindow*>().size(); };
 
@@ -784,7 +785,7 @@ TEST_F(TradeDocksTest, SecondStatArbPairOpensNoSecondSpreadChart)
 TEST_F(TradeDocksTest, RiskParityIsBuiltInPlaceAndTicksOnlyWhileShown)
 {
     shell->onAddRiskParityPanel();
-    RiskParityWindow* window = shell->riskParityWindow;
+    RiskParityWindow* window = shell->panelState->riskParityWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 420));
     EXPECT_TRUE(window->testAttribute(Qt::WA_OpaquePaintEvent));
@@ -818,7 +819,7 @@ TEST_F(TradeDocksTest, WatchlistFilterIsBuiltInPlaceWithItsInputs)
     shell.reset();
     shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddWatchlistFilterPanel();
-    WatchlistFilterWindow* window = shell->watchlistFilterWindow;
+    WatchlistFilterWindow* window = shell->panelState->watchlistFilterWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 480));
     EXPECT_EQ(window->symbolBus(), shell->symbolBus);
