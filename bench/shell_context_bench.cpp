@@ -13,6 +13,7 @@
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "BenchQtApp.h"
@@ -150,7 +151,7 @@ void BM_ShellPrintFanOutOf200PrintsOver20Symbols(benchmark::State& state)
     shell->stripState->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral("NQ"));
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
     QStringList symbols{"ES", "NQ", "CL", "GC", "YM", "RTY", "SI", "ZN", "6E", "BTC-PERP"};
     for (const char* stock : {"AAPL", "MSFT", "NVDA", "TSLA", "META", "AMZN", "GOOGL", "SPY", "QQQ", "IWM"})
         symbols.append(QString::fromLatin1(stock));

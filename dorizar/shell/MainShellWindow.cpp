@@ -26,6 +26,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
@@ -106,7 +107,8 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()), orderState(std::make_unique<ShellOrderState>()),
       panelState(std::make_unique<ShellPanelState>()),
-      stripState(std::make_unique<ShellStatusStripState>()), workspaceState(std::make_unique<ShellWorkspaceState>()),
+      stripState(std::make_unique<ShellStatusStripState>()), tradeDockState(std::make_unique<ShellTradeDockState>()),
+      workspaceState(std::make_unique<ShellWorkspaceState>()),
       engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());

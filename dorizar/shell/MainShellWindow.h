@@ -103,6 +103,7 @@ struct ShellContextState;
 struct ShellOrderState;
 struct ShellPanelState;
 struct ShellStatusStripState;
+struct ShellTradeDockState;
 struct ShellWorkspaceState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
@@ -137,6 +138,7 @@ public:
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellPanelState> panelState;
     std::unique_ptr<ShellStatusStripState> stripState;
+    std::unique_ptr<ShellTradeDockState> tradeDockState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
 
     // -- shell state read by the handlers (GUI thread only) --
@@ -1145,17 +1147,7 @@ public:
 
 
     // -- trade docks --
-    // The trading panels' windows; null until their docks are made (watchlist and
-    // positions live with the feeds below).
-    QPointer<class OrdersWindow> ordersWindow;
-    QPointer<class OrderEntryWindow> orderEntryWindow;
-    QPointer<class TrailStopWindow> trailStopWindow;
-    QPointer<class PositionSizingWindow> positionSizingWindow;
-    QPointer<class PositionCalcWindow> positionCalcWindow;
-    QPointer<class BracketTemplateWindow> bracketTemplateWindow;
-    QPointer<class OrderflowGaugeWindow> orderflowGaugeWindow;
-    QPointer<class LatencyMonitorWindow> latencyMonitorWindow;
-    QPointer<class ReconTapeWindow> reconTapeWindow;
+    // The trading panels' windows are in ShellTradeDockState.
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     ads::CDockWidget* createOrdersDock();
     ads::CDockWidget* createPositionsDock();
@@ -1201,7 +1193,6 @@ public:
     void onWatchlistSignedIn(bool signedIn);
     // Connects the sign-in signal to the watchlist once; a no-op while there is no auth manager.
     void connectWatchlistSignIn();
-    bool watchlistSignInConnected = false;
 
     // -- main chart, journal and the fresh-window docks --
     QPointer<class ChartCanvasV3> chartCanvas;

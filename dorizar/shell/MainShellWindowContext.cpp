@@ -37,6 +37,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/TradeOutcomeTags.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
@@ -321,8 +322,8 @@ void MainShellWindow::wireJournalStore()
     connect(store, &TradeStore::tradeClosed, this, [this](qint64 tradeId) {
         captureBlackBox(tradeId);
         classifyTradeOutcome(tradeId);
-        if (orderEntryWindow)
-            orderEntryWindow->scheduleEdgeRefresh();
+        if (tradeDockState->orderEntryWindow)
+            tradeDockState->orderEntryWindow->scheduleEdgeRefresh();
     });
     connect(store, &TradeStore::tradeOpened, this,
             [this](qint64 tradeId) { captureEntryContext(tradeId, evaluateCockpitVitals(tradeId, true)); });
@@ -1148,7 +1149,7 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
         for (const TradeStore::OpenTrip& trip : store.openTrips())
             if (!tripSymbols.contains(trip.trade.symbol))
                 tripSymbols.append(trip.trade.symbol);
-    const QString ticketSymbol = orderEntryWindow ? orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
+    const QString ticketSymbol = tradeDockState->orderEntryWindow ? tradeDockState->orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
 
     for (const SymbolPrints& prints : std::as_const(aggregates)) {
         const QString& symbol = prints.symbol;
@@ -1160,8 +1161,8 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
             stripState->indexMarquee->livePrice.insert(upper, prints.last);
             stripState->indexMarquee->liveMs.insert(upper, nowMs);
         }
-        if (orderEntryWindow && ticketSymbol == upper)
-            orderEntryWindow->noteLastTrade(prints.last);
+        if (tradeDockState->orderEntryWindow && ticketSymbol == upper)
+            tradeDockState->orderEntryWindow->noteLastTrade(prints.last);
         // The batch's extremes reach the trips' excursions; each ends marked at the last price.
         // A trip on ES takes the prints of ESZ5, as the paper book fills from them.
         for (const QString& tripSymbol : std::as_const(tripSymbols)) {

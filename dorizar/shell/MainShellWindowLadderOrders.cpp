@@ -10,6 +10,7 @@
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/WakeWord.h"
@@ -110,8 +111,8 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) { onLadderArmedChanged(ladder, armed); });
     // Last, so the trailing stop hears the arm state after the session log has.
     connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) {
-        if (trailStopWindow && trailStopWindow->matchesSymbol(ladder->symbol()))
-            trailStopWindow->setZorevavArmed(armed);
+        if (tradeDockState->trailStopWindow && tradeDockState->trailStopWindow->matchesSymbol(ladder->symbol()))
+            tradeDockState->trailStopWindow->setZorevavArmed(armed);
     });
 }
 

@@ -16,6 +16,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -221,13 +222,13 @@ MainShellWindow::OrderRoute MainShellWindow::currentOrderRoute() const
 
 void MainShellWindow::syncOrderEntryRoute()
 {
-    if (!orderEntryWindow)
+    if (!tradeDockState->orderEntryWindow)
         return;
     const OrderRoute route = currentOrderRoute();
     const bool liveLocked = route.live && !route.routesEntries;
     // setLiveAccount restyles the place button and the hint only when something changed.
-    orderEntryWindow->setLiveAccount(liveLocked, route.entryReason);
-    orderEntryWindow->setRoute(route.canBracket, route.bracketReason);
+    tradeDockState->orderEntryWindow->setLiveAccount(liveLocked, route.entryReason);
+    tradeDockState->orderEntryWindow->setRoute(route.canBracket, route.bracketReason);
 }
 
 bool MainShellWindow::liveBrokerOnline() const
@@ -419,8 +420,8 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     }
     // The ticket logs the frame as it went out: the stored counter's ClOrdID, the session's
     // comp ids and MsgSeqNum.
-    if (!viaRithmic && orderEntryWindow)
-        orderEntryWindow->noteOrderSent(fixSession->lastOrderFrame());
+    if (!viaRithmic && tradeDockState->orderEntryWindow)
+        tradeDockState->orderEntryWindow->noteOrderSent(fixSession->lastOrderFrame());
     OrderRow row;
     row.orderId = clOrdId;
     row.symbol = symbol.toUpper();

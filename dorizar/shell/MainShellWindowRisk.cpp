@@ -16,6 +16,7 @@
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/PanelFont.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -264,8 +265,8 @@ void MainShellWindow::applyRiskLockoutToPanels(bool locked)
         if (!insideReplayWindow(ladder))
             ladder->setRiskLockout(locked);
     }
-    if (trailStopWindow)
-        trailStopWindow->setRiskLockout(locked);
+    if (tradeDockState->trailStopWindow)
+        tradeDockState->trailStopWindow->setRiskLockout(locked);
 }
 
 void MainShellWindow::restoreRiskLockout()

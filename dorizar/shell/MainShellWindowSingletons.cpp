@@ -19,6 +19,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -200,7 +201,7 @@ ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 {
     return makeSingletonDock(kOrderEntryDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrderEntryWindow(engine_, dock);
-        orderEntryWindow = window;
+        tradeDockState->orderEntryWindow = window;
         syncOrderEntryRoute();
         // Paper first, then the broker: each takes only the tickets of its own route.
         connect(window, &OrderEntryWindow::orderSubmitted, this,
@@ -236,7 +237,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
 {
     return makeSingletonDock(kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
-        ordersWindow = window;
+        tradeDockState->ordersWindow = window;
         mirrorOrdersPanel(window);
         connect(window, &OrdersWindow::cancelRequested, this, &MainShellWindow::onOrderCancelRequested);
         connect(window, &OrdersWindow::modifyRequested, this, &MainShellWindow::onOrderModifyRequested);
@@ -325,9 +326,9 @@ void MainShellWindow::onWatchlistSignedIn(bool signedIn)
 
 void MainShellWindow::connectWatchlistSignIn()
 {
-    if (!authManager || watchlistSignInConnected)
+    if (!authManager || tradeDockState->watchlistSignInConnected)
         return;
-    watchlistSignInConnected = true;
+    tradeDockState->watchlistSignInConnected = true;
     connect(authManager, &AuthManager::signedInChanged, this,
             [this](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(signedIn); });
 }

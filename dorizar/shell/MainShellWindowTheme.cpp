@@ -20,6 +20,7 @@
 #include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -211,8 +212,8 @@ void MainShellWindow::applyChartTimeZone()
     }
     if (timeSalesWindow)
         refreshTimeColumn(timeSalesWindow->model());
-    if (reconTapeWindow)
-        reconTapeWindow->update();
+    if (tradeDockState->reconTapeWindow)
+        tradeDockState->reconTapeWindow->update();
     if (panelState->marketClockWindow)
         panelState->marketClockWindow->update();
     if (gexProfileWindow)

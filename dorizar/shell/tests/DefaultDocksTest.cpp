@@ -17,6 +17,7 @@
 #include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
@@ -187,7 +188,7 @@ TEST_F(DefaultDocksTest, FreshWindowPutsEachTradingDockAtItsHome)
     EXPECT_TRUE(holds<MarketClockWindow>(dock("marketClock")));
     EXPECT_EQ(dock("marketClock")->widget(), shell->panelState->marketClockWindow.data());
     EXPECT_EQ(dock("watchlist")->widget(), shell->watchlistWindow.data());
-    EXPECT_EQ(dock("orderEntry")->widget(), shell->orderEntryWindow.data());
+    EXPECT_EQ(dock("orderEntry")->widget(), shell->tradeDockState->orderEntryWindow.data());
     EXPECT_EQ(dock("positions")->widget(), shell->positionsWindow.data());
     EXPECT_TRUE(holdsVoiceDockBody(dock("voice")));
     EXPECT_EQ(dock("voice")->widget(), shell->voiceLog->parentWidget());
@@ -246,9 +247,9 @@ TEST_F(DefaultDocksTest, BuildersGiveTheirWindowsTheShellsEngineAndDispatcher)
     EXPECT_EQ(shell->panelState->kitchenSinkWindow->eventDispatcher(), &dispatcher);
     EXPECT_EQ(shell->panelState->marketClockWindow->engine(), &engine);
     EXPECT_EQ(shell->watchlistWindow->engine(), &engine);
-    EXPECT_EQ(shell->orderEntryWindow->engine(), &engine);
+    EXPECT_EQ(shell->tradeDockState->orderEntryWindow->engine(), &engine);
     EXPECT_EQ(shell->positionsWindow->engine(), &engine);
-    EXPECT_EQ(dock("orders")->widget(), shell->ordersWindow.data());
+    EXPECT_EQ(dock("orders")->widget(), shell->tradeDockState->ordersWindow.data());
 }
 
 TEST_F(DefaultDocksTest, FreshWindowIsSilentUntilTheWorkspaceIsReady)

@@ -11,6 +11,7 @@
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrdersWindow.h"
@@ -153,7 +154,7 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
         session = shell->fixSession;
         SoundEngine::instance().clearRaisedEvents();
         testing_support::SquawkTestRig squawk;
-        ASSERT_EQ(shell->ordersWindow, nullptr);
+        ASSERT_EQ(shell->tradeDockState->ordersWindow, nullptr);
         addRow();
 
         emitReport(c.report);
@@ -262,7 +263,7 @@ TEST_F(FixWiringTest, OrdersPanelMirrorsTheRegistryWhenOpenedLaterAndAfterItsSna
     addRow();
     emitReport({kOrderId, {}, '0', '0'});
     auto* panel = new OrdersWindow(shell.get());
-    shell->ordersWindow = panel;
+    shell->tradeDockState->ordersWindow = panel;
     shell->mirrorOrdersPanel(panel);
     OrdersModel& model = *panel->model();
     ASSERT_EQ(model.rowCount(), 1);

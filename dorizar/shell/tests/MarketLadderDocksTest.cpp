@@ -30,6 +30,7 @@
 #include "services/BackendAddress.h"
 #include "engine/EngineHandle.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -117,9 +118,9 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         {"dom-v2-panel", "DOM", &MainShellWindow::createDomV2Dock,
          [](MainShellWindow& s) { return s.domV2Window.data(); }},
         {"recon-tape-panel", "Tape", &MainShellWindow::createReconTapeDock,
-         [](MainShellWindow& s) { return s.reconTapeWindow.data(); }},
+         [](MainShellWindow& s) { return s.tradeDockState->reconTapeWindow.data(); }},
         {"position-calc-panel", "Position Calc", &MainShellWindow::createPositionCalcDock,
-         [](MainShellWindow& s) { return s.positionCalcWindow.data(); }},
+         [](MainShellWindow& s) { return s.tradeDockState->positionCalcWindow.data(); }},
         {"gex-profile-panel", "Gamma Stream", &MainShellWindow::createGexProfileDock,
          [](MainShellWindow& s) { return s.gexProfileWindow.data(); }},
         {"strategy-builder-panel", "Strategy Builder", &MainShellWindow::createStrategyBuilderDock,
@@ -541,7 +542,7 @@ TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
                                     TradeTick{QStringLiteral("NQ"), 18000.5, 1, false, 0}};
     giveShellItsSources();
     shell->onAddReconTapePanel();
-    ReconTapeWindow* tape = shell->reconTapeWindow;
+    ReconTapeWindow* tape = shell->tradeDockState->reconTapeWindow;
     ASSERT_NE(tape, nullptr);
     emit tradeBus->tradesReceived(batch);
     EXPECT_EQ(tape->model()->rowCount(), 0) << "queued";
@@ -557,7 +558,7 @@ TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
     streamless->onAddReconTapePanel();
     emit streamless->tradeBus->tradesReceived(batch);
     deliverQueuedCalls();
-    EXPECT_EQ(streamless->reconTapeWindow->model()->rowCount(), 0) << "no stream client: no prints";
+    EXPECT_EQ(streamless->tradeDockState->reconTapeWindow->model()->rowCount(), 0) << "no stream client: no prints";
 }
 
 // A count above 0 opens the ticket and fills it; 0 or less leaves the ticket as it was,
@@ -586,27 +587,27 @@ TEST_F(MarketLadderDocksTest, PositionCalcSendsOnlyACountAboveZero)
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         if (c.ticketOpenBefore) {
             shell->onAddOrderEntryPanel();
-            ASSERT_NE(shell->orderEntryWindow, nullptr);
-            shell->orderEntryWindow->quantityBox()->setValue(5);
+            ASSERT_NE(shell->tradeDockState->orderEntryWindow, nullptr);
+            shell->tradeDockState->orderEntryWindow->quantityBox()->setValue(5);
             dock("orderEntry")->toggleView(false);
         }
         const QStringList ticketLogBefore =
-            shell->orderEntryWindow ? shell->orderEntryWindow->logLines() : QStringList();
+            shell->tradeDockState->orderEntryWindow ? shell->tradeDockState->orderEntryWindow->logLines() : QStringList();
         shell->onAddPositionCalcPanel();
-        emit shell->positionCalcWindow->sendToOrderEntry(c.contracts, 5000.0, 4990.0);
+        emit shell->tradeDockState->positionCalcWindow->sendToOrderEntry(c.contracts, 5000.0, 4990.0);
 
         EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8(c.status));
         if (!c.ticketOpenBefore && !c.ticketOpenAfter) {
-            EXPECT_EQ(shell->orderEntryWindow, nullptr);
+            EXPECT_EQ(shell->tradeDockState->orderEntryWindow, nullptr);
             continue;
         }
-        ASSERT_NE(shell->orderEntryWindow, nullptr);
+        ASSERT_NE(shell->tradeDockState->orderEntryWindow, nullptr);
         EXPECT_EQ(!dock("orderEntry")->isClosed(), c.ticketOpenAfter);
-        EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), c.boxValue);
+        EXPECT_EQ(shell->tradeDockState->orderEntryWindow->quantityBox()->value(), c.boxValue);
         if (*c.ticketLog == '\0') {
-            EXPECT_EQ(shell->orderEntryWindow->logLines(), ticketLogBefore);
+            EXPECT_EQ(shell->tradeDockState->orderEntryWindow->logLines(), ticketLogBefore);
         } else {
-            EXPECT_EQ(shell->orderEntryWindow->logLines().last(), QString::fromUtf8(c.ticketLog));
+            EXPECT_EQ(shell->tradeDockState->orderEntryWindow->logLines().last(), QString::fromUtf8(c.ticketLog));
         }
     }
 }

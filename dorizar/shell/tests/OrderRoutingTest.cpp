@@ -8,6 +8,7 @@
 #include "fix/FixSession.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "ShellTestSupport.h"
@@ -106,7 +107,7 @@ TEST_F(OrderRoutingTest, RouteFollowsTheSessionsThatAreUp)
 TEST_F(OrderRoutingTest, TicketLosesItsBracketFieldsWhileTheFixRouteIsAttached)
 {
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
     shell->syncOrderEntryRoute();
     EXPECT_TRUE(ticket->bracketFieldsEnabled());
 

@@ -19,6 +19,7 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "ShellTestSupport.h"
 
@@ -115,7 +116,7 @@ TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSy
     shell->stripState->indexMarquee = marquee;
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral(" es "));
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
 
     drainThroughBus({fanOutPrint("es", 5000.25), fanOutPrint("es", 5001.0), fanOutPrint("NQ", 18000.0)});
     GexProfileWindow& gamma = *shell->gexProfileWindow;

@@ -7,6 +7,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "RecordedSession.h"
 #include "ui/ToastManager.h"
 #include "zorevav/RiskLockoutOverlay.h"
@@ -320,7 +321,7 @@ TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)
     auto* trail = new TrailStopWindow(nullptr, nullptr, shell.get());
     trail->setZorevavArmed(true);
     trail->onTrailArmToggled(true);
-    shell->trailStopWindow = trail;
+    shell->tradeDockState->trailStopWindow = trail;
 
     shell->engageRiskLockout(-600.0, 500.0, false);
     EXPECT_TRUE(live->isRiskLocked());

@@ -21,6 +21,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -272,7 +273,7 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     };
 
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
     emit store.tradeClosed(3);
     JournalTrade boxed;
     ASSERT_TRUE(store.tradeById(3, boxed));

@@ -5,6 +5,7 @@
 
 #include "fix/FixSession.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "FixAcceptor.h"
@@ -47,8 +48,8 @@ protected:
         shell->setupFixSession(config, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never held: shell->fixOnline";
         shell->createOrderEntryDock();
-        ASSERT_TRUE(shell->orderEntryWindow);
-        ticket = shell->orderEntryWindow;
+        ASSERT_TRUE(shell->tradeDockState->orderEntryWindow);
+        ticket = shell->tradeDockState->orderEntryWindow;
     }
 
     void TearDown() override

@@ -25,6 +25,7 @@
 #include "services/Logger.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -141,7 +142,7 @@ int live(const QStringList& args)
         if (tickets.isEmpty())
             return;
         const QStringList ticket = tickets.takeFirst().split(QLatin1Char(':'));
-        emit shell->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), ticket.value(0), 1,
+        emit shell->tradeDockState->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), ticket.value(0), 1,
                                                      ticket.value(1).toDouble(), 0, QStringLiteral("LIMIT"),
                                                      QStringLiteral("DAY"), 0, 0);
     };
