@@ -12,6 +12,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -147,7 +148,7 @@ void BM_ShellPrintFanOutOf200PrintsOver20Symbols(benchmark::State& state)
     auto shell = bench::makeBenchShell();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddGexProfilePanel();
-    shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
+    shell->marketDockState->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
     shell->stripState->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral("NQ"));

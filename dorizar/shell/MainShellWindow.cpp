@@ -23,6 +23,7 @@
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellStatusStripState.h"
@@ -105,7 +106,8 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
                                  bool skipStartup)
     : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
-      contextState(std::make_unique<ShellContextState>()), orderState(std::make_unique<ShellOrderState>()),
+      contextState(std::make_unique<ShellContextState>()), marketDockState(std::make_unique<ShellMarketDockState>()),
+      orderState(std::make_unique<ShellOrderState>()),
       panelState(std::make_unique<ShellPanelState>()),
       stripState(std::make_unique<ShellStatusStripState>()), tradeDockState(std::make_unique<ShellTradeDockState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),

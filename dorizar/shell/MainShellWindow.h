@@ -100,6 +100,7 @@ struct ChartPreset;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
+struct ShellMarketDockState;
 struct ShellOrderState;
 struct ShellPanelState;
 struct ShellStatusStripState;
@@ -135,6 +136,7 @@ public:
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellMarketDockState> marketDockState;
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellPanelState> panelState;
     std::unique_ptr<ShellStatusStripState> stripState;
@@ -1269,29 +1271,17 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The market panels' windows; null until their docks are made.
-    QPointer<class GexProfileWindow> gexProfileWindow;
+    // The profile windows; null until their docks are made (the other market windows are
+    // in ShellMarketDockState).
     QPointer<class TpoV2Window> tpoV2Window;
     QPointer<class FootprintV2Window> footprintV2Window;
-    QPointer<class TimeSalesWindow> timeSalesWindow;
-    QPointer<class OptionsChainWindow> optionsChainWindow;
-    QPointer<class SymbolQuoteWindow> symbolQuoteWindow;
-    QPointer<class ScannerWindow> scannerWindow;
-    QPointer<class EconCalendarWindow> econCalendarWindow;
     // The trade-tape subscription of each profile window (canonical symbol, empty: none).
     QString tpoTradeSymbol;
     QString footprintTradeSymbol;
     // The order-flow gauge's trade-tape subscription (canonical symbol, empty: none).
     QString orderflowGaugeTradeSymbol;
-    // The quote tile's depth subscription (canonical symbol, empty: none).
-    QString quoteDepthSymbol;
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;
-    // Runs of the handlers whose work comes with later panels (market context, chart
-    // alert lines, level alerts); counted so their triggers can be checked.
-    int symbolContextRefreshes = 0;
-    int chartAlertLineSyncs = 0;
-    int levelAlertReconciles = 0;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     ads::CDockWidget* createGexProfileDock();
     Q_INVOKABLE ads::CDockWidget* createTpoV2Dock();

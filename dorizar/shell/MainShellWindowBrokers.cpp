@@ -26,6 +26,7 @@
 #include "services/CredentialStore.h"
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 
@@ -301,7 +302,7 @@ void MainShellWindow::onIbkrConnectEnded(IbkrSession* session, bool connected, c
         session->subscribeDepth(symbol, conid, exchange);
         brokerState->brokerAccounts.brokerConnecting(utf8(kIbkrFace.key));
         session->subscribeAccount();
-        subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
+        subscribeIbkrOptionsFor(marketDockState->optionsChainWindow ? marketDockState->optionsChainWindow->symbol() : symbol);
     } else {
         setChip(*this, kIbkrFace, utf8(kOfflineChip));
         if (brokerState->connectionsWindow) {
@@ -421,7 +422,7 @@ void MainShellWindow::onTastytradeConnectEnded(TastytradeSession* session, bool 
         brokerState->brokerAccounts.brokerConnecting(utf8(kTastytradeFace.key));
         session->subscribeAccount();
         const QString trimmed = symbol.trimmed();
-        subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol()
+        subscribeTastytradeOptionsFor(trimmed.isEmpty() && marketDockState->optionsChainWindow ? marketDockState->optionsChainWindow->symbol()
                                                                               : trimmed);
     } else {
         showStatus(*this, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),

@@ -21,6 +21,7 @@
 #include "shell/LevelAlertKey.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -263,7 +264,7 @@ void MainShellWindow::dropLevelAlerts(qint64 levelId, bool disarmOnly)
 
 int MainShellWindow::reconcileLevelAlerts()
 {
-    ++levelAlertReconciles;
+    ++marketDockState->levelAlertReconciles;
     AlertsModel* model = alertsModelOf(*this);
     if (!model)
         return 0;
@@ -287,7 +288,7 @@ int MainShellWindow::reconcileLevelAlerts()
 
 void MainShellWindow::syncChartAlertLines()
 {
-    ++chartAlertLineSyncs;
+    ++marketDockState->chartAlertLineSyncs;
     for (ChartCanvasV3* chart : tradingCharts()) {
         QList<ChartAlertLine> lines;
         if (alertsWindow) {

@@ -7,6 +7,7 @@
 #include "panels/framework/EconCalendarModel.h"
 #include "panels/framework/EconCalendarWindow.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/Translate.h"
 #include "voice/StudyMarketFeed.h"
 
@@ -36,8 +37,8 @@ void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
 void MainShellWindow::pushEconEventsToDocks()
 {
     QList<ChartEconEvent> events;
-    if (econCalendarWindow) {
-        for (const EconEvent& row : econCalendarWindow->model()->events()) {
+    if (marketDockState->econCalendarWindow) {
+        for (const EconEvent& row : marketDockState->econCalendarWindow->model()->events()) {
             // A row without a valid time has no place on a time axis.
             if (!row.time.isValid())
                 continue;

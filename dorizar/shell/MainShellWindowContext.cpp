@@ -35,6 +35,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
@@ -641,10 +642,10 @@ QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
         break;
     }
 
-    if (econCalendarWindow) {
+    if (marketDockState->econCalendarWindow) {
         const EconEvent* next = nullptr;
         qint64 nextMs = 0;
-        for (const EconEvent& row : econCalendarWindow->model()->events()) {
+        for (const EconEvent& row : marketDockState->econCalendarWindow->model()->events()) {
             if (!row.time.isValid())
                 continue;
             const qint64 at = row.time.toMSecsSinceEpoch();
@@ -989,11 +990,11 @@ void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArr
         return;
     std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     gexSpotHistoryByRoot.insert(root, points);
-    if (gexProfileWindow && canonicalMarketSymbol(gexProfileWindow->symbol()) == root)
-        gexProfileWindow->adoptSpotHistory(points);
+    if (marketDockState->gexProfileWindow && canonicalMarketSymbol(marketDockState->gexProfileWindow->symbol()) == root)
+        marketDockState->gexProfileWindow->adoptSpotHistory(points);
     for (const ExtraPanel& entry : extraPanels) {
         auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data());
-        if (gamma && gamma != gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
+        if (gamma && gamma != marketDockState->gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
             gamma->adoptSpotHistory(points);
     }
 }
@@ -1155,8 +1156,8 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
         const QString& symbol = prints.symbol;
         const QString& upper = prints.symbol;
         orderState->lastTradePrices.insert(upper, prints.last);
-        if (gexProfileWindow && symbolsMatch(gexProfileWindow->symbol(), symbol))
-            followGammaSpot(*gexProfileWindow, prints.last);
+        if (marketDockState->gexProfileWindow && symbolsMatch(marketDockState->gexProfileWindow->symbol(), symbol))
+            followGammaSpot(*marketDockState->gexProfileWindow, prints.last);
         if (stripState->indexMarquee) {
             stripState->indexMarquee->livePrice.insert(upper, prints.last);
             stripState->indexMarquee->liveMs.insert(upper, nowMs);

@@ -21,6 +21,7 @@
 #include "services/Logger.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 
 #include <DockWidget.h>
@@ -89,8 +90,8 @@ QStringList MainShellWindow::gexRootSet()
         addGexRoot(roots, chartCanvas->symbol());
     if (domV2Window)
         addGexRoot(roots, domV2Window->symbol());
-    if (gexProfileWindow)
-        addGexRoot(roots, gexProfileWindow->symbol());
+    if (marketDockState->gexProfileWindow)
+        addGexRoot(roots, marketDockState->gexProfileWindow->symbol());
     if (footprintV2Window)
         addGexRoot(roots, footprintV2Window->symbol());
     if (tpoV2Window)

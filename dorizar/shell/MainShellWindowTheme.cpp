@@ -19,6 +19,7 @@
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 #include "ui/PanelChromeColors.h"
@@ -210,17 +211,17 @@ void MainShellWindow::applyChartTimeZone()
         }
         entry.window->update();
     }
-    if (timeSalesWindow)
-        refreshTimeColumn(timeSalesWindow->model());
+    if (marketDockState->timeSalesWindow)
+        refreshTimeColumn(marketDockState->timeSalesWindow->model());
     if (tradeDockState->reconTapeWindow)
         tradeDockState->reconTapeWindow->update();
     if (panelState->marketClockWindow)
         panelState->marketClockWindow->update();
-    if (gexProfileWindow)
-        gexProfileWindow->update();
+    if (marketDockState->gexProfileWindow)
+        marketDockState->gexProfileWindow->update();
     // The day words and the time window follow the new zone.
-    if (econCalendarWindow)
-        econCalendarWindow->applyFilters();
+    if (marketDockState->econCalendarWindow)
+        marketDockState->econCalendarWindow->applyFilters();
     if (panelState->replayWindow)
         panelState->replayWindow->updateRangeLabel();
     if (newsPanelWindow)

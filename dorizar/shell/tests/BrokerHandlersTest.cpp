@@ -24,6 +24,7 @@
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
 #include "shell/ShellBrokerState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ExchangeAccountStandin.h"
 #include "IronbeamStandin.h"
 #include "ShellTestSupport.h"
@@ -861,7 +862,7 @@ TEST_F(BrokerHandlersTest, IbkrOptionsFollowTheChainPanelOnceTheClientIsConnecte
 
     auto* chain = new OptionsChainWindow(nullptr, shell.get());
     chain->setSymbol(QStringLiteral("SPY"));
-    shell->optionsChainWindow = chain;
+    shell->marketDockState->optionsChainWindow = chain;
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "NQ", 11004968, "CME");
         ASSERT_TRUE(waitForConnectEnd(dialog));

@@ -11,6 +11,7 @@
 #include "panels/framework/OverviewWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
 #include "settings/DisplayZone.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/UiPalette.h"
@@ -78,7 +79,7 @@ TEST_F(CalendarOverviewDocksTest, TheCalendarsReleasesBecomeMarkersOnEveryChart)
     ChartCanvasV3* chart = shell->chartCanvas;
     ASSERT_NE(chart, nullptr);
     shell->onAddEconCalendarPanel();
-    EconCalendarWindow* calendar = shell->econCalendarWindow;
+    EconCalendarWindow* calendar = shell->marketDockState->econCalendarWindow;
     ASSERT_NE(calendar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->events().empty(); }, kCalendarDockWaitMs));
 
@@ -108,7 +109,7 @@ TEST_F(CalendarOverviewDocksTest, AChangeOfDisplayZoneMovesTheCalendarsDayWindow
                                                                  {"name", "FOMC Minutes"},
                                                                  {"importance", "high"}}}}}));
     shell->onAddEconCalendarPanel();
-    EconCalendarWindow* calendar = shell->econCalendarWindow;
+    EconCalendarWindow* calendar = shell->marketDockState->econCalendarWindow;
     ASSERT_NE(calendar, nullptr);
     calendar->model()->setClock([] { return kCalendarDockNowMs; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->events().empty(); }, kCalendarDockWaitMs));

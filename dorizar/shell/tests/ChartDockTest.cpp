@@ -22,6 +22,7 @@
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyRegistry.h"
@@ -957,9 +958,9 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
 
     // The calendar's rows with a time become markers on every chart.
     shell->onAddEconCalendarPanel();
-    ASSERT_TRUE(shell->econCalendarWindow);
+    ASSERT_TRUE(shell->marketDockState->econCalendarWindow);
     const QDateTime cpiTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC);
-    shell->econCalendarWindow->model()->setEvents(
+    shell->marketDockState->econCalendarWindow->model()->setEvents(
         {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}},
          EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1, {}, {}}});
     for (ChartCanvasV3* chart : {mainChart, nqChart}) {
@@ -1131,8 +1132,8 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     EXPECT_EQ(gcCell->lastPrice(), 2650.5);
 
     shell->onAddEconCalendarPanel();
-    ASSERT_TRUE(shell->econCalendarWindow);
-    shell->econCalendarWindow->model()->setEvents(
+    ASSERT_TRUE(shell->marketDockState->econCalendarWindow);
+    shell->marketDockState->econCalendarWindow->model()->setEvents(
         {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}}});
     EXPECT_EQ(nqCell->econEvents().size(), 1);
     EXPECT_EQ(gcCell->econEvents().size(), 1);

@@ -5,6 +5,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/ToastManager.h"
 #include "RecordedSession.h"
 
@@ -170,7 +171,7 @@ TEST_F(ContextRequestsTest, APreloadSeedsTheGammaWindowOfItsRoot)
     backend.script("/api/chart", {test::replyWithBody(R"({"ohlc":[{"time":1772463000,"close":5001.25}]})")});
     auto* gamma = new GexProfileWindow(nullptr, nullptr, shell.get());
     gamma->onSymbolChanged(QStringLiteral("ES"));
-    shell->gexProfileWindow = gamma;
+    shell->marketDockState->gexProfileWindow = gamma;
 
     shell->preloadChartBars(QStringLiteral("ES"));
     ASSERT_TRUE(backend.waitForRequests(1));

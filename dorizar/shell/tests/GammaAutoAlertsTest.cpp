@@ -12,6 +12,7 @@
 #include "services/Logger.h"
 #include "shell/GammaAutoAlertNote.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -120,8 +121,8 @@ protected:
 TEST_F(GammaAutoAlertsTest, ArmingFromTheGammaWindowPlacesFiveAlertsOnTheSidesOfTheSpot)
 {
     shell->onAddGexProfilePanel();
-    ASSERT_NE(shell->gexProfileWindow, nullptr);
-    emit shell->gexProfileWindow->gammaAlertsToggled(QStringLiteral("ESZ5"), true);
+    ASSERT_NE(shell->marketDockState->gexProfileWindow, nullptr);
+    emit shell->marketDockState->gexProfileWindow->gammaAlertsToggled(QStringLiteral("ESZ5"), true);
 
     EXPECT_EQ(QSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList(), QStringList{"ES"});
     EXPECT_EQ(shell->statusBar()->currentMessage(),

@@ -17,6 +17,7 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "BackendStandin.h"
 #include "GexReplies.h"
@@ -479,7 +480,7 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(waitFor([&] { return chart->periodLevels().size() == 1; }));
     EXPECT_EQ(chart->periodLevels().first().label, QByteArray("PW POC"));
-    const int alertSyncs = shell->chartAlertLineSyncs;
+    const int alertSyncs = shell->marketDockState->chartAlertLineSyncs;
 
     SymbolSearchDialog::setExecHookForTests([](SymbolSearchDialog& dialog) {
         dialog.pickedSymbol = QStringLiteral("NQ");
@@ -495,7 +496,7 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     EXPECT_EQ(chart->periodLevels().size(), 1) << "the old symbol's levels are gone";
     ASSERT_EQ(chart->levels().size(), 1);
     EXPECT_EQ(chart->levels().first().id, nqLevel);
-    EXPECT_GT(shell->chartAlertLineSyncs, alertSyncs);
+    EXPECT_GT(shell->marketDockState->chartAlertLineSyncs, alertSyncs);
     for (const double price : {18102.0, 18100.25, 18099.75, 18101.0})
         LevelTouchEngine::instance().onTick(QStringLiteral("NQ"), price);
     EXPECT_EQ(store.touchesFor(nqLevel, 10).size(), 1) << "the new market's prints reach its levels";

@@ -12,6 +12,7 @@
 #include "panels/quant/MultiChartWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TpoV2Window.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -170,13 +171,13 @@ TEST_F(LinkGroupsShellTest, DocksOfOneGroupFollowTheSymbolOneOfThemPublishesUnti
 
     emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("nq"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->optionsChainWindow->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the Blue channel is not the active symbol";
     EXPECT_EQ(chartDock->tabWidget()->property("linkGroup").toInt(), 4);
 
     pickFromLinkMenu(chartDock, "None");
     emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("CL"));
-    EXPECT_EQ(shell->optionsChainWindow->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "out of the group, it stays where it was";
     shell->symbolBus->setSymbol(QStringLiteral("GC"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "nor does the active symbol reach it";

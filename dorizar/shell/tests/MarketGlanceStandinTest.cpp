@@ -11,6 +11,7 @@
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellStatusStripState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/SkiaText.h"
@@ -104,7 +105,7 @@ TEST_F(MarketGlanceStandinTest, QuoteTickerAndFeedStripFollowTheLiveStream)
 
     // The quote tile, as Add Panel opens it, on the bus symbol the stream's book follows.
     shell->onAddSymbolQuotePanel();
-    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* tile = shell->marketDockState->symbolQuoteWindow;
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->symbol, QStringLiteral("ES"));
     const uint64_t series = fnv1aHashUtf8(QStringLiteral("ES"));

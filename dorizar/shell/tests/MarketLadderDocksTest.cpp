@@ -29,6 +29,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/BackendAddress.h"
 #include "engine/EngineHandle.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 #include "ui/Fnv1a64.h"
@@ -108,11 +109,11 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
     };
     const std::vector<Case> cases = {
         {"symbol-quote-panel", "Quote", &MainShellWindow::createSymbolQuoteDock,
-         [](MainShellWindow& s) { return s.symbolQuoteWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->symbolQuoteWindow.data(); }},
         {"econ-calendar-panel", "Calendar", &MainShellWindow::createEconCalendarDock,
-         [](MainShellWindow& s) { return s.econCalendarWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->econCalendarWindow.data(); }},
         {"scanner-panel", "Scanner", &MainShellWindow::createScannerDock,
-         [](MainShellWindow& s) { return s.scannerWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->scannerWindow.data(); }},
         {"sector-heatmap-panel", "Heatmap", &MainShellWindow::createSectorHeatmapDock,
          [](MainShellWindow& s) { return s.panelState->sectorHeatmapWindow.data(); }},
         {"dom-v2-panel", "DOM", &MainShellWindow::createDomV2Dock,
@@ -122,7 +123,7 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         {"position-calc-panel", "Position Calc", &MainShellWindow::createPositionCalcDock,
          [](MainShellWindow& s) { return s.tradeDockState->positionCalcWindow.data(); }},
         {"gex-profile-panel", "Gamma Stream", &MainShellWindow::createGexProfileDock,
-         [](MainShellWindow& s) { return s.gexProfileWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->gexProfileWindow.data(); }},
         {"strategy-builder-panel", "Strategy Builder", &MainShellWindow::createStrategyBuilderDock,
          [](MainShellWindow& s) { return s.panelState->strategyBuilderWindow.data(); }},
         {"spread-chart-panel", "Spread Chart", &MainShellWindow::createSpreadChartDock,
@@ -428,7 +429,7 @@ TEST_F(MarketLadderDocksTest, QuoteTileTakesBooksOfItsContractsOnly)
     };
     giveShellItsSources();
     shell->onAddSymbolQuotePanel();
-    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* tile = shell->marketDockState->symbolQuoteWindow;
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->symbol, QStringLiteral("ES"));
     for (const Case& c : cases) {
@@ -462,7 +463,7 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
     QSettings().setValue(QStringLiteral("gamma/armedSymbols"), QStringList{QStringLiteral("NQ")});
 
     shell->onAddGexProfilePanel();
-    GexProfileWindow* gamma = shell->gexProfileWindow;
+    GexProfileWindow* gamma = shell->marketDockState->gexProfileWindow;
     ASSERT_NE(gamma, nullptr);
     EXPECT_FALSE(gamma->alertsArmed) << "its own symbol is not armed";
     EXPECT_EQ(shell->gexFanOuts, 2) << "once as the dock is made, once by the context refresh it starts";

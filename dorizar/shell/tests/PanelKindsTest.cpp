@@ -34,6 +34,7 @@
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "panels/options/AggregateGreeksWindow.h"
 #include "shell/PanelKinds.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PendingPanel.h"
@@ -644,7 +645,7 @@ TEST_F(PanelKindsTest, QuoteTileTakesANewGroupSymbolWithItsKeyAndForgetsTheOldQu
 {
     LinkGroupManager* groups = shell->linkGroupManager;
     ads::CDockWidget* dock = shell->createSymbolQuoteDock();
-    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* tile = shell->marketDockState->symbolQuoteWindow;
     ASSERT_TRUE(dock && tile);
     setDockLinkGroup(groups, dock, 5);
     groups->publish(5, QStringLiteral("NQ"));

@@ -17,6 +17,7 @@
 
 #include "profiles/tests/FootprintTestSupport.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
@@ -110,8 +111,8 @@ TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSy
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddGexProfilePanel();
-    ASSERT_TRUE(shell->gexProfileWindow);
-    shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
+    ASSERT_TRUE(shell->marketDockState->gexProfileWindow);
+    shell->marketDockState->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
     auto* marquee = new IndexMarqueeWidget(nullptr, shell.get());
     shell->stripState->indexMarquee = marquee;
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
@@ -119,7 +120,7 @@ TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSy
     shell->tradeDockState->orderEntryWindow = ticket;
 
     drainThroughBus({fanOutPrint("es", 5000.25), fanOutPrint("es", 5001.0), fanOutPrint("NQ", 18000.0)});
-    GexProfileWindow& gamma = *shell->gexProfileWindow;
+    GexProfileWindow& gamma = *shell->marketDockState->gexProfileWindow;
     EXPECT_EQ(gamma.liveSpot, 5001.0) << "the batch's last price of the symbol";
     EXPECT_EQ(gamma.spotTicks.size(), 1) << "one point per symbol and batch";
     EXPECT_EQ(gamma.spot, gamma.liveSpot);

@@ -16,6 +16,7 @@
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
@@ -233,8 +234,8 @@ TEST_F(ProfileDocksTest, TimeSalesStartsOnTheBusSymbolAndTitlesItself)
         shell->symbolBus->setSymbol(QString::fromLatin1(c.busSymbol));
         ads::CDockWidget* built = shell->createTimeSalesDock();
         EXPECT_EQ(built->windowTitle(), QString::fromUtf8(c.title)) << c.name;
-        ASSERT_NE(shell->timeSalesWindow, nullptr) << c.name;
-        EXPECT_EQ(shell->timeSalesWindow->symbol(), QLatin1String(c.windowSymbol)) << c.name;
+        ASSERT_NE(shell->marketDockState->timeSalesWindow, nullptr) << c.name;
+        EXPECT_EQ(shell->marketDockState->timeSalesWindow->symbol(), QLatin1String(c.windowSymbol)) << c.name;
     }
 }
 
@@ -244,8 +245,8 @@ TEST_F(ProfileDocksTest, ATapeOpenedAfterStartUpGetsTheTerminalRowMetrics)
 {
     testing_support::ensureTerminalPolishInstalled();
     shell->onAddTimeSalesPanel();
-    ASSERT_NE(shell->timeSalesWindow, nullptr);
-    auto* table = shell->timeSalesWindow->findChild<QTableView*>();
+    ASSERT_NE(shell->marketDockState->timeSalesWindow, nullptr);
+    auto* table = shell->marketDockState->timeSalesWindow->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     table->ensurePolished();
     EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), kTableRowHeightPx);
@@ -259,7 +260,7 @@ TEST_F(ProfileDocksTest, TimeSalesWithoutTheStreamClientTakesNoPrints)
     shell->tradeBus = tradeBus;
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTimeSalesPanel();
-    TimeSalesWindow* window = shell->timeSalesWindow;
+    TimeSalesWindow* window = shell->marketDockState->timeSalesWindow;
     ASSERT_NE(window, nullptr);
 
     emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 5000.25, 1, true, 0}});
@@ -277,7 +278,7 @@ TEST_F(ProfileDocksTest, TimeSalesDropsPrintsItCannotRead)
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTimeSalesPanel();
-    TimeSalesWindow* window = shell->timeSalesWindow;
+    TimeSalesWindow* window = shell->marketDockState->timeSalesWindow;
     ASSERT_NE(window, nullptr);
 
     emit tradeBus->tradesReceived({

@@ -20,6 +20,7 @@
 #include "voice/CrossMarketModel.h"
 #include "charts/ChartCanvasV3.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
 #include "voice/ShipWatch.h"
@@ -218,9 +219,9 @@ TEST_F(FullStartupWiringTest, KicksAndTimersOfTheMarketContextRunOnTheirSchedule
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
               JournalDb::instance().isOpen());
 
-    const int before = shell->symbolContextRefreshes;
+    const int before = shell->marketDockState->symbolContextRefreshes;
     kickTimer(*shell, "contextRefreshKick")->start(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->symbolContextRefreshes == before + 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->marketDockState->symbolContextRefreshes == before + 1; }, 2000));
     EXPECT_EQ(kickTimer(*shell, "contextRefreshKick"), nullptr) << "a kick runs once";
 }
 
@@ -519,16 +520,16 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
         queued.append(item.lane);
     EXPECT_TRUE(queued.contains(QStringLiteral("dom"))) << queued.join(QLatin1Char(',')).toStdString();
 
-    const int refreshes = shell->symbolContextRefreshes;
+    const int refreshes = shell->marketDockState->symbolContextRefreshes;
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(shell->contextState->shipWatch->focusSymbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->contextState->crossMarketModel->focusRoot(), QStringLiteral("ES")) << "the focus is set once";
-    EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 1);
+    EXPECT_EQ(shell->marketDockState->symbolContextRefreshes, refreshes + 1);
 
     shell->contextState->gammaRefreshAsked = true;
     emit shell->authManager->tokenChanged(QStringLiteral("fresh"));
     EXPECT_FALSE(shell->contextState->gammaRefreshAsked);
-    EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 2);
+    EXPECT_EQ(shell->marketDockState->symbolContextRefreshes, refreshes + 2);
     EXPECT_EQ(shell->contextState->chartSymbolContexts, 1);
 }
 
