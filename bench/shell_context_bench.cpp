@@ -12,6 +12,9 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/gamma/GexProfileWindow.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "BenchQtApp.h"
@@ -145,11 +148,11 @@ void BM_ShellPrintFanOutOf200PrintsOver20Symbols(benchmark::State& state)
     auto shell = bench::makeBenchShell();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddGexProfilePanel();
-    shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
-    shell->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
+    shell->marketDockState->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
+    shell->stripState->indexMarquee = new IndexMarqueeWidget(nullptr, shell.get());
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral("NQ"));
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
     QStringList symbols{"ES", "NQ", "CL", "GC", "YM", "RTY", "SI", "ZN", "6E", "BTC-PERP"};
     for (const char* stock : {"AAPL", "MSFT", "NVDA", "TSLA", "META", "AMZN", "GOOGL", "SPY", "QQQ", "IWM"})
         symbols.append(QString::fromLatin1(stock));

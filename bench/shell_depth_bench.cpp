@@ -7,6 +7,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "BenchQtApp.h"
 #include "BenchShell.h"
@@ -48,7 +49,7 @@ void BM_QuoteTileDepthHandler(benchmark::State& state)
 {
     bench::ensureCoreApp();
     auto shell = bench::makeBenchShell();
-    shell->symbolQuoteWindow = new SymbolQuoteWindow(nullptr, shell.get());
+    shell->marketDockState->symbolQuoteWindow = new SymbolQuoteWindow(nullptr, shell.get());
     const DepthRound round = makeRound();
     for (auto _ : state) {
         for (int i = 0; i < kBooksPerRound; ++i)

@@ -7,6 +7,7 @@
 #include "BenchShell.h"
 
 #include <benchmark/benchmark.h>
+#include "shell/ShellStatusStripState.h"
 
 namespace veltrane {
 namespace {
@@ -20,7 +21,7 @@ void BM_ShellFeedDrainHandler(benchmark::State& state)
         shell->onCoalescerBatchDrained(60, 100 + micros);
         micros = (micros + 1) % 900;
     }
-    benchmark::DoNotOptimize(shell->smoothedFeedRate);
+    benchmark::DoNotOptimize(shell->stripState->smoothedFeedRate);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ShellFeedDrainHandler)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 #include "fix/FixSession.h"
 #include "fix/FixWire.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "BenchFixPeer.h"
@@ -32,7 +33,7 @@ void BM_ShellTicketToSocketWrite(benchmark::State& state)
     state.SetLabel(veltrane::bench::storeLabel(inMemory));
     const auto folder = veltrane::bench::storeFolder(inMemory);
     veltrane::bench::LogonPeer peer;
-    shell->clOrdNumberFile = folder->filePath(QStringLiteral("clordid_seq.dat"));
+    shell->orderState->clOrdNumberFile = folder->filePath(QStringLiteral("clordid_seq.dat"));
     shell->setupFixSession(peer.sessionConfig(*folder), true);
     if (!veltrane::bench::waitUntil([&] { return shell->fixOnline; })) {
         state.SkipWithError("the session did not come online");

@@ -3,6 +3,7 @@
 #include "dom/DomV2Window.h"
 #include "journal/TradeStore.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderState.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -31,7 +32,7 @@ std::unique_ptr<MainShellWindow> heldShell()
 {
     bench::ensureCoreApp();
     auto shell = bench::makeBenchShell();
-    shell->inBackgroundProbe = [] { return false; };
+    shell->orderState->inBackgroundProbe = [] { return false; };
     shell->positionsWindow = new PositionsWindow(nullptr, shell.get());
     PositionsModel* model = shell->positionsWindow->model();
     TradeStore::instance().clearTradesForTests();

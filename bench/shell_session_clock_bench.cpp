@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellStatusStripState.h"
 
 #include "BenchQtApp.h"
 
@@ -27,16 +28,16 @@ void BM_SessionClockTickWithALongJournal(benchmark::State& state)
 {
     bench::ensureCoreApp();
     const std::unique_ptr<MainShellWindow> shell = bench::makeBenchShell();
-    if (!shell->feedChip)
+    if (!shell->stripState->feedChip)
         shell->buildStatusStrip();
-    shell->sessionClockTimer->stop();
+    shell->stripState->sessionClockTimer->stop();
     // A futures chart on a Friday evening: the countdown runs to Sunday's reopen.
     shell->onAddChartCanvasV3Panel();
     if (shell->chartCanvas)
         shell->chartCanvas->setSymbol(QStringLiteral("ES"));
     const int64_t nowMs =
         QDateTime(QDate(2024, 3, 8), QTime(17, 30), QTimeZone("America/New_York")).toMSecsSinceEpoch();
-    shell->livenessClock = [nowMs] { return nowMs; };
+    shell->stripState->livenessClock = [nowMs] { return nowMs; };
 
     TradeStore& store = TradeStore::instance();
     store.clearTradesForTests();

@@ -5,6 +5,7 @@
 #include "marketdata/TradeTick.h"
 #include "profiles/TimeSalesWindow.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "BenchQtApp.h"
 
@@ -40,7 +41,7 @@ void BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching(benchmark::State& stat
     auto shell = bench::makeBenchShell();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->createTimeSalesDock();
-    TimeSalesWindow* window = shell->timeSalesWindow;
+    TimeSalesWindow* window = shell->marketDockState->timeSalesWindow;
     const QList<TradeTick> batch = mixedBatch();
     // Fill the tape to its cap first: the steady state retires a row per kept print.
     while (window->model()->rowCount() < window->model()->maxRows()) {

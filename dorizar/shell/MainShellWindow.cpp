@@ -20,6 +20,15 @@
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
+#include "shell/ShellBrokerState.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellSettingsServices.h"
@@ -95,7 +104,14 @@ void applyTableStyleSheet()
 
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
-    : QMainWindow(parent), engine_(engine), dispatcher_(dispatcher)
+    : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
+      chartState(std::make_unique<ShellChartState>()),
+      contextState(std::make_unique<ShellContextState>()), marketDockState(std::make_unique<ShellMarketDockState>()),
+      orderState(std::make_unique<ShellOrderState>()),
+      panelState(std::make_unique<ShellPanelState>()),
+      stripState(std::make_unique<ShellStatusStripState>()), tradeDockState(std::make_unique<ShellTradeDockState>()),
+      workspaceState(std::make_unique<ShellWorkspaceState>()),
+      engine_(engine), dispatcher_(dispatcher)
 {
     SessionRecorder::instance().begin(QDateTime::currentMSecsSinceEpoch(), QString());
     applyStartupPalettes();

@@ -5,15 +5,12 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
-#include "brokers/BrokerAccountFeed.h"
 #include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/CockpitVitals.h"
 #include "shell/DepthTopSummary.h"
-#include "shell/DockPlacement.h"
-#include "shell/FillClipTracker.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -77,12 +74,8 @@ class DomV2Window;
 class DorizarSignIn;
 class EngineHandle;
 class EventDispatcher;
-class IndexMarqueeWidget;
 class LinkGroupManager;
 class LiveChartFetcher;
-class MnemonicBar;
-class RestoreDockStaging;
-class MarketBoardWindow;
 struct MacroSheetSeries;
 class PositionsWindow;
 class SymbolBus;
@@ -103,6 +96,16 @@ struct UpdateInfo;
 class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
+// The state of each concern, in a header of its own.
+struct ShellBrokerState;
+struct ShellChartState;
+struct ShellContextState;
+struct ShellMarketDockState;
+struct ShellOrderState;
+struct ShellPanelState;
+struct ShellStatusStripState;
+struct ShellTradeDockState;
+struct ShellWorkspaceState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
 struct FixSessionConfig makeDefaultFixConfig();
@@ -127,6 +130,18 @@ public:
     void maybeGreetOnFirstLaunch();
     // The tour's callbacks, each acting on this window.
     struct VoyageHooks voyageHostHooks();
+
+    // -- each concern's state (GUI thread only), in its own header, so a change to one
+    // recompiles only the sources of that concern --
+    std::unique_ptr<ShellBrokerState> brokerState;
+    std::unique_ptr<ShellChartState> chartState;
+    std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellMarketDockState> marketDockState;
+    std::unique_ptr<ShellOrderState> orderState;
+    std::unique_ptr<ShellPanelState> panelState;
+    std::unique_ptr<ShellStatusStripState> stripState;
+    std::unique_ptr<ShellTradeDockState> tradeDockState;
+    std::unique_ptr<ShellWorkspaceState> workspaceState;
 
     // -- shell state read by the handlers (GUI thread only) --
     bool workspaceReady = false;
@@ -437,26 +452,16 @@ public:
     // The strip's widgets, children of the window; null before buildStatusStrip and
     // after a widget is gone, so every writer checks first.
     QPointer<QLabel> engineVersionLabel;
-    QPointer<QFrame> feedChip;
-    QPointer<QLabel> feedCaptionLabel;
-    QPointer<QFrame> optChip;
-    QPointer<QFrame> routeChip;
-    QPointer<QFrame> engineChip;
-    QPointer<QLabel> engineCaptionLabel;
     QPointer<QLabel> duzaLabel;
     QPointer<QLabel> sessionPhaseLabel;
     QPointer<QLabel> clockLabel;
     QPointer<AliveLayerWidget> aliveLayer;
     QPointer<TurretStrip> turretStrip;
     QPointer<QLabel> alertsLabel;
-    QPointer<QPushButton> uiSoundButton;
     QPointer<QPushButton> tapeAudioButton;
     QPointer<QPushButton> squawkButton;
     QPointer<QPushButton> talkButton;
     QPointer<QPushButton> assistantButton;
-    // The states the tape and squawk buttons were last painted in; -1 so the first refresh paints.
-    int lastTapeAudioState = -1;
-    int lastSquawkState = -1;
     // -- audio toggles and minimal mode --
     // Clicks and right-click menus of the sound and persona buttons; each starts painted.
     void wireAudioToggles();
@@ -476,19 +481,12 @@ public:
     // A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
     void startTapeTest();
     void stepTapeTest();
-    QPointer<QTimer> tapeTestTimer;
-    int tapeTestStep = 0;
-    bool tapeTestEnabledTicker = false;
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
     QPointer<QLabel> dayPnlLabel;
     QPointer<QLabel> drawdownLabel;
-    QTimer* sessionClockTimer = nullptr;
     bool appEventFilterInstalled = false;
-    // The sign-in gate the start-up wiring makes; shown while signed out, hidden (and back
-    // to idle) once a token is there.
-    QPointer<QWidget> loginGate;
     void syncLoginGate();
     // The dealer-gamma poll as the OPT chip reads it: the last error word (empty while
     // healthy) and whether any poll has answered with levels.
@@ -500,10 +498,6 @@ public:
     void buildIndexMarqueeToolbar();
     // No icon where the platform has no tray; every balloon user checks `trayIcon`.
     void setupSystemTray();
-    // Tests stand in for the platform's answer; unset, Qt's is used.
-    std::function<bool()> systemTrayProbe;
-    QPointer<MnemonicBar> mnemonicBar;
-    QPointer<IndexMarqueeWidget> indexMarquee;
     // A semi-bold read-out appended to the strip's permanent group.
     QLabel* addStatusValueLabel(const QString& text, bool rightMargin);
     // Opens one more Message Monitor over this window.
@@ -517,20 +511,8 @@ public:
     void showSessionPhaseOnStrip(int64_t nowMs);
     // Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
     void showDayFigures(int64_t nowMs);
-    // The sub-phase and New York minute the last tick saw: empty and -1 before the first,
-    // which therefore never sounds or speaks.
-    QString sessionLastSubPhase;
-    int sessionLastMinute = -1;
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
-    // Set by the stream's first live report; never cleared during the run.
-    bool feedHasFlowed = false;
-    // When the last "Feed idle" notice was due, ms since the epoch; 0 while none was.
-    int64_t lastFeedIdleNoticeMs = 0;
-    // Coalesced events per second, moved 5% of the way on every drain.
-    double smoothedFeedRate = 0.0;
-    // The liveness clock in ms since the epoch; unset means the system clock.
-    std::function<int64_t()> livenessClock;
     // Engine events and coalescer drains; the stream's liveness signals.
     void wireEngineLiveness();
     void wireStreamLiveness(WsStreamClient* client);
@@ -584,8 +566,6 @@ public:
     // Floats the layout's panels on grid cells of the connected screens; every other dock
     // is closed. An unknown id does nothing.
     void applyMultiMonitorLayout(const QString& id);
-    // The screens the multi-monitor layouts are laid over; the connected ones when empty.
-    std::function<ScreenAreas()> screenAreasSource;
 
     // -- panel docks: the shared opener --
     // A new, empty, unplaced dock titled with the translation of `englishTitle`.
@@ -612,9 +592,6 @@ public:
     bool savedLayoutKept = false;
     // Workspace keys the pipeline reopens, in saved order.
     QStringList panelsToRestore;
-    // Holds the docks the reopened panels make until the saved dock state places them;
-    // set only while the pipeline reopens them.
-    RestoreDockStaging* restoreStaging = nullptr;
     // "Restore &Previous Workspace"; made by the menu bar, enabled once a backup is taken.
     QPointer<QAction> restorePreviousAction;
     // The staged restore: run by the constructor and again after a workspace import.
@@ -632,8 +609,6 @@ public:
     QString currentPresetId;
     // Preset id to its checkable entry of the Presets menu; filled by the menu bar.
     QHash<QString, QPointer<QAction>> presetActions;
-    // The market board a board wall retargets; null while its dock is not made.
-    QPointer<MarketBoardWindow> marketBoardWindow;
     // Closes every dock and lays out the preset (an unknown id gets the chart alone); the
     // status line names what the preset could not open. True when a dock is open after it;
     // a preset that opens nothing gives the docks that were open back.
@@ -650,8 +625,6 @@ public:
     // nothing; its layout is sketched `templateCaptureDelayMs` later.
     void applyWorkspaceTemplate(int value);
     void captureTemplateThumbnail(int value);
-    static constexpr int kTemplateCaptureDelayMs = 700;
-    int templateCaptureDelayMs = kTemplateCaptureDelayMs;
     // Hides the splitters with nothing open in them; the fit gives empty areas no room,
     // widens columns by what they hold and gives the desk's hero its share.
     void hideEmptySplitters();
@@ -668,13 +641,8 @@ public:
     class WallLayoutManager* wallLayoutManager = nullptr;
     // Every wall board opened and not yet ended; a board that is gone reads as null.
     QList<QPointer<class WallBoardWindow>> wallBoards;
-    // The market stream's state as last reported, which a board opened later starts from.
-    bool streamConnectedNow = false;
-    bool streamFlowingNow = false;
     // Closes and deletes every board with the terminal; their screens stay remembered.
     void closeWallBoards();
-    // Stand-in for the one-line name prompt (nullopt when cancelled); unset, the real one runs.
-    std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> textPrompt;
     QStringList layoutNames() const;
     void saveLayoutAs(const QString& name);
     Q_INVOKABLE void onSaveLayoutAs();
@@ -716,9 +684,6 @@ public:
     Q_INVOKABLE void onExportWorkspaceJson();
     Q_INVOKABLE void onImportWorkspaceJson();
     Q_INVOKABLE void onResetWorkspace();
-    // Stand-ins for the file dialogs (empty when cancelled); unset, the real ones run.
-    std::function<QString(const QString& caption)> saveFilePrompt;
-    std::function<QString(const QString& caption)> openFilePrompt;
 
     // -- risk lockout --
     // Set when the daily loss is hit; cleared only at the next trade day.
@@ -762,12 +727,6 @@ public:
     QPointer<class OandaSession> oandaSession;
     QPointer<class AlpacaSession> alpacaSession;
     QPointer<class TastytradeSession> tastytradeSession;
-    // Where a new tastytrade session signs in; empty: tastytrade's own API. Tests point it at a stand-in.
-    QString tastytradeBaseUrl;
-    // The Broker Connections dialog while it runs.
-    QPointer<class ConnectionsWindow> connectionsWindow;
-    // Runs the connections dialog (exec when unset); tests drive it instead.
-    std::function<void(class ConnectionsWindow* dialog)> runConnectionsDialog;
     // Broker ▸ Connections: the dialog, modal, with its requests wired to the handlers below.
     Q_INVOKABLE void showConnectionsDialog();
     // The dialog's requests: each makes its session on first use and starts it.
@@ -822,13 +781,9 @@ public:
     // The crypto account's balance and open positions, on one status line.
     void onCryptoTradeWallet(const QJsonObject& wallet);
     void onCryptoTradePositions(const QJsonObject& positions);
-    QString cryptoTradeBalanceText;
-    int cryptoTradeOpenPositions = -1;  // -1 until the first positions answer
     // The brokers' positions lists, for the positions snapshot.
     void onOandaPositions(const QJsonObject& positions);
     void onAlpacaPositions(const QJsonObject& positions);
-    // What the sessions report of their accounts and positions, for the Account and Positions panels.
-    BrokerAccountFeed brokerAccounts;
     // A broker's book to every ladder of its symbol.
     void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
     // A venue's spelling of the ladder's own asset lands under the ladder's symbol.
@@ -859,43 +814,12 @@ public:
     QString shipStateLine() const;
 
     // -- market context and the journal's wiring --
-    // One-shot kicks of the start-up, measured from the wiring.
-    static constexpr int kContextRefreshKickMs = 2500;
-    static constexpr int kChartContextKickMs = 3000;
-    static constexpr int kAutoDuzaKickMs = 4000;
-    static constexpr int kNarrationPollMs = 30000;
-    static constexpr int kContextRefreshMs = 60000;
-    // Owed while nothing refetched the symbol surfaces since construction or the last sign-out.
-    bool refetchOwed = true;
-    // Set when the gamma failure handling asked for a fresh token; every token change clears it.
-    bool gammaRefreshAsked = false;
-    // The canonical symbol of the last gamma seed request; cleared when that request fails.
-    QString gammaSeedSymbol;
     // The trade date of the last vitals baseline and the closed history trades it saw
     // (-1 before the first); per trade id, the peak quantity it was last evaluated at.
     QDate baselineDate;
     int baselineHistoryCount = -1;
     QHash<qint64, double> evaluatedSizes;
-    // Runs of the handlers whose work comes with the market-context panels, counted so
-    // their triggers can be checked.
-    int surfaceRefetches = 0;
-    int headlinesReplies = 0;
-    int gammaLevelReplies = 0;
-    int gammaSeedReplies = 0;
-    int gammaSeedRequests = 0;
-    int depthHeatFetches = 0;
-    int periodLevelFetches = 0;
-    int chartSymbolContexts = 0;
-    int tradeTickContextBatches = 0;
-    QPointer<class ShipWatch> shipWatch;
-    QPointer<class CrossMarketModel> crossMarketModel;
-    QPointer<class PanelDataFetcher> econCalendarFetcher;
-    QPointer<class PanelDataFetcher> headlinesFetcher;
     QPointer<class PanelDataFetcher> statementsFetcher;
-    QPointer<class PanelDataFetcher> gammaLevelsFetcher;
-    QPointer<class PanelDataFetcher> gammaSeedFetcher;
-    QTimer* narrationPollTimer = nullptr;
-    QTimer* contextRefreshTimer = nullptr;
     // The start-up wiring's share, in its order: journal store and import folder after the
     // commands; sign-in right after the auth manager exists; narration once the stream
     // client exists; context timers and kicks before the alert consumers; the legacy
@@ -936,8 +860,6 @@ public:
     QList<EconCountdown> econCountdowns;
     qint64 lastEconFetchMs = 0;
     qint64 lastQuietMs = 0;
-    // The first poll that reached the quiet step; 0 before it.
-    qint64 firstQuietPollMs = 0;
     // A valid calendar answer rebuilds today's countdowns; anything else keeps them.
     void onEconCalendarFetched(const QByteArray& body);
     void onHeadlinesFetched(const QByteArray& body);
@@ -1012,8 +934,6 @@ public:
     void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeSpotPreloadReply(const QString& root, const QByteArray& body);
-    // The clock of the context requests' spacing and buckets (ms since the epoch).
-    std::function<qint64()> contextClock;
     qint64 contextNowMs() const;
     // Last 1-minute preload request per market root; a failed one drops its root.
     QHash<QString, qint64> spotPreloadMs;
@@ -1106,18 +1026,12 @@ public:
     // open; the panel mirrors it. Made on first use, a child of the window. Cancels and
     // modifies move rows here (a pending status remembers the one before it).
     class OrderRegistry& orderRegistry();
-    QPointer<class OrderRegistry> orderRegistryObject;
     // The orders panel's model follows the registry from now on.
     void mirrorOrdersPanel(class OrdersWindow* window);
     // The next number behind a ClOrdID; new orders, modifies and cancels take it through
     // takeClOrdNumber, which stores the counter before any number is used, so no run
     // reuses a number another run may have sent.
     qint64 nextClOrdNumber = 1;
-    // The counter's file; empty: "clordid_seq.dat" in the writable local data folder.
-    QString clOrdNumberFile;
-    // Numbers below this one are covered by what the file holds.
-    qint64 clOrdNumberStoredUpTo = 0;
-    bool clOrdNumberLoaded = false;
     // The number to use, or 0 when the counter could not be read or stored (the user is
     // told; nothing may be sent then).
     qint64 takeClOrdNumber();
@@ -1168,8 +1082,6 @@ public:
     void restoreRiskLockout();
     // Trade day of the engaged lockout; invalid while unlocked.
     QDate lockoutTradeDay;
-    // The lockout's clock; unset means the system clock. Tests pin it.
-    std::function<QDateTime()> riskClock;
     QDateTime riskNow() const;
     // A paper market order by command or position action; exits skip the guards. True when placed.
     bool placeMarketOrder(const QString& side, int qty, const QString& symbol, bool isExit);
@@ -1182,9 +1094,6 @@ public:
         double stopPrice = 0.0;
     };
     QHash<QString, PendingModify> pendingModifies;
-    // The last cumulative fill of every broker order still in the registry, so that a
-    // repeated or stale fill report books nothing and none books more than the order filled.
-    FillClipTracker fillClips;
     // What a fill report adds to what was booked, by the order's cumulative figures and no
     // more than the whole units its LastQty reaches; a report without them books LastQty.
     int unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty);
@@ -1195,17 +1104,11 @@ public:
     // Opens the settings dialog on a tab (the lockout card's "ADJUST LIMIT"); unset opens
     // the Preferences dialog. Tests record it instead.
     std::function<void(const QString& tabTitle)> openSettingsTab;
-    // Asks for a modify's new limit price; nullopt when the user cancels. Tests answer it.
-    std::function<std::optional<double>(const QString& orderId, double startPrice)> askModifyPrice;
 
     // -- live and paper position bookkeeping, the paper books --
     // Live positions built from live fills, keyed by the upper-cased symbol. Saved whole
     // after every change and read back at start, so a restart keeps the live net position.
     LiveFillBook liveFillBook;
-    // The keys (liveFillKey) of the last live fills the book took, saved with it.
-    QStringList liveFillKeys;
-    // Where the live fill book is kept; empty: the default file in the data folder.
-    QString liveFillBookPath;
     // Reads the saved book (at start) and mirrors it into the positions table.
     void restoreLiveFillBook();
     // False when the file kept its old contents; the user has been told.
@@ -1229,8 +1132,6 @@ public:
     void pushDomSessionStats();
     // The mark of a live-book symbol: its live table row's mark, else its last print; 0 none.
     double liveMarkPrice(const QString& key) const;
-    // The last traded price per upper-cased symbol, from the coalesced tick feed.
-    QHash<QString, double> lastTradePrices;
     void noteLastTradePrice(const QString& symbol, double price);
     // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
     static double paperTickSize(const QString& symbol);
@@ -1240,10 +1141,6 @@ public:
     void showFillToast(const QString& symbol, bool buy, int qty, double price, double commissionOverride,
                        const QString& orderId, double intentPrice, const QString& bookName, bool overrideOn,
                        const QString& fillKey = QString());
-    // The system notification failed once this run: fills use the tray balloon from then on.
-    bool fillNotificationFailed = false;
-    // Whether the main window counts as in the background; unset asks the desktop shell.
-    std::function<bool()> inBackgroundProbe;
     void onPaperFilled(const QString& symbol, bool buy, int qty, double price, const QString& kind,
                        bool wasBracketChild);
     void onPaperOptionFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
@@ -1252,17 +1149,7 @@ public:
 
 
     // -- trade docks --
-    // The trading panels' windows; null until their docks are made (watchlist and
-    // positions live with the feeds below).
-    QPointer<class OrdersWindow> ordersWindow;
-    QPointer<class OrderEntryWindow> orderEntryWindow;
-    QPointer<class TrailStopWindow> trailStopWindow;
-    QPointer<class PositionSizingWindow> positionSizingWindow;
-    QPointer<class PositionCalcWindow> positionCalcWindow;
-    QPointer<class BracketTemplateWindow> bracketTemplateWindow;
-    QPointer<class OrderflowGaugeWindow> orderflowGaugeWindow;
-    QPointer<class LatencyMonitorWindow> latencyMonitorWindow;
-    QPointer<class ReconTapeWindow> reconTapeWindow;
+    // The trading panels' windows are in ShellTradeDockState.
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     ads::CDockWidget* createOrdersDock();
     ads::CDockWidget* createPositionsDock();
@@ -1308,7 +1195,6 @@ public:
     void onWatchlistSignedIn(bool signedIn);
     // Connects the sign-in signal to the watchlist once; a no-op while there is no auth manager.
     void connectWatchlistSignIn();
-    bool watchlistSignInConnected = false;
 
     // -- main chart, journal and the fresh-window docks --
     QPointer<class ChartCanvasV3> chartCanvas;
@@ -1385,29 +1271,17 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The market panels' windows; null until their docks are made.
-    QPointer<class GexProfileWindow> gexProfileWindow;
+    // The profile windows; null until their docks are made (the other market windows are
+    // in ShellMarketDockState).
     QPointer<class TpoV2Window> tpoV2Window;
     QPointer<class FootprintV2Window> footprintV2Window;
-    QPointer<class TimeSalesWindow> timeSalesWindow;
-    QPointer<class OptionsChainWindow> optionsChainWindow;
-    QPointer<class SymbolQuoteWindow> symbolQuoteWindow;
-    QPointer<class ScannerWindow> scannerWindow;
-    QPointer<class EconCalendarWindow> econCalendarWindow;
     // The trade-tape subscription of each profile window (canonical symbol, empty: none).
     QString tpoTradeSymbol;
     QString footprintTradeSymbol;
     // The order-flow gauge's trade-tape subscription (canonical symbol, empty: none).
     QString orderflowGaugeTradeSymbol;
-    // The quote tile's depth subscription (canonical symbol, empty: none).
-    QString quoteDepthSymbol;
     // Canonical symbols whose gamma alerts are armed.
     QStringList gammaArmedSymbols;
-    // Runs of the handlers whose work comes with later panels (market context, chart
-    // alert lines, level alerts); counted so their triggers can be checked.
-    int symbolContextRefreshes = 0;
-    int chartAlertLineSyncs = 0;
-    int levelAlertReconciles = 0;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     ads::CDockWidget* createGexProfileDock();
     Q_INVOKABLE ads::CDockWidget* createTpoV2Dock();
@@ -1521,13 +1395,10 @@ public:
     // requests; the two stream sources reach the charts once both exist.
     void connectChartInputs(ChartCanvasV3* chart);
     void connectChartFeeds();
-    bool chartFeedsConnected = false;
-    QList<QPointer<ChartCanvasV3>> fedCharts;
     // Every chart, the film chart too: its drawings go to the level store and come back for
     // its symbol, its undo and mute act on its symbol, its studies button opens the studies
     // menu on it, its legend's gear that study's settings.
     void connectChartDrawingsAndStudies(ChartCanvasV3* chart);
-    QList<QPointer<ChartCanvasV3>> drawingCharts;
     // A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
     // new one is asked for before the old one goes. Every chart moves its hold through here.
     void moveChartStreamHold(QString& held, const QString& symbol);
@@ -1592,12 +1463,6 @@ public:
     // The undo history of level edits, shared by every symbol and cleared when a link
     // group moves the main chart; made on first use as a child of the window.
     class LevelUndoStack& levelUndoStack();
-    QPointer<class LevelUndoStack> levelUndoHistory;
-    // The symbol whose level-touch summaries were cached last, and how often they were.
-    QString levelSummarySymbol;
-    int levelSummaryRefreshes = 0;
-    // The chart note's text prompt (true in *ok when accepted); unset, the styled prompt runs.
-    std::function<QString(const QString& title, const QString& label, bool* ok)> chartNotePrompt;
     // The menu bar's "Custom &Studies" menu once it is made; the chart pops it up. Its
     // "&Add Study" submenu lists the registry's studies; its overlay switches (these three
     // and `gexLevelsAction`) follow the main chart.
@@ -1611,8 +1476,6 @@ public:
     // and delete), then every study of the registry, grouped; nothing without it.
     void rebuildChartPresetsMenu();
     // -- chart presets (MainShellWindowChartPresets.cpp) --
-    // The stored user presets as last loaded or written; the menu lists them.
-    QByteArray userChartPresetsCache;
     // Open a chart when none is active; apply silently returns when none can be made.
     void applyStockChartPreset(const ChartPreset& preset);
     void applyChartPreset(const QJsonObject& preset);
@@ -1627,9 +1490,6 @@ public:
     void toggleChartOverlay(const QString& settingsKey, bool on);
     // Opens the main chart first when there is none.
     void addStudyToActiveChart(const QString& typeId);
-    // The chart whose studies button opened the studies menu, until the menu's choice has
-    // run; the menu bar's menu acts on the main chart.
-    QPointer<ChartCanvasV3> studiesMenuChart;
     // The chart the studies menu acts on; with `openMain` the main chart is opened when
     // there is none to act on.
     ChartCanvasV3* studiesMenuTarget(bool openMain);
@@ -1686,23 +1546,6 @@ public:
     qint64 menuUseDeadline = 0;
     void maybeShowKeyboardTip(QAction* action);
     // (end of menu, shortcut and update handlers)
-    // Requests whose panels come later, kept in order so their triggers can be checked.
-    struct FilmRoomRequest {
-        QString symbol;
-        qint64 fromMs = 0;
-        qint64 toMs = 0;
-        bool practice = false;
-        QString contextLine;
-        bool blind = false;
-        qint64 retradeTradeId = 0;  // 0: not a re-trade
-    };
-    QList<FilmRoomRequest> filmRoomRequests;
-    struct PatternMemoryRequest {
-        QString symbol;
-        qint64 lastMinuteStartMs = 0;
-        QString contextLine;
-    };
-    QList<PatternMemoryRequest> patternMemoryRequests;
     // The grid's dock, made once and returned unplaced; null without a dock manager.
     Q_INVOKABLE ads::CDockWidget* createChartGridDock();
     Q_INVOKABLE void onAddChartGridPanel();
@@ -1750,8 +1593,6 @@ public:
     // (end of main chart dock and its handlers)
 
     // -- account, tape, options chain, journal board and profile docks --
-    // The account summary; null until its dock is made.
-    QPointer<class AccountWindow> accountWindow;
     // The Overlays menu's "&GEX Levels" entry once the menu bar made it; without it the
     // footprint shows its gamma levels.
     QPointer<QAction> gexLevelsAction;
@@ -1787,8 +1628,6 @@ public:
     // The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
     void showTrayBalloon(const QString& title, const QString& body, int icon, int ms);
     std::function<void()> systemBeep;
-    // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
-    QPointer<class MorningPacketWindow> morningPacketWindow;
     // The snapshot folder's volume histories into the snapshot store, logged with their count.
     void loadDemoSnapshots();
     // Saved alerts start their evaluator with the alerts panel built but hidden.
@@ -1798,12 +1637,6 @@ public:
     // (end of alerts dock and alert firing)
 
     // -- fresh-window duza and simple singleton docks --
-    // The engine diagnostics and market clock panels; null until their docks are made.
-    QPointer<class KitchenSinkWindow> kitchenSinkWindow;
-    QPointer<class MarketClockWindow> marketClockWindow;
-    // Whether developer mode is on (engine diagnostics in the duza and its slot); unset,
-    // VELTRANE_DEV decides.
-    std::function<bool()> developerModeProbe;
     bool developerModeOn() const;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createEngineDiagnosticsDock();
@@ -1836,14 +1669,6 @@ public:
         bool areaVisible = false;
     };
     static ChartDockState probeDock(const ads::CDockWidget* dock);
-    // The panel windows these slots keep; null until their docks are made.
-    QPointer<class TradeGalleryWindow> tradeGalleryWindow;
-    QPointer<class PlaybookTreeWindow> playbookTreeWindow;
-    QPointer<class TavrinYesterdayCard> tavrinYesterdayCard;
-    QPointer<class WorldMapWindow> worldMapWindow;
-    QPointer<class BreadthScannerWindow> breadthScannerWindow;
-    QPointer<class ReplayWindow> replayWindow;
-    QPointer<class BacktestWindow> backtestWindow;
     // One singleton dock: its dock key (also its workspace key), object name, English
     // title, and the tag it is surfaced under when that is not the key.
     struct PanelDockSpec {
@@ -1901,12 +1726,6 @@ public:
     QWidget* invokeAddPanelSlot(const QString& slotName);
 
     // -- market, ladder and options docks --
-    // The heatmap, strategy builder, ratio spread and quad chart windows; null until their
-    // docks are made.
-    QPointer<class SectorHeatmapWindow> sectorHeatmapWindow;
-    QPointer<class StrategyBuilderWindow> strategyBuilderWindow;
-    QPointer<class SpreadChartWindow> spreadChartWindow;
-    QPointer<class MultiChartWindow> multiChartWindow;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createSectorHeatmapDock();
     Q_INVOKABLE ads::CDockWidget* createStrategyBuilderDock();
@@ -1986,11 +1805,6 @@ public:
     // (end of market, ladder and options docks)
 
     // -- panel catalog --
-    // The data panels opened by id, in registration order (the order of every submenu);
-    // filled once while the menu bar is built, never shrunk.
-    QList<PanelCatalogEntry> panelCatalog;
-    // The dock made for each id; kept for the life of the shell, closing only hides it.
-    QHash<QString, QPointer<ads::CDockWidget>> catalogDocks;
     // Fills the catalog with every entry, in menu order; run once, before the menus.
     void buildPanelCatalog();
     void registerPanel(const QString& id, const QString& title, const QString& menuText, const QString& group,
@@ -2041,8 +1855,6 @@ public:
     // (end of command registration and mnemonics)
 
     // -- panel kinds and their add-panel slots --
-    // The window each kind's slot built, by stem; null until the kind is first opened.
-    QHash<QString, QPointer<QWidget>> panelKindWindows;
     // The kinds' one road: on the first call the kind's dock (from its creator), kept and
     // placed by its rule; then brought forward under its key, or by the dock itself for
     // the kinds without one. Null for a stem that names no kind.
@@ -2103,9 +1915,6 @@ public:
     // The creator of the trade tool kinds above (risk parity, filter, stat-arb); null
     // for any other stem.
     ads::CDockWidget* createTradeToolKindDock(const QString& stem);
-    QPointer<class RiskParityWindow> riskParityWindow;
-    QPointer<class WatchlistFilterWindow> watchlistFilterWindow;
-    QPointer<class StatArbScannerWindow> statArbScannerWindow;
     // One slot per kind (the table in PanelKinds.cpp).
     Q_INVOKABLE void onAddOverviewPanel();
     Q_INVOKABLE void onAddNotesPanel();
@@ -2499,7 +2308,6 @@ public:
     static const QList<ScannerPreset>& scannerPresets();
     // Dock object name and saved panel key of a preset: "scanner-" and the preset id.
     static QString scannerPresetKey(const QString& id);
-    QHash<QString, QPointer<ads::CDockWidget>> scannerPresetDocks;
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.
     ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);

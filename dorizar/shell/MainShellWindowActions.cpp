@@ -22,6 +22,8 @@
 #include "settings/Preferences.h"
 #include "settings/SettingsDialog.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellStatusStripState.h"
 #include "studies/StudyRegistry.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/Prompt.h"
@@ -191,12 +193,12 @@ void MainShellWindow::applyPreferences(SettingsDialog* dialog)
     SquawkEngine::instance().reloadSettings();
     applyChartTimeZone();
     DiscordPresence::instance().applySettings();
-    if (indexMarquee) {
-        indexMarquee->setSymbols(marqueeSymbols());
-        indexMarquee->update();
+    if (stripState->indexMarquee) {
+        stripState->indexMarquee->setSymbols(marqueeSymbols());
+        stripState->indexMarquee->update();
     }
     // The strip reads the trade-mode label switches when it paints its cache.
-    if (auto* strip = qobject_cast<PnlStripWindow*>(panelKindWindows.value(QStringLiteral("PnlStrip"))))
+    if (auto* strip = qobject_cast<PnlStripWindow*>(panelState->panelKindWindows.value(QStringLiteral("PnlStrip"))))
         strip->markContentDirty();
 }
 

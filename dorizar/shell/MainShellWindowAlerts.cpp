@@ -13,6 +13,7 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -169,7 +170,7 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     connect(model, &AlertsModel::externalAlertFired, this, &MainShellWindow::onScannerHit);
     connect(model, &AlertsModel::alertFired, this, &MainShellWindow::onAlertFired);
 
-    if (MorningPacketWindow* packet = morningPacketWindow) {
+    if (MorningPacketWindow* packet = panelState->morningPacketWindow) {
         packet->alertsModel = model;
         packet->followedSymbols = marqueeSymbols();
         packet->refreshOvernight();

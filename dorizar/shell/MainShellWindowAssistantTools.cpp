@@ -14,6 +14,7 @@
 #include "marketdata/SymbolCatalog.h"
 #include "marketdata/Symbols.h"
 #include "shell/ForecastBoardReply.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/Fnv1a64.h"
 #include "voice/AssistantTime.h"
 #include "voice/AssistantToolAnswers.h"
@@ -374,7 +375,7 @@ QString MainShellWindow::shipStateLine() const
     const QString symbol = symbolBus ? symbolBus->symbol().trimmed().toUpper() : QString();
     if (!symbol.isEmpty())
         parts << QStringLiteral("CURRENT SYMBOL: %1.").arg(symbol);
-    const int64_t nowMs = livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch();
+    const int64_t nowMs = stripState->livenessClock ? stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
     const EasternTime clock = easternClock(nowMs / 1000);
     const bool weekday = clock.weekday >= 1 && clock.weekday <= 5;
     const bool open = weekday && !isExchangeHoliday(clock.year, clock.month, clock.day)

@@ -8,6 +8,7 @@
 #include "panels/framework/AliveLayerWidget.h"
 #include "shell/AudioToggles.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
@@ -235,10 +236,10 @@ QString MainShellWindow::styleAssistantButton(int assistantState, bool minimal)
 
 void MainShellWindow::wireAudioToggles()
 {
-    if (uiSoundButton) {
-        connect(uiSoundButton, &QPushButton::clicked, this, &MainShellWindow::onUiSoundButtonClicked);
-        offerContextMenu(uiSoundButton, this, &MainShellWindow::buildUiSoundMenu);
-        refreshUiSoundToggle(uiSoundButton);
+    if (stripState->uiSoundButton) {
+        connect(stripState->uiSoundButton, &QPushButton::clicked, this, &MainShellWindow::onUiSoundButtonClicked);
+        offerContextMenu(stripState->uiSoundButton, this, &MainShellWindow::buildUiSoundMenu);
+        refreshUiSoundToggle(stripState->uiSoundButton);
     }
     if (tapeAudioButton) {
         connect(tapeAudioButton, &QPushButton::clicked, this, &MainShellWindow::onTapeAudioButtonClicked);
@@ -263,7 +264,7 @@ void MainShellWindow::onUiSoundButtonClicked()
 {
     SoundEngine& sound = SoundEngine::instance();
     sound.setUiSoundsEnabled(!sound.uiClicksEnabled());
-    refreshUiSoundToggle(uiSoundButton);
+    refreshUiSoundToggle(stripState->uiSoundButton);
 }
 
 QMenu* MainShellWindow::buildUiSoundMenu()
@@ -342,10 +343,10 @@ void MainShellWindow::refreshTapeAudioToggle()
     const TapeAudioState state = tapeAudioState(sound);
     const int code = int(state);
     // An armed tape is repainted every time: the reason it is silent may have changed.
-    if (code == lastTapeAudioState && state != TapeAudioState::Armed)
+    if (code == stripState->lastTapeAudioState && state != TapeAudioState::Armed)
         return;
-    const bool changed = code != lastTapeAudioState;
-    lastTapeAudioState = code;
+    const bool changed = code != stripState->lastTapeAudioState;
+    stripState->lastTapeAudioState = code;
     switch (state) {
     case TapeAudioState::On:
         tapeAudioButton->setText(translatedAudioText(kTapeOnCaption));
@@ -379,9 +380,9 @@ QMenu* MainShellWindow::buildTapeAudioMenu()
 void MainShellWindow::startTapeTest()
 {
     // A second test replaces a running one; the first one's temporary switch is kept.
-    if (tapeTestTimer) {
-        tapeTestTimer->stop();
-        tapeTestTimer->deleteLater();
+    if (stripState->tapeTestTimer) {
+        stripState->tapeTestTimer->stop();
+        stripState->tapeTestTimer->deleteLater();
     }
     SoundEngine& sound = SoundEngine::instance();
     if (!tapeAudible(sound)) {
@@ -394,21 +395,21 @@ void MainShellWindow::startTapeTest()
     // back: a user's own switch is never undone by a test.
     if (!tapeAudible(sound) && !sound.marketTickerEnabled()) {
         sound.setMarketTickerEnabled(true);
-        tapeTestEnabledTicker = true;
+        stripState->tapeTestEnabledTicker = true;
     }
     if (!tapeAudible(sound)) {
         showStatus(*this, translatedAudioText(kTapeTestBlockedText), kAudioToggleMessageMs);
-        if (tapeTestEnabledTicker) {
+        if (stripState->tapeTestEnabledTicker) {
             sound.setMarketTickerEnabled(false);
-            tapeTestEnabledTicker = false;
+            stripState->tapeTestEnabledTicker = false;
         }
         return;
     }
     showStatus(*this, translatedAudioText(kTapeTestText), kTapeTestMessageMs);
-    tapeTestStep = 0;
+    stripState->tapeTestStep = 0;
     auto* timer = new QTimer(this);
     timer->setInterval(kTapeTestIntervalMs);
-    tapeTestTimer = timer;
+    stripState->tapeTestTimer = timer;
     connect(timer, &QTimer::timeout, this, &MainShellWindow::stepTapeTest);
     timer->start();
 }
@@ -416,20 +417,20 @@ void MainShellWindow::startTapeTest()
 void MainShellWindow::stepTapeTest()
 {
     SoundEngine& sound = SoundEngine::instance();
-    const int step = tapeTestStep++;
+    const int step = stripState->tapeTestStep++;
     if (step < kTapeTestSteps && tapeAudible(sound)) {
         const SoundEngine::MarketTicks ticks = tapeTestTicks(step);
         sound.noteMarketTicks(ticks.upticks, ticks.downticks, ticks.intensity);
         return;
     }
-    if (tapeTestTimer) {
-        tapeTestTimer->stop();
-        tapeTestTimer->deleteLater();
-        tapeTestTimer = nullptr;
+    if (stripState->tapeTestTimer) {
+        stripState->tapeTestTimer->stop();
+        stripState->tapeTestTimer->deleteLater();
+        stripState->tapeTestTimer = nullptr;
     }
-    if (tapeTestEnabledTicker) {
+    if (stripState->tapeTestEnabledTicker) {
         sound.setMarketTickerEnabled(false);
-        tapeTestEnabledTicker = false;
+        stripState->tapeTestEnabledTicker = false;
     }
     refreshTapeAudioToggle();
 }
@@ -456,9 +457,9 @@ void MainShellWindow::refreshSquawkToggle()
     if (!squawkButton)
         return;
     const bool on = squawkCalloutsOn();
-    if (int(on) == lastSquawkState)
+    if (int(on) == stripState->lastSquawkState)
         return;
-    lastSquawkState = int(on);
+    stripState->lastSquawkState = int(on);
     squawkButton->setText(translatedAudioText(on ? kSquawkOnCaption : kSquawkOffCaption));
     squawkButton->setToolTip(translatedAudioText(on ? kSquawkOnToolTip : kSquawkOffToolTip));
     squawkButton->setStyleSheet(audioToggleStyle(on ? kAudioToggleOnColor : kAudioToggleOffColor));

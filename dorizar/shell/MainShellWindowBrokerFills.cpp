@@ -8,6 +8,7 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
 
@@ -48,7 +49,7 @@ std::optional<OrderRow> MainShellWindow::orderOfUnheldFill(const QString& orderI
     if (journaled && journaled->bookedQty > 0) {
         row.filled = journaled->bookedQty;
         row.averageFillPrice = journaled->averagePrice;
-        fillClips.update(orderId, row.filled, row.averageFillPrice);
+        orderState->fillClips.update(orderId, row.filled, row.averageFillPrice);
     }
     const char* source = "the report";
     if (!symbol.isEmpty() && side) {
@@ -75,7 +76,7 @@ std::optional<OrderRow> MainShellWindow::orderOfUnheldFill(const QString& orderI
 
 bool MainShellWindow::liveFillBookedBefore(const QString& fillKey) const
 {
-    return !fillKey.isEmpty() && liveFillKeys.contains(fillKey)
+    return !fillKey.isEmpty() && orderState->liveFillKeys.contains(fillKey)
            && TradeStore::instance().holdsFillKey(QString(), fillKey);
 }
 

@@ -24,7 +24,9 @@
 #include "marketdata/Symbols.h"
 #include "panels/gamma/OptionsChainWindow.h"
 #include "services/CredentialStore.h"
+#include "shell/ShellBrokerState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 
@@ -110,11 +112,11 @@ void showAccountLine(MainShellWindow& shell, const char* pattern, const QString&
 // Balance and positions arrive one after the other: one line shows both.
 void showCryptoAccountLine(MainShellWindow& shell)
 {
-    if (shell.cryptoTradeBalanceText.isEmpty())
+    if (shell.brokerState->cryptoTradeBalanceText.isEmpty())
         return;
-    QString line = translate(QStringLiteral("Crypto balance: %1")).arg(shell.cryptoTradeBalanceText);
-    if (shell.cryptoTradeOpenPositions >= 0)
-        line += translate(QStringLiteral(" · open positions: %1")).arg(shell.cryptoTradeOpenPositions);
+    QString line = translate(QStringLiteral("Crypto balance: %1")).arg(shell.brokerState->cryptoTradeBalanceText);
+    if (shell.brokerState->cryptoTradeOpenPositions >= 0)
+        line += translate(QStringLiteral(" · open positions: %1")).arg(shell.brokerState->cryptoTradeOpenPositions);
     showStatus(shell, line, kAccountLineMs);
 }
 
@@ -218,7 +220,7 @@ void MainShellWindow::showConnectionsDialog()
         rithmicSession ? rithmicSession->config() : loadRithmicConfig().value_or(RithmicSessionConfig{});
     const FixSessionConfig fixConfig = fixSession ? fixSession->config() : makeDefaultFixConfig();
     auto* dialog = new ConnectionsWindow(rithmicConfig, rithmicSession, fixConfig, fixSession, ibkrSession, this);
-    connectionsWindow = dialog;
+    brokerState->connectionsWindow = dialog;
     connect(dialog, &ConnectionsWindow::configSaved, this, &MainShellWindow::onRithmicConfigSaved);
     connect(dialog, &ConnectionsWindow::ironbeamConnectRequested, this, &MainShellWindow::onIronbeamConnectRequested);
     connect(dialog, &ConnectionsWindow::cryptoConnectRequested, this, &MainShellWindow::onCryptoConnectRequested);
@@ -232,8 +234,8 @@ void MainShellWindow::showConnectionsDialog()
     connect(dialog, &ConnectionsWindow::tastytradeConnectRequested, this,
             &MainShellWindow::onTastytradeConnectRequested);
     connect(dialog, &ConnectionsWindow::fixConfigSaved, this, &MainShellWindow::onFixConfigSaved);
-    if (runConnectionsDialog)
-        runConnectionsDialog(dialog);
+    if (brokerState->runConnectionsDialog)
+        brokerState->runConnectionsDialog(dialog);
     else
         dialog->exec();
     // A save that went to the keychain's fallback file, or replaced an unreadable broker.json, says so.
@@ -269,9 +271,9 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
     // aggregated book: the session keeps no venue of its own to fall back on.
     IbkrSession* session =
         ensureIbkrSession(gatewayUrl.isEmpty() ? defaultIbkrGatewayUrl() : gatewayUrl, account, QString());
-    if (connectionsWindow) {
-        connectionsWindow->setIbkrSession(session);
-        connectionsWindow->refreshIbkrStatus();
+    if (brokerState->connectionsWindow) {
+        brokerState->connectionsWindow->setIbkrSession(session);
+        brokerState->connectionsWindow->refreshIbkrStatus();
     }
     const auto ended = [this, session, symbol, conid, exchange](bool connected) {
         onIbkrConnectEnded(session, connected, symbol, conid, exchange);
@@ -283,35 +285,35 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
         return;
     }
     // The client starts off the GUI thread; the dialog waits for its end.
-    if (connectionsWindow)
-        connectionsWindow->markConnectPending(ConnectionsWindow::IbkrIndex);
+    if (brokerState->connectionsWindow)
+        brokerState->connectionsWindow->markConnectPending(ConnectionsWindow::IbkrIndex);
     connect(session, &IbkrSession::connectFinished, this, ended, Qt::SingleShotConnection);
 }
 
 void MainShellWindow::onIbkrConnectEnded(IbkrSession* session, bool connected, const QString& symbol, qint64 conid,
                                          const QString& exchange)
 {
-    const bool waited = connectionsWindow && connectionsWindow->pendingConnect() == ConnectionsWindow::IbkrIndex;
+    const bool waited = brokerState->connectionsWindow && brokerState->connectionsWindow->pendingConnect() == ConnectionsWindow::IbkrIndex;
     if (connected) {
-        if (connectionsWindow) {
-            connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectSucceeded);
-            connectionsWindow->setIbkrConnectError({});
+        if (brokerState->connectionsWindow) {
+            brokerState->connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectSucceeded);
+            brokerState->connectionsWindow->setIbkrConnectError({});
         }
         session->subscribeDepth(symbol, conid, exchange);
-        brokerAccounts.brokerConnecting(utf8(kIbkrFace.key));
+        brokerState->brokerAccounts.brokerConnecting(utf8(kIbkrFace.key));
         session->subscribeAccount();
-        subscribeIbkrOptionsFor(optionsChainWindow ? optionsChainWindow->symbol() : symbol);
+        subscribeIbkrOptionsFor(marketDockState->optionsChainWindow ? marketDockState->optionsChainWindow->symbol() : symbol);
     } else {
         setChip(*this, kIbkrFace, utf8(kOfflineChip));
-        if (connectionsWindow) {
-            connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectFailed);
-            connectionsWindow->setIbkrConnectError(session->lastError());
+        if (brokerState->connectionsWindow) {
+            brokerState->connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectFailed);
+            brokerState->connectionsWindow->setIbkrConnectError(session->lastError());
         }
         showStatus(*this, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
                    kConnectFailedMs);
     }
     if (waited)
-        connectionsWindow->finishPendingConnect(ConnectionsWindow::IbkrIndex, connected, session->lastError());
+        brokerState->connectionsWindow->finishPendingConnect(ConnectionsWindow::IbkrIndex, connected, session->lastError());
 }
 
 void MainShellWindow::onIbkrDisconnectRequested()
@@ -340,9 +342,9 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
     QString passphrase = secretFromKeychain(entry + QStringLiteral("-api-passphrase"));
     // The new account's line starts empty; the session sends asynchronously, so nothing
     // here waits on the exchange.
-    cryptoTradeBalanceText.clear();
-    cryptoTradeOpenPositions = -1;
-    brokerAccounts.brokerConnecting(utf8(kCryptoTradeFace.key));
+    brokerState->cryptoTradeBalanceText.clear();
+    brokerState->cryptoTradeOpenPositions = -1;
+    brokerState->brokerAccounts.brokerConnecting(utf8(kCryptoTradeFace.key));
     ensureCryptoTradeSession()->connectToBroker(cryptoTradeVenueCode(venue), apiKey, secret, passphrase, testnet,
                                                 symbols);
     wipeSecretBytes(secret);
@@ -352,7 +354,7 @@ void MainShellWindow::onCryptoTradeConnectRequested(const QString& venue, const 
 void MainShellWindow::onMtConnectRequested(quint16 port, const QString& token, const QStringList& symbols)
 {
     if (ensureMtBridgeSession()->listen(port, token, symbols)) {
-        brokerAccounts.brokerConnecting(utf8(kMtBridgeFace.key));
+        brokerState->brokerAccounts.brokerConnecting(utf8(kMtBridgeFace.key));
         showStatus(*this,
                    translate(QStringLiteral("MetaTrader bridge listening on 127.0.0.1:%1 — start the EA in your terminal"))
                        .arg(port),
@@ -371,7 +373,7 @@ void MainShellWindow::onOandaConnectRequested(const QString& accountId, bool pra
         showStatus(*this, translate(QStringLiteral("OANDA: no token found in keychain")), kMissingSecretMs);
         return;
     }
-    brokerAccounts.brokerConnecting(utf8(kOandaFace.key));
+    brokerState->brokerAccounts.brokerConnecting(utf8(kOandaFace.key));
     ensureOandaSession()->connectAccount(token, accountId, practice, instruments);
 }
 
@@ -386,7 +388,7 @@ void MainShellWindow::onAlpacaConnectRequested(bool paper, const QStringList& sy
         showStatus(*this, translate(QStringLiteral("Alpaca: no keys found in keychain")), kMissingSecretMs);
         return;
     }
-    brokerAccounts.brokerConnecting(utf8(kAlpacaFace.key));
+    brokerState->brokerAccounts.brokerConnecting(utf8(kAlpacaFace.key));
     // The session keeps a copy of its own; this one goes when the request is made.
     ensureAlpacaSession()->connectToBroker(keyId, secret, paper, symbols);
     wipeSecretBytes(secret);
@@ -409,25 +411,25 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
         return;
     }
     // The sign-in runs off the GUI thread; the dialog waits for its end.
-    if (connectionsWindow)
-        connectionsWindow->markConnectPending(ConnectionsWindow::TastytradeIndex);
+    if (brokerState->connectionsWindow)
+        brokerState->connectionsWindow->markConnectPending(ConnectionsWindow::TastytradeIndex);
     connect(session, &TastytradeSession::connectFinished, this, ended, Qt::SingleShotConnection);
 }
 
 void MainShellWindow::onTastytradeConnectEnded(TastytradeSession* session, bool connected, const QString& symbol)
 {
     if (connected) {
-        brokerAccounts.brokerConnecting(utf8(kTastytradeFace.key));
+        brokerState->brokerAccounts.brokerConnecting(utf8(kTastytradeFace.key));
         session->subscribeAccount();
         const QString trimmed = symbol.trimmed();
-        subscribeTastytradeOptionsFor(trimmed.isEmpty() && optionsChainWindow ? optionsChainWindow->symbol()
+        subscribeTastytradeOptionsFor(trimmed.isEmpty() && marketDockState->optionsChainWindow ? marketDockState->optionsChainWindow->symbol()
                                                                               : trimmed);
     } else {
         showStatus(*this, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),
                    kConnectFailedMs);
     }
-    if (connectionsWindow && connectionsWindow->pendingConnect() == ConnectionsWindow::TastytradeIndex)
-        connectionsWindow->finishPendingConnect(ConnectionsWindow::TastytradeIndex, connected, session->lastError());
+    if (brokerState->connectionsWindow && brokerState->connectionsWindow->pendingConnect() == ConnectionsWindow::TastytradeIndex)
+        brokerState->connectionsWindow->finishPendingConnect(ConnectionsWindow::TastytradeIndex, connected, session->lastError());
 }
 
 // The option drivers take requests only from a client the engine reports connected.
@@ -557,7 +559,7 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
             tastytradeSession->setPassword(password);
         return tastytradeSession;
     }
-    auto* session = new TastytradeSession(trimmedLogin, password, tastytradeBaseUrl, dispatcher_, this);
+    auto* session = new TastytradeSession(trimmedLogin, password, brokerState->tastytradeBaseUrl, dispatcher_, this);
     tastytradeSession = session;
     setChip(*this, kTastytradeFace, utf8(kConnecting));
     connect(session, &TastytradeSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
@@ -600,7 +602,7 @@ void MainShellWindow::onAlpacaError(const QString& reason) { showSessionError(*t
 
 void MainShellWindow::onMtBridgeAccount(const QJsonObject& account)
 {
-    brokerAccounts.setAccount(utf8(kMtBridgeFace.key), mtBridgeAccountRecord(account));
+    brokerState->brokerAccounts.setAccount(utf8(kMtBridgeFace.key), mtBridgeAccountRecord(account));
     const double equity = account.value(QLatin1String("equity")).toDouble();
     // Also refuses NaN: no line for an equity that cannot be read.
     if (!(equity > 0))
@@ -611,7 +613,7 @@ void MainShellWindow::onMtBridgeAccount(const QJsonObject& account)
 
 void MainShellWindow::onOandaAccount(const QJsonObject& summary)
 {
-    brokerAccounts.setAccount(utf8(kOandaFace.key),
+    brokerState->brokerAccounts.setAccount(utf8(kOandaFace.key),
                                oandaAccountRecord(summary, !oandaSession || oandaSession->isPractice()));
     const QJsonValue nav = summary.value(QLatin1String("NAV"));
     const QString value = nav.isString() ? nav.toString() : summary.value(QLatin1String("balance")).toString();
@@ -620,7 +622,7 @@ void MainShellWindow::onOandaAccount(const QJsonObject& summary)
 
 void MainShellWindow::onAlpacaAccount(const QJsonObject& account)
 {
-    brokerAccounts.setAccount(utf8(kAlpacaFace.key),
+    brokerState->brokerAccounts.setAccount(utf8(kAlpacaFace.key),
                                alpacaAccountRecord(account, !alpacaSession || alpacaSession->isPaper()));
     const QJsonValue currency = account.value(QLatin1String("currency"));
     showAccountLine(*this, "Alpaca equity: %1 %2", account.value(QLatin1String("equity")).toString(),
@@ -633,9 +635,9 @@ void MainShellWindow::onCryptoTradeWallet(const QJsonObject& wallet)
         return;
     const CryptoExchange exchange = cryptoTradeSession->currentExchange();
     const std::optional<CryptoWallet> read = readCryptoWallet(exchange, wallet);
-    cryptoTradeBalanceText = cryptoWalletText(read);
+    brokerState->cryptoTradeBalanceText = cryptoWalletText(read);
     if (read)
-        brokerAccounts.setAccount(utf8(kCryptoTradeFace.key),
+        brokerState->brokerAccounts.setAccount(utf8(kCryptoTradeFace.key),
                                    cryptoAccountRecord(exchange, *read, cryptoTradeSession->usesTestnet()));
     showCryptoAccountLine(*this);
 }
@@ -645,38 +647,38 @@ void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
     if (!cryptoTradeSession)
         return;
     const CryptoExchange exchange = cryptoTradeSession->currentExchange();
-    cryptoTradeOpenPositions = cryptoOpenPositions(exchange, positions);
-    brokerAccounts.setPositions(utf8(kCryptoTradeFace.key), cryptoPositionRows(exchange, positions));
+    brokerState->cryptoTradeOpenPositions = cryptoOpenPositions(exchange, positions);
+    brokerState->brokerAccounts.setPositions(utf8(kCryptoTradeFace.key), cryptoPositionRows(exchange, positions));
     showCryptoAccountLine(*this);
 }
 
 void MainShellWindow::onMtBridgePositions(const QJsonArray& items)
 {
-    brokerAccounts.setPositions(utf8(kMtBridgeFace.key), mtBridgePositionRows(items));
+    brokerState->brokerAccounts.setPositions(utf8(kMtBridgeFace.key), mtBridgePositionRows(items));
 }
 
 void MainShellWindow::onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions)
 {
-    brokerAccounts.setAccount(utf8(kIbkrFace.key),
+    brokerState->brokerAccounts.setAccount(utf8(kIbkrFace.key),
                               ibkrAccountRecord(summary, ibkrSession ? ibkrSession->accountId() : QString()));
-    brokerAccounts.setPositions(utf8(kIbkrFace.key), ibkrPositionRows(positions));
+    brokerState->brokerAccounts.setPositions(utf8(kIbkrFace.key), ibkrPositionRows(positions));
 }
 
 void MainShellWindow::onTastytradeAccount(const QString& accountNumber, const QJsonObject& balances,
                                           const QJsonArray& positions)
 {
-    brokerAccounts.setAccount(utf8(kTastytradeFace.key), tastytradeAccountRecord(balances, accountNumber));
-    brokerAccounts.setPositions(utf8(kTastytradeFace.key), tastytradePositionRows(positions));
+    brokerState->brokerAccounts.setAccount(utf8(kTastytradeFace.key), tastytradeAccountRecord(balances, accountNumber));
+    brokerState->brokerAccounts.setPositions(utf8(kTastytradeFace.key), tastytradePositionRows(positions));
 }
 
 void MainShellWindow::onOandaPositions(const QJsonObject& positions)
 {
-    brokerAccounts.setPositions(utf8(kOandaFace.key), oandaPositionRows(positions));
+    brokerState->brokerAccounts.setPositions(utf8(kOandaFace.key), oandaPositionRows(positions));
 }
 
 void MainShellWindow::onAlpacaPositions(const QJsonObject& positions)
 {
-    brokerAccounts.setPositions(utf8(kAlpacaFace.key), alpacaPositionRows(positions));
+    brokerState->brokerAccounts.setPositions(utf8(kAlpacaFace.key), alpacaPositionRows(positions));
 }
 
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)

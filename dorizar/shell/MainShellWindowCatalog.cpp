@@ -6,6 +6,8 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MenuText.h"
 #include "shell/RestoreDockStaging.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -48,7 +50,7 @@ void registerSeries(MainShellWindow& shell, const QString& id, const QString& ti
 void MainShellWindow::registerPanel(const QString& id, const QString& title, const QString& menuText,
                                     const QString& group, PanelCatalogEntry::Factory factory)
 {
-    panelCatalog.append({id, title, menuText, group, std::move(factory)});
+    panelState->panelCatalog.append({id, title, menuText, group, std::move(factory)});
 }
 
 void MainShellWindow::registerFred(const QString& id, const QString& title, const QString& menuText,
@@ -71,7 +73,7 @@ void MainShellWindow::registerAward(const QString& id, const QString& title, con
 
 const PanelCatalogEntry* MainShellWindow::findCatalogEntry(const QString& id) const
 {
-    for (const PanelCatalogEntry& entry : panelCatalog) {
+    for (const PanelCatalogEntry& entry : panelState->panelCatalog) {
         if (entry.id == id)
             return &entry;
     }
@@ -80,7 +82,7 @@ const PanelCatalogEntry* MainShellWindow::findCatalogEntry(const QString& id) co
 
 ads::CDockWidget* MainShellWindow::ensureCatalogDock(const QString& id)
 {
-    if (ads::CDockWidget* existing = catalogDocks.value(id))
+    if (ads::CDockWidget* existing = panelState->catalogDocks.value(id))
         return existing;
     const PanelCatalogEntry* entry = findCatalogEntry(id);
     // An entry that builds nothing gets no empty dock.
@@ -97,20 +99,20 @@ ads::CDockWidget* MainShellWindow::ensureCatalogDock(const QString& id)
     dock->setWidget(panel, ads::CDockWidget::AutoScrollArea);
     // Closing hides the dock; reopening shows the same panel with its state.
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
-    catalogDocks.insert(id, dock.get());
+    panelState->catalogDocks.insert(id, dock.get());
     return dock.release();
 }
 
 ads::CDockWidget* MainShellWindow::showCatalogPanel(const QString& id)
 {
-    const bool madeBefore = !catalogDocks.value(id).isNull();
+    const bool madeBefore = !panelState->catalogDocks.value(id).isNull();
     ads::CDockWidget* dock = ensureCatalogDock(id);
     if (!dock)
         return nullptr;
     // Placed only when first made here; a reopened dock comes back where it was, and a
     // dock a preset made was placed by that preset.
-    if (!madeBefore && restoreStaging)
-        restoreStaging->hold(dock, [this](ads::CDockWidget* made) { presentDock(made); });
+    if (!madeBefore && workspaceState->restoreStaging)
+        workspaceState->restoreStaging->hold(dock, [this](ads::CDockWidget* made) { presentDock(made); });
     else if (!madeBefore)
         presentDock(dock);
     dock->toggleView(true);
@@ -121,7 +123,7 @@ ads::CDockWidget* MainShellWindow::showCatalogPanel(const QString& id)
 
 void MainShellWindow::populateCatalogMenus(const QHash<QString, QMenu*>& groupMenus)
 {
-    for (const PanelCatalogEntry& entry : std::as_const(panelCatalog)) {
+    for (const PanelCatalogEntry& entry : std::as_const(panelState->panelCatalog)) {
         if (entry.group.isEmpty())
             continue;
         QMenu* menu = groupMenus.value(entry.group);
@@ -138,7 +140,7 @@ void MainShellWindow::registerCatalogCommands()
     CommandRegistry* registry = CommandRegistry::instance();
     // Commands outlive the window that registered them; a closed window's run nothing.
     const QPointer<MainShellWindow> self(this);
-    for (const PanelCatalogEntry& entry : std::as_const(panelCatalog)) {
+    for (const PanelCatalogEntry& entry : std::as_const(panelState->panelCatalog)) {
         if (entry.group.isEmpty())
             continue;
         const bool workflow = entry.group == QLatin1String(kWorkflowGroup);
@@ -160,8 +162,8 @@ void MainShellWindow::registerCatalogCommands()
 QStringList MainShellWindow::catalogIds() const
 {
     QStringList ids;
-    ids.reserve(panelCatalog.size());
-    for (const PanelCatalogEntry& entry : panelCatalog)
+    ids.reserve(panelState->panelCatalog.size());
+    for (const PanelCatalogEntry& entry : panelState->panelCatalog)
         ids.append(entry.id);
     ids.sort(Qt::CaseSensitive);
     return ids;

@@ -18,6 +18,8 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "shell/ChartOverlaySettings.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/WorkspaceCommit.h"
 #include "studies/StudyConfigDialog.h"
@@ -173,7 +175,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), chart->symbol()));
     connect(chart, &ChartCanvasV3::symbolChanged, dock, [this, dock](const QString& symbol) {
         dock->setWindowTitle(dockTitleWithSymbol(translate(key(kChartTitle)), symbol));
-        if (shipWatch && !symbol.trimmed().isEmpty())
+        if (contextState->shipWatch && !symbol.trimmed().isEmpty())
             feedShipWatchLevels(activeSymbol());
     });
     connect(chart, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::onMainChartSymbolChanged);
@@ -290,7 +292,7 @@ void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
     // queued again below), and its undo entries cannot be applied to another one. The
     // summaries shown are still the old symbol's.
     LevelBackfiller::instance().cancelAll();
-    if (levelSummarySymbol.compare(symbol, Qt::CaseInsensitive) != 0)
+    if (chartState->levelSummarySymbol.compare(symbol, Qt::CaseInsensitive) != 0)
         levelUndoStack().clear();
     syncChartAlertLines();
     pushChartLevels();
@@ -309,7 +311,7 @@ void MainShellWindow::popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& glob
 {
     if (!customStudiesMenu)
         return;
-    studiesMenuChart = chart;
+    chartState->studiesMenuChart = chart;
     // Plug-ins may have come or gone since the menu was last built.
     rebuildChartPresetsMenu();
     syncChartMenuChecks();
@@ -318,8 +320,8 @@ void MainShellWindow::popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& glob
 
 ChartCanvasV3* MainShellWindow::studiesMenuTarget(bool openMain)
 {
-    if (studiesMenuChart)
-        return studiesMenuChart;
+    if (chartState->studiesMenuChart)
+        return chartState->studiesMenuChart;
     if (!chartCanvas && openMain)
         onAddChartCanvasV3Panel();
     return chartCanvas;

@@ -14,6 +14,7 @@
 #include "marketdata/Symbols.h"
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/ShellChartState.h"
 #include "studies/StudyConfigDialog.h"
 
 #include <DockWidget.h>
@@ -70,9 +71,9 @@ void MainShellWindow::shareChartCrosshairAndInterval(ads::CDockWidget* dock, Cha
 
 void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
 {
-    if (!chart || fedCharts.contains(chart))
+    if (!chart || chartState->fedCharts.contains(chart))
         return;
-    fedCharts.append(chart);
+    chartState->fedCharts.append(chart);
     connectChartFeeds();
     // A new chart starts with the overlays the others already show.
     pushMarketOverlays(*chart);
@@ -86,9 +87,9 @@ void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
 
 void MainShellWindow::connectChartDrawingsAndStudies(ChartCanvasV3* chart)
 {
-    if (!chart || drawingCharts.contains(chart))
+    if (!chart || chartState->drawingCharts.contains(chart))
         return;
-    drawingCharts.append(chart);
+    chartState->drawingCharts.append(chart);
     const QPointer<ChartCanvasV3> guard = chart;
     connect(chart, &ChartCanvasV3::levelCreateRequested, this, [this, guard](const LevelObject& obj) {
         LevelObject level = obj;
@@ -158,9 +159,9 @@ void MainShellWindow::connectChartTrading(ChartCanvasV3* chart)
 
 QList<ChartCanvasV3*> MainShellWindow::tradingCharts()
 {
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     QList<ChartCanvasV3*> charts;
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         charts.append(chart.data());
     if (chartCanvas && !charts.contains(chartCanvas.data()))
         charts.append(chartCanvas.data());
@@ -225,12 +226,12 @@ void MainShellWindow::onPaperPositionForCharts(const QString& symbol)
 
 void MainShellWindow::connectChartFeeds()
 {
-    if (chartFeedsConnected)
+    if (chartState->chartFeedsConnected)
         return;
     // Without both sources the start-up wiring or the next chart tries again.
     if (!streamClient || !tradeBus)
         return;
-    chartFeedsConnected = true;
+    chartState->chartFeedsConnected = true;
     // Both come from the stream's own thread; the charts are the GUI thread's.
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
     connect(streamClient.data(), &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForCharts,
@@ -240,19 +241,19 @@ void MainShellWindow::connectChartFeeds()
 // Each chart keeps only its own symbol's prints and books.
 void MainShellWindow::onTradesForChart(const QList<TradeTick>& batch)
 {
-    forEachFedChart(fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
+    forEachFedChart(chartState->fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
 }
 
 void MainShellWindow::onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
     if (!book)
         return;
-    forEachFedChart(fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
+    forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
 }
 
 void MainShellWindow::onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth)
 {
-    forEachFedChart(fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthSnapshot(symbol, depth); });
+    forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthSnapshot(symbol, depth); });
 }
 
 } // namespace veltrane

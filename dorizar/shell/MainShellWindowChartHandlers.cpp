@@ -19,7 +19,9 @@
 #include "replay/SessionRecorder.h"
 #include "services/Logger.h"
 #include "shell/LevelAlertKey.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -116,9 +118,9 @@ AlertsModel* alertsModelOf(const MainShellWindow& shell)
 
 LevelUndoStack& MainShellWindow::levelUndoStack()
 {
-    if (!levelUndoHistory)
-        levelUndoHistory = new LevelUndoStack(this);
-    return *levelUndoHistory;
+    if (!chartState->levelUndoHistory)
+        chartState->levelUndoHistory = new LevelUndoStack(this);
+    return *chartState->levelUndoHistory;
 }
 
 // -- orders from the chart --
@@ -262,7 +264,7 @@ void MainShellWindow::dropLevelAlerts(qint64 levelId, bool disarmOnly)
 
 int MainShellWindow::reconcileLevelAlerts()
 {
-    ++levelAlertReconciles;
+    ++marketDockState->levelAlertReconciles;
     AlertsModel* model = alertsModelOf(*this);
     if (!model)
         return 0;
@@ -286,7 +288,7 @@ int MainShellWindow::reconcileLevelAlerts()
 
 void MainShellWindow::syncChartAlertLines()
 {
-    ++chartAlertLineSyncs;
+    ++marketDockState->chartAlertLineSyncs;
     for (ChartCanvasV3* chart : tradingCharts()) {
         QList<ChartAlertLine> lines;
         if (alertsWindow) {
@@ -308,19 +310,19 @@ void MainShellWindow::syncChartAlertLines()
 
 void MainShellWindow::pushChartLevels()
 {
-    drawingCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(drawingCharts))
+    chartState->drawingCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->drawingCharts))
         chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
-    if (chartCanvas && !drawingCharts.contains(chartCanvas))
+    if (chartCanvas && !chartState->drawingCharts.contains(chartCanvas))
         chartCanvas->setLevels(LevelsStore::instance().forSymbol(chartCanvas->symbol()));
 }
 
 void MainShellWindow::refreshLevelSummaries()
 {
-    levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
-    ++levelSummaryRefreshes;
+    chartState->levelSummarySymbol = chartCanvas ? chartCanvas->symbol() : QString();
+    ++chartState->levelSummaryRefreshes;
     if (chartCanvas)
-        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(levelSummarySymbol));
+        chartCanvas->setLevelSummaries(LevelsStore::instance().summariesForSymbol(chartState->levelSummarySymbol));
 }
 
 bool MainShellWindow::chartAddNote(const LevelObject& obj)
@@ -331,7 +333,7 @@ bool MainShellWindow::chartAddNote(const LevelObject& obj)
         bool ok = false;
         const QString title = translate(utf8(kNoteTitle));
         const QString label = translate(utf8(kNoteLabel));
-        const QString note = chartNotePrompt ? chartNotePrompt(title, label, &ok)
+        const QString note = chartState->chartNotePrompt ? chartState->chartNotePrompt(title, label, &ok)
                                              : prompt::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
         if (!ok || note.trimmed().isEmpty())
             return false;

@@ -6,6 +6,8 @@
 #include "marketdata/MarketRoot.h"
 #include "panels/framework/EconCalendarModel.h"
 #include "panels/framework/EconCalendarWindow.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/Translate.h"
 #include "voice/StudyMarketFeed.h"
 
@@ -35,8 +37,8 @@ void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
 void MainShellWindow::pushEconEventsToDocks()
 {
     QList<ChartEconEvent> events;
-    if (econCalendarWindow) {
-        for (const EconEvent& row : econCalendarWindow->model()->events()) {
+    if (marketDockState->econCalendarWindow) {
+        for (const EconEvent& row : marketDockState->econCalendarWindow->model()->events()) {
             // A row without a valid time has no place on a time axis.
             if (!row.time.isValid())
                 continue;
@@ -45,8 +47,8 @@ void MainShellWindow::pushEconEventsToDocks()
         }
     }
     contextEconEvents = events;
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         chart->setEconEvents(contextEconEvents);
 }
 

@@ -9,6 +9,7 @@
 #include "profiles/FootprintV2Window.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
 #include "studies/ChartStudyList.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -168,17 +169,17 @@ void MainShellWindow::saveChartPreset()
          QJsonObject{{QLatin1String(kUserPresetVpField), chart->isVolumeProfileEnabled()},
                      {QLatin1String(kUserPresetGexField), chart->isGexEnabled()},
                      {QLatin1String(kUserPresetHeatmapField), chart->isHeatmapEnabled()}}}};
-    QJsonArray presets = parseUserChartPresets(userChartPresetsCache);
+    QJsonArray presets = parseUserChartPresets(chartState->userChartPresetsCache);
     presets.append(preset);
-    userChartPresetsCache = serializeUserChartPresets(presets);
-    QSettings().setValue(QLatin1String(kUserChartPresetsKey), userChartPresetsCache);
+    chartState->userChartPresetsCache = serializeUserChartPresets(presets);
+    QSettings().setValue(QLatin1String(kUserChartPresetsKey), chartState->userChartPresetsCache);
     rebuildChartPresetsMenu();
     statusBar()->showMessage(translate(chartPresetText(kChartPresetSavedText)).arg(name), kChartPresetMessageMs);
 }
 
 void MainShellWindow::manageChartPresets()
 {
-    QJsonArray presets = parseUserChartPresets(userChartPresetsCache);
+    QJsonArray presets = parseUserChartPresets(chartState->userChartPresetsCache);
     if (presets.isEmpty()) {
         prompt::info(this, chartPresetText(kManageChartPresetsTitle), chartPresetText(kNoSavedChartPresetsText));
         return;
@@ -195,8 +196,8 @@ void MainShellWindow::manageChartPresets()
     if (index < 0)
         return;
     presets.removeAt(index);
-    userChartPresetsCache = serializeUserChartPresets(presets);
-    QSettings().setValue(QLatin1String(kUserChartPresetsKey), userChartPresetsCache);
+    chartState->userChartPresetsCache = serializeUserChartPresets(presets);
+    QSettings().setValue(QLatin1String(kUserChartPresetsKey), chartState->userChartPresetsCache);
     rebuildChartPresetsMenu();
     statusBar()->showMessage(translate(chartPresetText(kChartPresetDeletedText)).arg(choice), kChartPresetMessageMs);
 }

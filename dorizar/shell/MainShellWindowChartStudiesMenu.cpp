@@ -9,6 +9,7 @@
 #include "shell/ChartOverlaySettings.h"
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
@@ -154,7 +155,7 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
     connect(menu, &QMenu::aboutToHide, this, [this] {
         QTimer::singleShot(0, this, [this] {
             if (!customStudiesMenu || !customStudiesMenu->isVisible())
-                studiesMenuChart = nullptr;
+                chartState->studiesMenuChart = nullptr;
         });
     });
     addStudyMenu = menu->addMenu(QString::fromUtf8(kAddStudyMenuTitle));
@@ -180,7 +181,7 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
                 footprintV2Window->setGexEnabled(on);
         }
     }
-    userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
+    chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
 
     menu->addSection(QString::fromUtf8(kStudiesDomSection));
     for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
@@ -244,7 +245,7 @@ void MainShellWindow::rebuildChartPresetsMenu()
         connect(presets->addAction(QString::fromUtf8(preset.label)), &QAction::triggered, this,
                 [this, &preset] { applyStockChartPreset(preset); });
     }
-    const QJsonArray stored = parseUserChartPresets(userChartPresetsCache);
+    const QJsonArray stored = parseUserChartPresets(chartState->userChartPresetsCache);
     if (!stored.isEmpty())
         presets->addSeparator();
     for (const QJsonObject& preset : listedUserChartPresets(stored)) {

@@ -23,6 +23,7 @@
 #include "shell/MnemonicTable.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelState.h"
 #include "ui/InterfaceCue.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -348,8 +349,8 @@ void MainShellWindow::registerBuiltinCommands()
     addShellCommand(this, "journal.gallery.attach", "Gallery: Attach an image to a trade", "Journal", "",
                     [](MainShellWindow& shell) {
                         shell.onAddTradeGalleryPanel();
-                        if (shell.tradeGalleryWindow)
-                            shell.tradeGalleryWindow->attachCapture();
+                        if (shell.panelState->tradeGalleryWindow)
+                            shell.panelState->tradeGalleryWindow->attachCapture();
                     });
     addShellCommand(this, "journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D",
                     [](MainShellWindow& shell) {

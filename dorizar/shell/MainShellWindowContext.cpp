@@ -32,7 +32,13 @@
 #include "services/PoolTask.h"
 #include "settings/Preferences.h"
 #include "shell/FlowLegsJson.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/TradeOutcomeTags.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
@@ -317,8 +323,8 @@ void MainShellWindow::wireJournalStore()
     connect(store, &TradeStore::tradeClosed, this, [this](qint64 tradeId) {
         captureBlackBox(tradeId);
         classifyTradeOutcome(tradeId);
-        if (orderEntryWindow)
-            orderEntryWindow->scheduleEdgeRefresh();
+        if (tradeDockState->orderEntryWindow)
+            tradeDockState->orderEntryWindow->scheduleEdgeRefresh();
     });
     connect(store, &TradeStore::tradeOpened, this,
             [this](qint64 tradeId) { captureEntryContext(tradeId, evaluateCockpitVitals(tradeId, true)); });
@@ -359,11 +365,11 @@ void MainShellWindow::wireSignIn()
     if (!authManager)
         return;
     auto* gate = new LoginGate(this, &translate);
-    loginGate = gate;
+    stripState->loginGate = gate;
     connect(gate, &LoginGate::signInRequested, this, &MainShellWindow::onSignInToVeltrane);
     connect(gate, &LoginGate::quitRequested, qApp, &QCoreApplication::quit);
     connect(gate, &LoginGate::manualCodeSubmitted, this, [this](const QString& code) {
-        auto* shownGate = qobject_cast<LoginGate*>(loginGate.data());
+        auto* shownGate = qobject_cast<LoginGate*>(stripState->loginGate.data());
         if (!authManager || !shownGate)
             return;
         const QString message = authManager->signInWithCode(code);
@@ -380,7 +386,7 @@ void MainShellWindow::wireSignIn()
     }
     connect(authManager, &AuthManager::signedInChanged, this, [this](bool signedIn, const QString& /*role*/) {
         if (!signedIn) {
-            refetchOwed = true;
+            contextState->refetchOwed = true;
             return;
         }
         if (workspaceReady)
@@ -395,7 +401,7 @@ void MainShellWindow::wireSignIn()
 void MainShellWindow::wireNarration()
 {
     auto* ship = new ShipWatch(this);
-    shipWatch = ship;
+    contextState->shipWatch = ship;
     // The narration models take each batch as it is emitted, before the queued consumers;
     // without a trade bus the narration hears the stream's prints one by one.
     if (tradeBus)
@@ -406,7 +412,7 @@ void MainShellWindow::wireNarration()
         connect(streamClient.data(), &WsStreamClient::depthBookReceived, ship, &ShipWatch::onDepthBook);
 
     auto* cross = new CrossMarketModel(this);
-    crossMarketModel = cross;
+    contextState->crossMarketModel = cross;
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::ingestTrades);
     cross->setFocus(activeSymbol());
@@ -414,40 +420,40 @@ void MainShellWindow::wireNarration()
     if (symbolBus)
         connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(activeSymbol()); });
 
-    econCalendarFetcher = new PanelDataFetcher(this);
+    contextState->econCalendarFetcher = new PanelDataFetcher(this);
     statementsFetcher = new PanelDataFetcher(this);
-    connect(econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
+    connect(contextState->econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
     ensureHeadlinesFetcher();
     connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsFetched);
-    narrationPollTimer = new QTimer(this);
-    narrationPollTimer->setInterval(kNarrationPollMs);
-    connect(narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollMarketNarration);
-    narrationPollTimer->start();
+    contextState->narrationPollTimer = new QTimer(this);
+    contextState->narrationPollTimer->setInterval(ShellContextState::kNarrationPollMs);
+    connect(contextState->narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollMarketNarration);
+    contextState->narrationPollTimer->start();
 }
 
 void MainShellWindow::wireContextKicks()
 {
-    gammaLevelsFetcher = new PanelDataFetcher(this);
-    connect(gammaLevelsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGexFetched);
-    connect(gammaLevelsFetcher, &PanelDataFetcher::failed, this, &MainShellWindow::onGammaLevelsFailed);
-    gammaSeedFetcher = new PanelDataFetcher(this);
-    connect(gammaSeedFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGammaSeedReply);
+    contextState->gammaLevelsFetcher = new PanelDataFetcher(this);
+    connect(contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGexFetched);
+    connect(contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, this, &MainShellWindow::onGammaLevelsFailed);
+    contextState->gammaSeedFetcher = new PanelDataFetcher(this);
+    connect(contextState->gammaSeedFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGammaSeedReply);
     // A failed seed may be asked again by the next failure of the live levels.
-    connect(gammaSeedFetcher, &PanelDataFetcher::failed, this, [this] { gammaSeedSymbol.clear(); });
-    contextRefreshTimer = new QTimer(this);
-    contextRefreshTimer->setInterval(kContextRefreshMs);
-    connect(contextRefreshTimer, &QTimer::timeout, this, &MainShellWindow::refreshSymbolContext);
-    contextRefreshTimer->start();
+    connect(contextState->gammaSeedFetcher, &PanelDataFetcher::failed, this, [this] { contextState->gammaSeedSymbol.clear(); });
+    contextState->contextRefreshTimer = new QTimer(this);
+    contextState->contextRefreshTimer->setInterval(ShellContextState::kContextRefreshMs);
+    connect(contextState->contextRefreshTimer, &QTimer::timeout, this, &MainShellWindow::refreshSymbolContext);
+    contextState->contextRefreshTimer->start();
 
     if (symbolBus)
         connect(symbolBus, &SymbolBus::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
     if (authManager)
         connect(authManager, &AuthManager::tokenChanged, this, [this] {
-            gammaRefreshAsked = false;
+            contextState->gammaRefreshAsked = false;
             refreshSymbolContext();
         });
-    startKick(this, "contextRefreshKick", kContextRefreshKickMs, [this] { refreshSymbolContext(); });
-    startKick(this, "chartContextKick", kChartContextKickMs, [this] {
+    startKick(this, "contextRefreshKick", ShellContextState::kContextRefreshKickMs, [this] { refreshSymbolContext(); });
+    startKick(this, "chartContextKick", ShellContextState::kChartContextKickMs, [this] {
         if (!chartCanvas || chartCanvas->symbol().isEmpty())
             return;
         const QString symbol = chartCanvas->symbol();
@@ -467,7 +473,7 @@ void MainShellWindow::wireJournalFollowUps()
     restoreSavedPaperBooks();
     attachMilestonesOnce();
     if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
-        startKick(this, "autoDuzaKick", kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
+        startKick(this, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
 }
 
 // -- the journal's trades --
@@ -636,10 +642,10 @@ QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
         break;
     }
 
-    if (econCalendarWindow) {
+    if (marketDockState->econCalendarWindow) {
         const EconEvent* next = nullptr;
         qint64 nextMs = 0;
-        for (const EconEvent& row : econCalendarWindow->model()->events()) {
+        for (const EconEvent& row : marketDockState->econCalendarWindow->model()->events()) {
             if (!row.time.isValid())
                 continue;
             const qint64 at = row.time.toMSecsSinceEpoch();
@@ -770,10 +776,10 @@ QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
 void MainShellWindow::refetchSymbolSurfaces()
 {
     // Once per sign-in: a token refresh between two sign-ins finds nothing owed.
-    if (!refetchOwed)
+    if (!contextState->refetchOwed)
         return;
-    refetchOwed = false;
-    ++surfaceRefetches;
+    contextState->refetchOwed = false;
+    ++contextState->surfaceRefetches;
     // Every surface that owns a symbol, once per instrument.
     QSet<QString> symbols;
     const QString owned[] = {symbolOnBus(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
@@ -802,12 +808,12 @@ void MainShellWindow::refetchSymbolSurfaces()
 
 void MainShellWindow::feedShipWatchLevels(const QString& symbol)
 {
-    if (!shipWatch)
+    if (!contextState->shipWatch)
         return;
-    shipWatch->setFocusSymbol(symbol);
+    contextState->shipWatch->setFocusSymbol(symbol);
     const QString sym = symbol.trimmed().toUpper();
     if (sym.isEmpty()) {
-        shipWatch->setLevels(sym, {});
+        contextState->shipWatch->setLevels(sym, {});
         return;
     }
     if (!QSettings().value(QLatin1String(kNarrationEnabledKey), true).toBool())
@@ -820,17 +826,17 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
         }
     }
     appendYesterdaysRange(engine_, sym, levels);
-    shipWatch->setLevels(sym, levels);
+    contextState->shipWatch->setLevels(sym, levels);
 }
 
 void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)
 {
-    ++gammaSeedReplies;
+    ++contextState->gammaSeedReplies;
 }
 
 qint64 MainShellWindow::contextNowMs() const
 {
-    return contextClock ? contextClock() : QDateTime::currentMSecsSinceEpoch();
+    return contextState->contextClock ? contextState->contextClock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol)
@@ -871,7 +877,7 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
             asker->setProperty(kHeatSeedProperty, QString());
         fetcher->deleteLater();
     });
-    ++depthHeatFetches;
+    ++contextState->depthHeatFetches;
     fetcher->fetch(QStringLiteral("/replay/depth/episodes?") + query.query(QUrl::FullyEncoded), timeoutMs);
 }
 
@@ -912,7 +918,7 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
             asker->setProperty(kPeriodLevelsProperty, QString());
         fetcher->deleteLater();
     });
-    ++periodLevelFetches;
+    ++contextState->periodLevelFetches;
     fetcher->fetch(QStringLiteral("/api/chart/levels?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
@@ -984,11 +990,11 @@ void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArr
         return;
     std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     gexSpotHistoryByRoot.insert(root, points);
-    if (gexProfileWindow && canonicalMarketSymbol(gexProfileWindow->symbol()) == root)
-        gexProfileWindow->adoptSpotHistory(points);
+    if (marketDockState->gexProfileWindow && canonicalMarketSymbol(marketDockState->gexProfileWindow->symbol()) == root)
+        marketDockState->gexProfileWindow->adoptSpotHistory(points);
     for (const ExtraPanel& entry : extraPanels) {
         auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data());
-        if (gamma && gamma != gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
+        if (gamma && gamma != marketDockState->gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
             gamma->adoptSpotHistory(points);
     }
 }
@@ -1075,7 +1081,7 @@ void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint
 
 void MainShellWindow::onChartSymbolContext()
 {
-    ++chartSymbolContexts;
+    ++contextState->chartSymbolContexts;
     requestChartContexts();
 }
 
@@ -1087,8 +1093,8 @@ void MainShellWindow::requestChartContexts()
         fetchPeriodLevels(chartCanvas, symbol);
     }
     // The extra charts and the grid's cells.
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts)) {
+    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts)) {
         const QString symbol = chart == chartCanvas ? QString() : canonicalSymbol(chart->symbol());
         if (symbol.isEmpty())
             continue;
@@ -1099,7 +1105,7 @@ void MainShellWindow::requestChartContexts()
 
 void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
 {
-    ++tradeTickContextBatches;
+    ++contextState->tradeTickContextBatches;
     // One update per symbol and window per batch, whatever the burst. A symbol in another
     // case is the same one, and symbols are visited in the order of their latest print, so
     // whatever several of them share ends at the batch's latest price.
@@ -1144,20 +1150,20 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
         for (const TradeStore::OpenTrip& trip : store.openTrips())
             if (!tripSymbols.contains(trip.trade.symbol))
                 tripSymbols.append(trip.trade.symbol);
-    const QString ticketSymbol = orderEntryWindow ? orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
+    const QString ticketSymbol = tradeDockState->orderEntryWindow ? tradeDockState->orderEntryWindow->currentSymbol().trimmed().toUpper() : QString();
 
     for (const SymbolPrints& prints : std::as_const(aggregates)) {
         const QString& symbol = prints.symbol;
         const QString& upper = prints.symbol;
-        lastTradePrices.insert(upper, prints.last);
-        if (gexProfileWindow && symbolsMatch(gexProfileWindow->symbol(), symbol))
-            followGammaSpot(*gexProfileWindow, prints.last);
-        if (indexMarquee) {
-            indexMarquee->livePrice.insert(upper, prints.last);
-            indexMarquee->liveMs.insert(upper, nowMs);
+        orderState->lastTradePrices.insert(upper, prints.last);
+        if (marketDockState->gexProfileWindow && symbolsMatch(marketDockState->gexProfileWindow->symbol(), symbol))
+            followGammaSpot(*marketDockState->gexProfileWindow, prints.last);
+        if (stripState->indexMarquee) {
+            stripState->indexMarquee->livePrice.insert(upper, prints.last);
+            stripState->indexMarquee->liveMs.insert(upper, nowMs);
         }
-        if (orderEntryWindow && ticketSymbol == upper)
-            orderEntryWindow->noteLastTrade(prints.last);
+        if (tradeDockState->orderEntryWindow && ticketSymbol == upper)
+            tradeDockState->orderEntryWindow->noteLastTrade(prints.last);
         // The batch's extremes reach the trips' excursions; each ends marked at the last price.
         // A trip on ES takes the prints of ESZ5, as the paper book fills from them.
         for (const QString& tripSymbol : std::as_const(tripSymbols)) {

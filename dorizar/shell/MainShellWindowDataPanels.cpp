@@ -29,6 +29,8 @@
 #include "panels/sectors/RegShoWindow.h"
 #include "panels/sectors/ShortVolumeWindow.h"
 #include "shell/PanelKinds.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLogWindow.h"
 
@@ -113,7 +115,7 @@ ads::CDockWidget* makeDataPanelDock(MainShellWindow& shell, const QString& stem,
                                                          window = make(parent);
                                                          return window;
                                                      });
-    shell.panelKindWindows.insert(stem, window);
+    shell.panelState->panelKindWindows.insert(stem, window);
     return dock;
 }
 
@@ -210,7 +212,7 @@ ads::CDockWidget* makeMarketBoardDock(MainShellWindow& shell, const QString& ste
         shell, stem, [engine](ads::CDockWidget* parent) { return new MarketBoardWindow(engine, parent); }, window);
     if (!dock)
         return nullptr;
-    shell.marketBoardWindow = window;
+    shell.workspaceState->marketBoardWindow = window;
     QObject::connect(window, &MarketBoardWindow::symbolActivated, &shell, [&shell](const QString& ticker) {
         if (shell.symbolBus)
             shell.symbolBus->setSymbol(ticker);
@@ -286,7 +288,7 @@ QString MainShellWindow::scannerPresetKey(const QString& id)
 
 ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QString& title)
 {
-    if (ads::CDockWidget* existing = scannerPresetDocks.value(id)) {
+    if (ads::CDockWidget* existing = panelState->scannerPresetDocks.value(id)) {
         existing->toggleView(true);
         existing->raise();
         existing->setAsCurrentTab();
@@ -305,7 +307,7 @@ ads::CDockWidget* MainShellWindow::openScannerPreset(const QString& id, const QS
         },
         false);
     publishToDockGroup(*this, window, dock);
-    scannerPresetDocks.insert(id, dock);
+    panelState->scannerPresetDocks.insert(id, dock);
     presentDock(dock);
     dock->toggleView(true);
     dock->raise();
@@ -348,7 +350,7 @@ void MainShellWindow::onOwnershipMarkReady(const QString& symbol, qint64 startMs
 
 void MainShellWindow::seedBarFeedSymbols(const QStringList& symbols)
 {
-    auto* window = qobject_cast<CorrelatedMarketsWindow*>(panelKindWindows.value(QLatin1String(kCorrelatedMarketsStem)));
+    auto* window = qobject_cast<CorrelatedMarketsWindow*>(panelState->panelKindWindows.value(QLatin1String(kCorrelatedMarketsStem)));
     if (!barFeed || !window)
         return;
     for (const QString& symbol : symbols)

@@ -8,6 +8,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
@@ -173,8 +174,8 @@ void MainShellWindow::onSaveLayoutAs()
 {
     const QString title = QLatin1String(kDeskSaveLayoutTitle);
     std::optional<QString> answer;
-    if (textPrompt) {
-        answer = textPrompt(title, QLatin1String(kDeskSaveLayoutLabel), QString());
+    if (workspaceState->textPrompt) {
+        answer = workspaceState->textPrompt(title, QLatin1String(kDeskSaveLayoutLabel), QString());
     } else {
         bool ok = false;
         const QString text =

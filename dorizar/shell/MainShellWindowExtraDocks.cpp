@@ -18,6 +18,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -579,8 +580,8 @@ int MainShellWindow::recreateExtraPanels(const QString& json)
         const DockPlacer dockRight = [this](ads::CDockWidget* placed) {
             dockManager->addDockWidget(ads::RightDockWidgetArea, placed);
         };
-        if (restoreStaging)
-            restoreStaging->hold(dock, dockRight);
+        if (workspaceState->restoreStaging)
+            workspaceState->restoreStaging->hold(dock, dockRight);
         else
             dockRight(dock);
         ++made;

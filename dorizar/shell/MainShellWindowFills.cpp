@@ -16,6 +16,8 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -111,7 +113,7 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     if (!paperBook)
         TradeStore::instance().flushWrites();
 
-    const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
+    const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (background) {
         const bool paperTitle = bookName == QLatin1String("PAPER") && !hideTradeModeLabels();
         const QString title = paperTitle ? QStringLiteral("Paper fill") : QStringLiteral("Fill");
@@ -121,23 +123,23 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
         const auto balloon = [self, title, body] {
             if (!self)
                 return;
-            self->fillNotificationFailed = true;
+            self->orderState->fillNotificationFailed = true;
             self->showTrayBalloon(title, body, QSystemTrayIcon::Information, kFillBalloonMs);
         };
-        if (fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
+        if (orderState->fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
             balloon();
     }
 
     if (paperBook)
         return;
     // The book and the keys of what it took are written together, so a resend finds either both or neither.
-    if (!fillKey.isEmpty() && liveFillKeys.contains(fillKey)) {
+    if (!fillKey.isEmpty() && orderState->liveFillKeys.contains(fillKey)) {
         logFormat(LogLevel::Info, "live fill {} is in the live fill book already — not applied again",
                   fillKey.toStdString());
         return;
     }
     applyFillToBook(&liveFillBook, symbol, buy, qty, price);
-    rememberLiveFillKey(&liveFillKeys, fillKey);
+    rememberLiveFillKey(&orderState->liveFillKeys, fillKey);
     saveLiveFillBook();
     reconcileLivePosition(symbol);
 }
@@ -223,8 +225,8 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
     if (!optionsPaperEngine->ordersFor(key).isEmpty() || optionsPaperEngine->positionFor(key).qty != 0)
         return;
     optionsPaperSymbols.removeAll(key);
-    if (strategyBuilderWindow)
-        strategyBuilderWindow->forgetLeg(key);
+    if (panelState->strategyBuilderWindow)
+        panelState->strategyBuilderWindow->forgetLeg(key);
 }
 
 } // namespace veltrane

@@ -19,6 +19,10 @@
 #include "profiles/TpoV2Window.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 
 #include <DockWidget.h>
 
@@ -86,8 +90,8 @@ QStringList MainShellWindow::gexRootSet()
         addGexRoot(roots, chartCanvas->symbol());
     if (domV2Window)
         addGexRoot(roots, domV2Window->symbol());
-    if (gexProfileWindow)
-        addGexRoot(roots, gexProfileWindow->symbol());
+    if (marketDockState->gexProfileWindow)
+        addGexRoot(roots, marketDockState->gexProfileWindow->symbol());
     if (footprintV2Window)
         addGexRoot(roots, footprintV2Window->symbol());
     if (tpoV2Window)
@@ -101,11 +105,11 @@ QStringList MainShellWindow::gexRootSet()
             addGexRoot(roots, gamma->symbol());
     }
     // An open hedge tape reads its market's projection, whatever the other windows show.
-    if (const ads::CDockWidget* tapeDock = catalogDocks.value(QStringLiteral("hedgeTape")); tapeDock && !tapeDock->isClosed())
+    if (const ads::CDockWidget* tapeDock = panelState->catalogDocks.value(QStringLiteral("hedgeTape")); tapeDock && !tapeDock->isClosed())
         if (const auto* tape = qobject_cast<const HedgeTapeWindow*>(tapeDock->widget()))
             addGexRoot(roots, tape->rootSymbol());
     // The grid's cells are charts the registry does not hold.
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         if (chart)
             addGexRoot(roots, chart->symbol());
     loadGammaArmedSymbols();
@@ -142,7 +146,7 @@ void MainShellWindow::startGexCycle(const QStringList& roots)
 
 void MainShellWindow::fetchNextGexRoot()
 {
-    if (!gammaLevelsFetcher || gexQueue.isEmpty()) {
+    if (!contextState->gammaLevelsFetcher || gexQueue.isEmpty()) {
         gexFetchInFlight = false;
         return;
     }
@@ -150,12 +154,12 @@ void MainShellWindow::fetchNextGexRoot()
     gexCurrentRoot = gexQueue.takeFirst();
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("symbol"), gexCurrentRoot);
-    gammaLevelsFetcher->fetch(QLatin1String(kGexPublicPath) + query.query(QUrl::FullyEncoded), kGexFetchTimeoutMs);
+    contextState->gammaLevelsFetcher->fetch(QLatin1String(kGexPublicPath) + query.query(QUrl::FullyEncoded), kGexFetchTimeoutMs);
 }
 
 void MainShellWindow::onGexFetched(const QByteArray& body)
 {
-    ++gammaLevelReplies;
+    ++contextState->gammaLevelReplies;
     std::optional<GexAnswer> reply = parseGexAnswer(body);
     if (!reply) {
         logFormat(LogLevel::Warn, "gex {}: unreadable reply ({} bytes) — keeping the cached levels",
@@ -201,7 +205,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     // Only a reply with levels says the feed is healthy again.
     if (!reply->levels.isEmpty()) {
         gexStatusText.clear();
-        gammaRefreshAsked = false;
+        contextState->gammaRefreshAsked = false;
         gexLiveSeen = true;
     }
     fanOutGexLevels();
@@ -210,7 +214,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
 
 void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
 {
-    const int status = gammaLevelsFetcher ? gammaLevelsFetcher->lastStatus() : 0;
+    const int status = contextState->gammaLevelsFetcher ? contextState->gammaLevelsFetcher->lastStatus() : 0;
     if (!gexCurrentRoot.isEmpty()) {
         const int failures = ++gexFailuresByRoot[gexCurrentRoot];
         if (failures == 1 || failures % kGexFailureLogEvery == 0) {
@@ -225,8 +229,8 @@ void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
     if (status == 401 || status == 403) {
         gexStatusText = QLatin1String(kGexSignInWord);
         // One token refresh per episode; a reply with levels or a new token ends it.
-        if (!gammaRefreshAsked && authManager) {
-            gammaRefreshAsked = true;
+        if (!contextState->gammaRefreshAsked && authManager) {
+            contextState->gammaRefreshAsked = true;
             authManager->refreshNow();
         }
     } else if (status == 0 || status >= 500) {
@@ -234,9 +238,9 @@ void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
     }
     const QString seedRoot = canonicalSymbol(symbolBus ? symbolBus->symbol() : QString());
     // One seed per market until it fails; its own failure clears the symbol.
-    if (!seedRoot.isEmpty() && seedRoot != gammaSeedSymbol) {
-        gammaSeedSymbol = seedRoot;
-        ++gammaSeedRequests;
+    if (!seedRoot.isEmpty() && seedRoot != contextState->gammaSeedSymbol) {
+        contextState->gammaSeedSymbol = seedRoot;
+        ++contextState->gammaSeedRequests;
     }
     fanOutGexLevels();
     fetchNextGexRoot();

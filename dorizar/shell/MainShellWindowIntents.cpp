@@ -14,6 +14,7 @@
 #include "shell/ForecastBoardReply.h"
 #include "shell/IntentMatching.h"
 #include "shell/PhraseParsing.h"
+#include "shell/ShellPanelState.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
@@ -265,7 +266,7 @@ void MainShellWindow::applyDuzaPreset(const QString& id, const QString& symbol)
 
 void MainShellWindow::pointOverviewAtBasket(const QString& symbol)
 {
-    auto* overview = qobject_cast<OverviewWindow*>(panelKindWindows.value(QLatin1String(kIntentOverviewStem)));
+    auto* overview = qobject_cast<OverviewWindow*>(panelState->panelKindWindows.value(QLatin1String(kIntentOverviewStem)));
     if (!overview || symbol.isEmpty())
         return;
     const QStringList basket = relatedBasket(symbol);

@@ -9,6 +9,8 @@
 #include "replay/SessionRecorder.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/WakeWord.h"
@@ -109,8 +111,8 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) { onLadderArmedChanged(ladder, armed); });
     // Last, so the trailing stop hears the arm state after the session log has.
     connect(ladder, &DomV2Window::armedChanged, this, [this, ladder](bool armed) {
-        if (trailStopWindow && trailStopWindow->matchesSymbol(ladder->symbol()))
-            trailStopWindow->setZorevavArmed(armed);
+        if (tradeDockState->trailStopWindow && tradeDockState->trailStopWindow->matchesSymbol(ladder->symbol()))
+            tradeDockState->trailStopWindow->setZorevavArmed(armed);
     });
 }
 
@@ -257,8 +259,8 @@ QuoteSnapshot MainShellWindow::lastQuote(const QString& symbol) const
     if (symbol.isEmpty())
         return quote;
     const QString key = symbol.toUpper();
-    const auto last = lastTradePrices.constFind(key);
-    if (last != lastTradePrices.cend())
+    const auto last = orderState->lastTradePrices.constFind(key);
+    if (last != orderState->lastTradePrices.cend())
         quote.last = *last;
     const auto top = depthTopSummaries.constFind(key);
     if (top != depthTopSummaries.cend() && depthClockMs() - top->receivedMs <= kQuoteTopMaxAgeMs) {

@@ -16,6 +16,9 @@
 #include "services/Logger.h"
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/StatusChip.h"
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
@@ -60,9 +63,9 @@ constexpr int kDailyBreakLastMinute = 1079;
 
 void setFeedStrip(MainShellWindow& shell, StatusChipState state, const QString& caption)
 {
-    updateStatusChip(shell.feedChip, state);
-    if (shell.feedCaptionLabel)
-        shell.feedCaptionLabel->setText(caption);
+    updateStatusChip(shell.stripState->feedChip, state);
+    if (shell.stripState->feedCaptionLabel)
+        shell.stripState->feedCaptionLabel->setText(caption);
 }
 
 // Quiet hours: the weekend close, an exchange holiday or the daily break.
@@ -126,9 +129,9 @@ void MainShellWindow::onCoalescerBatchDrained(int eventsDrained, int microsElaps
     if (eventsDrained < 1)
         return;
     setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedDrainCaption)).arg(microsElapsed));
-    smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - smoothedFeedRate) * kFeedRateEase;
+    stripState->smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - stripState->smoothedFeedRate) * kFeedRateEase;
     if (aliveLayer)
-        aliveLayer->setFeedRate(smoothedFeedRate);
+        aliveLayer->setFeedRate(stripState->smoothedFeedRate);
 }
 
 // Engine activity shares the stream's drain, so the feed rate counts both.
@@ -160,9 +163,9 @@ void MainShellWindow::onStreamRttMeasured(double rttMs)
 // The client asks again for what it held; the marquee and the watchlist come on top.
 void MainShellWindow::onStreamConnectionChanged(bool connected)
 {
-    streamConnectedNow = connected;
+    workspaceState->streamConnectedNow = connected;
     if (!connected) {
-        streamFlowingNow = false;
+        workspaceState->streamFlowingNow = false;
         return;
     }
     for (const QString& symbol : marqueeSymbols())
@@ -178,25 +181,25 @@ void MainShellWindow::onStreamConnectionChanged(bool connected)
 
 void MainShellWindow::onStreamDataFlowing(bool active)
 {
-    streamFlowingNow = active;
+    workspaceState->streamFlowingNow = active;
     if (active) {
-        feedHasFlowed = true;
+        stripState->feedHasFlowed = true;
         setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));
         setDomFeedState(kDomFeedLive);
         return;
     }
     setFeedStrip(*this, StatusChipState::Down, translate(QString::fromLatin1(kFeedIdleCaption)));
 
-    const int64_t nowMs = livenessClock ? livenessClock() : QDateTime::currentMSecsSinceEpoch();
+    const int64_t nowMs = stripState->livenessClock ? stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
     const bool enabled = QSettings().value(QLatin1String(kOsNotificationsKey), true).toBool();
-    if (!osToastAllowed(nowMs, lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
+    if (!osToastAllowed(nowMs, stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
         return;
     // Data that never flowed cannot have stopped.
-    if (!feedHasFlowed)
+    if (!stripState->feedHasFlowed)
         return;
     // Counted even when the window is in front, so the next idle within the half hour is quiet too.
-    lastFeedIdleNoticeMs = nowMs;
-    const bool background = inBackgroundProbe ? inBackgroundProbe() : WinShell::instance().isInBackground(this);
+    stripState->lastFeedIdleNoticeMs = nowMs;
+    const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
     if (!background)
         return;
     const QPointer<MainShellWindow> self(this);

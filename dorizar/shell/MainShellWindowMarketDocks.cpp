@@ -36,7 +36,10 @@
 #include "services/Logger.h"
 #include "shell/DockPlacement.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "zorevav/DataFreshness.h"
@@ -121,14 +124,14 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
     ads::CDockWidget* dock = makeSingletonDock(kQuoteDock, [&](ads::CDockWidget* parent) {
         return window = new SymbolQuoteWindow(engine_, parent);
     });
-    symbolQuoteWindow = window;
+    marketDockState->symbolQuoteWindow = window;
     // The bus's depth follows only group 1; the tile holds the book of its own symbol.
-    retargetDepthSubscription(quoteDepthSymbol, window->symbol);
+    retargetDepthSubscription(marketDockState->quoteDepthSymbol, window->symbol);
     joinLinkGroup(dock, [this](const QString& symbol) {
-        if (!symbolQuoteWindow || symbol == symbolQuoteWindow->symbol)
+        if (!marketDockState->symbolQuoteWindow || symbol == marketDockState->symbolQuoteWindow->symbol)
             return;
-        retargetDepthSubscription(quoteDepthSymbol, symbol);
-        symbolQuoteWindow->setSymbol(symbol);
+        retargetDepthSubscription(marketDockState->quoteDepthSymbol, symbol);
+        marketDockState->symbolQuoteWindow->setSymbol(symbol);
     });
     installLinkGroupMenu(linkGroupManager, dock);
     // Books arrive on the stream's own thread.
@@ -148,7 +151,7 @@ ads::CDockWidget* MainShellWindow::createEconCalendarDock()
     ads::CDockWidget* dock = makeSingletonDock(kCalendarDock, [&](ads::CDockWidget* parent) {
         return window = new EconCalendarWindow(symbolBus, parent);
     });
-    econCalendarWindow = window;
+    marketDockState->econCalendarWindow = window;
     connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::pushEconEventsToDocks);
     if (turretStrip) {
         turretStrip->wireChannel(TurretStrip::Econ, QString::fromUtf8(kCalendarRefreshing));
@@ -165,7 +168,7 @@ ads::CDockWidget* MainShellWindow::createScannerDock()
     ads::CDockWidget* dock = makeSingletonDock(kScannerDock, [&](ads::CDockWidget* parent) {
         return window = new ScannerWindow(symbolBus, parent);
     });
-    scannerWindow = window;
+    marketDockState->scannerWindow = window;
     connect(window, &ScannerWindow::scanHit, this, &MainShellWindow::onScanHit);
     return dock;
 }
@@ -174,7 +177,7 @@ ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 {
     ads::CDockWidget* dock = makeSingletonDock(kHeatmapDock, [this](ads::CDockWidget* parent) {
         auto* window = new SectorHeatmapWindow(engine_, symbolBus, parent);
-        sectorHeatmapWindow = window;
+        panelState->sectorHeatmapWindow = window;
         return window;
     });
     if (barFeed) {
@@ -190,7 +193,7 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
     ads::CDockWidget* dock = makeSingletonDock(kGammaDock, [&](ads::CDockWidget* parent) {
         window = new GexProfileWindow(engine_, symbolBus, parent);
         window->theme = chartTheme;
-        gexProfileWindow = window;
+        marketDockState->gexProfileWindow = window;
         window->update();
         return window;
     });
@@ -198,8 +201,8 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
     // A pinned window keeps its own symbol while the bus moves on.
     if (symbolBus)
         connect(symbolBus, &SymbolBus::symbolChanged, dock, [this, dock] {
-            if (gexProfileWindow)
-                dock->setWindowTitle(gammaDockTitle(gexProfileWindow->symbol()));
+            if (marketDockState->gexProfileWindow)
+                dock->setWindowTitle(gammaDockTitle(marketDockState->gexProfileWindow->symbol()));
         });
     connect(window, &GexProfileWindow::pinnedSymbolChanged, this, &MainShellWindow::retitleGexDock);
     connect(window, &GexProfileWindow::gammaAlertsToggled, this, &MainShellWindow::setGammaAlertsArmed);
@@ -209,7 +212,7 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
     fanOutGexLevels();
     refreshSymbolContext();
     QTimer::singleShot(kGammaFollowUpMs, this, [this] {
-        if (gexProfileWindow)
+        if (marketDockState->gexProfileWindow)
             refreshSymbolContext();
     });
     return dock;
@@ -221,7 +224,7 @@ ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
     ads::CDockWidget* dock = makeSingletonDock(kStrategyDock, [&](ads::CDockWidget* parent) {
         return window = new StrategyBuilderWindow(engine_, symbolBus, parent);
     });
-    strategyBuilderWindow = window;
+    panelState->strategyBuilderWindow = window;
     connect(window, &StrategyBuilderWindow::legSubmitted, this,
             [this](const QString& symbol, const QString& side, int qty, double price, const QString& /*orderType*/,
                    const QString& /*tif*/, double tpPrice, double slPrice) {
@@ -235,7 +238,7 @@ ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 {
     return makeSingletonDock(kSpreadDock, [this](ads::CDockWidget* parent) {
         auto* window = new SpreadChartWindow(parent, engine_);
-        spreadChartWindow = window;
+        panelState->spreadChartWindow = window;
         // Both legs are daily series the bar feed fills, whatever the user types.
         watchOverviewSymbols(window->barSymbols());
         connect(window, &SpreadChartWindow::barSymbolsEdited, this, &MainShellWindow::watchOverviewSymbols);
@@ -249,7 +252,7 @@ ads::CDockWidget* MainShellWindow::createMultiChartDock()
     ads::CDockWidget* dock = makeSingletonDock(kQuadDock, [&](ads::CDockWidget* parent) {
         return window = new MultiChartWindow(engine_, symbolBus, parent);
     });
-    multiChartWindow = window;
+    panelState->multiChartWindow = window;
     if (crosshairBus)
         connect(crosshairBus, &CrosshairBus::positionChanged, window, &MultiChartWindow::setCrosshairFraction);
     return dock;
@@ -319,9 +322,9 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
     refreshSymbolContext();
     const QString root = canonicalMarketSymbol(symbol);
     preloadChartBars(root);
-    if (gexProfileWindow) {
-        gexProfileWindow->alertsArmed = gammaArmedSymbols.contains(root);
-        gexProfileWindow->markContentDirty();
+    if (marketDockState->gexProfileWindow) {
+        marketDockState->gexProfileWindow->alertsArmed = gammaArmedSymbols.contains(root);
+        marketDockState->gexProfileWindow->markContentDirty();
     }
 }
 
@@ -331,10 +334,10 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
 
 void MainShellWindow::onChainMidsRefreshed()
 {
-    if (!optionsPaperEngine || !strategyBuilderWindow)
+    if (!optionsPaperEngine || !panelState->strategyBuilderWindow)
         return;
     for (const QString& symbol : std::as_const(optionsPaperSymbols)) {
-        const double mid = strategyBuilderWindow->liveChainMid(symbol);
+        const double mid = panelState->strategyBuilderWindow->liveChainMid(symbol);
         if (mid > 0)
             optionsPaperEngine->onLiveTrade(symbol, mid);
     }
@@ -342,7 +345,7 @@ void MainShellWindow::onChainMidsRefreshed()
 
 void MainShellWindow::refreshSymbolContext()
 {
-    ++symbolContextRefreshes;
+    ++marketDockState->symbolContextRefreshes;
     const QStringList roots = gexRootSet();
     // A window that has just appeared gets what is cached at once.
     fanOutGexLevels();
@@ -359,10 +362,10 @@ void MainShellWindow::fanOutGexLevels()
     const QString status = translate(gexStatusText);
     const auto levelsOf = [this](const QString& symbol) { return gexLevelCache.value(canonicalMarketSymbol(symbol)); };
     // The main chart first, then every extra chart and grid cell, each under its own root.
-    fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     if (chartCanvas)
         pushMarketOverlays(*chartCanvas);
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         if (chart != chartCanvas)
             pushMarketOverlays(*chart);
     if (domV2Window) {
@@ -376,12 +379,12 @@ void MainShellWindow::fanOutGexLevels()
         if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != domV2Window) {
             ladder->setGexLevels(levelsOf(ladder->symbol()));
             ladder->setGexStatus(status);
-        } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != gexProfileWindow) {
+        } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != marketDockState->gexProfileWindow) {
             pushGammaPicture(*gamma, status);
         }
     }
-    if (gexProfileWindow)
-        pushGammaPicture(*gexProfileWindow, status);
+    if (marketDockState->gexProfileWindow)
+        pushGammaPicture(*marketDockState->gexProfileWindow, status);
     feedShipWatchLevels(activeSymbol());
     loadGammaArmedSymbols();
     // A copy: arming from a sync would change the list under the walk.
@@ -434,7 +437,7 @@ void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<
 
 void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    SymbolQuoteWindow* window = symbolQuoteWindow;
+    SymbolQuoteWindow* window = marketDockState->symbolQuoteWindow;
     if (!window || !book || !symbolsMatch(window->symbol, symbol))
         return;
     window->bid = positiveOrZero(book->bestBid);

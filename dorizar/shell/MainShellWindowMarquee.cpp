@@ -9,6 +9,7 @@
 #include "panels/framework/IndexMarqueeWidget.h"
 #include "services/Logger.h"
 #include "shell/MnemonicBar.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/Translate.h"
 
 #include <QAction>
@@ -68,13 +69,13 @@ void MainShellWindow::buildIndexMarqueeToolbar()
     toolbar->setIconSize(QSize(1, 1));
     toolbar->setStyleSheet(QString::fromLatin1(kMarqueeToolbarStyle));
 
-    mnemonicBar = new MnemonicBar(this, toolbar);
-    toolbar->addWidget(mnemonicBar);
+    stripState->mnemonicBar = new MnemonicBar(this, toolbar);
+    toolbar->addWidget(stripState->mnemonicBar);
 
-    indexMarquee = new IndexMarqueeWidget(engine_, toolbar);
-    indexMarquee->setSymbols(marqueeSymbols());
-    indexMarquee->update();
-    toolbar->addWidget(indexMarquee);
+    stripState->indexMarquee = new IndexMarqueeWidget(engine_, toolbar);
+    stripState->indexMarquee->setSymbols(marqueeSymbols());
+    stripState->indexMarquee->update();
+    toolbar->addWidget(stripState->indexMarquee);
 
     auto* label = new QLabel(QString::fromLatin1(kTimeframeLabelText), toolbar);
     label->setStyleSheet(QString::fromLatin1(kTimeframeLabelStyle));
@@ -105,14 +106,14 @@ void MainShellWindow::buildIndexMarqueeToolbar()
         vixFetcher->refreshTimer()->start();
     }
     if (symbolBus)
-        connect(indexMarquee, &IndexMarqueeWidget::symbolClicked, symbolBus, &SymbolBus::setSymbol);
+        connect(stripState->indexMarquee, &IndexMarqueeWidget::symbolClicked, symbolBus, &SymbolBus::setSymbol);
 }
 
 void MainShellWindow::setupSystemTray()
 {
     if (trayIcon)
         return;
-    const bool available = systemTrayProbe ? systemTrayProbe() : QSystemTrayIcon::isSystemTrayAvailable();
+    const bool available = stripState->systemTrayProbe ? stripState->systemTrayProbe() : QSystemTrayIcon::isSystemTrayAvailable();
     if (!available) {
         logFormat(LogLevel::Info, "{}", kTraySkippedLog);
         return;

@@ -9,6 +9,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/SymbolSearchDialog.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellContextState.h"
 #include "shell/ShellInvoke.h"
 #include "shell/TemplateWireframe.h"
 #include "voice/ShipWatch.h"
@@ -225,8 +226,8 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
         // The narration takes the switch at once rather than at its next poll.
         connect(action, &QAction::toggled, this, [this, key](bool on) {
             QSettings().setValue(key, on);
-            if (shipWatch)
-                shipWatch->reloadSettingsNow();
+            if (contextState->shipWatch)
+                contextState->shipWatch->reloadSettingsNow();
         });
     }
 }

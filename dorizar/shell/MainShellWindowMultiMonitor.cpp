@@ -3,6 +3,7 @@
 #include "shell/DockPlacement.h"
 #include "shell/MultiMonitorLayout.h"
 #include "shell/PanelOpenKeys.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -41,7 +42,7 @@ void MainShellWindow::applyMultiMonitorLayout(const QString& id)
     // Silences the per-dock open, close and float cues for the whole change.
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
     closeAllDocks();
-    const ScreenAreas screens = screenAreasSource ? screenAreasSource() : connectedScreenAreas();
+    const ScreenAreas screens = workspaceState->screenAreasSource ? workspaceState->screenAreasSource() : connectedScreenAreas();
     for (const MonitorCell& cell : layout->cells) {
         ads::CDockWidget* dock = openPanelByKey(cell.panelKey);
         if (!dock || !dockManager)

@@ -10,6 +10,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/NewsPanelWindow.h"
 #include "services/Logger.h"
+#include "shell/ShellContextState.h"
 #include "ui/Fnv1a64.h"
 #include "voice/AssistantTime.h"
 #include "voice/CrossMarketModel.h"
@@ -167,10 +168,10 @@ void MainShellWindow::onEconCalendarFetched(const QByteArray& body)
 
 void MainShellWindow::onHeadlinesFetched(const QByteArray& body)
 {
-    ++headlinesReplies;
+    ++contextState->headlinesReplies;
     feedNewsPanel(body);
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!shipWatch || !document.isObject())
+    if (!contextState->shipWatch || !document.isObject())
         return;
     // The narration keeps which ids it has seen.
     for (const QJsonValue value : document.object().value(QLatin1String("headlines")).toArray()) {
@@ -178,14 +179,14 @@ void MainShellWindow::onHeadlinesFetched(const QByteArray& body)
         const QString id = jsonText(headline, "id");
         const QString title = jsonText(headline, "title");
         if (!id.isEmpty() && !title.isEmpty())
-            shipWatch->onHeadline(id, title);
+            contextState->shipWatch->onHeadline(id, title);
     }
 }
 
 void MainShellWindow::onStatementsFetched(const QByteArray& body)
 {
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!shipWatch || !document.isObject())
+    if (!contextState->shipWatch || !document.isObject())
         return;
     for (const QJsonValue value : document.object().value(QLatin1String("statements")).toArray()) {
         const QJsonObject statement = value.toObject();
@@ -197,63 +198,63 @@ void MainShellWindow::onStatementsFetched(const QByteArray& body)
         QDateTime created = QDateTime::fromString(createdText, Qt::ISODateWithMs);
         if (!created.isValid())
             created = QDateTime::fromString(createdText, Qt::ISODate);
-        shipWatch->onStatement(id, text, jsonText(statement, "tier"), created.isValid() ? created.toMSecsSinceEpoch() : 0);
+        contextState->shipWatch->onStatement(id, text, jsonText(statement, "tier"), created.isValid() ? created.toMSecsSinceEpoch() : 0);
     }
 }
 
 void MainShellWindow::pollMarketNarration()
 {
     // The news panel takes the poll's headlines whether or not the narration runs.
-    if (!shipWatch) {
+    if (!contextState->shipWatch) {
         if (newsPanelWindow)
             fetchHeadlines();
         return;
     }
     const QSettings settings;
     if (!settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()) {
-        if (crossMarketModel)
-            crossMarketModel->setEnabled(false);
+        if (contextState->crossMarketModel)
+            contextState->crossMarketModel->setEnabled(false);
         if (newsPanelWindow)
             fetchHeadlines();
         return;
     }
     // Switches changed elsewhere reach the narration here at the latest.
-    shipWatch->reloadSettings();
+    contextState->shipWatch->reloadSettings();
     const qint64 now = contextNowMs();
 
     fetchHeadlines();
     if (statementsFetcher && settings.value(QLatin1String(kNarrationCorvaneCalloutsKey), true).toBool())
         statementsFetcher->fetch(QString::fromLatin1(kNarrationStatementsPath), kNarrationFetchTimeoutMs);
-    if (econCalendarFetcher && (lastEconFetchMs == 0 || now - lastEconFetchMs > kNarrationCalendarEveryMs)) {
-        econCalendarFetcher->fetch(QString::fromLatin1(kNarrationCalendarPath), kNarrationFetchTimeoutMs);
+    if (contextState->econCalendarFetcher && (lastEconFetchMs == 0 || now - lastEconFetchMs > kNarrationCalendarEveryMs)) {
+        contextState->econCalendarFetcher->fetch(QString::fromLatin1(kNarrationCalendarPath), kNarrationFetchTimeoutMs);
         lastEconFetchMs = now;
     }
 
     const EasternTime clock = easternClock(now / 1000);
     const int date = clock.year * 10000 + clock.month * 100 + clock.day;
     const QString sym = activeSymbol();
-    if (const QString mark = shipWatch->sessionMarkLine(clock.minuteOfDay, clock.weekday, date, false);
+    if (const QString mark = contextState->shipWatch->sessionMarkLine(clock.minuteOfDay, clock.weekday, date, false);
         !mark.isEmpty() && settings.value(QLatin1String(kNarrationSessionCalloutsKey), true).toBool()) {
-        shipWatch->queueNarration(QStringLiteral("session"), sym, mark);
+        contextState->shipWatch->queueNarration(QStringLiteral("session"), sym, mark);
         logFormat(LogLevel::Info, "shipwatch: session mark offered {} {}", clock.minuteOfDay, mark.toStdString());
     }
 
     if (narrationMarketOpen(clock)) {
         const qint64 interval = narrationRegularHours(clock) ? kQuietRegularMs : kQuietOtherMs;
-        if (firstQuietPollMs == 0)
-            firstQuietPollMs = now;
+        if (contextState->firstQuietPollMs == 0)
+            contextState->firstQuietPollMs = now;
         SquawkEngine& squawk = SquawkEngine::instance();
-        if (squawk.isEnabled() && now - std::max(squawk.lastSpokenAtMs(), firstQuietPollMs) > interval
+        if (squawk.isEnabled() && now - std::max(squawk.lastSpokenAtMs(), contextState->firstQuietPollMs) > interval
             && now - lastQuietMs > interval) {
             lastQuietMs = now;
-            shipWatch->queueNarration(QStringLiteral("quiet"), sym, QString::fromLatin1(kQuietLine));
+            contextState->shipWatch->queueNarration(QStringLiteral("quiet"), sym, QString::fromLatin1(kQuietLine));
         }
     }
 
     for (const EconCountdown& countdown : std::as_const(econCountdowns)) {
         const qint64 seconds = (countdown.atMs - now) / 1000;
         if (seconds > 0)
-            shipWatch->onEconEvent(countdown.key, countdown.spokenName, int(std::min<qint64>(seconds, INT32_MAX)));
+            contextState->shipWatch->onEconEvent(countdown.key, countdown.spokenName, int(std::min<qint64>(seconds, INT32_MAX)));
     }
 
     bool symIsIndex = false;
@@ -261,11 +262,11 @@ void MainShellWindow::pollMarketNarration()
         const QString root = QLatin1String(index.symbol);
         symIsIndex = symIsIndex || sym == root;
         if (const std::optional<double> change = dayChangePercent(root))
-            shipWatch->onDayMove(root, QString::fromLatin1(index.spoken), *change);
+            contextState->shipWatch->onDayMove(root, QString::fromLatin1(index.spoken), *change);
     }
     if (!sym.isEmpty() && !symIsIndex) {
         if (const std::optional<double> change = dayChangePercent(sym))
-            shipWatch->onDayMove(sym, sym, *change);
+            contextState->shipWatch->onDayMove(sym, sym, *change);
     }
 
     QList<NarrationLeg> megacaps;
@@ -278,7 +279,7 @@ void MainShellWindow::pollMarketNarration()
         QList<NarrationLeg> flow;
         for (const Mag7Leg& leg : mag7Tracker->legs())
             flow.append(NarrationLeg{spokenMarketName(leg.text), leg.value});
-        shipWatch->onLeadership(flow);
+        contextState->shipWatch->onLeadership(flow);
     }
     if (megacaps.size() > 2) {
         QString root = normalizeImportSymbol(sym, 0, QDate()).symbol.toUpper();
@@ -291,18 +292,18 @@ void MainShellWindow::pollMarketNarration()
             if (root != indexRoot)
                 continue;
             if (const std::optional<double> change = dayChangePercent(indexRoot)) {
-                shipWatch->onDivergence(indexRoot, QString::fromLatin1(index.spoken), *change, megacaps);
-                shipWatch->onDrag(indexRoot, QString::fromLatin1(index.spoken), *change, megacaps);
+                contextState->shipWatch->onDivergence(indexRoot, QString::fromLatin1(index.spoken), *change, megacaps);
+                contextState->shipWatch->onDrag(indexRoot, QString::fromLatin1(index.spoken), *change, megacaps);
             }
         }
     }
 
-    if (crossMarketModel) {
+    if (contextState->crossMarketModel) {
         const bool enabled = settings.value(QLatin1String(kNarrationCrossCalloutsKey), true).toBool();
-        crossMarketModel->setEnabled(enabled);
+        contextState->crossMarketModel->setEnabled(enabled);
         if (enabled && !sym.isEmpty()) {
-            crossMarketModel->setFocus(sym);
-            shipWatch->onCrossMarket(sym, crossMarketModel->snapshot());
+            contextState->crossMarketModel->setFocus(sym);
+            contextState->shipWatch->onCrossMarket(sym, contextState->crossMarketModel->snapshot());
         }
     }
 }

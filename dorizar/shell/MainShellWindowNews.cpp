@@ -4,6 +4,7 @@
 
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/NewsPanelWindow.h"
+#include "shell/ShellContextState.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -38,16 +39,16 @@ void MainShellWindow::onAddHeadlinesPanel()
 
 void MainShellWindow::ensureHeadlinesFetcher()
 {
-    if (headlinesFetcher)
+    if (contextState->headlinesFetcher)
         return;
-    headlinesFetcher = new PanelDataFetcher(this);
-    connect(headlinesFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onHeadlinesFetched);
+    contextState->headlinesFetcher = new PanelDataFetcher(this);
+    connect(contextState->headlinesFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onHeadlinesFetched);
 }
 
 void MainShellWindow::fetchHeadlines()
 {
     ensureHeadlinesFetcher();
-    headlinesFetcher->fetch(QString::fromLatin1(kHeadlinesPath), kHeadlinesTimeoutMs);
+    contextState->headlinesFetcher->fetch(QString::fromLatin1(kHeadlinesPath), kHeadlinesTimeoutMs);
 }
 
 void MainShellWindow::feedNewsPanel(const QByteArray& body)

@@ -20,6 +20,8 @@
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
@@ -142,7 +144,7 @@ std::optional<ActionRow> findBrokerRow(MainShellWindow& shell, const QString& or
 {
     if (const OrderRow* row = shell.orderRegistry().find(orderId))
         return ActionRow{*row, true};
-    OrdersModel* model = shell.ordersWindow ? shell.ordersWindow->model() : nullptr;
+    OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr;
     const int at = model ? model->rowForOrderId(orderId) : -1;
     if (at < 0)
         return std::nullopt;
@@ -158,7 +160,7 @@ void setPendingStatus(MainShellWindow& shell, const ActionRow& found, uint8_t st
         registry.append(found.row);
     registry.updateOrder(found.row.orderId, status, found.row.filled, found.row.averageFillPrice);
     // The panel follows the registry only once mirrored; a panel row must move either way.
-    if (OrdersModel* model = shell.ordersWindow ? shell.ordersWindow->model() : nullptr) {
+    if (OrdersModel* model = shell.tradeDockState->ordersWindow ? shell.tradeDockState->ordersWindow->model() : nullptr) {
         const int at = model->rowForOrderId(found.row.orderId);
         if (at >= 0 && model->row(at).status != status)
             model->updateOrder(found.row.orderId, status, found.row.filled, found.row.averageFillPrice);
@@ -186,7 +188,7 @@ QByteArray currentOrdersFor(MainShellWindow& shell, const ActionRow& found)
 
 bool hasOrdersTable(MainShellWindow& shell)
 {
-    return shell.ordersWindow && shell.ordersWindow->model();
+    return shell.tradeDockState->ordersWindow && shell.tradeDockState->ordersWindow->model();
 }
 
 } // namespace
@@ -202,8 +204,8 @@ bool MainShellWindow::sendBrokerOrderFrame(const QByteArray& frame, const QStrin
 
 std::optional<double> MainShellWindow::askOrderPrice(const QString& orderId, double current)
 {
-    if (askModifyPrice)
-        return askModifyPrice(orderId, current);
+    if (orderState->askModifyPrice)
+        return orderState->askModifyPrice(orderId, current);
     const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
     bool ok = false;
     const double chosen = prompt::getDouble(this, translate(QStringLiteral("Modify Order")), label, current, 0.0,
@@ -214,12 +216,12 @@ std::optional<double> MainShellWindow::askOrderPrice(const QString& orderId, dou
 // A paper row of the panel moves and cancels on the paper book, never at the broker.
 void MainShellWindow::modifyPaperRow(const QString& orderId, uint64_t paperId)
 {
-    const int at = ordersWindow && ordersWindow->model() ? ordersWindow->model()->rowForOrderId(orderId) : -1;
+    const int at = tradeDockState->ordersWindow && tradeDockState->ordersWindow->model() ? tradeDockState->ordersWindow->model()->rowForOrderId(orderId) : -1;
     if (!paperEngine || at < 0) {
         showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    const OrderRow& row = ordersWindow->model()->row(at);
+    const OrderRow& row = tradeDockState->ordersWindow->model()->row(at);
     const std::optional<double> price = askOrderPrice(orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice);
     if (!price)
         return;
@@ -501,7 +503,7 @@ int MainShellWindow::cancelRiskIncreasingOrders()
     for (const OrderRow& row : rows)
         seen.insert(row.orderId);
     if (hasOrdersTable(*this)) {
-        const OrdersModel* model = ordersWindow->model();
+        const OrdersModel* model = tradeDockState->ordersWindow->model();
         // The panel's paper rows are the paper book's; the lockout handles that book itself.
         for (int i = 0; i < model->rowCount(); ++i) {
             const OrderRow& row = model->row(i);

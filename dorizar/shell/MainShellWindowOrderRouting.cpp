@@ -15,6 +15,8 @@
 #include "fix/StoredNumberFile.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -220,13 +222,13 @@ MainShellWindow::OrderRoute MainShellWindow::currentOrderRoute() const
 
 void MainShellWindow::syncOrderEntryRoute()
 {
-    if (!orderEntryWindow)
+    if (!tradeDockState->orderEntryWindow)
         return;
     const OrderRoute route = currentOrderRoute();
     const bool liveLocked = route.live && !route.routesEntries;
     // setLiveAccount restyles the place button and the hint only when something changed.
-    orderEntryWindow->setLiveAccount(liveLocked, route.entryReason);
-    orderEntryWindow->setRoute(route.canBracket, route.bracketReason);
+    tradeDockState->orderEntryWindow->setLiveAccount(liveLocked, route.entryReason);
+    tradeDockState->orderEntryWindow->setRoute(route.canBracket, route.bracketReason);
 }
 
 bool MainShellWindow::liveBrokerOnline() const
@@ -236,9 +238,9 @@ bool MainShellWindow::liveBrokerOnline() const
 
 OrderRegistry& MainShellWindow::orderRegistry()
 {
-    if (!orderRegistryObject)
-        orderRegistryObject = new OrderRegistry(this);
-    return *orderRegistryObject;
+    if (!orderState->orderRegistryObject)
+        orderState->orderRegistryObject = new OrderRegistry(this);
+    return *orderState->orderRegistryObject;
 }
 
 void MainShellWindow::mirrorOrdersPanel(OrdersWindow* window)
@@ -254,11 +256,11 @@ void MainShellWindow::mirrorOrdersPanel(OrdersWindow* window)
 
 qint64 MainShellWindow::takeClOrdNumber()
 {
-    if (clOrdNumberFile.isEmpty())
-        clOrdNumberFile = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
+    if (orderState->clOrdNumberFile.isEmpty())
+        orderState->clOrdNumberFile = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
                           + utf8(kClOrdNumberFileName);
-    const QString& path = clOrdNumberFile;
-    if (!clOrdNumberLoaded) {
+    const QString& path = orderState->clOrdNumberFile;
+    if (!orderState->clOrdNumberLoaded) {
         const StoredNumber stored = readStoredClOrdNumber(path);
         if (stored.status == StoredNumberStatus::Damaged) {
             logFormat(LogLevel::Error, "ClOrdID counter {} is unreadable or damaged — refusing to number orders",
@@ -275,10 +277,10 @@ qint64 MainShellWindow::takeClOrdNumber()
         }
         if (stored.status == StoredNumberStatus::Read)
             nextClOrdNumber = std::max(nextClOrdNumber, static_cast<qint64>(stored.value));
-        clOrdNumberStoredUpTo = 0;
-        clOrdNumberLoaded = true;
+        orderState->clOrdNumberStoredUpTo = 0;
+        orderState->clOrdNumberLoaded = true;
     }
-    if (nextClOrdNumber >= clOrdNumberStoredUpTo) {
+    if (nextClOrdNumber >= orderState->clOrdNumberStoredUpTo) {
         const qint64 upTo = nextClOrdNumber + kClOrdNumberBlock;
         QString error;
         if (!writeStoredNumber(path, static_cast<uint64_t>(upTo), &error)) {
@@ -287,7 +289,7 @@ qint64 MainShellWindow::takeClOrdNumber()
             refuseForCounter(*this, translate(utf8(kCounterUnwritable)).arg(QDir::toNativeSeparators(path)));
             return 0;
         }
-        clOrdNumberStoredUpTo = upTo;
+        orderState->clOrdNumberStoredUpTo = upTo;
     }
     return nextClOrdNumber++;
 }
@@ -418,8 +420,8 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     }
     // The ticket logs the frame as it went out: the stored counter's ClOrdID, the session's
     // comp ids and MsgSeqNum.
-    if (!viaRithmic && orderEntryWindow)
-        orderEntryWindow->noteOrderSent(fixSession->lastOrderFrame());
+    if (!viaRithmic && tradeDockState->orderEntryWindow)
+        tradeDockState->orderEntryWindow->noteOrderSent(fixSession->lastOrderFrame());
     OrderRow row;
     row.orderId = clOrdId;
     row.symbol = symbol.toUpper();

@@ -8,6 +8,7 @@
 #include "panels/economy/MacroSheetWindow.h"
 #include "panels/news/TrialSetbacksWindow.h"
 #include "panels/ownership/EdgarSheetWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include <DockWidget.h>
 
@@ -491,7 +492,7 @@ QString catalogSeriesEndpointFor(const QString& id)
 void MainShellWindow::buildPanelCatalog()
 {
     // Filled once: a second menu build must not list every entry twice.
-    if (!panelCatalog.isEmpty())
+    if (!panelState->panelCatalog.isEmpty())
         return;
     using SeriesRegistrar = void (MainShellWindow::*)(const QString&, const QString&, const QString&, const QString&,
                                                       const QString&, const QString&);

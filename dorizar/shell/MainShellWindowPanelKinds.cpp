@@ -144,6 +144,7 @@
 #include "panels/technicals/SqueezeWindow.h"
 #include "panels/technicals/WilliamsRWindow.h"
 #include "profiles/VolumeProfileWindow.h"
+#include "shell/ShellPanelState.h"
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -182,7 +183,7 @@ template <class Window, auto... Inputs>
 QWidget* buildMorningPacket(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* packet = new Window((in.*Inputs)..., dock);
-    shell.morningPacketWindow = packet;
+    shell.panelState->morningPacketWindow = packet;
     return packet;
 }
 
@@ -496,13 +497,13 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     const KindInputs in = inputsFor(*this, engine_, *kind);
     ads::CDockWidget* dock = makeSingletonDock(panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
         QWidget* window = maker.build(*this, in, parent);
-        panelKindWindows.insert(stem, window);
+        panelState->panelKindWindows.insert(stem, window);
         return window;
     });
     if (kind->has(kKindLinkGroups) && maker.passSymbol) {
         // The window is kept already, so the symbol the group holds now reaches it at once.
         joinLinkGroup(dock, [this, stem, pass = maker.passSymbol](const QString& symbol) {
-            if (QWidget* window = panelKindWindows.value(stem))
+            if (QWidget* window = panelState->panelKindWindows.value(stem))
                 pass(window, symbol);
         });
         if (kind->has(kKindLinkMenu))

@@ -7,6 +7,8 @@
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -205,8 +207,8 @@ ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, c
     if (!dock)
         return nullptr;
     singletonDocks.insert(dockKey, dock);
-    if (place && restoreStaging)
-        restoreStaging->hold(dock, place);
+    if (place && workspaceState->restoreStaging)
+        workspaceState->restoreStaging->hold(dock, place);
     else if (place)
         place(dock);
     return dock;
@@ -292,7 +294,7 @@ void MainShellWindow::restorePanel(const QString& key)
     }
     for (const ScannerPreset& preset : scannerPresets()) {
         if (key == scannerPresetKey(preset.id)) {
-            if (scannerPresetDocks.value(preset.id).isNull())
+            if (panelState->scannerPresetDocks.value(preset.id).isNull())
                 openScannerPreset(preset.id, preset.title);
             return;
         }

@@ -8,6 +8,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -101,7 +102,7 @@ void MainShellWindow::setPaperHedging()
 
 void MainShellWindow::syncOrdersPanelPaperRows(const QString& symbol)
 {
-    OrdersModel* model = ordersWindow ? ordersWindow->model() : nullptr;
+    OrdersModel* model = tradeDockState->ordersWindow ? tradeDockState->ordersWindow->model() : nullptr;
     if (!model || !paperEngine)
         return;
     const QString key = symbol.toUpper();

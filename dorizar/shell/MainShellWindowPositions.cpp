@@ -11,6 +11,7 @@
 #include "services/Logger.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 #include "zorevav/PositionsModel.h"
@@ -57,9 +58,9 @@ QString resolvedLiveFillBookPath(const QString& configured)
 
 void MainShellWindow::restoreLiveFillBook()
 {
-    const QString path = resolvedLiveFillBookPath(liveFillBookPath);
+    const QString path = resolvedLiveFillBookPath(orderState->liveFillBookPath);
     QString error;
-    liveFillBook = readLiveFillBook(path, &error, &liveFillKeys);
+    liveFillBook = readLiveFillBook(path, &error, &orderState->liveFillKeys);
     if (!error.isEmpty()) {
         logFormat(LogLevel::Error, "live fill book: cannot read {}: {}", path.toStdString(), error.toStdString());
         showStatus(*this, translate(QString::fromUtf8(kLiveBookUnreadable)).arg(path, error), 8000);
@@ -74,9 +75,9 @@ void MainShellWindow::restoreLiveFillBook()
 
 bool MainShellWindow::saveLiveFillBook()
 {
-    const QString path = resolvedLiveFillBookPath(liveFillBookPath);
+    const QString path = resolvedLiveFillBookPath(orderState->liveFillBookPath);
     QString error;
-    if (writeLiveFillBook(path, liveFillBook, &error, liveFillKeys))
+    if (writeLiveFillBook(path, liveFillBook, &error, orderState->liveFillKeys))
         return true;
     logFormat(LogLevel::Error, "live fill book: cannot write {}: {}", path.toStdString(), error.toStdString());
     showStatus(*this, translate(QString::fromUtf8(kLiveBookUnsaved)).arg(path, error), 8000);
@@ -118,7 +119,7 @@ double MainShellWindow::liveMarkPrice(const QString& key) const
         if (row >= 0 && model->row(row).brokerFed && model->row(row).mark > 0)
             return model->row(row).mark;
     }
-    return lastTradePrices.value(key);
+    return orderState->lastTradePrices.value(key);
 }
 
 double MainShellWindow::aggregateOpenPnl() const
@@ -195,7 +196,7 @@ MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(cons
         return snapshot;
     snapshot.hasPnl = row.hasPnl;
     snapshot.pnl = row.hasPnl ? row.openPnl : 0.0;
-    const double last = lastTradePrices.value(key);
+    const double last = orderState->lastTradePrices.value(key);
     if (row.optionKind == 0 && row.averagePrice > 0 && row.pointValue > 0 && last > 0) {
         snapshot.pnl = (last - row.averagePrice) * row.quantity * row.pointValue;
         snapshot.hasPnl = true;
@@ -231,7 +232,7 @@ void MainShellWindow::noteLastTradePrice(const QString& symbol, double price)
 {
     if (symbol.isEmpty() || !std::isfinite(price) || price <= 0)
         return;
-    lastTradePrices.insert(symbol.toUpper(), price);
+    orderState->lastTradePrices.insert(symbol.toUpper(), price);
 }
 
 double MainShellWindow::paperTickSize(const QString& symbol)

@@ -14,6 +14,8 @@
 #include "shell/PresetLayouts.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspacePresets.h"
 #include "ui/Translate.h"
@@ -159,7 +161,7 @@ public:
 
     ads::CDockWidget* scanner(const QString& scannerId)
     {
-        return noted(shell_.scannerPresetDocks.value(scannerId).data(), scannerId);
+        return noted(shell_.panelState->scannerPresetDocks.value(scannerId).data(), scannerId);
     }
 
     void at(ads::CDockWidget* dock, ads::DockWidgetArea area)
@@ -405,7 +407,7 @@ void marketBoardWall(PresetSteps& s, const QString& boardPreset, bool usTape)
     ads::CDockWidget* chart = usTape ? s.open("ChartCanvasV3") : nullptr;
     ads::CDockWidget* dom = usTape ? s.open("DomV2") : nullptr;
     ads::CDockWidget* timeSales = usTape ? s.open("TimeSales") : nullptr;
-    if (MarketBoardWindow* window = s.shell().marketBoardWindow)
+    if (MarketBoardWindow* window = s.shell().workspaceState->marketBoardWindow)
         window->selectPreset(boardPreset);
     if (!usTape) {
         s.at(board, ads::CenterDockWidgetArea);

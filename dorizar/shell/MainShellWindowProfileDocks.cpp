@@ -24,6 +24,8 @@
 #include "profiles/TpoV2Window.h"
 #include "replay/SessionOrderEvents.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
 
@@ -140,7 +142,7 @@ ads::CDockWidget* MainShellWindow::createAccountDock()
     // The window reads a stored snapshot at once and follows the store's account ingests itself.
     return makeSingletonDock(kAccountDock, [this](ads::CDockWidget* parent) {
         auto* window = new AccountWindow(engine_, parent);
-        accountWindow = window;
+        panelState->accountWindow = window;
         return window;
     });
 }
@@ -153,7 +155,7 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
     ads::CDockWidget* dock = makeSingletonDock(
         QStringLiteral("time-and-sales-panel"), title,
         [&](ads::CDockWidget* parent) { return window = new TimeSalesWindow(parent); }, false);
-    timeSalesWindow = window;
+    marketDockState->timeSalesWindow = window;
     if (symbolBus) {
         connect(symbolBus, &SymbolBus::symbolChanged, window, &TimeSalesWindow::setSymbol);
         connect(symbolBus, &SymbolBus::symbolChanged, dock,
@@ -173,7 +175,7 @@ ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 {
     ads::CDockWidget* dock = makeSingletonDock(kOptionsChainDock, [this](ads::CDockWidget* parent) {
         auto* window = new OptionsChainWindow(engine_, parent);
-        optionsChainWindow = window;
+        marketDockState->optionsChainWindow = window;
         connect(window, &OptionsChainWindow::openBrokerConnectionsRequested, this, [this] {
             if (connectionsAction)
                 connectionsAction->trigger();
@@ -313,13 +315,13 @@ void MainShellWindow::onAddFootprintV2Panel()
 
 void MainShellWindow::onTimeSalesTrades(const QList<TradeTick>& batch)
 {
-    if (TimeSalesWindow* window = timeSalesWindow)
+    if (TimeSalesWindow* window = marketDockState->timeSalesWindow)
         window->ingestTrades(batch);
 }
 
 void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)
 {
-    OptionsChainWindow* window = optionsChainWindow;
+    OptionsChainWindow* window = marketDockState->optionsChainWindow;
     // Equal text only: "SPY" after "spy" is a switch, even though it is the same instrument.
     // The window forgets the old symbol's chain and brings back its picked expiry itself.
     if (window)

@@ -10,6 +10,7 @@
 #include "replay/GameFilmWindow.h"
 #include "replay/PracticeDialogs.h"
 #include "shell/DockPlacement.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
@@ -92,7 +93,7 @@ void floatOnMainScreen(ads::CDockManager* manager, ads::CDockWidget* dock, const
 void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
                                           const QString& contextLine, bool blind, qint64 retradeTradeId)
 {
-    filmRoomRequests.append({symbol, fromMs, toMs, practice, contextLine, blind, retradeTradeId});
+    chartState->filmRoomRequests.append({symbol, fromMs, toMs, practice, contextLine, blind, retradeTradeId});
     const QString sym = symbol.toUpper();
     QString title;
     if (practice && blind)
@@ -193,7 +194,7 @@ void MainShellWindow::connectPatternMemory(ChartCanvasV3* chart)
 
 void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine)
 {
-    patternMemoryRequests.append({symbol, lastMinuteStartMs, contextLine});
+    chartState->patternMemoryRequests.append({symbol, lastMinuteStartMs, contextLine});
     if (!patternMemoryDock) {
         auto* dock = new ads::CDockWidget(QString::fromLatin1(kPatternMemoryTitle));
         dock->setObjectName(QStringLiteral("patternMemory"));

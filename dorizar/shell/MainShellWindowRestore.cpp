@@ -15,6 +15,7 @@
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
@@ -424,14 +425,14 @@ void MainShellWindow::restoreWorkspace()
     std::optional<RestoreDockStaging> staging;
     if (dockManager)
         staging.emplace(*dockManager, !qEnvironmentVariableIsSet(kClassicEnv));
-    restoreStaging = staging ? &*staging : nullptr;
+    workspaceState->restoreStaging = staging ? &*staging : nullptr;
     restoreWorkspaceState();
     if (!presetApplied) {
         for (const QString& key : std::as_const(panelsToRestore))
             restorePanel(key);
         applyState();
     }
-    restoreStaging = nullptr;
+    workspaceState->restoreStaging = nullptr;
     // Whatever no saved dock state placed goes where its opener put it.
     if (staging)
         staging->placeAsOpened();
@@ -461,14 +462,14 @@ void MainShellWindow::restoreWorkspaceState()
         }
         logFormat(LogLevel::Info, "workspace: opening layout '{}' (saved layout {})", opening.toStdString(),
                   saved != 0 ? "kept, not restored" : "absent — first launch");
-        RestoreDockStaging* const staging = restoreStaging;
-        restoreStaging = nullptr;
+        RestoreDockStaging* const staging = workspaceState->restoreStaging;
+        workspaceState->restoreStaging = nullptr;
         if (applyPresetByName(*this, opening))
             return;
         // An opening desk that opened nothing: the start goes on as without one.
         logFormat(LogLevel::Warn, "workspace: opening layout '{}' opened nothing — restoring as without it",
                   opening.toStdString());
-        restoreStaging = staging;
+        workspaceState->restoreStaging = staging;
         openingLayoutActive = false;
         savedLayoutKept = false;
     }
@@ -502,7 +503,7 @@ void MainShellWindow::restoreWorkspaceState()
                   saved, kWorkspaceVersion);
     }
     fillPrimaryScreen(*this);
-    restoreStaging = nullptr;
+    workspaceState->restoreStaging = nullptr;
     applyPresetByName(*this, QLatin1String(kFallbackPreset));
 }
 
@@ -531,7 +532,7 @@ void MainShellWindow::applyState()
     // XML of the guarded inflater instead, and nothing for an oversized or damaged state.
     const QByteArray xml = inflateDockState(state);
     // From here on docks are placed where they are put, the held ones included.
-    RestoreDockStaging* const staging = std::exchange(restoreStaging, nullptr);
+    RestoreDockStaging* const staging = std::exchange(workspaceState->restoreStaging, nullptr);
     if (!xml.isEmpty() && dockManager) {
         const RestoreTimings timings =
             restoreDockLayout(*this, *dockManager, xml, staging ? staging->takeBodies() : QList<DetachedDockBody>{});

@@ -15,6 +15,8 @@
 #include "shell/PaperInstrument.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/PanelFont.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -133,7 +135,7 @@ qint64 workingPaperEntryQty(const PaperZorevavEngine* book, const QString& symbo
 QDateTime MainShellWindow::riskNow() const
 {
     // The trade-day clock the day's P&L is read by, unless the lockout has its own.
-    return riskClock ? riskClock() : QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), QTimeZone::utc());
+    return orderState->riskClock ? orderState->riskClock() : QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), QTimeZone::utc());
 }
 
 bool MainShellWindow::refuseIfRiskLocked(const QString& subject)
@@ -172,9 +174,9 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
 qint64 MainShellWindow::workingEntryQty(const QString& symbol, bool isBuy) const
 {
     qint64 total = workingPaperEntryQty(paperEngine, symbol, isBuy) + workingPaperEntryQty(optionsPaperEngine, symbol, isBuy);
-    if (!orderRegistryObject)
+    if (!orderState->orderRegistryObject)
         return total;
-    for (const OrderRow& row : orderRegistryObject->rows()) {
+    for (const OrderRow& row : orderState->orderRegistryObject->rows()) {
         // Side 0 buys; 1 sells and 2 sells short.
         const bool sameSide = (row.side == 0) == isBuy;
         if (sameSide && OrdersModel::isCancellable(row.status) && sameInstrument(row.symbol, symbol))
@@ -263,8 +265,8 @@ void MainShellWindow::applyRiskLockoutToPanels(bool locked)
         if (!insideReplayWindow(ladder))
             ladder->setRiskLockout(locked);
     }
-    if (trailStopWindow)
-        trailStopWindow->setRiskLockout(locked);
+    if (tradeDockState->trailStopWindow)
+        tradeDockState->trailStopWindow->setRiskLockout(locked);
 }
 
 void MainShellWindow::restoreRiskLockout()

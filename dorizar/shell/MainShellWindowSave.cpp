@@ -6,6 +6,7 @@
 #include "marketdata/SymbolBus.h"
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellPanelState.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceCommit.h"
 
@@ -48,13 +49,13 @@ void MainShellWindow::collectOpenPanels(QStringList* openKeys, QStringList* visi
         if (const ads::CDockWidget* dock = singletonDocks.value(key))
             add(key, dock);
     }
-    for (auto it = catalogDocks.cbegin(); it != catalogDocks.cend(); ++it) {
+    for (auto it = panelState->catalogDocks.cbegin(); it != panelState->catalogDocks.cend(); ++it) {
         if (it.value())
             add(it.key(), it.value());
     }
     // In menu order, so a restore reopens them the same way every time.
     for (const ScannerPreset& preset : scannerPresets()) {
-        if (const ads::CDockWidget* dock = scannerPresetDocks.value(preset.id))
+        if (const ads::CDockWidget* dock = panelState->scannerPresetDocks.value(preset.id))
             add(scannerPresetKey(preset.id), dock);
     }
 }

@@ -13,6 +13,7 @@
 #include "profiles/TpoV2Window.h"
 #include "shell/DockAutoHide.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellPanelState.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>
@@ -85,7 +86,7 @@ QString MainShellWindow::busSymbol() const
 
 QStringList MainShellWindow::overviewSymbols() const
 {
-    const auto* overview = qobject_cast<OverviewWindow*>(panelKindWindows.value(QLatin1String(kProbeOverviewKind)));
+    const auto* overview = qobject_cast<OverviewWindow*>(panelState->panelKindWindows.value(QLatin1String(kProbeOverviewKind)));
     return overview ? overview->symbols() : QStringList();
 }
 

@@ -20,6 +20,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
+#include "shell/ShellOrderState.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
@@ -313,8 +314,8 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         // What filled before the replace stays booked under the id the order takes now.
         if (row && !newId.isEmpty() && registry.indexOf(newId) < 0) {
             // Only what was booked: a fill the ack already counts still has its own report to come.
-            fillClips.update(newId, row->filled, row->averageFillPrice);
-            fillClips.forget(id);
+            orderState->fillClips.update(newId, row->filled, row->averageFillPrice);
+            orderState->fillClips.forget(id);
         }
         const QString key = pendingModifies.contains(id) ? id : newId;
         if (pendingModifies.contains(key)) {
@@ -329,7 +330,7 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     }
     registry.updateOrder(id, *status, cumQty, avgPx);
     if (!registry.find(id))
-        fillClips.forget(id);
+        orderState->fillClips.forget(id);
 }
 
 int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty)
@@ -340,7 +341,7 @@ int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty,
     // The cumulative figures decide, up to the whole units the report's own quantity
     // reaches: a fill below half a unit is not rounded away, it counts toward the next unit.
     const int reached = std::isfinite(lastQty) ? saturatedCount(std::ceil(lastQty)) : 0;
-    return std::min(reached, fillClips.update(orderId, cumQty, avgPx).quantity);
+    return std::min(reached, orderState->fillClips.update(orderId, cumQty, avgPx).quantity);
 }
 
 void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText)
@@ -369,7 +370,7 @@ void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QStri
     // A refused new order is over; a refused cancel or modify leaves the order working as it was.
     if (row->status == OrdersModel::PendingNew) {
         registry.updateOrder(rowId, OrdersModel::Rejected, -1.0, 0.0);
-        fillClips.forget(rowId);
+        orderState->fillClips.forget(rowId);
     }
     else if (OrderRegistry::isPending(row->status))
         registry.restoreFromPending(rowId);

@@ -5,6 +5,7 @@
 #include "services/LoginGate.h"
 #include "services/SessionToken.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/Translate.h"
 
 #include <QLabel>
@@ -42,7 +43,7 @@ void MainShellWindow::onBrowserSignedIn(DorizarSignIn* attempt, const QString& a
                                         int accessTtlSecs, const QString& role)
 {
     // Storing the tokens may wait on the keychain: the gate takes no other sign-in meanwhile.
-    const QPointer<LoginGate> gate = qobject_cast<LoginGate*>(loginGate.data());
+    const QPointer<LoginGate> gate = qobject_cast<LoginGate*>(stripState->loginGate.data());
     if (gate)
         gate->setBusy(true);
     if (authManager)
@@ -57,7 +58,7 @@ void MainShellWindow::onBrowserSignedIn(DorizarSignIn* attempt, const QString& a
 void MainShellWindow::onBrowserSignInFailed(DorizarSignIn* attempt, const QString& reason)
 {
     showStatus(*this, translate(QString::fromUtf8(kSignInFailedText)).arg(reason), kSignInFailedMessageMs);
-    auto* gate = qobject_cast<LoginGate*>(loginGate.data());
+    auto* gate = qobject_cast<LoginGate*>(stripState->loginGate.data());
     if (gate && gate->isVisible())
         gate->showError(QString::fromUtf8(kGateFailedText).arg(reason));
     attempt->deleteLater();
@@ -65,19 +66,19 @@ void MainShellWindow::onBrowserSignInFailed(DorizarSignIn* attempt, const QStrin
 
 void MainShellWindow::syncLoginGate()
 {
-    if (!loginGate || !authManager)
+    if (!stripState->loginGate || !authManager)
         return;
     if (sessionToken().isEmpty()) {
-        loginGate->show();
-        loginGate->raise();
+        stripState->loginGate->show();
+        stripState->loginGate->raise();
         return;
     }
     // Idle again, so a later sign-out shows a gate that is ready for another try.
-    if (auto* gate = qobject_cast<LoginGate*>(loginGate.data())) {
+    if (auto* gate = qobject_cast<LoginGate*>(stripState->loginGate.data())) {
         gate->setWaiting(false);
         gate->statusLabel()->clear();
     }
-    loginGate->hide();
+    stripState->loginGate->hide();
 }
 
 } // namespace veltrane

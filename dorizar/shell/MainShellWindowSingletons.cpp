@@ -19,6 +19,8 @@
 #include "shell/PanelKeys.h"
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -106,7 +108,7 @@ void wireWatchlistLinkGroup(MainShellWindow& shell, WatchlistWindow* window, ads
 
 bool MainShellWindow::developerModeOn() const
 {
-    return developerModeProbe ? developerModeProbe() : devModeEnabled();
+    return panelState->developerModeProbe ? panelState->developerModeProbe() : devModeEnabled();
 }
 
 // -- the fresh window --
@@ -158,7 +160,7 @@ ads::CDockWidget* MainShellWindow::createEngineDiagnosticsDock()
 {
     return makeSingletonDock(kDiagnosticsDock, [this](ads::CDockWidget* dock) {
         auto* window = new KitchenSinkWindow(engine_, dispatcher_, dock);
-        kitchenSinkWindow = window;
+        panelState->kitchenSinkWindow = window;
         return window;
     });
 }
@@ -167,7 +169,7 @@ ads::CDockWidget* MainShellWindow::createMarketClockDock()
 {
     return makeSingletonDock(kMarketClockDock, [this](ads::CDockWidget* dock) {
         auto* window = new MarketClockWindow(engine_, dock);
-        marketClockWindow = window;
+        panelState->marketClockWindow = window;
         return window;
     });
 }
@@ -220,7 +222,7 @@ ads::CDockWidget* MainShellWindow::createOrderEntryDock()
 {
     return makeSingletonDock(kOrderEntryDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrderEntryWindow(engine_, dock);
-        orderEntryWindow = window;
+        tradeDockState->orderEntryWindow = window;
         syncOrderEntryRoute();
         // Paper first, then the broker: each takes only the tickets of its own route.
         connect(window, &OrderEntryWindow::orderSubmitted, this,
@@ -256,7 +258,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
 {
     return makeSingletonDock(kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
-        ordersWindow = window;
+        tradeDockState->ordersWindow = window;
         mirrorOrdersPanel(window);
         connect(window, &OrdersWindow::cancelRequested, this, &MainShellWindow::onOrderCancelRequested);
         connect(window, &OrdersWindow::modifyRequested, this, &MainShellWindow::onOrderModifyRequested);
@@ -345,9 +347,9 @@ void MainShellWindow::onWatchlistSignedIn(bool signedIn)
 
 void MainShellWindow::connectWatchlistSignIn()
 {
-    if (!authManager || watchlistSignInConnected)
+    if (!authManager || tradeDockState->watchlistSignInConnected)
         return;
-    watchlistSignInConnected = true;
+    tradeDockState->watchlistSignInConnected = true;
     connect(authManager, &AuthManager::signedInChanged, this,
             [this](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(signedIn); });
 }

@@ -16,6 +16,7 @@
 #include "shell/DockAutoHide.h"
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellPanelState.h"
 #include "voice/TavrinYesterdayCard.h"
 
 #include <DockAreaWidget.h>
@@ -115,7 +116,7 @@ void MainShellWindow::onAddCodexPanel()
 
 void MainShellWindow::onAddTradeGalleryPanel()
 {
-    openSlotDock(*this, kTradeGalleryDock, keptWindow(tradeGalleryWindow), [this](ads::CDockWidget* dock) {
+    openSlotDock(*this, kTradeGalleryDock, keptWindow(panelState->tradeGalleryWindow), [this](ads::CDockWidget* dock) {
         // Beside the journal when it exists; a journal without an area means the whole layout.
         if (const ads::CDockWidget* journal = keptDock(*this, kJournalDockKey))
             dockManager->addDockWidget(ads::CenterDockWidgetArea, dock, journal->dockAreaWidget());
@@ -130,7 +131,7 @@ void MainShellWindow::onAddPlaybookPanel()
     const PanelFactory make = [this](ads::CDockWidget* dock) {
         auto* window = new PlaybookTreeWindow(dock);
         window->setKindLabeler(&playbookNodeKindLabel);
-        playbookTreeWindow = window;
+        panelState->playbookTreeWindow = window;
         return window;
     };
     openSlotDock(*this, kPlaybookDock, make, inDockArea(ads::CenterDockWidgetArea));
@@ -140,7 +141,7 @@ void MainShellWindow::onAddTavrinYesterdayPanel()
 {
     // No surfacing: a closed card comes back where it was.
     openSlotDock(
-        *this, kTavrinYesterdayDock, keptWindow(tavrinYesterdayCard),
+        *this, kTavrinYesterdayDock, keptWindow(panelState->tavrinYesterdayCard),
         [this](ads::CDockWidget* made) {
             const ads::CDockWidget* watchlist = keptDock(*this, kWatchlistDockKey);
             if (ads::CDockAreaWidget* watchlistArea = watchlist ? watchlist->dockAreaWidget() : nullptr)
@@ -157,7 +158,7 @@ void MainShellWindow::onAddWorldMapPanel()
         auto* map = new WorldMapWindow(symbolBus, dock);
         // An armed ladder follows the symbol bus, so the map's clicks must not move it.
         map->symbolLoadRefused = [this] { return anyLadderArmed(); };
-        worldMapWindow = map;
+        panelState->worldMapWindow = map;
         return map;
     };
     openSlotDock(*this, kWorldMapDock, make, inDockArea(ads::CenterDockWidgetArea));
@@ -165,19 +166,19 @@ void MainShellWindow::onAddWorldMapPanel()
 
 void MainShellWindow::onAddBreadthScannerPanel()
 {
-    openSlotDock(*this, kBreadthScannerDock, keptWindow(breadthScannerWindow, symbolBus),
+    openSlotDock(*this, kBreadthScannerDock, keptWindow(panelState->breadthScannerWindow, symbolBus),
                  inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddReplayPanel()
 {
-    openSlotDock(*this, kReplayDock, keptWindow(replayWindow, engine_),
+    openSlotDock(*this, kReplayDock, keptWindow(panelState->replayWindow, engine_),
                  tabBeside({kPositionsDockKey}, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddBacktestPanel()
 {
-    openSlotDock(*this, kBacktestDock, keptWindow(backtestWindow, engine_), inDockArea(ads::CenterDockWidgetArea));
+    openSlotDock(*this, kBacktestDock, keptWindow(panelState->backtestWindow, engine_), inDockArea(ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddVoicePanel()

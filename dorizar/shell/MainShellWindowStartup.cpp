@@ -12,6 +12,8 @@
 #include "marketdata/SymbolBus.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
@@ -165,9 +167,9 @@ void MainShellWindow::onEngineHeartbeatForChip()
 {
     if (heartbeatCount < std::numeric_limits<int>::max())
         ++heartbeatCount;
-    updateStatusChip(engineChip, StatusChipState::Live);
-    if (engineCaptionLabel)
-        engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(heartbeatCount));
+    updateStatusChip(stripState->engineChip, StatusChipState::Live);
+    if (stripState->engineCaptionLabel)
+        stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(heartbeatCount));
 }
 
 void MainShellWindow::onWorkspaceAutoSaveTick()
@@ -270,7 +272,7 @@ void MainShellWindow::deferStartupKicks()
     });
 
     ConnectionStatusBar::markStartupSettled();
-    if (authManager && authManager->hasFreshToken() && refetchOwed)
+    if (authManager && authManager->hasFreshToken() && contextState->refetchOwed)
         refetchSymbolSurfaces();
 
     if (tornWriteOutcome == TornWriteOutcome::Healed)

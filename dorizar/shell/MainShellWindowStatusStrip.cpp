@@ -16,6 +16,7 @@
 #include "shell/MessageMonitorWindow.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ConnectionStatusBar.h"
@@ -312,12 +313,12 @@ void MainShellWindow::buildStatusStrip()
     bar->addWidget(engineVersionLabel, 0);
     QLabel* feedCaption = nullptr;
     QLabel* engineCaption = nullptr;
-    feedChip = addHealthChip(bar, "FEED", &feedCaption);
-    optChip = addHealthChip(bar, "OPT", nullptr);
-    routeChip = addHealthChip(bar, "ROUTE", nullptr);
-    engineChip = addHealthChip(bar, "ENGINE", &engineCaption);
-    feedCaptionLabel = feedCaption;
-    engineCaptionLabel = engineCaption;
+    stripState->feedChip = addHealthChip(bar, "FEED", &feedCaption);
+    stripState->optChip = addHealthChip(bar, "OPT", nullptr);
+    stripState->routeChip = addHealthChip(bar, "ROUTE", nullptr);
+    stripState->engineChip = addHealthChip(bar, "ENGINE", &engineCaption);
+    stripState->feedCaptionLabel = feedCaption;
+    stripState->engineCaptionLabel = engineCaption;
 
     connect(bar, &QStatusBar::messageChanged, this,
             [](const QString& text) { MessageMonitorLog::instance().add(MessageStatusLine, text); });
@@ -344,7 +345,7 @@ void MainShellWindow::buildStatusStrip()
 
     alertsLabel = addPermanentLabel(bar, translate(QStringLiteral("ALERTS  0 ARMED")), {});
 
-    uiSoundButton = addStripButton(bar, QString());
+    stripState->uiSoundButton = addStripButton(bar, QString());
     tapeAudioButton = addStripButton(bar, QString());
     squawkButton = addStripButton(bar, QString());
     talkButton = addStripButton(bar, QStringLiteral("● Talk"));
@@ -364,15 +365,15 @@ void MainShellWindow::buildStatusStrip()
     dayPnlLabel = addStatusValueLabel(QStringLiteral("DAY $0"), true);
     drawdownLabel = addStatusValueLabel(QStringLiteral("DD $0"), false);
 
-    sessionClockTimer = new QTimer(this);
-    sessionClockTimer->setInterval(kSessionClockIntervalMs);
-    connect(sessionClockTimer, &QTimer::timeout, this, &MainShellWindow::tickSessionClock);
-    sessionClockTimer->start();
+    stripState->sessionClockTimer = new QTimer(this);
+    stripState->sessionClockTimer->setInterval(kSessionClockIntervalMs);
+    connect(stripState->sessionClockTimer, &QTimer::timeout, this, &MainShellWindow::tickSessionClock);
+    stripState->sessionClockTimer->start();
 }
 
 int64_t MainShellWindow::sessionClockNowMs() const
 {
-    return livenessClock ? livenessClock() : tradeDayNowMs();
+    return stripState->livenessClock ? stripState->livenessClock() : tradeDayNowMs();
 }
 
 // The session of the main chart's market: futures run the Globex clock, everything else
@@ -406,9 +407,9 @@ void MainShellWindow::showSessionPhaseOnStrip(int64_t nowMs)
     SoundEngine::instance().setDamping(sessionDamping(phase));
 
     SquawkEngine& squawk = SquawkEngine::instance();
-    const int previousMinute = sessionLastMinute;
+    const int previousMinute = stripState->sessionLastMinute;
     const int minute = eastern.minuteOfDay;
-    sessionLastMinute = minute;
+    stripState->sessionLastMinute = minute;
     const bool holiday = isExchangeHoliday(eastern.year, eastern.month, eastern.day);
     if (previousMinute >= 0 && previousMinute < kUsPreMinute && minute >= kUsPreMinute && holiday
         && !isFuturesWeekendClose(nowSec))
@@ -422,9 +423,9 @@ void MainShellWindow::showSessionPhaseOnStrip(int64_t nowMs)
         }
     }
 
-    if (!sessionLastSubPhase.isEmpty() && sessionLastSubPhase != subPhase) {
+    if (!stripState->sessionLastSubPhase.isEmpty() && stripState->sessionLastSubPhase != subPhase) {
         SubPhaseMark mark{};
-        if (subPhaseMarkOf(sessionLastSubPhase, subPhase, &mark)) {
+        if (subPhaseMarkOf(stripState->sessionLastSubPhase, subPhase, &mark)) {
             SoundEngine::instance().play(mark.cue);
             squawk.announceSessionMark(QLatin1String(mark.mark), QLatin1String(mark.text));
         }
@@ -433,7 +434,7 @@ void MainShellWindow::showSessionPhaseOnStrip(int64_t nowMs)
             QStringLiteral("color:#0e1014;background:%1;font-weight:700;border-radius:0;padding:0 5px;")
                 .arg(color.name()));
     }
-    sessionLastSubPhase = subPhase;
+    stripState->sessionLastSubPhase = subPhase;
 }
 
 void MainShellWindow::showDayFigures(int64_t nowMs)
@@ -486,14 +487,14 @@ void MainShellWindow::tickSessionClock()
     // Sound switches flipped elsewhere (settings, menus, other windows) show within a second.
     refreshSquawkToggle();
     refreshTapeAudioToggle();
-    if (optChip) {
+    if (stripState->optChip) {
         const ChipReading options = readOptionsPoll(gexStatusText, gexLiveSeen);
-        paintChip(optChip, options.state, "OPTIONS STREAM - %1",
+        paintChip(stripState->optChip, options.state, "OPTIONS STREAM - %1",
                   options.word ? QString::fromLatin1(options.word) : gexStatusText);
     }
-    if (routeChip && connectionPills) {
+    if (stripState->routeChip && connectionPills) {
         const ChipReading route = readOrderRoute(*connectionPills);
-        paintChip(routeChip, route.state, "ORDER ROUTE - %1", QString::fromLatin1(route.word));
+        paintChip(stripState->routeChip, route.state, "ORDER ROUTE - %1", QString::fromLatin1(route.word));
     }
     const int64_t nowMs = sessionClockNowMs();
     if (clockLabel) {

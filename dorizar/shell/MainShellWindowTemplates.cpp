@@ -3,6 +3,7 @@
 
 #include "shell/MainShellWindow.h"
 
+#include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
 #include "ui/Translate.h"
@@ -58,7 +59,7 @@ void MainShellWindow::applyWorkspaceTemplate(int value)
         for (const char* panel : workspaceTemplatePanels()[size_t(value)])
             runPanelOpener(QByteArray("onAdd") + panel + "Panel");
     }
-    QTimer::singleShot(templateCaptureDelayMs, this, [this, value] { captureTemplateThumbnail(value); });
+    QTimer::singleShot(workspaceState->templateCaptureDelayMs, this, [this, value] { captureTemplateThumbnail(value); });
     statusBar()->showMessage(translate(QString::fromUtf8(kTemplateAppliedText)), kTemplateAppliedMessageMs);
 }
 

@@ -19,6 +19,9 @@
 #include "settings/DisplayZone.h"
 #include "settings/Preferences.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -116,9 +119,9 @@ void MainShellWindow::applyTheme(bool light, bool persist)
     setDomLightPalette(light);
     applyLightChromeColors(light);
     corporateBlueprintPalette(light);
-    if (worldMapWindow) {
-        worldMapWindow->basePictureDirty = true;
-        worldMapWindow->requestRepaint();
+    if (panelState->worldMapWindow) {
+        panelState->worldMapWindow->basePictureDirty = true;
+        panelState->worldMapWindow->requestRepaint();
     }
     applyUiPalette(qApp);
     if (qApp)
@@ -208,19 +211,19 @@ void MainShellWindow::applyChartTimeZone()
         }
         entry.window->update();
     }
-    if (timeSalesWindow)
-        refreshTimeColumn(timeSalesWindow->model());
-    if (reconTapeWindow)
-        reconTapeWindow->update();
-    if (marketClockWindow)
-        marketClockWindow->update();
-    if (gexProfileWindow)
-        gexProfileWindow->update();
+    if (marketDockState->timeSalesWindow)
+        refreshTimeColumn(marketDockState->timeSalesWindow->model());
+    if (tradeDockState->reconTapeWindow)
+        tradeDockState->reconTapeWindow->update();
+    if (panelState->marketClockWindow)
+        panelState->marketClockWindow->update();
+    if (marketDockState->gexProfileWindow)
+        marketDockState->gexProfileWindow->update();
     // The day words and the time window follow the new zone.
-    if (econCalendarWindow)
-        econCalendarWindow->applyFilters();
-    if (replayWindow)
-        replayWindow->updateRangeLabel();
+    if (marketDockState->econCalendarWindow)
+        marketDockState->econCalendarWindow->applyFilters();
+    if (panelState->replayWindow)
+        panelState->replayWindow->updateRangeLabel();
     if (newsPanelWindow)
         newsPanelWindow->tableView()->viewport()->update();
 }

@@ -27,6 +27,8 @@
 #include "shell/PanelKeys.h"
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellTradeDockState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -135,7 +137,7 @@ namespace {
 QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
 {
     auto* window = new TrailStopWindow(engine, shell.symbolBus, parent);
-    shell.trailStopWindow = window;
+    shell.tradeDockState->trailStopWindow = window;
     PaperZorevavEngine* paper = shell.ensurePaperEngine();
     QObject::connect(window, &TrailStopWindow::bookRefreshRequested, &shell, &MainShellWindow::syncTrailStopWindow);
     QObject::connect(paper, &PaperZorevavEngine::orderBookChanged, window, [window, paper](const QString& symbol) {
@@ -159,7 +161,7 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
 QWidget* buildPositionSizingWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new PositionSizingWindow(shell.symbolBus, parent);
-    shell.positionSizingWindow = window;
+    shell.tradeDockState->positionSizingWindow = window;
     // Only the share count travels: the ticket keeps its own symbol and prices.
     QObject::connect(window, &PositionSizingWindow::sendToOrderEntry, &shell,
                      [&shell](const QString& /*symbol*/, int shares, double /*entry*/, double /*stop*/) {
@@ -171,7 +173,7 @@ QWidget* buildPositionSizingWindow(MainShellWindow& shell, QWidget* parent)
 QWidget* buildPositionCalcWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new PositionCalcWindow(parent);
-    shell.positionCalcWindow = window;
+    shell.tradeDockState->positionCalcWindow = window;
     QObject::connect(window, &PositionCalcWindow::sendToOrderEntry, &shell,
                      [&shell](int contracts, double /*entry*/, double /*stop*/) { shell.onPositionCalcSend(contracts); });
     return window;
@@ -180,7 +182,7 @@ QWidget* buildPositionCalcWindow(MainShellWindow& shell, QWidget* parent)
 QWidget* buildBracketTemplateWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new BracketTemplateWindow(parent);
-    shell.bracketTemplateWindow = window;
+    shell.tradeDockState->bracketTemplateWindow = window;
     QObject::connect(window, &BracketTemplateWindow::templateApplied, &shell, &MainShellWindow::onBracketTemplateApplied);
     return window;
 }
@@ -188,7 +190,7 @@ QWidget* buildBracketTemplateWindow(MainShellWindow& shell, QWidget* parent)
 QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new OrderflowGaugeWindow(parent);
-    shell.orderflowGaugeWindow = window;
+    shell.tradeDockState->orderflowGaugeWindow = window;
     MainShellWindow* self = &shell;
     if (shell.symbolBus) {
         QObject::connect(shell.symbolBus, &SymbolBus::symbolChanged, window, [self, window](const QString& symbol) {
@@ -219,7 +221,7 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
 QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
 {
     auto* window = new LatencyMonitorWindow(parent);
-    shell.latencyMonitorWindow = window;
+    shell.tradeDockState->latencyMonitorWindow = window;
     // The stream client lives on its own thread: its signals reach the window queued.
     WsStreamClient* client = shell.streamClient;
     if (!client)
@@ -236,7 +238,7 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
             },
             Qt::QueuedConnection);
     // The stream reports changes only: a monitor opened while it is up would read OFFLINE.
-    window->setConnectionState(shell.streamConnectedNow);
+    window->setConnectionState(shell.workspaceState->streamConnectedNow);
     QObject::connect(client, &WsStreamClient::connectionStateChanged, window,
                      &LatencyMonitorWindow::setConnectionState, Qt::QueuedConnection);
     return window;
@@ -245,7 +247,7 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
 QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWidget* parent)
 {
     auto* window = new ReconTapeWindow(engine, shell.symbolBus, parent);
-    shell.reconTapeWindow = window;
+    shell.tradeDockState->reconTapeWindow = window;
     if (shell.streamClient && shell.tradeBus)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
@@ -364,38 +366,38 @@ bool MainShellWindow::isLadderArmedFor(const QString& symbol) const
 
 void MainShellWindow::syncTrailStopWindow(const QString& symbol)
 {
-    if (!trailStopWindow)
+    if (!tradeDockState->trailStopWindow)
         return;
-    trailStopWindow->setZorevavArmed(isLadderArmedFor(symbol));
+    tradeDockState->trailStopWindow->setZorevavArmed(isLadderArmedFor(symbol));
     if (!paperEngine)
         return;
-    if (!trailStopWindow->matchesSymbol(symbol))
+    if (!tradeDockState->trailStopWindow->matchesSymbol(symbol))
         return;
-    feedTrailStopOrders(*trailStopWindow, *paperEngine);
-    feedTrailStopPosition(*trailStopWindow, *paperEngine);
+    feedTrailStopOrders(*tradeDockState->trailStopWindow, *paperEngine);
+    feedTrailStopPosition(*tradeDockState->trailStopWindow, *paperEngine);
 }
 
 void MainShellWindow::onTrailStopModifyRequested(quint64 orderId, double newPrice)
 {
-    if (!trailStopWindow)
+    if (!tradeDockState->trailStopWindow)
         return;
     // Exits stay available under the lockout: a move that tightens the stop reduces risk.
     const auto netOf = [this](const QString& symbol) { return netPositionQty(symbol); };
     if (riskLocked && !(paperEngine && tightensProtectiveStop(*paperEngine, orderId, newPrice, netOf))) {
-        trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailRiskLockout));
+        tradeDockState->trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailRiskLockout));
         return;
     }
     // Unknown ids, market orders, unreadable or unchanged prices are refused by the book.
     if (orderId == 0 || !paperEngine || !paperEngine->modifyOrder(orderId, newPrice)) {
-        trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailBookRefused));
+        tradeDockState->trailStopWindow->noteModifyResult(orderId, false, QString::fromLatin1(kTrailBookRefused));
         return;
     }
-    const QString symbol = trailStopWindow->symbol();
+    const QString symbol = tradeDockState->trailStopWindow->symbol();
     SoundEngine::instance().play(SoundEvent::order_submit);
     SessionRecorder::instance().record(SessionEventType::order_modify, symbol,
                                        QString::fromLatin1(kTrailMoveDetail).arg(orderId).arg(price2(newPrice)),
                                        lastQuote(symbol));
-    trailStopWindow->noteModifyResult(orderId, true, QString());
+    tradeDockState->trailStopWindow->noteModifyResult(orderId, true, QString());
 }
 
 void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, double entryOffsetPct, double tpR,
@@ -406,8 +408,8 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
                              .arg(name, QString::number(qty), QString::number(entryOffsetPct, 'f', 2),
                                   QString::number(tpR, 'f', 1), QString::number(slR, 'f', 1));
     sendSizedQuantityToTicket(qty, QString::fromLatin1(kBracketSource));
-    if (qty > 0 && orderEntryWindow)
-        applyBracketPrices(*orderEntryWindow, entryOffsetPct, tpR, slR);
+    if (qty > 0 && tradeDockState->orderEntryWindow)
+        applyBracketPrices(*tradeDockState->orderEntryWindow, entryOffsetPct, tpR, slR);
     ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), text);
 }
 
@@ -428,8 +430,8 @@ void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)
     if (qty <= 0)
         return;
     onAddOrderEntryPanel();
-    if (orderEntryWindow)
-        orderEntryWindow->applySizedQuantity(qty, source);
+    if (tradeDockState->orderEntryWindow)
+        tradeDockState->orderEntryWindow->applySizedQuantity(qty, source);
 }
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include "panels/quant/SpreadChartWindow.h"
 #include "panels/quant/StatArbScannerWindow.h"
 #include "shell/PanelKinds.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Translate.h"
 
 #include <DockWidget.h>
@@ -42,7 +43,7 @@ ads::CDockWidget* MainShellWindow::createRiskParityDock()
 {
     return makeTradeToolDock(*this, kRiskParityStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new RiskParityWindow(engine_, dock);
-        riskParityWindow = window;
+        panelState->riskParityWindow = window;
         // The legs are daily series: the bar feed fills whatever the trader types.
         watchOverviewSymbols(window->barSymbols());
         connect(window->basketEdit(), &QLineEdit::editingFinished, this,
@@ -55,7 +56,7 @@ ads::CDockWidget* MainShellWindow::createWatchlistFilterDock()
 {
     return makeTradeToolDock(*this, kWatchlistFilterStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new WatchlistFilterWindow(engine_, symbolBus, dock);
-        watchlistFilterWindow = window;
+        panelState->watchlistFilterWindow = window;
         // A scan reads the registry's bars: the bar feed keeps the universe loaded.
         watchOverviewSymbols(watchlistFilterUniverse());
         return window;
@@ -66,7 +67,7 @@ ads::CDockWidget* MainShellWindow::createStatArbScannerDock()
 {
     return makeTradeToolDock(*this, kStatArbScannerStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new StatArbScannerWindow(engine_, dock);
-        statArbScannerWindow = window;
+        panelState->statArbScannerWindow = window;
         watchOverviewSymbols(StatArbScannerWindow::barSymbols());
         connect(window, &StatArbScannerWindow::pairSelected, this, &MainShellWindow::onStatArbPairSelected);
         return window;
@@ -89,11 +90,11 @@ void MainShellWindow::onStatArbPairSelected(const QString& symA, const QString& 
 {
     if (!singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
         onAddSpreadChartPanel();
-    if (spreadChartWindow) {
-        spreadChartWindow->symbolAEdit->setText(symA);
-        spreadChartWindow->symbolBEdit->setText(symB);
-        watchOverviewSymbols(spreadChartWindow->barSymbols());
-        spreadChartWindow->onInputsChanged();
+    if (panelState->spreadChartWindow) {
+        panelState->spreadChartWindow->symbolAEdit->setText(symA);
+        panelState->spreadChartWindow->symbolBEdit->setText(symB);
+        watchOverviewSymbols(panelState->spreadChartWindow->barSymbols());
+        panelState->spreadChartWindow->onInputsChanged();
     }
     statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
                              kSpreadChartPairMessageMs);

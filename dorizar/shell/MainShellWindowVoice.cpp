@@ -12,6 +12,8 @@
 #include "shell/DockPlacement.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/PhraseParsing.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/VoicePhraseCommands.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -339,10 +341,10 @@ void MainShellWindow::setupVoiceEngine()
 
 void MainShellWindow::linkAssistantToNarration()
 {
-    if (!shipWatch || !voiceAssistant || shipWatch->assistant() == voiceAssistant)
+    if (!contextState->shipWatch || !voiceAssistant || contextState->shipWatch->assistant() == voiceAssistant)
         return;
-    shipWatch->setAssistant(voiceAssistant);
-    connect(voiceAssistant, &VoiceAssistant::backgroundReady, shipWatch.data(), &ShipWatch::onEnrichmentReady);
+    contextState->shipWatch->setAssistant(voiceAssistant);
+    connect(voiceAssistant, &VoiceAssistant::backgroundReady, contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
 }
 
 void MainShellWindow::applyVoiceEnginePreferences()
@@ -635,7 +637,7 @@ ads::CDockWidget* MainShellWindow::openDockForCommand(const QString& commandId)
 {
     const QString key = voicePanelKeyOfCommand(commandId);
     if (findCatalogEntry(key)) {
-        const bool made = catalogDocks.value(key);
+        const bool made = panelState->catalogDocks.value(key);
         ads::CDockWidget* dock = ensureCatalogDock(key);
         if (!dock)
             return nullptr;
@@ -654,7 +656,7 @@ ads::CDockWidget* MainShellWindow::findDockForCommand(const QString& commandId)
 {
     const QString key = voicePanelKeyOfCommand(commandId);
     if (findCatalogEntry(key))
-        return catalogDocks.value(key);
+        return panelState->catalogDocks.value(key);
     const char* workspaceKey =
         key == QLatin1String("news") ? "news" : voiceTableLookup(kVoiceWorkspaceKeys, key);
     if (!workspaceKey)

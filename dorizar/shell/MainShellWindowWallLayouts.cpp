@@ -9,6 +9,7 @@
 #include "panels/framework/WallBoardWindow.h"
 #include "shell/DockStateRepair.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreen.h"
 #include "shell/WallScreenConfig.h"
@@ -250,8 +251,8 @@ void MainShellWindow::captureWallLayout()
     const QString title = QLatin1String(kWallCaptureTitle);
     const QString label = QLatin1String(kWallCaptureLabel);
     std::optional<QString> answer;
-    if (textPrompt) {
-        answer = textPrompt(title, label, QString());
+    if (workspaceState->textPrompt) {
+        answer = workspaceState->textPrompt(title, label, QString());
     } else {
         bool ok = false;
         const QString text = prompt::getText(this, title, label, QLineEdit::Normal, QString(), &ok);
@@ -410,8 +411,8 @@ void MainShellWindow::startWallMode(QScreen* screen)
     board->setAlertsAvailable(alerts != nullptr);
     if (streamClient) {
         // The stream reports changes only, so a board opened while it is live starts live.
-        board->setStreamConnected(streamConnectedNow);
-        board->setDataFlowing(streamFlowingNow);
+        board->setStreamConnected(workspaceState->streamConnectedNow);
+        board->setDataFlowing(workspaceState->streamFlowingNow);
         connect(streamClient, &WsStreamClient::connectionStateChanged, board, &WallBoardWindow::setStreamConnected);
         connect(streamClient, &WsStreamClient::dataFlowing, board, &WallBoardWindow::setDataFlowing);
     }

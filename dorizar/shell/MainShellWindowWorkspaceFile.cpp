@@ -2,6 +2,7 @@
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/ToastManager.h"
@@ -109,7 +110,7 @@ void MainShellWindow::onExportWorkspaceJson()
 {
     saveWorkspace(true);
     const QString caption = translate(QLatin1String(kWsFileExportTitle));
-    const QString path = saveFilePrompt ? saveFilePrompt(caption)
+    const QString path = workspaceState->saveFilePrompt ? workspaceState->saveFilePrompt(caption)
                                         : QFileDialog::getSaveFileName(this, caption, QLatin1String(kWsFileWorkspaceFileName),
                                                                        translate(QLatin1String(kWsFileWorkspaceFileFilter)));
     if (path.isEmpty())
@@ -132,7 +133,7 @@ void MainShellWindow::onExportWorkspaceJson()
 void MainShellWindow::onImportWorkspaceJson()
 {
     const QString caption = translate(QLatin1String(kWsFileImportTitle));
-    const QString path = openFilePrompt ? openFilePrompt(caption)
+    const QString path = workspaceState->openFilePrompt ? workspaceState->openFilePrompt(caption)
                                         : QFileDialog::getOpenFileName(this, caption, QString(),
                                                                        translate(QLatin1String(kWsFileWorkspaceFileFilter)));
     if (path.isEmpty())

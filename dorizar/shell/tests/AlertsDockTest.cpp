@@ -7,6 +7,7 @@
 #include "marketdata/SnapshotStore.h"
 #include "panels/briefings/MorningPacketWindow.h"
 #include "services/WinShell.h"
+#include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
 #include "voice/SquawkEngine.h"
@@ -513,7 +514,7 @@ TEST_F(AlertsDockTest, PopFrontMakesTheDockTheCurrentTabWhenAsked)
 TEST_F(AlertsDockTest, MorningPacketGetsTheRulesAndFollowedSymbols)
 {
     auto* packet = new MorningPacketWindow(shell.get());
-    shell->morningPacketWindow = packet;
+    shell->panelState->morningPacketWindow = packet;
     QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" ES, ,CL ,BTC"));
     packet->grab();
     const int paintsBefore = packet->regenCount();

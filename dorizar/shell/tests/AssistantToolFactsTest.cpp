@@ -5,6 +5,7 @@
 #include "engine/EngineHandle.h"
 #include "journal/TradeStore.h"
 #include "marketdata/SymbolBus.h"
+#include "shell/ShellContextState.h"
 #include "ui/Fnv1a64.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -42,7 +43,7 @@ protected:
     {
         ShellFixture::SetUp();
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
-        shell->contextClock = [this] { return nowMs; };
+        shell->contextState->contextClock = [this] { return nowMs; };
     }
     void TearDown() override
     {

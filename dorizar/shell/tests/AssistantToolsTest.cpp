@@ -8,6 +8,7 @@
 #include "ShellTestSupport.h"
 #include "TemporaryCommands.h"
 #include "settings/onboarding/SpotlightOverlay.h"
+#include "shell/ShellStatusStripState.h"
 #include "voice/KnowledgeDatabank.h"
 
 #include <DockWidget.h>
@@ -205,7 +206,7 @@ TEST_F(AssistantToolsTest, ShipStateLineNamesTheSymbolAndTheCashSession)
     for (const auto& c : cases) {
         shell->symbolBus->setSymbol(QString::fromLatin1(c.symbol));
         const int64_t now = c.nowMs;
-        shell->livenessClock = [now] { return now; };
+        shell->stripState->livenessClock = [now] { return now; };
         EXPECT_EQ(shell->voiceAssistant->shipStateProvider(), QString::fromUtf8(c.line)) << c.name;
     }
     // No symbol to name: the session part alone.

@@ -4,6 +4,7 @@
 #include "panels/framework/AliveLayerWidget.h"
 #include "shell/AudioToggles.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -61,7 +62,7 @@ protected:
     std::unique_ptr<MainShellWindow> makeShell()
     {
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        if (!shell->feedChip)
+        if (!shell->stripState->feedChip)
             shell->buildStatusStrip();
         return shell;
     }
@@ -90,15 +91,15 @@ TEST_F(AudioTogglesTest, TheStripStartsWithEveryButtonInItsTrueState)
     SoundEngine::instance().setMuted(true);
     const auto shell = makeShell();
 
-    EXPECT_EQ(shell->uiSoundButton->text(), QStringLiteral("● SFX"));
-    EXPECT_EQ(shell->uiSoundButton->styleSheet(), style("#ff6b35"));
+    EXPECT_EQ(shell->stripState->uiSoundButton->text(), QStringLiteral("● SFX"));
+    EXPECT_EQ(shell->stripState->uiSoundButton->styleSheet(), style("#ff6b35"));
     EXPECT_EQ(shell->tapeAudioButton->text(), QStringLiteral("◐ Tape"));
-    EXPECT_EQ(shell->lastTapeAudioState, int(TapeAudioState::Armed));
+    EXPECT_EQ(shell->stripState->lastTapeAudioState, int(TapeAudioState::Armed));
     EXPECT_EQ(shell->squawkButton->text(), QStringLiteral("● Squawk"));
     EXPECT_EQ(shell->squawkButton->styleSheet(), style("#ff6b35"));
     EXPECT_EQ(shell->assistantButton->text(), QStringLiteral("● Tavrin"));
     EXPECT_TRUE(shell->assistantButton->styleSheet().contains(QStringLiteral("color:#9a5a30")));
-    for (QPushButton* button : {shell->uiSoundButton.data(), shell->tapeAudioButton.data(),
+    for (QPushButton* button : {shell->stripState->uiSoundButton.data(), shell->tapeAudioButton.data(),
                                 shell->squawkButton.data(), shell->assistantButton.data()}) {
         EXPECT_TRUE(button->isFlat());
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
@@ -269,24 +270,24 @@ TEST_F(AudioTogglesTest, TheUiSoundButtonSwitchesClicksTabsAndMenusTogether)
     const auto shell = makeShell();
     SoundEngine& sound = SoundEngine::instance();
 
-    shell->uiSoundButton->click();
+    shell->stripState->uiSoundButton->click();
     EXPECT_FALSE(sound.uiClicksEnabled());
     sound.clearRaisedEvents();
     sound.play(SoundEvent::ui_tab);
     sound.play(SoundEvent::ui_menu);
     sound.play(SoundEvent::order_fill);
     EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::order_fill});
-    EXPECT_EQ(shell->uiSoundButton->text(), QStringLiteral("○ SFX"));
-    EXPECT_EQ(shell->uiSoundButton->styleSheet(), style("#5a5a62"));
+    EXPECT_EQ(shell->stripState->uiSoundButton->text(), QStringLiteral("○ SFX"));
+    EXPECT_EQ(shell->stripState->uiSoundButton->styleSheet(), style("#5a5a62"));
     // The switch is kept: a fresh read of the settings agrees.
     sound.reloadSettings();
     EXPECT_FALSE(sound.uiClicksEnabled());
 
     sound.clearRaisedEvents();
-    shell->uiSoundButton->click();
+    shell->stripState->uiSoundButton->click();
     EXPECT_TRUE(sound.uiClicksEnabled());
     EXPECT_EQ(sound.raisedEvents(), QList<SoundEvent>{SoundEvent::ui_click});  // the click that confirms it
-    EXPECT_EQ(shell->uiSoundButton->text(), QStringLiteral("● SFX"));
+    EXPECT_EQ(shell->stripState->uiSoundButton->text(), QStringLiteral("● SFX"));
 }
 
 TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
@@ -365,9 +366,9 @@ TEST_F(AudioTogglesTest, TheTapeTestPlaysRallyFadeBurstThenSwitchesTheTickerBack
     std::unique_ptr<QMenu> menu(shell->buildTapeAudioMenu());
     ASSERT_EQ(menu->actions().size(), 1);
     menu->actions().first()->trigger();
-    ASSERT_NE(shell->tapeTestTimer, nullptr);
-    EXPECT_EQ(shell->tapeTestTimer->interval(), 100);
-    EXPECT_TRUE(shell->tapeTestTimer->isActive());
+    ASSERT_NE(shell->stripState->tapeTestTimer, nullptr);
+    EXPECT_EQ(shell->stripState->tapeTestTimer->interval(), 100);
+    EXPECT_TRUE(shell->stripState->tapeTestTimer->isActive());
     EXPECT_EQ(message(*shell), QStringLiteral("Tape test — a rally, a fade, a burst"));
     EXPECT_TRUE(sound.marketTickerEnabled());
 
@@ -383,7 +384,7 @@ TEST_F(AudioTogglesTest, TheTapeTestPlaysRallyFadeBurstThenSwitchesTheTickerBack
                                                            : SoundEngine::MarketTicks{0, n % 2 == 0 ? 2 : 3, 0.9f};
         EXPECT_EQ(noted[n], expected);
     }
-    EXPECT_EQ(shell->tapeTestTimer, nullptr);
+    EXPECT_EQ(shell->stripState->tapeTestTimer, nullptr);
     EXPECT_FALSE(sound.marketTickerEnabled());  // it had been switched on for the test only
     EXPECT_FALSE(sound.isMarketTickerRunning());
 }
@@ -399,7 +400,7 @@ TEST_F(AudioTogglesTest, ATapeTestStopsAsSoonAsTheTickerFallsSilentAndKeepsAUser
     sound.setDevicelessMix(false);
     shell->stepTapeTest();
     EXPECT_EQ(sound.notedMarketTicks().size(), 1);
-    EXPECT_EQ(shell->tapeTestTimer, nullptr);
+    EXPECT_EQ(shell->stripState->tapeTestTimer, nullptr);
     EXPECT_TRUE(sound.marketTickerEnabled());
 }
 
@@ -419,7 +420,7 @@ TEST_F(AudioTogglesTest, ABlockedTapeTestLeavesTheTickerAsItWas)
         shell->startTapeTest();
 
         EXPECT_EQ(message(*shell), QStringLiteral("Tape test blocked — unmute audio / leave minimal mode first"));
-        EXPECT_EQ(shell->tapeTestTimer, nullptr);
+        EXPECT_EQ(shell->stripState->tapeTestTimer, nullptr);
         EXPECT_EQ(SoundEngine::instance().marketTickerEnabled(), c.enabledBefore);
         EXPECT_TRUE(SoundEngine::instance().notedMarketTicks().isEmpty());
     }

@@ -11,6 +11,8 @@
 #include "brokers/TastytradeSession.h"
 #include "engine/EventDispatcher.h"
 #include "marketdata/SnapshotStore.h"
+#include "shell/ShellBrokerState.h"
+#include "shell/ShellPanelState.h"
 #include "zorevav/AccountWindow.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -57,7 +59,7 @@ protected:
     AccountWindow* buildAccountPanel()
     {
         shell->createAccountDock();
-        return shell->accountWindow;
+        return shell->panelState->accountWindow;
     }
 
     // Both panels as the shell builds them, with a paper position the shell holds; null
@@ -146,7 +148,7 @@ TEST_F(BrokerAccountPanelTest, ABrokerSavedInConnectionsFeedsTheAccountPanelAndK
         PositionsModel* positions = shell->positionsWindow->model();
         ASSERT_EQ(positions->applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 50), 0);
 
-        shell->runConnectionsDialog = c.save;
+        shell->brokerState->runConnectionsDialog = c.save;
         shell->showConnectionsDialog();
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown(account, "Equity") == QLatin1String(c.equity); }, 5000))
             << shown(account, "Equity").toStdString();
@@ -178,8 +180,8 @@ TEST_F(BrokerAccountPanelTest, TheMetaTraderBridgeFeedsItsPositionsAndAnEmptyLis
 {
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
-    AccountWindow* account = shell->accountWindow;
-    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+    AccountWindow* account = shell->panelState->accountWindow;
+    shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
         emit dialog->mtConnectRequested(0, QStringLiteral("tok-1"), {QStringLiteral("EURUSD")});
     };
     shell->showConnectionsDialog();
@@ -237,9 +239,9 @@ TEST_F(BrokerAccountPanelTest, AnIbkrSessionFeedsTheGatewaysPortfolioToThePanels
     shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
-    AccountWindow* account = shell->accountWindow;
+    AccountWindow* account = shell->panelState->accountWindow;
     const QString url = QString::fromStdString(gateway.origin()) + QStringLiteral("/v1/api");
-    shell->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
+    shell->brokerState->runConnectionsDialog = [url](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested(QStringLiteral("DU123"), url, QStringLiteral("AAPL"), 265598,
                                           QStringLiteral("SMART"));
     };
@@ -273,11 +275,11 @@ TEST_F(BrokerAccountPanelTest, ATastytradeSessionFeedsItsAccountToThePanels)
 
     EventDispatcher dispatcher;
     shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, true);
-    shell->tastytradeBaseUrl = QString::fromStdString(api.origin());
+    shell->brokerState->tastytradeBaseUrl = QString::fromStdString(api.origin());
     PositionsModel* positions = buildPanelsWithPaperRow();
     ASSERT_TRUE(positions);
-    AccountWindow* account = shell->accountWindow;
-    shell->runConnectionsDialog = [](ConnectionsWindow* dialog) {
+    AccountWindow* account = shell->panelState->accountWindow;
+    shell->brokerState->runConnectionsDialog = [](ConnectionsWindow* dialog) {
         emit dialog->tastytradeConnectRequested(QStringLiteral("trader"), QString());
     };
     shell->showConnectionsDialog();

@@ -7,6 +7,7 @@
 #include "fix/FixSession.h"
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
 
 #include "ShellTestSupport.h"
 
@@ -42,7 +43,7 @@ protected:
     {
         shell.reset();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->inBackgroundProbe = [] { return false; };
+        shell->orderState->inBackgroundProbe = [] { return false; };
         shell->setupFixSession(FixSessionConfig{}, false);
     }
 
@@ -101,7 +102,7 @@ TEST_F(BrokerFillsAfterRestartTest, AFillOfAnOrderNotHeldIsBookedByTheReportOrWh
         SCOPED_TRACE(c.name);
         TradeStore::instance().clearTradesForTests();
         shell->liveFillBook.clear();
-        shell->liveFillKeys.clear();
+        shell->orderState->liveFillKeys.clear();
         if (c.journalKnowsTheOrder) {
             ASSERT_NO_FATAL_FAILURE(journalEarlierFill(QStringLiteral("veltrane-000007|X-0")));
         }
@@ -162,13 +163,13 @@ TEST_F(BrokerFillsAfterRestartTest, AFillSentAgainIsBookedOnlyWhereItIsMissing)
         SCOPED_TRACE(c.name);
         TradeStore::instance().clearTradesForTests();
         shell->liveFillBook.clear();
-        shell->liveFillKeys.clear();
+        shell->orderState->liveFillKeys.clear();
         if (c.inJournal) {
             ASSERT_NO_FATAL_FAILURE(journalEarlierFill(key));
         }
         if (c.inLiveBook) {
             applyFillToBook(&shell->liveFillBook, QStringLiteral("ESZ5"), true, 1, 5000);
-            rememberLiveFillKey(&shell->liveFillKeys, key);
+            rememberLiveFillKey(&shell->orderState->liveFillKeys, key);
         }
         ASSERT_TRUE(shell->saveLiveFillBook());
         restartShell();
@@ -179,7 +180,7 @@ TEST_F(BrokerFillsAfterRestartTest, AFillSentAgainIsBookedOnlyWhereItIsMissing)
         ASSERT_EQ(fills.size(), 1);
         EXPECT_EQ(fills[0].importKey, key);
         EXPECT_EQ(liveQty(QStringLiteral("ESZ5")), 1);
-        EXPECT_TRUE(shell->liveFillKeys.contains(key));
+        EXPECT_TRUE(shell->orderState->liveFillKeys.contains(key));
     }
 }
 

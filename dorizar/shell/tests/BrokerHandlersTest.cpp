@@ -23,6 +23,8 @@
 
 #include "AuthTestSupport.h"
 #include "brokers/tests/BrokerStandinSupport.h"
+#include "shell/ShellBrokerState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ExchangeAccountStandin.h"
 #include "IronbeamStandin.h"
 #include "ShellTestSupport.h"
@@ -105,7 +107,7 @@ protected:
     // Opens the connections dialog and has it raise `requests` while it runs.
     void runDialog(const std::function<void(ConnectionsWindow*)>& requests)
     {
-        shell->runConnectionsDialog = requests;
+        shell->brokerState->runConnectionsDialog = requests;
         shell->showConnectionsDialog();
     }
 
@@ -860,7 +862,7 @@ TEST_F(BrokerHandlersTest, IbkrOptionsFollowTheChainPanelOnceTheClientIsConnecte
 
     auto* chain = new OptionsChainWindow(nullptr, shell.get());
     chain->setSymbol(QStringLiteral("SPY"));
-    shell->optionsChainWindow = chain;
+    shell->marketDockState->optionsChainWindow = chain;
     runDialog([&gateway](ConnectionsWindow* dialog) {
         emit dialog->ibkrConnectRequested("DU123", gateway, "NQ", 11004968, "CME");
         ASSERT_TRUE(waitForConnectEnd(dialog));
@@ -1056,7 +1058,7 @@ TEST_F(BrokerHandlersTest, SavedSettingsReachTheFixAndRithmicHandlers)
 TEST_F(BrokerHandlersTest, BrokerMenuOpensTheConnectionsDialog)
 {
     int runs = 0;
-    shell->runConnectionsDialog = [&runs](ConnectionsWindow*) { ++runs; };
+    shell->brokerState->runConnectionsDialog = [&runs](ConnectionsWindow*) { ++runs; };
     ASSERT_TRUE(shell->connectionsAction);
     shell->connectionsAction->trigger();
     EXPECT_EQ(runs, 1);

@@ -11,6 +11,7 @@
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 
 #include "LogTestSupport.h"
@@ -196,7 +197,7 @@ TEST_F(BuiltinCommandsTest, JournalCommandsOpenTheirPanelBeforeAskingIt)
 
     // A closed gallery dock opens again and the same gallery asks for the image.
     shell->onAddTradeGalleryPanel();
-    const QPointer<TradeGalleryWindow> gallery = shell->tradeGalleryWindow;
+    const QPointer<TradeGalleryWindow> gallery = shell->panelState->tradeGalleryWindow;
     ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("tradeGallery"));
     ASSERT_TRUE(gallery && dock);
     int asked = 0;
@@ -209,7 +210,7 @@ TEST_F(BuiltinCommandsTest, JournalCommandsOpenTheirPanelBeforeAskingIt)
     ASSERT_TRUE(dock->isClosed());
 
     ASSERT_TRUE(registry()->execute(QStringLiteral("journal.gallery.attach")));
-    EXPECT_EQ(shell->tradeGalleryWindow, gallery);
+    EXPECT_EQ(shell->panelState->tradeGalleryWindow, gallery);
     EXPECT_FALSE(dock->isClosed());
     EXPECT_EQ(asked, 1);
 }

@@ -11,6 +11,8 @@
 #include "panels/framework/OverviewWindow.h"
 #include "panels/quant/WalkForwardWindow.h"
 #include "settings/DisplayZone.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/UiPalette.h"
 
@@ -77,7 +79,7 @@ TEST_F(CalendarOverviewDocksTest, TheCalendarsReleasesBecomeMarkersOnEveryChart)
     ChartCanvasV3* chart = shell->chartCanvas;
     ASSERT_NE(chart, nullptr);
     shell->onAddEconCalendarPanel();
-    EconCalendarWindow* calendar = shell->econCalendarWindow;
+    EconCalendarWindow* calendar = shell->marketDockState->econCalendarWindow;
     ASSERT_NE(calendar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->events().empty(); }, kCalendarDockWaitMs));
 
@@ -107,7 +109,7 @@ TEST_F(CalendarOverviewDocksTest, AChangeOfDisplayZoneMovesTheCalendarsDayWindow
                                                                  {"name", "FOMC Minutes"},
                                                                  {"importance", "high"}}}}}));
     shell->onAddEconCalendarPanel();
-    EconCalendarWindow* calendar = shell->econCalendarWindow;
+    EconCalendarWindow* calendar = shell->marketDockState->econCalendarWindow;
     ASSERT_NE(calendar, nullptr);
     calendar->model()->setClock([] { return kCalendarDockNowMs; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !calendar->events().empty(); }, kCalendarDockWaitMs));
@@ -127,7 +129,7 @@ TEST_F(CalendarOverviewDocksTest, TheWalkForwardRunsWhenItsLinkedSymbolsHistoryL
     const QString symbol = QStringLiteral("QQQ");
     engine.ingestBars(fnv1a64(symbol), {});
     shell->onAddWalkForwardPanel();
-    auto* window = qobject_cast<WalkForwardWindow*>(shell->panelKindWindows.value(QStringLiteral("WalkForward")));
+    auto* window = qobject_cast<WalkForwardWindow*>(shell->panelState->panelKindWindows.value(QStringLiteral("WalkForward")));
     ASSERT_NE(window, nullptr);
     shell->symbolBus->setSymbol(symbol);
     EXPECT_EQ(window->stats().symbol, symbol);
@@ -142,7 +144,7 @@ TEST_F(CalendarOverviewDocksTest, OpeningTheOverviewHasTheBarFeedFillItsTiles)
     clockMs += 3'600'000;
     backend->market().advance();
     shell->onAddOverviewPanel();
-    auto* overview = qobject_cast<OverviewWindow*>(shell->panelKindWindows.value(QStringLiteral("Overview")));
+    auto* overview = qobject_cast<OverviewWindow*>(shell->panelState->panelKindWindows.value(QStringLiteral("Overview")));
     ASSERT_NE(overview, nullptr);
     EXPECT_EQ(overview->engine(), &engine);
     EXPECT_EQ(overview->symbolBus(), shell->symbolBus);

@@ -21,6 +21,8 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "panels/duzatools/ObjectTreeWindow.h"
 #include "replay/GameFilmWindow.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyRegistry.h"
@@ -374,7 +376,7 @@ TEST_F(ChartDockTest, LinkSymbolMovesLevelsTouchesBackfillAndClearsUndo)
     respectedVisit(QStringLiteral("NQ"), 18000.0);
     EXPECT_EQ(store.touchesFor(nq1.id, 10).size(), 1) << "the new symbol's prints reach its levels";
     EXPECT_TRUE(shell->levelUndoStack().undo.isEmpty());
-    EXPECT_EQ(shell->levelSummarySymbol, QStringLiteral("NQ"));
+    EXPECT_EQ(shell->chartState->levelSummarySymbol, QStringLiteral("NQ"));
 }
 
 TEST_F(ChartDockTest, ASymbolTypedOnTheChartDropsTheOldBackfillAndUndoHistory)
@@ -402,7 +404,7 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
     const int revision = chart->levelRevision();
-    const int summaries = shell->levelSummaryRefreshes;
+    const int summaries = shell->chartState->levelSummaryRefreshes;
 
     const int64_t nq = LevelsStore::instance().upsert(plainLevel(QStringLiteral("NQ"), 18000.0));
 
@@ -411,14 +413,14 @@ TEST_F(ChartDockTest, StoreChangesOfAnySymbolRepushTheChartsOwnLevels)
     respectedVisit(QStringLiteral("NQ"), 18000.0);
     EXPECT_TRUE(LevelsStore::instance().touchesFor(nq, 10).isEmpty()) << "nor watched";
 
-    const int afterChange = shell->levelSummaryRefreshes;
+    const int afterChange = shell->chartState->levelSummaryRefreshes;
     EXPECT_GT(afterChange, summaries);
     emit LevelsStore::instance().touchesChanged(QStringLiteral("NQ"));
     emit LevelBackfiller::instance().backfillDone(7, QStringLiteral("NQ"), 3);
-    EXPECT_EQ(shell->levelSummaryRefreshes, afterChange) << "another symbol's touches change nothing here";
+    EXPECT_EQ(shell->chartState->levelSummaryRefreshes, afterChange) << "another symbol's touches change nothing here";
     emit LevelsStore::instance().touchesChanged(QStringLiteral("es"));
     emit LevelBackfiller::instance().backfillDone(7, QStringLiteral("ES"), 3);
-    EXPECT_EQ(shell->levelSummaryRefreshes, afterChange + 2);
+    EXPECT_EQ(shell->chartState->levelSummaryRefreshes, afterChange + 2);
 }
 
 TEST_F(ChartDockTest, ChartRequestsReachFilmRoomPatternMemorySnapshotAndStudyDialog)
@@ -436,15 +438,15 @@ TEST_F(ChartDockTest, ChartRequestsReachFilmRoomPatternMemorySnapshotAndStudyDia
     emit chart->studyConfigRequested(7, QPoint(10, 10));
     ToastManager::instance().setRecorder({});
 
-    ASSERT_EQ(shell->filmRoomRequests.size(), 1);
-    const MainShellWindow::FilmRoomRequest& film = shell->filmRoomRequests.first();
+    ASSERT_EQ(shell->chartState->filmRoomRequests.size(), 1);
+    const ShellChartState::FilmRoomRequest& film = shell->chartState->filmRoomRequests.first();
     EXPECT_EQ(film.symbol, QStringLiteral("ES"));
     EXPECT_EQ(film.fromMs, 1000);
     EXPECT_EQ(film.toMs, 2000);
     EXPECT_FALSE(film.practice) << "the chart opens a replay";
     EXPECT_EQ(film.contextLine, QStringLiteral("opening drive"));
-    ASSERT_EQ(shell->patternMemoryRequests.size(), 1);
-    EXPECT_EQ(shell->patternMemoryRequests.first().lastMinuteStartMs, 60000);
+    ASSERT_EQ(shell->chartState->patternMemoryRequests.size(), 1);
+    EXPECT_EQ(shell->chartState->patternMemoryRequests.first().lastMinuteStartMs, 60000);
     EXPECT_EQ(toasts, QStringList{QStringLiteral(
                           "Chart snapshot copied — ES — Pixel-exact PNG on the clipboard. Paste it anywhere.")});
     ASSERT_EQ(modals.size(), 1);
@@ -956,9 +958,9 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
 
     // The calendar's rows with a time become markers on every chart.
     shell->onAddEconCalendarPanel();
-    ASSERT_TRUE(shell->econCalendarWindow);
+    ASSERT_TRUE(shell->marketDockState->econCalendarWindow);
     const QDateTime cpiTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC);
-    shell->econCalendarWindow->model()->setEvents(
+    shell->marketDockState->econCalendarWindow->model()->setEvents(
         {EconEvent{cpiTime, QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}},
          EconEvent{QDateTime(), QStringLiteral("US"), QStringLiteral("no time"), 1, {}, {}}});
     for (ChartCanvasV3* chart : {mainChart, nqChart}) {
@@ -1130,8 +1132,8 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     EXPECT_EQ(gcCell->lastPrice(), 2650.5);
 
     shell->onAddEconCalendarPanel();
-    ASSERT_TRUE(shell->econCalendarWindow);
-    shell->econCalendarWindow->model()->setEvents(
+    ASSERT_TRUE(shell->marketDockState->econCalendarWindow);
+    shell->marketDockState->econCalendarWindow->model()->setEvents(
         {EconEvent{QDateTime(QDate(2024, 1, 11), QTime(13, 30), Qt::UTC), QStringLiteral("US"), QStringLiteral("CPI"), 3, {}, {}}});
     EXPECT_EQ(nqCell->econEvents().size(), 1);
     EXPECT_EQ(gcCell->econEvents().size(), 1);

@@ -18,6 +18,8 @@
 #include "paper/PaperZorevavEngine.h"
 #include "RecordedSession.h"
 #include "services/Logger.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -356,14 +358,14 @@ TEST_P(ChartAlertMoveTest, MovesOnlyToANewPositivePriceAndAlwaysSaysWhere)
     entry.threshold = 5000.0;
     entry.fired = true;
     model->addAlert(entry);
-    const int syncsBefore = shell->chartAlertLineSyncs;
+    const int syncsBefore = shell->marketDockState->chartAlertLineSyncs;
 
     emit chart->alertMoveRequested(QStringLiteral("a1"), c.price);
 
     const AlertEntry& row = model->entries().front();
     EXPECT_DOUBLE_EQ(row.threshold, c.threshold);
     EXPECT_EQ(row.fired, c.fired);
-    EXPECT_GT(shell->chartAlertLineSyncs, syncsBefore);
+    EXPECT_GT(shell->marketDockState->chartAlertLineSyncs, syncsBefore);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Alert moved to %1 — Still armed — drag it again to adjust.")
                                       .arg(QString::number(c.price, 'f', 2))});
 }
@@ -519,7 +521,7 @@ TEST_P(ChartNoteTest, NoteIsStoredOnlyWithTextTheTraderConfirmed)
 {
     const NoteCase& c = GetParam();
     QStringList asked;
-    shell->chartNotePrompt = [&](const QString& title, const QString& label, bool* ok) {
+    shell->chartState->chartNotePrompt = [&](const QString& title, const QString& label, bool* ok) {
         asked << title << label;
         *ok = c.accepted;
         return QString::fromUtf8(c.text);

@@ -8,6 +8,7 @@
 #include "marketdata/TimeframeBus.h"
 #include "panels/framework/OverviewWindow.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellPanelState.h"
 #include "voice/KnowledgeDatabank.h"
 #include "voice/VoiceAssistant.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -190,7 +191,7 @@ protected:
 
     OverviewWindow* overview() const
     {
-        return qobject_cast<OverviewWindow*>(shell->panelKindWindows.value(QStringLiteral("Overview")));
+        return qobject_cast<OverviewWindow*>(shell->panelState->panelKindWindows.value(QStringLiteral("Overview")));
     }
 
     // The symbols the Overview draws tiles for, read from an offscreen render.

@@ -6,6 +6,7 @@
 
 #include "journal/JournalRecords.h"
 #include "journal/TradeStore.h"
+#include "shell/ShellContextState.h"
 
 #include "ShellTestSupport.h"
 
@@ -190,7 +191,7 @@ TEST_F(CockpitVitalsShellTest, ATradeOpenedAtTheTradersUsualPaceStatesNothingAnd
     add(kVitalsBaseMs + 3 * kVitalsMinuteMs, kVitalsBaseMs + 4 * kVitalsMinuteMs);
     add(kVitalsBaseMs + 7 * kVitalsMinuteMs, 0);
     const int64_t third = id - 1;
-    shell->contextClock = [] { return kVitalsBaseMs + 7 * kVitalsMinuteMs + 1000; };
+    shell->contextState->contextClock = [] { return kVitalsBaseMs + 7 * kVitalsMinuteMs + 1000; };
 
     const QStringList lines = shell->evaluateCockpitVitals(third, true);
     EXPECT_EQ(lines, QStringList{QStringLiteral("3 entries in 7 min · your median gap 30 min")});
@@ -205,7 +206,7 @@ TEST_F(CockpitVitalsShellTest, ATradeOpenedAtTheTradersUsualPaceStatesNothingAnd
     shell->evaluatedSizes.clear();
     EXPECT_TRUE(shell->evaluateCockpitVitals(third, true).isEmpty()) << "switched off";
     QSettings().remove(QStringLiteral("risk/vitals_enabled"));
-    shell->contextClock = [] { return kVitalsBaseMs + 7 * kVitalsMinuteMs + 120001; };
+    shell->contextState->contextClock = [] { return kVitalsBaseMs + 7 * kVitalsMinuteMs + 120001; };
     EXPECT_TRUE(shell->evaluateCockpitVitals(third, true).isEmpty()) << "too late for an entry";
     store.clearTradesForTests();
 }

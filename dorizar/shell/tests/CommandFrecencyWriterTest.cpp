@@ -1,7 +1,7 @@
 #include "shell/CommandFrecency.h"
 #include "shell/CommandFrecencyWriter.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "shell/CommandRegistry.h"
 #include "ui/UiPalette.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 #include "TemporaryCommands.h"
 
 #include <QDateTime>

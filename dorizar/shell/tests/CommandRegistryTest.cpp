@@ -1,6 +1,6 @@
 #include "shell/CommandRegistry.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QSettings>
 #include <QSignalSpy>

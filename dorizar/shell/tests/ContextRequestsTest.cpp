@@ -4,6 +4,8 @@
 #include "journal/TradeStore.h"
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/gamma/GexProfileWindow.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/ToastManager.h"
 #include "RecordedSession.h"
 
@@ -67,7 +69,7 @@ protected:
         ASSERT_TRUE(backend.listen());
         qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->contextClock = [this] { return now; };
+        shell->contextState->contextClock = [this] { return now; };
         baseFetchers = int(shell->findChildren<PanelDataFetcher*>(QString(), Qt::FindDirectChildrenOnly).size());
     }
     void TearDown() override
@@ -169,7 +171,7 @@ TEST_F(ContextRequestsTest, APreloadSeedsTheGammaWindowOfItsRoot)
     backend.script("/api/chart", {test::replyWithBody(R"({"ohlc":[{"time":1772463000,"close":5001.25}]})")});
     auto* gamma = new GexProfileWindow(nullptr, nullptr, shell.get());
     gamma->onSymbolChanged(QStringLiteral("ES"));
-    shell->gexProfileWindow = gamma;
+    shell->marketDockState->gexProfileWindow = gamma;
 
     shell->preloadChartBars(QStringLiteral("ES"));
     ASSERT_TRUE(backend.waitForRequests(1));
@@ -308,7 +310,7 @@ protected:
         shell->moveCounts.clear();
         store.recordFill(symbol, QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0, account, 0, QString());
         const qint64 now = kDayStart + 3'600'000;
-        shell->contextClock = [now] { return now; };
+        shell->contextState->contextClock = [now] { return now; };
         shell->moveBaselineDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
         shell->moveBaseline = habit;
         const QList<JournalTrade> open = store.trades(TradeFilter{});
@@ -376,7 +378,7 @@ TEST_F(VitalsMoveFitTest, AnOrderMoveFitsTheHabitOnceADayThenCountsTheTradesMove
     store.recordFill(QStringLiteral("ES"), QStringLiteral("BUY"), 1, 5000.0, 0.0, QString(), 0.0,
                      QStringLiteral("PAPER"), 0, QString());
     const qint64 now = kDayStart + 3'600'000;
-    shell->contextClock = [now] { return now; };
+    shell->contextState->contextClock = [now] { return now; };
     const QDate today = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(now, Qt::UTC));
 
     // The day's first move fits the habit and states nothing.

@@ -37,6 +37,8 @@
 #include "voice/CalloutLogWindow.h"
 
 #include "engine/EngineHandle.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "ShellTestSupport.h"
 
@@ -75,7 +77,7 @@ protected:
     ads::CDockWidget* kindDock(const char* stem) const
     {
         // The window sits in the dock's scroll area.
-        for (QWidget* up = shell->panelKindWindows.value(QLatin1String(stem)); up; up = up->parentWidget()) {
+        for (QWidget* up = shell->panelState->panelKindWindows.value(QLatin1String(stem)); up; up = up->parentWidget()) {
             if (auto* dock = qobject_cast<ads::CDockWidget*>(up))
                 return dock;
         }
@@ -135,7 +137,7 @@ TEST_F(DataPanelHandlersTest, MarketBoardPickSetsTheBusWhateverGroupItsDockIsIn)
 {
     auto* board = openKind<MarketBoardWindow>("MarketBoard");
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(shell->marketBoardWindow, board);
+    EXPECT_EQ(shell->workspaceState->marketBoardWindow, board);
     shell->linkGroupManager->assign(QStringLiteral("market-board-panel"), 0);
     emit board->symbolActivated(QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
@@ -311,8 +313,8 @@ TEST_F(DataPanelHandlersTest, StatArbPairOpensTheSpreadChartOnceAndSaysWhichPair
     ASSERT_NE(spread, nullptr);
     EXPECT_FALSE(spread->isClosed());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Spread Chart: KO/PEP"));
-    ASSERT_NE(shell->spreadChartWindow, nullptr);
-    EXPECT_EQ(shell->spreadChartWindow->barSymbols(), (QStringList{"KO", "PEP"})) << "the chart shows the pair named";
+    ASSERT_NE(shell->panelState->spreadChartWindow, nullptr);
+    EXPECT_EQ(shell->panelState->spreadChartWindow->barSymbols(), (QStringList{"KO", "PEP"})) << "the chart shows the pair named";
 
     // Already there (even closed): only the message.
     spread->toggleView(false);
@@ -320,7 +322,7 @@ TEST_F(DataPanelHandlersTest, StatArbPairOpensTheSpreadChartOnceAndSaysWhichPair
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("spreadChart")), spread);
     EXPECT_TRUE(spread->isClosed());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Spread Chart: XOM/CVX"));
-    EXPECT_EQ(shell->spreadChartWindow->barSymbols(), (QStringList{"XOM", "CVX"}));
+    EXPECT_EQ(shell->panelState->spreadChartWindow->barSymbols(), (QStringList{"XOM", "CVX"}));
 }
 
 TEST_F(DataPanelHandlersTest, PairToolsHaveTheBarFeedWatchTheirLegs)
@@ -496,9 +498,9 @@ TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)
     sheet->activateRow(1);
     sheet->activateRow(2);
     sheet->activateRow(7);
-    EXPECT_TRUE(shell->catalogDocks.isEmpty()) << "a row without a key, or with a key the catalog lacks, opens nothing";
+    EXPECT_TRUE(shell->panelState->catalogDocks.isEmpty()) << "a row without a key, or with a key the catalog lacks, opens nothing";
     sheet->activateRow(0);
-    ads::CDockWidget* opened = shell->catalogDocks.value(QStringLiteral("fxEurUsd"));
+    ads::CDockWidget* opened = shell->panelState->catalogDocks.value(QStringLiteral("fxEurUsd"));
     ASSERT_NE(opened, nullptr);
     EXPECT_FALSE(opened->isClosed());
     EXPECT_EQ(opened->windowTitle(), QStringLiteral("EUR/USD"));
@@ -506,7 +508,7 @@ TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)
     // A second click brings the same panel forward.
     opened->toggleView(false);
     sheet->activateRow(0);
-    EXPECT_EQ(shell->catalogDocks.value(QStringLiteral("fxEurUsd")), opened);
+    EXPECT_EQ(shell->panelState->catalogDocks.value(QStringLiteral("fxEurUsd")), opened);
     EXPECT_FALSE(opened->isClosed());
 }
 
@@ -884,7 +886,7 @@ TEST_F(ResearchDocksTest, ScannerPresetGetsOneUntranslatedDockOfItsOwnAndComesFo
         EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
         EXPECT_NE(dock->dockAreaWidget(), nullptr) << "presented";
         EXPECT_TRUE(dock->isCurrentTab());
-        EXPECT_EQ(shell->scannerPresetDocks.value(preset.id), dock);
+        EXPECT_EQ(shell->panelState->scannerPresetDocks.value(preset.id), dock);
 
         dock->toggleView(false);
         EXPECT_EQ(shell->openScannerPreset(preset.id, preset.title), dock);
@@ -892,7 +894,7 @@ TEST_F(ResearchDocksTest, ScannerPresetGetsOneUntranslatedDockOfItsOwnAndComesFo
         EXPECT_TRUE(dock->isCurrentTab());
         EXPECT_EQ(docksNamed(QStringLiteral("scanner-") + preset.id), 1);
     }
-    EXPECT_EQ(shell->scannerPresetDocks.size(), MainShellWindow::scannerPresets().size());
+    EXPECT_EQ(shell->panelState->scannerPresetDocks.size(), MainShellWindow::scannerPresets().size());
 }
 
 TEST_F(ResearchDocksTest, ScannerPresetPicksGoToTheDockGroupAndGroupNoneSendsNothing)
@@ -931,10 +933,10 @@ TEST_F(ResearchDocksTest, ScannerPresetDocksAreSavedAndReopenedByTheirId)
         restored->restorePanel(key);
     restored->restorePanel(QStringLiteral("scanner-gainers"));
     restored->restorePanel(QStringLiteral("scanner-unknown"));
-    ASSERT_EQ(restored->scannerPresetDocks.size(), 2) << "known ids only, each once";
+    ASSERT_EQ(restored->panelState->scannerPresetDocks.size(), 2) << "known ids only, each once";
     for (const auto& [id, title] : {std::pair{"gainers", "Top Gainers"}, std::pair{"runners", "Vol Spike (RVOL)"}}) {
         SCOPED_TRACE(id);
-        ads::CDockWidget* dock = restored->scannerPresetDocks.value(QLatin1String(id));
+        ads::CDockWidget* dock = restored->panelState->scannerPresetDocks.value(QLatin1String(id));
         ASSERT_NE(dock, nullptr);
         EXPECT_EQ(dock->objectName(), QStringLiteral("scanner-") + QLatin1String(id));
         auto* scanner = qobject_cast<ScannerPanelWindow*>(dock->widget());
@@ -947,10 +949,10 @@ TEST_F(ResearchDocksTest, ScannerPresetDocksAreSavedAndReopenedByTheirId)
 TEST_F(ResearchDocksTest, PennyStocksPresetOpensEveryScannerPresetOnce)
 {
     shell->applyPreset(QStringLiteral("pennystocks"));
-    ASSERT_EQ(shell->scannerPresetDocks.size(), MainShellWindow::scannerPresets().size());
+    ASSERT_EQ(shell->panelState->scannerPresetDocks.size(), MainShellWindow::scannerPresets().size());
     for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets()) {
         SCOPED_TRACE(preset.id.toStdString());
-        ads::CDockWidget* dock = shell->scannerPresetDocks.value(preset.id);
+        ads::CDockWidget* dock = shell->panelState->scannerPresetDocks.value(preset.id);
         ASSERT_NE(dock, nullptr);
         EXPECT_TRUE(qobject_cast<ScannerPanelWindow*>(dock->widget()));
         EXPECT_EQ(docksNamed(QStringLiteral("scanner-") + preset.id), 1);

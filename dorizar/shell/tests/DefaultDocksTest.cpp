@@ -16,6 +16,9 @@
 #include <QLabel>
 #include "RecordedSession.h"
 #include "shell/DockStateRepair.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
 #include "ui/Fnv1a64.h"
@@ -120,7 +123,7 @@ protected:
         shell.reset();
         QSettings().setValue(QLatin1String(kAutoOpenChartKey), autoOpenChart);
         shell = std::make_unique<MainShellWindow>(&engine, &dispatcher, nullptr, true);
-        shell->developerModeProbe = [developer] { return developer; };
+        shell->panelState->developerModeProbe = [developer] { return developer; };
     }
 
     void showShell()
@@ -183,9 +186,9 @@ TEST_F(DefaultDocksTest, FreshWindowPutsEachTradingDockAtItsHome)
 
     EXPECT_EQ(dock("kitchenSink"), nullptr) << "no diagnostics outside developer mode";
     EXPECT_TRUE(holds<MarketClockWindow>(dock("marketClock")));
-    EXPECT_EQ(dock("marketClock")->widget(), shell->marketClockWindow.data());
+    EXPECT_EQ(dock("marketClock")->widget(), shell->panelState->marketClockWindow.data());
     EXPECT_EQ(dock("watchlist")->widget(), shell->watchlistWindow.data());
-    EXPECT_EQ(dock("orderEntry")->widget(), shell->orderEntryWindow.data());
+    EXPECT_EQ(dock("orderEntry")->widget(), shell->tradeDockState->orderEntryWindow.data());
     EXPECT_EQ(dock("positions")->widget(), shell->positionsWindow.data());
     EXPECT_TRUE(holdsVoiceDockBody(dock("voice")));
     EXPECT_EQ(dock("voice")->widget(), shell->voiceLog->parentWidget());
@@ -259,18 +262,18 @@ TEST_F(DefaultDocksTest, BuildersGiveTheirWindowsTheShellsEngineAndDispatcher)
 {
     shell->buildDefaultDocks();
     shell->onAddOrdersPanel();
-    shell->developerModeProbe = [] { return true; };
+    shell->panelState->developerModeProbe = [] { return true; };
     shell->onAddKitchenSinkPanel();
 
-    ASSERT_TRUE(shell->kitchenSinkWindow);
-    EXPECT_EQ(dock("kitchenSink")->widget(), shell->kitchenSinkWindow.data());
-    EXPECT_EQ(shell->kitchenSinkWindow->engineHandle(), &engine);
-    EXPECT_EQ(shell->kitchenSinkWindow->eventDispatcher(), &dispatcher);
-    EXPECT_EQ(shell->marketClockWindow->engine(), &engine);
+    ASSERT_TRUE(shell->panelState->kitchenSinkWindow);
+    EXPECT_EQ(dock("kitchenSink")->widget(), shell->panelState->kitchenSinkWindow.data());
+    EXPECT_EQ(shell->panelState->kitchenSinkWindow->engineHandle(), &engine);
+    EXPECT_EQ(shell->panelState->kitchenSinkWindow->eventDispatcher(), &dispatcher);
+    EXPECT_EQ(shell->panelState->marketClockWindow->engine(), &engine);
     EXPECT_EQ(shell->watchlistWindow->engine(), &engine);
-    EXPECT_EQ(shell->orderEntryWindow->engine(), &engine);
+    EXPECT_EQ(shell->tradeDockState->orderEntryWindow->engine(), &engine);
     EXPECT_EQ(shell->positionsWindow->engine(), &engine);
-    EXPECT_EQ(dock("orders")->widget(), shell->ordersWindow.data());
+    EXPECT_EQ(dock("orders")->widget(), shell->tradeDockState->ordersWindow.data());
 }
 
 TEST_F(DefaultDocksTest, FreshWindowIsSilentUntilTheWorkspaceIsReady)
@@ -619,7 +622,7 @@ TEST_F(DefaultDocksTest, SavedStateNamingDiagnosticsMakesItHiddenBeforeTheRestor
         }
         EXPECT_EQ(shell->dockManager->findDockWidget(QLatin1String(kDiagnosticsName)), made.data());
         EXPECT_TRUE(made->isClosed());
-        EXPECT_EQ(made->widget(), shell->kitchenSinkWindow.data());
+        EXPECT_EQ(made->widget(), shell->panelState->kitchenSinkWindow.data());
 
         shell->restoreDiagnosticsDockFromState(c.state);
         EXPECT_EQ(dock("kitchenSink"), made.data()) << "a second call finds the dock";
@@ -705,7 +708,7 @@ TEST_F(DefaultDocksTest, ImportedStateThatInflatesPastTheLimitIsDroppedAndTheRes
     file.close();
     QStringList told;
     shell->infoPrompt = [&told](const QString&, const QString& text) { told << text; };
-    shell->openFilePrompt = [&path](const QString&) { return path; };
+    shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
     const std::size_t logFrom = logText().size();
 
     shell->onImportWorkspaceJson();

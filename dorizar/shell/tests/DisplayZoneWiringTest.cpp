@@ -6,6 +6,7 @@
 #include "replay/GameFilmWindow.h"
 #include "settings/DisplayZone.h"
 #include "settings/SettingsDialog.h"
+#include "shell/ShellMarketDockState.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -73,11 +74,11 @@ TEST_F(DisplayZoneRedrawTest, SameZoneAgainStillRedrawsEveryOpenTimeText)
 {
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->onAddTimeSalesPanel();
-    ASSERT_TRUE(shell->timeSalesWindow);
+    ASSERT_TRUE(shell->marketDockState->timeSalesWindow);
     GameFilmWindow* film = shell->ensureGameFilmDock(QStringLiteral("ES"), false, QStringLiteral("Film"), false, 0);
     ASSERT_NE(film, nullptr);
 
-    QSignalSpy headers(shell->timeSalesWindow->model(), &QAbstractItemModel::headerDataChanged);
+    QSignalSpy headers(shell->marketDockState->timeSalesWindow->model(), &QAbstractItemModel::headerDataChanged);
     const uint64_t generation = displayZoneGeneration();
     const int filmHeaders = film->headerRefreshes;
     shell->applyChartTimeZone();

@@ -1,6 +1,6 @@
 #include "shell/DockAutoHide.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <DockAreaWidget.h>
 #include <DockManager.h>

@@ -5,6 +5,7 @@
 #include "panels/boards/MarketBoardWindow.h"
 #include "panels/news/HaltsWindow.h"
 #include "panels/news/NewsFeedWindow.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -89,7 +90,7 @@ TEST_F(FeedBoardDocksTest, TheMarketBoardLoadsAPresetAndAPickBecomesTheBusSymbol
 {
     auto* board = open<MarketBoardWindow>("Market &Board — ticker wall");
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(shell->marketBoardWindow, board);
+    EXPECT_EQ(shell->workspaceState->marketBoardWindow, board);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !board->rows().empty(); }, kFeedDocksWaitMs));
     EXPECT_EQ(board->presetId(), QStringLiteral("us-live"));
     EXPECT_EQ(board->status(), QStringLiteral("LIVE"));

@@ -18,6 +18,7 @@
 #include "shell/MessageMonitorLog.h"
 #include "shell/MidiDeck.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "zorevav/WatchlistModel.h"
 #include "zorevav/WatchlistWindow.h"
@@ -87,7 +88,7 @@ protected:
     void startShell()
     {
         shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, false);
-        shell->livenessClock = [this] { return nowMs; };
+        shell->stripState->livenessClock = [this] { return nowMs; };
         shell->trayBalloon = [this](const QString& title, const QString& text, int icon, int ms) {
             balloons.push_back({title, text, icon, ms});
         };
@@ -98,10 +99,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return stream.connectionCount() > 0; }, kLivenessWaitMs));
     }
 
-    QString feedCaption() const { return shell->feedCaptionLabel ? shell->feedCaptionLabel->text() : QString(); }
+    QString feedCaption() const { return shell->stripState->feedCaptionLabel ? shell->stripState->feedCaptionLabel->text() : QString(); }
     bool feedChipIs(StatusChipState state) const
     {
-        return shell->feedChip && shell->feedChip->styleSheet().contains(statusChipColor(state));
+        return shell->stripState->feedChip && shell->stripState->feedChip->styleSheet().contains(statusChipColor(state));
     }
 
     // Queued calls from the stream client's signals run at once.
@@ -135,7 +136,7 @@ TEST_F(FeedLivenessTest, EngineEventsShareTheDrainThatLightsTheFeedChipAndSetsTh
                      [&drained](const TickEvent& event) { drained.push_back(event); });
     shell->tickCoalescer->onDrainTimer();  // whatever start-up left behind
     drained.clear();
-    shell->smoothedFeedRate = 0.0;
+    shell->stripState->smoothedFeedRate = 0.0;
 
     const QDateTime beat = QDateTime::fromMSecsSinceEpoch(1'790'000'000'123, Qt::UTC);
     emit dispatcher.heartbeatReceived(beat);
@@ -158,7 +159,7 @@ TEST_F(FeedLivenessTest, EngineEventsShareTheDrainThatLightsTheFeedChipAndSetsTh
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^FEED \\d+us$")).match(feedCaption()).hasMatch())
         << feedCaption().toStdString();
     // Three events in one drain: 5% of the way from 0 to 180 a second.
-    EXPECT_DOUBLE_EQ(shell->smoothedFeedRate, 9.0);
+    EXPECT_DOUBLE_EQ(shell->stripState->smoothedFeedRate, 9.0);
     ASSERT_TRUE(shell->aliveLayer);
     EXPECT_DOUBLE_EQ(shell->aliveLayer->targetLevel, 9.0 / 309.0);
     EXPECT_GT(shell->aliveLayer->heartbeatMs, 0) << "the heartbeat reached the alive layer";
@@ -167,13 +168,13 @@ TEST_F(FeedLivenessTest, EngineEventsShareTheDrainThatLightsTheFeedChipAndSetsTh
 TEST_F(FeedLivenessTest, SixtyEventsADrainSettleTheRateAt3600)
 {
     startShell();
-    shell->smoothedFeedRate = 0.0;
+    shell->stripState->smoothedFeedRate = 0.0;
     for (int drain = 0; drain < 400; ++drain) {
         for (int i = 0; i < 60; ++i)
             emit dispatcher.symbolTickReceived(QStringLiteral("ZZS"), 1.0 + i);
         shell->tickCoalescer->onDrainTimer();
     }
-    EXPECT_NEAR(shell->smoothedFeedRate, 3600.0, 1.0);
+    EXPECT_NEAR(shell->stripState->smoothedFeedRate, 3600.0, 1.0);
 }
 
 TEST_F(FeedLivenessTest, ANegativeRoundTripLeavesTheShownTimeAlone)
@@ -217,8 +218,8 @@ TEST_F(FeedLivenessTest, FeedIdleNoticeOnlyWhenDataHadFlowedOutsideTheQuietHours
     startShell();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell->feedHasFlowed = false;
-        shell->lastFeedIdleNoticeMs = 0;
+        shell->stripState->feedHasFlowed = false;
+        shell->stripState->lastFeedIdleNoticeMs = 0;
         notices.clear();
         QSettings().setValue(QLatin1String(kOsNotificationsKey), c.notificationsOn);
         nowMs = c.atMs;
@@ -291,7 +292,7 @@ TEST_F(FeedLivenessTest, AFailedDesktopNoticeFallsBackToTheTrayBalloon)
     EXPECT_TRUE(balloons.empty()) << "no tray icon, no balloon";
 
     shell->trayIcon = new QSystemTrayIcon(shell.get());
-    shell->lastFeedIdleNoticeMs = 0;
+    shell->stripState->lastFeedIdleNoticeMs = 0;
     stop();
     ASSERT_EQ(balloons.size(), 1u);
     EXPECT_EQ(balloons[0].title, QStringLiteral("Feed idle"));

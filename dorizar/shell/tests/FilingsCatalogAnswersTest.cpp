@@ -10,6 +10,7 @@
 #include "panels/news/TrialSetbacksWindow.h"
 #include "panels/ownership/EdgarSheetWindow.h"
 #include "panels/ownership/EdgarTapeWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "ShellTestSupport.h"
 #include "StandinShellFixture.h"
@@ -37,7 +38,7 @@ protected:
     QMap<QString, QString> catalogPaths(QStringList* ids)
     {
         QMap<QString, QString> paths;
-        for (const PanelCatalogEntry& entry : shell->panelCatalog) {
+        for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog) {
             const std::unique_ptr<QWidget> panel(shell->instantiateCatalogPanel(entry.id, &engine));
             if (auto* tape = qobject_cast<EdgarTapeWindow*>(panel.get()))
                 paths.insert(tape->endpoint(), QStringLiteral("detail"));

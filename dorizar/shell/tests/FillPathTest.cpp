@@ -10,6 +10,7 @@
 #include "marketdata/DepthBook.h"
 #include "services/WinShell.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderState.h"
 #include "ui/UiPrefs.h"
 
 #include "ChildTestProcess.h"
@@ -168,7 +169,7 @@ protected:
         TradeStore::instance().clearTradesForTests();
         TradeStore::instance().resetLastClosed();
         testing_support::restartTestRecording();
-        shell->inBackgroundProbe = [this] { return background; };
+        shell->orderState->inBackgroundProbe = [this] { return background; };
         WinShell::instance().setBackgroundProbe([this] { return background; });
         WinShell::instance().setToastSender(
             [this](const QString& title, const QString& body, int, const WinShell::ToastRefused&) {
@@ -463,7 +464,7 @@ TEST_F(FillPathRestartChild, CloseTheRestoredTrip)
     TradeStore& store = TradeStore::instance();
     ASSERT_NE(store.openTrip(QStringLiteral("LIVE|ES")), nullptr);
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-    shell->inBackgroundProbe = [] { return false; };
+    shell->orderState->inBackgroundProbe = [] { return false; };
     shell->wireJournalStore();
     shell->showFillToast(QStringLiteral("ES"), false, 1, 5002.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
     ASSERT_EQ(store.closedTrades().size(), 1);

@@ -10,6 +10,8 @@
 #include "fix/FixSession.h"
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrdersWindow.h"
@@ -51,7 +53,7 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
         TradeStore::instance().clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->inBackgroundProbe = [] { return false; };
+        shell->orderState->inBackgroundProbe = [] { return false; };
         shell->runModalBox = [this](QWidget* widget) {
             auto* box = qobject_cast<QMessageBox*>(widget);
             ASSERT_NE(box, nullptr);
@@ -146,13 +148,13 @@ TEST_F(FixWiringTest, ExecutionReportsMoveTheRowAndRecordFillsWithoutAnOrdersPan
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         // Each case starts flat: the live book the case before it saved is not read back.
         shell->liveFillBook.clear();
-        shell->liveFillBookPath = books.filePath(QString::fromUtf8(c.name));
-        shell->inBackgroundProbe = [] { return false; };
+        shell->orderState->liveFillBookPath = books.filePath(QString::fromUtf8(c.name));
+        shell->orderState->inBackgroundProbe = [] { return false; };
         shell->setupFixSession(FixSessionConfig{}, false);
         session = shell->fixSession;
         SoundEngine::instance().clearRaisedEvents();
         testing_support::SquawkTestRig squawk;
-        ASSERT_EQ(shell->ordersWindow, nullptr);
+        ASSERT_EQ(shell->tradeDockState->ordersWindow, nullptr);
         addRow();
 
         emitReport(c.report);
@@ -223,7 +225,7 @@ TEST_F(FixWiringTest, RepeatedAndStaleFillReportsAreBookedOnce)
     for (const JournalFill& fill : trades[0].entryFills)
         journaled.append(fill.qty);
     EXPECT_EQ(journaled, (QList<int>{1, 1, 1})) << "one journal fill per lot";
-    EXPECT_EQ(shell->fillClips.size(), 0) << "a finished order is forgotten";
+    EXPECT_EQ(shell->orderState->fillClips.size(), 0) << "a finished order is forgotten";
 
     emitReport({kOrderId, {}, 'F', '2', 3, 5001, 5002, 1});
     EXPECT_EQ(liveQty(), 3) << "a repeated final report finds no order";
@@ -244,7 +246,7 @@ TEST_F(FixWiringTest, AReplacedOrderKeepsWhatFilledBeforeUnderItsNewId)
 
     emitReport({replaceId, {}, 'F', '2', 3, 4993.3333333333, 4990, 2});
     EXPECT_EQ(liveQty(), 3);
-    EXPECT_EQ(shell->fillClips.size(), 0);
+    EXPECT_EQ(shell->orderState->fillClips.size(), 0);
 }
 
 // Without cumulative figures a report cannot be checked; it is booked by its own quantity.
@@ -261,7 +263,7 @@ TEST_F(FixWiringTest, OrdersPanelMirrorsTheRegistryWhenOpenedLaterAndAfterItsSna
     addRow();
     emitReport({kOrderId, {}, '0', '0'});
     auto* panel = new OrdersWindow(shell.get());
-    shell->ordersWindow = panel;
+    shell->tradeDockState->ordersWindow = panel;
     shell->mirrorOrdersPanel(panel);
     OrdersModel& model = *panel->model();
     ASSERT_EQ(model.rowCount(), 1);

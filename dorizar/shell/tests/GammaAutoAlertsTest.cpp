@@ -11,6 +11,8 @@
 #include "services/AuthManager.h"
 #include "services/Logger.h"
 #include "shell/GammaAutoAlertNote.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -68,7 +70,7 @@ protected:
         for (const char* kick : {"contextRefreshKick", "chartContextKick"})
             for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
                 timer->stop();
-        shell->contextRefreshTimer->stop();
+        shell->contextState->contextRefreshTimer->stop();
         shell->chartFetcher->setBaseUrlProvider([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
         shell->symbolBus->setSymbol(QStringLiteral("ES"));
         shell->onAddChartCanvasV3Panel();
@@ -119,8 +121,8 @@ protected:
 TEST_F(GammaAutoAlertsTest, ArmingFromTheGammaWindowPlacesFiveAlertsOnTheSidesOfTheSpot)
 {
     shell->onAddGexProfilePanel();
-    ASSERT_NE(shell->gexProfileWindow, nullptr);
-    emit shell->gexProfileWindow->gammaAlertsToggled(QStringLiteral("ESZ5"), true);
+    ASSERT_NE(shell->marketDockState->gexProfileWindow, nullptr);
+    emit shell->marketDockState->gexProfileWindow->gammaAlertsToggled(QStringLiteral("ESZ5"), true);
 
     EXPECT_EQ(QSettings().value(QStringLiteral("gamma/armedSymbols")).toStringList(), QStringList{"ES"});
     EXPECT_EQ(shell->statusBar()->currentMessage(),

@@ -16,6 +16,8 @@
 #include "marketdata/SymbolSearchDialog.h"
 #include "services/AuthManager.h"
 #include "services/Logger.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "BackendStandin.h"
 #include "GexReplies.h"
@@ -143,7 +145,7 @@ protected:
     {
         qputenv("VELTRANE_BACKEND_URL", backendUrl.toUtf8());
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->contextClock = [this] { return now; };
+        shell->contextState->contextClock = [this] { return now; };
         // Signed out: a refresh asked for goes nowhere, but the feed's asking is seen.
         shell->authManager = new AuthManager(shell.get());
         wireQuietContext();
@@ -157,10 +159,10 @@ protected:
         for (const char* kick : {"contextRefreshKick", "chartContextKick"})
             for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
                 timer->stop();
-        shell->contextRefreshTimer->stop();
+        shell->contextState->contextRefreshTimer->stop();
         // The charts' bars are not these tests' business: kept out of the process-wide store.
         shell->chartFetcher->setBaseUrlProvider([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
-        shell->gammaLevelsFetcher->setRetryScheduler(
+        shell->contextState->gammaLevelsFetcher->setRetryScheduler(
             [](int /*delayMs*/, std::function<void()> action) { QTimer::singleShot(0, std::move(action)); });
     }
 
@@ -273,8 +275,8 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
     // Minutes later the 60 s timer's refresh brings the newer picture to every chart.
     standinMs += 5 * 60000;
     const QString earlier = mainChart->gexSummary().updatedAt;
-    shell->contextRefreshTimer->setSingleShot(true);
-    shell->contextRefreshTimer->start(0);
+    shell->contextState->contextRefreshTimer->setSingleShot(true);
+    shell->contextState->contextRefreshTimer->start(0);
     ASSERT_TRUE(waitFor([&] {
         return mainChart->gexSummary().updatedAt != earlier && extra->gexSummary().updatedAt != earlier &&
                cell->gexSummary().updatedAt != earlier;
@@ -373,7 +375,7 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
         backend.script(kGammaPath, {test::replyWithBody("{}", c.status)});
         ASSERT_TRUE(refreshAndSettle());
         ASSERT_TRUE(waitFor([&] { return shell->gexStatusText == QLatin1String(c.word); }));
-        EXPECT_EQ(shell->gammaRefreshAsked, c.refreshAsked);
+        EXPECT_EQ(shell->contextState->gammaRefreshAsked, c.refreshAsked);
         EXPECT_EQ(chart->gexLevels(), levels) << "the last good levels stay on screen";
         EXPECT_EQ(chart->gexStatus(), QLatin1String(c.word));
     }
@@ -389,7 +391,7 @@ TEST_F(GammaFeedTest, FailuresKeepTheLevelsAndSayWhyUntilAReplyWithLevelsComes)
     ASSERT_TRUE(waitFor([&] { return chart->gexLevels().value(0).price == 5075.0; }));
     EXPECT_TRUE(shell->gexStatusText.isEmpty());
     EXPECT_TRUE(chart->gexStatus().isEmpty());
-    EXPECT_FALSE(shell->gammaRefreshAsked);
+    EXPECT_FALSE(shell->contextState->gammaRefreshAsked);
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("gex ES: fetch recovered after 4 failure(s)")));
 }
 
@@ -478,7 +480,7 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(waitFor([&] { return chart->periodLevels().size() == 1; }));
     EXPECT_EQ(chart->periodLevels().first().label, QByteArray("PW POC"));
-    const int alertSyncs = shell->chartAlertLineSyncs;
+    const int alertSyncs = shell->marketDockState->chartAlertLineSyncs;
 
     SymbolSearchDialog::setExecHookForTests([](SymbolSearchDialog& dialog) {
         dialog.pickedSymbol = QStringLiteral("NQ");
@@ -494,7 +496,7 @@ TEST_F(GammaFeedTest, SetSymbolOnTheMainChartTakesTheLinkGroupsRoad)
     EXPECT_EQ(chart->periodLevels().size(), 1) << "the old symbol's levels are gone";
     ASSERT_EQ(chart->levels().size(), 1);
     EXPECT_EQ(chart->levels().first().id, nqLevel);
-    EXPECT_GT(shell->chartAlertLineSyncs, alertSyncs);
+    EXPECT_GT(shell->marketDockState->chartAlertLineSyncs, alertSyncs);
     for (const double price : {18102.0, 18100.25, 18099.75, 18101.0})
         LevelTouchEngine::instance().onTick(QStringLiteral("NQ"), price);
     EXPECT_EQ(store.touchesFor(nqLevel, 10).size(), 1) << "the new market's prints reach its levels";
@@ -624,7 +626,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     qputenv("VELTRANE_BACKEND_URL", backend->baseUrl().toUtf8());
     qputenv("VELTRANE_API_URL", backend->baseUrl().toUtf8());
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-    shell->contextClock = [this] { return now; };
+    shell->contextState->contextClock = [this] { return now; };
     auto* auth = new AuthManager(shell.get());
     AuthManager::Timing timing;
     timing.signInGuardMs = 0;

@@ -13,6 +13,8 @@
 #include "RecordedSession.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
@@ -55,7 +57,7 @@ protected:
         shell->onAddDomV2Panel();
         ladder = shell->domV2Window;
         ASSERT_NE(ladder, nullptr);
-        ASSERT_NE(shell->ordersWindow, nullptr);
+        ASSERT_NE(shell->tradeDockState->ordersWindow, nullptr);
         emit client->depthBookReceived(kEs, testing_support::ladderBook(5000.0, kTick));
         testing_support::deliverQueuedCalls();
     }
@@ -77,7 +79,7 @@ protected:
 
     const OrderRow* panelRow(uint64_t paperId) const
     {
-        const OrdersModel* model = shell->ordersWindow->model();
+        const OrdersModel* model = shell->tradeDockState->ordersWindow->model();
         const int at = model->rowForOrderId(paperOrderRowId(paperId));
         return at < 0 ? nullptr : &model->row(at);
     }
@@ -112,7 +114,7 @@ TEST_F(LadderPaperRoundTripTest, ABidRowClickRestsFillsFromPrintsAndClosesIntoAJ
     EXPECT_EQ(row->status, OrdersModel::Working);
     EXPECT_DOUBLE_EQ(row->limitPrice, 4999.75);
     EXPECT_DOUBLE_EQ(row->quantity, 1.0);
-    const auto* emptyNotice = shell->ordersWindow->findChild<QLabel*>(QStringLiteral("ordersEmptyState"));
+    const auto* emptyNotice = shell->tradeDockState->ordersWindow->findChild<QLabel*>(QStringLiteral("ordersEmptyState"));
     ASSERT_NE(emptyNotice, nullptr);
     EXPECT_TRUE(emptyNotice->isHidden()) << "the panel no longer says it has no working orders";
 
@@ -153,8 +155,8 @@ TEST_F(LadderPaperRoundTripTest, APaperRowOfTheOrdersPanelCancelsAndMovesOnThePa
     ASSERT_EQ(book->ordersFor(kEs).size(), 1);
     const uint64_t id = book->ordersFor(kEs).first().id;
 
-    shell->askModifyPrice = [](const QString&, double) { return std::optional<double>(4998.5); };
-    emit shell->ordersWindow->modifyRequested(paperOrderRowId(id));
+    shell->orderState->askModifyPrice = [](const QString&, double) { return std::optional<double>(4998.5); };
+    emit shell->tradeDockState->ordersWindow->modifyRequested(paperOrderRowId(id));
     EXPECT_DOUBLE_EQ(book->ordersFor(kEs).first().price, 4998.5);
     ASSERT_NE(panelRow(id), nullptr);
     EXPECT_DOUBLE_EQ(panelRow(id)->limitPrice, 4998.5);
@@ -172,7 +174,7 @@ TEST_F(LadderPaperRoundTripTest, PaperRowsComeBackAfterThePanelReloadsItsRows)
     clickRow(true, 4999.0);
     const uint64_t id = shell->paperEngine->ordersFor(kEs).first().id;
 
-    shell->ordersWindow->model()->setOrders({});
+    shell->tradeDockState->ordersWindow->model()->setOrders({});
 
     EXPECT_NE(panelRow(id), nullptr);
 }

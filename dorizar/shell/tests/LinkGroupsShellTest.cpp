@@ -12,6 +12,8 @@
 #include "panels/quant/MultiChartWindow.h"
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TpoV2Window.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "zorevav/WatchlistWindow.h"
 
 #include "ShellTestSupport.h"
@@ -169,13 +171,13 @@ TEST_F(LinkGroupsShellTest, DocksOfOneGroupFollowTheSymbolOneOfThemPublishesUnti
 
     emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("nq"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->optionsChainWindow->symbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the Blue channel is not the active symbol";
     EXPECT_EQ(chartDock->tabWidget()->property("linkGroup").toInt(), 4);
 
     pickFromLinkMenu(chartDock, "None");
     emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("CL"));
-    EXPECT_EQ(shell->optionsChainWindow->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "out of the group, it stays where it was";
     shell->symbolBus->setSymbol(QStringLiteral("GC"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "nor does the active symbol reach it";
@@ -267,7 +269,7 @@ TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrossh
 {
     shell->onAddMultiChartPanel();
     auto [extraDock, extra] = openExtraChart("NQ");
-    ASSERT_TRUE(extra && shell->multiChartWindow);
+    ASSERT_TRUE(extra && shell->panelState->multiChartWindow);
     showWithNqBars(*extra);
     if (HasFatalFailure())
         return;
@@ -276,18 +278,18 @@ TEST_F(LinkGroupsShellTest, ThePointerOverAnyChartMovesTheQuadChartsSharedCrossh
     ASSERT_GT(width, 100);
 
     movePointer(*extra, kChartPlotLeft + width / 4);
-    EXPECT_NEAR(shell->multiChartWindow->crosshairFraction, 0.25, 0.01);
+    EXPECT_NEAR(shell->panelState->multiChartWindow->crosshairFraction, 0.25, 0.01);
     movePointer(*extra, kChartPlotLeft + width / 2);
-    EXPECT_NEAR(shell->multiChartWindow->crosshairFraction, 0.5, 0.01);
+    EXPECT_NEAR(shell->panelState->multiChartWindow->crosshairFraction, 0.5, 0.01);
     movePointer(*extra, int(plot.left + plot.width) + 20);
-    EXPECT_EQ(shell->multiChartWindow->crosshairFraction, CrosshairBus::kNoCrosshair) << "over the price axis: none";
+    EXPECT_EQ(shell->panelState->multiChartWindow->crosshairFraction, CrosshairBus::kNoCrosshair) << "over the price axis: none";
 }
 
 TEST_F(LinkGroupsShellTest, TheMainChartPublishesItsCrosshairAndClearsItOnLeave)
 {
     ChartCanvasV3* mainChart = openMainChart();
     shell->onAddMultiChartPanel();
-    ASSERT_TRUE(mainChart && shell->multiChartWindow);
+    ASSERT_TRUE(mainChart && shell->panelState->multiChartWindow);
     mainChart->setSymbol(QStringLiteral("NQ"));
     showWithNqBars(*mainChart);
     if (HasFatalFailure())
@@ -297,12 +299,12 @@ TEST_F(LinkGroupsShellTest, TheMainChartPublishesItsCrosshairAndClearsItOnLeave)
     movePointer(*mainChart, kChartPlotLeft + width * 3 / 4);
     ASSERT_FALSE(published.isEmpty());
     EXPECT_NEAR(published.last().at(0).toDouble(), 0.75, 0.01);
-    EXPECT_NEAR(shell->multiChartWindow->crosshairFraction, 0.75, 0.01);
+    EXPECT_NEAR(shell->panelState->multiChartWindow->crosshairFraction, 0.75, 0.01);
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(mainChart, &leave);
     EXPECT_EQ(published.last().at(0).toDouble(), CrosshairBus::kNoCrosshair);
-    EXPECT_EQ(shell->multiChartWindow->crosshairFraction, CrosshairBus::kNoCrosshair);
+    EXPECT_EQ(shell->panelState->multiChartWindow->crosshairFraction, CrosshairBus::kNoCrosshair);
 }
 
 TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)

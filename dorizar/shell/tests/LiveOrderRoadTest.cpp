@@ -10,6 +10,8 @@
 #include "journal/TradeStore.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -37,8 +39,8 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
         TradeStore::instance().clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->inBackgroundProbe = [] { return false; };
-        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        shell->orderState->inBackgroundProbe = [] { return false; };
+        shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
         ASSERT_TRUE(acceptor.listen());
     }
 
@@ -71,10 +73,10 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     shell->createOrderEntryDock();
     shell->createOrdersDock();
     shell->createPositionsDock();
-    ASSERT_TRUE(shell->orderEntryWindow && shell->ordersWindow && shell->positionsWindow);
+    ASSERT_TRUE(shell->tradeDockState->orderEntryWindow && shell->tradeDockState->ordersWindow && shell->positionsWindow);
     goOnline();
     // As the ticket's Buy button sends it; both of its receivers hear it.
-    emit shell->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
+    emit shell->tradeDockState->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000, 0,
                                                  QStringLiteral("LIMIT"), QStringLiteral("DAY"), 0, 0);
     ASSERT_TRUE(acceptor.waitFor("D"));
     const testing::Inbound order = *acceptor.last("D");
@@ -90,7 +92,7 @@ TEST_F(LiveOrderRoadTest, TicketOrderGoesOutOnceAndItsReportsComeBackToTheRow)
     ASSERT_NE(row(), nullptr);
     EXPECT_EQ(row()->status, OrdersModel::PendingNew);
     EXPECT_EQ(row()->symbol, QStringLiteral("ES"));
-    const OrdersModel& orders = *shell->ordersWindow->model();
+    const OrdersModel& orders = *shell->tradeDockState->ordersWindow->model();
     ASSERT_EQ(orders.rowCount(), 1) << "the orders panel shows the routed order";
     EXPECT_EQ(orders.row(0).orderId, QStringLiteral("veltrane-000001"));
     EXPECT_FALSE(shell->paperEngine && !shell->paperEngine->ordersFor(QStringLiteral("ES")).isEmpty())

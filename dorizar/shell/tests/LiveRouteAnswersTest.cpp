@@ -8,6 +8,7 @@
 #include "fix/StoredNumberFile.h"
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -33,9 +34,9 @@ protected:
         ShellFixture::SetUp();
         TradeStore::instance().clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->inBackgroundProbe = [] { return false; };
-        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
-        shell->liveFillBookPath = dir.filePath(QStringLiteral("live_fills.json"));
+        shell->orderState->inBackgroundProbe = [] { return false; };
+        shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        shell->orderState->liveFillBookPath = dir.filePath(QStringLiteral("live_fills.json"));
         shell->liveFillBook.clear();
         ASSERT_TRUE(acceptor.listen());
     }
@@ -184,7 +185,7 @@ TEST_F(LiveRouteAnswersTest, AFillTheReplaceAckAlreadyCountsIsBookedWhenItsRepor
     acceptor.sendExecutionReport(orderId, '0', '0', 0, 0, 0, 0);
     ASSERT_TRUE(settles([&] { return row(QString::fromUtf8(orderId))->status == OrdersModel::Working; }));
 
-    shell->askModifyPrice = [](const QString&, double) { return std::optional<double>(4990); };
+    shell->orderState->askModifyPrice = [](const QString&, double) { return std::optional<double>(4990); };
     shell->onOrderModifyRequested(QString::fromUtf8(orderId));
     ASSERT_TRUE(acceptor.waitFor("G"));
     const QByteArray replaceId = acceptor.last("G")->value(11);

@@ -8,7 +8,7 @@
 
 #include "audio/tests/CueRecorder.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QDateTime>
 #include <QTimeZone>

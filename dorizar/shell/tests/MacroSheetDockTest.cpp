@@ -6,6 +6,7 @@
 #include "engine/EngineHandle.h"
 #include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "StandinShellFixture.h"
 
@@ -74,7 +75,7 @@ TEST_F(MacroSheetDockTest, TheOilSheetFillsFromTheBackendAndARowOpensItsSeries)
                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(sheet, &press);
 
-    ads::CDockWidget* opened = shell->catalogDocks.value(QStringLiteral("cushingStocks"));
+    ads::CDockWidget* opened = shell->panelState->catalogDocks.value(QStringLiteral("cushingStocks"));
     ASSERT_NE(opened, nullptr);
     auto* series = qobject_cast<FredIndicatorWindow*>(opened->widget());
     ASSERT_NE(series, nullptr);

@@ -17,6 +17,8 @@
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
+#include "shell/ShellBrokerState.h"
+#include "shell/ShellMarketDockState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -113,7 +115,7 @@ TEST_F(MarketDockHandlersTest, TimeSalesTakesPrintsOfItsSymbolIgnoringCaseOnly)
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTimeSalesPanel();
-    TimeSalesWindow* window = shell->timeSalesWindow;
+    TimeSalesWindow* window = shell->marketDockState->timeSalesWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(dock("timeSales")->objectName(), QStringLiteral("time-and-sales-panel"));
     EXPECT_EQ(dock("timeSales")->windowTitle(), QStringLiteral("Time & Sales · ES"));
@@ -155,7 +157,7 @@ TEST_F(MarketDockHandlersTest, TimeSalesRateCountsTheLastThreeSecondsAndOverlayW
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     shell->onAddTimeSalesPanel();
-    TimeSalesWindow* window = shell->timeSalesWindow;
+    TimeSalesWindow* window = shell->marketDockState->timeSalesWindow;
     ASSERT_NE(window, nullptr);
 
     deliverBatch({print("ES", 5000)});
@@ -244,24 +246,24 @@ TEST_F(MarketDockHandlersTest, GammaSpotTrailFollowsMatchingPositivePrints)
 TEST_F(MarketDockHandlersTest, MainGammaDockRetitlesOnPinAndRefreshesContextAgainLater)
 {
     shell->onAddGexProfilePanel();
-    GexProfileWindow* window = shell->gexProfileWindow;
+    GexProfileWindow* window = shell->marketDockState->gexProfileWindow;
     ASSERT_NE(window, nullptr);
     ads::CDockWidget* gex = dock("gexProfile");
     EXPECT_EQ(gex->objectName(), QStringLiteral("gex-profile-panel"));
     EXPECT_EQ(gex->windowTitle(), QStringLiteral("Gamma Stream · ") + window->symbol());
-    EXPECT_EQ(shell->symbolContextRefreshes, 1);
+    EXPECT_EQ(shell->marketDockState->symbolContextRefreshes, 1);
 
     emit window->gammaAlertsToggled(QStringLiteral("NDX"), true);
     emit window->pinnedSymbolChanged(QStringLiteral("NDX"));
     EXPECT_EQ(gex->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg(QStringLiteral("NDX")));
     EXPECT_TRUE(window->alertsArmed);
-    EXPECT_EQ(shell->symbolContextRefreshes, 2);
+    EXPECT_EQ(shell->marketDockState->symbolContextRefreshes, 2);
 
     // The bus moving on names the window's own symbol again.
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     EXPECT_EQ(gex->windowTitle(), QStringLiteral("Gamma Stream · ") + window->symbol());
 
-    EXPECT_TRUE(waitFor([this] { return shell->symbolContextRefreshes == 3; }));
+    EXPECT_TRUE(waitFor([this] { return shell->marketDockState->symbolContextRefreshes == 3; }));
 }
 
 // -- profile windows --
@@ -347,7 +349,7 @@ TEST_F(MarketDockHandlersTest, TradeSubscriptionMovesSubscribingBeforeUnsubscrib
 TEST_F(MarketDockHandlersTest, OptionsChainSwitchesOnNewTextAndBringsBackThePickedExpiry)
 {
     shell->onAddOptionsChainPanel();
-    OptionsChainWindow* window = shell->optionsChainWindow;
+    OptionsChainWindow* window = shell->marketDockState->optionsChainWindow;
     ASSERT_NE(window, nullptr);
     const QString name = dock("optionsChain")->objectName();
     shell->linkGroupManager->assign(name, 4);
@@ -385,7 +387,7 @@ TEST_F(MarketDockHandlersTest, OptionsChainSwitchesOnNewTextAndBringsBackThePick
     int opened = 0;
     QObject::connect(shell->connectionsAction.data(), &QAction::triggered, [&opened] { ++opened; });
     int dialogs = 0;
-    shell->runConnectionsDialog = [&dialogs](ConnectionsWindow*) { ++dialogs; };
+    shell->brokerState->runConnectionsDialog = [&dialogs](ConnectionsWindow*) { ++dialogs; };
     emit window->openBrokerConnectionsRequested();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(dialogs, 1);
@@ -417,7 +419,7 @@ TEST_F(MarketDockHandlersTest, QuoteTileTakesTopOfBookOfItsInstrumentOnly)
     };
     giveShellItsSources();
     shell->onAddSymbolQuotePanel();
-    SymbolQuoteWindow* window = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* window = shell->marketDockState->symbolQuoteWindow;
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->symbol, QStringLiteral("ES"));
 
@@ -454,7 +456,7 @@ TEST_F(MarketDockHandlersTest, QuoteTileInAnotherLinkGroupSubscribesItsBookAndSh
     const auto depthFrames = [&server] { return framesOfChannel(server, "depth:"); };
 
     shell->onAddSymbolQuotePanel();
-    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* tile = shell->marketDockState->symbolQuoteWindow;
     ASSERT_NE(tile, nullptr);
     shell->linkGroupManager->assign(dock("symbolQuote")->objectName(), 2);
     shell->linkGroupManager->publish(2, QStringLiteral("NQ"));
@@ -549,21 +551,21 @@ TEST_F(MarketDockHandlersTest, AlertsModelChangesSyncChartLinesAndReloadsReconci
     shell->onAddAlertsPanel();
     AlertsWindow* window = shell->alertsWindow;
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(shell->chartAlertLineSyncs, 1) << "once at build";
+    EXPECT_EQ(shell->marketDockState->chartAlertLineSyncs, 1) << "once at build";
     window->model()->addAlert(AlertEntry{});
-    EXPECT_EQ(shell->chartAlertLineSyncs, 2);
+    EXPECT_EQ(shell->marketDockState->chartAlertLineSyncs, 2);
     EXPECT_FALSE(window->model()->entries().front().id.isEmpty());
     EXPECT_TRUE(window->model()->entries().front().created.isValid());
 
     emit window->modelReloaded();
     emit LevelsStore::instance().levelsChanged(QStringLiteral("ES"));
-    EXPECT_EQ(shell->levelAlertReconciles, 2);
+    EXPECT_EQ(shell->marketDockState->levelAlertReconciles, 2);
 }
 
 TEST_F(MarketDockHandlersTest, ScannerHitsReachTheStatusLineOnlyThroughAnOpenAlertsDock)
 {
     shell->onAddScannerPanel();
-    ScannerWindow* scanner = shell->scannerWindow;
+    ScannerWindow* scanner = shell->marketDockState->scannerWindow;
     ASSERT_NE(scanner, nullptr);
 
     emit scanner->scanHit(QStringLiteral("TSLA"), QStringLiteral("TSLA RVOL spike"));
@@ -582,9 +584,9 @@ TEST_F(MarketDockHandlersTest, ScannerHitsReachTheStatusLineOnlyThroughAnOpenAle
 TEST_F(MarketDockHandlersTest, CalendarRefreshLightsTheEconChannel)
 {
     shell->onAddEconCalendarPanel();
-    ASSERT_NE(shell->econCalendarWindow, nullptr);
+    ASSERT_NE(shell->marketDockState->econCalendarWindow, nullptr);
     EXPECT_TRUE(shell->turretStrip->isWired(TurretStrip::Econ));
-    shell->econCalendarWindow->model()->setEvents({EconEvent{}});
+    shell->marketDockState->econCalendarWindow->model()->setEvents({EconEvent{}});
     EXPECT_EQ(shell->turretStrip->detail(TurretStrip::Econ), QStringLiteral("calendar refreshed"));
     EXPECT_DOUBLE_EQ(shell->turretStrip->level(TurretStrip::Econ), 0.6);
 }
@@ -628,14 +630,14 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
          [](MainShellWindow& s) {
              delete s.turretStrip.data();
              s.onAddEconCalendarPanel();
-             s.econCalendarWindow->model()->setEvents({EconEvent{}});
+             s.marketDockState->econCalendarWindow->model()->setEvents({EconEvent{}});
          },
-         [](MainShellWindow& s) { return s.econCalendarWindow && s.econCalendarWindow->model()->rowCount() == 1; }},
+         [](MainShellWindow& s) { return s.marketDockState->econCalendarWindow && s.marketDockState->econCalendarWindow->model()->rowCount() == 1; }},
         {"broker connections without the menu action",
          [](MainShellWindow& s) {
              delete s.connectionsAction.data();
              s.onAddOptionsChainPanel();
-             emit s.optionsChainWindow->openBrokerConnectionsRequested();
+             emit s.marketDockState->optionsChainWindow->openBrokerConnectionsRequested();
          },
          noMessage},
         {"alert fire without a chip or alerts dock",

@@ -11,6 +11,8 @@
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/SkiaText.h"
 #include "ui/UiPalette.h"
@@ -103,7 +105,7 @@ TEST_F(MarketGlanceStandinTest, QuoteTickerAndFeedStripFollowTheLiveStream)
 
     // The quote tile, as Add Panel opens it, on the bus symbol the stream's book follows.
     shell->onAddSymbolQuotePanel();
-    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* tile = shell->marketDockState->symbolQuoteWindow;
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->symbol, QStringLiteral("ES"));
     const uint64_t series = fnv1aHashUtf8(QStringLiteral("ES"));
@@ -127,7 +129,7 @@ TEST_F(MarketGlanceStandinTest, QuoteTickerAndFeedStripFollowTheLiveStream)
         << "the book's best bid";
 
     // The ticker's live price of ES comes from the stream's prints.
-    IndexMarqueeWidget* ticker = shell->indexMarquee;
+    IndexMarqueeWidget* ticker = shell->stripState->indexMarquee;
     ASSERT_NE(ticker, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ticker->livePrice.value(QStringLiteral("ES")) > 0; }, kGlanceWaitMs));
     const IndexMarqueeWidget::Cell cell = ticker->cellFor(QStringLiteral("ES"), QDateTime::currentMSecsSinceEpoch());

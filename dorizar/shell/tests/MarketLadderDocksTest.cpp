@@ -29,6 +29,9 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/BackendAddress.h"
 #include "engine/EngineHandle.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -106,27 +109,27 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
     };
     const std::vector<Case> cases = {
         {"symbol-quote-panel", "Quote", &MainShellWindow::createSymbolQuoteDock,
-         [](MainShellWindow& s) { return s.symbolQuoteWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->symbolQuoteWindow.data(); }},
         {"econ-calendar-panel", "Calendar", &MainShellWindow::createEconCalendarDock,
-         [](MainShellWindow& s) { return s.econCalendarWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->econCalendarWindow.data(); }},
         {"scanner-panel", "Scanner", &MainShellWindow::createScannerDock,
-         [](MainShellWindow& s) { return s.scannerWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->scannerWindow.data(); }},
         {"sector-heatmap-panel", "Heatmap", &MainShellWindow::createSectorHeatmapDock,
-         [](MainShellWindow& s) { return s.sectorHeatmapWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->sectorHeatmapWindow.data(); }},
         {"dom-v2-panel", "DOM", &MainShellWindow::createDomV2Dock,
          [](MainShellWindow& s) { return s.domV2Window.data(); }},
         {"recon-tape-panel", "Tape", &MainShellWindow::createReconTapeDock,
-         [](MainShellWindow& s) { return s.reconTapeWindow.data(); }},
+         [](MainShellWindow& s) { return s.tradeDockState->reconTapeWindow.data(); }},
         {"position-calc-panel", "Position Calc", &MainShellWindow::createPositionCalcDock,
-         [](MainShellWindow& s) { return s.positionCalcWindow.data(); }},
+         [](MainShellWindow& s) { return s.tradeDockState->positionCalcWindow.data(); }},
         {"gex-profile-panel", "Gamma Stream", &MainShellWindow::createGexProfileDock,
-         [](MainShellWindow& s) { return s.gexProfileWindow.data(); }},
+         [](MainShellWindow& s) { return s.marketDockState->gexProfileWindow.data(); }},
         {"strategy-builder-panel", "Strategy Builder", &MainShellWindow::createStrategyBuilderDock,
-         [](MainShellWindow& s) { return s.strategyBuilderWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->strategyBuilderWindow.data(); }},
         {"spread-chart-panel", "Spread Chart", &MainShellWindow::createSpreadChartDock,
-         [](MainShellWindow& s) { return s.spreadChartWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->spreadChartWindow.data(); }},
         {"multi-chart-panel", "Quad Chart", &MainShellWindow::createMultiChartDock,
-         [](MainShellWindow& s) { return s.multiChartWindow.data(); }},
+         [](MainShellWindow& s) { return s.panelState->multiChartWindow.data(); }},
     };
     for (const Case& c : cases) {
         ads::CDockWidget* made = ((*shell).*c.build)();
@@ -426,7 +429,7 @@ TEST_F(MarketLadderDocksTest, QuoteTileTakesBooksOfItsContractsOnly)
     };
     giveShellItsSources();
     shell->onAddSymbolQuotePanel();
-    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* tile = shell->marketDockState->symbolQuoteWindow;
     ASSERT_NE(tile, nullptr);
     ASSERT_EQ(tile->symbol, QStringLiteral("ES"));
     for (const Case& c : cases) {
@@ -460,7 +463,7 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
     QSettings().setValue(QStringLiteral("gamma/armedSymbols"), QStringList{QStringLiteral("NQ")});
 
     shell->onAddGexProfilePanel();
-    GexProfileWindow* gamma = shell->gexProfileWindow;
+    GexProfileWindow* gamma = shell->marketDockState->gexProfileWindow;
     ASSERT_NE(gamma, nullptr);
     EXPECT_FALSE(gamma->alertsArmed) << "its own symbol is not armed";
     EXPECT_EQ(shell->gexFanOuts, 2) << "once as the dock is made, once by the context refresh it starts";
@@ -531,7 +534,7 @@ TEST_F(MarketLadderDocksTest, HeatmapSeedsTheBarFeedInOrder)
     auto bare = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     bare->barFeed = nullptr;
     bare->onAddSectorHeatmapPanel();
-    EXPECT_NE(bare->sectorHeatmapWindow, nullptr) << "built without a bar feed";
+    EXPECT_NE(bare->panelState->sectorHeatmapWindow, nullptr) << "built without a bar feed";
 }
 
 TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
@@ -540,7 +543,7 @@ TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
                                     TradeTick{QStringLiteral("NQ"), 18000.5, 1, false, 0}};
     giveShellItsSources();
     shell->onAddReconTapePanel();
-    ReconTapeWindow* tape = shell->reconTapeWindow;
+    ReconTapeWindow* tape = shell->tradeDockState->reconTapeWindow;
     ASSERT_NE(tape, nullptr);
     emit tradeBus->tradesReceived(batch);
     EXPECT_EQ(tape->model()->rowCount(), 0) << "queued";
@@ -556,7 +559,7 @@ TEST_F(MarketLadderDocksTest, TapeTakesEveryPrintQueuedOnlyWithAStream)
     streamless->onAddReconTapePanel();
     emit streamless->tradeBus->tradesReceived(batch);
     deliverQueuedCalls();
-    EXPECT_EQ(streamless->reconTapeWindow->model()->rowCount(), 0) << "no stream client: no prints";
+    EXPECT_EQ(streamless->tradeDockState->reconTapeWindow->model()->rowCount(), 0) << "no stream client: no prints";
 }
 
 // A count above 0 opens the ticket and fills it; 0 or less leaves the ticket as it was,
@@ -585,27 +588,27 @@ TEST_F(MarketLadderDocksTest, PositionCalcSendsOnlyACountAboveZero)
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         if (c.ticketOpenBefore) {
             shell->onAddOrderEntryPanel();
-            ASSERT_NE(shell->orderEntryWindow, nullptr);
-            shell->orderEntryWindow->quantityBox()->setValue(5);
+            ASSERT_NE(shell->tradeDockState->orderEntryWindow, nullptr);
+            shell->tradeDockState->orderEntryWindow->quantityBox()->setValue(5);
             dock("orderEntry")->toggleView(false);
         }
         const QStringList ticketLogBefore =
-            shell->orderEntryWindow ? shell->orderEntryWindow->logLines() : QStringList();
+            shell->tradeDockState->orderEntryWindow ? shell->tradeDockState->orderEntryWindow->logLines() : QStringList();
         shell->onAddPositionCalcPanel();
-        emit shell->positionCalcWindow->sendToOrderEntry(c.contracts, 5000.0, 4990.0);
+        emit shell->tradeDockState->positionCalcWindow->sendToOrderEntry(c.contracts, 5000.0, 4990.0);
 
         EXPECT_EQ(shell->statusBar()->currentMessage(), QString::fromUtf8(c.status));
         if (!c.ticketOpenBefore && !c.ticketOpenAfter) {
-            EXPECT_EQ(shell->orderEntryWindow, nullptr);
+            EXPECT_EQ(shell->tradeDockState->orderEntryWindow, nullptr);
             continue;
         }
-        ASSERT_NE(shell->orderEntryWindow, nullptr);
+        ASSERT_NE(shell->tradeDockState->orderEntryWindow, nullptr);
         EXPECT_EQ(!dock("orderEntry")->isClosed(), c.ticketOpenAfter);
-        EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), c.boxValue);
+        EXPECT_EQ(shell->tradeDockState->orderEntryWindow->quantityBox()->value(), c.boxValue);
         if (*c.ticketLog == '\0') {
-            EXPECT_EQ(shell->orderEntryWindow->logLines(), ticketLogBefore);
+            EXPECT_EQ(shell->tradeDockState->orderEntryWindow->logLines(), ticketLogBefore);
         } else {
-            EXPECT_EQ(shell->orderEntryWindow->logLines().last(), QString::fromUtf8(c.ticketLog));
+            EXPECT_EQ(shell->tradeDockState->orderEntryWindow->logLines().last(), QString::fromUtf8(c.ticketLog));
         }
     }
 }
@@ -632,7 +635,7 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
     };
     shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     shell->onAddStrategyBuilderPanel();
-    StrategyBuilderWindow* builder = shell->strategyBuilderWindow;
+    StrategyBuilderWindow* builder = shell->panelState->strategyBuilderWindow;
     ASSERT_NE(builder, nullptr);
     ASSERT_EQ(builder->symbol(), QStringLiteral("SPY"));
     // The builder remembers the leg as its own; each filed chain then hands its mid over.
@@ -694,7 +697,7 @@ TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsOwnTimerOnlyWhileVisible
 
     shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddSpreadChartPanel();
-    SpreadChartWindow* spread = shell->spreadChartWindow;
+    SpreadChartWindow* spread = shell->panelState->spreadChartWindow;
     ASSERT_NE(spread, nullptr);
     ASSERT_NE(spread->refreshTimer, nullptr);
     EXPECT_EQ(spread->refreshTimer->parent(), spread);
@@ -719,7 +722,7 @@ TEST_F(MarketLadderDocksTest, SpreadChartRecomputesOnItsOwnTimerOnlyWhileVisible
 TEST_F(MarketLadderDocksTest, QuadChartRepaintsOnlyWhenTheCrosshairFractionChanges)
 {
     shell->onAddMultiChartPanel();
-    MultiChartWindow* quad = shell->multiChartWindow;
+    MultiChartWindow* quad = shell->panelState->multiChartWindow;
     ASSERT_NE(quad, nullptr);
     shell->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));

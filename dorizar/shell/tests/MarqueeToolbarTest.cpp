@@ -12,6 +12,7 @@
 #include "services/WinShell.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MnemonicBar.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/Fnv1a64.h"
 
 #include "ShellTestSupport.h"
@@ -79,17 +80,17 @@ TEST_F(MarqueeToolbarTest, ToolbarCarriesCommandLineTickerAndPickerAtTheTop)
     EXPECT_FALSE(bar->isMovable());
     EXPECT_FALSE(bar->isFloatable());
     EXPECT_EQ(shell->toolBarArea(bar), Qt::TopToolBarArea);
-    ASSERT_NE(shell->mnemonicBar, nullptr);
-    ASSERT_NE(shell->indexMarquee, nullptr);
-    EXPECT_EQ(shell->mnemonicBar->parent(), bar);
-    EXPECT_EQ(shell->indexMarquee->parent(), bar);
-    EXPECT_EQ(shell->indexMarquee->symbols, (QStringList{QStringLiteral("MQA"), QStringLiteral("MQB")}));
+    ASSERT_NE(shell->stripState->mnemonicBar, nullptr);
+    ASSERT_NE(shell->stripState->indexMarquee, nullptr);
+    EXPECT_EQ(shell->stripState->mnemonicBar->parent(), bar);
+    EXPECT_EQ(shell->stripState->indexMarquee->parent(), bar);
+    EXPECT_EQ(shell->stripState->indexMarquee->symbols, (QStringList{QStringLiteral("MQA"), QStringLiteral("MQB")}));
 
     // Command line first, then the ticker, then the picker.
     const QList<QAction*> actions = bar->actions();
     ASSERT_GE(actions.size(), 4);
-    EXPECT_EQ(bar->widgetForAction(actions.at(0)), shell->mnemonicBar.data());
-    EXPECT_EQ(bar->widgetForAction(actions.at(1)), shell->indexMarquee.data());
+    EXPECT_EQ(bar->widgetForAction(actions.at(0)), shell->stripState->mnemonicBar.data());
+    EXPECT_EQ(bar->widgetForAction(actions.at(1)), shell->stripState->indexMarquee.data());
     EXPECT_EQ(bar->widgetForAction(actions.last()), picker());
 
     ASSERT_NE(picker(), nullptr);
@@ -168,10 +169,10 @@ TEST_F(MarqueeToolbarTest, TickerShowsBarsPushedIntoTheEngine)
             engine.ingestBars(fnv1a64(symbol), c.bars);
         const qint64 now = 1'790'000'000'000;
         if (c.liveOffer > 0.0) {
-            shell->indexMarquee->livePrice.insert(symbol, c.liveOffer);
-            shell->indexMarquee->liveMs.insert(symbol, now - 1000);
+            shell->stripState->indexMarquee->livePrice.insert(symbol, c.liveOffer);
+            shell->stripState->indexMarquee->liveMs.insert(symbol, now - 1000);
         }
-        const IndexMarqueeWidget::Cell cell = shell->indexMarquee->cellFor(symbol, now);
+        const IndexMarqueeWidget::Cell cell = shell->stripState->indexMarquee->cellFor(symbol, now);
         EXPECT_EQ(cell.hasData, c.hasData);
         EXPECT_DOUBLE_EQ(cell.last, c.last);
         EXPECT_NEAR(cell.percent, c.percent, 1e-9);
@@ -193,10 +194,10 @@ TEST_F(MarqueeToolbarTest, PrintsThroughTheTradeBusBecomeTheTickersLivePrices)
     bus->publish(QString(), 5.0, 1, true, 0);
     bus->publish(QStringLiteral("ZZOFF"), 7.5, 1, true, 0);
     bus->drain();
-    EXPECT_TRUE(shell->indexMarquee->livePrice.isEmpty()) << "the fan-out is queued";
+    EXPECT_TRUE(shell->stripState->indexMarquee->livePrice.isEmpty()) << "the fan-out is queued";
     testing_support::deliverQueuedCalls();
 
-    IndexMarqueeWidget& ticker = *shell->indexMarquee;
+    IndexMarqueeWidget& ticker = *shell->stripState->indexMarquee;
     EXPECT_EQ(ticker.livePrice.value(QStringLiteral("MQA")), 103.0) << "the last print, under the upper-cased symbol";
     EXPECT_GE(ticker.liveMs.value(QStringLiteral("MQA")), before);
     EXPECT_EQ(ticker.livePrice.value(QStringLiteral("ZZOFF")), 7.5) << "symbols off the strip are kept too";
@@ -213,7 +214,7 @@ TEST_F(MarqueeToolbarTest, TickerClickSwitchesTheActiveSymbol)
 {
     shell->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
-    QTest::mouseClick(shell->indexMarquee, Qt::LeftButton, {},
+    QTest::mouseClick(shell->stripState->indexMarquee, Qt::LeftButton, {},
                       QPoint(IndexMarqueeWidget::kCellWidth + 10, 10));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("MQB"));
 }
@@ -230,7 +231,7 @@ TEST_F(MarqueeToolbarTest, ToolbarRendersTheTickerCells)
     EXPECT_GE(image.height(), IndexMarqueeWidget::kStripHeight);
 
     // The ticker paints: its background and some brighter text pixels in the first cell.
-    const QImage strip = shell->indexMarquee->grab().toImage();
+    const QImage strip = shell->stripState->indexMarquee->grab().toImage();
     ASSERT_EQ(strip.height(), IndexMarqueeWidget::kStripHeight);
     int bright = 0;
     for (int y = 0; y < strip.height(); ++y)
@@ -258,7 +259,7 @@ TEST_F(MarqueeToolbarTest, CommandLineRunsTimeframesSymbolsAndRejects)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(shell->mnemonicBar->interpret(QString::fromLatin1(c.line)), c.accepted);
+        EXPECT_EQ(shell->stripState->mnemonicBar->interpret(QString::fromLatin1(c.line)), c.accepted);
         if (*c.symbol) {
             EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.symbol));
         }
@@ -266,10 +267,10 @@ TEST_F(MarqueeToolbarTest, CommandLineRunsTimeframesSymbolsAndRejects)
     }
     EXPECT_NE(shell->chartCanvas, nullptr) << "ES CHART opened the chart";
 
-    shell->mnemonicBar->setText(QStringLiteral(" ym "));
-    shell->mnemonicBar->onReturn();
-    EXPECT_TRUE(shell->mnemonicBar->text().isEmpty());
-    EXPECT_EQ(shell->mnemonicBar->history.last(), QStringLiteral("ym"));
+    shell->stripState->mnemonicBar->setText(QStringLiteral(" ym "));
+    shell->stripState->mnemonicBar->onReturn();
+    EXPECT_TRUE(shell->stripState->mnemonicBar->text().isEmpty());
+    EXPECT_EQ(shell->stripState->mnemonicBar->history.last(), QStringLiteral("ym"));
 }
 
 TEST_F(MarqueeToolbarTest, FocusCommandLineCommandReachesTheBar)
@@ -278,10 +279,10 @@ TEST_F(MarqueeToolbarTest, FocusCommandLineCommandReachesTheBar)
     shell->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     shell->activateWindow();
-    shell->mnemonicBar->setText(QStringLiteral("ES"));
+    shell->stripState->mnemonicBar->setText(QStringLiteral("ES"));
     ASSERT_TRUE(CommandRegistry::instance()->execute(QStringLiteral("app.commandLine")));
-    EXPECT_TRUE(shell->mnemonicBar->hasFocus() || QApplication::focusWidget() == shell->mnemonicBar.data());
-    EXPECT_EQ(shell->mnemonicBar->selectedText(), QStringLiteral("ES"));
+    EXPECT_TRUE(shell->stripState->mnemonicBar->hasFocus() || QApplication::focusWidget() == shell->stripState->mnemonicBar.data());
+    EXPECT_EQ(shell->stripState->mnemonicBar->selectedText(), QStringLiteral("ES"));
 }
 
 TEST_F(MarqueeToolbarTest, TrayIsSkippedWithoutAPlatformTray)
@@ -296,7 +297,7 @@ TEST_F(MarqueeToolbarTest, TrayIsSkippedWithoutAPlatformTray)
 TEST_F(MarqueeToolbarTest, TrayMenuShowsHidesAndOpensAlerts)
 {
     if (!shell->trayIcon) {
-        shell->systemTrayProbe = [] { return true; };
+        shell->stripState->systemTrayProbe = [] { return true; };
         shell->setupSystemTray();
     }
     ASSERT_NE(shell->trayIcon, nullptr);
@@ -331,7 +332,7 @@ TEST_F(MarqueeToolbarTest, TrayMenuShowsHidesAndOpensAlerts)
 TEST_F(MarqueeToolbarTest, WindowsShellReflectsTheBadgeInTheTrayTooltip)
 {
     if (!shell->trayIcon) {
-        shell->systemTrayProbe = [] { return true; };
+        shell->stripState->systemTrayProbe = [] { return true; };
         shell->setupSystemTray();
     }
     ASSERT_NE(shell->trayIcon, nullptr);

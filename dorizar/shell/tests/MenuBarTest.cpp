@@ -8,6 +8,7 @@
 #include "settings/onboarding/FirstVoyage.h"
 #include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/MenuText.h"
+#include "shell/ShellPanelState.h"
 #include "shell/TranslationDump.h"
 #include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
@@ -327,7 +328,7 @@ TEST_F(MenuBarTest, CatalogEntriesComeFirstInTheSubmenusOfTheirGroup)
         {"twoYear", "2Y T&reasury", "Rates"},
     };
     // On a catalog of the test's own.
-    shell->panelCatalog.clear();
+    shell->panelState->panelCatalog.clear();
     for (const Row& row : rows)
         shell->registerPanel(QLatin1String(row.id), QLatin1String(row.id), QLatin1String(row.menuText),
                              QLatin1String(row.group), [](EngineHandle*, ads::CDockWidget* dock) {
@@ -391,7 +392,7 @@ TEST_F(MenuBarTest, AScannerPresetOpensOneDockAndBringsItBackWhenClosed)
     QAction* gainers = presets->actions().first();
     gainers->trigger();
     ASSERT_EQ(docksNamed(QStringLiteral("scanner-gainers")), 1);
-    ads::CDockWidget* dock = shell->scannerPresetDocks.value(QStringLiteral("gainers"));
+    ads::CDockWidget* dock = shell->panelState->scannerPresetDocks.value(QStringLiteral("gainers"));
     ASSERT_NE(dock, nullptr);
     auto* panel = qobject_cast<ScannerPanelWindow*>(dock->widget());
     ASSERT_NE(panel, nullptr);

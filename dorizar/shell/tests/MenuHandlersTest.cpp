@@ -24,6 +24,7 @@
 #include "studies/StudyPluginsDialog.h"
 #include "studies/StudyRegistry.h"
 #include "shell/MessageMonitorLog.h"
+#include "shell/ShellContextState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
@@ -358,7 +359,7 @@ TEST_F(MenuHandlersTest, NarrationSwitchesReachTheNarrationAtOnceAndTheSonarAtIt
     qint64 now = 1'700'000'000'000;
     watch->setClock([&now] { return now; });
     watch->reloadSettings();
-    shell->shipWatch = watch;
+    shell->contextState->shipWatch = watch;
     QMenu* tools = top(QStringLiteral("&Tools"));
     ASSERT_TRUE(watch->tapeCalloutsEnabled());
     ASSERT_FALSE(watch->flowCalloutsEnabled());

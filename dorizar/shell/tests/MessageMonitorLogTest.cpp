@@ -1,7 +1,7 @@
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QDateTime>
 #include <QDialog>

@@ -15,6 +15,7 @@
 #include "shell/CommandPalette.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
 
@@ -55,7 +56,7 @@ protected:
         setDepthClockMs(kPaperClockMs);
         toasts.clear();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
-        bar = shell->mnemonicBar;
+        bar = shell->stripState->mnemonicBar;
         ASSERT_NE(bar, nullptr);
     }
 
@@ -231,7 +232,7 @@ TEST_F(MnemonicBarTest, RefusedOrdersStayInTheFieldWithTheShellsReason)
         shell.reset();
         QSettings().clear();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        bar = shell->mnemonicBar;
+        bar = shell->stripState->mnemonicBar;
         // A new main window takes the toasts over; the recorder goes back in after it.
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
         givePaperLast("ES");

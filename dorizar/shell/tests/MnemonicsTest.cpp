@@ -2,7 +2,7 @@
 #include "shell/MnemonicTable.h"
 #include "ui/dense/DenseKit.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QSet>
 

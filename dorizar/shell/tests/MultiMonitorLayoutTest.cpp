@@ -6,6 +6,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "ShellTestSupport.h"
 
@@ -262,7 +263,7 @@ protected:
 
     void useScreens(QList<QRect> areas, int primary = 0)
     {
-        shell_.screenAreasSource = [areas, primary] { return ScreenAreas{areas, primary}; };
+        shell_.workspaceState->screenAreasSource = [areas, primary] { return ScreenAreas{areas, primary}; };
     }
 
     // The floating window of the key's dock, null when the dock is not floating.

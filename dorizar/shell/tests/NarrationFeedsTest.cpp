@@ -5,6 +5,7 @@
 
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
+#include "shell/ShellContextState.h"
 #include "ui/Fnv1a64.h"
 #include "voice/CalloutLog.h"
 #include "voice/CrossMarketModel.h"
@@ -57,10 +58,10 @@ protected:
         ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
         backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
-        shell->contextClock = [this] { return nowMs; };
+        shell->contextState->contextClock = [this] { return nowMs; };
         shell->wireNarration();
-        ASSERT_TRUE(shell->shipWatch && shell->crossMarketModel);
-        shell->shipWatch->setClock([this] { return nowMs; });
+        ASSERT_TRUE(shell->contextState->shipWatch && shell->contextState->crossMarketModel);
+        shell->contextState->shipWatch->setClock([this] { return nowMs; });
     }
     void TearDown() override
     {
@@ -82,16 +83,16 @@ protected:
 TEST_F(NarrationFeedsTest, ThePollAsksTheFeedsTheCalendarHourlyAndNothingWithTheNarrationOff)
 {
     QSettings().setValue(QLatin1String(kNarrationEnabledKey), false);
-    shell->crossMarketModel->setEnabled(true);
+    shell->contextState->crossMarketModel->setEnabled(true);
     shell->pollMarketNarration();
     EXPECT_EQ(shell->lastEconFetchMs, 0) << "no calendar asked";
-    EXPECT_FALSE(shell->crossMarketModel->isActive()) << "the cross-market model is switched off";
+    EXPECT_FALSE(shell->contextState->crossMarketModel->isActive()) << "the cross-market model is switched off";
     QSettings().remove(QLatin1String(kNarrationEnabledKey));
 
     const qint64 first = nowMs;
     shell->pollMarketNarration();
     EXPECT_EQ(shell->lastEconFetchMs, first);
-    EXPECT_TRUE(shell->crossMarketModel->isActive());
+    EXPECT_TRUE(shell->contextState->crossMarketModel->isActive());
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked("/api/news") == 1 && asked("/live/corvane") == 1
                                               && asked("/api/panels/econ-calendar") == 1; },
                                 kFeedsWaitMs));
@@ -212,9 +213,9 @@ TEST_F(NarrationFeedsTest, TheQuietLineWaitsItsIntervalAndNeverComesWhileTheMark
     for (const Poll& poll : polls) {
         SCOPED_TRACE(poll.name);
         nowMs = poll.atMs;
-        shell->shipWatch->flushNarration();
+        shell->contextState->shipWatch->flushNarration();
         shell->pollMarketNarration();
-        EXPECT_EQ(queuedLanes(*shell->shipWatch).contains(
+        EXPECT_EQ(queuedLanes(*shell->contextState->shipWatch).contains(
                       QStringLiteral("quiet:It has gone quiet. Nothing worth calling yet.")),
                   poll.quiet);
     }
@@ -234,8 +235,8 @@ TEST_F(NarrationFeedsTest, DayMovesOfTheIndicesAndTheActiveSymbolReachTheMoveLan
     engine.ingestBars(fnv1a64(QStringLiteral("CL")), bars(70, 68.6));
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
     shell->pollMarketNarration();
-    EXPECT_EQ(queuedLanes(*shell->shipWatch), QStringList{QStringLiteral("move:CL down 2.0 percent on the day.")});
-    shell->shipWatch->flushNarration();
+    EXPECT_EQ(queuedLanes(*shell->contextState->shipWatch), QStringList{QStringLiteral("move:CL down 2.0 percent on the day.")});
+    shell->contextState->shipWatch->flushNarration();
 
     engine.ingestBars(fnv1a64(QStringLiteral("ES")), bars(5000, 5100));
     engine.ingestBars(fnv1a64(QStringLiteral("NQ")), bars(20000, 20100));
@@ -245,7 +246,7 @@ TEST_F(NarrationFeedsTest, DayMovesOfTheIndicesAndTheActiveSymbolReachTheMoveLan
     EXPECT_FALSE(shell->dayChangePercent(QStringLiteral("RTY")).has_value()) << "no reference close";
     nowMs += 20000;  // the move lane's gap
     shell->pollMarketNarration();
-    const QStringList lanes = queuedLanes(*shell->shipWatch);
+    const QStringList lanes = queuedLanes(*shell->contextState->shipWatch);
     EXPECT_EQ(lanes, QStringList{QStringLiteral("move:The S and P up 2.0 percent on the day.")})
         << "half a percent on the Nasdaq is not said; CL's band is said once";
 }

@@ -7,6 +7,7 @@
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
+#include "shell/ShellContextState.h"
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
@@ -29,20 +30,20 @@ TEST_F(NarrationTapeWiringTest, TheActiveSymbolsBigPrintsOnTheBusAreSpokenByTheT
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
     shell->wireNarration();
-    ASSERT_TRUE(shell->shipWatch);
-    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("ESZ5"));
+    ASSERT_TRUE(shell->contextState->shipWatch);
+    EXPECT_EQ(shell->contextState->shipWatch->focusSymbol(), QStringLiteral("ESZ5"));
 
     // Untimed prints are judged one by one: 150 lots are a block, 149 and other symbols are not.
     drainThroughBus({{QStringLiteral("ESZ5"), 5000.25, 150, true, 0},
                      {QStringLiteral("ESZ5"), 5000.50, 149, false, 0},
                      {QStringLiteral("NQZ5"), 21000.00, 500, true, 0}});
-    EXPECT_TRUE(shell->shipWatch->tapeLaneActive());
+    EXPECT_TRUE(shell->contextState->shipWatch->tapeLaneActive());
     EXPECT_EQ(rig.drain(),
               QStringList{QStringLiteral("One hundred fifty lot buyer lifted the offer at the five thousand point two five.")});
 
     shell->symbolBus->setSymbol(QStringLiteral("MNQZ5"));
     drainThroughBus({{QStringLiteral("MNQZ5"), 21000.00, 900, true, 0}});
-    EXPECT_FALSE(shell->shipWatch->tapeLaneActive()) << "the lane follows the symbol";
+    EXPECT_FALSE(shell->contextState->shipWatch->tapeLaneActive()) << "the lane follows the symbol";
     EXPECT_TRUE(rig.drain().isEmpty());
 }
 
@@ -75,10 +76,10 @@ TEST_F(NarrationLevelsWiringTest, GammaLevelsAndYesterdaysRangeReachTheNarration
                                  DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
     shell->wireNarration();
-    ASSERT_TRUE(shell->shipWatch);
+    ASSERT_TRUE(shell->contextState->shipWatch);
 
     QStringList names;
-    for (const ShipWatchLevel& level : shell->shipWatch->levels(QStringLiteral("ESZ5")))
+    for (const ShipWatchLevel& level : shell->contextState->shipWatch->levels(QStringLiteral("ESZ5")))
         names << QStringLiteral("%1@%2").arg(level.name).arg(level.price);
     EXPECT_EQ(names, (QStringList{"the call wall@5100", "the put wall@4900", "yesterday's high@5010",
                                   "yesterday's low@4990"}));
@@ -99,7 +100,7 @@ TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
     SoundEngine::instance().clearRaisedEvents();
     giveShellItsSources();
     shell->wireNarration();
-    ASSERT_TRUE(shell->shipWatch);
+    ASSERT_TRUE(shell->contextState->shipWatch);
 
     shell->onHeadlinesFetched(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"
                             R"({"id":"news-2","title":"Fed officials repeat that policy stays data dependent"},)"

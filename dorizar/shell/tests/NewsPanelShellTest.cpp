@@ -3,6 +3,7 @@
 // 30-second feed poll, and an unreadable answer keeps what the panel shows.
 #include "marketdata/SymbolBus.h"
 #include "panels/framework/NewsPanelWindow.h"
+#include "shell/ShellContextState.h"
 
 #include "BackendStandin.h"
 #include "NewsReplies.h"
@@ -68,7 +69,7 @@ protected:
     // Waits until the shell has taken `count` answers in all.
     bool answered(int count) const
     {
-        return QTest::qWaitFor([&] { return shell->headlinesReplies >= count; }, kNewsShellWaitMs);
+        return QTest::qWaitFor([&] { return shell->contextState->headlinesReplies >= count; }, kNewsShellWaitMs);
     }
 
     qint64 nowMs = 1'790'000'000'000;

@@ -9,6 +9,8 @@
 #include "paper/PaperZorevavEngine.h"
 #include "RecordedSession.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
@@ -127,7 +129,7 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
-        shell->askModifyPrice = [this](const QString&, double start) -> std::optional<double> {
+        shell->orderState->askModifyPrice = [this](const QString&, double start) -> std::optional<double> {
             ++prompts;
             promptStart = start;
             return answer;
@@ -201,7 +203,7 @@ protected:
 
 TEST_F(OrderActionsTest, UnknownOrderIsNotFoundAndOpensNoPrompt)
 {
-    shell->ordersWindow = new OrdersWindow(shell.get());
+    shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
 
     EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("veltrane-000042")));
     EXPECT_EQ(statusLine(), QStringLiteral("Cancel requested for veltrane-000042 — order not found"));
@@ -237,8 +239,8 @@ TEST_F(OrderActionsTest, CancelWhileOfflineRaisesTheStillWorkingAlarm)
 TEST_F(OrderActionsTest, SentCancelAndModifyMakeTheRowPendingAndRememberWhatItWas)
 {
     goOnline();
-    shell->ordersWindow = new OrdersWindow(shell.get());
-    shell->mirrorOrdersPanel(shell->ordersWindow);
+    shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
+    shell->mirrorOrdersPanel(shell->tradeDockState->ordersWindow);
     shell->orderRegistry().append(brokerRow("veltrane-000001", "ES", 0));
     shell->orderRegistry().append(brokerRow("veltrane-000002", "ES", 1, OrdersModel::Partial));
 
@@ -257,7 +259,7 @@ TEST_F(OrderActionsTest, SentCancelAndModifyMakeTheRowPendingAndRememberWhatItWa
     EXPECT_EQ(requestsFor("F", 1), QStringList{QStringLiteral("veltrane-000002")});
 
     // The panel mirrors the registry.
-    OrdersModel* model = shell->ordersWindow->model();
+    OrdersModel* model = shell->tradeDockState->ordersWindow->model();
     EXPECT_EQ(model->row(model->rowForOrderId(QStringLiteral("veltrane-000002"))).status, OrdersModel::PendingCancel);
 }
 
@@ -294,28 +296,28 @@ TEST_F(OrderActionsTest, EngineRefusalsOfPanelRowsShowTheirTexts)
         const QByteArray other = R"({"id":"B-1","status":"WORKING"})";
         const QByteArray mine = c.snapshotStatus ? QByteArray(R"(,{"id":"B-7","status":")") + c.snapshotStatus + "\"}"
                                                  : QByteArray();
-        shell->ordersWindow = new OrdersWindow(shell.get());
+        shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
         ASSERT_TRUE(SnapshotStore::instance().ingestOrders("{\"orders\":[" + other + mine + "]}")) << c.name;
         // The panel's own row, as the backend's orders body would have built it in full.
-        shell->ordersWindow->model()->setOrders({brokerRow("B-7", "ES", 0)});
+        shell->tradeDockState->ordersWindow->model()->setOrders({brokerRow("B-7", "ES", 0)});
 
         EXPECT_FALSE(shell->onOrderCancelRequested(QStringLiteral("B-7"))) << c.name;
         EXPECT_EQ(statusLine(), QString::fromUtf8(c.cancelText)) << c.name;
         shell->onOrderModifyRequested(QStringLiteral("B-7"));
         EXPECT_EQ(statusLine(), QString::fromUtf8(c.modifyText)) << c.name;
-        EXPECT_EQ(shell->ordersWindow->model()->row(0).status, OrdersModel::Working) << c.name;
+        EXPECT_EQ(shell->tradeDockState->ordersWindow->model()->row(0).status, OrdersModel::Working) << c.name;
     }
 }
 
 TEST_F(OrderActionsTest, SentCancelOfAPanelOnlyRowBringsItIntoTheRegistry)
 {
     goOnline();
-    shell->ordersWindow = new OrdersWindow(shell.get());
-    shell->ordersWindow->model()->appendOrder(brokerRow("B-9", "NQ", 1));
+    shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
+    shell->tradeDockState->ordersWindow->model()->appendOrder(brokerRow("B-9", "NQ", 1));
 
     EXPECT_TRUE(shell->onOrderCancelRequested(QStringLiteral("B-9")));
     EXPECT_EQ(registryStatus("B-9"), OrdersModel::PendingCancel);
-    EXPECT_EQ(shell->ordersWindow->model()->row(0).status, OrdersModel::PendingCancel);
+    EXPECT_EQ(shell->tradeDockState->ordersWindow->model()->row(0).status, OrdersModel::PendingCancel);
     EXPECT_TRUE(shell->orderRegistry().restoreFromPending(QStringLiteral("B-9")));
     EXPECT_EQ(registryStatus("B-9"), OrdersModel::Working) << "a refused cancel can put the row back";
 }
@@ -377,7 +379,7 @@ TEST_P(TicketGuardTest, CapAndLockoutAreToldByBothReceivers)
     const bool live = GetParam();
     if (live)
         goOnline();
-    shell->ordersWindow = new OrdersWindow(shell.get());
+    shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
     QSettings().setValue(QStringLiteral("risk/max_order_qty"), 5);
     const auto place = [this](int qty) {
         const QString symbol = QStringLiteral("ES");

@@ -7,6 +7,8 @@
 #include "brokers/RithmicSession.h"
 #include "fix/FixSession.h"
 #include "shell/OrderRegistry.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "ShellTestSupport.h"
@@ -42,7 +44,7 @@ protected:
     std::unique_ptr<MainShellWindow> makeShell()
     {
         auto made = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        made->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        made->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
         return made;
     }
 
@@ -61,7 +63,7 @@ protected:
 
     QByteArray counterFile() const
     {
-        QFile file(shell->clOrdNumberFile);
+        QFile file(shell->orderState->clOrdNumberFile);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
@@ -105,7 +107,7 @@ TEST_F(OrderRoutingTest, RouteFollowsTheSessionsThatAreUp)
 TEST_F(OrderRoutingTest, TicketLosesItsBracketFieldsWhileTheFixRouteIsAttached)
 {
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
     shell->syncOrderEntryRoute();
     EXPECT_TRUE(ticket->bracketFieldsEnabled());
 
@@ -126,7 +128,7 @@ TEST_F(OrderRoutingTest, PaperTicketNeverReachesTheEncoderOrTheBrokerSession)
     EXPECT_FALSE(routeToBroker(QStringLiteral("ESZ5")));
     QCoreApplication::processEvents();
     EXPECT_NE(statusLine(), QStringLiteral("Broker session offline — order not sent"));
-    EXPECT_FALSE(QFile::exists(shell->clOrdNumberFile)) << "no ClOrdID number was taken";
+    EXPECT_FALSE(QFile::exists(shell->orderState->clOrdNumberFile)) << "no ClOrdID number was taken";
     EXPECT_EQ(shell->orderRegistry().count(), 0);
 }
 
@@ -156,14 +158,14 @@ TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
         SCOPED_TRACE(c.name);
         shell = makeShell();
         if (c.damaged) {
-            QFile file(shell->clOrdNumberFile);
+            QFile file(shell->orderState->clOrdNumberFile);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("not a number\n");
         } else {
             // A plain file where the folder should be: nothing can be written below it.
             QFile blocker(dir.filePath(QStringLiteral("blocker")));
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-            shell->clOrdNumberFile = dir.filePath(QStringLiteral("blocker/clordid_seq.dat"));
+            shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("blocker/clordid_seq.dat"));
         }
         EXPECT_EQ(shell->takeClOrdNumber(), 0);
         EXPECT_EQ(shell->takeClOrdNumber(), 0) << "refused every time, never restarted at 1";
@@ -199,17 +201,17 @@ TEST_F(OrderRoutingTest, TruncatedOrLostCounterRefusesToNumberOrders)
         EXPECT_GT(shell->takeClOrdNumber(), 0) << "a run numbers orders and marks the counter as started";
         shell = makeShell();
         if (c.content) {
-            QFile file(shell->clOrdNumberFile);
+            QFile file(shell->orderState->clOrdNumberFile);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(c.content);
         } else {
-            ASSERT_TRUE(QFile::remove(shell->clOrdNumberFile));
+            ASSERT_TRUE(QFile::remove(shell->orderState->clOrdNumberFile));
         }
         EXPECT_EQ(shell->takeClOrdNumber(), c.next);
         if (c.next == 0) {
             EXPECT_EQ(shell->takeClOrdNumber(), 0) << "refused every time, never restarted at 1";
             EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
-            EXPECT_EQ(QFile::exists(shell->clOrdNumberFile), c.content != nullptr) << "nothing written over it";
+            EXPECT_EQ(QFile::exists(shell->orderState->clOrdNumberFile), c.content != nullptr) << "nothing written over it";
         }
     }
 }
@@ -220,7 +222,7 @@ TEST_F(OrderRoutingTest, ControlBytesInTheSymbolAreRefusedBeforeAnythingIsEncode
     EXPECT_TRUE(routeToBroker(QStringLiteral("ES\u0001" "54=2")));
     EXPECT_TRUE(statusLine().contains(QStringLiteral("control characters")));
     EXPECT_TRUE(SoundEngine::instance().raisedEvents().contains(SoundEvent::order_reject));
-    EXPECT_FALSE(QFile::exists(shell->clOrdNumberFile));
+    EXPECT_FALSE(QFile::exists(shell->orderState->clOrdNumberFile));
     EXPECT_EQ(shell->orderRegistry().count(), 0);
 }
 
@@ -241,7 +243,7 @@ TEST_F(OrderRoutingTest, BracketOnTheLiveRouteIsRefusedWithAToastAndNothingIsNum
     EXPECT_EQ(statusLine(),
               QStringLiteral("Order NOT sent — the attached broker route cannot carry a bracket; nothing was routed"));
     EXPECT_TRUE(logged("Order ticket REFUSED (bracket unsupported by route FIX): BUY 2 ESZ5 tp=5010 sl=4990"));
-    EXPECT_FALSE(QFile::exists(shell->clOrdNumberFile));
+    EXPECT_FALSE(QFile::exists(shell->orderState->clOrdNumberFile));
 }
 
 TEST_F(OrderRoutingTest, RithmicSessionWithoutAHandleNeverAttachesAndIsDroppedBySetup)

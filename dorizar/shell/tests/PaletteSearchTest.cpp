@@ -2,7 +2,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/PaletteSearch.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 #include "TemporaryCommands.h"
 
 #include <QDateTime>

@@ -12,6 +12,7 @@
 #include "panels/ownership/EdgarSheetWindow.h"
 #include "panels/ownership/EdgarTapeWindow.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellPanelState.h"
 #include "voice/CalloutLogWindow.h"
 
 #include "ShellTestSupport.h"
@@ -42,7 +43,7 @@ QMenu* catalogSubMenu(const QWidget* parent, const QString& title)
 QStringList catalogGroupIds(const MainShellWindow& shell, const QString& group)
 {
     QStringList ids;
-    for (const PanelCatalogEntry& entry : shell.panelCatalog) {
+    for (const PanelCatalogEntry& entry : shell.panelState->panelCatalog) {
         if (entry.group == group)
             ids.append(entry.id);
     }
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(PanelCatalogEntriesTest, AddPanelSubmenusListTheirGroupsEntries)
 {
-    ASSERT_EQ(shell->panelCatalog.size(), 248);
+    ASSERT_EQ(shell->panelState->panelCatalog.size(), 248);
     QMenu* addPanel = catalogSubMenu(shell->menuBar(), QStringLiteral("&Add Panel"));
     ASSERT_NE(addPanel, nullptr);
     QMenu* macro = catalogSubMenu(addPanel, QStringLiteral("&Macro"));
@@ -111,7 +112,7 @@ TEST_F(PanelCatalogEntriesTest, AddPanelSubmenusListTheirGroupsEntries)
         ASSERT_NE(submenu, nullptr);
         // The catalog's actions come first, in catalog order.
         QStringList expected;
-        for (const PanelCatalogEntry& entry : shell->panelCatalog) {
+        for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog) {
             if (entry.group == QLatin1String(c.group))
                 expected.append(entry.menuText);
         }
@@ -171,7 +172,7 @@ TEST_F(PanelCatalogEntriesTest, GroupsKeepTheirRegistrationOrder)
 
     // Groups in the order of their first entry.
     QStringList groups;
-    for (const PanelCatalogEntry& entry : shell->panelCatalog) {
+    for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog) {
         if (!groups.contains(entry.group))
             groups.append(entry.group);
     }
@@ -190,7 +191,7 @@ TEST_F(PanelCatalogEntriesTest, IdsEndpointsTitlesAndMenuTextsAreUniqueButForThe
     QSet<QString> endpoints;
     QHash<QString, QStringList> byTitle;
     QHash<QString, QStringList> byMenuText;
-    for (const PanelCatalogEntry& entry : shell->panelCatalog) {
+    for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog) {
         byTitle[entry.title].append(entry.id);
         byMenuText[entry.menuText].append(entry.id);
         std::unique_ptr<QWidget> panel(shell->instantiateCatalogPanel(entry.id, &engine));
@@ -375,11 +376,11 @@ TEST_F(PanelCatalogEntriesTest, ListedEntriesHaveToggleCommandsAndUnlistedOnesNo
     CommandRegistry* registry = CommandRegistry::instance();
     shell->registerCatalogCommands();
     const auto unregister = qScopeGuard([this, registry] {
-        for (const PanelCatalogEntry& entry : shell->panelCatalog)
+        for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog)
             registry->unregisterCommand(QStringLiteral("view.panel.") + entry.id);
     });
     int commands = 0;
-    for (const PanelCatalogEntry& entry : shell->panelCatalog) {
+    for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog) {
         const bool registered = registry->contains(QStringLiteral("view.panel.") + entry.id);
         EXPECT_EQ(registered, !entry.group.isEmpty()) << entry.id.toStdString();
         commands += registered ? 1 : 0;
@@ -409,11 +410,11 @@ TEST_F(PanelCatalogEntriesTest, ListedEntriesHaveToggleCommandsAndUnlistedOnesNo
     EXPECT_EQ(replaced[0].title, QStringLiteral("View: Tender Offers"));
     ASSERT_TRUE(registry->execute(tenderId));
     EXPECT_EQ(builtInRuns, 1);
-    EXPECT_EQ(shell->catalogDocks.value(QStringLiteral("tenderOffers")), nullptr) << "the catalog's action is gone";
+    EXPECT_EQ(shell->panelState->catalogDocks.value(QStringLiteral("tenderOffers")), nullptr) << "the catalog's action is gone";
 
     // "Options" has no menu, but its command opens the panel.
     ASSERT_TRUE(registry->execute(QStringLiteral("view.panel.hedgeTape")));
-    ads::CDockWidget* tape = shell->catalogDocks.value(QStringLiteral("hedgeTape"));
+    ads::CDockWidget* tape = shell->panelState->catalogDocks.value(QStringLiteral("hedgeTape"));
     ASSERT_NE(tape, nullptr);
     EXPECT_FALSE(tape->isClosed());
     EXPECT_NE(qobject_cast<HedgeTapeWindow*>(tape->widget()), nullptr);

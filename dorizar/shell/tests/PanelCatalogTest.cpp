@@ -5,6 +5,7 @@
 #include "panels/news/AwardTapeWindow.h"
 #include "panels/ownership/EdgarTapeWindow.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Translate.h"
 
 #include "ShellTestSupport.h"
@@ -68,7 +69,7 @@ protected:
         detail::resetTranslationStateForTesting();
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
         // The catalog's operations are tried on a small catalog of the test's own.
-        shell->panelCatalog.clear();
+        shell->panelState->panelCatalog.clear();
         QObject::connect(shell->dockManager, &ads::CDockManager::dockWidgetAdded, shell.get(),
                          [this](ads::CDockWidget* dock) { placed.append(dock->objectName()); });
     }
@@ -119,7 +120,7 @@ protected:
                       QStringLiteral("Workflow"));
         registerPlain(QStringLiteral("ratesTable"), QStringLiteral("Rates Board"), QStringLiteral("&Rates Table"),
                       QStringLiteral("Rates"));
-        registeredEntries = shell->panelCatalog;
+        registeredEntries = shell->panelState->panelCatalog;
     }
 
     // One menu per macro group plus Workflow, owned by the test.
@@ -229,7 +230,7 @@ TEST_F(PanelCatalogTest, UnknownCaseVariantAndUnbuildableIdsMakeNothing)
         EXPECT_EQ(shell->showCatalogPanel(id), nullptr);
         EXPECT_EQ(shell->instantiateCatalogPanel(id, &engine), nullptr);
     }
-    EXPECT_TRUE(shell->catalogDocks.isEmpty());
+    EXPECT_TRUE(shell->panelState->catalogDocks.isEmpty());
     EXPECT_TRUE(placed.isEmpty());
     EXPECT_TRUE(shell->dockManager->dockWidgetsMap().isEmpty());
     // The docks made for a factory that built nothing are gone again, not left lying about.
@@ -253,7 +254,7 @@ TEST_F(PanelCatalogTest, ShowingTwiceGivesTheSameDockAndPlacesItOnlyTheFirstTime
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("Heavy Truck Sales"));
     EXPECT_FALSE(dock->property("i18nEnglish").isValid());
     EXPECT_FALSE(dock->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
-    EXPECT_EQ(shell->catalogDocks.value(QStringLiteral("heavyTruck")), dock);
+    EXPECT_EQ(shell->panelState->catalogDocks.value(QStringLiteral("heavyTruck")), dock);
     // Visible window: the first open floats the dock.
     EXPECT_NE(dock->floatingDockContainer(), nullptr);
     EXPECT_EQ(shell->floatCascadeIndex, 1);
@@ -271,7 +272,7 @@ TEST_F(PanelCatalogTest, ShowingTwiceGivesTheSameDockAndPlacesItOnlyTheFirstTime
     EXPECT_EQ(dock->widget(), panel);
     EXPECT_EQ(shell->floatCascadeIndex, 1);
     EXPECT_EQ(placed, QStringList{QStringLiteral("heavyTruck-panel")});
-    EXPECT_EQ(shell->catalogDocks.size(), 1);
+    EXPECT_EQ(shell->panelState->catalogDocks.size(), 1);
 }
 
 TEST_F(PanelCatalogTest, DockMadeForACallerIsPlacedByThatCallerOnly)
@@ -299,7 +300,7 @@ TEST_F(PanelCatalogTest, InstantiatingLeavesNoDockAndEmptyGroupEntriesStillOpenB
     ASSERT_NE(alone, nullptr);
     EXPECT_EQ(alone->parent(), nullptr);
     EXPECT_TRUE(lastDockGiven.isNull());
-    EXPECT_TRUE(shell->catalogDocks.isEmpty());
+    EXPECT_TRUE(shell->panelState->catalogDocks.isEmpty());
     EXPECT_TRUE(placed.isEmpty());
 
     // The board with no group opens in a dock of its own, beside the table showing the same panel.
@@ -325,11 +326,11 @@ TEST_F(PanelCatalogTest, CatalogIdsAreEveryIdSortedCaseSensitivelyAndChangeNothi
     };
     EXPECT_EQ(shell->catalogIds(), expected);
     QStringList order;
-    for (const PanelCatalogEntry& entry : shell->panelCatalog)
+    for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog)
         order.append(entry.id);
     EXPECT_EQ(order.value(1), QStringLiteral("fxEuro"));
     EXPECT_EQ(order.value(3), QStringLiteral("fxEurUsd"));
-    EXPECT_TRUE(shell->catalogDocks.isEmpty());
+    EXPECT_TRUE(shell->panelState->catalogDocks.isEmpty());
 }
 
 TEST_F(PanelCatalogTest, MenusListTheEntriesOfTheirMappedGroupsInCatalogOrder)
@@ -367,7 +368,7 @@ TEST_F(PanelCatalogTest, MenusListTheEntriesOfTheirMappedGroupsInCatalogOrder)
     }
     // A group whose menu is null is skipped.
     shell->populateCatalogMenus({{QStringLiteral("Growth"), nullptr}});
-    EXPECT_TRUE(shell->catalogDocks.isEmpty());
+    EXPECT_TRUE(shell->panelState->catalogDocks.isEmpty());
 }
 
 TEST_F(PanelCatalogTest, MenuBarFilesTheCatalogUnderAddPanelMacroAndWorkflow)
@@ -462,7 +463,7 @@ TEST_F(PanelCatalogTest, ListedEntriesGetToggleCommandsThatShowTheirPanel)
 
     // "Options" has no menu action, yet its command opens the panel, and opens it again after a close.
     ASSERT_TRUE(registry->execute(QStringLiteral("view.panel.hedgeTape")));
-    ads::CDockWidget* dock = shell->catalogDocks.value(QStringLiteral("hedgeTape"));
+    ads::CDockWidget* dock = shell->panelState->catalogDocks.value(QStringLiteral("hedgeTape"));
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isClosed());
     dock->toggleView(false);
@@ -481,7 +482,7 @@ TEST_F(PanelCatalogTest, CatalogDockKeepsItsEnglishTitleInAnotherLanguage)
     ASSERT_EQ(translate(QStringLiteral("Account")), QStringLiteral("Cuenta"));
     shell->registerFred(QStringLiteral("accountSeries"), QStringLiteral("Account"), QStringLiteral("&Account"),
                         QStringLiteral("Growth"), QStringLiteral("/api/panels/account"), QStringLiteral("ACCOUNT"));
-    registeredEntries = shell->panelCatalog;
+    registeredEntries = shell->panelState->panelCatalog;
 
     ads::CDockWidget* dock = shell->showCatalogPanel(QStringLiteral("accountSeries"));
     ASSERT_NE(dock, nullptr);

@@ -1,6 +1,7 @@
 #include "shell/PanelKeys.h"
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "ShellTestSupport.h"
 
@@ -115,7 +116,7 @@ protected:
     // The only catalog entry: a board that counts its builds.
     void registerCatalogBoard(int* built)
     {
-        shell_.panelCatalog.clear();
+        shell_.panelState->panelCatalog.clear();
         shell_.registerPanel(QStringLiteral("heavyTruck"), QStringLiteral("Heavy Truck Sales"),
                              QStringLiteral("Heavy &Truck Sales"), QStringLiteral("Growth"),
                              [built](EngineHandle*, ads::CDockWidget* dock) {
@@ -183,7 +184,7 @@ TEST_F(RestorePanelTest, CatalogIdMakesItsDockOnceAndBringsItForwardAfterwards)
 
     dock->toggleView(false);
     shell_.restorePanel(QStringLiteral("heavyTruck"));
-    EXPECT_EQ(shell_.catalogDocks.value(QStringLiteral("heavyTruck")), dock);
+    EXPECT_EQ(shell_.panelState->catalogDocks.value(QStringLiteral("heavyTruck")), dock);
     EXPECT_EQ(built, 1);
     EXPECT_FALSE(dock->isClosed());
 
@@ -200,7 +201,7 @@ TEST_F(RestorePanelTest, CatalogLookupIsExactAndUnknownIdsMakeNothing)
     EXPECT_EQ(shell_.findCatalogEntry(QStringLiteral("heavytruck")), nullptr);
     EXPECT_EQ(shell_.showCatalogPanel(QStringLiteral("heavytruck")), nullptr);
     EXPECT_EQ(shell_.ensureCatalogDock(QStringLiteral("nothing")), nullptr);
-    EXPECT_TRUE(shell_.catalogDocks.isEmpty());
+    EXPECT_TRUE(shell_.panelState->catalogDocks.isEmpty());
     EXPECT_EQ(built, 0);
 
     // Made for a caller that places it itself: not in the dock manager yet.

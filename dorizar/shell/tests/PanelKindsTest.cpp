@@ -34,6 +34,8 @@
 #include "panels/ownership/InstitutionalOwnershipWindow.h"
 #include "panels/options/AggregateGreeksWindow.h"
 #include "shell/PanelKinds.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/PendingPanel.h"
 #include "zorevav/PositionsWindow.h"
@@ -257,7 +259,7 @@ TEST_P(PanelKindSliceTest, EverySlotBuildsItsDockOnceAndBringsTheSameDockForward
         QWidget* window = dock->widget();
         ASSERT_NE(window, nullptr);
         if (!k.has(kKindCreator)) {
-            EXPECT_EQ(shell->panelKindWindows.value(QLatin1String(k.stem)), window);
+            EXPECT_EQ(shell->panelState->panelKindWindows.value(QLatin1String(k.stem)), window);
             // The dynamic type: a window class need not declare its own meta-object.
             EXPECT_TRUE(QString::fromLatin1(typeid(*window).name()).endsWith(panelKindWindowClass(k) + QLatin1Char('E')))
                 << typeid(*window).name();
@@ -456,7 +458,7 @@ TEST_F(PanelKindsTest, MorningPacketGetsThePaperEngineAndNoAlertsModelWithoutOpe
     ASSERT_TRUE(open("MorningPacket"));
     auto* packet = dynamic_cast<MorningPacketWindow*>(keptKind("MorningPacket")->widget());
     ASSERT_NE(packet, nullptr);
-    EXPECT_EQ(shell->morningPacketWindow, packet);
+    EXPECT_EQ(shell->panelState->morningPacketWindow, packet);
     EXPECT_EQ(packet->alertsModel, nullptr);
     EXPECT_NE(packet->paperEngine(), nullptr);
     EXPECT_EQ(packet->paperEngine(), shell->paperEngine);
@@ -654,7 +656,7 @@ TEST_F(PanelKindsTest, QuoteTileTakesANewGroupSymbolWithItsKeyAndForgetsTheOldQu
 {
     LinkGroupManager* groups = shell->linkGroupManager;
     ads::CDockWidget* dock = shell->createSymbolQuoteDock();
-    SymbolQuoteWindow* tile = shell->symbolQuoteWindow;
+    SymbolQuoteWindow* tile = shell->marketDockState->symbolQuoteWindow;
     ASSERT_TRUE(dock && tile);
     setDockLinkGroup(groups, dock, 5);
     groups->publish(5, QStringLiteral("NQ"));

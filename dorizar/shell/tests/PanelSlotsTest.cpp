@@ -9,6 +9,7 @@
 #include "panels/duzatools/ReplayWindow.h"
 #include "shell/DockAutoHide.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelState.h"
 #include "shell/WorkspaceCommit.h"
 #include "voice/TavrinYesterdayCard.h"
 
@@ -136,15 +137,15 @@ TEST_F(PanelSlotsTest, EachSlotBuildsOneDockByTheBuilderContractAndSurfacesItAft
                   std::string::npos)
             << log;
     }
-    EXPECT_EQ(shell->tradeGalleryWindow, kept("tradeGallery")->widget());
-    EXPECT_EQ(shell->playbookTreeWindow, kept("playbook")->widget());
-    EXPECT_EQ(shell->playbookTreeWindow->canvas()->kindLabel(2), QStringLiteral("CONDITION"));
-    EXPECT_EQ(shell->worldMapWindow, kept("worldMap")->widget());
-    EXPECT_EQ(shell->breadthScannerWindow, kept("breadth")->widget());
-    EXPECT_EQ(shell->replayWindow, kept("replay")->widget());
-    EXPECT_EQ(shell->backtestWindow, kept("backtest")->widget());
-    EXPECT_EQ(shell->worldMapWindow->symbolBus, shell->symbolBus);
-    EXPECT_EQ(shell->breadthScannerWindow->symbolBus(), shell->symbolBus);
+    EXPECT_EQ(shell->panelState->tradeGalleryWindow, kept("tradeGallery")->widget());
+    EXPECT_EQ(shell->panelState->playbookTreeWindow, kept("playbook")->widget());
+    EXPECT_EQ(shell->panelState->playbookTreeWindow->canvas()->kindLabel(2), QStringLiteral("CONDITION"));
+    EXPECT_EQ(shell->panelState->worldMapWindow, kept("worldMap")->widget());
+    EXPECT_EQ(shell->panelState->breadthScannerWindow, kept("breadth")->widget());
+    EXPECT_EQ(shell->panelState->replayWindow, kept("replay")->widget());
+    EXPECT_EQ(shell->panelState->backtestWindow, kept("backtest")->widget());
+    EXPECT_EQ(shell->panelState->worldMapWindow->symbolBus, shell->symbolBus);
+    EXPECT_EQ(shell->panelState->breadthScannerWindow->symbolBus(), shell->symbolBus);
 }
 
 TEST_F(PanelSlotsTest, FirstPlacementFollowsTheAnchorDocksOrFallsBack)
@@ -159,7 +160,7 @@ TEST_F(PanelSlotsTest, FirstPlacementFollowsTheAnchorDocksOrFallsBack)
     ads::CDockWidget* card = kept("tavrinYesterday");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->objectName(), QStringLiteral("tavrin-yesterday-panel"));
-    EXPECT_EQ(shell->tavrinYesterdayCard, card->widget());
+    EXPECT_EQ(shell->panelState->tavrinYesterdayCard, card->widget());
     EXPECT_NE(card->dockAreaWidget(), watchlist->dockAreaWidget());
     QCoreApplication::processEvents();
     EXPECT_LE(inManager(card->dockAreaWidget()).bottom(), inManager(watchlist->dockAreaWidget()).top())

@@ -1,6 +1,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MenuText.h"
+#include "shell/ShellPanelState.h"
 
 #include "RegisteredCommandsFixture.h"
 #include "TemporaryCommands.h"
@@ -232,7 +233,7 @@ TEST_F(MenuCommandsHarvestTest, EveryAddPanelEntryAndEveryListedCatalogPanelIsRe
     EXPECT_GT(entries, 300);
 
     int listed = 0;
-    for (const PanelCatalogEntry& entry : std::as_const(shell->panelCatalog)) {
+    for (const PanelCatalogEntry& entry : std::as_const(shell->panelState->panelCatalog)) {
         if (entry.group.isEmpty())
             continue;
         ++listed;
@@ -245,7 +246,7 @@ TEST_F(MenuCommandsHarvestTest, EveryAddPanelEntryAndEveryListedCatalogPanelIsRe
     for (const char* id : {"heavyTruck", "goingPrivate", "federalContracts", "creditBoard", "hedgeTape", "calloutLog"}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(registry()->execute(QStringLiteral("view.panel.") + QLatin1String(id)));
-        ads::CDockWidget* dock = shell->catalogDocks.value(QLatin1String(id));
+        ads::CDockWidget* dock = shell->panelState->catalogDocks.value(QLatin1String(id));
         ASSERT_NE(dock, nullptr);
         EXPECT_FALSE(dock->isClosed());
         EXPECT_NE(dock->widget(), nullptr);

@@ -7,6 +7,8 @@
 #include "marketdata/DepthBook.h"
 #include "panels/options/StrategyBuilderWindow.h"
 #include "paper/PaperZorevavEngine.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellPanelState.h"
 #include "RecordedSession.h"
 #include "shell/SymbolClassification.h"
 #include "ui/ToastManager.h"
@@ -41,7 +43,7 @@ protected:
             if (level == ToastManager::Fill)
                 toasts.append(text);
         });
-        shell->inBackgroundProbe = [] { return false; };
+        shell->orderState->inBackgroundProbe = [] { return false; };
     }
 
     void TearDown() override
@@ -247,10 +249,10 @@ TEST_F(PaperWiringTest, OptionFillsJournalAsTheoreticalAndCleanUpFlatLegs)
     // The leg's root as stripFuturesMonthCode gives it is the whole leg symbol.
     QSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("SPY_PUT_450 = 0.65"));
     PaperZorevavEngine* options = shell->ensureOptionsPaperEngine();
-    shell->strategyBuilderWindow = new StrategyBuilderWindow(nullptr, nullptr, shell.get());
+    shell->panelState->strategyBuilderWindow = new StrategyBuilderWindow(nullptr, nullptr, shell.get());
     const QString leg = QStringLiteral("SPY_PUT_450");
     shell->optionsPaperSymbols.append(leg);
-    shell->strategyBuilderWindow->chainMidTable().rememberLeg(leg, SubmittedLeg{QStringLiteral("ES"), false, 450, 1});
+    shell->panelState->strategyBuilderWindow->chainMidTable().rememberLeg(leg, SubmittedLeg{QStringLiteral("ES"), false, 450, 1});
 
     shell->onPaperOptionFill(leg, true, 2, 4.35, QStringLiteral("LMT"), false);
     const JournalTrade trip = TradeStore::instance().trades(TradeFilter{}).value(0);
@@ -263,7 +265,7 @@ TEST_F(PaperWiringTest, OptionFillsJournalAsTheoreticalAndCleanUpFlatLegs)
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Paper fill — BUY 2 SPY_PUT_450 @ 4.35")});
     EXPECT_TRUE(options->ordersFor(leg).isEmpty());
     EXPECT_FALSE(shell->optionsPaperSymbols.contains(leg)) << "a flat leg with no orders is dropped";
-    EXPECT_FALSE(shell->strategyBuilderWindow->chainMidTable().legTable().contains(leg)) << "the builder forgets it";
+    EXPECT_FALSE(shell->panelState->strategyBuilderWindow->chainMidTable().legTable().contains(leg)) << "the builder forgets it";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/WinShell.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellOrderState.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -129,7 +130,7 @@ protected:
     {
         SkippedStartupShellFixture::SetUp();
         TradeStore::instance().clearTradesForTests();
-        shell->inBackgroundProbe = [this] { return background; };
+        shell->orderState->inBackgroundProbe = [this] { return background; };
         WinShell::instance().setBackgroundProbe([this] { return background; });
         WinShell::instance().setToastSender([this](const QString& title, const QString& body, int,
                                                    const WinShell::ToastRefused& refused) {
@@ -217,7 +218,7 @@ TEST_F(PositionBookShellTest, TheLiveBookSurvivesARestart)
     EXPECT_TRUE(model->row(row).brokerFed);
 
     // Closing the position is saved too: the next start finds it flat.
-    shell->inBackgroundProbe = [] { return false; };
+    shell->orderState->inBackgroundProbe = [] { return false; };
     liveFill("ES", true, 3, 5000.0);
     shell.reset();
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
@@ -231,7 +232,7 @@ TEST_F(PositionBookShellTest, AnUnreadableSavedBookIsReportedAndNotGuessed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{ torn");
     file.close();
-    shell->liveFillBookPath = path;
+    shell->orderState->liveFillBookPath = path;
     shell->restoreLiveFillBook();
     EXPECT_TRUE(shell->liveFillBook.isEmpty());
     EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("I could not read the saved live")));
@@ -240,7 +241,7 @@ TEST_F(PositionBookShellTest, AnUnreadableSavedBookIsReportedAndNotGuessed)
 
 TEST_F(PositionBookShellTest, AFailedSaveLeavesTheOldFileAndTellsTheUser)
 {
-    shell->liveFillBookPath = temp_.filePath(QStringLiteral("missing-dir/blocked"));
+    shell->orderState->liveFillBookPath = temp_.filePath(QStringLiteral("missing-dir/blocked"));
     // A file where the folder should be makes the write fail.
     QFile blocker(temp_.filePath(QStringLiteral("missing-dir")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));

@@ -3,6 +3,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "shell/PanelKeys.h"
 #include "shell/PresetLayouts.h"
+#include "shell/ShellPanelState.h"
 #include "shell/WorkspacePresets.h"
 
 #include "ShellTestSupport.h"
@@ -44,7 +45,7 @@ protected:
     ads::CDockWidget* dock(const QString& name)
     {
         if (name.startsWith(QLatin1Char('\'')))
-            return shell->catalogDocks.value(name.mid(1, name.size() - 2));
+            return shell->panelState->catalogDocks.value(name.mid(1, name.size() - 2));
         const QByteArray opener = "onAdd" + name.toLatin1() + "Panel";
         for (const SingletonPanelKey& row : singletonPanelKeys()) {
             if (row.opener == opener && !row.dockKey.isEmpty())
@@ -192,7 +193,7 @@ TEST_F(PresetDesksTest, WithoutItsBoardsADeskSaysWhatItCouldNotOpen)
 {
     // A shell whose catalog holds no boards.
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-    shell->panelCatalog.clear();
+    shell->panelState->panelCatalog.clear();
     shell->applyPreset(QStringLiteral("minimal"));
     struct Case {
         const char* preset;

@@ -16,6 +16,11 @@
 #include "zorevav/OrderEntryWindow.h"
 
 #include "profiles/tests/FootprintTestSupport.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "ShellTestSupport.h"
 
@@ -51,7 +56,7 @@ protected:
         for (QTimer* timer : shell->findChildren<QTimer*>())
             if (timer->objectName().endsWith(QLatin1String("Kick")))
                 timer->stop();
-        shell->contextRefreshTimer->stop();
+        shell->contextState->contextRefreshTimer->stop();
     }
     void TearDown() override
     {
@@ -84,8 +89,8 @@ TEST_F(PrintFanOutTest, ABatchMarksOpenTripsAtItsHighThenLowAndEndsAtTheLastPric
     EXPECT_DOUBLE_EQ(trade.mfe, 3 * point) << "the batch's high";
     EXPECT_DOUBLE_EQ(trade.mae, -1 * point) << "the batch's low";
     EXPECT_DOUBLE_EQ(trade.grossPnl, 1 * point) << "marked last at the batch's last price";
-    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
-    EXPECT_FALSE(shell->lastTradePrices.contains(QString()));
+    EXPECT_EQ(shell->orderState->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
+    EXPECT_FALSE(shell->orderState->lastTradePrices.contains(QString()));
 }
 
 TEST_F(PrintFanOutTest, PrintsOfTheSameMarketUnderOtherTextsEndAtTheBatchsLatestPrice)
@@ -98,24 +103,24 @@ TEST_F(PrintFanOutTest, PrintsOfTheSameMarketUnderOtherTextsEndAtTheBatchsLatest
     const JournalTrade& trade = esTrip()->trade;
     EXPECT_DOUBLE_EQ(trade.mfe, 4 * trade.multiplier) << "the contract's print counts for the trip";
     EXPECT_DOUBLE_EQ(trade.grossPnl, 1 * trade.multiplier) << "the latest print of the market";
-    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
-    EXPECT_EQ(shell->lastTradePrices.value(QStringLiteral("MQA")), 103.0) << "another case is the same symbol";
+    EXPECT_EQ(shell->orderState->lastTradePrices.value(QStringLiteral("ES")), 5001.0);
+    EXPECT_EQ(shell->orderState->lastTradePrices.value(QStringLiteral("MQA")), 103.0) << "another case is the same symbol";
 }
 
 TEST_F(PrintFanOutTest, TheGammaWindowTickerAndTicketFollowTheLastPriceOfTheirSymbol)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddGexProfilePanel();
-    ASSERT_TRUE(shell->gexProfileWindow);
-    shell->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
+    ASSERT_TRUE(shell->marketDockState->gexProfileWindow);
+    shell->marketDockState->gexProfileWindow->onSymbolChanged(QStringLiteral("ES"));
     auto* marquee = new IndexMarqueeWidget(nullptr, shell.get());
-    shell->indexMarquee = marquee;
+    shell->stripState->indexMarquee = marquee;
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
     ticket->symbolBox()->setEditText(QStringLiteral(" es "));
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
 
     drainThroughBus({fanOutPrint("es", 5000.25), fanOutPrint("es", 5001.0), fanOutPrint("NQ", 18000.0)});
-    GexProfileWindow& gamma = *shell->gexProfileWindow;
+    GexProfileWindow& gamma = *shell->marketDockState->gexProfileWindow;
     EXPECT_EQ(gamma.liveSpot, 5001.0) << "the batch's last price of the symbol";
     EXPECT_EQ(gamma.spotTicks.size(), 1) << "one point per symbol and batch";
     EXPECT_EQ(gamma.spot, gamma.liveSpot);

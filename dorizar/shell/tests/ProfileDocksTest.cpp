@@ -15,6 +15,9 @@
 #include "profiles/FootprintV2Window.h"
 #include "profiles/TimeSalesWindow.h"
 #include "profiles/TpoV2Window.h"
+#include "shell/ShellChartState.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
 
@@ -199,7 +202,7 @@ TEST_F(ProfileDocksTest, AccountShowsTheStoredSnapshotAtOnceAndRefreshesOnEachIn
     ASSERT_TRUE(SnapshotStore::instance().ingestAccount(
         R"({"account":{"id":"DU100","type":"margin","cash_balance":1234.5,"equity":5000}})"));
     ads::CDockWidget* built = shell->createAccountDock();
-    AccountWindow* window = shell->accountWindow;
+    AccountWindow* window = shell->panelState->accountWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(built->widget(), window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Account"));
@@ -231,8 +234,8 @@ TEST_F(ProfileDocksTest, TimeSalesStartsOnTheBusSymbolAndTitlesItself)
         shell->symbolBus->setSymbol(QString::fromLatin1(c.busSymbol));
         ads::CDockWidget* built = shell->createTimeSalesDock();
         EXPECT_EQ(built->windowTitle(), QString::fromUtf8(c.title)) << c.name;
-        ASSERT_NE(shell->timeSalesWindow, nullptr) << c.name;
-        EXPECT_EQ(shell->timeSalesWindow->symbol(), QLatin1String(c.windowSymbol)) << c.name;
+        ASSERT_NE(shell->marketDockState->timeSalesWindow, nullptr) << c.name;
+        EXPECT_EQ(shell->marketDockState->timeSalesWindow->symbol(), QLatin1String(c.windowSymbol)) << c.name;
     }
 }
 
@@ -242,8 +245,8 @@ TEST_F(ProfileDocksTest, ATapeOpenedAfterStartUpGetsTheTerminalRowMetrics)
 {
     testing_support::ensureTerminalPolishInstalled();
     shell->onAddTimeSalesPanel();
-    ASSERT_NE(shell->timeSalesWindow, nullptr);
-    auto* table = shell->timeSalesWindow->findChild<QTableView*>();
+    ASSERT_NE(shell->marketDockState->timeSalesWindow, nullptr);
+    auto* table = shell->marketDockState->timeSalesWindow->findChild<QTableView*>();
     ASSERT_NE(table, nullptr);
     table->ensurePolished();
     EXPECT_EQ(table->verticalHeader()->defaultSectionSize(), kTableRowHeightPx);
@@ -257,7 +260,7 @@ TEST_F(ProfileDocksTest, TimeSalesWithoutTheStreamClientTakesNoPrints)
     shell->tradeBus = tradeBus;
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTimeSalesPanel();
-    TimeSalesWindow* window = shell->timeSalesWindow;
+    TimeSalesWindow* window = shell->marketDockState->timeSalesWindow;
     ASSERT_NE(window, nullptr);
 
     emit tradeBus->tradesReceived({TradeTick{QStringLiteral("ES"), 5000.25, 1, true, 0}});
@@ -275,7 +278,7 @@ TEST_F(ProfileDocksTest, TimeSalesDropsPrintsItCannotRead)
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTimeSalesPanel();
-    TimeSalesWindow* window = shell->timeSalesWindow;
+    TimeSalesWindow* window = shell->marketDockState->timeSalesWindow;
     ASSERT_NE(window, nullptr);
 
     emit tradeBus->tradesReceived({
@@ -305,15 +308,15 @@ TEST_F(ProfileDocksTest, JournalBoardTellsTheBrokerStateAndOpensTheFilmRoomForIt
 
     emit window->replayRequested(QStringLiteral("ES"), 10, 20, QStringLiteral("LONG ES · 1.00"));
     emit window->retradeRequested(QStringLiteral("NQ"), 30, 40, QStringLiteral("SHORT NQ · -2.00"), 77);
-    ASSERT_EQ(shell->filmRoomRequests.size(), 2);
-    const auto& replay = shell->filmRoomRequests[0];
+    ASSERT_EQ(shell->chartState->filmRoomRequests.size(), 2);
+    const auto& replay = shell->chartState->filmRoomRequests[0];
     EXPECT_EQ(replay.symbol, QStringLiteral("ES"));
     EXPECT_EQ(replay.fromMs, 10);
     EXPECT_EQ(replay.toMs, 20);
     EXPECT_FALSE(replay.practice);
     EXPECT_EQ(replay.contextLine, QStringLiteral("LONG ES · 1.00"));
     EXPECT_EQ(replay.retradeTradeId, 0);
-    const auto& retrade = shell->filmRoomRequests[1];
+    const auto& retrade = shell->chartState->filmRoomRequests[1];
     EXPECT_EQ(retrade.symbol, QStringLiteral("NQ"));
     EXPECT_TRUE(retrade.practice);
     EXPECT_FALSE(retrade.blind);
@@ -343,18 +346,18 @@ TEST_F(ProfileDocksTest, TheJournalBoardsReplayAndDrillButtonsOpenTheFilmRoom)
     ASSERT_NE(window, nullptr);
     window->selectAllRange();
     ASSERT_TRUE(window->selectTradeForTest(trade.id));
-    shell->filmRoomRequests.clear();
+    shell->chartState->filmRoomRequests.clear();
 
     QTest::mouseClick(window->replayTradeButton, Qt::LeftButton);
     QTest::mouseClick(window->retradeButton, Qt::LeftButton);
-    ASSERT_EQ(shell->filmRoomRequests.size(), 2);
-    const auto& replay = shell->filmRoomRequests[0];
+    ASSERT_EQ(shell->chartState->filmRoomRequests.size(), 2);
+    const auto& replay = shell->chartState->filmRoomRequests[0];
     EXPECT_EQ(replay.symbol, QStringLiteral("ES"));
     EXPECT_EQ(replay.fromMs, trade.openMs - 60'000);
     EXPECT_EQ(replay.toMs, trade.closeMs + 60'000);
     EXPECT_FALSE(replay.practice);
     EXPECT_EQ(replay.contextLine.toStdString(), "LONG 1 · 5000.00 → 5010.00 · +$495.50");
-    const auto& retrade = shell->filmRoomRequests[1];
+    const auto& retrade = shell->chartState->filmRoomRequests[1];
     EXPECT_TRUE(retrade.practice);
     EXPECT_EQ(retrade.fromMs, trade.openMs - 120'000);
     EXPECT_EQ(retrade.toMs, trade.closeMs + 600'000);
@@ -399,7 +402,7 @@ TEST_F(ProfileDocksTest, ShowOnChartDrawsTheTradeOnTheChartedSymbol)
 
         shell->showTradeOnChart(c.trade.id);
 
-        EXPECT_TRUE(shell->filmRoomRequests.isEmpty()) << c.name;
+        EXPECT_TRUE(shell->chartState->filmRoomRequests.isEmpty()) << c.name;
         EXPECT_TRUE(toasts.isEmpty()) << c.name;
         EXPECT_FALSE(chartDock->isClosed()) << c.name << ": the chart is shown";
         // Fitted with 8 bars of room on each side; the bars start an hour before the entry.
@@ -467,8 +470,8 @@ TEST_F(ProfileDocksTest, ShowOnChartSendsATradeItCannotDrawToTheFilmRoomAndSaysW
         }
         ASSERT_EQ(toasts.size(), 1) << c.name;
         EXPECT_EQ(toasts[0], ToastManager::recordText(title, QString::fromUtf8(c.toast))) << c.name;
-        ASSERT_EQ(shell->filmRoomRequests.size(), 1) << c.name;
-        const auto& request = shell->filmRoomRequests[0];
+        ASSERT_EQ(shell->chartState->filmRoomRequests.size(), 1) << c.name;
+        const auto& request = shell->chartState->filmRoomRequests[0];
         EXPECT_EQ(request.symbol, c.trade.symbol) << c.name;
         EXPECT_EQ(request.fromMs, kOpenMs - kMinuteMs) << c.name;
         EXPECT_EQ(request.toMs, kCloseMs + kMinuteMs) << c.name;
@@ -485,7 +488,7 @@ TEST_F(ProfileDocksTest, ShowOnChartOfNoTradeOrAnUnknownOneDoesNothing)
         shell->showTradeOnChart(id);
         EXPECT_EQ(chart->tradeOverlayRevision(), 0) << id;
         EXPECT_TRUE(toasts.isEmpty()) << id;
-        EXPECT_TRUE(shell->filmRoomRequests.isEmpty()) << id;
+        EXPECT_TRUE(shell->chartState->filmRoomRequests.isEmpty()) << id;
     }
 }
 

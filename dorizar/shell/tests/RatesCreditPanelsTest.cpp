@@ -5,6 +5,7 @@
 
 #include "panels/economy/FredIndicatorWindow.h"
 #include "panels/economy/MacroSheetWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "StandinShellFixture.h"
 
@@ -36,7 +37,7 @@ protected:
     QStringList familyIds() const
     {
         QStringList ids;
-        for (const PanelCatalogEntry& entry : shell->panelCatalog) {
+        for (const PanelCatalogEntry& entry : shell->panelState->panelCatalog) {
             const bool inGroup = kRatesCreditGroups.contains(entry.group) && !kAnsweredElsewhere.contains(entry.id);
             if (inGroup || kRatesCreditStrays.contains(entry.id))
                 ids.append(entry.id);

@@ -5,6 +5,7 @@
 // registering are kept for the test to read.
 
 #include "shell/CommandRegistry.h"
+#include "shell/ShellPanelState.h"
 
 #include "ShellTestSupport.h"
 
@@ -74,7 +75,7 @@ protected:
         if (devPanels)
             qputenv(kDevPanelsVar, "1");
         // The catalog's own commands are counted apart from the built-in set.
-        shell->panelCatalog.clear();
+        shell->panelState->panelCatalog.clear();
         clearRegistry();
         capturedWarnings().clear();
         const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,

@@ -1,6 +1,8 @@
 #include "shell/MainShellWindow.h"
 
 #include "panels/briefings/MorningPacketWindow.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 
 #include "ShellTestSupport.h"
@@ -140,7 +142,7 @@ TEST_F(RestoreDockStagingTest, RestoredWorkspaceLaysOutAsWhenEachOpenerPlacedIts
         auto restored = startShell();
         restored->restoreWorkspace();
 
-        EXPECT_EQ(restored->restoreStaging, nullptr);
+        EXPECT_EQ(restored->workspaceState->restoreStaging, nullptr);
         EXPECT_EQ(layoutOf(*restored), expected);
         ads::CDockWidget* ladder = restored->dockManager->findDockWidget(QStringLiteral("domV2#7"));
         ASSERT_NE(ladder, nullptr);
@@ -148,7 +150,7 @@ TEST_F(RestoreDockStagingTest, RestoredWorkspaceLaysOutAsWhenEachOpenerPlacedIts
         for (const char* key : {"journal", "timeSales", "newsFeed", "volumeProfile", "sessionStats"})
             ASSERT_NE(dockOf(*restored, key), nullptr) << key;
         for (const char* id : {"hedgeTape", "fxEurUsd"})
-            EXPECT_NE(restored->catalogDocks.value(QLatin1String(id)), nullptr) << id;
+            EXPECT_NE(restored->panelState->catalogDocks.value(QLatin1String(id)), nullptr) << id;
         EXPECT_NE(dockOf(*restored, "newsFeed")->dockAreaWidget(), dockOf(*restored, "volumeProfile")->dockAreaWidget());
         // The openers put these two apart; only the saved state tabs them together.
         EXPECT_EQ(dockOf(*restored, "timeSales")->dockAreaWidget() == dockOf(*restored, "journal")->dockAreaWidget(),

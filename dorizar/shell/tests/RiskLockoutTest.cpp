@@ -6,6 +6,8 @@
 #include "panels/planning/TrailStopWindow.h"
 #include "paper/PaperZorevavEngine.h"
 #include "replay/GameFilmWindow.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "RecordedSession.h"
 #include "ui/ToastManager.h"
 #include "zorevav/RiskLockoutOverlay.h"
@@ -58,7 +60,7 @@ protected:
         SoundEngine::instance().clearRaisedEvents();
         toasts.clear();
         ToastManager::instance().setRecorder([this](int, const QString& text) { toasts.append(text); });
-        shell->riskClock = [this] { return now; };
+        shell->orderState->riskClock = [this] { return now; };
     }
 
     // One case of a table: a new shell over an empty settings store.
@@ -319,7 +321,7 @@ TEST_F(RiskLockoutTest, LockoutReachesEveryLiveLadderAndTheTrailPanel)
     auto* trail = new TrailStopWindow(nullptr, nullptr, shell.get());
     trail->setZorevavArmed(true);
     trail->onTrailArmToggled(true);
-    shell->trailStopWindow = trail;
+    shell->tradeDockState->trailStopWindow = trail;
 
     shell->engageRiskLockout(-600.0, 500.0, false);
     EXPECT_TRUE(live->isRiskLocked());

@@ -7,6 +7,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "panels/framework/ScannerWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -51,7 +52,7 @@ protected:
 TEST_F(ScannerDockTest, TheDockShowsTheStandinsMoversAndARowClickMovesTheSymbol)
 {
     shell->onAddScannerPanel();
-    ScannerWindow* scanner = shell->scannerWindow;
+    ScannerWindow* scanner = shell->marketDockState->scannerWindow;
     ASSERT_NE(scanner, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scanner->scannerModel()->rowCount() > 0; }, kScannerDockWaitMs))
         << scanner->statusText().toStdString();
@@ -71,7 +72,7 @@ TEST_F(ScannerDockTest, AScanHitReachesTheAlertsDock)
     settings.setValue(QLatin1String(kScannerAlertOnHitKey), true);
     shell->onAddAlertsPanel();
     shell->onAddScannerPanel();
-    ScannerWindow* scanner = shell->scannerWindow;
+    ScannerWindow* scanner = shell->marketDockState->scannerWindow;
     ASSERT_NE(scanner, nullptr);
     const auto moversAnswer = [](const QJsonArray& rows) {
         return QJsonDocument(QJsonObject{{"rows", rows}}).toJson(QJsonDocument::Compact);

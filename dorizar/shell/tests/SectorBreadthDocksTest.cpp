@@ -7,6 +7,7 @@
 #include "panels/framework/BreadthScannerWindow.h"
 #include "panels/framework/SectorHeatmapWindow.h"
 #include "panels/framework/SectorProxySymbols.h"
+#include "shell/ShellPanelState.h"
 #include "ui/Fnv1a64.h"
 
 #include "BackendStandin.h"
@@ -85,7 +86,7 @@ TEST_F(SectorBreadthDocksTest, HeatmapDockShowsEveryProxyFedThroughTheBarFeed)
     shell->onAddSectorHeatmapPanel();
     ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("sectorHeatmap"));
     ASSERT_NE(dock, nullptr);
-    SectorHeatmapWindow* heatmap = shell->sectorHeatmapWindow;
+    SectorHeatmapWindow* heatmap = shell->panelState->sectorHeatmapWindow;
     ASSERT_NE(heatmap, nullptr);
     EXPECT_EQ(dock->widget(), heatmap);
     EXPECT_TRUE(heatmap->isVisible());
@@ -124,7 +125,7 @@ TEST_F(SectorBreadthDocksTest, BreadthDockShowsTheStandinsScreenerAndLoadsAClick
     shell->onAddBreadthScannerPanel();
     ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("breadth"));
     ASSERT_NE(dock, nullptr);
-    BreadthScannerWindow* breadth = shell->breadthScannerWindow;
+    BreadthScannerWindow* breadth = shell->panelState->breadthScannerWindow;
     ASSERT_NE(breadth, nullptr);
     EXPECT_EQ(dock->widget(), breadth);
     ASSERT_TRUE(QTest::qWaitFor(

@@ -13,6 +13,7 @@
 #include "services/Logger.h"
 #include "settings/DisplayZone.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellStatusStripState.h"
 #include "ui/UiPalette.h"
 #include "voice/CalloutLog.h"
 #include "voice/SquawkEngine.h"
@@ -58,9 +59,9 @@ protected:
     void makeShell(const char* symbol)
     {
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        if (!shell->feedChip)
+        if (!shell->stripState->feedChip)
             shell->buildStatusStrip();
-        shell->sessionClockTimer->stop();
+        shell->stripState->sessionClockTimer->stop();
         if (*symbol) {
             shell->onAddChartCanvasV3Panel();
             ASSERT_NE(shell->chartCanvas, nullptr);
@@ -72,7 +73,7 @@ protected:
     {
         ASSERT_TRUE(at.isValid());
         const int64_t ms = at.toMSecsSinceEpoch();
-        shell->livenessClock = [ms] { return ms; };
+        shell->stripState->livenessClock = [ms] { return ms; };
         shell->tickSessionClock();
     }
 

@@ -14,6 +14,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/WorkspacePresets.h"
 #include "localfeed/LocalDataServer.h"
+#include "shell/ShellStatusStripState.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
@@ -255,11 +256,11 @@ TEST_F(ShellActionsTest, ApplyingPreferencesSizesTheFontFromTheTextScaleRounding
 
 TEST_F(ShellActionsTest, ApplyingPreferencesGivesTheTickerItsSymbolsAgain)
 {
-    ASSERT_NE(shell->indexMarquee, nullptr);
+    ASSERT_NE(shell->stripState->indexMarquee, nullptr);
     QSettings().setValue(QLatin1String(kMarqueeSymbolsKey), QStringLiteral(" nq, ,cl ,Es"));
     SettingsDialog dialog(shell.get());
     shell->applyPreferences(&dialog);
-    EXPECT_EQ(shell->indexMarquee->symbols, (QStringList{"NQ", "CL", "ES"})) << "trimmed, upper-cased, blanks dropped";
+    EXPECT_EQ(shell->stripState->indexMarquee->symbols, (QStringList{"NQ", "CL", "ES"})) << "trimmed, upper-cased, blanks dropped";
 }
 
 TEST_F(ShellActionsTest, ApplyFromTheDialogReachesTheShell)

@@ -5,6 +5,7 @@
 #include "services/KeychainBackend.h"
 #include "services/LoginGate.h"
 #include "services/SessionToken.h"
+#include "shell/ShellStatusStripState.h"
 
 #include "AuthTestSupport.h"
 #include "ShellTestSupport.h"
@@ -66,7 +67,7 @@ protected:
         });
         shell->authManager = new AuthManager(shell.get());
         shell->wireSignIn();
-        gate = qobject_cast<LoginGate*>(shell->loginGate.data());
+        gate = qobject_cast<LoginGate*>(shell->stripState->loginGate.data());
         ASSERT_NE(gate, nullptr);
         shell->syncLoginGate();
         ASSERT_TRUE(gate->isVisible()) << "signed out: the gate is up";
@@ -359,11 +360,11 @@ TEST_F(SignInRestartTest, ASignedInUserRestartsWithoutSeeingTheGateAndASignedOut
 
         GateShowCounter counter;
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
-        ASSERT_NE(shell->loginGate, nullptr);
+        ASSERT_NE(shell->stripState->loginGate, nullptr);
         QCoreApplication::processEvents();  // the strip's first look at the token
 
         EXPECT_EQ(shell->authManager->token(), signedIn ? access : QString());
-        EXPECT_EQ(shell->loginGate->isVisible(), !signedIn);
+        EXPECT_EQ(shell->stripState->loginGate->isVisible(), !signedIn);
         EXPECT_EQ(counter.shows, signedIn ? 0 : 1);
     }
 }

@@ -8,6 +8,9 @@
 #include "services/AuthManager.h"
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
@@ -478,10 +481,10 @@ TEST_F(StartupKicksTest, ThreeHeartbeatsLightTheEngineChipAndCountOnTheOverlay)
     for (int i = 0; i < 3; ++i)
         engine.heartbeat();
     ASSERT_TRUE(testing_support::waitFor([&] { return shell->heartbeatCount == 3; }));
-    ASSERT_TRUE(shell->engineCaptionLabel);
-    EXPECT_EQ(shell->engineCaptionLabel->text(), translate(QStringLiteral("ENGINE %1")).arg(3));
-    EXPECT_EQ(shell->engineCaptionLabel->text(), QStringLiteral("ENGINE 3"));
-    EXPECT_EQ(shell->engineChip->styleSheet(),
+    ASSERT_TRUE(shell->stripState->engineCaptionLabel);
+    EXPECT_EQ(shell->stripState->engineCaptionLabel->text(), translate(QStringLiteral("ENGINE %1")).arg(3));
+    EXPECT_EQ(shell->stripState->engineCaptionLabel->text(), QStringLiteral("ENGINE 3"));
+    EXPECT_EQ(shell->stripState->engineChip->styleSheet(),
               QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(StatusChipState::Live)));
     ASSERT_TRUE(shell->perfOverlay);
     EXPECT_EQ(shell->perfOverlay->heartbeats(), 3);
@@ -654,10 +657,10 @@ TEST_F(StartupKicksTest, SymbolSurfacesAreRefetchedOnlyWhenAFreshTokenFindsThemO
         shell->authManager = new AuthManager(shell.get());
         if (c.signedIn)
             shell->authManager->signInWithTokens(QStringLiteral("a.b.c"), QString(), 0, QStringLiteral("pro"));
-        shell->refetchOwed = c.owed;
-        const int before = shell->surfaceRefetches;
+        shell->contextState->refetchOwed = c.owed;
+        const int before = shell->contextState->surfaceRefetches;
         shell->deferStartupKicks();
-        EXPECT_EQ(shell->surfaceRefetches - before, c.refetches);
+        EXPECT_EQ(shell->contextState->surfaceRefetches - before, c.refetches);
     }
     shell->authManager = nullptr;
     shell.reset();
@@ -685,7 +688,7 @@ protected:
     std::unique_ptr<MainShellWindow> startShell(const QDateTime& at)
     {
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
-        shell->riskClock = [at] { return at; };
+        shell->orderState->riskClock = [at] { return at; };
         shell->scheduleStartupKick = [](int, std::function<void()>) {};
         EXPECT_TRUE(QTest::qWaitFor([&] { return shell->startupKicksDone; }, 5000));
         return shell;

@@ -19,6 +19,10 @@
 #include "voice/CalloutLog.h"
 #include "voice/CrossMarketModel.h"
 #include "charts/ChartCanvasV3.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellStatusStripState.h"
+#include "shell/ShellTradeDockState.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -97,9 +101,9 @@ TEST_F(FullStartupWiringTest, VoiceChainIsSetUpAndReachableFromTheStripAndTheMen
     MainShellWindow shell(nullptr, nullptr, nullptr, false);
     ASSERT_NE(shell.voiceEngine, nullptr);
     ASSERT_TRUE(shell.voiceAssistant && shell.asrEngine && shell.wakeWord && shell.transcriptRouter);
-    ASSERT_TRUE(shell.shipWatch);
-    EXPECT_EQ(shell.shipWatch->assistant(), shell.voiceAssistant) << "the narration asks the same assistant";
-    EXPECT_TRUE(QObject::disconnect(shell.voiceAssistant, &VoiceAssistant::backgroundReady, shell.shipWatch.data(),
+    ASSERT_TRUE(shell.contextState->shipWatch);
+    EXPECT_EQ(shell.contextState->shipWatch->assistant(), shell.voiceAssistant) << "the narration asks the same assistant";
+    EXPECT_TRUE(QObject::disconnect(shell.voiceAssistant, &VoiceAssistant::backgroundReady, shell.contextState->shipWatch.data(),
                                     &ShipWatch::onEnrichmentReady))
         << "background answers reach the narration's statements lane";
     ASSERT_TRUE(shell.voiceLog) << "the default voice dock is the assistant's";
@@ -168,8 +172,8 @@ TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWirin
         ASSERT_NE(kick, nullptr);
         EXPECT_TRUE(kick->isActive());
         EXPECT_TRUE(kick->isSingleShot());
-        EXPECT_EQ(kick->interval(), MainShellWindow::kAutoDuzaKickMs);
-        EXPECT_EQ(MainShellWindow::kAutoDuzaKickMs, 4000);
+        EXPECT_EQ(kick->interval(), ShellContextState::kAutoDuzaKickMs);
+        EXPECT_EQ(ShellContextState::kAutoDuzaKickMs, 4000);
 
         kick->start(0);  // hurry the kick instead of waiting it out
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->autoDuza.isNull(); }, 2000));
@@ -184,12 +188,12 @@ TEST_F(FullStartupWiringTest, ARestoredSessionDoesNotRefetchDuringConstructionBu
     keychain.accessToken = QStringLiteral("restored-token");
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
     ASSERT_EQ(shell->authManager->token(), QStringLiteral("restored-token")) << "the session was restored";
-    EXPECT_EQ(shell->surfaceRefetches, 0);
-    EXPECT_TRUE(shell->refetchOwed) << "owed to the deferred start-up work";
+    EXPECT_EQ(shell->contextState->surfaceRefetches, 0);
+    EXPECT_TRUE(shell->contextState->refetchOwed) << "owed to the deferred start-up work";
 
     emit shell->authManager->signedInChanged(true, QString());
-    EXPECT_EQ(shell->surfaceRefetches, 1);
-    EXPECT_FALSE(shell->refetchOwed);
+    EXPECT_EQ(shell->contextState->surfaceRefetches, 1);
+    EXPECT_FALSE(shell->contextState->refetchOwed);
 }
 
 TEST_F(FullStartupWiringTest, KicksAndTimersOfTheMarketContextRunOnTheirSchedules)
@@ -205,19 +209,19 @@ TEST_F(FullStartupWiringTest, KicksAndTimersOfTheMarketContextRunOnTheirSchedule
         EXPECT_TRUE(kick->isActive() && kick->isSingleShot()) << e.name;
         EXPECT_EQ(kick->interval(), e.intervalMs) << e.name;
     }
-    ASSERT_NE(shell->narrationPollTimer, nullptr);
-    ASSERT_NE(shell->contextRefreshTimer, nullptr);
-    EXPECT_TRUE(shell->narrationPollTimer->isActive() && !shell->narrationPollTimer->isSingleShot());
-    EXPECT_EQ(shell->narrationPollTimer->interval(), 30000);
-    EXPECT_TRUE(shell->contextRefreshTimer->isActive() && !shell->contextRefreshTimer->isSingleShot());
-    EXPECT_EQ(shell->contextRefreshTimer->interval(), 60000);
+    ASSERT_NE(shell->contextState->narrationPollTimer, nullptr);
+    ASSERT_NE(shell->contextState->contextRefreshTimer, nullptr);
+    EXPECT_TRUE(shell->contextState->narrationPollTimer->isActive() && !shell->contextState->narrationPollTimer->isSingleShot());
+    EXPECT_EQ(shell->contextState->narrationPollTimer->interval(), 30000);
+    EXPECT_TRUE(shell->contextState->contextRefreshTimer->isActive() && !shell->contextState->contextRefreshTimer->isSingleShot());
+    EXPECT_EQ(shell->contextState->contextRefreshTimer->interval(), 60000);
     // The old journal's entries are converted at start; the marker says so once the database opened.
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
               JournalDb::instance().isOpen());
 
-    const int before = shell->symbolContextRefreshes;
+    const int before = shell->marketDockState->symbolContextRefreshes;
     kickTimer(*shell, "contextRefreshKick")->start(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->symbolContextRefreshes == before + 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->marketDockState->symbolContextRefreshes == before + 1; }, 2000));
     EXPECT_EQ(kickTimer(*shell, "contextRefreshKick"), nullptr) << "a kick runs once";
 }
 
@@ -270,7 +274,7 @@ TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTrade
     };
 
     auto* ticket = new OrderEntryWindow(nullptr, shell.get());
-    shell->orderEntryWindow = ticket;
+    shell->tradeDockState->orderEntryWindow = ticket;
     emit store.tradeClosed(3);
     JournalTrade boxed;
     ASSERT_TRUE(store.tradeById(3, boxed));
@@ -442,8 +446,8 @@ TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
             emit shell->authManager->signedInChanged(false, QString());
         else
             emit shell->authManager->accessTokenRefreshed();
-        EXPECT_EQ(shell->surfaceRefetches, s.refetches) << s.name;
-        EXPECT_EQ(shell->refetchOwed, s.owed) << s.name;
+        EXPECT_EQ(shell->contextState->surfaceRefetches, s.refetches) << s.name;
+        EXPECT_EQ(shell->contextState->refetchOwed, s.owed) << s.name;
     }
 }
 
@@ -452,14 +456,14 @@ TEST_F(StartupHandlersTest, ARefetchCountsEachOwningSurfacesInstrumentOnceAndRun
     shell->symbolBus->setSymbol(QStringLiteral("es"));
     if (shell->chartCanvas)
         shell->chartCanvas->setSymbol(QStringLiteral("ES"));
-    shell->refetchOwed = true;
+    shell->contextState->refetchOwed = true;
     shell->refetchSymbolSurfaces();
     EXPECT_TRUE(logged("auth-settled refetch fired for 1 owning-surface symbol(s)"));
-    EXPECT_FALSE(shell->refetchOwed);
+    EXPECT_FALSE(shell->contextState->refetchOwed);
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     shell->refetchSymbolSurfaces();
     EXPECT_FALSE(logged("auth-settled refetch fired for 2")) << "nothing owed: the run returns";
-    shell->refetchOwed = true;
+    shell->contextState->refetchOwed = true;
     shell->refetchSymbolSurfaces();
     EXPECT_TRUE(logged(shell->chartCanvas ? "auth-settled refetch fired for 2 owning-surface symbol(s)"
                                           : "auth-settled refetch fired for 1 owning-surface symbol(s)"));
@@ -469,7 +473,7 @@ TEST_F(StartupHandlersTest, ARefusedSignInCodeReopensTheGateWithTheReason)
 {
     shell->authManager = new AuthManager(shell.get());
     shell->wireSignIn();
-    auto* gate = qobject_cast<LoginGate*>(shell->loginGate.data());
+    auto* gate = qobject_cast<LoginGate*>(shell->stripState->loginGate.data());
     ASSERT_NE(gate, nullptr);
     gate->setWaiting(true);
 
@@ -487,20 +491,20 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     shell->authManager = new AuthManager(shell.get());
     shell->wireNarration();
     shell->wireContextKicks();
-    ASSERT_TRUE(shell->shipWatch && shell->crossMarketModel);
-    EXPECT_EQ(shell->crossMarketModel->focusRoot(), QStringLiteral("ES"));
-    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("ES"));
-    shell->crossMarketModel->setActive(true);
+    ASSERT_TRUE(shell->contextState->shipWatch && shell->contextState->crossMarketModel);
+    EXPECT_EQ(shell->contextState->crossMarketModel->focusRoot(), QStringLiteral("ES"));
+    EXPECT_EQ(shell->contextState->shipWatch->focusSymbol(), QStringLiteral("ES"));
+    shell->contextState->crossMarketModel->setActive(true);
 
     const QList<TradeTick> batch{{QStringLiteral("ES"), 5000.25, 2, true, 0}, {QStringLiteral("ES"), 5000.5, 1, false, 0}};
     emit tradeBus->tradesReceived(batch);
-    EXPECT_DOUBLE_EQ(shell->shipWatch->lastPrice(QStringLiteral("ES")), 5000.5) << "taken as emitted";
-    const auto crossSeries = shell->crossMarketModel->series(QStringLiteral("ES"));
+    EXPECT_DOUBLE_EQ(shell->contextState->shipWatch->lastPrice(QStringLiteral("ES")), 5000.5) << "taken as emitted";
+    const auto crossSeries = shell->contextState->crossMarketModel->series(QStringLiteral("ES"));
     ASSERT_TRUE(crossSeries);
     EXPECT_DOUBLE_EQ(crossSeries->last(), 5000.5) << "the cross-market model takes the batch as emitted";
-    EXPECT_EQ(shell->tradeTickContextBatches, 0) << "the fan-out is queued";
+    EXPECT_EQ(shell->contextState->tradeTickContextBatches, 0) << "the fan-out is queued";
     deliverQueuedCalls();
-    EXPECT_EQ(shell->tradeTickContextBatches, 1);
+    EXPECT_EQ(shell->contextState->tradeTickContextBatches, 1);
 
     // Ten levels a side; a 600-lot bid is newly resting size.
     auto book = std::make_shared<DepthBook>();
@@ -512,21 +516,21 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     emit client->depthBookReceived(QStringLiteral("ES"), book);
     deliverQueuedCalls();
     QStringList queued;
-    for (const NarrationItem& item : shell->shipWatch->narrationQueue())
+    for (const NarrationItem& item : shell->contextState->shipWatch->narrationQueue())
         queued.append(item.lane);
     EXPECT_TRUE(queued.contains(QStringLiteral("dom"))) << queued.join(QLatin1Char(',')).toStdString();
 
-    const int refreshes = shell->symbolContextRefreshes;
+    const int refreshes = shell->marketDockState->symbolContextRefreshes;
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
-    EXPECT_EQ(shell->shipWatch->focusSymbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->crossMarketModel->focusRoot(), QStringLiteral("ES")) << "the focus is set once";
-    EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 1);
+    EXPECT_EQ(shell->contextState->shipWatch->focusSymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->contextState->crossMarketModel->focusRoot(), QStringLiteral("ES")) << "the focus is set once";
+    EXPECT_EQ(shell->marketDockState->symbolContextRefreshes, refreshes + 1);
 
-    shell->gammaRefreshAsked = true;
+    shell->contextState->gammaRefreshAsked = true;
     emit shell->authManager->tokenChanged(QStringLiteral("fresh"));
-    EXPECT_FALSE(shell->gammaRefreshAsked);
-    EXPECT_EQ(shell->symbolContextRefreshes, refreshes + 2);
-    EXPECT_EQ(shell->chartSymbolContexts, 1);
+    EXPECT_FALSE(shell->contextState->gammaRefreshAsked);
+    EXPECT_EQ(shell->marketDockState->symbolContextRefreshes, refreshes + 2);
+    EXPECT_EQ(shell->contextState->chartSymbolContexts, 1);
 }
 
 TEST_F(StartupHandlersTest, GammaFailuresWithoutAnAnswerSayOfflineAndAskOneSeedUntilTheSeedFails)
@@ -536,19 +540,19 @@ TEST_F(StartupHandlersTest, GammaFailuresWithoutAnAnswerSayOfflineAndAskOneSeedU
     shell->wireContextKicks();
 
     // No HTTP answer (status 0): the feed is offline, which no token refresh mends.
-    emit shell->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));
-    EXPECT_FALSE(shell->gammaRefreshAsked);
+    emit shell->contextState->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));
+    EXPECT_FALSE(shell->contextState->gammaRefreshAsked);
     EXPECT_EQ(shell->gexStatusText, QStringLiteral("GEX offline"));
-    EXPECT_FALSE(shell->gammaSeedSymbol.isEmpty());
-    EXPECT_EQ(shell->gammaSeedRequests, 1);
+    EXPECT_FALSE(shell->contextState->gammaSeedSymbol.isEmpty());
+    EXPECT_EQ(shell->contextState->gammaSeedRequests, 1);
 
-    emit shell->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));
-    EXPECT_EQ(shell->gammaSeedRequests, 1) << "the seed of this market is already asked for";
+    emit shell->contextState->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));
+    EXPECT_EQ(shell->contextState->gammaSeedRequests, 1) << "the seed of this market is already asked for";
 
-    emit shell->gammaSeedFetcher->failed(QStringLiteral("timeout"));
-    EXPECT_TRUE(shell->gammaSeedSymbol.isEmpty());
-    emit shell->gammaLevelsFetcher->failed(QStringLiteral("HTTP 500"));
-    EXPECT_EQ(shell->gammaSeedRequests, 2);
+    emit shell->contextState->gammaSeedFetcher->failed(QStringLiteral("timeout"));
+    EXPECT_TRUE(shell->contextState->gammaSeedSymbol.isEmpty());
+    emit shell->contextState->gammaLevelsFetcher->failed(QStringLiteral("HTTP 500"));
+    EXPECT_EQ(shell->contextState->gammaSeedRequests, 2);
 }
 
 TEST_F(StartupHandlersTest, APaperBracketPlansTheStopAndTargetOfThePaperBook)

@@ -9,6 +9,7 @@
 #include "shell/AudioToggles.h"
 #include "shell/MessageMonitorLog.h"
 #include "shell/MessageMonitorWindow.h"
+#include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
@@ -60,7 +61,7 @@ protected:
     std::unique_ptr<MainShellWindow> makeShell()
     {
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        if (!shell->feedChip)
+        if (!shell->stripState->feedChip)
             shell->buildStatusStrip();
         return shell;
     }
@@ -79,8 +80,8 @@ TEST_F(StatusStripTest, FreshStripShowsGreyChipsAndZeroReadouts)
 {
     const auto shell = makeShell();
 
-    for (QFrame* chip : {shell->feedChip.data(), shell->optChip.data(), shell->routeChip.data(),
-                         shell->engineChip.data()}) {
+    for (QFrame* chip : {shell->stripState->feedChip.data(), shell->stripState->optChip.data(), shell->stripState->routeChip.data(),
+                         shell->stripState->engineChip.data()}) {
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->size(), QSize(8, 8));
         EXPECT_EQ(chip->styleSheet(), chipStyle("#555a60"));
@@ -91,8 +92,8 @@ TEST_F(StatusStripTest, FreshStripShowsGreyChipsAndZeroReadouts)
         if (captions.contains(label->text()))
             shownCaptions << label->text();
     EXPECT_EQ(shownCaptions, captions);
-    EXPECT_EQ(shell->feedCaptionLabel->text(), QStringLiteral("FEED"));
-    EXPECT_EQ(shell->engineCaptionLabel->text(), QStringLiteral("ENGINE"));
+    EXPECT_EQ(shell->stripState->feedCaptionLabel->text(), QStringLiteral("FEED"));
+    EXPECT_EQ(shell->stripState->engineCaptionLabel->text(), QStringLiteral("ENGINE"));
 
     EXPECT_EQ(shell->engineVersionLabel->text(), QStringLiteral("Engine ") + EngineHandle().engineVersion());
     EXPECT_EQ(shell->sessionPhaseLabel->text(), QStringLiteral("CLOSED"));
@@ -107,13 +108,13 @@ TEST_F(StatusStripTest, FreshStripShowsGreyChipsAndZeroReadouts)
     EXPECT_EQ(shell->assistantButton->text(), QStringLiteral("● Tavrin"));
     EXPECT_NE(shell->connectionPills, nullptr);
     // The sound buttons are painted once as the strip is built, in the engines' states.
-    EXPECT_EQ(shell->lastTapeAudioState, int(tapeAudioState(SoundEngine::instance())));
-    EXPECT_EQ(shell->lastSquawkState, int(squawkCalloutsOn()));
+    EXPECT_EQ(shell->stripState->lastTapeAudioState, int(tapeAudioState(SoundEngine::instance())));
+    EXPECT_EQ(shell->stripState->lastSquawkState, int(squawkCalloutsOn()));
     EXPECT_EQ(shell->squawkButton->text(), squawkCalloutsOn() ? QStringLiteral("● Squawk") : QStringLiteral("○ Squawk"));
 
-    ASSERT_NE(shell->sessionClockTimer, nullptr);
-    EXPECT_EQ(shell->sessionClockTimer->interval(), 1000);
-    EXPECT_TRUE(shell->sessionClockTimer->isActive());
+    ASSERT_NE(shell->stripState->sessionClockTimer, nullptr);
+    EXPECT_EQ(shell->stripState->sessionClockTimer->interval(), 1000);
+    EXPECT_TRUE(shell->stripState->sessionClockTimer->isActive());
 }
 
 TEST_F(StatusStripTest, TurretChannelsAreWiredOrAwaitTheirPanels)
@@ -207,8 +208,8 @@ TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)
 
     bar->showMessage(QStringLiteral("  Broker session error "), 4000);
     EXPECT_FALSE(shell->engineVersionLabel->isVisible());
-    EXPECT_FALSE(shell->feedChip->isVisible());
-    EXPECT_FALSE(shell->engineCaptionLabel->isVisible());
+    EXPECT_FALSE(shell->stripState->feedChip->isVisible());
+    EXPECT_FALSE(shell->stripState->engineCaptionLabel->isVisible());
     EXPECT_TRUE(shell->sessionPhaseLabel->isVisible());
     EXPECT_TRUE(shell->clockLabel->isVisible());
     EXPECT_TRUE(shell->connectionPills->isVisible());
@@ -216,7 +217,7 @@ TEST_F(StatusStripTest, TemporaryMessageCoversLeftGroupAndIsLogged)
 
     bar->clearMessage();
     EXPECT_TRUE(shell->engineVersionLabel->isVisible());
-    EXPECT_TRUE(shell->feedChip->isVisible());
+    EXPECT_TRUE(shell->stripState->feedChip->isVisible());
 
     const QList<MessageMonitorEntry> entries = MessageMonitorLog::instance().entries();
     ASSERT_EQ(entries.size(), 1);
@@ -268,8 +269,8 @@ TEST_P(StatusStripRouteTest, RouteChipReadsTheBrokerPills)
         shell->connectionPills->setStatus(QLatin1String(key), QString::fromLatin1(key).toUpper(),
                                           QLatin1String(status));
     shell->tickSessionClock();
-    EXPECT_EQ(shell->routeChip->styleSheet(), chipStyle(GetParam().color));
-    EXPECT_EQ(shell->routeChip->toolTip(), QStringLiteral("ORDER ROUTE - ") + QLatin1String(GetParam().word));
+    EXPECT_EQ(shell->stripState->routeChip->styleSheet(), chipStyle(GetParam().color));
+    EXPECT_EQ(shell->stripState->routeChip->toolTip(), QStringLiteral("ORDER ROUTE - ") + QLatin1String(GetParam().word));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,8 +309,8 @@ TEST_F(StatusStripTest, OptChipReadsTheGammaPoll)
         shell->gexStatusText = QLatin1String(c.status);
         shell->gexLiveSeen = c.liveSeen;
         shell->tickSessionClock();
-        EXPECT_EQ(shell->optChip->styleSheet(), chipStyle(c.color)) << c.status;
-        EXPECT_EQ(shell->optChip->toolTip(), QStringLiteral("OPTIONS STREAM - ") + QLatin1String(c.word));
+        EXPECT_EQ(shell->stripState->optChip->styleSheet(), chipStyle(c.color)) << c.status;
+        EXPECT_EQ(shell->stripState->optChip->toolTip(), QStringLiteral("OPTIONS STREAM - ") + QLatin1String(c.word));
     }
 }
 
@@ -382,7 +383,7 @@ TEST_F(StatusStripTest, TheClockTickGivesTheAliveLayerTheSessionOfTheMainChartsM
             shell->chartCanvas->setSymbol(QString::fromLatin1(c.chartSymbol));
         }
         const int64_t nowMs = c.at.toMSecsSinceEpoch();
-        shell->livenessClock = [nowMs] { return nowMs; };
+        shell->stripState->livenessClock = [nowMs] { return nowMs; };
         EXPECT_TRUE(shell->aliveLayer->phase.isEmpty()) << "nothing before the first tick";
         shell->tickSessionClock();
         EXPECT_EQ(shell->aliveLayer->phase, QString::fromLatin1(c.phase));
@@ -442,9 +443,9 @@ TEST_F(StatusStripTest, SignInGateShowsOnlyWhileSignedOut)
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         auto* gate = new QDialog(shell.get());
         gate->setVisible(signedIn); // starts opposite to where it must end
-        shell->loginGate = gate;
+        shell->stripState->loginGate = gate;
         shell->authManager = new AuthManager(shell.get());
-        if (!shell->feedChip)
+        if (!shell->stripState->feedChip)
             shell->buildStatusStrip();
         QCoreApplication::processEvents();
         EXPECT_EQ(gate->isVisible(), !signedIn) << "signed in " << signedIn;

@@ -2,7 +2,7 @@
 
 #include "brokers/RithmicSessionConfig.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QSet>
 #include <QSettings>

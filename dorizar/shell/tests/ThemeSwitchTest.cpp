@@ -9,6 +9,8 @@
 #include "panels/worldmap/WorldMapWindow.h"
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/UiPalette.h"
 
@@ -84,9 +86,9 @@ TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)
     const CorporateBlueprintColors blueprintDark = corporateBlueprintColors();
     shell->onAddGexProfilePanel();
     QApplication::processEvents();
-    ASSERT_TRUE(shell->gexProfileWindow);
-    shell->gexProfileWindow->grab();
-    ASSERT_FALSE(shell->gexProfileWindow->contentDirty());
+    ASSERT_TRUE(shell->marketDockState->gexProfileWindow);
+    shell->marketDockState->gexProfileWindow->grab();
+    ASSERT_FALSE(shell->marketDockState->gexProfileWindow->contentDirty());
 
     shell->applyTheme(true, false);
     EXPECT_TRUE(isLightTheme());
@@ -94,8 +96,8 @@ TEST_F(ThemeSwitchTest, ChromeAndPanelPalettesSwapAndComeBackExactly)
     EXPECT_EQ(panelChromeColors().chipFill, 0xFFECE6DEu);
     EXPECT_EQ(corporateBlueprintColors().surface1, QColor(0xf3, 0xef, 0xea));
     EXPECT_EQ(corporateBlueprintColors().leiAccent, QColor(0x6e, 0x34, 0x9e));
-    EXPECT_EQ(shell->gexProfileWindow->theme.id, QStringLiteral("veltrane-light"));
-    EXPECT_TRUE(shell->gexProfileWindow->contentDirty()) << "the gamma picture is rebuilt on every theme";
+    EXPECT_EQ(shell->marketDockState->gexProfileWindow->theme.id, QStringLiteral("veltrane-light"));
+    EXPECT_TRUE(shell->marketDockState->gexProfileWindow->contentDirty()) << "the gamma picture is rebuilt on every theme";
 
     shell->applyTheme(false, false);
     EXPECT_FALSE(domPaletteIsLight());
@@ -182,7 +184,7 @@ TEST_F(ThemeSwitchTest, WorldMapRebuildsItsWholePictureAfterTheSwitch)
 {
     startShell();
     shell->onAddWorldMapPanel();
-    WorldMapWindow* map = shell->worldMapWindow;
+    WorldMapWindow* map = shell->panelState->worldMapWindow;
     ASSERT_NE(map, nullptr);
     map->resize(200, 100);
     map->grab();

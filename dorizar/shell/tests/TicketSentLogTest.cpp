@@ -4,6 +4,8 @@
 #include "shell/MainShellWindow.h"
 
 #include "fix/FixSession.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "FixAcceptor.h"
@@ -34,8 +36,8 @@ protected:
     {
         ShellFixture::SetUp();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->inBackgroundProbe = [] { return false; };
-        shell->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
+        shell->orderState->inBackgroundProbe = [] { return false; };
+        shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("clordid_seq.dat"));
         ASSERT_TRUE(acceptor.listen());
         FixSessionConfig config;
         config.port = acceptor.port();
@@ -46,8 +48,8 @@ protected:
         shell->setupFixSession(config, true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shell->fixOnline; }, 5000)) << "never held: shell->fixOnline";
         shell->createOrderEntryDock();
-        ASSERT_TRUE(shell->orderEntryWindow);
-        ticket = shell->orderEntryWindow;
+        ASSERT_TRUE(shell->tradeDockState->orderEntryWindow);
+        ticket = shell->tradeDockState->orderEntryWindow;
     }
 
     void TearDown() override

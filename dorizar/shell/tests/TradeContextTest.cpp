@@ -9,6 +9,7 @@
 #include "marketdata/Mag7Tracker.h"
 #include "marketdata/SymbolBus.h"
 #include "shell/FlowLegsJson.h"
+#include "shell/ShellContextState.h"
 
 #include "ShellTestSupport.h"
 
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
-        shell->contextClock = [] { return kTradeContextNowMs; };
+        shell->contextState->contextClock = [] { return kTradeContextNowMs; };
         TradeStore::instance().clearTradesForTests();
         LevelsStore::instance().clearAll();
         shell->wireJournalStore();

@@ -26,6 +26,10 @@
 #include "replay/GameFilmWindow.h"
 #include "RecordedSession.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellPanelState.h"
+#include "shell/ShellTradeDockState.h"
+#include "shell/ShellWorkspaceState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -103,7 +107,7 @@ protected:
         freshShell();
         shell->symbolBus->setSymbol(QStringLiteral("ES"));
         shell->onAddTrailStopPanel();
-        return shell->trailStopWindow;
+        return shell->tradeDockState->trailStopWindow;
     }
 
     // The batch as the bus hands it over; queued receivers run before this returns.
@@ -236,9 +240,9 @@ TEST_F(TradeDocksTest, DockCreatorsReturnAnUnplacedDockThatSurvivesClosing)
 TEST_F(TradeDocksTest, TicketGoesToThePaperBookWhileNoBrokerIsOnline)
 {
     shell->onAddOrderEntryPanel();
-    ASSERT_TRUE(shell->orderEntryWindow);
+    ASSERT_TRUE(shell->tradeDockState->orderEntryWindow);
 
-    emit shell->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000.25, 0,
+    emit shell->tradeDockState->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 5000.25, 0,
                                                  QStringLiteral("LIMIT"), QStringLiteral("GTC"), 0, 0);
 
     ASSERT_TRUE(shell->paperEngine);
@@ -275,17 +279,17 @@ TEST_F(TradeDocksTest, SizingToolsHandTheirCountToTheTicket)
         freshShell();
         if (c.tool == Tool::Sizing) {
             shell->onAddPositionSizingPanel();
-            emit shell->positionSizingWindow->sendToOrderEntry(QString(), c.count, 100.0, 99.0);
+            emit shell->tradeDockState->positionSizingWindow->sendToOrderEntry(QString(), c.count, 100.0, 99.0);
         } else {
             shell->onAddPositionCalcPanel();
-            emit shell->positionCalcWindow->sendToOrderEntry(c.count, 100.0, 99.0);
+            emit shell->tradeDockState->positionCalcWindow->sendToOrderEntry(c.count, 100.0, 99.0);
         }
         ASSERT_EQ(dock("orderEntry") != nullptr, c.ticketOpened);
         if (!c.ticketOpened)
             continue;
-        ASSERT_TRUE(shell->orderEntryWindow);
-        EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), c.boxValue);
-        EXPECT_EQ(shell->orderEntryWindow->logLines(), QStringList{QString::fromUtf8(c.logLine)});
+        ASSERT_TRUE(shell->tradeDockState->orderEntryWindow);
+        EXPECT_EQ(shell->tradeDockState->orderEntryWindow->quantityBox()->value(), c.boxValue);
+        EXPECT_EQ(shell->tradeDockState->orderEntryWindow->logLines(), QStringList{QString::fromUtf8(c.logLine)});
     }
 }
 
@@ -343,13 +347,13 @@ TEST_F(TradeDocksTest, BracketTemplateIsAnnouncedInAToastAndFillsTheTicket)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toasts.clear();
-        emit shell->bracketTemplateWindow->templateApplied(QString::fromUtf8(c.name), c.qty, c.offset, c.tp, c.sl);
+        emit shell->tradeDockState->bracketTemplateWindow->templateApplied(QString::fromUtf8(c.name), c.qty, c.offset, c.tp, c.sl);
         ASSERT_EQ(toasts.size(), 1);
         EXPECT_EQ(toasts[0].first, int(ToastManager::Info));
         EXPECT_EQ(toasts[0].second, ToastManager::recordText(QStringLiteral("Bracket"), QString::fromUtf8(c.text)));
         // The ticket opens with the template's quantity, as the position calculator's hand-over does.
-        ASSERT_NE(shell->orderEntryWindow, nullptr);
-        EXPECT_EQ(shell->orderEntryWindow->quantityBox()->value(), c.qty);
+        ASSERT_NE(shell->tradeDockState->orderEntryWindow, nullptr);
+        EXPECT_EQ(shell->tradeDockState->orderEntryWindow->quantityBox()->value(), c.qty);
     }
     ASSERT_NE(dock("orderEntry"), nullptr);
 }
@@ -373,14 +377,14 @@ TEST_F(TradeDocksTest, BracketTemplateSetsTargetAndStopFromTheTicketsPrice)
     };
     shell->onAddBracketTemplatePanel();
     shell->onAddOrderEntryPanel();
-    OrderEntryWindow* ticket = shell->orderEntryWindow;
+    OrderEntryWindow* ticket = shell->tradeDockState->orderEntryWindow;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         (c.buy ? ticket->buyButton() : ticket->sellButton())->setChecked(true);
         ticket->orderTypeBox()->setCurrentIndex(c.type);
         ticket->limitBox()->setValue(c.limit);
         ticket->noteLastTrade(c.lastTrade);
-        emit shell->bracketTemplateWindow->templateApplied(QStringLiteral("T"), 4, -1.0, 3, 1);
+        emit shell->tradeDockState->bracketTemplateWindow->templateApplied(QStringLiteral("T"), 4, -1.0, 3, 1);
         EXPECT_EQ(ticket->quantityBox()->value(), 4);
         EXPECT_NEAR(ticket->limitBox()->value(), c.expectLimit, 0.01);
         EXPECT_NEAR(ticket->takeProfitBox()->value(), c.expectTp, 0.01);
@@ -413,14 +417,14 @@ TEST_F(TradeDocksTest, CancelFromTheOrdersPanelReachesThePaperBookOnlyForItsOrde
         const uint64_t paperId =
             paper->placeTicketOrder(QStringLiteral("ES"), true, 1, 5000, false, false, 0, 0, 0.25);
         ASSERT_NE(paperId, 0u);
-        shell->ordersWindow->model()->appendOrder(workingOrder("1"));
+        shell->tradeDockState->ordersWindow->model()->appendOrder(workingOrder("1"));
 
-        emit shell->ordersWindow->cancelRequested(QString::fromUtf8(c.orderId));
+        emit shell->tradeDockState->ordersWindow->cancelRequested(QString::fromUtf8(c.orderId));
 
         EXPECT_EQ(paper->ordersFor(QStringLiteral("ES")).isEmpty(), c.cancelled);
         // A cancelled order leaves the table; any other stays working. The paper order shows
         // as a row of its own beside the broker row.
-        OrdersModel* model = shell->ordersWindow->model();
+        OrdersModel* model = shell->tradeDockState->ordersWindow->model();
         ASSERT_EQ(model->rowCount(), c.cancelled ? 0 : 2);
         EXPECT_GE(model->rowForOrderId(paperOrderRowId(paperId)), 0);
         const int brokerRow = model->rowForOrderId(QStringLiteral("1"));
@@ -435,12 +439,12 @@ TEST_F(TradeDocksTest, ModifyWithoutSessionIsNotSentAndScaleClosesOnPaper)
     shell->onAddOrdersPanel();
     shell->onAddPositionsPanel();
 
-    emit shell->ordersWindow->modifyRequested(QStringLiteral("42"));
+    emit shell->tradeDockState->ordersWindow->modifyRequested(QStringLiteral("42"));
     EXPECT_EQ(statusLine(), QStringLiteral("Modify requested for 42 — order not found"));
 
-    shell->ordersWindow->model()->appendOrder(workingOrder("42"));
-    shell->askModifyPrice = [](const QString&, double) -> std::optional<double> { return 5001.0; };
-    emit shell->ordersWindow->modifyRequested(QStringLiteral("42"));
+    shell->tradeDockState->ordersWindow->model()->appendOrder(workingOrder("42"));
+    shell->orderState->askModifyPrice = [](const QString&, double) -> std::optional<double> { return 5001.0; };
+    emit shell->tradeDockState->ordersWindow->modifyRequested(QStringLiteral("42"));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — modify not sent"));
 
     emit shell->positionsWindow->scaleRequested(QStringLiteral("ES"), 50, false);
@@ -521,7 +525,7 @@ TEST_F(TradeDocksTest, TrailStopRefreshReportsArmedLaddersIgnoringCase)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTrailStopPanel();
-    TrailStopWindow* trail = shell->trailStopWindow;
+    TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
     auto* ladder = new DomV2Window(nullptr, shell.get());
     ladder->setSymbol(QStringLiteral("es"));
     shell->domWindows.append(ladder);
@@ -548,7 +552,7 @@ TEST_F(TradeDocksTest, TrailStopRefreshReportsArmedLaddersIgnoringCase)
 TEST_F(TradeDocksTest, TrailStopMoveIsAnsweredAsRefusedWhileTheBookCannotMoveOrders)
 {
     shell->onAddTrailStopPanel();
-    TrailStopWindow* trail = shell->trailStopWindow;
+    TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
     emit trail->modifyOrderRequested(7, 4995.5);
     EXPECT_EQ(trail->modifyResults(), 1);
     EXPECT_EQ(trail->lastModifyResult().orderId, 7);
@@ -586,7 +590,7 @@ TEST_F(TradeDocksTest, GaugeAddsReadablePrintsOfItsSymbolOnly)
         withStreamClient();
         shell->symbolBus->setSymbol(QStringLiteral("ES"));
         shell->onAddOrderflowGaugePanel();
-        OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
+        OrderflowGaugeWindow* gauge = shell->tradeDockState->orderflowGaugeWindow;
         ASSERT_EQ(gauge->symbol(), QStringLiteral("ES"));
         ASSERT_FALSE(gauge->isLive());
 
@@ -603,7 +607,7 @@ TEST_F(TradeDocksTest, GaugeFollowsTheBusAndKeepsItsSymbolWhileTheBusIsEmpty)
 {
     withStreamClient();
     shell->onAddOrderflowGaugePanel();
-    OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
+    OrderflowGaugeWindow* gauge = shell->tradeDockState->orderflowGaugeWindow;
     EXPECT_EQ(gauge->symbol(), QStringLiteral("ES"));
 
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
@@ -620,8 +624,8 @@ TEST_F(TradeDocksTest, TapeSeesEveryPrintAndLatencyMonitorEveryBatchWithPrints)
     shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get());
     shell->onAddReconTapePanel();
     shell->onAddLatencyMonitorPanel();
-    ReconTapeWindow* tape = shell->reconTapeWindow;
-    LatencyMonitorWindow* latency = shell->latencyMonitorWindow;
+    ReconTapeWindow* tape = shell->tradeDockState->reconTapeWindow;
+    LatencyMonitorWindow* latency = shell->tradeDockState->latencyMonitorWindow;
 
     deliver({});
     EXPECT_EQ(latency->feedTicks(), 0);
@@ -644,7 +648,7 @@ TEST_F(TradeDocksTest, LatencyMonitorTakesTheStreamMeasurementsQueued)
     auto* client = new WsStreamClient(shell->tickCoalescer, shell.get());
     shell->streamClient = client;
     shell->onAddLatencyMonitorPanel();
-    LatencyMonitorWindow* latency = shell->latencyMonitorWindow;
+    LatencyMonitorWindow* latency = shell->tradeDockState->latencyMonitorWindow;
 
     emit client->rttMeasured(12.5);
     emit client->connectionStateChanged(true);
@@ -658,10 +662,10 @@ TEST_F(TradeDocksTest, LatencyMonitorTakesTheStreamMeasurementsQueued)
 TEST_F(TradeDocksTest, LatencyMonitorOpenedWhileTheStreamIsUpStartsConnected)
 {
     shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get());
-    shell->streamConnectedNow = true;
+    shell->workspaceState->streamConnectedNow = true;
     shell->onAddLatencyMonitorPanel();
-    EXPECT_TRUE(shell->latencyMonitorWindow->connected());
-    EXPECT_EQ(shell->latencyMonitorWindow->statusWord(), QStringLiteral("NO FEED")) << "no print yet";
+    EXPECT_TRUE(shell->tradeDockState->latencyMonitorWindow->connected());
+    EXPECT_EQ(shell->tradeDockState->latencyMonitorWindow->statusWord(), QStringLiteral("NO FEED")) << "no print yet";
 }
 
 // -- watchlist --
@@ -760,13 +764,13 @@ TEST_F(TradeDocksTest, StatArbJoinsTheCorrelationDocksAreaAsATab)
     ASSERT_NE(statArb, nullptr);
     EXPECT_EQ(statArb->dockAreaWidget(), correlation->dockAreaWidget());
     EXPECT_TRUE(statArb->isCurrentTab());
-    EXPECT_EQ(shell->statArbScannerWindow, statArb->widget());
+    EXPECT_EQ(shell->panelState->statArbScannerWindow, statArb->widget());
 }
 
 TEST_F(TradeDocksTest, SecondStatArbPairOpensNoSecondSpreadChart)
 {
     shell->onAddStatArbScannerPanel();
-    StatArbScannerWindow* scanner = shell->statArbScannerWindow;
+    StatArbScannerWindow* scanner = shell->panelState->statArbScannerWindow;
     ASSERT_NE(scanner, nullptr);
     const auto spreadCharts = [this] { return shell->findChildren<SpreadChartWindow*>().size(); };
 
@@ -782,7 +786,7 @@ TEST_F(TradeDocksTest, SecondStatArbPairOpensNoSecondSpreadChart)
 TEST_F(TradeDocksTest, RiskParityIsBuiltInPlaceAndTicksOnlyWhileShown)
 {
     shell->onAddRiskParityPanel();
-    RiskParityWindow* window = shell->riskParityWindow;
+    RiskParityWindow* window = shell->panelState->riskParityWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 420));
     EXPECT_TRUE(window->testAttribute(Qt::WA_OpaquePaintEvent));
@@ -816,7 +820,7 @@ TEST_F(TradeDocksTest, WatchlistFilterIsBuiltInPlaceWithItsInputs)
     shell.reset();
     shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
     shell->onAddWatchlistFilterPanel();
-    WatchlistFilterWindow* window = shell->watchlistFilterWindow;
+    WatchlistFilterWindow* window = shell->panelState->watchlistFilterWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->minimumSize(), QSize(720, 480));
     EXPECT_EQ(window->symbolBus(), shell->symbolBus);
@@ -915,7 +919,7 @@ TEST_F(TradeDocksTest, ArmingTheTrailReadsTheContractPositionUnderTheRoot)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddTrailStopPanel();
-    TrailStopWindow* trail = shell->trailStopWindow;
+    TrailStopWindow* trail = shell->tradeDockState->trailStopWindow;
     ASSERT_NE(trail, nullptr);
     PaperZorevavEngine* book = shell->paperEngine;
     testing_support::givePaperLast(*book, QStringLiteral("ESM6"), 5000.0);
@@ -969,8 +973,8 @@ TEST_F(TradeDocksTest, TrailStopBuiltDuringALockoutStartsLocked)
 {
     shell->riskLocked = true;
     shell->onAddTrailStopPanel();
-    ASSERT_NE(shell->trailStopWindow, nullptr);
-    EXPECT_TRUE(shell->trailStopWindow->riskLocked());
+    ASSERT_NE(shell->tradeDockState->trailStopWindow, nullptr);
+    EXPECT_TRUE(shell->tradeDockState->trailStopWindow->riskLocked());
     EXPECT_NE(shell->paperEngine, nullptr) << "building the dock makes the paper engine";
 }
 
@@ -980,9 +984,9 @@ TEST_F(TradeDocksTest, WithoutTheMarketStreamGaugeAndLatencyGetNoFeed)
     shell->onAddOrderflowGaugePanel();
     shell->onAddLatencyMonitorPanel();
     deliver({print("ES", 5000, 3, true)});
-    EXPECT_DOUBLE_EQ(shell->orderflowGaugeWindow->openBuySize(), 0);
-    EXPECT_EQ(shell->latencyMonitorWindow->feedTicks(), 0);
-    EXPECT_EQ(shell->orderflowGaugeWindow->symbol(), QStringLiteral("ES")) << "the bus is followed all the same";
+    EXPECT_DOUBLE_EQ(shell->tradeDockState->orderflowGaugeWindow->openBuySize(), 0);
+    EXPECT_EQ(shell->tradeDockState->latencyMonitorWindow->feedTicks(), 0);
+    EXPECT_EQ(shell->tradeDockState->orderflowGaugeWindow->symbol(), QStringLiteral("ES")) << "the bus is followed all the same";
 }
 
 TEST_F(TradeDocksTest, GaugeStartsOverOnANewSymbol)
@@ -990,7 +994,7 @@ TEST_F(TradeDocksTest, GaugeStartsOverOnANewSymbol)
     withStreamClient();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddOrderflowGaugePanel();
-    OrderflowGaugeWindow* gauge = shell->orderflowGaugeWindow;
+    OrderflowGaugeWindow* gauge = shell->tradeDockState->orderflowGaugeWindow;
     deliver({print("ES", 5000, 3, true)});
     ASSERT_DOUBLE_EQ(gauge->openBuySize(), 3);
 
@@ -1008,7 +1012,7 @@ TEST_F(TradeDocksTest, GaugeAsksForItsOwnSymbolsPrintsAndReleasesTheOldOnes)
     EXPECT_EQ(shell->orderflowGaugeTradeSymbol, QStringLiteral("ES")) << "its own symbol while the bus is empty";
     shell->symbolBus->setSymbol(QStringLiteral("ZB"));
     EXPECT_EQ(shell->orderflowGaugeTradeSymbol, QStringLiteral("ZB"));
-    delete shell->orderflowGaugeWindow.data();
+    delete shell->tradeDockState->orderflowGaugeWindow.data();
     EXPECT_TRUE(shell->orderflowGaugeTradeSymbol.isEmpty()) << "a closed gauge keeps no channel open";
 }
 
@@ -1035,7 +1039,7 @@ TEST_F(TradeDocksTest, HandlersWithoutTheirTargetChangeNothing)
         EXPECT_TRUE(shell->singletonDocks.isEmpty());
         EXPECT_TRUE(shell->paperEngine.isNull());
         EXPECT_TRUE(statusLine().isEmpty());
-        EXPECT_FALSE(shell->watchlistSignInConnected);
+        EXPECT_FALSE(shell->tradeDockState->watchlistSignInConnected);
     }
 }
 
@@ -1045,18 +1049,18 @@ TEST_F(TradeDocksTest, ClosedPanelsStopTheirFeedsQuietly)
     shell->onAddReconTapePanel();
     shell->onAddLatencyMonitorPanel();
     shell->onAddTrailStopPanel();
-    delete shell->orderflowGaugeWindow.data();
-    delete shell->reconTapeWindow.data();
-    delete shell->latencyMonitorWindow.data();
-    delete shell->trailStopWindow.data();
+    delete shell->tradeDockState->orderflowGaugeWindow.data();
+    delete shell->tradeDockState->reconTapeWindow.data();
+    delete shell->tradeDockState->latencyMonitorWindow.data();
+    delete shell->tradeDockState->trailStopWindow.data();
 
     deliver({print("ES", 5000, 1, true)});
     ASSERT_NE(shell->paperEngine->placeTicketOrder(QStringLiteral("ES"), true, 1, 4990, false, false, 0, 0, 0.25),
               0u);
     shell->syncTrailStopWindow(QStringLiteral("ES"));
     shell->onTrailStopModifyRequested(1, 4991);
-    EXPECT_TRUE(shell->orderflowGaugeWindow.isNull());
-    EXPECT_TRUE(shell->trailStopWindow.isNull());
+    EXPECT_TRUE(shell->tradeDockState->orderflowGaugeWindow.isNull());
+    EXPECT_TRUE(shell->tradeDockState->trailStopWindow.isNull());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/EngineHandle.h"
 
 #include "engine/EngineHandle.h"
+#include "shell/ShellPanelState.h"
 
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/WatchlistWindow.h"
@@ -46,7 +47,7 @@ TEST_F(TradingPanelsStandinTest, TheWatchlistPanelQuotesItsListFromTheStandin)
 TEST_F(TradingPanelsStandinTest, TheMarketClockPanelShowsTheStandinsSession)
 {
     shell->onAddMarketClockPanel();
-    MarketClockWindow* clock = shell->marketClockWindow;
+    MarketClockWindow* clock = shell->panelState->marketClockWindow;
     ASSERT_NE(clock, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([clock] { return clock->hasState(); }, kTradingStandinWaitMs))
         << clock->errorText().toStdString();

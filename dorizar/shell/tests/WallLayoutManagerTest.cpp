@@ -1,7 +1,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/WallLayoutManager.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -5,6 +5,7 @@
 #include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreenConfig.h"
 #include "ui/ToastManager.h"
@@ -159,7 +160,7 @@ TEST_F(WallLayoutsShellTest, CaptureLeavesClosedPanelsOutAndTheMenuAppliesIt)
     shell->singletonDocks.insert(QStringLiteral("alerts"), alerts);
     alerts->toggleView(false);
 
-    shell->textPrompt = [](const QString&, const QString&, const QString&) { return QStringLiteral(" Pit "); };
+    shell->workspaceState->textPrompt = [](const QString&, const QString&, const QString&) { return QStringLiteral(" Pit "); };
     shell->captureWallLayout();
     const std::optional<StoredWallLayout> stored = shell->wallLayoutManager->readLayoutByName(QStringLiteral("Pit"));
     ASSERT_TRUE(stored);
@@ -333,7 +334,7 @@ TEST_F(WallLayoutsShellTest, DuzaAssignmentMovesTheLayoutAndShowsTheBadge)
 {
     const auto shell = makeShell();
     ASSERT_TRUE(shell->desksMenu);
-    shell->textPrompt = [](const QString&, const QString&, const QString&) { return QStringLiteral("Scalp"); };
+    shell->workspaceState->textPrompt = [](const QString&, const QString&, const QString&) { return QStringLiteral("Scalp"); };
     shell->onSaveLayoutAs();
     ASSERT_TRUE(shell->layoutNames().contains(QStringLiteral("Scalp")));
     EXPECT_EQ(shell->currentLayoutName, QStringLiteral("Scalp"));
@@ -374,7 +375,7 @@ TEST_F(WallLayoutsShellTest, ReservedNamesAreRefusedCaseSensitively)
     QStringList told;
     shell->infoPrompt = [&](const QString& title, const QString&) { told << title; };
     for (const char* name : {"Zorevav", "zorevav"}) {
-        shell->textPrompt = [name](const QString&, const QString&, const QString&) { return QString::fromLatin1(name); };
+        shell->workspaceState->textPrompt = [name](const QString&, const QString&, const QString&) { return QString::fromLatin1(name); };
         shell->onSaveLayoutAs();
     }
     EXPECT_EQ(told, QStringList{QStringLiteral("Reserved Name")});
@@ -546,7 +547,7 @@ TEST_F(WallLayoutsShellTest, SavingOverALayoutAsksForOverwriteAndCancelKeepsTheS
     const auto shell = makeShell();
     addDock(*shell, QStringLiteral("kept"));
     QString typed = QStringLiteral("  Scalp ");
-    shell->textPrompt = [&typed](const QString&, const QString&, const QString&) { return typed; };
+    shell->workspaceState->textPrompt = [&typed](const QString&, const QString&, const QString&) { return typed; };
     QStringList asked;
     bool overwrite = false;
     shell->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {

@@ -2,7 +2,7 @@
 // value, what a save writes, and which records a screen takes with it when its board ends.
 #include "shell/WallScreenConfig.h"
 
-#include "ShellTestSupport.h"
+#include "ShellTestApp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

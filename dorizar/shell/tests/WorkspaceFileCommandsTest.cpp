@@ -1,4 +1,5 @@
 #include "shell/ShellInvoke.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
@@ -48,7 +49,7 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
     QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
     QSettings().setValue(QStringLiteral("authfallback/token"), QStringLiteral("secret"));
     const QString path = dir.filePath(QStringLiteral("workspace.json"));
-    shell->saveFilePrompt = [&](const QString& caption) {
+    shell->workspaceState->saveFilePrompt = [&](const QString& caption) {
         EXPECT_EQ(caption, QStringLiteral("Export Workspace"));
         return path;
     };
@@ -64,7 +65,7 @@ TEST_F(WorkspaceFileCommandsTest, ExportWritesTheDocumentAndImportBringsItBack)
               QStringLiteral("Workspace exported to %1 (%2 settings)").arg(path).arg(count));
 
     QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("alerts")});
-    shell->openFilePrompt = [&](const QString&) { return path; };
+    shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
     shell->onImportWorkspaceJson();
     EXPECT_TRUE(told.isEmpty());
     EXPECT_EQ(QSettings().value(QStringLiteral("workspace/open_panels")).toStringList(),
@@ -110,7 +111,7 @@ TEST_F(WorkspaceFileCommandsTest, ImportToastNamesEachRefusedKey)
                                       {QStringLiteral("keys"), keys}})
                 .toJson());
         const auto shell = makeShell();
-        shell->openFilePrompt = [&path](const QString&) { return path; };
+        shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
         // After the shell, which installs its own recorder.
         ToastManager::instance().setRecorder([&toasts](int, const QString& text) {
             if (text.startsWith(QLatin1String("Workspace import")))
@@ -137,7 +138,7 @@ TEST_F(WorkspaceFileCommandsTest, UnwritableTargetIsReported)
 {
     const auto shell = makeShell();
     const QString path = dir.filePath(QStringLiteral("no/such/folder/workspace.json"));
-    shell->saveFilePrompt = [&](const QString&) { return path; };
+    shell->workspaceState->saveFilePrompt = [&](const QString&) { return path; };
     shell->onExportWorkspaceJson();
     EXPECT_EQ(told, QStringList{QStringLiteral("Cannot write %1").arg(path)});
 }
@@ -170,7 +171,7 @@ TEST_F(WorkspaceFileCommandsTest, BadFilesAreRefusedAndNothingChanges)
         QSettings().setValue(QStringLiteral("workspace/open_panels"), QStringList{QStringLiteral("timeSales")});
         const QString path = c.bytes.isEmpty() ? dir.filePath(QStringLiteral("absent.json"))
                                                : writeFile(QStringLiteral("%1.json").arg(c.name), c.bytes);
-        shell->openFilePrompt = [&](const QString&) { return path; };
+        shell->workspaceState->openFilePrompt = [&](const QString&) { return path; };
         shell->onImportWorkspaceJson();
         const QString message = QString::fromUtf8(c.message);
         EXPECT_EQ(told, QStringList{message.contains(QLatin1String("%1")) ? message.arg(path) : message});

@@ -5,6 +5,7 @@
 #include "marketdata/SymbolBus.h"
 #include "panels/boards/MarketBoardWindow.h"
 #include "shell/PresetLayouts.h"
+#include "shell/ShellWorkspaceState.h"
 
 #include "ShellTestSupport.h"
 
@@ -276,7 +277,7 @@ TEST_F(WorkspacePresetTest, BoardWallsSelectTheirBoardPreset)
                                               std::pair{"us-tape-duza", "us-live"}}) {
         SCOPED_TRACE(preset);
         shell->applyPreset(QString::fromLatin1(preset));
-        MarketBoardWindow* board = shell->marketBoardWindow;
+        MarketBoardWindow* board = shell->workspaceState->marketBoardWindow;
         ASSERT_NE(board, nullptr);
         EXPECT_EQ(board->selectedPreset(), QString::fromLatin1(boardPreset));
     }

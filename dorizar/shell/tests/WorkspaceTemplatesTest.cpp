@@ -5,6 +5,7 @@
 #include "settings/onboarding/FirstVoyage.h"
 #include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
 #include "ui/UiPalette.h"
@@ -298,7 +299,7 @@ protected:
 
 TEST_F(WorkspaceTemplatesShellTest, QuantAddsItsPanelsBesideOpenOnesAndSketchesTheLayout)
 {
-    shell->templateCaptureDelayMs = 0;
+    shell->workspaceState->templateCaptureDelayMs = 0;
     // A workspace of a chart, a ladder, a data panel and the journal.
     shell->onAddChartCanvasV3Panel();
     shell->onAddSectorHeatmapPanel();
@@ -329,7 +330,7 @@ TEST_F(WorkspaceTemplatesShellTest, QuantAddsItsPanelsBesideOpenOnesAndSketchesT
 
 TEST_F(WorkspaceTemplatesShellTest, OutOfRangeValueOpensNothingAndStoresNothing)
 {
-    shell->templateCaptureDelayMs = 0;
+    shell->workspaceState->templateCaptureDelayMs = 0;
     const int docks = int(shell->dockManager->dockWidgetsMap().size());
     shell->applyWorkspaceTemplate(7);
     QTest::qWait(1);
@@ -340,7 +341,7 @@ TEST_F(WorkspaceTemplatesShellTest, OutOfRangeValueOpensNothingAndStoresNothing)
 
 TEST_F(WorkspaceTemplatesShellTest, CommandOpensTheDialogAndTheChosenTemplateApplies)
 {
-    shell->templateCaptureDelayMs = 0;
+    shell->workspaceState->templateCaptureDelayMs = 0;
     registerFresh();
     QTimer::singleShot(0, [] {
         auto* dialog = qobject_cast<WorkspaceTemplatesDialog*>(QApplication::activeModalWidget());

@@ -5,6 +5,7 @@
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
 #include "panels/worldmap/WorldMapWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "ShellTestSupport.h"
 
@@ -21,7 +22,7 @@ TEST_F(WorldMapShellTest, TheMapsLoadsWaitWhileTheLadderIsArmed)
     shell->onAddDomV2Panel();
     shell->onAddWorldMapPanel();
     DomV2Window* ladder = shell->domV2Window;
-    WorldMapWindow* map = shell->worldMapWindow;
+    WorldMapWindow* map = shell->panelState->worldMapWindow;
     ASSERT_NE(ladder, nullptr);
     ASSERT_NE(map, nullptr);
 

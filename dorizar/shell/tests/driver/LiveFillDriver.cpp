@@ -24,6 +24,8 @@
 #include "journal/TradeStore.h"
 #include "services/Logger.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderState.h"
+#include "shell/ShellTradeDockState.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -54,7 +56,7 @@ void say(const QString& line)
 std::unique_ptr<MainShellWindow> makeShell()
 {
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-    shell->inBackgroundProbe = [] { return false; };
+    shell->orderState->inBackgroundProbe = [] { return false; };
     // Nothing modal may hold up the road: an alarm box is logged and closed.
     shell->runModalBox = [](QWidget* box) { box->deleteLater(); };
     shell->createOrderEntryDock();
@@ -135,12 +137,12 @@ int live(const QStringList& args)
     }
 
     const std::unique_ptr<MainShellWindow> shell = makeShell();
-    shell->clOrdNumberFile = folder + QStringLiteral("/clordid_seq.dat");
+    shell->orderState->clOrdNumberFile = folder + QStringLiteral("/clordid_seq.dat");
     const auto submitNext = [&shell, &tickets] {
         if (tickets.isEmpty())
             return;
         const QStringList ticket = tickets.takeFirst().split(QLatin1Char(':'));
-        emit shell->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), ticket.value(0), 1,
+        emit shell->tradeDockState->orderEntryWindow->orderSubmitted(QStringLiteral("ES"), ticket.value(0), 1,
                                                      ticket.value(1).toDouble(), 0, QStringLiteral("LIMIT"),
                                                      QStringLiteral("DAY"), 0, 0);
     };

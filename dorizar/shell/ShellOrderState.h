@@ -1,0 +1,51 @@
+#pragma once
+
+// What the shell keeps for orders, routing and live fills beside what the Parts name on
+// the window: the order registry's object, the ClOrdID counter's file and how far it is
+// stored, the risk clock, the fill clips, the modify price seam, the live fill book's
+// keys and file, the last prints and the fill notifications' fallback. Held by the main
+// window; read by its order, routing, risk, fill and position sources.
+
+#include "shell/FillClipTracker.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace veltrane {
+
+class OrderRegistry;
+
+struct ShellOrderState {
+    // Made on first use by the window's orderRegistry(), a child of the window.
+    QPointer<OrderRegistry> orderRegistryObject;
+    // The ClOrdID counter's file; empty: "clordid_seq.dat" in the writable local data folder.
+    QString clOrdNumberFile;
+    // Numbers below this one are covered by what the file holds.
+    qint64 clOrdNumberStoredUpTo = 0;
+    bool clOrdNumberLoaded = false;
+    // The lockout's clock; unset means the system clock. Tests pin it.
+    std::function<QDateTime()> riskClock;
+    // The last cumulative fill of every broker order still in the registry, so that a
+    // repeated or stale fill report books nothing and none books more than the order filled.
+    FillClipTracker fillClips;
+    // Asks for a modify's new limit price; nullopt when the user cancels. Tests answer it.
+    std::function<std::optional<double>(const QString& orderId, double startPrice)> askModifyPrice;
+    // The keys (liveFillKey) of the last live fills the live fill book took, saved with it.
+    QStringList liveFillKeys;
+    // Where the live fill book is kept; empty: the default file in the data folder.
+    QString liveFillBookPath;
+    // The last traded price per upper-cased symbol, from the coalesced tick feed.
+    QHash<QString, double> lastTradePrices;
+    // The system notification failed once this run: fills use the tray balloon from then on.
+    bool fillNotificationFailed = false;
+    // Whether the main window counts as in the background; unset asks the desktop shell.
+    std::function<bool()> inBackgroundProbe;
+};
+
+} // namespace veltrane

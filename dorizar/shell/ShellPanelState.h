@@ -1,0 +1,83 @@
+#pragma once
+
+// What the shell keeps for its panels beside what the Parts name on the window: the data
+// panel catalog and its docks, the windows the panel kinds built, the scanner presets'
+// docks, and the windows of the singleton panels, each null until its dock is made. Held
+// by the main window; read by its catalog, panel kind, slot and dock sources.
+
+#include "shell/PanelCatalogEntry.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ads {
+class CDockWidget;
+} // namespace ads
+
+namespace veltrane {
+
+class AccountWindow;
+class BacktestWindow;
+class BreadthScannerWindow;
+class KitchenSinkWindow;
+class MarketClockWindow;
+class MorningPacketWindow;
+class MultiChartWindow;
+class PlaybookTreeWindow;
+class ReplayWindow;
+class RiskParityWindow;
+class SectorHeatmapWindow;
+class SpreadChartWindow;
+class StatArbScannerWindow;
+class StrategyBuilderWindow;
+class TavrinYesterdayCard;
+class TradeGalleryWindow;
+class WatchlistFilterWindow;
+class WorldMapWindow;
+
+struct ShellPanelState {
+    // The data panels opened by id, in registration order (the order of every submenu);
+    // filled once while the menu bar is built, never shrunk.
+    QList<PanelCatalogEntry> panelCatalog;
+    // The dock made for each id; kept for the life of the shell, closing only hides it.
+    QHash<QString, QPointer<ads::CDockWidget>> catalogDocks;
+    // The window each kind's slot built, by stem; null until the kind is first opened.
+    QHash<QString, QPointer<QWidget>> panelKindWindows;
+    // The scanner presets' docks by preset id.
+    QHash<QString, QPointer<ads::CDockWidget>> scannerPresetDocks;
+    // The account summary.
+    QPointer<AccountWindow> accountWindow;
+    // Set by the morning packet's dock once it is made; the alerts panel hands it its rules.
+    QPointer<MorningPacketWindow> morningPacketWindow;
+    // The engine diagnostics and market clock panels.
+    QPointer<KitchenSinkWindow> kitchenSinkWindow;
+    QPointer<MarketClockWindow> marketClockWindow;
+    // Whether developer mode is on (engine diagnostics in the duza and its slot); unset,
+    // VELTRANE_DEV decides.
+    std::function<bool()> developerModeProbe;
+    // The panel windows of the simple add-panel slots.
+    QPointer<TradeGalleryWindow> tradeGalleryWindow;
+    QPointer<PlaybookTreeWindow> playbookTreeWindow;
+    QPointer<TavrinYesterdayCard> tavrinYesterdayCard;
+    QPointer<WorldMapWindow> worldMapWindow;
+    QPointer<BreadthScannerWindow> breadthScannerWindow;
+    QPointer<ReplayWindow> replayWindow;
+    QPointer<BacktestWindow> backtestWindow;
+    // The heatmap, strategy builder, ratio spread and quad chart windows.
+    QPointer<SectorHeatmapWindow> sectorHeatmapWindow;
+    QPointer<StrategyBuilderWindow> strategyBuilderWindow;
+    QPointer<SpreadChartWindow> spreadChartWindow;
+    QPointer<MultiChartWindow> multiChartWindow;
+    // The trade tool kinds' windows.
+    QPointer<RiskParityWindow> riskParityWindow;
+    QPointer<WatchlistFilterWindow> watchlistFilterWindow;
+    QPointer<StatArbScannerWindow> statArbScannerWindow;
+};
+
+} // namespace veltrane

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the shell keeps for its workspace beside what the Parts name on the window: the
+// restore's dock staging, the market board a board wall retargets, the template sketch's
+// delay, the stream state a wall board starts from, the screens of the multi-monitor
+// layouts and the stand-ins of the name and file prompts. Held by the main window; read
+// by its restore, preset, template, desk, wall and workspace file sources.
+
+#include "shell/DockPlacement.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace veltrane {
+
+class MarketBoardWindow;
+class RestoreDockStaging;
+
+struct ShellWorkspaceState {
+    // The screens the multi-monitor layouts are laid over; the connected ones when empty.
+    std::function<ScreenAreas()> screenAreasSource;
+    // Holds the docks the reopened panels make until the saved dock state places them;
+    // set only while the restore reopens them.
+    RestoreDockStaging* restoreStaging = nullptr;
+    // The market board a board wall retargets; null while its dock is not made.
+    QPointer<MarketBoardWindow> marketBoardWindow;
+    // A template's layout is sketched this long after it was applied.
+    static constexpr int kTemplateCaptureDelayMs = 700;
+    int templateCaptureDelayMs = kTemplateCaptureDelayMs;
+    // The market stream's state as last reported, which a wall board opened later starts from.
+    bool streamConnectedNow = false;
+    bool streamFlowingNow = false;
+    // Stand-in for the one-line name prompt (nullopt when cancelled); unset, the real one runs.
+    std::function<std::optional<QString>(const QString& title, const QString& label, const QString& text)> textPrompt;
+    // Stand-ins for the workspace file dialogs (empty when cancelled); unset, the real ones run.
+    std::function<QString(const QString& caption)> saveFilePrompt;
+    std::function<QString(const QString& caption)> openFilePrompt;
+};
+
+} // namespace veltrane
