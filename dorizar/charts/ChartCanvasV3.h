@@ -753,6 +753,8 @@ public:
     Q_SLOT void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // Recorded episodes [{"p", "s", "t0", "t1"}...], shown at once.
     Q_SLOT void seedHeatHistory(const QJsonArray& episodes);
+    // The same episodes read on a worker by DepthHeatStore::prepareSeed.
+    void seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& episodes);
     Q_SLOT void setHeatmapEnabled(bool on);
     Q_SLOT void setVolumeProfileEnabled(bool on);
     Q_SLOT void setSessionVolumeProfileEnabled(bool on);

@@ -72,6 +72,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace veltrane {
 
@@ -214,6 +215,32 @@ QString symbolOnBus(const SymbolBus* bus)
 bool contextReplyFitsChart(const ChartCanvasV3& chart, const QString& asked)
 {
     return canonicalSymbol(chart.symbol()) == canonicalSymbol(asked);
+}
+
+// A recorded-heat reply as read off the GUI thread: a day of episodes for a chart takes
+// longer to parse and order than a frame.
+struct ContextHeatReply {
+    // An object with episodes. Without them nothing was recorded yet: the guard stays on
+    // this bucket, so the next bucket asks again.
+    bool hasEpisodes = false;
+    std::vector<HeatSeedEpisode> episodes;
+};
+
+ContextHeatReply readContextHeatReply(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonArray episodes = doc.object().value(QStringLiteral("episodes")).toArray();
+    if (!doc.isObject() || episodes.isEmpty())
+        return {};
+    return ContextHeatReply{true, DepthHeatStore::prepareSeed(episodes)};
+}
+
+void applyContextHeatReply(ChartCanvasV3* chart, const QString& symbol, const ContextHeatReply& reply)
+{
+    if (!chart || !contextReplyFitsChart(*chart, symbol) || !reply.hasEpisodes)
+        return;
+    chart->seedPreparedHeatHistory(reply.episodes);
+    chart->setProperty(kHeatSeedProperty, symbol + QLatin1String(kHeatSeededSuffix));
 }
 
 // A named single-shot child timer, so the kick can be found (and hurried) by name.
@@ -861,9 +888,14 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
 
     auto* fetcher = new PanelDataFetcher(this);
     const QPointer<ChartCanvasV3> asker(chart);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker, symbol](const QByteArray& body) {
-        fetcher->deleteLater();
-        decodeHeatHistoryReply(asker, symbol, body);
+    connect(fetcher, &PanelDataFetcher::fetched, this, [fetcher, asker, symbol](const QByteArray& body) {
+        // The fetcher stays until the read reply is applied: until then it is still pending.
+        runOnPool(
+            fetcher, [body] { return readContextHeatReply(body); },
+            [fetcher, asker, symbol](const ContextHeatReply& reply) {
+                fetcher->deleteLater();
+                applyContextHeatReply(asker, symbol, reply);
+            });
     });
     connect(fetcher, &PanelDataFetcher::failed, this, [fetcher, asker, symbol](const QString& reason) {
         qDebug().noquote() << "heat-history fetch failed" << symbol << fetcher->lastStatus() << reason;
@@ -879,13 +911,7 @@ void MainShellWindow::decodeHeatHistoryReply(ChartCanvasV3* chart, const QString
 {
     if (!chart || !contextReplyFitsChart(*chart, symbol))
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonArray episodes = doc.object().value(QStringLiteral("episodes")).toArray();
-    // Nothing recorded yet: the guard stays on this bucket, so the next bucket asks again.
-    if (!doc.isObject() || episodes.isEmpty())
-        return;
-    chart->seedHeatHistory(episodes);
-    chart->setProperty(kHeatSeedProperty, symbol + QLatin1String(kHeatSeededSuffix));
+    applyContextHeatReply(chart, symbol, readContextHeatReply(body));
 }
 
 void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& symbol)
