@@ -1011,7 +1011,7 @@ public:
     // A reply for a symbol the chart no longer shows is dropped.
     void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
-    void decodeSpotPreloadReply(const QString& root, const QByteArray& body);
+    void adoptSpotPreload(const QString& root, const QList<QPointF>& points);
     // The clock of the context requests' spacing and buckets (ms since the epoch).
     std::function<qint64()> contextClock;
     qint64 contextNowMs() const;

@@ -235,6 +235,37 @@ ContextHeatReply readContextHeatReply(const QByteArray& body)
     return ContextHeatReply{true, DepthHeatStore::prepareSeed(episodes)};
 }
 
+// A context reply read on the pool and applied back on the GUI thread: the fetcher stays
+// until then, so the request still counts as pending.
+template <typename Read, typename Apply>
+void readFetchedOffGuiThread(PanelDataFetcher* fetcher, QObject* context, Read read, Apply apply)
+{
+    QObject::connect(fetcher, &PanelDataFetcher::fetched, context, [fetcher, read, apply](const QByteArray& body) {
+        runOnPool(
+            fetcher, [read, body] { return read(body); },
+            [fetcher, apply](const auto& result) {
+                fetcher->deleteLater();
+                apply(result);
+            });
+    });
+}
+
+QList<QPointF> readSpotPreloadReply(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return {};
+    QList<QPointF> points;
+    for (const QJsonValue& bar : doc.object().value(QStringLiteral("ohlc")).toArray()) {
+        const double time = bar.toObject().value(QStringLiteral("time")).toDouble();
+        const double close = bar.toObject().value(QStringLiteral("close")).toDouble();
+        if (std::isfinite(time) && std::isfinite(close) && time > 0 && close > 0 && time < kLatestBarSeconds)
+            points.append(QPointF(time * 1000.0, close));
+    }
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    return points;
+}
+
 void applyContextHeatReply(ChartCanvasV3* chart, const QString& symbol, const ContextHeatReply& reply)
 {
     if (!chart || !contextReplyFitsChart(*chart, symbol) || !reply.hasEpisodes)
@@ -888,14 +919,8 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
 
     auto* fetcher = new PanelDataFetcher(this);
     const QPointer<ChartCanvasV3> asker(chart);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [fetcher, asker, symbol](const QByteArray& body) {
-        // The fetcher stays until the read reply is applied: until then it is still pending.
-        runOnPool(
-            fetcher, [body] { return readContextHeatReply(body); },
-            [fetcher, asker, symbol](const ContextHeatReply& reply) {
-                fetcher->deleteLater();
-                applyContextHeatReply(asker, symbol, reply);
-            });
+    readFetchedOffGuiThread(fetcher, this, readContextHeatReply, [asker, symbol](const ContextHeatReply& reply) {
+        applyContextHeatReply(asker, symbol, reply);
     });
     connect(fetcher, &PanelDataFetcher::failed, this, [fetcher, asker, symbol](const QString& reason) {
         qDebug().noquote() << "heat-history fetch failed" << symbol << fetcher->lastStatus() << reason;
@@ -981,10 +1006,8 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     query.addQueryItem(QStringLiteral("days"), QStringLiteral("1"));
 
     auto* fetcher = new PanelDataFetcher(this);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, symbol](const QByteArray& body) {
-        fetcher->deleteLater();
-        decodeSpotPreloadReply(symbol, body);
-    });
+    readFetchedOffGuiThread(fetcher, this, readSpotPreloadReply,
+                            [this, symbol](const QList<QPointF>& points) { adoptSpotPreload(symbol, points); });
     connect(fetcher, &PanelDataFetcher::failed, this, [this, fetcher, symbol](const QString& reason) {
         qDebug().noquote() << "gex session-path fetch failed" << symbol << fetcher->lastStatus() << reason;
         // A later call may preload the root again at once.
@@ -994,21 +1017,10 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     fetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
-void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArray& body)
+void MainShellWindow::adoptSpotPreload(const QString& root, const QList<QPointF>& points)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject())
-        return;
-    QList<QPointF> points;
-    for (const QJsonValue& bar : doc.object().value(QStringLiteral("ohlc")).toArray()) {
-        const double time = bar.toObject().value(QStringLiteral("time")).toDouble();
-        const double close = bar.toObject().value(QStringLiteral("close")).toDouble();
-        if (std::isfinite(time) && std::isfinite(close) && time > 0 && close > 0 && time < kLatestBarSeconds)
-            points.append(QPointF(time * 1000.0, close));
-    }
     if (points.isEmpty())
         return;
-    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     gexSpotHistoryByRoot.insert(root, points);
     if (gexProfileWindow && canonicalMarketSymbol(gexProfileWindow->symbol()) == root)
         gexProfileWindow->adoptSpotHistory(points);
