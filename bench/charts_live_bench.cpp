@@ -125,14 +125,18 @@ QByteArray dayOfHeatReply()
     return QJsonDocument(QJsonObject{{QStringLiteral("episodes"), episodes}}).toJson(QJsonDocument::Compact);
 }
 
+QJsonArray episodesOf(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("episodes")).toArray();
+}
+
 // The worker's half of a heat reply: parse, read and order 9,600 episodes. No budget: it
 // is off the GUI thread, where the whole of it once ran (136 ms under load in the soak).
 void BM_DepthHeatDayReplyReadOnWorker(benchmark::State& state)
 {
     const QByteArray body = dayOfHeatReply();
     for (auto _ : state) {
-        const QJsonArray episodes = QJsonDocument::fromJson(body).object().value(QStringLiteral("episodes")).toArray();
-        benchmark::DoNotOptimize(DepthHeatStore::prepareSeed(episodes));
+        benchmark::DoNotOptimize(DepthHeatStore::prepareSeed(episodesOf(body)));
     }
 }
 BENCHMARK(BM_DepthHeatDayReplyReadOnWorker)
@@ -143,9 +147,7 @@ BENCHMARK(BM_DepthHeatDayReplyReadOnWorker)
 // Budget: under 2 ms for the GUI thread's half, the read day seeded into a chart's store.
 void BM_DepthHeatDaySeededOnGui(benchmark::State& state)
 {
-    const QByteArray body = dayOfHeatReply();
-    const std::vector<HeatSeedEpisode> prepared = DepthHeatStore::prepareSeed(
-        QJsonDocument::fromJson(body).object().value(QStringLiteral("episodes")).toArray());
+    const std::vector<HeatSeedEpisode> prepared = DepthHeatStore::prepareSeed(episodesOf(dayOfHeatReply()));
     for (auto _ : state) {
         DepthHeatStore store;
         benchmark::DoNotOptimize(store.seed(prepared, kLiveStartMs));

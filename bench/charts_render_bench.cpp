@@ -79,17 +79,31 @@ void BM_ChartFullRender500Ratio2(benchmark::State& state)
 }
 BENCHMARK(BM_ChartFullRender500Ratio2)->Unit(benchmark::kMillisecond);
 
-void BM_ChartLivePassFrame(benchmark::State& state)
+// Frames of the live pass: a print a frame, alternating between two prices.
+void runLivePassFrames(benchmark::State& state, ChartCanvasV3& chart)
 {
-    auto chart = chartWithBars(500);
-    QPixmap target(chart->size());
+    QPixmap target(chart.size());
     bool up = false;
     for (auto _ : state) {
         up = !up;
-        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
-        chart->render(&target);
+        chart.setLastTrade(chart.symbol(), up ? 4024.0 : 4023.75, 1.0, up);
+        chart.render(&target);
     }
-    state.counters["draws"] = double(chart->drawCount());
+    state.counters["draws"] = double(chart.drawCount());
+}
+
+// Posted work (builds, installs) delivered, then one frame painted.
+void settleChart(ChartCanvasV3& chart)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    chart.grab();
+}
+
+void BM_ChartLivePassFrame(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    runLivePassFrames(state, *chart);
 }
 BENCHMARK(BM_ChartLivePassFrame)->Unit(benchmark::kMicrosecond);
 
@@ -100,17 +114,8 @@ void BM_ChartLivePassFrameWithOverlayStudies(benchmark::State& state)
     auto chart = chartWithBars(500);
     for (const char* study : {"ema", "vwap"})
         chart->addStudy(QString::fromLatin1(study));
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents();
-    chart->grab();
-    QPixmap target(chart->size());
-    bool up = false;
-    for (auto _ : state) {
-        up = !up;
-        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
-        chart->render(&target);
-    }
-    state.counters["draws"] = double(chart->drawCount());
+    settleChart(*chart);
+    runLivePassFrames(state, *chart);
 }
 BENCHMARK(BM_ChartLivePassFrameWithOverlayStudies)->Unit(benchmark::kMicrosecond);
 
@@ -121,18 +126,9 @@ void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
                                             bench::chartBenchMinuteBars(500, 14000.0));
     chart->setCompareSymbol(QStringLiteral("NQ"));
     chart->setCompareSpread(true);
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents();
-    chart->grab();
-    QPixmap target(chart->size());
-    bool up = false;
-    for (auto _ : state) {
-        up = !up;
-        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
-        chart->render(&target);
-    }
+    settleChart(*chart);
+    runLivePassFrames(state, *chart);
     state.counters["compare"] = chart->compareData() != nullptr ? 1.0 : 0.0;
-    state.counters["draws"] = double(chart->drawCount());
 }
 BENCHMARK(BM_ChartLivePassFrameWithCompare)->Unit(benchmark::kMicrosecond);
 
