@@ -1,12 +1,17 @@
 // The chart's live inputs: prints into the ring and the running bar, book levels into the
-// depth-heat store and its level cap.
+// depth-heat store and its level cap, a day of recorded heat read and seeded.
 #include "charts/ChartLiveBar.h"
 #include "charts/ChartPrintRing.h"
 #include "charts/DepthHeatStore.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cstdint>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -95,6 +100,60 @@ void BM_DepthHeatEvictFor500NewLevels(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DepthHeatEvictFor500NewLevels)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// A day's recorded heat as the backend answers it: 240 sampled books of 2 x 20 levels.
+QByteArray dayOfHeatReply()
+{
+    constexpr int kSamples = 240;
+    constexpr int kLevelsPerSide = 20;
+    constexpr int64_t kStepMs = 360'000;
+    QJsonArray episodes;
+    for (int sample = 0; sample < kSamples; ++sample) {
+        const int64_t t = kLiveStartMs - (kSamples - sample) * kStepMs;
+        const double mid = 5000.0 + (sample % 37) * 0.25;
+        for (int level = 1; level <= 2 * kLevelsPerSide; ++level) {
+            const double price = level <= kLevelsPerSide ? mid - level * 0.25 : mid + (level - kLevelsPerSide) * 0.25;
+            episodes.append(QJsonObject{{QStringLiteral("p"), price},
+                                        {QStringLiteral("s"), double(1 + (sample * 7 + level) % 300)},
+                                        {QStringLiteral("t0"), double(t)},
+                                        {QStringLiteral("t1"), double(t + kStepMs - 1)}});
+        }
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("episodes"), episodes}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray episodesOf(const QByteArray& body)
+{
+    return QJsonDocument::fromJson(body).object().value(QStringLiteral("episodes")).toArray();
+}
+
+// The worker's half of a heat reply: parse, read and order 9,600 episodes. No budget: it
+// is off the GUI thread, where the whole of it once ran (136 ms under load in the soak).
+void BM_DepthHeatDayReplyReadOnWorker(benchmark::State& state)
+{
+    const QByteArray body = dayOfHeatReply();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DepthHeatStore::prepareSeed(episodesOf(body)));
+    }
+}
+BENCHMARK(BM_DepthHeatDayReplyReadOnWorker)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Budget: under 2 ms for the GUI thread's half, the read day seeded into a chart's store.
+void BM_DepthHeatDaySeededOnGui(benchmark::State& state)
+{
+    const std::vector<HeatSeedEpisode> prepared = DepthHeatStore::prepareSeed(episodesOf(dayOfHeatReply()));
+    for (auto _ : state) {
+        DepthHeatStore store;
+        benchmark::DoNotOptimize(store.seed(prepared, kLiveStartMs));
+    }
+}
+BENCHMARK(BM_DepthHeatDaySeededOnGui)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

@@ -2,7 +2,7 @@
 // 1920 x 1080 (pixel ratio 1, and into a pixel-ratio-2 image), a frame that only runs the
 // live pass, the partial copy around a moving crosshair, recording the layer pictures
 // of 500 and 20,000 bars, and the pool job's rasterisation of the main layer at 3840 x 2160;
-// the live pass again with a compare line and its spread pane; the depth heat of a full
+// the live pass again with the desk's overlay studies, and with a compare line and its spread pane; the depth heat of a full
 // memory, recorded and rasterised on the GUI thread as before and through the build pool
 // as now (the GUI thread's share and the pool's); the visible-range volume profile, the live pass with
 // gamma levels and their agree counts, and recording the layers with session profiles,
@@ -79,19 +79,45 @@ void BM_ChartFullRender500Ratio2(benchmark::State& state)
 }
 BENCHMARK(BM_ChartFullRender500Ratio2)->Unit(benchmark::kMillisecond);
 
-void BM_ChartLivePassFrame(benchmark::State& state)
+// Frames of the live pass: a print a frame, alternating between two prices.
+void runLivePassFrames(benchmark::State& state, ChartCanvasV3& chart)
 {
-    auto chart = chartWithBars(500);
-    QPixmap target(chart->size());
+    QPixmap target(chart.size());
     bool up = false;
     for (auto _ : state) {
         up = !up;
-        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
-        chart->render(&target);
+        chart.setLastTrade(chart.symbol(), up ? 4024.0 : 4023.75, 1.0, up);
+        chart.render(&target);
     }
-    state.counters["draws"] = double(chart->drawCount());
+    state.counters["draws"] = double(chart.drawCount());
+}
+
+// Posted work (builds, installs) delivered, then one frame painted.
+void settleChart(ChartCanvasV3& chart)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    chart.grab();
+}
+
+void BM_ChartLivePassFrame(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    runLivePassFrames(state, *chart);
 }
 BENCHMARK(BM_ChartLivePassFrame)->Unit(benchmark::kMicrosecond);
+
+// The desk's chart: two overlay studies draw through the chrome, whose cached image is
+// then blitted over the whole chart; only its painted tiles are blended.
+void BM_ChartLivePassFrameWithOverlayStudies(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    for (const char* study : {"ema", "vwap"})
+        chart->addStudy(QString::fromLatin1(study));
+    settleChart(*chart);
+    runLivePassFrames(state, *chart);
+}
+BENCHMARK(BM_ChartLivePassFrameWithOverlayStudies)->Unit(benchmark::kMicrosecond);
 
 void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
 {
@@ -100,18 +126,9 @@ void BM_ChartLivePassFrameWithCompare(benchmark::State& state)
                                             bench::chartBenchMinuteBars(500, 14000.0));
     chart->setCompareSymbol(QStringLiteral("NQ"));
     chart->setCompareSpread(true);
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::sendPostedEvents();
-    chart->grab();
-    QPixmap target(chart->size());
-    bool up = false;
-    for (auto _ : state) {
-        up = !up;
-        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
-        chart->render(&target);
-    }
+    settleChart(*chart);
+    runLivePassFrames(state, *chart);
     state.counters["compare"] = chart->compareData() != nullptr ? 1.0 : 0.0;
-    state.counters["draws"] = double(chart->drawCount());
 }
 BENCHMARK(BM_ChartLivePassFrameWithCompare)->Unit(benchmark::kMicrosecond);
 

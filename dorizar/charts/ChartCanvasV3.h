@@ -8,6 +8,7 @@
 #include "charts/ChartLiveBar.h"
 #include "charts/ChartPrintRing.h"
 #include "charts/ChartViewport.h"
+#include "charts/ChartLayerCache.h"
 #include "charts/DepthHeatStore.h"
 #include "charts/FilmFill.h"
 #include "charts/FilmMark.h"
@@ -753,6 +754,8 @@ public:
     Q_SLOT void ingestDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     // Recorded episodes [{"p", "s", "t0", "t1"}...], shown at once.
     Q_SLOT void seedHeatHistory(const QJsonArray& episodes);
+    // The same episodes read on a worker by DepthHeatStore::prepareSeed.
+    void seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& episodes);
     Q_SLOT void setHeatmapEnabled(bool on);
     Q_SLOT void setVolumeProfileEnabled(bool on);
     Q_SLOT void setSessionVolumeProfileEnabled(bool on);
@@ -2392,7 +2395,7 @@ public:
     const std::array<BandRange, kTimeframeChips>& timeframeChips() const { return timeframeChips_; }
     const BandRange& studiesButton() const { return studiesButton_; }
     const std::array<BandRange, kToolChips>& toolChips() const { return toolChips_; }
-    const QImage& chromeImage() const { return chromeImage_; }
+    const QImage& chromeImage() const { return chromeImage_.image(); }
     uint64_t chromeHitCount() const { return perf.chromeHit; }
     uint64_t chromeMissCount() const { return perf.chromeMiss; }
 
@@ -2457,9 +2460,9 @@ private:
     void paintStudyLegend(QPainter& painter, const LegendLayout& layout);
     // Draws the picture or image of a cached live painter as the panes and legend do.
     void drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey, std::shared_ptr<QPicture>& picture,
-                         QImage& image, const std::function<void(QPainter&)>& paint);
+                         SparseLayerImage& image, const std::function<void(QPainter&)>& paint);
 
-    QImage chromeImage_;
+    SparseLayerImage chromeImage_;
     uint64_t chromeKeySeen_ = 0;
     QString headerSymbol_;
     QByteArray headerSymbolText_;
@@ -2478,10 +2481,10 @@ private:
     bool gridActive_ = false;
     uint64_t panesKey_ = uint64_t(-1);
     std::shared_ptr<QPicture> panesPicture_;
-    QImage panesImage_;
+    SparseLayerImage panesImage_;
     uint64_t legendKey_ = uint64_t(-1);
     std::shared_ptr<QPicture> legendPicture_;
-    QImage legendImage_;
+    SparseLayerImage legendImage_;
     QList<LegendRowHit> legendRowHits_;
     QList<PaneTitleHit> paneTitleHits_;
 

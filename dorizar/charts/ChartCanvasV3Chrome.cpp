@@ -187,7 +187,7 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
     if (key != chromeKeySeen_) {
         ++perf.chromeMiss;
         chromeKeySeen_ = key;
-        chromeImage_ = QImage();
+        chromeImage_ = SparseLayerImage();
         drawChrome(painter);
         return;
     }
@@ -203,7 +203,7 @@ void ChartCanvasV3::drawChromeCached(QPainter& painter)
     const bool clipped = visibleBarCount_ > 0 && plot_.width > 1 && !hasOverlayStudy(false) && !chromeWholeBlit;
     if (clipped)
         painter.setClipRegion(chromeBlitRegion(), Qt::IntersectClip);
-    painter.drawImage(QPointF(0, 0), chromeImage_);
+    chromeImage_.draw(painter);
     painter.restore();
 }
 
@@ -243,7 +243,7 @@ void ChartCanvasV3::rasterizeChrome()
     QPainter painter(&image);
     drawChrome(painter);
     painter.end();
-    chromeImage_ = std::move(image);
+    chromeImage_ = SparseLayerImage(std::move(image));
     ++perf.imgRaster;
 }
 

@@ -157,6 +157,11 @@ void ChartCanvasV3::seedHeatHistory(const QJsonArray& episodes)
 {
     if (episodes.isEmpty())
         return;
+    seedPreparedHeatHistory(DepthHeatStore::prepareSeed(episodes));
+}
+
+void ChartCanvasV3::seedPreparedHeatHistory(const std::vector<HeatSeedEpisode>& episodes)
+{
     // The seed enforces the level cap itself.
     const bool touched = heatStore_.seed(episodes, nowMs());
     // Recorded episodes show at once: no repaint throttle here.

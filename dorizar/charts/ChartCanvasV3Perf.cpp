@@ -176,7 +176,7 @@ std::array<QByteArray, 5> ChartCanvasV3::perfHudLines() const
 void ChartCanvasV3::dropChromeCache()
 {
     chromeKeySeen_ = uint64_t(-1);
-    chromeImage_ = QImage();
+    chromeImage_ = SparseLayerImage();
     markFrameDirty();
 }
 

@@ -328,7 +328,7 @@ void ChartCanvasV3::drawStudyPanes(QPainter& painter)
 }
 
 void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& storedKey,
-                                    std::shared_ptr<QPicture>& picture, QImage& image,
+                                    std::shared_ptr<QPicture>& picture, SparseLayerImage& image,
                                     const std::function<void(QPainter&)>& paint)
 {
     const bool gpu = glActive_ && !inRasterPaint_;
@@ -339,13 +339,13 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
             return;
         }
         if (!gpu && !image.isNull() && image.devicePixelRatio() == ratio) {
-            painter.drawImage(QPointF(0, 0), image);
+            image.draw(painter);
             return;
         }
     }
     storedKey = key;
     if (gpu) {
-        image = QImage();
+        image = SparseLayerImage();
         auto recorded = std::make_shared<QPicture>();
         QPainter recorder(recorded.get());
         recorder.setClipRect(rect());
@@ -357,18 +357,20 @@ void ChartCanvasV3::drawCachedPaint(QPainter& painter, uint64_t key, uint64_t& s
     }
     picture.reset();
     const QSize device(std::max(1, int(std::lround(width() * ratio))), std::max(1, int(std::lround(height() * ratio))));
-    image = QImage(device, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) {
+    QImage painted(device, QImage::Format_ARGB32_Premultiplied);
+    if (painted.isNull()) {
+        image = SparseLayerImage();
         storedKey = uint64_t(-1);
         paint(painter);
         return;
     }
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter imagePainter(&image);
+    painted.setDevicePixelRatio(ratio);
+    painted.fill(Qt::transparent);
+    QPainter imagePainter(&painted);
     paint(imagePainter);
     imagePainter.end();
-    painter.drawImage(QPointF(0, 0), image);
+    image = SparseLayerImage(std::move(painted));
+    image.draw(painter);
 }
 
 void ChartCanvasV3::paintStudyPanesNow(QPainter& painter)

@@ -96,4 +96,73 @@ void LayerRasterJob::run()
         Qt::QueuedConnection);
 }
 
+QRegion paintedTileRegion(const QImage& image, int tilePixels)
+{
+    if (image.isNull() || tilePixels <= 0)
+        return {};
+    const QImage pixels = image.format() == QImage::Format_ARGB32_Premultiplied
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const qreal ratio = pixels.devicePixelRatio() > 0 ? pixels.devicePixelRatio() : 1.0;
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const int columns = (width + tilePixels - 1) / tilePixels;
+    std::vector<char> used(size_t(columns), 0);
+    QRegion painted;
+    for (int top = 0; top < height; top += tilePixels) {
+        const int bottom = std::min(height, top + tilePixels);
+        std::fill(used.begin(), used.end(), 0);
+        for (int y = top; y < bottom; ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(pixels.constScanLine(y));
+            for (int column = 0; column < columns; ++column) {
+                if (used[size_t(column)])
+                    continue;
+                const int end = std::min(width, (column + 1) * tilePixels);
+                for (int x = column * tilePixels; x < end; ++x) {
+                    if (row[x] != 0) {
+                        used[size_t(column)] = 1;
+                        break;
+                    }
+                }
+            }
+        }
+        for (int column = 0; column < columns;) {
+            if (!used[size_t(column)]) {
+                ++column;
+                continue;
+            }
+            int last = column;
+            while (last + 1 < columns && used[size_t(last + 1)])
+                ++last;
+            const int left = int(std::floor(column * tilePixels / ratio));
+            const int right = int(std::ceil(std::min(width, (last + 1) * tilePixels) / ratio));
+            const int upper = int(std::floor(top / ratio));
+            const int lower = int(std::ceil(bottom / ratio));
+            painted += QRect(QPoint(left, upper), QPoint(right - 1, lower - 1));
+            column = last + 1;
+        }
+    }
+    return painted;
+}
+
+SparseLayerImage::SparseLayerImage(QImage image)
+    : image_(std::move(image)), painted_(paintedTileRegion(image_, kTilePixels))
+{
+}
+
+void SparseLayerImage::draw(QPainter& painter) const
+{
+    if (image_.isNull() || painted_.isEmpty())
+        return;
+    // Only source-over leaves a transparent pixel's target alone.
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        painter.drawImage(QPointF(0, 0), image_);
+        return;
+    }
+    painter.save();
+    painter.setClipRegion(painted_, Qt::IntersectClip);
+    painter.drawImage(QPointF(0, 0), image_);
+    painter.restore();
+}
+
 } // namespace veltrane

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPicture>
 #include <QPointer>
+#include <QRegion>
 #include <QRunnable>
 #include <QSize>
 
@@ -21,6 +22,33 @@ QSize layerDeviceSize(int width, int height, qreal dpr);
 // The picture painted at dpr on a transparent image of deviceSize (premultiplied ARGB,
 // its pixel ratio set to dpr); a null image for a null picture or an empty size.
 QImage rasterizeLayerPicture(const QPicture& picture, QSize deviceSize, qreal dpr);
+
+// A layer image painted on transparency, with the tiles of it that hold anything. Drawn
+// with source-over, a pixel whose four channels are 0 leaves the target as it was, so the
+// draw clips to those tiles: the same pixels for a fraction of the blending of a whole
+// chart-sized image, frame after frame.
+class SparseLayerImage {
+public:
+    static constexpr int kTilePixels = 16;
+
+    SparseLayerImage() = default;
+    explicit SparseLayerImage(QImage image);
+
+    const QImage& image() const { return image_; }
+    bool isNull() const { return image_.isNull(); }
+    qreal devicePixelRatio() const { return image_.devicePixelRatio(); }
+    // Logical coordinates, as the painter draws the image at its origin.
+    const QRegion& paintedRegion() const { return painted_; }
+    void draw(QPainter& painter) const;
+
+private:
+    QImage image_;
+    QRegion painted_;
+};
+
+// The tiles of a premultiplied image holding a pixel other than 0, in logical
+// coordinates, rounded outwards; each tile is tilePixels device pixels square.
+QRegion paintedTileRegion(const QImage& image, int tilePixels);
 
 // One off-thread rasterisation. The picture is a private copy: a picture replays through
 // a shared buffer position, so two threads must never play the same one.

@@ -86,12 +86,8 @@ bool addSeededPast(HeatLevel& level, const HeatEpisode& episode)
     return true;
 }
 
-struct SeedEpisode {
-    int64_t key = 0;
-    HeatEpisode episode;
-};
-
-bool readSeedEpisode(const QJsonValue& value, int64_t nowMs, SeedEpisode& out)
+// Everything but the clock check, which the seed makes against its own clock.
+bool readSeedEpisode(const QJsonValue& value, HeatSeedEpisode& out)
 {
     const QJsonObject object = value.toObject();
     const double price = object.value(kSeedPrice).toDouble();
@@ -100,11 +96,12 @@ bool readSeedEpisode(const QJsonValue& value, int64_t nowMs, SeedEpisode& out)
     const double end = object.value(kSeedEnd).toDouble();
     if (!std::isfinite(price) || !std::isfinite(size) || !std::isfinite(start) || !std::isfinite(end))
         return false;
-    if (price <= 0 || size <= 0 || start < 1 || end < start || start > double(nowMs) + double(kSeedToleranceMs))
+    if (price <= 0 || size <= 0 || start < 1 || end < start)
         return false;
     out.key = DepthHeatStore::keyFor(price);
     out.episode = HeatEpisode{roundSaturating<int64_t>(start), roundSaturating<int64_t>(end),
                               DepthHeatStore::sizeFor(size)};
+    out.startAsRead = start;
     return true;
 }
 
@@ -184,17 +181,34 @@ int DepthHeatStore::evictToCap()
 
 bool DepthHeatStore::seed(const QJsonArray& episodes, int64_t nowMs)
 {
-    std::vector<SeedEpisode> accepted;
+    return seed(prepareSeed(episodes), nowMs);
+}
+
+std::vector<HeatSeedEpisode> DepthHeatStore::prepareSeed(const QJsonArray& episodes)
+{
+    std::vector<HeatSeedEpisode> accepted;
     accepted.reserve(size_t(episodes.size()));
     for (const QJsonValue& value : episodes) {
-        SeedEpisode episode;
-        if (readSeedEpisode(value, nowMs, episode))
+        HeatSeedEpisode episode;
+        if (readSeedEpisode(value, episode))
             accepted.push_back(episode);
     }
     // Grouped by level, each level's episodes by start; equal starts keep array order.
-    std::stable_sort(accepted.begin(), accepted.end(), [](const SeedEpisode& a, const SeedEpisode& b) {
+    std::stable_sort(accepted.begin(), accepted.end(), [](const HeatSeedEpisode& a, const HeatSeedEpisode& b) {
         return a.key != b.key ? a.key < b.key : a.episode.startMs < b.episode.startMs;
     });
+    return accepted;
+}
+
+bool DepthHeatStore::seed(const std::vector<HeatSeedEpisode>& prepared, int64_t nowMs)
+{
+    // Dropping the ones that start too far ahead keeps the order of the rest.
+    std::vector<HeatSeedEpisode> accepted;
+    accepted.reserve(prepared.size());
+    for (const HeatSeedEpisode& episode : prepared) {
+        if (!(episode.startAsRead > double(nowMs) + double(kSeedToleranceMs)))
+            accepted.push_back(episode);
+    }
     bool touched = false;
     for (size_t i = 0; i < accepted.size();) {
         const int64_t key = accepted[i].key;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace veltrane {
 
@@ -32,6 +33,13 @@ struct HeatLevel {
     uint32_t peakSize = 0;  // the largest size ever seen at the level
 };
 
+// One recorded episode read from a reply, with its level's key.
+struct HeatSeedEpisode {
+    int64_t key = 0;
+    HeatEpisode episode;
+    double startAsRead = 0;  // the clock check compares the unrounded start
+};
+
 class DepthHeatStore {
 public:
     // One live observation of a book level. True when the heat picture changed.
@@ -42,6 +50,10 @@ public:
     // Recorded episodes [{"p", "s", "t0", "t1"}...], then the level cap. True when the
     // heat picture changed.
     bool seed(const QJsonArray& episodes, int64_t nowMs);
+    // The same in two halves: reading and ordering a day of episodes is too slow for the
+    // GUI thread, so a worker runs prepareSeed; the clock check waits for the seed.
+    static std::vector<HeatSeedEpisode> prepareSeed(const QJsonArray& episodes);
+    bool seed(const std::vector<HeatSeedEpisode>& prepared, int64_t nowMs);
 
     int size() const { return int(levels_.size()); }
     // Null when the key has no level; valid until the next write to this store.

@@ -5,6 +5,7 @@
 #include "marketdata/CryptoBackendSymbol.h"
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "ui/Fnv1a64.h"
 
 #include <QDateTime>
@@ -97,6 +98,21 @@ std::vector<EngineBar> barsFromHistory(const QJsonObject& reply)
             bars.push_back(bar);
     }
     return bars;
+}
+
+// A history reply as read on the pool: a day of minute bars for each of a desk's symbols,
+// all answered at the minute's turn, is too much parsing for the GUI thread.
+struct BarFeedHistoryRead {
+    bool isObject = false;
+    std::vector<EngineBar> bars;
+};
+
+BarFeedHistoryRead readHistoryReply(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (!document.isObject())
+        return {};
+    return BarFeedHistoryRead{true, barsFromHistory(document.object())};
 }
 
 // A quote price that is not above 0 is replaced by the last price.
@@ -278,24 +294,33 @@ void BarFeed::onReplyFinished()
     if (!reply)
         return;
     const QString symbol = reply->property(kSymbolProperty).toString();
-    inFlight_.remove(symbol);
     if (reply->error() != QNetworkReply::NoError) {
+        inFlight_.remove(symbol);
         recordFailure(symbol, reply->errorString());
         return;
     }
     const QByteArray body = reply->readAll();
     // The same answer as last time: nothing to parse or write.
     if (!body.isEmpty() && body == lastBody_.value(symbol)) {
+        inFlight_.remove(symbol);
         failures_.remove(symbol);
         drainQueue();
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (!document.isObject()) {
+    // The symbol stays in flight until its bars are read, so it is not asked again meanwhile.
+    runOnPool(
+        this, [body] { return readHistoryReply(body); },
+        [this, symbol, body](const BarFeedHistoryRead& read) { onHistoryRead(symbol, body, read.isObject, read.bars); });
+}
+
+void BarFeed::onHistoryRead(const QString& symbol, const QByteArray& body, bool isObject,
+                            const std::vector<EngineBar>& bars)
+{
+    inFlight_.remove(symbol);
+    if (!isObject) {
         recordFailure(symbol, kBadJson);
         return;
     }
-    const std::vector<EngineBar> bars = barsFromHistory(document.object());
     if (bars.empty()) {
         recordFailure(symbol, kNoBars);
         return;

@@ -5,6 +5,8 @@
 // fails three times in a row rests for five minutes. GUI thread only.
 #pragma once
 
+#include <veltrane/bars.h>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QJsonObject;
 class QNetworkAccessManager;
@@ -84,6 +87,9 @@ private:
     void ingestQuote(const QJsonObject& quote, int64_t nowSeconds);
     bool seriesFilled(uint64_t seriesId) const;
     void recordFailure(const QString& symbol, const QString& reason);
+    // The bars of a history reply, read off the GUI thread.
+    void onHistoryRead(const QString& symbol, const QByteArray& body, bool isObject,
+                       const std::vector<EngineBar>& bars);
 
     const EngineHandle* engine_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;

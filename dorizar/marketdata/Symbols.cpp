@@ -240,13 +240,15 @@ const QSet<QString>& knownCryptoAssets() {
 
 bool isCryptoSymbol(const QString& symbol) {
     // A base is always the start of its symbol: a symbol that starts with no known asset is
-    // refused without the copies, as every print of every other market is, per chart.
+    // refused without the copies, as every print of every other market is, per chart. The
+    // prefixes are scanned in a list: walking a set visits all its empty buckets, and this
+    // runs for every print against every row that shows a symbol.
+    static const QList<QString> prefixes = knownCryptoAssets().values();
     const QStringView text = QStringView(symbol).trimmed();
-    const QSet<QString>& assets = knownCryptoAssets();
-    if (std::none_of(assets.cbegin(), assets.cend(),
+    if (std::none_of(prefixes.cbegin(), prefixes.cend(),
                      [text](const QString& asset) { return text.startsWith(asset, Qt::CaseInsensitive); }))
         return false;
-    return assets.contains(cryptoBaseAsset(cryptoBaseAsset(symbol)));
+    return knownCryptoAssets().contains(cryptoBaseAsset(cryptoBaseAsset(symbol)));
 }
 
 QString canonicalSymbol(const QString& symbol) {

@@ -1,5 +1,7 @@
 #include "selftest/HarnessSandbox.h"
 
+#include "services/Logger.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +53,8 @@ bool removeSandboxedFolder(const QString& path)
 
 void hardExit(int status)
 {
+    // No exit handler runs past _exit: the log's queued lines are written first.
+    flushLogging();
     std::fflush(nullptr);
     ::_exit(status);
 }

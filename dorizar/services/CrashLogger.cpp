@@ -568,7 +568,9 @@ void crashPurecallHandler()
         writeStackTrace(report);
         writeLogRingSection(report);
     }
-    logFormat(LogLevel::Crit, "crash: pure virtual call");
+    // Written with the lines queued before it: the process ends before the log's writer
+    // would reach it.
+    logCrashLine("pure virtual call");
     abortWithoutReport();
 }
 
@@ -588,8 +590,11 @@ void qtMessageRoute(QtMsgType type, const QMessageLogContext& context, const QSt
     logRingPush(text);
     if (type == QtCriticalMsg)
         writeQtCriticalReport(text);
-    if (type == QtFatalMsg)
+    if (type == QtFatalMsg) {
+        // The process ends here: the queued lines, this one last, go to the file first.
+        flushLogging();
         endWithQtFatalReport(text);
+    }
 }
 
 } // namespace veltrane

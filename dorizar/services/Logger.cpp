@@ -10,12 +10,15 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace veltrane {
 
@@ -33,10 +36,23 @@ constexpr std::string_view kFreshFileFailed =
     "logger: rotation could not open a fresh dorizar.log; appending to dorizar.log.1";
 
 struct LoggerState {
-    std::mutex mutex; // not recursive: nothing called under it may log
+    std::mutex mutex; // the file; not recursive: nothing called under it may log
     std::unique_ptr<QFile> file;
     int64_t bytesWritten = 0;
     QString path;
+    // Lines accepted and not yet written, in order. A caller only queues its line: the
+    // disk write happens on the writer thread, never on the GUI thread. Taken after
+    // `mutex` when both are held.
+    std::mutex queueMutex;
+    std::condition_variable lineQueued;
+    std::condition_variable linesWritten;
+    std::vector<std::string> pending;
+    uint64_t accepted = 0;
+    uint64_t written = 0;
+    bool stopping = false;
+    bool writerRunning = false;
+    std::thread::id writerId;
+    std::thread writer;
 };
 
 LoggerState& loggerState()
@@ -119,8 +135,8 @@ void rotateLogFiles(LoggerState& state)
     state.file = std::move(fresh);
 }
 
-// Runs under the mutex; `text` is already redacted.
-void writeLogLine(LoggerState& state, LogLevel level, std::string_view text)
+// Stamped when accepted, so a line keeps the time it was logged at; `text` is already redacted.
+std::string formatLogLine(LogLevel level, std::string_view text)
 {
     std::string line = lineStamp();
     line.reserve(line.size() + text.size() + 8);
@@ -129,6 +145,12 @@ void writeLogLine(LoggerState& state, LogLevel level, std::string_view text)
     line.push_back(' ');
     line.append(text);
     line.push_back('\n');
+    return line;
+}
+
+// Runs under the mutex.
+void writeFormattedLine(LoggerState& state, const std::string& line)
+{
     const auto length = static_cast<int64_t>(line.size());
     // A first line is always written whole, however long.
     if (state.bytesWritten != 0 && state.bytesWritten + length > kLogRotationBytes)
@@ -137,6 +159,66 @@ void writeLogLine(LoggerState& state, LogLevel level, std::string_view text)
         return;
     state.file->write(line.data(), length);
     state.bytesWritten += length;
+}
+
+// Runs under the mutex.
+void writeLogLine(LoggerState& state, LogLevel level, std::string_view text)
+{
+    writeFormattedLine(state, formatLogLine(level, text));
+}
+
+// Takes the file, then the queue: every line queued so far is written, in order.
+void writeQueuedLines(LoggerState& state)
+{
+    const std::lock_guard lock(state.mutex);
+    std::vector<std::string> batch;
+    {
+        const std::lock_guard queue(state.queueMutex);
+        batch.swap(state.pending);
+    }
+    for (const std::string& line : batch)
+        writeFormattedLine(state, line);
+    {
+        const std::lock_guard queue(state.queueMutex);
+        state.written += batch.size();
+    }
+    state.linesWritten.notify_all();
+}
+
+void runLogWriter(LoggerState& state)
+{
+    {
+        const std::lock_guard queue(state.queueMutex);
+        state.writerId = std::this_thread::get_id();
+    }
+    for (;;) {
+        {
+            std::unique_lock queue(state.queueMutex);
+            state.lineQueued.wait(queue, [&state] { return !state.pending.empty() || state.stopping; });
+            if (state.pending.empty()) {
+                state.writerRunning = false;
+                break;
+            }
+        }
+        writeQueuedLines(state);
+    }
+    state.linesWritten.notify_all();
+}
+
+void queueLogLine(LoggerState& state, std::string line)
+{
+    {
+        const std::lock_guard queue(state.queueMutex);
+        state.pending.push_back(std::move(line));
+        ++state.accepted;
+    }
+    state.lineQueued.notify_one();
+}
+
+// Lines still queued when the process ends normally reach the file.
+void flushLoggingAtExit()
+{
+    flushLogging();
 }
 
 LogLevel levelNamed(const std::string& name)
@@ -199,9 +281,29 @@ void initLogging()
     state.path = path;
     state.bytesWritten = QFileInfo(path).size();
     state.file = openLogFile(path, QIODevice::Append);
-    log_detail::loggerOpen.store(state.file != nullptr);
-    if (state.file)
-        writeLogLine(state, LogLevel::Info, redactToString(std::string(kOpeningLine) + path.toStdString()));
+    if (!state.file)
+        return;
+    writeLogLine(state, LogLevel::Info, redactToString(std::string(kOpeningLine) + path.toStdString()));
+    {
+        const std::lock_guard queue(state.queueMutex);
+        state.stopping = false;
+        state.writerRunning = true;
+    }
+    state.writer = std::thread(runLogWriter, std::ref(state));
+    static const bool flushesAtExit = std::atexit(flushLoggingAtExit) == 0;
+    (void)flushesAtExit;
+    log_detail::loggerOpen.store(true);
+}
+
+void flushLogging()
+{
+    LoggerState& state = loggerState();
+    std::unique_lock queue(state.queueMutex);
+    // The writer itself would wait for its own lines.
+    if (std::this_thread::get_id() == state.writerId)
+        return;
+    const uint64_t target = state.accepted;
+    state.linesWritten.wait(queue, [&state, target] { return state.written >= target || !state.writerRunning; });
 }
 
 void shutdownLogging()
@@ -209,12 +311,21 @@ void shutdownLogging()
     if (!log_detail::loggerOpen.load())
         return;
     LoggerState& state = loggerState();
+    log_detail::loggerOpen.store(false);
+    {
+        const std::lock_guard queue(state.queueMutex);
+        state.stopping = true;
+    }
+    state.lineQueued.notify_one();
+    if (state.writer.joinable())
+        state.writer.join();
+    // Lines another thread queued while the writer stopped.
+    writeQueuedLines(state);
     const std::lock_guard lock(state.mutex);
     if (state.file) {
         writeLogLine(state, LogLevel::Info, kClosingLine);
         state.file.reset();
     }
-    log_detail::loggerOpen.store(false);
 }
 
 void logMessage(LogLevel level, std::string_view text)
@@ -223,13 +334,9 @@ void logMessage(LogLevel level, std::string_view text)
         return;
     if (static_cast<int>(level) < log_detail::minLevel.load(std::memory_order_relaxed))
         return;
-    // Into the ring first, so a thread stuck on the file still leaves its message there.
+    // Into the ring first, so a line still queued when the process dies is there too.
     logRingPush(text);
-    const std::string redacted = redactToString(text);
-    LoggerState& state = loggerState();
-    const std::lock_guard lock(state.mutex);
-    if (state.file)
-        writeLogLine(state, level, redacted);
+    queueLogLine(loggerState(), formatLogLine(level, redactToString(text)));
 }
 
 void logCrashMessage(LogLevel level, std::string_view text)
@@ -242,15 +349,31 @@ void logCrashMessage(LogLevel level, std::string_view text)
     // The crash may have interrupted the very thread that holds the lock, so waiting for it
     // could never end: a short wait, then the line is written regardless, the process is
     // going down anyway.
-    bool locked = false;
-    for (int attempt = 0; attempt < 200 && !(locked = state.mutex.try_lock()); ++attempt) {
-        const timespec pause{0, 1'000'000};
-        nanosleep(&pause, nullptr);
+    const auto lockWithin200Ms = [](std::mutex& mutex) {
+        bool locked = false;
+        for (int attempt = 0; attempt < 200 && !(locked = mutex.try_lock()); ++attempt) {
+            const timespec pause{0, 1'000'000};
+            nanosleep(&pause, nullptr);
+        }
+        return locked;
+    };
+    const bool locked = lockWithin200Ms(state.mutex);
+    // The lines queued before it go first; the queue is held only for a push, unless the
+    // crash came in the middle of one.
+    std::vector<std::string> queued;
+    if (lockWithin200Ms(state.queueMutex)) {
+        queued.swap(state.pending);
+        state.written += queued.size();
+        state.queueMutex.unlock();
     }
-    if (state.file)
+    if (state.file) {
+        for (const std::string& line : queued)
+            writeFormattedLine(state, line);
         writeLogLine(state, level, redacted);
+    }
     if (locked)
         state.mutex.unlock();
+    state.linesWritten.notify_all();
 }
 
 namespace log_detail {

@@ -21,11 +21,17 @@ inline constexpr int kLogRotatedFiles = 5;
 // reads the minimum level from VELTRANE_LOG_LEVEL. Failures leave the logger closed.
 void initLogging();
 
-// Writes the closing line and closes the file; later messages are dropped.
+// Writes the lines still queued and the closing line, then closes the file; later
+// messages are dropped.
 void shutdownLogging();
 
+// Returns once every line accepted before the call is in the file: lines are queued by
+// the caller and written by the log's own thread. At a normal exit this runs by itself.
+void flushLogging();
+
 // The sink. Any thread, any time; dropped unless the logger is open and the level is
-// at or above the minimum. Accepted messages go to the log ring and, redacted, to the file.
+// at or above the minimum. Accepted messages go to the log ring and, redacted, in the
+// order accepted, to the file by the log's writer thread.
 void logMessage(LogLevel level, std::string_view text);
 // For the crash handlers: waits at most about 200 ms for the log's lock, then writes anyway.
 void logCrashMessage(LogLevel level, std::string_view text);

@@ -933,7 +933,7 @@ public:
     // A reply for a symbol the chart no longer shows is dropped.
     void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
-    void decodeSpotPreloadReply(const QString& root, const QByteArray& body);
+    void adoptSpotPreload(const QString& root, const QList<QPointF>& points);
     qint64 contextNowMs() const;
     // Last 1-minute preload request per market root; a failed one drops its root.
     QHash<QString, qint64> spotPreloadMs;

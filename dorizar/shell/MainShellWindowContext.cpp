@@ -78,6 +78,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace veltrane {
 
@@ -220,6 +221,63 @@ QString symbolOnBus(const SymbolBus* bus)
 bool contextReplyFitsChart(const ChartCanvasV3& chart, const QString& asked)
 {
     return canonicalSymbol(chart.symbol()) == canonicalSymbol(asked);
+}
+
+// A recorded-heat reply as read off the GUI thread: a day of episodes for a chart takes
+// longer to parse and order than a frame.
+struct ContextHeatReply {
+    // An object with episodes. Without them nothing was recorded yet: the guard stays on
+    // this bucket, so the next bucket asks again.
+    bool hasEpisodes = false;
+    std::vector<HeatSeedEpisode> episodes;
+};
+
+ContextHeatReply readContextHeatReply(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonArray episodes = doc.object().value(QStringLiteral("episodes")).toArray();
+    if (!doc.isObject() || episodes.isEmpty())
+        return {};
+    return ContextHeatReply{true, DepthHeatStore::prepareSeed(episodes)};
+}
+
+// A context reply read on the pool and applied back on the GUI thread: the fetcher stays
+// until then, so the request still counts as pending.
+template <typename Read, typename Apply>
+void readFetchedOffGuiThread(PanelDataFetcher* fetcher, QObject* context, Read read, Apply apply)
+{
+    QObject::connect(fetcher, &PanelDataFetcher::fetched, context, [fetcher, read, apply](const QByteArray& body) {
+        runOnPool(
+            fetcher, [read, body] { return read(body); },
+            [fetcher, apply](const auto& result) {
+                fetcher->deleteLater();
+                apply(result);
+            });
+    });
+}
+
+QList<QPointF> readSpotPreloadReply(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return {};
+    QList<QPointF> points;
+    for (const QJsonValue& bar : doc.object().value(QStringLiteral("ohlc")).toArray()) {
+        const double time = bar.toObject().value(QStringLiteral("time")).toDouble();
+        const double close = bar.toObject().value(QStringLiteral("close")).toDouble();
+        if (std::isfinite(time) && std::isfinite(close) && time > 0 && close > 0 && time < kLatestBarSeconds)
+            points.append(QPointF(time * 1000.0, close));
+    }
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+    return points;
+}
+
+void applyContextHeatReply(ChartCanvasV3* chart, const QString& symbol, const ContextHeatReply& reply)
+{
+    if (!chart || !contextReplyFitsChart(*chart, symbol) || !reply.hasEpisodes)
+        return;
+    chart->seedPreparedHeatHistory(reply.episodes);
+    chart->setProperty(kHeatSeedProperty, symbol + QLatin1String(kHeatSeededSuffix));
 }
 
 // A named single-shot child timer, so the kick can be found (and hurried) by name.
@@ -867,9 +925,8 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
 
     auto* fetcher = new PanelDataFetcher(this);
     const QPointer<ChartCanvasV3> asker(chart);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker, symbol](const QByteArray& body) {
-        fetcher->deleteLater();
-        decodeHeatHistoryReply(asker, symbol, body);
+    readFetchedOffGuiThread(fetcher, this, readContextHeatReply, [asker, symbol](const ContextHeatReply& reply) {
+        applyContextHeatReply(asker, symbol, reply);
     });
     connect(fetcher, &PanelDataFetcher::failed, this, [fetcher, asker, symbol](const QString& reason) {
         qDebug().noquote() << "heat-history fetch failed" << symbol << fetcher->lastStatus() << reason;
@@ -885,13 +942,7 @@ void MainShellWindow::decodeHeatHistoryReply(ChartCanvasV3* chart, const QString
 {
     if (!chart || !contextReplyFitsChart(*chart, symbol))
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    const QJsonArray episodes = doc.object().value(QStringLiteral("episodes")).toArray();
-    // Nothing recorded yet: the guard stays on this bucket, so the next bucket asks again.
-    if (!doc.isObject() || episodes.isEmpty())
-        return;
-    chart->seedHeatHistory(episodes);
-    chart->setProperty(kHeatSeedProperty, symbol + QLatin1String(kHeatSeededSuffix));
+    applyContextHeatReply(chart, symbol, readContextHeatReply(body));
 }
 
 void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& symbol)
@@ -961,10 +1012,8 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     query.addQueryItem(QStringLiteral("days"), QStringLiteral("1"));
 
     auto* fetcher = new PanelDataFetcher(this);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, symbol](const QByteArray& body) {
-        fetcher->deleteLater();
-        decodeSpotPreloadReply(symbol, body);
-    });
+    readFetchedOffGuiThread(fetcher, this, readSpotPreloadReply,
+                            [this, symbol](const QList<QPointF>& points) { adoptSpotPreload(symbol, points); });
     connect(fetcher, &PanelDataFetcher::failed, this, [this, fetcher, symbol](const QString& reason) {
         qDebug().noquote() << "gex session-path fetch failed" << symbol << fetcher->lastStatus() << reason;
         // A later call may preload the root again at once.
@@ -974,21 +1023,10 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     fetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
-void MainShellWindow::decodeSpotPreloadReply(const QString& root, const QByteArray& body)
+void MainShellWindow::adoptSpotPreload(const QString& root, const QList<QPointF>& points)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (!doc.isObject())
-        return;
-    QList<QPointF> points;
-    for (const QJsonValue& bar : doc.object().value(QStringLiteral("ohlc")).toArray()) {
-        const double time = bar.toObject().value(QStringLiteral("time")).toDouble();
-        const double close = bar.toObject().value(QStringLiteral("close")).toDouble();
-        if (std::isfinite(time) && std::isfinite(close) && time > 0 && close > 0 && time < kLatestBarSeconds)
-            points.append(QPointF(time * 1000.0, close));
-    }
     if (points.isEmpty())
         return;
-    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
     gexSpotHistoryByRoot.insert(root, points);
     if (marketDockState->gexProfileWindow && canonicalMarketSymbol(marketDockState->gexProfileWindow->symbol()) == root)
         marketDockState->gexProfileWindow->adoptSpotHistory(points);

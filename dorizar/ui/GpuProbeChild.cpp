@@ -2,6 +2,7 @@
 
 #include "ui/GpuGl.h"
 #include "ui/GpuProbeFiles.h"
+#include "services/Logger.h"
 #include "services/RunFiles.h"
 
 #include <QOffscreenSurface>
@@ -23,6 +24,8 @@ constexpr int kTargetSide = 64;
 
 [[noreturn]] void endProcess(int exitCode)
 {
+    // No exit handler runs past _exit: the log's queued lines are written first.
+    flushLogging();
     std::fflush(stdout);
     ::_exit(exitCode);
 }

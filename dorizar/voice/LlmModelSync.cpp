@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/Logger.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QMetaObject>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
@@ -294,16 +297,39 @@ void LlmModelSync::finishDownload(const QString& tempPath, qint64 received, cons
         return;
     }
     const QString finalPath = hostedDir() + QLatin1Char('/') + file_;
-    if (!commitModel(tempPath, finalPath)) {
+    // The renames, the removals and the marker's flush to disk are the files' worker's too:
+    // on a busy disk they held the GUI thread for over 100 ms. The worker stops, waiting
+    // for this, before the members it uses go.
+    const QPointer<LlmModelSync> guard(this);
+    QMetaObject::invokeMethod(
+        files_.context(),
+        [this, guard, tempPath, finalPath, keep = file_, sha = sha256_] {
+            const bool committed = commitModel(tempPath, finalPath);
+            if (committed) {
+                removeOtherModels(keep);
+                writeSyncedSha(sha);
+            } else {
+                QFile::remove(tempPath);
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [guard, committed, finalPath] {
+                    if (guard)
+                        guard->finishInstall(committed, finalPath);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void LlmModelSync::finishInstall(bool committed, const QString& finalPath)
+{
+    busy_ = false;
+    if (!committed) {
         logMessage(LogLevel::Warn, "LlmModelSync: cannot commit model (in use?) — will retry next launch");
-        QFile::remove(tempPath);
-        busy_ = false;
         return;
     }
-    removeOtherModels(file_);
-    writeSyncedSha(sha256_);
     logFormat(LogLevel::Info, "LlmModelSync: assistant model installed at {}", llmSyncLogText(finalPath));
-    busy_ = false;
     emit modelReady(finalPath);
 }
 

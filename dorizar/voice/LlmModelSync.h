@@ -61,6 +61,7 @@ private:
     void startDownload();
     void finishDownload(const QString& tempPath, qint64 received, const ModelFileSink::Outcome& outcome);
     bool commitModel(const QString& tempPath, const QString& finalPath);
+    void finishInstall(bool committed, const QString& finalPath);
     void removeOtherModels(const QString& keepName) const;
     QString firstModelPath() const;
 

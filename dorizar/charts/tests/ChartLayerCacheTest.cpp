@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 namespace {
@@ -18,6 +20,67 @@ namespace {
 using testing_support::BarSeries;
 using testing_support::ChartOwnerFixture;
 using testing_support::chartTestApp;
+
+// A target of every pixel different, so any pixel a draw touches shows.
+QImage noisyTarget(QSize size)
+{
+    QImage target(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            target.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+    }
+    return target;
+}
+
+TEST(SparseLayerImageTest, DrawsTheSamePixelsAsTheWholeImageAndOnlyItsPaintedTiles)
+{
+    struct Case {
+        const char* name;
+        qreal ratio;
+        std::vector<std::pair<QPoint, QRgb>> pixels; // device pixels, premultiplied
+        int paintedTiles;
+    };
+    const std::vector<Case> cases = {
+        {"nothing painted", 1.0, {}, 0},
+        {"one opaque pixel on a tile's last column", 1.0, {{QPoint(15, 3), qRgb(255, 0, 0)}}, 1},
+        {"a faint pixel and one of alpha 0 with colour left in it", 1.0,
+         {{QPoint(40, 40), qPremultiply(qRgba(0, 255, 0, 3))}, {QPoint(100, 7), qRgba(9, 0, 0, 0)}}, 2},
+        {"two tiles side by side at ratio 2", 2.0, {{QPoint(31, 0), qRgb(1, 2, 3)}, {QPoint(32, 0), qRgb(4, 5, 6)}}, 2},
+        {"an odd ratio rounds outwards", 1.5, {{QPoint(47, 47), qRgb(200, 100, 50)}}, 1},
+    };
+    for (const Case& c : cases) {
+        const QSize device(160, 96);
+        QImage layer(device, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        for (const auto& [at, colour] : c.pixels)
+            reinterpret_cast<quint32*>(layer.scanLine(at.y()))[at.x()] = colour;
+        layer.setDevicePixelRatio(c.ratio);
+        const SparseLayerImage sparse(layer);
+
+        QImage whole = noisyTarget(device);
+        QImage clipped = whole.copy();
+        whole.setDevicePixelRatio(c.ratio);
+        clipped.setDevicePixelRatio(c.ratio);
+        {
+            QPainter painter(&whole);
+            painter.drawImage(QPointF(0, 0), layer);
+        }
+        {
+            QPainter painter(&clipped);
+            sparse.draw(painter);
+        }
+        EXPECT_EQ(clipped, whole) << c.name;
+
+        int tiles = 0;
+        for (int y = 0; y < device.height(); y += SparseLayerImage::kTilePixels) {
+            for (int x = 0; x < device.width(); x += SparseLayerImage::kTilePixels) {
+                const QPointF centre = QPointF(x + 8, y + 8) / c.ratio;
+                tiles += sparse.paintedRegion().contains(centre.toPoint()) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(tiles, c.paintedTiles) << c.name;
+    }
+}
 
 // A 10 x 10 logical square at (10, 10).
 QPicture squarePicture()

@@ -265,6 +265,40 @@ TEST(DepthHeatStoreTest, SeedSkipsUnusableEpisodes)
     EXPECT_EQ(store.size(), 0);
 }
 
+// A worker reads the reply long before the chart seeds it: the clock check belongs to the
+// seed's own clock, on the start as the reply gave it.
+TEST(DepthHeatStoreTest, APreparedSeedChecksTheClockWhenItIsSeeded)
+{
+    const QJsonArray episodes{seedEpisode(4500.25, 5, kT + 15'000.4, kT + 16'000),
+                              seedEpisode(4500.25, 3, kT - 60'000, kT - 50'000),
+                              seedEpisode(4500.5, 0, kT, kT + 1000)};
+    const std::vector<HeatSeedEpisode> prepared = DepthHeatStore::prepareSeed(episodes);
+    ASSERT_EQ(prepared.size(), 2u) << "unusable episodes go at once";
+    struct Case {
+        const char* name;
+        int64_t now;
+        Episodes past;
+        std::tuple<int64_t, int64_t, uint32_t> current;
+    };
+    const std::vector<Case> cases = {
+        {"seeded at the reply's time: the later one starts 0.4 ms too far ahead", kT,
+         {{kT - 60'000, kT - 50'000, 3}}, {0, 0, 0}},
+        {"seeded a second later it is in, and current", kT + 1000, {{kT - 60'000, kT - 50'000, 3}},
+         {kT + 15'000, kT + 16'000, 5}},
+    };
+    for (const Case& c : cases) {
+        DepthHeatStore whole;
+        DepthHeatStore halves;
+        EXPECT_TRUE(whole.seed(episodes, c.now)) << c.name;
+        EXPECT_TRUE(halves.seed(prepared, c.now)) << c.name;
+        for (const DepthHeatStore* store : {&whole, &halves}) {
+            ASSERT_NE(store->level(kKey), nullptr) << c.name;
+            EXPECT_EQ(pastOf(*store->level(kKey)), c.past) << c.name;
+            EXPECT_EQ(currentOf(*store->level(kKey)), c.current) << c.name;
+        }
+    }
+}
+
 TEST(DepthHeatStoreTest, CapEvictsTheSmallestPeaks)
 {
     struct Case {

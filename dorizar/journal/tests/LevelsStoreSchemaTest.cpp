@@ -55,6 +55,7 @@ int levelsSchemaUserVersion()
 
 std::string levelsChildLog()
 {
+    flushLogging();
     QFile file(logFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }

@@ -610,6 +610,7 @@ protected:
 
     static bool logged(const std::string& line)
     {
+        flushLogging();
         QFile file(logFilePath());
         return file.open(QIODevice::ReadOnly) && file.readAll().toStdString().find(line) != std::string::npos;
     }
@@ -942,6 +943,7 @@ TEST_F(TradeStoreClosesChild, ReplaysAPreparedFile)
         EXPECT_EQ(storedRowsOf(symbol), rows) << symbol.toStdString();
     EXPECT_EQ(store.pendingCloseCount(), 0);
     EXPECT_FALSE(QFile::exists(path));
+    flushLogging();
     QFile log(logFilePath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const std::string logged = log.readAll().toStdString();

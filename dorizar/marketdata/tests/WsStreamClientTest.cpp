@@ -60,6 +60,7 @@ bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(co
 QString logRingText() { return QString::fromStdString(renderLogRing().text); }
 
 QString logFileText() {
+    flushLogging();
     QFile file(logFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -225,7 +225,11 @@ protected:
     static QString dumpFolder() { return crashLogDir() + QStringLiteral("/../crashdumps"); }
 
     static std::vector<std::vector<std::string>> reports() { return splitReports(readFile(reportPath())); }
-    static std::vector<std::string> logLines() { return splitLines(readFile(logFilePath())); }
+    static std::vector<std::string> logLines()
+    {
+        flushLogging();
+        return splitLines(readFile(logFilePath()));
+    }
 
     static void removeReports()
     {
@@ -411,6 +415,7 @@ TEST_F(CrashLoggerTest, QtCriticalMessagesAppendHeaderOnlyReportsAndTheProgramGo
             startCrashCapture();
             QMessageLogger("feed.cpp", 42, nullptr).critical("stale %s", "ESZ6");
             QMessageLogger(nullptr, 0, nullptr).critical("second");
+            flushLogging();
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -471,6 +476,7 @@ TEST_F(CrashLoggerTest, HarnessLineFollowsThePlatformAndTheNoLiveRefreshVariable
             {
                 startCrashCapture();
                 QMessageLogger("a.cpp", 1, nullptr).critical("x");
+                flushLogging();
                 _exit(0);
             },
             ::testing::ExitedWithCode(0), "");
@@ -493,6 +499,7 @@ TEST_F(CrashLoggerTest, InstallsOnceCreatesTheFoldersAndPrunesTheDumpStore)
             initLogging();
             const bool first = installCrashLogger();
             const bool second = installCrashLogger();
+            flushLogging();
             _exit(!first && second && crashLoggerInstalled() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

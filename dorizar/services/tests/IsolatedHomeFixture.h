@@ -45,6 +45,7 @@ protected:
 
     static std::string logText()
     {
+        flushLogging();
         QFile file(logFilePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }

@@ -155,6 +155,7 @@ TEST_F(LoggerTest, WritesOneStampedLinePerMessageWithItsLevelTag)
         stamped("?????", "level 6"),
         stamped("INFO ", "logging shutting down"),
     };
+    flushLogging();
     EXPECT_EQ(readFileLines(logFilePath()), expected);
 }
 
@@ -164,6 +165,7 @@ TEST_F(LoggerTest, FormatFieldsFollowTheStandardSyntax)
     logFormat(LogLevel::Info,
               "f0={:.0f} f1={:.1f} f2={:.2f} hex={:#010x} braces={{}} b={} c={} s={} v={} i={} u={} d={}", 2.6,
               0.26, 3.14159, 255u, true, 'x', "abc", std::string_view("sv"), INT64_MIN, UINT64_MAX, 7500.125);
+    flushLogging();
     EXPECT_EQ(readFileLines(logFilePath()).at(1),
               stamped("INFO ", "f0=3 f1=0.3 f2=3.14 hex=0x000000ff braces={} b=true c=x s=abc v=sv "
                                "i=-9223372036854775808 u=18446744073709551615 d=7500.125"));
@@ -188,6 +190,7 @@ TEST_F(LoggerTest, OnlyAcceptedMessagesAreFormattedWrittenAndRinged)
         stamped("ERROR", "counted accepted"),
         stamped("INFO ", "logging shutting down"),
     };
+    flushLogging();
     EXPECT_EQ(readFileLines(logFilePath()), expected);
     // The opening and closing lines bypass the ring.
     const LogRingRendering ring = renderLogRing();
@@ -201,6 +204,7 @@ TEST_F(LoggerTest, FileAndRingBothGetTheRedactedSingleLineText)
     logMessage(LogLevel::Info, "connect password=plover7quagmires");
     logMessage(LogLevel::Warn, "one\ntwo");
 
+    flushLogging();
     const std::vector<std::string> lines = readFileLines(logFilePath());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], stamped("INFO ", "connect password=<redacted:16>"));
@@ -231,10 +235,14 @@ TEST_F(LoggerTest, RotatesOnlyWhenTheLineWouldPassTenMebibytes)
         logMessage(LogLevel::Info, text);
 
         if (c.rotates) {
+            flushLogging();
             EXPECT_EQ(QFileInfo(rotated(1)).size(), 10'485'700) << c.name;
+            flushLogging();
             EXPECT_EQ(readFileLines(path), std::vector<std::string>{stamped("INFO ", text)}) << c.name;
         } else {
+            flushLogging();
             EXPECT_FALSE(QFileInfo::exists(rotated(1))) << c.name;
+            flushLogging();
             EXPECT_EQ(QFileInfo(path).size(), kLogRotationBytes) << c.name;
         }
         shutdownLogging();
@@ -249,11 +257,14 @@ TEST_F(LoggerTest, OversizedLineIsWrittenWholeAsTheOnlyLineOfAFreshFile)
     const std::string big(static_cast<std::size_t>(kLogRotationBytes + 1024 * 1024), 'y');
     logMessage(LogLevel::Info, big);
 
+    flushLogging();
     EXPECT_EQ(QFileInfo(rotated(1)).size(), opening);
     EXPECT_EQ(QFileInfo(logFilePath()).size(), kLineOverhead + static_cast<int64_t>(big.size()));
 
     logMessage(LogLevel::Info, "after the big line");
+    flushLogging();
     EXPECT_EQ(QFileInfo(rotated(1)).size(), kLineOverhead + static_cast<int64_t>(big.size()));
+    flushLogging();
     EXPECT_EQ(readFileLines(logFilePath()), std::vector<std::string>{stamped("INFO ", "after the big line")});
 }
 
@@ -273,6 +284,7 @@ TEST_F(LoggerTest, SixRotationsKeepTheFiveNewestPredecessors)
                            "dorizar.log.5"}));
     for (int n = 0; n <= 5; ++n) {
         const QString path = n == 0 ? logFilePath() : rotated(n);
+        flushLogging();
         const std::vector<std::string> head = splitLines(readFrom(path, 0, 4096));
         ASSERT_GE(head.size(), 2u) << n;
         EXPECT_EQ(head[1], stamped("INFO ", "generation " + std::to_string(6 - n))) << n;
@@ -292,6 +304,7 @@ TEST_F(LoggerTest, RestartAppendsToTheExistingFile)
         stamped("INFO ", openingText()), stamped("INFO ", "first run"),  stamped("INFO ", "logging shutting down"),
         stamped("INFO ", openingText()), stamped("INFO ", "second run"), stamped("INFO ", "logging shutting down"),
     };
+    flushLogging();
     EXPECT_EQ(readFileLines(logFilePath()), expected);
 }
 
@@ -309,6 +322,7 @@ TEST_F(LoggerTest, FileThatCannotBeMovedAsideKeepsReceivingLines)
     logMessage(LogLevel::Info, "still appending");
     logMessage(LogLevel::Info, "and again");
 
+    flushLogging();
     const std::vector<std::string> tail = splitLines(readFrom(path, kLogRotationBytes));
     const std::vector<std::string> expected = {
         stamped("INFO ", openingText()),
@@ -338,6 +352,7 @@ TEST_F(LoggerTest, FolderThatCannotBeCreatedLeavesTheLoggerClosedUntilALaterInit
     }
     initLogging();
     logMessage(LogLevel::Error, "written");
+    flushLogging();
     EXPECT_EQ(readFileLines(logFilePath()).back(), stamped("ERROR", "written"));
 }
 
@@ -359,6 +374,25 @@ TEST_F(LoggerTest, FileLivesUnderTheLocalDataFolderEvenWithANonAsciiHome)
     EXPECT_EQ(readFileLines(path).at(1), stamped("INFO ", "hallo"));
 }
 
+// The writer thread has lines still queued when the process ends: a normal exit writes
+// them, in order, without a shutdown.
+TEST_F(LoggerTest, AtAnExitTheLinesStillQueuedReachTheFile)
+{
+    constexpr int kLines = 50000;
+    EXPECT_EXIT(
+        {
+            initLogging();
+            for (int i = 0; i < kLines; ++i)
+                logFormat(LogLevel::Info, "queued {}", i);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> expected{stamped("INFO ", openingText())};
+    for (int i = 0; i < kLines; ++i)
+        expected.push_back(stamped("INFO ", "queued " + std::to_string(i)));
+    EXPECT_EQ(readFileLines(logFilePath()), expected);
+}
+
 class LoggerConcurrencyTest : public LoggerTest {};
 
 TEST_F(LoggerConcurrencyTest, LinesFromManyThreadsNeverInterleave)
@@ -375,6 +409,7 @@ TEST_F(LoggerConcurrencyTest, LinesFromManyThreadsNeverInterleave)
     }
     for (std::thread& thread : threads)
         thread.join();
+    // Shutting down writes every line still queued, with no flush asked for.
     shutdownLogging();
 
     const std::vector<std::string> lines = readFileLines(logFilePath());

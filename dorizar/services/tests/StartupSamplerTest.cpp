@@ -37,6 +37,7 @@ int threadCount()
 // The log's lines without their time stamps.
 std::vector<std::string> loggedLines()
 {
+    flushLogging();
     QFile file(logFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -22,6 +22,7 @@ using namespace testing_support;
 
 int linesContaining(std::string_view text)
 {
+    flushLogging();
     QFile file(logFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return 0;

@@ -38,6 +38,7 @@ public:
     // Read from the file: the ring keeps only the head of a long line.
     static bool has(const std::string& line)
     {
+        flushLogging();
         QFile file(logFilePath());
         return file.open(QIODevice::ReadOnly) && file.readAll().toStdString().find(line) != std::string::npos;
     }

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+
+#include <atomic>
 #include <QThread>
 #include <QTest>
 
@@ -146,11 +148,17 @@ TEST_F(LlmModelSyncTest, ANewModelIsInstalledUnderItsNameWithItsMarkerAndOlderMo
     EXPECT_EQ(progress.last().at(0).toLongLong(), model.size());
 }
 
-TEST_F(LlmModelSyncTest, TheDownloadIsHashedAndWrittenOffTheGuiThread)
+TEST_F(LlmModelSyncTest, TheDownloadIsHashedWrittenAndInstalledOffTheGuiThread)
 {
     const QByteArray model = llmTestModel(kLlmTestSmallest, 'w');
     serve(QStringLiteral("assistant-q4.gguf"), llmTestDigest(model), double(model.size()), model);
     QSignalSpy ready(&sync, &LlmModelSync::modelReady);
+    const auto defaultRename = sync.renameFile;
+    std::atomic<QThread*> renamedOn{nullptr};
+    sync.renameFile = [&](const QString& from, const QString& to) {
+        renamedOn = QThread::currentThread();
+        return defaultRename(from, to);
+    };
 
     runSync();
 
@@ -159,6 +167,8 @@ TEST_F(LlmModelSyncTest, TheDownloadIsHashedAndWrittenOffTheGuiThread)
     EXPECT_EQ(LlmModelSync::syncedSha(), llmTestDigest(model));
     ASSERT_NE(sync.lastDownloadWorkThread(), nullptr);
     EXPECT_NE(sync.lastDownloadWorkThread(), QThread::currentThread());
+    ASSERT_NE(renamedOn.load(), nullptr);
+    EXPECT_NE(renamedOn.load(), QThread::currentThread()) << "the install's renames run on the files' worker";
 }
 
 TEST_F(LlmModelSyncTest, AMatchingMarkerNeedsAModelLargeEnoughToSkipTheDownload)
