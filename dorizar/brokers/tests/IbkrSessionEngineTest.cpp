@@ -77,16 +77,19 @@ TEST_F(IbkrSessionEngineTest, ConnectReachesTheGatewayAndDisconnectFreesTheClien
     EXPECT_TRUE(session.isConnected());
     EXPECT_EQ(session.connectionState(), 2);
     EXPECT_GE(standin->countOf("/v1/api/tickle"), 1u);
+    // The gateway counts the socket on its own thread, after the client already has it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return standin->webSocketConnections() >= 1; }, 10000));
     EXPECT_EQ(standin->webSocketConnections(), 1);
 
     status.clear();
     EXPECT_TRUE(session.connectToBroker()) << "a connected session answers at once";
     EXPECT_TRUE(status.isEmpty());
-    // The options side tickles on its own, so the socket count tells a second client.
-    EXPECT_EQ(standin->webSocketConnections(), 1) << "and starts no second client";
 
     ASSERT_TRUE(session.subscribeDepth(QStringLiteral(" aapl "), 265598, QString()));
     EXPECT_TRUE(standin->waitForText("sbd+DU123+265598+SMART", 5s)) << "the account is sent trimmed";
+    // The options side tickles on its own, so the socket count tells a second client; by
+    // the subscription's arrival the gateway has counted any socket opened before it.
+    EXPECT_EQ(standin->webSocketConnections(), 1) << "and starts no second client";
 
     session.disconnectFromBroker();
     ASSERT_FALSE(status.isEmpty());
