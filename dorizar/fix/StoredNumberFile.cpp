@@ -1,5 +1,7 @@
 #include "fix/StoredNumberFile.h"
 
+#include "services/DiskSync.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -67,19 +67,10 @@ bool putWhole(const QString& path, const QByteArray& content, QString* error)
     return false;
 }
 
-bool syncDescriptor(int descriptor)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(descriptor) == 0;
-#else
-    return ::fsync(descriptor) == 0;
-#endif
-}
-
 bool syncFile(const QString& path, QString* error)
 {
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && syncDescriptor(file.handle()))
+    if (file.open(QIODevice::ReadOnly) && syncDescriptorToDisk(file.handle()))
         return true;
     if (error)
         *error = file.errorString().isEmpty() ? QStringLiteral("could not flush to disk") : file.errorString();

@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 
 #include "journal/JournalDb.h"
+#include "services/DiskSync.h"
 #include "services/Logger.h"
 
 #include <QCoreApplication>
@@ -24,12 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace veltrane {
 namespace {
@@ -401,15 +396,6 @@ bool isAppendableHeldFile(const QString& path)
     return file.seek(file.size() - 1) && file.getChar(&last) && last == '\n';
 }
 
-bool syncToDisk(int descriptor)
-{
-#ifdef Q_OS_WIN
-    return ::_commit(descriptor) == 0;
-#else
-    return ::fsync(descriptor) == 0;
-#endif
-}
-
 // One line at the end, flushed to the disk before the caller goes on.
 bool appendHeldLine(const QString& path, const QByteArray& line, QString& why)
 {
@@ -422,7 +408,7 @@ bool appendHeldLine(const QString& path, const QByteArray& line, QString& why)
         why = file.errorString();
         return false;
     }
-    if (!syncToDisk(file.handle())) {
+    if (!syncDescriptorToDisk(file.handle())) {
         why = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }

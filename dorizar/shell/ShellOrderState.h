@@ -1,7 +1,7 @@
 #pragma once
 
-// What the shell keeps for orders, routing and live fills beside what the Parts name on
-// the window: the order registry's object, the ClOrdID counter's file and how far it is
+// What the shell keeps for orders, routing and live fills beside the window's named
+// members: the order registry's object, the ClOrdID counter's file and how far it is
 // stored, the risk clock, the fill clips, the modify price seam, the live fill book's
 // keys and file, the last prints and the fill notifications' fallback. Held by the main
 // window; read by its order, routing, risk, fill and position sources.

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the shell keeps for its panels beside what the Parts name on the window: the data
+// What the shell keeps for its panels beside the window's named members: the data
 // panel catalog and its docks, the windows the panel kinds built, the scanner presets'
 // docks, and the windows of the singleton panels, each null until its dock is made. Held
 // by the main window; read by its catalog, panel kind, slot and dock sources.

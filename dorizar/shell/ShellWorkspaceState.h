@@ -1,6 +1,6 @@
 #pragma once
 
-// What the shell keeps for its workspace beside what the Parts name on the window: the
+// What the shell keeps for its workspace beside the window's named members: the
 // restore's dock staging, the market board a board wall retargets, the template sketch's
 // delay, the stream state a wall board starts from, the screens of the multi-monitor
 // layouts and the stand-ins of the name and file prompts. Held by the main window; read

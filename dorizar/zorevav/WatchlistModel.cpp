@@ -21,7 +21,7 @@ namespace {
 
 constexpr char kWatchlistNoValue[] = "—";
 constexpr double kWatchlistTintThresholdPct = 0.05;
-// "Last" is a column title the Parts keep in English; the rest are translated.
+// "Last" is a column title kept in English; the rest are translated.
 constexpr std::array<const char*, WatchlistModel::ColumnCount> kWatchlistHeaders{
     "Symbol", "Last", "Chg", "%Chg", "Open", "High", "Low", "Volm", "Delta"};
 

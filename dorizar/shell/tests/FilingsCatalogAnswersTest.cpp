@@ -1,6 +1,6 @@
 // The catalog's filings tapes, filings sheets, award tapes and trial setbacks fetch their
 // paths through the terminal's own fetcher from the backend stand-in, and each answer is a
-// document their Parts' readers fill rows from. Their windows do not read yet (they say
+// document their readers fill rows from. Their windows do not read yet (they say
 // "not built yet"), so the answer is checked against the members those readers keep a row by.
 #include "shell/MainShellWindow.h"
 
