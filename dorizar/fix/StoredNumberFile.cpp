@@ -28,11 +28,16 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool writeWhole(const QString& path, const QByteArray& content, QString* error)
+void makeFolderOf(const QString& path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
+}
+
+bool writeWhole(const QString& path, const QByteArray& content, QString* error)
+{
+    makeFolderOf(path);
     QSaveFile file(path);
     // QSaveFile syncs the temporary file to disk before the rename replaces the old one.
     if (file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.commit())
@@ -46,9 +51,7 @@ bool writeWhole(const QString& path, const QByteArray& content, QString* error)
 // the disk: once the call returns, a killed process leaves the new content.
 bool putWhole(const QString& path, const QByteArray& content, QString* error)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir(folder).exists())
-        QDir().mkpath(folder);
+    makeFolderOf(path);
     QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
     if (!file.open() || file.write(content) != content.size() || !file.flush()) {
         if (error)
@@ -138,22 +141,30 @@ QString storedNumberMarker(const QString& path)
     return store.path() + QLatin1Char('/') + store.completeBaseName() + QStringLiteral(".started");
 }
 
-bool writeStoredNumber(const QString& path, uint64_t value, QString* error)
+namespace {
+
+using WholeFileWrite = bool (*)(const QString& path, const QByteArray& content, QString* error);
+
+bool storeNumberWith(WholeFileWrite write, const QString& path, uint64_t value, QString* error)
 {
-    if (!writeWhole(path, QByteArray::number(static_cast<qulonglong>(value)) + '\n', error))
+    if (!write(path, QByteArray::number(static_cast<qulonglong>(value)) + '\n', error))
         return false;
     // The marker follows the first store: put first, a kill between the two would read
     // as a store lost after a run.
     const QString marker = storedNumberMarker(path);
-    return QFileInfo::exists(marker) || writeWhole(marker, QByteArrayLiteral("started\n"), error);
+    return QFileInfo::exists(marker) || write(marker, QByteArrayLiteral("started\n"), error);
+}
+
+} // namespace
+
+bool writeStoredNumber(const QString& path, uint64_t value, QString* error)
+{
+    return storeNumberWith(writeWhole, path, value, error);
 }
 
 bool putStoredNumber(const QString& path, uint64_t value, QString* error)
 {
-    if (!putWhole(path, QByteArray::number(static_cast<qulonglong>(value)) + '\n', error))
-        return false;
-    const QString marker = storedNumberMarker(path);
-    return QFileInfo::exists(marker) || putWhole(marker, QByteArrayLiteral("started\n"), error);
+    return storeNumberWith(putWhole, path, value, error);
 }
 
 bool syncStoredNumber(const QString& path, QString* error)
