@@ -134,6 +134,10 @@ TEST_F(StreamSessionWiringTest, AnExpiredStreamTokenIsRefreshedAndTheStreamRecon
     auto shell = startedSessionShell();
     ASSERT_TRUE(waitFor([&] { return backend.recorder().requests(QStringLiteral("/ws")).size() == 1; }));
     shell->authManager->setClock([&authMs] { return authMs; });
+    // Only the stream's refusal may ask for the refresh here: a chart request refused first
+    // would refresh the token before the stream reconnected with the stale one.
+    ASSERT_TRUE(QObject::disconnect(shell->chartFetcher, &LiveChartFetcher::authStale, shell->authManager,
+                                    &AuthManager::refreshNow));
 
     // Tokens of an hour ago: the access token has expired, its refresh token has not.
     const QString subject = backend.tokens().defaultSubject();
