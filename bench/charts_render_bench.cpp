@@ -161,6 +161,24 @@ void BM_ChartRecordLayers(benchmark::State& state)
 }
 BENCHMARK(BM_ChartRecordLayers)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
+// A new study result on a still chart of the desk (profile, EMA and VWAP bands): the
+// layers are recorded again, the main picture alone until a moving frame asks for more.
+void BM_ChartStillChartNewResultRecord(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    for (const char* study : {"ema", "vwapbands"})
+        chart->addStudy(QString::fromLatin1(study));
+    chart->setVolumeProfileEnabled(true);
+    settleChart(*chart);
+    const uint64_t pictures = chart->layerPictureRecordCount();
+    for (auto _ : state) {
+        chart->invalidateLayers();
+        chart->prepareFrame();
+    }
+    state.counters["picturesPerRecord"] = double(chart->layerPictureRecordCount() - pictures) / double(state.iterations());
+}
+BENCHMARK(BM_ChartStillChartNewResultRecord)->Unit(benchmark::kMicrosecond);
+
 void BM_ChartMainLayerRaster3840(benchmark::State& state)
 {
     auto chart = chartWithBars(500);

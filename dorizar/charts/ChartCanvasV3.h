@@ -1010,8 +1010,12 @@ public:
     void dropLayerPictures();
 
     const LayerPicture& mainPicture() const { return mainPicture_; }
-    const LayerPicture& variantPicture() const { return variantPicture_; }
-    const LayerPicture& litePicture() const { return litePicture_; }
+    // Recorded when first asked for after the main one: a settled, still chart shows only
+    // the main picture, so a new study result records one picture, not three.
+    const LayerPicture& variantPicture();
+    const LayerPicture& litePicture();
+    // Layer pictures recorded, of any role.
+    uint64_t layerPictureRecordCount() const { return layerPicturesRecorded_; }
     const QImage& mainLayerImage() const { return layerImage_; }
     const QImage& baseSnapshot() const { return frameImage_; }
     const QImage& heatLayerImage() const { return cachedHeatImage_; }
@@ -1063,6 +1067,10 @@ private:
     LayerPicture mainPicture_;
     LayerPicture variantPicture_;
     LayerPicture litePicture_;
+    // What the last recording asked of the variant and lite pictures until they are made.
+    bool variantDiffers_ = false;
+    bool liteDiffers_ = false;
+    uint64_t layerPicturesRecorded_ = 0;
     LayerPicture pendingPicture_;
     double recordedLow_ = 0.0;
     double recordedHigh_ = 0.0;

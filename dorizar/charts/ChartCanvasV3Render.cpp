@@ -298,12 +298,12 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     }
     if (!drawn) {
         const QPicture* picture = nullptr;
-        if (hadRecentInteraction() && litePicture_)
-            picture = litePicture_.get();
+        if (hadRecentInteraction() && litePicture())
+            picture = litePicture().get();
         else if (settled && mainPicture_)
             picture = mainPicture_.get();
-        else if (variantPicture_)
-            picture = variantPicture_.get();
+        else if (variantPicture())
+            picture = variantPicture().get();
         else if (mainPicture_)
             picture = mainPicture_.get();
         if (picture != nullptr)
@@ -441,6 +441,7 @@ ChartViewport ChartCanvasV3::layerViewport() const
 
 ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
 {
+    ++layerPicturesRecorded_;
     recordingVariant_ = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
@@ -505,9 +506,15 @@ void ChartCanvasV3::recordLayers()
             }
         }
     }
-    variantPicture_ = variantNeeded ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
-    const bool heavy = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
-    litePicture_ = heavy ? recordLayerPicture(LayerRole::Lite) : variantPicture_;
+    variantDiffers_ = variantNeeded;
+    liteDiffers_ = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
+    variantPicture_.reset();
+    litePicture_.reset();
+    // A moving view or range draws the variant or lite picture in its very next frames.
+    if (glActive_ || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
+        variantPicture();
+        litePicture();
+    }
 
     if (mainLayerImageOffThread()) {
         pendingPicture_ = mainPicture_;
@@ -518,6 +525,20 @@ void ChartCanvasV3::recordLayers()
         return;
     }
     layerImage_ = QImage();
+}
+
+const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
+{
+    if (!variantPicture_ && mainPicture_)
+        variantPicture_ = variantDiffers_ ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
+    return variantPicture_;
+}
+
+const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
+{
+    if (!litePicture_ && mainPicture_)
+        litePicture_ = liteDiffers_ ? recordLayerPicture(LayerRole::Lite) : variantPicture();
+    return litePicture_;
 }
 
 bool ChartCanvasV3::mainLayerImageOffThread() const

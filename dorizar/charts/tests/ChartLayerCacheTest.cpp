@@ -255,6 +255,34 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
     EXPECT_NE(c.litePicture(), c.variantPicture()) << "the profile is left out of the lite picture";
 }
 
+// A new result on a settled, still chart records the main picture only; the variant (the
+// VWAP bands) and the lite picture (the profile left out) come when a frame first asks,
+// the same pictures an eager recording makes.
+TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAskedFor)
+{
+    ChartCanvasV3& c = shownChart();
+    ASSERT_TRUE(c.isVolumeProfileEnabled());
+    c.addStudy(QStringLiteral("vwapbands"));
+    settleFrames(c);
+    ASSERT_FALSE(c.isRangeAnimating());
+    const uint64_t before = c.layerPictureRecordCount();
+    c.invalidateLayers();
+    c.prepareFrame();
+    EXPECT_EQ(c.layerPictureRecordCount(), before + 1) << "the main picture alone";
+
+    const auto pixels = [&c](const QPicture& picture) { return rasterizeLayerPicture(picture, c.size(), 1.0); };
+    ASSERT_TRUE(c.variantPicture());
+    EXPECT_NE(c.variantPicture(), c.mainPicture()) << "the band makes a variant";
+    ASSERT_TRUE(c.litePicture());
+    EXPECT_NE(c.litePicture(), c.variantPicture());
+    EXPECT_EQ(c.layerPictureRecordCount(), before + 3);
+    c.variantPicture();
+    c.litePicture();
+    EXPECT_EQ(c.layerPictureRecordCount(), before + 3) << "each is made once";
+    EXPECT_EQ(pixels(*c.variantPicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
+    EXPECT_EQ(pixels(*c.litePicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
+}
+
 TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)
 {
     ChartCanvasV3& c = shownChart();
