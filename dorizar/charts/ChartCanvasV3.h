@@ -1071,6 +1071,8 @@ private:
     bool variantDiffers_ = false;
     bool liteDiffers_ = false;
     uint64_t layerPicturesRecorded_ = 0;
+    // The pool's answer changed the main-layer image since the last full render.
+    bool layerImageChanged_ = false;
     LayerPicture pendingPicture_;
     double recordedLow_ = 0.0;
     double recordedHigh_ = 0.0;

@@ -133,11 +133,12 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
         surfacePatched_ = false;
+        layerImageChanged_ = false;
         ++perf.draws;
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
     };
-    if (scene != lastSceneKey_ || layersRecorded) {
+    if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
         fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
@@ -786,18 +787,15 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
             return;
         }
         layerImage_ = QImage();
-        update();
-        return;
-    }
-    if (key == layerRasterKey()) {
-        if (!image.isNull()) {
-            layerImage_ = image;
-            rasterKey_ = key;
-            ++perf.imgRaster;
-        }
-    } else {
+    } else if (key != layerRasterKey()) {
         layerImage_ = QImage();
+    } else if (!image.isNull()) {
+        layerImage_ = image;
+        rasterKey_ = key;
+        ++perf.imgRaster;
     }
+    // The base snapshot still holds the image before: the next frame is a full render.
+    layerImageChanged_ = true;
     update();
 }
 
