@@ -337,6 +337,28 @@ void BM_ChartLivePassFrameWithGexLevels(benchmark::State& state)
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevels)->Unit(benchmark::kMicrosecond);
 
+// The gamma feed's minute on one chart of the desk: new priors reach a chart showing the
+// ladder, and its next frame is painted. The GUI thread records the layers; the image is
+// made on the pool while the old one stays on screen.
+void BM_ChartGammaFeedFrame(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    QPixmap target(chart->size());
+    chart->render(&target);
+    GexPriorWindow prior;
+    prior.minutes = 5;
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift > 0 ? 0 : 1e8;
+        prior.strikes = {QPointF(4020, 5e8 + shift), QPointF(4040, -3e8 - shift)};
+        chart->setGexPriors({prior});
+        chart->render(&target);
+    }
+    state.counters["guiRasters"] = double(chart->imageRasterCount());
+}
+BENCHMARK(BM_ChartGammaFeedFrame)->Unit(benchmark::kMillisecond);
+
 void BM_ChartRecordLayersWithProfilesAndLadder(benchmark::State& state)
 {
     auto chart = chartWithBars(int(state.range(0)));

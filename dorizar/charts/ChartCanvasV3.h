@@ -293,6 +293,9 @@ public:
     }
     bool replayMode() const { return replayMode_; }
     void invalidateLayers();
+    // The pictures are recorded again; the main-layer image and the base stay on screen
+    // until the new image comes from the pool, as for a new study result.
+    void invalidateLayerPictures();
     void invalidateStudies() override;
     void dropAllLayerCaches();
     void rebuildRasterSurface();

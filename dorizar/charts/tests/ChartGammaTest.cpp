@@ -10,6 +10,7 @@
 #include "ui/ArgbColor.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -632,6 +633,35 @@ TEST_F(ChartGammaTest, TheLadderIsRecordedWithTheLayerAndDropsWhenSwitchedOff)
         settleFrames(c);
         EXPECT_EQ(countNear(layerImage(c), kStrongPut, shorterBar) > 0, on);
     }
+}
+
+// The gamma feed's minute: new strikes and priors record the layers again, and the image
+// made from them comes from the pool, not from the GUI thread; once it arrives the chart
+// shows what a full render of the new ladder shows.
+TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGammaLadderPos(2);
+    c.setGexStrikes({gammaStrike(5002, 0, 100, -60)});
+    settleFrames(c);
+    setDepthClockMs(0);
+    c.grab();
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t recorded = c.layerRecordCount();
+    c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
+    c.setGexPriors({GexPriorWindow{5, {QPointF(5001, 70)}}});
+    c.setGexTopStrikes({QPointF(5002, 90)});
+    const QImage before = c.grab().toImage();
+    EXPECT_EQ(c.layerRecordCount(), recorded + 1) << "three pushes, one recording";
+    EXPECT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_EQ(c.imageRasterCount(), rasters) << "no image made on the GUI thread";
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    const QImage shown = c.grab().toImage();
+    EXPECT_NE(shown, before);
+    c.invalidateLayers();
+    EXPECT_EQ(shown, c.grab().toImage());
 }
 
 } // namespace
