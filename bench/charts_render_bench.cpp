@@ -359,6 +359,25 @@ void BM_ChartGammaFeedFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ChartGammaFeedFrame)->Unit(benchmark::kMillisecond);
 
+// The feed's minute pushes the gamma levels to every chart: the next frame repaints them
+// in the live pass over the base.
+void BM_ChartGammaLevelsPushFrame(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    QPixmap target(chart->size());
+    chart->render(&target);
+    const uint64_t draws = chart->drawCount();
+    bool moved = false;
+    for (auto _ : state) {
+        moved = !moved;
+        chart->setGexLevels({DorizarGexLevel{moved ? 4030.0 : 4031.0, QStringLiteral("CALL WALL"), 0}});
+        chart->render(&target);
+    }
+    state.counters["fullRenders"] = double(chart->drawCount() - draws);
+}
+BENCHMARK(BM_ChartGammaLevelsPushFrame)->Unit(benchmark::kMillisecond);
+
 void BM_ChartRecordLayersWithProfilesAndLadder(benchmark::State& state)
 {
     auto chart = chartWithBars(int(state.range(0)));

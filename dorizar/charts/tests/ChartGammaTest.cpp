@@ -635,6 +635,28 @@ TEST_F(ChartGammaTest, TheLadderIsRecordedWithTheLayerAndDropsWhenSwitchedOff)
     }
 }
 
+// The feed pushes the levels, status and summary to every chart each minute; they are
+// painted over the base by the live pass, the same picture a full render makes.
+TEST_F(ChartGammaTest, TheFeedsLevelsRepaintWithoutAFullRender)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGexLevels({gexLevel(5002, "CALL WALL", 0)});
+    settleFrames(c);
+    c.grab();
+    ASSERT_FALSE(c.baseSnapshot().isNull());
+    const uint64_t draws = c.drawCount();
+    c.setGexLevels({gexLevel(5003, "CALL WALL", 0), gexLevel(5001, "PUT WALL", 1)});
+    GexSummary summary;
+    summary.regime = QStringLiteral("negative");
+    c.setGexSummary(summary);
+    const QImage shown = c.grab().toImage();
+    EXPECT_EQ(c.drawCount(), draws) << "the live pass alone";
+    EXPECT_NE(labelOf(c, "PUT WALL"), nullptr);
+    c.invalidateLayers();
+    EXPECT_EQ(shown, c.grab().toImage()) << "as a full render draws it";
+    EXPECT_EQ(c.drawCount(), draws + 1);
+}
+
 // The gamma feed's minute: new strikes and priors record the layers again, and the image
 // made from them comes from the pool, not from the GUI thread; once it arrives the chart
 // shows what a full render of the new ladder shows.
