@@ -378,6 +378,30 @@ void BM_ChartGammaLevelsPushFrame(benchmark::State& state)
 }
 BENCHMARK(BM_ChartGammaLevelsPushFrame)->Unit(benchmark::kMillisecond);
 
+// The same with a full depth memory behind the agree counts: two thousand levels seen in
+// the last book, the desk's ten books a second.
+void BM_ChartLivePassFrameWithGexLevelsAndFullBook(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    auto book = std::make_shared<DepthBook>();
+    for (int i = 0; i < 1000; ++i) {
+        book->bids.push_back({4049.75 - 0.25 * i, double(50 + i % 40)});
+        book->asks.push_back({4050.0 + 0.25 * i, double(50 + i % 40)});
+    }
+    chart->ingestDepthBook(chart->symbol(), book);
+    chart->grab();
+    QPixmap target(chart->size());
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
+        chart->render(&target);
+    }
+    state.counters["heatLevels"] = double(chart->heatStore().size());
+}
+BENCHMARK(BM_ChartLivePassFrameWithGexLevelsAndFullBook)->Unit(benchmark::kMicrosecond);
+
 void BM_ChartRecordLayersWithProfilesAndLadder(benchmark::State& state)
 {
     auto chart = chartWithBars(int(state.range(0)));

@@ -5,6 +5,7 @@
 #include "OverlayPaintProbe.h"
 
 #include "charts/ChartPaint.h"
+#include "charts/GexConfluence.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -253,6 +255,46 @@ TEST_F(ChartGammaTest, RestingLevelsAreFreshForFiveSecondsWithinTheRange)
         if (k.count == 1) {
             EXPECT_DOUBLE_EQ(levels.front().price, 5002);
             EXPECT_EQ(levels.front().size, 1500u);
+        }
+    }
+}
+
+// Every frame asks for the shelves; they are read off the book again only when the book
+// was written, the range moved, or one of them grew stale, and they are what a fresh read
+// gives.
+TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
+{
+    ChartCanvasV3& c = gammaChart();
+    bookWithShelf(c, 5000, 5002, 1500);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool readAgain;
+        bool some;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false, true},
+        {"the same frame again", [] {}, false, true},
+        {"five seconds on: still fresh", [&] { clockMs += 5000; }, false, true},
+        {"a millisecond later they are stale", [&] { clockMs += 1; }, true, false},
+        {"stale stays stale", [&] { clockMs += 3000; }, false, false},
+        {"a new book", [&] { bookWithShelf(c, 5000, 5002, 1500); }, true, true},
+        {"the same book again", [&] { bookWithShelf(c, 5000, 5002, 1500); }, true, true},
+    };
+    c.currentShelves();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.change();
+        const uint64_t reads = c.shelfReadCount();
+        const QList<RestingLevel> shelves = c.currentShelves();
+        EXPECT_EQ(c.shelfReadCount(), reads + (k.readAgain ? 1 : 0));
+        const QList<RestingLevel> fresh
+            = selectLargeRestingLevels(c.freshRestingLevels(c.displayLow(), c.displayHigh(), clockMs));
+        ASSERT_EQ(shelves.size(), fresh.size());
+        EXPECT_EQ(!shelves.isEmpty(), k.some);
+        for (qsizetype i = 0; i < shelves.size(); ++i) {
+            EXPECT_DOUBLE_EQ(shelves[i].price, fresh[i].price);
+            EXPECT_EQ(shelves[i].size, fresh[i].size);
         }
     }
 }
