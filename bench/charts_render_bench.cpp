@@ -391,13 +391,7 @@ void BM_ChartLivePassFrameWithGexLevelsAndFullBook(benchmark::State& state)
     }
     chart->ingestDepthBook(chart->symbol(), book);
     chart->grab();
-    QPixmap target(chart->size());
-    bool up = false;
-    for (auto _ : state) {
-        up = !up;
-        chart->setLastTrade(chart->symbol(), up ? 4024.0 : 4023.75, 1.0, up);
-        chart->render(&target);
-    }
+    runLivePassFrames(state, *chart);
     state.counters["heatLevels"] = double(chart->heatStore().size());
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevelsAndFullBook)->Unit(benchmark::kMicrosecond);
