@@ -2250,7 +2250,6 @@ private:
     // A bar after `after` reached within halfBand of the price.
     bool pocTradedThrough(int64_t after, double price, double halfBand) const;
 
-
     void paintGexStatusPill(QPainter& canvas) const;
 
     struct GammaLadderFrame {
