@@ -161,6 +161,24 @@ void BM_ChartRecordLayers(benchmark::State& state)
 }
 BENCHMARK(BM_ChartRecordLayers)->Arg(500)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
+// A new study result on a still chart of the desk (profile, EMA and VWAP bands): the
+// layers are recorded again, the main picture alone until a moving frame asks for more.
+void BM_ChartStillChartNewResultRecord(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    for (const char* study : {"ema", "vwapbands"})
+        chart->addStudy(QString::fromLatin1(study));
+    chart->setVolumeProfileEnabled(true);
+    settleChart(*chart);
+    const uint64_t pictures = chart->layerPictureRecordCount();
+    for (auto _ : state) {
+        chart->invalidateLayers();
+        chart->prepareFrame();
+    }
+    state.counters["picturesPerRecord"] = double(chart->layerPictureRecordCount() - pictures) / double(state.iterations());
+}
+BENCHMARK(BM_ChartStillChartNewResultRecord)->Unit(benchmark::kMicrosecond);
+
 void BM_ChartMainLayerRaster3840(benchmark::State& state)
 {
     auto chart = chartWithBars(500);
@@ -318,6 +336,65 @@ void BM_ChartLivePassFrameWithGexLevels(benchmark::State& state)
     state.counters["labels"] = double(chart->gexLabelsDrawn().size());
 }
 BENCHMARK(BM_ChartLivePassFrameWithGexLevels)->Unit(benchmark::kMicrosecond);
+
+// The gamma feed's minute on one chart of the desk: new priors reach a chart showing the
+// ladder, and its next frame is painted. The GUI thread records the layers; the image is
+// made on the pool while the old one stays on screen.
+void BM_ChartGammaFeedFrame(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    QPixmap target(chart->size());
+    chart->render(&target);
+    GexPriorWindow prior;
+    prior.minutes = 5;
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift > 0 ? 0 : 1e8;
+        prior.strikes = {QPointF(4020, 5e8 + shift), QPointF(4040, -3e8 - shift)};
+        chart->setGexPriors({prior});
+        chart->render(&target);
+    }
+    state.counters["guiRasters"] = double(chart->imageRasterCount());
+}
+BENCHMARK(BM_ChartGammaFeedFrame)->Unit(benchmark::kMillisecond);
+
+// The feed's minute pushes the gamma levels to every chart: the next frame repaints them
+// in the live pass over the base.
+void BM_ChartGammaLevelsPushFrame(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    QPixmap target(chart->size());
+    chart->render(&target);
+    const uint64_t draws = chart->drawCount();
+    bool moved = false;
+    for (auto _ : state) {
+        moved = !moved;
+        chart->setGexLevels({DorizarGexLevel{moved ? 4030.0 : 4031.0, QStringLiteral("CALL WALL"), 0}});
+        chart->render(&target);
+    }
+    state.counters["fullRenders"] = double(chart->drawCount() - draws);
+}
+BENCHMARK(BM_ChartGammaLevelsPushFrame)->Unit(benchmark::kMillisecond);
+
+// The same with a full depth memory behind the agree counts: two thousand levels seen in
+// the last book, the desk's ten books a second.
+void BM_ChartLivePassFrameWithGexLevelsAndFullBook(benchmark::State& state)
+{
+    auto chart = chartWithBars(500);
+    feedBenchGamma(*chart);
+    auto book = std::make_shared<DepthBook>();
+    for (int i = 0; i < 1000; ++i) {
+        book->bids.push_back({4049.75 - 0.25 * i, double(50 + i % 40)});
+        book->asks.push_back({4050.0 + 0.25 * i, double(50 + i % 40)});
+    }
+    chart->ingestDepthBook(chart->symbol(), book);
+    chart->grab();
+    runLivePassFrames(state, *chart);
+    state.counters["heatLevels"] = double(chart->heatStore().size());
+}
+BENCHMARK(BM_ChartLivePassFrameWithGexLevelsAndFullBook)->Unit(benchmark::kMicrosecond);
 
 void BM_ChartRecordLayersWithProfilesAndLadder(benchmark::State& state)
 {

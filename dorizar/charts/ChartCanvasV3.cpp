@@ -517,9 +517,14 @@ void ChartCanvasV3::setSymbol(const QString& symbol)
 
 void ChartCanvasV3::invalidateLayers()
 {
-    dropLayerPictures();
     layerImage_ = QImage();
     frameImage_ = QImage();
+    invalidateLayerPictures();
+}
+
+void ChartCanvasV3::invalidateLayerPictures()
+{
+    dropLayerPictures();
     ++layerInvalidations_;
     markFrameDirty();
 }

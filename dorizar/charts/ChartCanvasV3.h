@@ -293,6 +293,9 @@ public:
     }
     bool replayMode() const { return replayMode_; }
     void invalidateLayers();
+    // The pictures are recorded again; the main-layer image and the base stay on screen
+    // until the new image comes from the pool, as for a new study result.
+    void invalidateLayerPictures();
     void invalidateStudies() override;
     void dropAllLayerCaches();
     void rebuildRasterSurface();
@@ -1010,8 +1013,12 @@ public:
     void dropLayerPictures();
 
     const LayerPicture& mainPicture() const { return mainPicture_; }
-    const LayerPicture& variantPicture() const { return variantPicture_; }
-    const LayerPicture& litePicture() const { return litePicture_; }
+    // Recorded when first asked for after the main one: a settled, still chart shows only
+    // the main picture, so a new study result records one picture, not three.
+    const LayerPicture& variantPicture();
+    const LayerPicture& litePicture();
+    // Layer pictures recorded, of any role.
+    uint64_t layerPictureRecordCount() const { return layerPicturesRecorded_; }
     const QImage& mainLayerImage() const { return layerImage_; }
     const QImage& baseSnapshot() const { return frameImage_; }
     const QImage& heatLayerImage() const { return cachedHeatImage_; }
@@ -1063,6 +1070,12 @@ private:
     LayerPicture mainPicture_;
     LayerPicture variantPicture_;
     LayerPicture litePicture_;
+    // What the last recording asked of the variant and lite pictures until they are made.
+    bool variantDiffers_ = false;
+    bool liteDiffers_ = false;
+    uint64_t layerPicturesRecorded_ = 0;
+    // The pool's answer changed the main-layer image since the last full render.
+    bool layerImageChanged_ = false;
     LayerPicture pendingPicture_;
     double recordedLow_ = 0.0;
     double recordedHigh_ = 0.0;
@@ -2103,6 +2116,16 @@ private:
 
     SessionBarStats sessionStats_;
     uint64_t sessionStatsKey_ = 0;
+    struct ShelfCache {
+        uint64_t revision = 0;
+        double low = 0;
+        double high = 0;
+        int64_t fromMs = 0;
+        int64_t untilMs = 0;
+        QList<RestingLevel> shelves;
+        uint64_t reads = 0;
+    };
+    mutable ShelfCache shelves_;
     std::array<QByteArray, 4> priceLimitLines_;
     // 0 forces a rebuild.
     uint64_t priceLimitLinesKey_ = 0;
@@ -2143,7 +2166,14 @@ public:
     // status pill when there are none; live pass, while the GEX switch is on.
     void paintGexLevels(QPainter& canvas);
     // Book levels resting now (seen within 5 s of nowMs) with a price in [low, high].
-    QList<RestingLevel> freshRestingLevels(double low, double high, int64_t nowMs) const;
+    // `freshUntilMs`, when given, gets the first instant one of them is no longer fresh.
+    QList<RestingLevel> freshRestingLevels(double low, double high, int64_t nowMs,
+                                           int64_t* freshUntilMs = nullptr) const;
+    // The large fresh levels in the displayed range. Kept while the book, the range and the
+    // freshness of what they hold stay: every frame asks, books come ten times a second.
+    QList<RestingLevel> currentShelves() const;
+    // Times the shelves were read off the book.
+    uint64_t shelfReadCount() const { return shelves_.reads; }
     // 1 for a level beyond the walls and the flip or outside the displayed range.
     int gexLevelConfluence(const DorizarGexLevel& level, const VolumeProfileBins& profile,
                            const QList<RestingLevel>& shelves) const;
@@ -2220,7 +2250,6 @@ private:
     // A bar after `after` reached within halfBand of the price.
     bool pocTradedThrough(int64_t after, double price, double halfBand) const;
 
-    QList<RestingLevel> currentShelves() const;
     void paintGexStatusPill(QPainter& canvas) const;
 
     struct GammaLadderFrame {

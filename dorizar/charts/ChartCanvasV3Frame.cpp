@@ -355,7 +355,6 @@ uint64_t ChartCanvasV3::sceneKey() const
     key = foldKey(key, tradingOverlayGeneration_);
     key = foldKey(key, uint64_t(levelRevision_));
     key = foldKey(key, drawingGeneration);
-    key = foldKey(key, marketOverlayKey());
     key = foldKey(key, flag(priceLimitsEnabled_));
     // Switching the box off must reach the screen as switching it on does.
     key = foldKey(key, flag(sessionStatsEnabled_));
@@ -373,6 +372,10 @@ uint64_t ChartCanvasV3::frameKey() const
     key = foldKey(key, hoverBar_);
     key = foldScaled(key, lastPrice_, 100);
     key = foldLiveBarPrices(key, liveBar_);
+    // The gamma levels, events and period levels are painted by the live pass over the
+    // base: the feed's minute reaches every chart at once and must not render them whole.
+    // A new ladder records the layers, and that renders in full.
+    key = foldKey(key, marketOverlayKey());
     // The bar-close countdown ticks every second.
     if (!replayMode_ && liveFlag_ && cachedTimeframeMs_ >= 1 && cachedTimeframeMs_ <= kLastIntradayIntervalMs)
         key = foldKey(key, uint64_t(depthClockMs() / 1000));

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace veltrane {
 
@@ -73,16 +74,22 @@ SkFont gexFont(float size)
 
 } // namespace
 
-QList<RestingLevel> ChartCanvasV3::freshRestingLevels(double low, double high, int64_t nowMs) const
+QList<RestingLevel> ChartCanvasV3::freshRestingLevels(double low, double high, int64_t nowMs,
+                                                      int64_t* freshUntilMs) const
 {
     QList<RestingLevel> levels;
+    int64_t until = std::numeric_limits<int64_t>::max();
     for (const HeatLevel& level : heatStore_.levels()) {
         if (level.currentStartMs == 0 || nowMs - level.currentLastMs > kRestingFreshMs)
             continue;
         const double price = double(level.key) / kRestingKeyScale;
-        if (price >= low && price <= high)
+        if (price >= low && price <= high) {
             levels.append(RestingLevel{price, level.currentSize});
+            until = std::min(until, level.currentLastMs + kRestingFreshMs + 1);
+        }
     }
+    if (freshUntilMs != nullptr)
+        *freshUntilMs = until;
     return levels;
 }
 
@@ -101,7 +108,22 @@ int ChartCanvasV3::gexLevelConfluence(const DorizarGexLevel& level, const Volume
 
 QList<RestingLevel> ChartCanvasV3::currentShelves() const
 {
-    return selectLargeRestingLevels(freshRestingLevels(displayLow(), displayHigh(), nowMs()));
+    const int64_t now = nowMs();
+    const double low = displayLow();
+    const double high = displayHigh();
+    ShelfCache& kept = shelves_;
+    // A level that went stale stays stale as the clock moves on; only the fresh ones expire.
+    const bool holds = kept.reads > 0 && kept.revision == heatStore_.revision() && kept.low == low
+        && kept.high == high && now >= kept.fromMs && now < kept.untilMs;
+    if (holds)
+        return kept.shelves;
+    ++kept.reads;
+    kept.revision = heatStore_.revision();
+    kept.low = low;
+    kept.high = high;
+    kept.fromMs = now;
+    kept.shelves = selectLargeRestingLevels(freshRestingLevels(low, high, now, &kept.untilMs));
+    return kept.shelves;
 }
 
 QStringList ChartCanvasV3::gammaAlertMenuItems() const

@@ -80,7 +80,7 @@ void ChartCanvasV3::setGexStrikes(const QList<GexStrike>& strikes)
     gexStrikes_ = strikes;
     ++overlayGeneration_;
     ++gammaLadderGeneration_;
-    invalidateLayers();
+    invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexPriors(const QList<GexPriorWindow>& priors)
@@ -89,7 +89,7 @@ void ChartCanvasV3::setGexPriors(const QList<GexPriorWindow>& priors)
         return;
     gexPriors_ = priors;
     ++gammaLadderGeneration_;
-    invalidateLayers();
+    invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexTopStrikes(const QList<QPointF>& tops)
@@ -98,7 +98,7 @@ void ChartCanvasV3::setGexTopStrikes(const QList<QPointF>& tops)
         return;
     gexTopStrikes_ = tops;
     ++gammaLadderGeneration_;
-    invalidateLayers();
+    invalidateLayerPictures();
 }
 
 void ChartCanvasV3::setGexSummary(const GexSummary& summary)

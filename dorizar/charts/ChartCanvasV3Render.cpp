@@ -133,11 +133,12 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
         surfacePatched_ = false;
+        layerImageChanged_ = false;
         ++perf.draws;
         QPainter surfacePainter(&surface_);
         renderScene(surfacePainter);
     };
-    if (scene != lastSceneKey_ || layersRecorded) {
+    if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
         fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
@@ -298,12 +299,12 @@ void ChartCanvasV3::drawCachedLayers(QPainter& painter)
     }
     if (!drawn) {
         const QPicture* picture = nullptr;
-        if (hadRecentInteraction() && litePicture_)
-            picture = litePicture_.get();
+        if (hadRecentInteraction() && litePicture())
+            picture = litePicture().get();
         else if (settled && mainPicture_)
             picture = mainPicture_.get();
-        else if (variantPicture_)
-            picture = variantPicture_.get();
+        else if (variantPicture())
+            picture = variantPicture().get();
         else if (mainPicture_)
             picture = mainPicture_.get();
         if (picture != nullptr)
@@ -441,6 +442,7 @@ ChartViewport ChartCanvasV3::layerViewport() const
 
 ChartCanvasV3::LayerPicture ChartCanvasV3::recordLayerPicture(LayerRole role)
 {
+    ++layerPicturesRecorded_;
     recordingVariant_ = role != LayerRole::Main;
     LayerPicture picture = recordPicture(size(), [&](QPainter& painter) {
         const ChartViewport vp = layerViewport();
@@ -505,9 +507,15 @@ void ChartCanvasV3::recordLayers()
             }
         }
     }
-    variantPicture_ = variantNeeded ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
-    const bool heavy = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
-    litePicture_ = heavy ? recordLayerPicture(LayerRole::Lite) : variantPicture_;
+    variantDiffers_ = variantNeeded;
+    liteDiffers_ = isVolumeProfileEnabled() || (isAreaFillEnabled() && chartType_ == 0);
+    variantPicture_.reset();
+    litePicture_.reset();
+    // A moving view or range draws the variant or lite picture in its very next frames.
+    if (glActive_ || isRangeAnimating() || viewInMotion() || hadRecentInteraction()) {
+        variantPicture();
+        litePicture();
+    }
 
     if (mainLayerImageOffThread()) {
         pendingPicture_ = mainPicture_;
@@ -518,6 +526,20 @@ void ChartCanvasV3::recordLayers()
         return;
     }
     layerImage_ = QImage();
+}
+
+const ChartCanvasV3::LayerPicture& ChartCanvasV3::variantPicture()
+{
+    if (!variantPicture_ && mainPicture_)
+        variantPicture_ = variantDiffers_ ? recordLayerPicture(LayerRole::Variant) : mainPicture_;
+    return variantPicture_;
+}
+
+const ChartCanvasV3::LayerPicture& ChartCanvasV3::litePicture()
+{
+    if (!litePicture_ && mainPicture_)
+        litePicture_ = liteDiffers_ ? recordLayerPicture(LayerRole::Lite) : variantPicture();
+    return litePicture_;
 }
 
 bool ChartCanvasV3::mainLayerImageOffThread() const
@@ -765,18 +787,15 @@ void ChartCanvasV3::onAsyncLayerRaster(const QImage& image, uint64_t generation,
             return;
         }
         layerImage_ = QImage();
-        update();
-        return;
-    }
-    if (key == layerRasterKey()) {
-        if (!image.isNull()) {
-            layerImage_ = image;
-            rasterKey_ = key;
-            ++perf.imgRaster;
-        }
-    } else {
+    } else if (key != layerRasterKey()) {
         layerImage_ = QImage();
+    } else if (!image.isNull()) {
+        layerImage_ = image;
+        rasterKey_ = key;
+        ++perf.imgRaster;
     }
+    // The base snapshot still holds the image before: the next frame is a full render.
+    layerImageChanged_ = true;
     update();
 }
 

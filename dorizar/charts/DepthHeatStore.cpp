@@ -4,6 +4,7 @@
 #include <QLatin1StringView>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -126,6 +127,7 @@ bool seedEpisodeInto(HeatLevel& level, const HeatEpisode& episode, bool lastOfLe
 
 bool DepthHeatStore::record(int64_t key, uint32_t size, int64_t timeMs)
 {
+    noteWrite();
     HeatLevel& level = levels_[key];
     level.key = key;
     bool touched = false;
@@ -151,6 +153,7 @@ bool DepthHeatStore::record(int64_t key, uint32_t size, int64_t timeMs)
 
 int DepthHeatStore::evictToCap()
 {
+    noteWrite();
     const qsizetype excess = levels_.size() - kMaxHeatLevels;
     if (excess <= 0)
         return 0;
@@ -202,6 +205,7 @@ std::vector<HeatSeedEpisode> DepthHeatStore::prepareSeed(const QJsonArray& episo
 
 bool DepthHeatStore::seed(const std::vector<HeatSeedEpisode>& prepared, int64_t nowMs)
 {
+    noteWrite();
     // Dropping the ones that start too far ahead keeps the order of the rest.
     std::vector<HeatSeedEpisode> accepted;
     accepted.reserve(prepared.size());
@@ -221,6 +225,12 @@ bool DepthHeatStore::seed(const std::vector<HeatSeedEpisode>& prepared, int64_t 
     }
     evictToCap();
     return touched;
+}
+
+void DepthHeatStore::noteWrite()
+{
+    static std::atomic<uint64_t> writes{0};
+    revision_ = ++writes;
 }
 
 const HeatLevel* DepthHeatStore::level(int64_t key) const

@@ -59,13 +59,19 @@ public:
     // Null when the key has no level; valid until the next write to this store.
     const HeatLevel* level(int64_t key) const;
     const QHash<qint64, HeatLevel>& levels() const { return levels_; }
+    // Changes with every write, unique across stores: what was read of one stays true
+    // while it holds.
+    uint64_t revision() const { return revision_; }
 
     // Rounded and saturated; a non-finite value gives 0.
     static int64_t keyFor(double price);
     static uint32_t sizeFor(double size);
 
 private:
+    void noteWrite();
+
     QHash<qint64, HeatLevel> levels_;
+    uint64_t revision_ = 0;
 };
 
 } // namespace veltrane

@@ -5,16 +5,19 @@
 #include "OverlayPaintProbe.h"
 
 #include "charts/ChartPaint.h"
+#include "charts/GexConfluence.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
 
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace veltrane {
 namespace {
@@ -252,6 +255,46 @@ TEST_F(ChartGammaTest, RestingLevelsAreFreshForFiveSecondsWithinTheRange)
         if (k.count == 1) {
             EXPECT_DOUBLE_EQ(levels.front().price, 5002);
             EXPECT_EQ(levels.front().size, 1500u);
+        }
+    }
+}
+
+// Every frame asks for the shelves; they are read off the book again only when the book
+// was written, the range moved, or one of them grew stale, and they are what a fresh read
+// gives.
+TEST_F(ChartGammaTest, TheShelvesAreReadAgainOnlyWhenWhatTheyHoldCanHaveChanged)
+{
+    ChartCanvasV3& c = gammaChart();
+    bookWithShelf(c, 5000, 5002, 1500);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool readAgain;
+        bool some;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false, true},
+        {"the same frame again", [] {}, false, true},
+        {"five seconds on: still fresh", [&] { clockMs += 5000; }, false, true},
+        {"a millisecond later they are stale", [&] { clockMs += 1; }, true, false},
+        {"stale stays stale", [&] { clockMs += 3000; }, false, false},
+        {"a new book", [&] { bookWithShelf(c, 5000, 5002, 1500); }, true, true},
+        {"the same book again", [&] { bookWithShelf(c, 5000, 5002, 1500); }, true, true},
+    };
+    c.currentShelves();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.change();
+        const uint64_t reads = c.shelfReadCount();
+        const QList<RestingLevel> shelves = c.currentShelves();
+        EXPECT_EQ(c.shelfReadCount(), reads + (k.readAgain ? 1 : 0));
+        const QList<RestingLevel> fresh
+            = selectLargeRestingLevels(c.freshRestingLevels(c.displayLow(), c.displayHigh(), clockMs));
+        ASSERT_EQ(shelves.size(), fresh.size());
+        EXPECT_EQ(!shelves.isEmpty(), k.some);
+        for (qsizetype i = 0; i < shelves.size(); ++i) {
+            EXPECT_DOUBLE_EQ(shelves[i].price, fresh[i].price);
+            EXPECT_EQ(shelves[i].size, fresh[i].size);
         }
     }
 }
@@ -632,6 +675,57 @@ TEST_F(ChartGammaTest, TheLadderIsRecordedWithTheLayerAndDropsWhenSwitchedOff)
         settleFrames(c);
         EXPECT_EQ(countNear(layerImage(c), kStrongPut, shorterBar) > 0, on);
     }
+}
+
+// The feed pushes the levels, status and summary to every chart each minute; they are
+// painted over the base by the live pass, the same picture a full render makes.
+TEST_F(ChartGammaTest, TheFeedsLevelsRepaintWithoutAFullRender)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGexLevels({gexLevel(5002, "CALL WALL", 0)});
+    settleFrames(c);
+    c.grab();
+    ASSERT_FALSE(c.baseSnapshot().isNull());
+    const uint64_t draws = c.drawCount();
+    c.setGexLevels({gexLevel(5003, "CALL WALL", 0), gexLevel(5001, "PUT WALL", 1)});
+    GexSummary summary;
+    summary.regime = QStringLiteral("negative");
+    c.setGexSummary(summary);
+    const QImage shown = c.grab().toImage();
+    EXPECT_EQ(c.drawCount(), draws) << "the live pass alone";
+    EXPECT_NE(labelOf(c, "PUT WALL"), nullptr);
+    c.invalidateLayers();
+    EXPECT_EQ(shown, c.grab().toImage()) << "as a full render draws it";
+    EXPECT_EQ(c.drawCount(), draws + 1);
+}
+
+// The gamma feed's minute: new strikes and priors record the layers again, and the image
+// made from them comes from the pool, not from the GUI thread; once it arrives the chart
+// shows what a full render of the new ladder shows.
+TEST_F(ChartGammaTest, ANewLadderFromTheFeedIsRasterisedOnThePool)
+{
+    ChartCanvasV3& c = gammaChart();
+    c.setGammaLadderPos(2);
+    c.setGexStrikes({gammaStrike(5002, 0, 100, -60)});
+    settleFrames(c);
+    setDepthClockMs(0);
+    c.grab();
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    const uint64_t rasters = c.imageRasterCount();
+    const uint64_t recorded = c.layerRecordCount();
+    c.setGexStrikes({gammaStrike(5002, 0, 40, -90)});
+    c.setGexPriors({GexPriorWindow{5, {QPointF(5001, 70)}}});
+    c.setGexTopStrikes({QPointF(5002, 90)});
+    const QImage before = c.grab().toImage();
+    EXPECT_EQ(c.layerRecordCount(), recorded + 1) << "three pushes, one recording";
+    EXPECT_TRUE(c.isLayerRasterInFlight());
+    EXPECT_EQ(c.imageRasterCount(), rasters) << "no image made on the GUI thread";
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    const QImage shown = c.grab().toImage();
+    EXPECT_NE(shown, before);
+    c.invalidateLayers();
+    EXPECT_EQ(shown, c.grab().toImage());
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include "ChartOwnerFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QThreadPool>
@@ -255,6 +258,34 @@ TEST_F(ChartLayerCacheTest, VariantAndLitePicturesAreMadeOnlyWhenTheyDiffer)
     EXPECT_NE(c.litePicture(), c.variantPicture()) << "the profile is left out of the lite picture";
 }
 
+// A new result on a settled, still chart records the main picture only; the variant (the
+// VWAP bands) and the lite picture (the profile left out) come when a frame first asks,
+// the same pictures an eager recording makes.
+TEST_F(ChartLayerCacheTest, AStillChartRecordsOnlyTheMainPictureUntilAnotherIsAskedFor)
+{
+    ChartCanvasV3& c = shownChart();
+    ASSERT_TRUE(c.isVolumeProfileEnabled());
+    c.addStudy(QStringLiteral("vwapbands"));
+    settleFrames(c);
+    ASSERT_FALSE(c.isRangeAnimating());
+    const uint64_t before = c.layerPictureRecordCount();
+    c.invalidateLayers();
+    c.prepareFrame();
+    EXPECT_EQ(c.layerPictureRecordCount(), before + 1) << "the main picture alone";
+
+    const auto pixels = [&c](const QPicture& picture) { return rasterizeLayerPicture(picture, c.size(), 1.0); };
+    ASSERT_TRUE(c.variantPicture());
+    EXPECT_NE(c.variantPicture(), c.mainPicture()) << "the band makes a variant";
+    ASSERT_TRUE(c.litePicture());
+    EXPECT_NE(c.litePicture(), c.variantPicture());
+    EXPECT_EQ(c.layerPictureRecordCount(), before + 3);
+    c.variantPicture();
+    c.litePicture();
+    EXPECT_EQ(c.layerPictureRecordCount(), before + 3) << "each is made once";
+    EXPECT_EQ(pixels(*c.variantPicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Variant)));
+    EXPECT_EQ(pixels(*c.litePicture()), pixels(*c.recordLayerPicture(ChartCanvasV3::LayerRole::Lite)));
+}
+
 TEST_F(ChartLayerCacheTest, HeatPictureFollowsTheSwitchAndTheHistory)
 {
     ChartCanvasV3& c = shownChart();
@@ -340,6 +371,37 @@ TEST_F(ChartAsyncRasterTest, ContentChangeKeepsTheOldImageUntilTheNewOneArrives)
     EXPECT_FALSE(c.isLayerRasterInFlight());
     EXPECT_EQ(c.imageRasterCount(), rasters + 1);
     EXPECT_NE(c.mainLayerImage().cacheKey(), before.cacheKey());
+}
+
+// Volume on the forming bar moves the VWAP's last point and no price: the layers are
+// recorded again and made on the pool, and once the image arrives the chart shows it, as
+// a chart drawn anew would.
+TEST_F(ChartAsyncRasterTest, TheImageFromThePoolReachesTheScreen)
+{
+    ChartCanvasV3& c = shownChart();
+    c.addStudy(QStringLiteral("vwap"));
+    settleFrames(c);
+    setDepthClockMs(0);
+    c.grab();
+    ASSERT_FALSE(c.mainLayerImage().isNull());
+    const BarSeries series;
+    QJsonArray bars;
+    for (int i = 0; i < series.count; ++i) {
+        QJsonObject bar = testing_support::barJson(series, i);
+        if (i + 1 == series.count)
+            bar[QStringLiteral("volume")] = 50000.0;
+        bars.append(bar);
+    }
+    SnapshotStore::instance().ingestHistory(c.symbol(), storeTimeframeKey(c.timeframe()),
+                                            QJsonDocument(QJsonObject{{QStringLiteral("ohlc"), bars}}).toJson());
+    settle();
+    const QImage before = c.grab().toImage();
+    ASSERT_TRUE(c.isLayerRasterInFlight()) << "the forming bar's study point changed the layer";
+    drainPool();
+    const QImage shown = c.grab().toImage();
+    EXPECT_NE(shown, before);
+    c.invalidateLayers();
+    EXPECT_EQ(shown, c.grab().toImage()) << "the same picture as a full render of the new layers";
 }
 
 TEST_F(ChartAsyncRasterTest, ANewerPictureDuringAJobMakesExactlyOneMoreJob)
