@@ -1,6 +1,7 @@
-// Live prices into the watchlist's table, shown offscreen, one price and one pass of the
-// event loop at a time: Qt's own fitting header measures every cell of every column per
-// price; the watchlist's header measures the changed cells and fits on a coalesced timer.
+// Live prices into the watchlist's table, shown offscreen: one price and one pass of the
+// event loop at a time, and a drain's worth of prices (130 over the 21 rows) per pass, as
+// the tick ring delivers them. Qt's own fitting header measures every cell of every column
+// per pass; the watchlist's header measures the changed cells and fits on a coalesced timer.
 #include "zorevav/ContentFitHeader.h"
 #include "zorevav/WatchlistModel.h"
 
@@ -53,12 +54,13 @@ void runWatchlistPrices(benchmark::State& state, bool contentFit)
 {
     veltrane::bench::ensureCoreApp();
     WatchlistBenchTable table(contentFit);
+    const int perPass = int(state.range(0));
     int64_t n = 0;
     for (auto _ : state) {
         // Same text length every time: nothing outgrows its column.
-        table.model.setLastPrice(int(n % kWatchlistBenchRows), 4500.25 + double(n % 8));
+        for (int i = 0; i < perPass; ++i, ++n)
+            table.model.setLastPrice(int(n % kWatchlistBenchRows), 4500.25 + double(n % 8));
         QCoreApplication::processEvents();
-        ++n;
     }
     state.SetItemsProcessed(n);
 }
@@ -67,12 +69,12 @@ void BM_WatchlistPricesQtFittingHeader(benchmark::State& state)
 {
     runWatchlistPrices(state, false);
 }
-BENCHMARK(BM_WatchlistPricesQtFittingHeader);
+BENCHMARK(BM_WatchlistPricesQtFittingHeader)->Arg(1)->Arg(130);
 
 void BM_WatchlistPricesContentFitHeader(benchmark::State& state)
 {
     runWatchlistPrices(state, true);
 }
-BENCHMARK(BM_WatchlistPricesContentFitHeader);
+BENCHMARK(BM_WatchlistPricesContentFitHeader)->Arg(1)->Arg(130);
 
 } // namespace

@@ -556,6 +556,31 @@ TEST_F(WatchlistWindowTest, APriceThatFitsMeasuresOnlyItsOwnCell)
         watchlistSettle();
     }
     EXPECT_EQ(counting->measured, kPrices);
+
+    // A price the column has shown since its last fit has its width already.
+    panel.model()->setLastPrice(es, 5000.25 + 0.25);
+    watchlistSettle();
+    EXPECT_EQ(counting->measured, kPrices);
+}
+
+TEST_F(WatchlistWindowTest, PricesBetweenTwoPassesOfTheEventLoopAreMeasuredOnce)
+{
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());  // the poll's prices in first, so only the test's own change later
+    auto* counting = new WatchlistCountingDelegate(panel.table());
+    panel.table()->setItemDelegateForColumn(WatchlistModel::LastColumn, counting);
+    const int es = panel.model()->rowForSymbol(QStringLiteral("ES"));
+    const int nq = panel.model()->rowForSymbol(QStringLiteral("NQ"));
+    panel.model()->setLastPrice(es, 5000.25);
+    watchlistSettle();
+    counting->measured = 0;
+
+    for (int i = 1; i <= 20; ++i) {
+        panel.model()->setLastPrice(es, 5000.25 + i * 0.25);
+        panel.model()->setLastPrice(nq, 18000.25 + i * 0.25);
+    }
+    watchlistSettle();
+    EXPECT_EQ(counting->measured, 2) << "one measurement for each changed price cell";
 }
 
 } // namespace
