@@ -684,7 +684,7 @@ uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
                                         &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})
         key.add(column->x).add(column->w);
     key.add(c.s.decimals).add(c.s.is32nds).add(baseTick_).add(bookTick_).add(isCrypto_).add(clusterGridTicks_);
-    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(fadePrints_).add(cumDepthOn_);
+    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(fadePrints_).add(cumDepthOn_).add(domPaletteIsLight());
     return key.value64();
 }
 
