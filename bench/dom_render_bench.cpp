@@ -1,6 +1,7 @@
 // Ladder frames on the raster path at 1200 x 900: a 40-level book with a busy session of
 // prints, every row column on; frames that repaint the whole row layer, frames that
-// repaint one changed row, and frames where nothing changed.
+// repaint one changed row, frames whose bid scale moves (the bid rows repaint, the rest
+// hold) and frames where nothing changed.
 #include "BenchQtApp.h"
 
 #include "dom/DomFrameLayout.h"
@@ -24,14 +25,15 @@ constexpr int kDomHeight = 900;
 constexpr int kLevels = 40;
 
 // Sizes that vary level by level like a futures book, with the one changed level shrunk.
-std::shared_ptr<const DepthBook> benchBook(int64_t seq, int shrunkLevel = -1)
+std::shared_ptr<const DepthBook> benchBook(int64_t seq, int shrunkLevel = -1, int grownBid = -1)
 {
     QJsonArray bids;
     QJsonArray asks;
     for (int i = 0; i < kLevels; ++i) {
         const int shrink = i == shrunkLevel ? 1 : 0;
+        const int grow = i == grownBid ? 400 : 0;
         bids.append(QJsonObject{{QStringLiteral("price"), 5000.0 - 0.25 * i},
-                                {QStringLiteral("size"), 8 + (i * 37) % 90 - shrink}});
+                                {QStringLiteral("size"), 8 + (i * 37) % 90 - shrink + grow}});
         asks.append(QJsonObject{{QStringLiteral("price"), 5000.25 + 0.25 * i},
                                 {QStringLiteral("size"), 9 + (i * 53) % 110}});
     }
@@ -44,12 +46,12 @@ struct BenchLadder {
     QImage surface{kDomWidth, kDomHeight, QImage::Format_ARGB32_Premultiplied};
     int64_t seq = 1;
 
-    BenchLadder()
+    explicit BenchLadder(bool cumDepth = true)
     {
         bench::ensureCoreApp();
         window = std::make_unique<DomV2Window>();
         window->setHistoryFetchEnabled(false);
-        window->setCumDepthEnabled(true);
+        window->setCumDepthEnabled(cumDepth);
         window->setReconTapeEnabled(true);
         window->ingestDepthBook(window->symbol(), benchBook(seq++));
         // A session of prints around the touch: profile, flow, recent prints and clusters.
@@ -105,6 +107,32 @@ void BM_DomRenderOneChangedRow(benchmark::State& state)
     state.counters["rowsPainted"] = double(ladder.window->paintedLayerRows().size());
 }
 BENCHMARK(BM_DomRenderOneChangedRow)->Unit(benchmark::kMicrosecond);
+
+// Books 50 ms apart whose largest bid comes and goes: the bid scale moves every frame, as
+// it does with a live book, and only rows drawn against it repaint. Cumulative depth off,
+// as a new ladder has it: its running sums move every row with any size change.
+void BM_DomRenderMovedBidScale(benchmark::State& state)
+{
+    BenchLadder ladder(false);
+    int64_t now = 1'790'000'000'000;
+    bool grown = false;
+    const uint64_t before = ladder.window->layerPaintCount();
+    size_t rows = 0;
+    for (auto _ : state) {
+        grown = !grown;
+        now += 50;
+        setDepthClockMs(now);
+        ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, -1, grown ? 3 : -1));
+        ladder.frame();
+        rows += ladder.window->paintedLayerRows().size();
+    }
+    setDepthClockMs(0);
+    const double paints = double(ladder.window->layerPaintCount() - before);
+    state.counters["layerPaints"] = paints;
+    state.counters["rowsPerPaint"] = paints > 0 ? double(rows) / paints : 0;
+    state.counters["visibleRows"] = double(ladder.window->visibleRows());
+}
+BENCHMARK(BM_DomRenderMovedBidScale)->Unit(benchmark::kMicrosecond);
 
 void BM_DomFrameLayout(benchmark::State& state)
 {

@@ -1,8 +1,12 @@
 // The market board's two hot paths: a full repaint at 1920 x 1080 (the 33 ms flash timer
 // repaints the whole picture while a flash runs), in the tile view with 300 rows and in
 // the table view with 500 rows over 3 blocks; and taking in a 2,000-row reply in which
-// every price moved, remembered prices looked up by ticker.
+// every price moved, remembered prices looked up by ticker. And the correlated-markets
+// board taking prints of the desk's symbols, most of which none of its rows shows.
+#include "panels/boards/CorrelatedMarketsWindow.h"
 #include "panels/boards/MarketBoardWindow.h"
+
+#include "marketdata/SymbolBus.h"
 
 #include "BenchQtApp.h"
 
@@ -86,5 +90,23 @@ void BM_MarketBoardReply2000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MarketBoardReply2000)->Unit(benchmark::kMillisecond);
+
+void BM_CorrelatedMarketsPrints(benchmark::State& state)
+{
+    veltrane::bench::ensureCoreApp();
+    veltrane::SymbolBus bus;
+    bus.setSymbol(QStringLiteral("ES"));
+    veltrane::CorrelatedMarketsWindow board(nullptr, &bus);
+    board.setClock([] { return std::int64_t(1'700'000'000'000); });
+    const QStringList desk{QStringLiteral("ESZ5"), QStringLiteral("NQZ5"), QStringLiteral("AAPL"), QStringLiteral("BTC-PERP"),
+                           QStringLiteral("CL"),   QStringLiteral("MSFT"), QStringLiteral("ZN"),   QStringLiteral("6E")};
+    int64_t n = 0;
+    for (auto _ : state) {
+        board.onTrade(desk[int(n % desk.size())], 5000.0 + double(n % 16) * 0.25);
+        ++n;
+    }
+    state.SetItemsProcessed(n);
+}
+BENCHMARK(BM_CorrelatedMarketsPrints);
 
 } // namespace

@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QDialog;
@@ -68,6 +69,27 @@ struct DomRow {
     int32_t askChange = 0;
 
     friend bool operator==(const DomRow&, const DomRow&) = default;
+};
+
+// Whether the cached row layer still shows the ladder. Assigning false means something
+// the whole layer depends on changed; invalidateContent() is the activity tick's, after
+// which only rows whose cells changed need painting again.
+struct DomLayerValidity {
+    bool valid = false;
+    bool contentOnly = false;  // every invalidation since the last paint was the tick's
+
+    DomLayerValidity& operator=(bool v)
+    {
+        valid = v;
+        contentOnly = false;
+        return *this;
+    }
+    void invalidateContent()
+    {
+        contentOnly = valid || contentOnly;
+        valid = false;
+    }
+    operator bool() const { return valid; }
 };
 
 // One optional right-edge column, in the user's order.
@@ -698,7 +720,7 @@ private:
     bool mag7On_ = true;
     bool historyFetchEnabled_ = true;
     bool screenshotMode_ = false;
-    bool staticLayerValid_ = false;
+    DomLayerValidity staticLayerValid_;
     bool repaintSoon_ = false;
     uint64_t recentreCount_ = 0;
 
@@ -1155,13 +1177,15 @@ private:
     int layerWidth_ = 0;
     bool layerIsViewport_ = true;
     LayerScales layerScales_;
-    int64_t layerCurRowKey_ = -1;
-    int64_t layerLastTradeKey_ = -1;
     std::vector<DomRow> rowSnapshot_;
     uint64_t layerPaintCount_ = 0;
     LadderLabelCache labelCache_;
     LadderTextImages textImages_;
     std::vector<int> paintedLayerRows_;
+    // What each layer row was painted from, and what the whole layer was: a rebuild with
+    // the same layer key paints only the rows whose key moved.
+    std::vector<uint64_t> rowKeys_;
+    uint64_t layerKey_ = 0;
     double layerBlitY_ = 0;
     std::shared_ptr<RowFonts> rowFonts_;
 
@@ -1180,9 +1204,14 @@ private:
     void placeCurrentRow();
     LayerScales frameLayerScales() const;
     void updateRowLayer(QPainter& painter, int layerRows, int layerHeight, float layerTop, bool viewport);
-    bool collectDirtyRows();
     void snapshotLayerRows(int layerRows, bool viewport);
-    void paintLayerRows(bool fullPaint, float layerTop);
+    enum class LayerPaint { All, Changed };
+    // False when it had to paint every row: the layer's own key had moved.
+    bool paintLayerRows(LayerPaint mode, float layerTop);
+    uint64_t layerPaintKey(const RowContext& c) const;
+    uint64_t rowPaintKey(const RowContext& c, int i, const DomRow& row) const;
+    bool levelTagOnRow(double price, int64_t rowKey) const;
+    std::pair<double, double> tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const;
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
     void computeCumulativeDepth();
     const RowFonts& rowFontsFor(float rowH);

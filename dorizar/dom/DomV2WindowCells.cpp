@@ -6,6 +6,7 @@
 #include "charts/ChartViewport.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
+#include "ui/Fnv1a64.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -13,7 +14,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace veltrane {
 
@@ -77,6 +82,46 @@ double compactTextWidth(const SkFont& font, const CompactText& t)
 uint32_t opaque(const QColor& c)
 {
     return c.rgba() | 0xff000000u;
+}
+
+// The bytes a layer row, or the whole layer, was painted from.
+class DomPaintKey {
+public:
+    template <typename T>
+    DomPaintKey& add(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (size_ + sizeof(T) > bytes_.size()) {
+            // Folds what is there into the first eight bytes and goes on.
+            const uint64_t folded = value64();
+            std::memcpy(bytes_.data(), &folded, sizeof(folded));
+            size_ = sizeof(folded);
+        }
+        std::memcpy(bytes_.data() + size_, &value, sizeof(T));
+        size_ += sizeof(T);
+        return *this;
+    }
+    // Never 0, which marks a row never painted.
+    uint64_t value64() const { return fnv1a64(std::string_view(bytes_.data(), size_)) | 1; }
+
+private:
+    std::array<char, 256> bytes_{};
+    size_t size_ = 0;
+};
+
+// Rows far from the current price fade a little, so the touch stands out.
+std::pair<int, int> domRowFadeAlphas(double price, double curRowPrice, double step)
+{
+    if (!(curRowPrice > 0 && step > 0))
+        return {255, 255};
+    const double f = std::clamp((std::fabs(price - curRowPrice) / step - 5) / 25, 0.0, 1.0);
+    return {int(std::lround((1 - 0.15 * f) * 255)), int(std::lround((1 - 0.08 * f) * 255))};
+}
+
+// A bar's share of its column: the size against the frame's scale, at most all of it.
+double domBarRatio(double value, double scale)
+{
+    return std::min(1.0, value / scale);
 }
 
 } // namespace
@@ -158,15 +203,11 @@ void DomV2Window::computeCumulativeDepth()
     cumLastAskRow_ = lastAsk;
 }
 
-void DomV2Window::paintLayerRows(bool fullPaint, float layerTop)
+bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
 {
     const ProfileScope section(&frameProfile_, ProfileRowLoop);
     const DomFrameLayout& l = frameLayout_;
     const int layerRows = int(rowSnapshot_.size());
-    if (fullPaint) {
-        paintedLayerRows_.resize(size_t(layerRows));
-        std::iota(paintedLayerRows_.begin(), paintedLayerRows_.end(), 0);
-    }
     if (cumDepthOn_)
         computeCumulativeDepth();
     labelCache_.reset(layerRows, l.rowH, frameScales_.decimals, frameScales_.is32nds, baseTick_);
@@ -179,6 +220,24 @@ void DomV2Window::paintLayerRows(bool fullPaint, float layerTop)
     c.bandRight = l.depthProfile.w > 0 ? l.depthProfile.x : l.ladderRight;
     c.up = opaque(uiPalette().positive);
     c.down = opaque(uiPalette().negative);
+
+    const uint64_t layerKey = layerPaintKey(c);
+    const bool fullPaint = mode == LayerPaint::All || layerKey != layerKey_ || rowKeys_.size() != size_t(layerRows);
+    paintedLayerRows_.clear();
+    if (fullPaint) {
+        rowKeys_.assign(size_t(layerRows), 0);
+        layerKey_ = layerKey;
+    }
+    for (int i = 0; i < layerRows; ++i) {
+        const uint64_t key = rowPaintKey(c, i, rowSnapshot_[size_t(i)]);
+        if (!fullPaint && key == rowKeys_[size_t(i)])
+            continue;
+        rowKeys_[size_t(i)] = key;
+        paintedLayerRows_.push_back(i);
+    }
+    staticLayerValid_ = true;
+    if (paintedLayerRows_.empty())
+        return true;
 
     // Drop the shared copy first, or painting would copy the whole layer.
     rowLayerImage_ = QImage();
@@ -197,8 +256,8 @@ void DomV2Window::paintLayerRows(bool fullPaint, float layerTop)
         paintRowCells(painter, c, i, rowSnapshot_[size_t(i)]);
     painter.end();
 
-    staticLayerValid_ = true;
     rowLayerImage_ = rowLayerSurface_;
+    return !fullPaint || mode == LayerPaint::All;
 }
 
 void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row)
@@ -217,14 +276,7 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
     }
     const bool current = s.curRowKey >= 0 && key == s.curRowKey;
 
-    // Rows far from the current price fade a little, so the touch stands out.
-    int barAlpha = 255;
-    int textAlpha = 255;
-    if (s.curRowPrice > 0 && c.step > 0) {
-        const double f = std::clamp((std::fabs(row.price - s.curRowPrice) / c.step - 5) / 25, 0.0, 1.0);
-        barAlpha = int(std::lround((1 - 0.15 * f) * 255));
-        textAlpha = int(std::lround((1 - 0.08 * f) * 255));
-    }
+    const auto [barAlpha, textAlpha] = domRowFadeAlphas(row.price, s.curRowPrice, c.step);
 
     painter.fillRect(QRectF(l.bid.x, y, l.bid.w, rowH), argbColor(DomPalette::bidColumnBg));
     painter.fillRect(QRectF(l.ask.x, y, l.ask.w, rowH), argbColor(DomPalette::askColumnBg));
@@ -279,6 +331,11 @@ void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, c
         paintReconTapeCell(painter, c, row.price, y);
 }
 
+bool DomV2Window::levelTagOnRow(double price, int64_t rowKey) const
+{
+    return price > 0 && baseTick_ > 0 && ladderPriceKey(std::round(price / baseTick_) * baseTick_) == rowKey;
+}
+
 void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y)
 {
     struct Tag {
@@ -289,11 +346,8 @@ void DomV2Window::paintLevelTags(QPainter& painter, const RowContext& c, const D
     int n = 0;
     const int64_t rowKey = ladderPriceKey(row.price);
     const auto collectLevelTag = [&](double price, uint32_t colour, const char* name) {
-        if (!(price > 0) || !(baseTick_ > 0) || n >= int(tags.size()))
-            return;
-        if (ladderPriceKey(std::round(price / baseTick_) * baseTick_) != rowKey)
-            return;
-        tags[size_t(n++)] = {colour, name};
+        if (n < int(tags.size()) && levelTagOnRow(price, rowKey))
+            tags[size_t(n++)] = {colour, name};
     };
     collectLevelTag(paintVwap_, DomPalette::vwapLabel, "VW");
     collectLevelTag(visiblePoc_, DomPalette::warnAmber, "PC");
@@ -358,7 +412,7 @@ void DomV2Window::paintBookCells(QPainter& painter, const RowContext& c, int i, 
         return label.text.data();
     };
     const auto bar = [&](const DomColumnSpan& column, uint32_t size, double scale, bool bidSide) {
-        const double r = std::min(1.0, size / scale);
+        const double r = domBarRatio(size, scale);
         const double w = clampWidth(r * column.w, 2, column.w);
         // Bids grow from the price outward to the left, asks to the right.
         const double x = bidSide ? column.right() - w : column.x;
@@ -451,6 +505,22 @@ void DomV2Window::paintVolumeCells(QPainter& painter, const RowContext& c, const
     }
 }
 
+// The fade in three steps (0: gone) and the strength level 0..4 of a price's recent flow.
+std::pair<double, double> DomV2Window::tradeFlowStrength(const DomPriceFlow& flow, const FrameScales& s) const
+{
+    double f = 0;
+    if (tapePacedFade_)
+        f = fadePrints_ > 0 ? 1 - double(printSeq_ - flow.seq) / fadePrints_ : 0;
+    else
+        f = 1 - std::max(0.0, double(s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
+    f = std::clamp(f, 0.0, 1.0);
+    if (f <= 0)
+        return {0, 0};
+    // Three steps of strength; the epsilon keeps an exact third from rounding up a step.
+    f = std::ceil(3 * f - 1e-9) / 3;
+    return {f, std::ceil(domBarRatio(std::fabs(flow.signedVolume), s.flowScale) * 4)};
+}
+
 // Net volume recently traded at the price, fading out over 30 s or over `fadePrints` prints.
 void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int64_t key, float y)
 {
@@ -458,18 +528,10 @@ void DomV2Window::paintTradeFlowCell(QPainter& painter, const RowContext& c, int
     if (found == priceFlow_.cend())
         return;
     const DomPriceFlow& flow = found.value();
-    double f = 0;
-    if (tapePacedFade_)
-        f = fadePrints_ > 0 ? 1 - double(printSeq_ - flow.seq) / fadePrints_ : 0;
-    else
-        f = 1 - std::max(0.0, double(c.s.now - flow.timeMs) / 1000) / kFlowFadeSeconds;
-    f = std::clamp(f, 0.0, 1.0);
+    const auto [f, level] = tradeFlowStrength(flow, c.s);
     if (f <= 0)
         return;
-    // Three steps of strength; the epsilon keeps an exact third from rounding up a step.
-    f = std::ceil(3 * f - 1e-9) / 3;
     const double magnitude = std::fabs(flow.signedVolume);
-    const double level = std::ceil(std::min(1.0, magnitude / c.s.flowScale) * 4);
     const uint32_t base = flow.signedVolume >= 0
                               ? lerpColor(DomPalette::bidRampLow, DomPalette::bidRampHigh, level * 0.25)
                               : lerpColor(DomPalette::askRampLow, DomPalette::askRampHigh, level * 0.25);
@@ -607,6 +669,88 @@ void DomV2Window::paintReconTapeCell(QPainter& painter, const RowContext& c, dou
     const double deltaX = style == BlocksReference ? j.right() - deltaWidth - 3 : volumeX + volumeWidth + 5;
     drawCellText(c.textImages, painter, deltaText.text.data(), deltaX, y + c.fontPx, c.f.cell,
                  withAlpha(cluster.netVolume >= 0 ? kNetBuyText : kNetSellText, a));
+}
+
+// -- what the row layer was painted from --
+
+// Everything every row of the layer is painted against.
+uint64_t DomV2Window::layerPaintKey(const RowContext& c) const
+{
+    const DomFrameLayout& l = c.l;
+    DomPaintKey key;
+    key.add(surfaceW_).add(rowLayerSurface_.height()).add(c.layerTop).add(c.rowH).add(c.fontPx).add(c.step);
+    key.add(c.bandRight).add(c.up).add(c.down).add(l.x0).add(l.ladderRight);
+    for (const DomColumnSpan* column : {&l.delta, &l.levelTags, &l.tradeFlow, &l.bid, &l.bidFlow, &l.price, &l.askFlow,
+                                        &l.ask, &l.cumDepth, &l.prints, &l.reconTape, &l.sellBuy, &l.depthProfile})
+        key.add(column->x).add(column->w);
+    key.add(c.s.decimals).add(c.s.is32nds).add(baseTick_).add(bookTick_).add(isCrypto_).add(clusterGridTicks_);
+    key.add(int(reconTapeStyle_)).add(tapePacedFade_).add(fadePrints_).add(cumDepthOn_).add(domPaletteIsLight());
+    return key.value64();
+}
+
+// Everything paintRowCells reads for row i, with the frame's scales taken as the shares
+// they give this row: a scale that moves changes only the rows that draw against it.
+uint64_t DomV2Window::rowPaintKey(const RowContext& c, int i, const DomRow& row) const
+{
+    const DomFrameLayout& l = c.l;
+    const FrameScales& s = c.s;
+    const int64_t key = ladderPriceKey(row.price);
+    DomPaintKey k;
+    k.add(row.price).add(row.bidSize).add(row.askSize);
+
+    const auto [barAlpha, textAlpha] = domRowFadeAlphas(row.price, s.curRowPrice, c.step);
+    k.add(barAlpha).add(textAlpha).add(s.curRowKey >= 0 && key == s.curRowKey);
+    const bool lastTradeHere = s.lastTradeKey >= 0 && key == s.lastTradeKey;
+    k.add(lastTradeHere).add(lastTradeHere && lastTradeIsBuy_);
+    k.add(levelTagOnRow(paintVwap_, key)).add(levelTagOnRow(visiblePoc_, key));
+
+    if (row.bidSize != 0)
+        k.add(domBarRatio(row.bidSize, s.bidScale));
+    if (row.askSize != 0)
+        k.add(domBarRatio(row.askSize, s.askScale));
+
+    const auto flow = priceFlow_.constFind(key);
+    if (flow != priceFlow_.cend()) {
+        const auto [f, level] = tradeFlowStrength(flow.value(), s);
+        if (f > 0)
+            k.add(flow->signedVolume).add(f).add(level);
+    }
+
+    if (l.cumDepth.w > 3 && size_t(i) < cumDepth_.size() && cumDepth_[size_t(i)] > 0) {
+        const double v = cumDepth_[size_t(i)];
+        k.add(v).add(std::clamp(v / (cumDepthMax_ > 0 ? cumDepthMax_ : v), 0.0, 1.0));
+        k.add(cumFirstBidRow_ < 0 || i < cumFirstBidRow_);
+    }
+
+    const auto tradedAt = [this](double price) { return paintProfile_.value(ladderPriceKey(price)); };
+    const DomBuySell here = tradedAt(row.price);
+    k.add(here.buy).add(here.sell).add(tradedAt(row.price - c.step).sell).add(tradedAt(row.price + c.step).buy);
+    if (here.buy > 0 || here.sell > 0) {
+        k.add(domBarRatio(here.buy, s.volMax)).add(domBarRatio(here.sell, s.volMax));
+        k.add(domBarRatio(std::fabs(here.buy - here.sell), s.deltaScale));
+        k.add(here.buy + here.sell >= s.volMax - 0.5);
+    }
+
+    if (lastTradeRowKey_ != 0 && lastTradeRowKey_ == key)
+        k.add(lastTradeRowIsBuy_).add(lastTradeRowChanged_).add(lastTradeSize_).add(s.markScale);
+
+    const auto prints = std::lower_bound(prints5s_.begin(), prints5s_.end(), key,
+                                         [](const RecentPrints& p, int64_t at) { return p.key < at; });
+    if (prints != prints5s_.end() && prints->key == key)
+        k.add(prints->buy).add(prints->sell).add(domBarRatio(prints->buy + prints->sell, s.printsScale));
+
+    if (l.reconTape.w > 0) {
+        const double grid = clusterGridTicks_ * (bookTick_ > 0 ? bookTick_ : 0.25);
+        const double keyPrice = grid > 0 ? std::round(row.price / grid) * grid : row.price;
+        const auto found = clusters_.constFind(ladderPriceKey(keyPrice));
+        if (found != clusters_.cend() && printSeq_ - found->lastSeq < reconTapeWindow(found->isBig)) {
+            const SizeCluster& cluster = found.value();
+            k.add(cluster.lastSeq).add(cluster.lastIsBuy).add(cluster.lastSize).add(cluster.totalVolume);
+            k.add(cluster.netVolume).add(cluster.isBig).add(cluster.updateSeq).add(printSeq_).add(avgPrintSize_);
+            k.add(bestBid_).add(bestAsk_).add(lastTradePrice_).add(s.reconScale).add(s.reconMax);
+        }
+    }
+    return k.value64();
 }
 
 } // namespace veltrane

@@ -194,7 +194,7 @@ bool DomV2Window::paceFrame()
             gap = 200;
         gap = std::max(gap, 3 * lastLayerPaintMs_);
         if (now - lastStaticRebuildMs_ >= gap) {
-            staticLayerValid_ = false;
+            staticLayerValid_.invalidateContent();
             lastStaticRebuildMs_ = now;
             ++staticRebuildCount_;
         }

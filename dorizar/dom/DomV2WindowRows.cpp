@@ -1,5 +1,5 @@
-// The ladder's per-frame scales, the cached row layer (full, row-by-row or not at all),
-// its blit, and the grid and spread lines drawn over it.
+// The ladder's per-frame scales, the cached row layer (whole, only the rows whose cells
+// changed, or not at all), its blit, and the grid and spread lines drawn over it.
 #include "dom/DomV2Window.h"
 
 #include "marketdata/PriceFormat.h"
@@ -233,9 +233,9 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
         if (!viewport || rowLayerSurface_.isNull())
             return;
         if (frameLayerScales() == layerScales_ && int(rowSnapshot_.size()) == layerRows) {
-            if (!collectDirtyRows())
-                return;
-            paintLayerRows(false, layerTop);
+            snapshotLayerRows(layerRows, viewport);
+            if (!paintLayerRows(LayerPaint::Changed, layerTop))
+                ++layerPaintCount_;
             return;
         }
         // Scales move with nearly every book; a full repaint for them is rate-limited.
@@ -249,6 +249,8 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     ++layerPaintCount_;
     QElapsedTimer timer;
     timer.start();
+    // The same layer with its cells moved (prints, scales, the tick) repaints changed rows.
+    const bool changedRowsOnly = match && viewport && (staticLayerValid_ || staticLayerValid_.contentOnly);
     if (!match) {
         // The stand-in for a GPU render target is a raster image on either path.
         rowLayerSurface_ = QImage(std::max(W, 1), std::max(layerHeight, 1), QImage::Format_ARGB32_Premultiplied);
@@ -259,37 +261,9 @@ void DomV2Window::updateRowLayer(QPainter& painter, int layerRows, int layerHeig
     layerWidth_ = W;
     layerIsViewport_ = viewport;
     layerScales_ = frameLayerScales();
-    layerCurRowKey_ = frameScales_.curRowKey;
-    layerLastTradeKey_ = frameScales_.lastTradeKey;
     snapshotLayerRows(layerRows, viewport);
-    paintLayerRows(true, layerTop);
+    paintLayerRows(changedRowsOnly ? LayerPaint::Changed : LayerPaint::All, layerTop);
     lastLayerPaintMs_ = timer.elapsed();
-}
-
-// Copies the rows that differ from what the layer shows into the snapshot, together with
-// the rows the current price and the last trade left or reached.
-bool DomV2Window::collectDirtyRows()
-{
-    const FrameScales& s = frameScales_;
-    const bool curMoved = s.curRowKey != layerCurRowKey_;
-    const bool lastMoved = s.lastTradeKey != layerLastTradeKey_;
-    const size_t count = std::min(rows_.size(), rowSnapshot_.size());
-    for (size_t i = 0; i < count; ++i) {
-        const DomRow& row = rows_[i];
-        bool dirty = row != rowSnapshot_[i];
-        if (!dirty && (curMoved || lastMoved)) {
-            const int64_t key = ladderPriceKey(row.price);
-            dirty = (curMoved && (key == s.curRowKey || key == layerCurRowKey_))
-                    || (lastMoved && (key == s.lastTradeKey || key == layerLastTradeKey_));
-        }
-        if (!dirty)
-            continue;
-        rowSnapshot_[i] = row;
-        paintedLayerRows_.push_back(int(i));
-    }
-    layerCurRowKey_ = s.curRowKey;
-    layerLastTradeKey_ = s.lastTradeKey;
-    return !paintedLayerRows_.empty();
 }
 
 void DomV2Window::snapshotLayerRows(int layerRows, bool viewport)

@@ -206,6 +206,9 @@ void WatchlistModel::setLastPrice(int row, double price)
         return;
     WatchlistRow& target = rows_[row];
     const double old = target.last;
+    // Prints repeat prices: one that shows what the row shows changes no cell.
+    if (target.hasQuote && price == old)
+        return;
     if (target.prevClose <= 0)
         target.prevClose = price;
     target.last = price;

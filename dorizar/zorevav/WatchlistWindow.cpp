@@ -10,6 +10,7 @@
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
 #include "zorevav/ColoredPnlDelegate.h"
+#include "zorevav/ContentFitHeader.h"
 #include "zorevav/FrozenColumn.h"
 #include "zorevav/WatchlistSettingsKeys.h"
 
@@ -179,6 +180,8 @@ void WatchlistWindow::buildLayout()
     layout->addLayout(header);
 
     table_ = new QTableView(this);
+    // Prices change many times a second; only one that outgrows its column fits them at once.
+    new ContentFitHeader(table_);
     table_->setModel(proxy_);
     table_->setSortingEnabled(true);
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -188,7 +191,6 @@ void WatchlistWindow::buildLayout()
     table_->setAlternatingRowColors(true);
     table_->setShowGrid(false);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setMinimumSectionSize(40);
     auto* changeDelegate = new ColoredPnlDelegate(table_);
     changeDelegate->setColorBySign(true);

@@ -1,6 +1,8 @@
 #include "DomTestSupport.h"
 
+#include <algorithm>
 #include <optional>
+#include <tuple>
 
 namespace veltrane {
 namespace {
@@ -286,6 +288,130 @@ TEST_F(DomRowLayerTest, SettingChangesRepaintTheWholeLayer)
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(5001.0))), 40);
     EXPECT_DOUBLE_EQ(cum.at(size_t(window->rowForPrice(4999.5))), 30);
     EXPECT_DOUBLE_EQ(window->cumDepthMax(), 200);
+}
+
+// ---- rebuilding only the rows that changed ----
+
+// A change the whole layer depends on, undone before the next frame: that frame repaints
+// every row from scratch.
+void forceWholeLayerRepaint(DomV2Window& window)
+{
+    window.setCumDepthEnabled(!window.isCumDepthEnabled());
+    window.setCumDepthEnabled(!window.isCumDepthEnabled());
+}
+
+// The picture of the layer after a whole repaint of the ladder as it is now.
+QImage wholeLayerRepaint(DomV2Window& window)
+{
+    forceWholeLayerRepaint(window);
+    testing_support::renderLadder(window, 1200, 900);
+    EXPECT_EQ(window.paintedLayerRows().size(), size_t(window.visibleRows())) << "a whole repaint";
+    return window.rowLayerImage().copy();
+}
+
+std::vector<int> bidSizesOneToTwenty()
+{
+    return sizesFromOneTo(20);
+}
+
+TEST_F(DomRowLayerTest, AMovedScaleRepaintsOnlyTheRowsDrawnAgainstItAndMatchesAWholeRepaint)
+{
+    auto window = ladder();
+    const QString symbol = window->symbol();
+    const std::vector<DomLevel> asks = levels(5000.25, 0.25, std::vector<int>(20, 10));
+    window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bidSizesOneToTwenty()), asks, 1));
+    frame(*window);
+    const uint64_t paints = window->layerPaintCount();
+    const double bidScale = window->frameScales().bidScale;
+
+    // One bid level grows past the quantile: every bid bar moves against the new scale,
+    // the asks and the empty rows do not.
+    std::vector<int> bids = bidSizesOneToTwenty();
+    bids[19] = 400;
+    bids[18] = 300;
+    setNow(kDomNowMs + 50);
+    window->ingestDepthBook(symbol, makeBook(levels(5000.0, -0.25, bids), asks, 2));
+    frame(*window);
+    ASSERT_NE(window->frameScales().bidScale, bidScale);
+    EXPECT_EQ(window->layerPaintCount(), paints + 1);
+    std::vector<int> bidRows;
+    for (int k = 0; k < 20; ++k)
+        bidRows.push_back(window->rowForPrice(5000.0 - 0.25 * k));
+    std::sort(bidRows.begin(), bidRows.end());
+    EXPECT_EQ(window->paintedLayerRows(), bidRows);
+    const QImage changedRows = window->rowLayerImage().copy();
+
+    EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
+}
+
+TEST_F(DomRowLayerTest, APrintRepaintsTheRowsItTouchesAndMatchesAWholeRepaint)
+{
+    auto window = ladder();
+    const QString symbol = window->symbol();
+    window->ingestDepthBook(symbol, evenBook(1));
+    frame(*window);
+
+    setNow(kDomNowMs + 60);
+    window->ingestTradeAtTime(symbol, 5000.0, 12, true, -1);
+    frame(*window);
+    const std::vector<int>& painted = window->paintedLayerRows();
+    EXPECT_TRUE(std::find(painted.begin(), painted.end(), window->rowForPrice(5000.0)) != painted.end());
+    EXPECT_LE(painted.size(), 3u) << "the print's row and the rows that compare with it";
+    const QImage changedRows = window->rowLayerImage().copy();
+
+    EXPECT_TRUE(wholeLayerRepaint(*window) == changedRows);
+}
+
+// Two ladders fed the same books and prints: one keeps its layer and repaints changed rows,
+// the other repaints every row each frame. They must show the same rows all along.
+TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
+{
+    std::vector<std::unique_ptr<DomV2Window>> ladders;
+    ladders.push_back(ladder());
+    ladders.push_back(ladder());
+    for (auto& window : ladders) {
+        window->setReconTapeEnabled(true);
+        window->setCumDepthEnabled(true);
+    }
+    const QString symbol = ladders[0]->symbol();
+    uint32_t seed = 12345;
+    const auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % uint32_t(range));
+    };
+    int64_t now = kDomNowMs;
+    size_t paintedRows = 0;
+    size_t allRows = 0;
+    std::vector<int> bids(20, 10);
+    std::vector<int> asks(20, 10);
+    for (int step = 0; step < 40; ++step) {
+        // A few levels change a frame, and now and then the book moves a tick.
+        for (int change = 0; change < 3; ++change) {
+            std::vector<int>& side = next(2) == 0 ? bids : asks;
+            side[size_t(next(20))] = 1 + next(60);
+        }
+        const double shift = next(8) == 0 ? 0.25 * (next(3) - 1) : 0;
+        const auto book = makeBook(levels(5000.0 + shift, -0.25, bids), levels(5000.25 + shift, 0.25, asks), step + 1);
+        const int prints = next(4);
+        std::vector<std::tuple<double, double, bool>> trades;
+        for (int t = 0; t < prints; ++t)
+            trades.emplace_back(5000.0 + 0.25 * (next(9) - 4), 1 + next(30), next(2) == 0);
+        now += 50 + next(60);
+        setNow(now);
+        for (auto& window : ladders) {
+            window->ingestDepthBook(symbol, book);
+            for (const auto& [price, size, buy] : trades)
+                window->ingestTradeAtTime(symbol, price, size, buy, -1);
+        }
+        forceWholeLayerRepaint(*ladders[1]);
+        frame(*ladders[0]);
+        frame(*ladders[1]);
+        ASSERT_EQ(ladders[1]->paintedLayerRows().size(), size_t(ladders[1]->visibleRows())) << "step " << step;
+        ASSERT_TRUE(ladders[0]->rowLayerImage() == ladders[1]->rowLayerImage()) << "step " << step;
+        paintedRows += ladders[0]->paintedLayerRows().size();
+        allRows += size_t(ladders[0]->visibleRows());
+    }
+    EXPECT_LT(paintedRows, allRows) << "rows that held still were not repainted";
 }
 
 } // namespace

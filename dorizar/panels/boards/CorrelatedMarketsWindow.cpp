@@ -182,6 +182,7 @@ double CorrelatedMarketsWindow::lastPrice(const QString& symbol) const
 
 void CorrelatedMarketsWindow::buildComplex()
 {
+    rowsBySymbol_.clear();
     anchor_ = MarketRow{};
     anchor_.symbol = activeSymbol_;
     complex_.clear();
@@ -290,11 +291,11 @@ void CorrelatedMarketsWindow::onTrade(const QString& symbol, double price)
     if (!std::isfinite(price) || price <= 0)
         return;
     const std::int64_t nowMs = now();
-    bool matched = false;
-    const auto apply = [&](MarketRow& row) {
-        if (!symbolsMatch(row.symbol, symbol))
-            return;
-        matched = true;
+    const std::vector<int>& matches = rowsMatching(symbol);
+    if (matches.empty())
+        return;
+    for (const int at : matches) {
+        MarketRow& row = rowAt(at);
         if (row.last > 0 && row.last != price) {
             row.tickDirection = price > row.last ? 1 : -1;
             row.flashUntilMs = nowMs + kCorrFlashMs;
@@ -302,17 +303,34 @@ void CorrelatedMarketsWindow::onTrade(const QString& symbol, double price)
         row.last = price;
         row.live = true;
         writeMinute(row.symbol, nowMs / 60000 * 60, price, true);
-    };
-    apply(anchor_);
-    for (std::vector<MarketRow>* rows : {&complex_, &sectors_}) {
-        for (MarketRow& row : *rows)
-            apply(row);
     }
-    if (!matched)
-        return;
     if (isVisible() && !flashTimer_->isActive())
         flashTimer_->start();
     markContentDirty();
+}
+
+// The rows a print's symbol matches, in table order (-1 is the anchor), worked out once per
+// symbol: matching normalises both symbols, and prints come by the hundred a second.
+const std::vector<int>& CorrelatedMarketsWindow::rowsMatching(const QString& symbol)
+{
+    const auto known = rowsBySymbol_.constFind(symbol);
+    if (known != rowsBySymbol_.cend())
+        return known.value();
+    if (rowsBySymbol_.size() >= kMaxMatchedSymbols)
+        rowsBySymbol_.clear();
+    std::vector<int> rows;
+    for (int at = -1; at < int(complex_.size() + sectors_.size()); ++at) {
+        if (symbolsMatch(rowAt(at).symbol, symbol))
+            rows.push_back(at);
+    }
+    return rowsBySymbol_.insert(symbol, std::move(rows)).value();
+}
+
+CorrelatedMarketsWindow::MarketRow& CorrelatedMarketsWindow::rowAt(int at)
+{
+    if (at < 0)
+        return anchor_;
+    return size_t(at) < complex_.size() ? complex_[size_t(at)] : sectors_[size_t(at) - complex_.size()];
 }
 
 void CorrelatedMarketsWindow::seedHistory()

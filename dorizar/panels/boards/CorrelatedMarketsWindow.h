@@ -119,7 +119,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    static constexpr qsizetype kMaxMatchedSymbols = 512;
+
     void buildComplex();
+    const std::vector<int>& rowsMatching(const QString& symbol);
+    MarketRow& rowAt(int at);
     void fetchNextHistory();
     void applyQuote(MarketRow& row, const QJsonObject& quote, double last);
     void writeMinute(const QString& symbol, std::int64_t minute, double price, bool replace);
@@ -141,6 +145,7 @@ private:
     MarketRow anchor_;
     std::vector<MarketRow> complex_;
     std::vector<MarketRow> sectors_;
+    QHash<QString, std::vector<int>> rowsBySymbol_;  // cleared whenever the rows are rebuilt
     MarketRow dollar_;
     QHash<QString, MinuteSeries> series_;
     QStringList historyQueue_;

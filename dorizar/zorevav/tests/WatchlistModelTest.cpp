@@ -225,6 +225,20 @@ TEST_F(WatchlistModelTest, FlashRestartsOnASecondChangeAndTheTimerStopsWhenItFad
     EXPECT_FALSE(model.isFlashTimerActive()) << "an unchanged price does not flash";
 }
 
+TEST_F(WatchlistModelTest, ARepeatedLastPriceAnnouncesNothing)
+{
+    const int row = add(QStringLiteral("ES"));
+    model.setLastPrice(row, 5000);
+    model.setPrevClose(row, 4990);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setLastPrice(row, 5000);
+    EXPECT_TRUE(changed.isEmpty());
+    EXPECT_EQ(text(row, WatchlistModel::ChangeColumn), QStringLiteral("+10.00"));
+
+    model.setLastPrice(row, 5000.25);
+    EXPECT_EQ(changed.size(), 1) << "a new price still announces its cells";
+}
+
 TEST_F(WatchlistModelTest, LookupIsExactAndMutatorsIgnoreRowsOutOfRange)
 {
     add(QStringLiteral("AAPL"));

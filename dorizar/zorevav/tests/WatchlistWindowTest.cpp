@@ -3,6 +3,8 @@
 // the update gate between sources and the status line.
 #include "zorevav/WatchlistWindow.h"
 
+#include "zorevav/ContentFitHeader.h"
+
 #include "engine/EngineHandle.h"
 #include "marketdata/DepthBook.h"
 #include "marketdata/PanelDataFetcher.h"
@@ -22,6 +24,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 
@@ -463,6 +466,121 @@ TEST_F(WatchlistWindowTest, StatusLineTellsCountHintTimeTicksAndStaleQuotes)
     panel.onQuotes(QByteArrayLiteral("not json"));
     EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("21 symbols   |   as of ")));
     EXPECT_TRUE(panel.statusLabel()->text().endsWith(QStringLiteral("Ticks: 3   |   Quotes STALE — bad json")));
+}
+
+// -- the column fit --
+
+// Counts how often the view asks a column's cells how wide they want to be.
+class WatchlistCountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+// Runs what a change queued for the header: Qt fits its columns from a zero-length timer.
+void watchlistSettle()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+}
+
+// The width a fit of every column from scratch gives the price column.
+int watchlistFittedLastWidth(QTableView* table)
+{
+    QHeaderView* header = table->horizontalHeader();
+    header->resizeSections(QHeaderView::ResizeToContents);
+    return header->sectionSize(WatchlistModel::LastColumn);
+}
+
+TEST_F(WatchlistWindowTest, APriceThatOutgrowsItsColumnWidensItAtOnce)
+{
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());  // the poll's prices in first, so only the test's own change later
+    QHeaderView* header = panel.table()->horizontalHeader();
+    const int es = panel.model()->rowForSymbol(QStringLiteral("ES"));
+    panel.model()->setLastPrice(es, 5000.25);
+    watchlistSettle();
+    const int before = header->sectionSize(WatchlistModel::LastColumn);
+
+    panel.model()->setLastPrice(es, 5'000'000.25);
+    watchlistSettle();
+    const int after = header->sectionSize(WatchlistModel::LastColumn);
+    EXPECT_GT(after, before);
+    EXPECT_GE(after, panel.table()->sizeHintForIndex(panel.table()->model()->index(es, WatchlistModel::LastColumn)).width());
+    EXPECT_EQ(after, watchlistFittedLastWidth(panel.table()));
+}
+
+TEST_F(WatchlistWindowTest, AShorterPriceKeepsTheColumnUntilTheCoalescedFit)
+{
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());  // the poll's prices in first, so only the test's own change later
+    QHeaderView* header = panel.table()->horizontalHeader();
+    const int es = panel.model()->rowForSymbol(QStringLiteral("ES"));
+    panel.model()->setLastPrice(es, 5'000'000.25);
+    watchlistSettle();
+    const int wide = header->sectionSize(WatchlistModel::LastColumn);
+
+    panel.model()->setLastPrice(es, 5000.25);
+    watchlistSettle();
+    EXPECT_EQ(header->sectionSize(WatchlistModel::LastColumn), wide);
+    auto* fit = qobject_cast<ContentFitHeader*>(header);
+    ASSERT_NE(fit, nullptr);
+    EXPECT_TRUE(fit->isFitPending());
+
+    fit->fitColumns();
+    const int shrunk = header->sectionSize(WatchlistModel::LastColumn);
+    EXPECT_LT(shrunk, wide);
+    EXPECT_EQ(shrunk, watchlistFittedLastWidth(panel.table()));
+    EXPECT_FALSE(fit->isFitPending());
+}
+
+TEST_F(WatchlistWindowTest, APriceThatFitsMeasuresOnlyItsOwnCell)
+{
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());  // the poll's prices in first, so only the test's own change later
+    auto* counting = new WatchlistCountingDelegate(panel.table());
+    panel.table()->setItemDelegateForColumn(WatchlistModel::LastColumn, counting);
+    const int es = panel.model()->rowForSymbol(QStringLiteral("ES"));
+    panel.model()->setLastPrice(es, 5000.25);
+    watchlistSettle();
+    counting->measured = 0;
+
+    constexpr int kPrices = 10;
+    for (int i = 1; i <= kPrices; ++i) {
+        panel.model()->setLastPrice(es, 5000.25 + i * 0.25);
+        watchlistSettle();
+    }
+    EXPECT_EQ(counting->measured, kPrices);
+
+    // A price the column has shown since its last fit has its width already.
+    panel.model()->setLastPrice(es, 5000.25 + 0.25);
+    watchlistSettle();
+    EXPECT_EQ(counting->measured, kPrices);
+}
+
+TEST_F(WatchlistWindowTest, PricesBetweenTwoPassesOfTheEventLoopAreMeasuredOnce)
+{
+    WatchlistWindow& panel = open();
+    ASSERT_TRUE(waitForReply());  // the poll's prices in first, so only the test's own change later
+    auto* counting = new WatchlistCountingDelegate(panel.table());
+    panel.table()->setItemDelegateForColumn(WatchlistModel::LastColumn, counting);
+    const int es = panel.model()->rowForSymbol(QStringLiteral("ES"));
+    const int nq = panel.model()->rowForSymbol(QStringLiteral("NQ"));
+    panel.model()->setLastPrice(es, 5000.25);
+    watchlistSettle();
+    counting->measured = 0;
+
+    for (int i = 1; i <= 20; ++i) {
+        panel.model()->setLastPrice(es, 5000.25 + i * 0.25);
+        panel.model()->setLastPrice(nq, 18000.25 + i * 0.25);
+    }
+    watchlistSettle();
+    EXPECT_EQ(counting->measured, 2) << "one measurement for each changed price cell";
 }
 
 } // namespace

@@ -194,6 +194,24 @@ TEST_F(CorrelatedMarketsTest, OnALiveRowQuotesKeepTheTradedMinute)
     EXPECT_EQ(panel.errorText(), QStringLiteral("bad json"));
 }
 
+// Which rows a print's symbol matches is worked out once per symbol: a new anchor's rows
+// must not get the old table's answer.
+TEST_F(CorrelatedMarketsTest, PrintsReachTheRowsOfTheTableAsItIsNow)
+{
+    CorrelatedMarketsWindow& panel = make(QStringLiteral("ES"));
+    panel.onTrade(QStringLiteral("GCZ5"), 1990);
+    panel.onTrade(QStringLiteral("ES"), 5000);
+    EXPECT_EQ(panel.anchorRow().last, 5000);
+
+    panel.onSymbolChanged(QStringLiteral("GC"));
+    ASSERT_EQ(panel.anchorRow().symbol, QStringLiteral("GC"));
+    panel.onTrade(QStringLiteral("GCZ5"), 2010);
+    EXPECT_TRUE(panel.anchorRow().live);
+    EXPECT_EQ(panel.anchorRow().last, 2010);
+    panel.onTrade(QStringLiteral("ESZ5"), 5001);
+    EXPECT_EQ(panel.anchorRow().last, 2010) << "ES is no longer the anchor";
+}
+
 TEST_F(CorrelatedMarketsTest, HistoryFillsOnlyEmptyMinutesAndSeriesStayCapped)
 {
     CorrelatedMarketsWindow& panel = make(QStringLiteral("ES"));
