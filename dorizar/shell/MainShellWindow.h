@@ -252,7 +252,6 @@ public:
     void buildUpdateEntries(QMenu* helpMenu);
     void showUpdatedNotice();
     void offerUpdate(const UpdateInfo& info);
-    void startUpdateDownload(const UpdateInfo& info);
     void confirmRollback(const QString& previousVersion);
     void showInfoPrompt(const QString& title, const QString& text);
     // Toasts stack on this window and land in the session message log.
@@ -322,8 +321,6 @@ public:
     void onListenCueState(int state);
     // Carries out a recognized command; only what ran is confirmed aloud.
     void routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap);
-    // Status line "● %1 — not available" for a command or panel that could not be opened.
-    void showVoiceNotAvailable(const QString& what);
     void confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action);
     ads::CDockWidget* openDockForCommand(const QString& commandId);
     ads::CDockWidget* findDockForCommand(const QString& commandId);
@@ -340,15 +337,10 @@ public:
     void onAsrPartial(const QString& text);
     void onVoiceCaptureError(const QString& reason);
     void onVoiceTranscript(const QString& text);
-    // A transcript the router missed: the chart and duza intents, then a spoken panel
-    // name after an opening verb; true when one of them took it.
-    bool placeUnmatchedTranscript(const QString& text);
     void onAsrFailed(const QString& reason);
     void onAsrModelReady();
     void onLlmModelReady(const QString& path);
     void onLlmModelProgress(qint64 received, qint64 total);
-    // Floats a dock onto this window's monitor at the next turn; nothing once it is gone.
-    void detachDockLater(ads::CDockWidget* dock);
     // Rings a dock's panel for 8 s at the next turn, when it is visible in this window.
     void spotlightPanel(QWidget* dock);
     QPointer<class SpotlightOverlay> spotlightOverlay;
@@ -373,8 +365,6 @@ public:
     // Where that line ends; read only while `replyAnchor` is set, so lines written after the
     // placeholder survive its replacement.
     int replyLineEnd = -1;
-    QTextCursor pendingReplySelection() const;
-    void dropSupersededPlaceholder();
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;
     // The persona button of the status strip is `assistantButton` (the strip's name for it).
@@ -507,10 +497,6 @@ public:
     void tickSessionClock();
     // The session clock's now: the liveness clock when a test set it, else the trade-day clock.
     int64_t sessionClockNowMs() const;
-    // The session chip, its countdown, the alive strip, the damping and the spoken marks.
-    void showSessionPhaseOnStrip(int64_t nowMs);
-    // Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
-    void showDayFigures(int64_t nowMs);
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
     // Engine events and coalescer drains; the stream's liveness signals.
@@ -677,8 +663,6 @@ public:
     // The wall-layout hooks that move floating windows and fold them home.
     bool placeWallFloat(const QStringList& docks, const QRect& rect);
     int foldWallFloatIntoMain(const QStringList& docks);
-    // The board showing on the screen, null when none.
-    class WallBoardWindow* wallBoardOn(const QScreen* screen) const;
     // Workspace file commands.
     Q_INVOKABLE void onSaveWorkspace();
     Q_INVOKABLE void onExportWorkspaceJson();
@@ -709,8 +693,6 @@ public:
         bool wasEverUp = false;
     };
     QHash<QString, FeedCalloutState> feedCallouts;
-    // The state a session's status text names: down, up, connecting, else down.
-    static int classifyFeedStatus(const QString& status);
     // Speaks a feed's first connect, each drop and each recovery after a drop; repeats and
     // the state found at the first report are silent.
     void announceFeedStatus(const QString& key, const QString& spokenName, const QString& status);
@@ -742,10 +724,6 @@ public:
     void onOandaConnectRequested(const QString& accountId, bool practice, const QStringList& instruments);
     void onAlpacaConnectRequested(bool paper, const QStringList& symbols);
     void onTastytradeConnectRequested(const QString& login, const QString& symbol);
-    // The end of a client start or sign-in that ran off the GUI thread: subscriptions, chip, dialog.
-    void onIbkrConnectEnded(class IbkrSession* session, bool connected, const QString& symbol, qint64 conid,
-                            const QString& exchange);
-    void onTastytradeConnectEnded(class TastytradeSession* session, bool connected, const QString& symbol);
     class IronbeamSession* ensureIronbeamSession();
     class CryptoDepthSession* ensureCryptoDepthSession();
     class IbkrSession* ensureIbkrSession(const QString& gatewayUrl, const QString& accountId, const QString& exchange);
@@ -795,14 +773,7 @@ public:
     // -- the assistant's tool calls (MainShellWindowAssistantTools.cpp) --
     // The voice assistant's tool runner; the empty text for a tool it does not carry out.
     QString runAssistantTool(const QString& tool, const QString& symbol, const QString& metric);
-    // A panel by command or workspace key, or by the words of its title; null when none opened.
-    ads::CDockWidget* openPanelForKey(const QString& key);
-    ads::CDockWidget* openPanelForPhrase(const QString& phrase);
-    // The runner's tools that gather facts or open dialogs, one each.
-    QString runExplainFeatureTool(const QString& name);
-    QString runSetAlertTool(const QString& symbol, const QString& metric);
     QString runGammaReadTool(const QString& symbol);
-    QString runMyBookTool(const QString& symbol);
     // symbol_status, get_metric, open_panels and macro_outlook: the quote or volatility panel
     // and the metrics block of the newest bars.
     QString runQuoteTool(const QString& tool, const QString& symbol, const QString& metric);
@@ -829,7 +800,6 @@ public:
     // The outcome of one browser sign-in attempt, which is released afterwards.
     void onBrowserSignedIn(DorizarSignIn* attempt, const QString& access, const QString& refresh, int accessTtlSecs,
                            const QString& role);
-    void onBrowserSignInFailed(DorizarSignIn* attempt, const QString& reason);
     void wireNarration();
     void wireContextKicks();
     void wireJournalFollowUps();
@@ -930,10 +900,7 @@ public:
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
     // Heat history and period levels of the main chart and of every extra chart.
     void requestChartContexts();
-    // A reply for a symbol the chart no longer shows is dropped.
-    void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
-    void adoptSpotPreload(const QString& root, const QList<QPointF>& points);
     qint64 contextNowMs() const;
     // Last 1-minute preload request per market root; a failed one drops its root.
     QHash<QString, qint64> spotPreloadMs;
@@ -1053,13 +1020,6 @@ public:
     bool liveFillBookedBefore(const QString& fillKey) const;
     // The broker refused a cancel or a modify (OrderCancelReject): the order still works.
     void onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
-    // The registry id an answer concerns: the ClOrdID when it is a row, else the
-    // OrigClOrdID, else the order a "cxl-"/"rep-" request id was made from; else the
-    // ClOrdID as given (which then changes nothing).
-    QString registryIdForAnswer(const QByteArray& clOrdId, const QByteArray& origClOrdId);
-    // The Rithmic leg of the broker receiver; true when the engine queued the order.
-    bool submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice, double stopPrice,
-                               quint8 type, quint8 timeInForce, const QString& clOrdId);
     // Run by completeStartup: the FIX session from broker.json (or the built-in test
     // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
     void startBrokerSessions();
@@ -1071,8 +1031,6 @@ public:
     // Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
     // and market orders by command. `subject` names the entry in the lockout's refusal.
     bool refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty);
-    // The unfilled working entry quantity of the instrument on that side, paper and broker.
-    qint64 workingEntryQty(const QString& symbol, bool isBuy) const;
     // Once a second from the status strip with the day's realized and open P&L.
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
@@ -1082,7 +1040,6 @@ public:
     void restoreRiskLockout();
     // Trade day of the engaged lockout; invalid while unlocked.
     QDate lockoutTradeDay;
-    QDateTime riskNow() const;
     // A paper market order by command or position action; exits skip the guards. True when placed.
     bool placeMarketOrder(const QString& side, int qty, const QString& symbol, bool isExit);
     // Cancels the working broker rows that would add to the net position; the number sent.
@@ -1094,13 +1051,8 @@ public:
         double stopPrice = 0.0;
     };
     QHash<QString, PendingModify> pendingModifies;
-    // What a fill report adds to what was booked, by the order's cumulative figures and no
-    // more than the whole units its LastQty reaches; a report without them books LastQty.
-    int unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty);
     // Rithmic basket id to ClOrdID; nothing fills it yet, so modify and cancel go by FIX.
     QHash<QString, QString> rithmicBasketToClOrdId;
-    // Hands an encoded cancel or modify to the FIX session; false when it was not sent.
-    bool sendBrokerOrderFrame(const QByteArray& frame, const QString& orderId);
     // Opens the settings dialog on a tab (the lockout card's "ADJUST LIMIT"); unset opens
     // the Preferences dialog. Tests record it instead.
     std::function<void(const QString& tabTitle)> openSettingsTab;
@@ -1130,8 +1082,6 @@ public:
     OpenPositionSnapshot openPositionSnapshot(const QString& symbol) const;
     // Every ladder's position and session figures; run by the one-second tick.
     void pushDomSessionStats();
-    // The mark of a live-book symbol: its live table row's mark, else its last print; 0 none.
-    double liveMarkPrice(const QString& key) const;
     void noteLastTradePrice(const QString& symbol, double price);
     // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
     static double paperTickSize(const QString& symbol);
@@ -1176,9 +1126,6 @@ public:
     // The orders and positions panels' requests. True when a cancel went out.
     bool onOrderCancelRequested(const QString& orderId);
     void onOrderModifyRequested(const QString& orderId);
-    void modifyPaperRow(const QString& orderId, uint64_t paperId);
-    // The new price the trader typed for an order; none when the prompt was dismissed.
-    std::optional<double> askOrderPrice(const QString& orderId, double current);
     void onPositionScaleRequested(const QString& symbol, int percent, bool reverse);
     // Feeds the trail-stop panel the armed state, paper orders and position of the symbol.
     void syncTrailStopWindow(const QString& symbol);
@@ -1224,8 +1171,6 @@ public:
     QDate ladderTradeDate;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
-    // The main ladder's paper orders and position for the symbol the bus moved to.
-    void applyLadderPaperState(const QString& symbol);
     // The ladder's paper orders and position as the book holds them for that symbol's instrument.
     void seedLadderPaperBook(DomV2Window* ladder, const QString& symbol);
     // -- depth-ladder order wiring --
@@ -1245,9 +1190,6 @@ public:
     void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
     void onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId);
     void onLadderArmedChanged(DomV2Window* ladder, bool armed);
-    // True when a live broker is attached: ladder and chart entries are then refused with a
-    // notice, since they have no live route.
-    bool refuseLadderEntryWhileLive();
     // Any ladder anywhere (floating ones too) armed at this moment.
     bool anyLadderArmed() const;
     // One entry on the futures paper book; false, with the reason on the status line, when
@@ -1344,11 +1286,8 @@ public:
     void pushBasketStrips();
     void prefetchFdaxTicks();
     void startBasketBackfill();
-    void onBasketWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
-    void onBasketWindowFailed();
     // Runs once every window of the backfill has answered or failed.
     void onMag7BackfillSettled();
-    void onFdaxWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
 
     // -- prints, ticks, books and ladders --
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.
@@ -1390,7 +1329,6 @@ public:
     // Every chart dock, main or extra, takes its live inputs and link group through here.
     void wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
                        const std::function<void(const QString& symbol)>& onLinkSymbol);
-    void shareChartCrosshairAndInterval(ads::CDockWidget* dock, ChartCanvasV3* chart);
     // Every chart, docked or a grid cell: prints, books, market overlays and context
     // requests; the two stream sources reach the charts once both exist.
     void connectChartInputs(ChartCanvasV3* chart);
@@ -1399,9 +1337,6 @@ public:
     // its symbol, its undo and mute act on its symbol, its studies button opens the studies
     // menu on it, its legend's gear that study's settings.
     void connectChartDrawingsAndStudies(ChartCanvasV3* chart);
-    // A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
-    // new one is asked for before the old one goes. Every chart moves its hold through here.
-    void moveChartStreamHold(QString& held, const QString& symbol);
     // The main chart and the grid cells hold their own symbol, whoever moved them; held only
     // while a stream takes the ask, so a release never drops what another panel holds.
     void holdChartSymbolStream(ChartCanvasV3* chart);
@@ -1413,10 +1348,6 @@ public:
     void onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth);
     // The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
     void pushMarketOverlays(ChartCanvasV3& chart);
-    // The paper orders, position and armed price alerts of each chart's own symbol, pushed
-    // when the chart joins, when its symbol changes and whenever the book or alerts change.
-    void connectChartTrading(ChartCanvasV3* chart);
-    void pushChartTrading(ChartCanvasV3& chart);
     void onPaperBookForCharts(const QString& symbol);
     void onPaperPositionForCharts(const QString& symbol);
     // Every chart fed above, and the main chart where a test set it alone.
@@ -1441,9 +1372,6 @@ public:
     QString lastPanelHelpRequest;
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
     QString activeSymbol() const;
-    // Dock sounds and the focus trail: only once the workspace is up and not while a
-    // layout is being applied.
-    bool dockCuesAllowed() const;
     // Every widget of every top-level window in the language in force.
     void retranslateTopLevels();
     // The title-bar action that explains the dock's panel; installed once per dock.
@@ -1481,9 +1409,6 @@ public:
     void applyChartPreset(const QJsonObject& preset);
     void saveChartPreset();
     void manageChartPresets();
-    // The GEX level switch of the chart, the main ladder and the extra ladders; with
-    // `everyChart` the footprint and the extra charts too.
-    void setChartPresetGex(bool on, bool everyChart);
     // The four overlay checks from the main chart, their toggles silent; nothing without it.
     void syncChartMenuChecks();
     // Writes the overlay's key and applies it to every chart; GEX reaches ladders and footprint too.
@@ -1526,9 +1451,7 @@ public:
     QPointer<QAction> domFootprintAction;
     QPointer<QAction> domBubblesAction;
     QPointer<QAction> mag7Action;
-    void buildGammaLadderPositionMenu(class QMenu& menu);
     void setGammaLadderPosition(int position);
-    void applyLadderSwitch(void (DomV2Window::*apply)(bool), bool on);
     // A ladder made after the menus takes their Order-Flow DOM and GEX checks.
     void applyMenuLadderSwitches(DomV2Window* ladder);
     void promptRemoveStudy();
@@ -1579,11 +1502,6 @@ public:
     void undoRedoDrawing(const QString& chartSymbol, bool redo);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
-    // The main chart's pieces of wiring: the store's changes for its touches and summaries,
-    // the object tree's requests, a symbol pushed by its link group.
-    void wireMainChartLevels(class ChartCanvasV3* chart);
-    void bindObjectTreeToChart(class ChartCanvasV3* chart);
-    void onMainChartLinkSymbol(const QString& symbol);
     // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
     // a command): its levels, alert lines, touches, backfills and context follow the new
     // symbol. Only a link group's move also drops the undo entries and pending backfills.
@@ -1738,9 +1656,6 @@ public:
     // The first ladder while there is none (as onAddDomV2Panel), then one more full ladder.
     Q_INVOKABLE void onAddAnotherDomV2();
     Q_INVOKABLE void onAddMinimalDomV2();
-    // The position calculator's count to the order ticket, which is opened first; a count
-    // of 0 or less changes nothing and says so on the status line.
-    void onPositionCalcSend(int contracts);
     // Asks for the 1-minute bars of the last day of a market root; the gamma window's spot
     // trail is seeded from the answer once the market context reads it.
     void preloadChartBars(const QString& symbol);
@@ -1761,8 +1676,6 @@ public:
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
     int gexFanOuts = 0;
-    // The nine parts of a root's picture a gamma window shows, with the feed's status word.
-    void pushGammaPicture(class GexProfileWindow& window, const QString& status);
     // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
     // `gexLevelCache`; a root the feed has not answered for has no entry.
     struct GexFeedState {
@@ -1843,13 +1756,6 @@ public:
     void registerPanelToggleCommands();
     // The application, chart, focused-panel and ladder-trading commands.
     void registerBuiltinCommands();
-    // Warns once for each run when typed codes name commands nobody registered.
-    void checkMnemonics();
-    // Opens one toggled panel: through its dock builder when it has one (kept and placed
-    // here), else through its add-panel slot.
-    void openToggledPanel(const QString& key, const QByteArray& slot, const char* creator);
-    // False when the shell has no such builder.
-    bool openCreatedSingleton(const QString& key, const char* creator);
     // The slots and builders the toggle commands name that the shell does not have.
     QStringList missingPanelToggleTargets() const;
     // (end of command registration and mnemonics)
@@ -2118,15 +2024,6 @@ public:
     VoiceNoteWriter filmNoteWriter;
     bool pushToTalkDown();
     void pushToTalkUp();
-    // The filter's reactions by event type; true when the event is taken.
-    void handleShownObject(QObject* watched);
-    bool handleLeftRelease(QObject* watched, const QMouseEvent* mouse);
-    bool handleKeyRelease(const QKeyEvent* key);
-    bool handleKeyPress(const QKeyEvent* key);
-    // The application lost the focus: talking, a film note and latched listening end.
-    void endVoiceCaptures();
-    void startTalking();
-    bool runCommandKey(const QKeyEvent* key);
     // (end of keyboard shortcuts and the event filter)
 
     // -- extra docks and replay docks --
@@ -2149,8 +2046,6 @@ public:
     int nextExtraPanelNumber();
     // Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
     std::optional<ExtraPanel> forgetExtraPanel(const QString& kind, QObject* gone);
-    // The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
-    static QString streamableSymbol(const QString& symbol);
     // Queued call of a stream client slot taking one symbol; nothing without a client.
     void invokeStreamSymbol(const char* method, const QString& symbol);
     // Extra charts: registered but not placed; "ES" when the symbol has no canonical form.
@@ -2175,8 +2070,6 @@ public:
     void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
     // The same for a panel's depth subscription.
     void retargetDepthSubscription(QString& storedSymbol, const QString& symbol);
-    void retargetStreamSubscription(QString& storedSymbol, const QString& symbol, const char* subscribe,
-                                    const char* unsubscribe);
     // Rithmic ticker references by contract key; no session gives "" and holds nothing.
     std::function<QString(const QString& symbol)> rithmicContractFor;
     QHash<QString, int> rithmicTickerRefs;
@@ -2267,8 +2160,6 @@ public:
     // A new chart takes its dock key's stored override, else the shell's theme.
     void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
     void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
-    void onChartThemeOverrideSelected(class ChartCanvasV3* chart, const QString& dockKey, const QString& id);
-    void onChartDockDestroyed(const QString& dockKey);
     void openChartAppearanceDialog(class ChartCanvasV3* chart, const QString& dockKey);
     // Runs the Appearance dialog modally; tests stand in for the user here.
     std::function<int(QDialog&, class ChartThemeEditor&)> runChartAppearanceDialog;

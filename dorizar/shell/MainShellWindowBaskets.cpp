@@ -47,6 +47,14 @@ BasketStripState basketStripOf(const Mag7Tracker& tracker)
 
 } // namespace
 
+namespace {
+
+void onBasketWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
+void onBasketWindowFailed(MainShellWindow* win);
+void onFdaxWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
+
+} // namespace
+
 void MainShellWindow::wireBasketTrackers()
 {
     mag7Tracker = std::make_unique<Mag7Tracker>();
@@ -55,9 +63,9 @@ void MainShellWindow::wireBasketTrackers()
         mag7Fetchers.append(fetcher);
         connect(fetcher, &HistoricalTickFetcher::windowReady, this,
                 [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
-                    onBasketWindowReady(symbol, ticks);
+                    onBasketWindowReady(this, symbol, ticks);
                 });
-        connect(fetcher, &HistoricalTickFetcher::windowFailed, this, [this] { onBasketWindowFailed(); });
+        connect(fetcher, &HistoricalTickFetcher::windowFailed, this, [this] { onBasketWindowFailed(this); });
     }
 
     eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
@@ -66,7 +74,7 @@ void MainShellWindow::wireBasketTrackers()
     fdaxFetcher = new HistoricalTickFetcher(this);
     connect(fdaxFetcher, &HistoricalTickFetcher::windowReady, this,
             [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
-                onFdaxWindowReady(symbol, ticks);
+                onFdaxWindowReady(this, symbol, ticks);
             });
 
     if (symbolBus)
@@ -148,18 +156,22 @@ void MainShellWindow::startBasketBackfill()
         mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
 }
 
-void MainShellWindow::onBasketWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks)
+namespace {
+
+void onBasketWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks)
 {
-    mag7Backfill.insert(symbol, ticks);
-    if (--mag7BackfillPending <= 0)
-        onMag7BackfillSettled();
+    win->mag7Backfill.insert(symbol, ticks);
+    if (--win->mag7BackfillPending <= 0)
+        win->onMag7BackfillSettled();
 }
 
-void MainShellWindow::onBasketWindowFailed()
+void onBasketWindowFailed(MainShellWindow* win)
 {
-    if (--mag7BackfillPending <= 0)
-        onMag7BackfillSettled();
+    if (--win->mag7BackfillPending <= 0)
+        win->onMag7BackfillSettled();
 }
+
+} // namespace
 
 void MainShellWindow::onMag7BackfillSettled()
 {
@@ -174,13 +186,17 @@ void MainShellWindow::onMag7BackfillSettled()
     mag7Backfill.clear();
 }
 
-void MainShellWindow::onFdaxWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks)
+namespace {
+
+void onFdaxWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks)
 {
-    if (!eurexTracker || symbol != QLatin1String(kFdaxSymbol) || ticks.isEmpty())
+    if (!win->eurexTracker || symbol != QLatin1String(kFdaxSymbol) || ticks.isEmpty())
         return;
-    eurexTracker->resetProfile();
+    win->eurexTracker->resetProfile();
     for (const HistoricalTick& tick : ticks)
-        eurexTracker->addProfilePrint(tick.price, tick.size, tick.isBuy);
+        win->eurexTracker->addProfilePrint(tick.price, tick.size, tick.isBuy);
 }
+
+} // namespace
 
 } // namespace veltrane

@@ -153,6 +153,16 @@ int linkGroupOf(const LinkGroupManager& manager, const QObject* dock)
 
 } // namespace
 
+namespace {
+
+// The main chart's pieces of wiring: the store's changes for its touches and summaries,
+// the object tree's requests, a symbol pushed by its link group.
+void wireMainChartLevels(MainShellWindow* win, class ChartCanvasV3* chart);
+void bindObjectTreeToChart(MainShellWindow* win, class ChartCanvasV3* chart);
+void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol);
+
+} // namespace
+
 // -- the main chart --
 
 ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
@@ -186,7 +196,7 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setWidget(chart, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 
-    wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
+    wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(this, symbol); });
     holdChartSymbolStream(chart);
 
     if (chartFetcher) {
@@ -222,8 +232,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     applyChartThemeOverride(chart, key(kChartDockName));
     connectChartThemeSignals(chart, key(kChartDockName));
 
-    wireMainChartLevels(chart);
-    bindObjectTreeToChart(chart);
+    wireMainChartLevels(this, chart);
+    bindObjectTreeToChart(this, chart);
 
     const QList<LevelObject> levels = LevelsStore::instance().forSymbol(chart->symbol());
     pushChartLevels();
@@ -246,42 +256,46 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     return dock;
 }
 
-void MainShellWindow::wireMainChartLevels(ChartCanvasV3* /*chart*/)
+namespace {
+
+void wireMainChartLevels(MainShellWindow* win, ChartCanvasV3* /*chart*/)
 {
     // The drawings themselves come with every chart's inputs (connectChartDrawingsAndStudies).
-    connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, [this](const QString& /*symbol*/) {
-        if (chartCanvas) {
-            const QString symbol = chartCanvas->symbol();
+    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, [win](const QString& /*symbol*/) {
+        if (win->chartCanvas) {
+                     const QString symbol = win->chartCanvas->symbol();
             LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
         }
-        refreshLevelSummaries();
+        win->refreshLevelSummaries();
     });
 }
 
-void MainShellWindow::bindObjectTreeToChart(ChartCanvasV3* chart)
+void bindObjectTreeToChart(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    ads::CDockWidget* treeDock = dockOf(*this, kObjectTreeDockKey);
+    ads::CDockWidget* treeDock = dockOf(*win, kObjectTreeDockKey);
     auto* tree = treeDock ? qobject_cast<ObjectTreeWindow*>(treeDock->widget()) : nullptr;
     if (!tree)
         return;
     tree->bindChart(chart);
     // The tree's edits take the chart's own road to the store.
-    connect(tree, &ObjectTreeWindow::levelEditRequested, chart, &ChartCanvasV3::levelEditRequested,
-            Qt::UniqueConnection);
-    connect(tree, &ObjectTreeWindow::levelDeleteRequested, chart, &ChartCanvasV3::levelDeleteRequested,
-            Qt::UniqueConnection);
-    connect(tree, &ObjectTreeWindow::levelMuteToggleRequested, chart, &ChartCanvasV3::levelMuteToggleRequested,
-            Qt::UniqueConnection);
+    QObject::connect(tree, &ObjectTreeWindow::levelEditRequested, chart, &ChartCanvasV3::levelEditRequested,
+                     Qt::UniqueConnection);
+    QObject::connect(tree, &ObjectTreeWindow::levelDeleteRequested, chart, &ChartCanvasV3::levelDeleteRequested,
+                     Qt::UniqueConnection);
+    QObject::connect(tree, &ObjectTreeWindow::levelMuteToggleRequested, chart, &ChartCanvasV3::levelMuteToggleRequested,
+                     Qt::UniqueConnection);
 }
 
-void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
+void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol)
 {
-    ChartCanvasV3* chart = chartCanvas;
+    ChartCanvasV3* chart = win->chartCanvas;
     if (!chart)
         return;
     // The chart's own change signal takes the rest, as for every other symbol change.
     chart->setSymbol(symbol);
 }
+
+} // namespace
 
 void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
 {

@@ -33,6 +33,16 @@ void forEachFedChart(QList<QPointer<ChartCanvasV3>>& charts, Feed feed)
 
 } // namespace
 
+namespace {
+
+void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart);
+// The paper orders, position and armed price alerts of each chart's own symbol, pushed
+// when the chart joins, when its symbol changes and whenever the book or alerts change.
+void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart);
+void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart);
+
+} // namespace
+
 void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
                                     const std::function<void(const QString& symbol)>& onLinkSymbol)
 {
@@ -40,34 +50,38 @@ void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart
         return;
     joinLinkGroup(dock, onLinkSymbol);
     installLinkGroupMenu(linkGroupManager, dock);
-    shareChartCrosshairAndInterval(dock, chart);
+    shareChartCrosshairAndInterval(this, dock, chart);
     // After the group gave the chart its symbol, so the overlays are that market's.
     connectChartInputs(chart);
 }
 
 // Every chart dock, main or extra, follows its group's crosshair and, when it syncs its
 // timeframe, the group's interval, and publishes its own to the group.
-void MainShellWindow::shareChartCrosshairAndInterval(ads::CDockWidget* dock, ChartCanvasV3* chart)
+namespace {
+
+void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart)
 {
     const QPointer<ChartCanvasV3> guard = chart;
-    followLinkGroupCrosshair(linkGroupManager, dock, [guard](qint64 ms) {
+    followLinkGroupCrosshair(win->linkGroupManager, dock, [guard](qint64 ms) {
         if (guard)
             guard->setExternalCrosshairTime(ms);
     });
-    followLinkGroupInterval(linkGroupManager, dock, [guard](const QString& tf) {
+    followLinkGroupInterval(win->linkGroupManager, dock, [guard](const QString& tf) {
         if (guard)
             guard->setTimeframe(tf);
     });
     const QString name = dock->objectName();
-    connect(chart, &ChartCanvasV3::crosshairTimeChanged, this, [this, name](qint64 ms) {
-        if (linkGroupManager)
-            linkGroupManager->publishCrosshair(linkGroupManager->groupOf(name), ms);
+    QObject::connect(chart, &ChartCanvasV3::crosshairTimeChanged, win, [win, name](qint64 ms) {
+        if (win->linkGroupManager)
+                     win->linkGroupManager->publishCrosshair(win->linkGroupManager->groupOf(name), ms);
     });
-    connect(chart, &ChartCanvasV3::timeframeChanged, this, [this, name](const QString& tf) {
-        if (linkGroupManager && linkGroupManager->syncTf(name))
-            linkGroupManager->publishInterval(linkGroupManager->groupOf(name), tf);
+    QObject::connect(chart, &ChartCanvasV3::timeframeChanged, win, [win, name](const QString& tf) {
+        if (win->linkGroupManager && win->linkGroupManager->syncTf(name))
+                     win->linkGroupManager->publishInterval(win->linkGroupManager->groupOf(name), tf);
     });
 }
+
+} // namespace
 
 void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
 {
@@ -77,7 +91,7 @@ void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
     connectChartFeeds();
     // A new chart starts with the overlays the others already show.
     pushMarketOverlays(*chart);
-    connectChartTrading(chart);
+    connectChartTrading(this, chart);
     // The hover of any chart is the shared crosshair the quad chart follows; leaving
     // the plot sends -1, the bus's "no crosshair".
     if (crosshairBus)
@@ -137,25 +151,29 @@ void MainShellWindow::connectChartDrawingsAndStudies(ChartCanvasV3* chart)
 
 // -- paper orders, position and alert lines --
 
-void MainShellWindow::connectChartTrading(ChartCanvasV3* chart)
+namespace {
+
+void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart)
 {
     // Cancels, moves, disarms and new alerts from any chart take the main chart's road.
-    connect(chart, &ChartCanvasV3::cancelOrderRequested, this, &MainShellWindow::chartCancelOrder,
-            Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::modifyOrderRequested, this, &MainShellWindow::chartMoveOrder,
-            Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::alertMoveRequested, this, &MainShellWindow::chartMoveAlert, Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert,
-            Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::alertDisarmRequested, this, &MainShellWindow::chartDisarmAlert,
-            Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::cancelOrderRequested, win, &MainShellWindow::chartCancelOrder,
+                     Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::modifyOrderRequested, win, &MainShellWindow::chartMoveOrder,
+                     Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::alertMoveRequested, win, &MainShellWindow::chartMoveAlert, Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::alertAtPriceRequested, win, &MainShellWindow::armPriceAlert,
+                     Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::alertDisarmRequested, win, &MainShellWindow::chartDisarmAlert,
+                     Qt::UniqueConnection);
     const QPointer<ChartCanvasV3> guard = chart;
-    connect(chart, &ChartCanvasV3::symbolChanged, this, [this, guard] {
+    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [win, guard] {
         if (guard)
-            pushChartTrading(*guard);
+                     pushChartTrading(win, *guard);
     });
-    pushChartTrading(*chart);
+    pushChartTrading(win, *chart);
 }
+
+} // namespace
 
 QList<ChartCanvasV3*> MainShellWindow::tradingCharts()
 {
@@ -196,14 +214,14 @@ PaperPosition paperPositionOfChart(const PaperZorevavEngine* engine, const QStri
     return {};
 }
 
-} // namespace
-
-void MainShellWindow::pushChartTrading(ChartCanvasV3& chart)
+void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart)
 {
-    chart.setWorkingOrders(paperOrdersOfChart(paperEngine, chart.symbol()));
-    chart.setPaperPosition(paperPositionOfChart(paperEngine, chart.symbol()));
-    syncChartAlertLines();
+    chart.setWorkingOrders(paperOrdersOfChart(win->paperEngine, chart.symbol()));
+    chart.setPaperPosition(paperPositionOfChart(win->paperEngine, chart.symbol()));
+    win->syncChartAlertLines();
 }
+
+} // namespace
 
 void MainShellWindow::onPaperBookForCharts(const QString& symbol)
 {

@@ -146,6 +146,13 @@ QString studyGroupOf(const studies::StudyRegistry::Entry& entry)
 
 } // namespace
 
+namespace {
+
+void buildGammaLadderPositionMenu(MainShellWindow* win, class QMenu& menu);
+void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), bool on);
+
+} // namespace
+
 void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromUtf8(kStudiesMenuTitle));
@@ -164,7 +171,7 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
         const QString key = QLatin1String(overlay.key);
         if (key == QLatin1String(kOverlaySessionStatsKey))
-            buildGammaLadderPositionMenu(*menu);
+            buildGammaLadderPositionMenu(this, *menu);
         QAction* action = menu->addAction(QString::fromUtf8(overlay.text));
         action->setCheckable(true);
         const bool on = settings.value(key, overlay.fallback).toBool();
@@ -189,7 +196,7 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
         action->setCheckable(true);
         action->setChecked(ladderSwitch.checked);
         const auto apply = ladderSwitch.apply;
-        connect(action, &QAction::toggled, this, [this, apply](bool on) { applyLadderSwitch(apply, on); });
+        connect(action, &QAction::toggled, this, [this, apply](bool on) { applyLadderSwitch(this, apply, on); });
         this->*ladderSwitch.action = action;
     }
 
@@ -212,7 +219,9 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
     rebuildChartPresetsMenu();
 }
 
-void MainShellWindow::buildGammaLadderPositionMenu(QMenu& menu)
+namespace {
+
+void buildGammaLadderPositionMenu(MainShellWindow* win, QMenu& menu)
 {
     QMenu* positions = menu.addMenu(QString::fromLatin1(kGammaLadderPositionMenuTitle));
     auto* group = new QActionGroup(positions);
@@ -224,11 +233,13 @@ void MainShellWindow::buildGammaLadderPositionMenu(QMenu& menu)
         action->setChecked(entry.value == stored);
         group->addAction(action);
         const int value = entry.value;
-        connect(action, &QAction::triggered, this, [this, value] { setGammaLadderPosition(value); });
+        QObject::connect(action, &QAction::triggered, win, [win, value] { win->setGammaLadderPosition(value); });
     }
-    if (chartCanvas)
-        chartCanvas->setGammaLadderPos(stored);
+    if (win->chartCanvas)
+        win->chartCanvas->setGammaLadderPos(stored);
 }
+
+} // namespace
 
 void MainShellWindow::rebuildChartPresetsMenu()
 {
@@ -321,13 +332,17 @@ void MainShellWindow::setGammaLadderPosition(int position)
         gammaLadderAction->setChecked(true);
 }
 
-void MainShellWindow::applyLadderSwitch(void (DomV2Window::*apply)(bool), bool on)
+namespace {
+
+void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), bool on)
 {
-    if (domV2Window)
-        (domV2Window->*apply)(on);
-    forEachStudiesMenuExtra<DomV2Window>(extraPanels, kExtraLadderKind,
+    if (win->domV2Window)
+        (win->domV2Window->*apply)(on);
+    forEachStudiesMenuExtra<DomV2Window>(win->extraPanels, kExtraLadderKind,
                                         [apply, on](DomV2Window& ladder) { (ladder.*apply)(on); });
 }
+
+} // namespace
 
 void MainShellWindow::applyMenuLadderSwitches(DomV2Window* ladder)
 {

@@ -268,43 +268,51 @@ void MainShellWindow::appendVoiceLogLine(const QString& text, bool assistant)
 
 // The pending line selected: from its anchor (its own block break, except at the very top)
 // to its end, so lines written after it are left alone.
-QTextCursor MainShellWindow::pendingReplySelection() const
+namespace {
+
+QTextCursor pendingReplySelection(const MainShellWindow* win)
 {
-    QTextDocument* document = chatTranscript->document();
+    QTextDocument* document = win->chatTranscript->document();
     const int last = document->characterCount() - 1;
-    const int from = std::clamp(replyAnchor, 0, last);
-    const int to = replyLineEnd >= from ? std::min(replyLineEnd, last) : last;
+    const int from = std::clamp(win->replyAnchor, 0, last);
+    const int to = win->replyLineEnd >= from ? std::min(win->replyLineEnd, last) : last;
     QTextCursor cursor(document);
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     return cursor;
 }
 
+} // namespace
+
 // A turn that is still pending when the next begins never answers: its bare "..." line
 // goes, so it cannot wait forever; a partly streamed answer stays as it was shown.
-void MainShellWindow::dropSupersededPlaceholder()
+namespace {
+
+void dropSupersededPlaceholder(MainShellWindow* win)
 {
-    if (!chatTranscript || replyAnchor == -1)
+    if (!win->chatTranscript || win->replyAnchor == -1)
         return;
-    QTextCursor cursor = pendingReplySelection();
+    QTextCursor cursor = pendingReplySelection(win);
     static const QRegularExpression timePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\s+"));
     QString shown = cursor.selectedText();
     shown.remove(QChar::ParagraphSeparator);
     if (shown.trimmed().remove(timePrefix) != QLatin1String(kChatPlaceholder))
         return;
     // At the very top the line owns the break after it instead of the one before.
-    if (cursor.selectionStart() == 0 && cursor.selectionEnd() < chatTranscript->document()->characterCount() - 1)
+    if (cursor.selectionStart() == 0 && cursor.selectionEnd() < win->chatTranscript->document()->characterCount() - 1)
         cursor.setPosition(cursor.selectionEnd() + 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    replyAnchor = -1;
-    replyLineEnd = -1;
+    win->replyAnchor = -1;
+    win->replyLineEnd = -1;
 }
+
+} // namespace
 
 void MainShellWindow::beginPendingReply()
 {
     if (!chatTranscript)
         return;
-    dropSupersededPlaceholder();
+    dropSupersededPlaceholder(this);
     QTextCursor cursor(chatTranscript->document());
     cursor.movePosition(QTextCursor::End);
     replyAnchor = cursor.position();
@@ -319,7 +327,7 @@ void MainShellWindow::updatePendingReply(const QString& text)
     if (!chatTranscript || replyAnchor == -1)
         return;
     // Only the pending line goes: a question typed while the answer streams stays below it.
-    QTextCursor cursor = pendingReplySelection();
+    QTextCursor cursor = pendingReplySelection(this);
     const bool atTop = cursor.selectionStart() == 0;
     cursor.beginEditBlock();
     cursor.removeSelectedText();

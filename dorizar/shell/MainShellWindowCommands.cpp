@@ -90,6 +90,13 @@ void connectFrecencyRecorderOnce()
 
 } // namespace
 
+namespace {
+
+// Warns once for each run when typed codes name commands nobody registered.
+void checkMnemonics();
+
+} // namespace
+
 void MainShellWindow::installToastHost()
 {
     ToastManager& toasts = ToastManager::instance();
@@ -161,7 +168,9 @@ void MainShellWindow::registerCommands()
     applyHotkeys();
 }
 
-void MainShellWindow::checkMnemonics()
+namespace {
+
+void checkMnemonics()
 {
     const QStringList missing = mnemonicsWithoutCommand(*CommandRegistry::instance());
     if (missing.isEmpty())
@@ -169,8 +178,6 @@ void MainShellWindow::checkMnemonics()
     qWarning("[mnemonics] %lld typed code(s) dispatch nowhere: %s", static_cast<long long>(missing.size()),
              missing.join(QLatin1Char(' ')).toUtf8().constData());
 }
-
-namespace {
 
 constexpr char kMnemonicBarClass[] = "veltrane::MnemonicBar";
 

@@ -248,8 +248,8 @@ void readFetchedOffGuiThread(PanelDataFetcher* fetcher, QObject* context, Read r
 {
     QObject::connect(fetcher, &PanelDataFetcher::fetched, context, [fetcher, read, apply](const QByteArray& body) {
         runOnPool(
-            fetcher, [read, body] { return read(body); },
-            [fetcher, apply](const auto& result) {
+                     fetcher, [read, body] { return read(body); },
+                     [fetcher, apply](const auto& result) {
                 fetcher->deleteLater();
                 apply(result);
             });
@@ -370,6 +370,14 @@ void attachMilestonesOnce()
     QObject::connect(squawk, &SquawkEngine::sessionMarkReached, squawk,
                      [](const QString& mark) { TradeMilestones::instance().onSessionMark(mark); });
 }
+
+} // namespace
+
+namespace {
+
+// A reply for a symbol the chart no longer shows is dropped.
+void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
+void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPointF>& points);
 
 } // namespace
 
@@ -958,7 +966,7 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
 
     auto* fetcher = new PanelDataFetcher(this);
     const QPointer<ChartCanvasV3> asker(chart);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker, symbol](const QByteArray& body) {
+    connect(fetcher, &PanelDataFetcher::fetched, this, [fetcher, asker, symbol](const QByteArray& body) {
         fetcher->deleteLater();
         decodePeriodLevelsReply(asker, symbol, body);
     });
@@ -973,7 +981,9 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
     fetcher->fetch(QStringLiteral("/api/chart/levels?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
-void MainShellWindow::decodePeriodLevelsReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
+namespace {
+
+void decodePeriodLevelsReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
 {
     if (!chart || !contextReplyFitsChart(*chart, symbol))
         return;
@@ -999,6 +1009,8 @@ void MainShellWindow::decodePeriodLevelsReply(ChartCanvasV3* chart, const QStrin
     chart->setPeriodLevels(levels);
 }
 
+} // namespace
+
 void MainShellWindow::preloadChartBars(const QString& symbol)
 {
     const qint64 now = contextNowMs();
@@ -1013,7 +1025,7 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
 
     auto* fetcher = new PanelDataFetcher(this);
     readFetchedOffGuiThread(fetcher, this, readSpotPreloadReply,
-                            [this, symbol](const QList<QPointF>& points) { adoptSpotPreload(symbol, points); });
+                            [this, symbol](const QList<QPointF>& points) { adoptSpotPreload(this, symbol, points); });
     connect(fetcher, &PanelDataFetcher::failed, this, [this, fetcher, symbol](const QString& reason) {
         qDebug().noquote() << "gex session-path fetch failed" << symbol << fetcher->lastStatus() << reason;
         // A later call may preload the root again at once.
@@ -1023,19 +1035,23 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     fetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
-void MainShellWindow::adoptSpotPreload(const QString& root, const QList<QPointF>& points)
+namespace {
+
+void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPointF>& points)
 {
     if (points.isEmpty())
         return;
-    gexSpotHistoryByRoot.insert(root, points);
-    if (marketDockState->gexProfileWindow && canonicalMarketSymbol(marketDockState->gexProfileWindow->symbol()) == root)
-        marketDockState->gexProfileWindow->adoptSpotHistory(points);
-    for (const ExtraPanel& entry : extraPanels) {
+    win->gexSpotHistoryByRoot.insert(root, points);
+    if (win->marketDockState->gexProfileWindow && canonicalMarketSymbol(win->marketDockState->gexProfileWindow->symbol()) == root)
+        win->marketDockState->gexProfileWindow->adoptSpotHistory(points);
+    for (const MainShellWindow::ExtraPanel& entry : win->extraPanels) {
         auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data());
-        if (gamma && gamma != marketDockState->gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
+        if (gamma && gamma != win->marketDockState->gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
             gamma->adoptSpotHistory(points);
     }
 }
+
+} // namespace
 
 // -- the order-move habit --
 

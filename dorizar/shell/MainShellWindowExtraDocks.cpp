@@ -41,6 +41,12 @@ namespace veltrane {
 
 namespace {
 
+// A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
+// new one is asked for before the old one goes. Every chart moves its hold through here.
+void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& symbol);
+// The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
+QString streamableSymbol(const QString& symbol);
+
 constexpr char kExtraChartTitle[] = "Chart · %1";
 constexpr char kExtraLadderTitle[] = "DOM · %1";
 constexpr char kExtraGammaTitle[] = "Gamma Stream · %1";
@@ -59,7 +65,7 @@ constexpr char kMinimalField[] = "minimal";
 
 QString openingSymbol(const QString& symbol)
 {
-    const QString sym = MainShellWindow::streamableSymbol(symbol);
+    const QString sym = streamableSymbol(symbol);
     return sym.isEmpty() ? QString::fromLatin1(kFallbackSymbol) : sym;
 }
 
@@ -118,7 +124,9 @@ int MainShellWindow::nextExtraPanelNumber()
     return number;
 }
 
-QString MainShellWindow::streamableSymbol(const QString& symbol)
+namespace {
+
+QString streamableSymbol(const QString& symbol)
 {
     const QString sym = canonicalSymbol(symbol);
     if (sym.size() > kMaxStreamSymbolLength)
@@ -131,6 +139,8 @@ QString MainShellWindow::streamableSymbol(const QString& symbol)
     }
     return sym;
 }
+
+} // namespace
 
 void MainShellWindow::invokeStreamSymbol(const char* method, const QString& symbol)
 {
@@ -252,7 +262,7 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
             continue;
         if (entry.symbol == sym)
             return;
-        moveChartStreamHold(entry.symbol, sym);
+        moveChartStreamHold(this, entry.symbol, sym);
         if (chart) {
             fetchDepthHeatHistory(chart, sym);
             fetchPeriodLevels(chart, sym);
@@ -263,12 +273,16 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
     }
 }
 
-void MainShellWindow::moveChartStreamHold(QString& held, const QString& symbol)
+namespace {
+
+void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& symbol)
 {
-    invokeStreamSymbol("subscribeDepth", symbol);
-    invokeStreamSymbol("unsubscribeDepth", held);
+    win->invokeStreamSymbol("subscribeDepth", symbol);
+    win->invokeStreamSymbol("unsubscribeDepth", held);
     held = symbol;
 }
+
+} // namespace
 
 void MainShellWindow::holdChartSymbolStream(ChartCanvasV3* chart)
 {
@@ -279,7 +293,7 @@ void MainShellWindow::holdChartSymbolStream(ChartCanvasV3* chart)
         connect(chart, &QObject::destroyed, this, &MainShellWindow::releaseChartSymbolStream);
     QString& held = chartStreamHolds[chart];
     if (held != symbol)
-        moveChartStreamHold(held, symbol);
+        moveChartStreamHold(this, held, symbol);
 }
 
 void MainShellWindow::releaseChartSymbolStream(QObject* chart)
@@ -505,26 +519,30 @@ void MainShellWindow::openGammaStream()
 
 // -- trade subscriptions of singleton panels --
 
-void MainShellWindow::retargetStreamSubscription(QString& storedSymbol, const QString& symbol, const char* subscribe,
+namespace {
+
+void retargetStreamSubscription(MainShellWindow* win, QString& storedSymbol, const QString& symbol, const char* subscribe,
                                                  const char* unsubscribe)
 {
     const QString sym = streamableSymbol(symbol);
     if (sym == storedSymbol)
         return;
     // Subscribing first keeps the feed gap-free when both symbols share it.
-    invokeStreamSymbol(subscribe, sym);
-    invokeStreamSymbol(unsubscribe, storedSymbol);
+    win->invokeStreamSymbol(subscribe, sym);
+    win->invokeStreamSymbol(unsubscribe, storedSymbol);
     storedSymbol = sym;
 }
 
+} // namespace
+
 void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
 {
-    retargetStreamSubscription(storedSymbol, symbol, "subscribeTrades", "unsubscribeTrades");
+    retargetStreamSubscription(this, storedSymbol, symbol, "subscribeTrades", "unsubscribeTrades");
 }
 
 void MainShellWindow::retargetDepthSubscription(QString& storedSymbol, const QString& symbol)
 {
-    retargetStreamSubscription(storedSymbol, symbol, "subscribeDepth", "unsubscribeDepth");
+    retargetStreamSubscription(this, storedSymbol, symbol, "subscribeDepth", "unsubscribeDepth");
 }
 
 // -- saving and restoring the extras --

@@ -60,6 +60,14 @@ PaperInstrumentBook ladderPaperBook(const PaperZorevavEngine& engine, const QStr
 
 } // namespace
 
+namespace {
+
+// True when a live broker is attached: ladder and chart entries are then refused with a
+// notice, since they have no live route.
+bool refuseLadderEntryWhileLive(MainShellWindow* win);
+
+} // namespace
+
 void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
 {
     if (!ladder)
@@ -142,7 +150,7 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
 {
     if (symbol.isEmpty() || qty < 1)
         return;
-    if (refuseEntry(QStringLiteral("Ladder order"), symbol, buy, qty) || refuseLadderEntryWhileLive())
+    if (refuseEntry(QStringLiteral("Ladder order"), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
         return;
     SoundEngine::instance().play(SoundEvent::order_submit);
     const int mode = std::clamp(multiTargetMode, 0, 2);
@@ -163,7 +171,7 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
 {
     if (symbol.isEmpty() || qty < 1 || !(stopPrice > 0) || !(tick > 0))
         return;
-    if (refuseEntry(QStringLiteral("Ladder stop"), symbol, buy, qty) || refuseLadderEntryWhileLive())
+    if (refuseEntry(QStringLiteral("Ladder stop"), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
         return;
     const double takeProfit = ladderStopBracketPrice(stopPrice, buy, tpTicks, tick, true);
     const double stopLoss = ladderStopBracketPrice(stopPrice, buy, slTicks, tick, false);
@@ -178,16 +186,20 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
         lastQuote(symbol));
 }
 
-bool MainShellWindow::refuseLadderEntryWhileLive()
+namespace {
+
+bool refuseLadderEntryWhileLive(MainShellWindow* win)
 {
-    if (!liveBrokerOnline())
+    if (!win->liveBrokerOnline())
         return false;
     const QString body = translate(QString::fromUtf8(kLadderLiveBody));
     ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kLadderOrderToastTitle)),
                                        body);
-    showStatus(*this, body, kLadderLiveRefusedMs);
+    showStatus(*win, body, kLadderLiveRefusedMs);
     return true;
 }
+
+} // namespace
 
 void MainShellWindow::onLadderFlatten(const QString& symbol)
 {

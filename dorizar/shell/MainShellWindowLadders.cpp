@@ -45,6 +45,13 @@ void requestDepth(WsStreamClient* client, const char* method, const QString& sym
 
 } // namespace
 
+namespace {
+
+// The main ladder's paper orders and position for the symbol the bus moved to.
+void applyLadderPaperState(MainShellWindow* win, const QString& symbol);
+
+} // namespace
+
 void MainShellWindow::onAddDomV2Panel()
 {
     openBuiltPanel(QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
@@ -80,14 +87,14 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     if (symbolBus) {
         connect(symbolBus, &SymbolBus::symbolChanged, ladder, &DomV2Window::setSymbol);
         connect(symbolBus, &SymbolBus::symbolChanged, ladder,
-                [this](const QString& symbol) { applyLadderPaperState(symbol); });
+                [this](const QString& symbol) { applyLadderPaperState(this, symbol); });
         connect(symbolBus, &SymbolBus::symbolChanged, dock,
                 [dock](const QString& symbol) { dock->setWindowTitle(ladderTitle(symbol)); });
         // An empty bus leaves the ladder on its own symbol.
         const QString current = symbolBus->symbol();
         if (!current.isEmpty()) {
             ladder->setSymbol(current);
-            applyLadderPaperState(current);
+            applyLadderPaperState(this, current);
             dock->setWindowTitle(ladderTitle(current));
         }
     }
@@ -172,10 +179,14 @@ void MainShellWindow::flipLadderSession(DomV2Window* ladder)
         symbolBus->setSymbol(target);
 }
 
-void MainShellWindow::applyLadderPaperState(const QString& symbol)
+namespace {
+
+void applyLadderPaperState(MainShellWindow* win, const QString& symbol)
 {
-    seedLadderPaperBook(domV2Window, symbol);
+    win->seedLadderPaperBook(win->domV2Window, symbol);
 }
+
+} // namespace
 
 void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
 {

@@ -116,6 +116,13 @@ void replaceProfileGexLevels(ProfileWindow* window, const QList<DorizarGexLevel>
 
 } // namespace
 
+namespace {
+
+// The nine parts of a root's picture a gamma window shows, with the feed's status word.
+void pushGammaPicture(MainShellWindow* win, class GexProfileWindow& window, const QString& status);
+
+} // namespace
+
 // -- the builders --
 
 ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
@@ -380,11 +387,11 @@ void MainShellWindow::fanOutGexLevels()
             ladder->setGexLevels(levelsOf(ladder->symbol()));
             ladder->setGexStatus(status);
         } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != marketDockState->gexProfileWindow) {
-            pushGammaPicture(*gamma, status);
+            pushGammaPicture(this, *gamma, status);
         }
     }
     if (marketDockState->gexProfileWindow)
-        pushGammaPicture(*marketDockState->gexProfileWindow, status);
+        pushGammaPicture(this, *marketDockState->gexProfileWindow, status);
     feedShipWatchLevels(activeSymbol());
     loadGammaArmedSymbols();
     // A copy: arming from a sync would change the list under the walk.
@@ -393,20 +400,24 @@ void MainShellWindow::fanOutGexLevels()
         syncGammaAutoAlerts(root);
 }
 
-void MainShellWindow::pushGammaPicture(GexProfileWindow& window, const QString& status)
+namespace {
+
+void pushGammaPicture(MainShellWindow* win, GexProfileWindow& window, const QString& status)
 {
     const QString root = canonicalMarketSymbol(window.symbol());
-    const GexFeedState feed = gexFeedByRoot.value(root);
-    window.setStrikes(feed.strikes, gexLevelCache.value(root), status);
+    const MainShellWindow::GexFeedState feed = win->gexFeedByRoot.value(root);
+    window.setStrikes(feed.strikes, win->gexLevelCache.value(root), status);
     window.setSummary(feed.summary);
     window.setWallTrail(feed.wallTrail);
     window.setPriors(feed.priors);
     window.setMaxChange(feed.maxChanges);
     window.setTopStrikes(feed.topStrikes);
     window.setPositioning(feed.positioning);
-    window.setProjection(gexProjections.value(root));
-    window.adoptSpotHistory(gexSpotHistoryByRoot.value(root));
+    window.setProjection(win->gexProjections.value(root));
+    window.adoptSpotHistory(win->gexSpotHistoryByRoot.value(root));
 }
+
+} // namespace
 
 void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
 {

@@ -35,6 +35,14 @@
 #include <optional>
 
 namespace veltrane {
+
+namespace {
+
+// The Rithmic leg of the broker receiver; true when the engine queued the order.
+bool submitTicketOnRithmic(MainShellWindow* win, const QString& symbol, quint8 side, int qty, double limitPrice, double stopPrice, quint8 type, quint8 timeInForce, const QString& clOrdId);
+
+} // namespace
+
 namespace {
 
 constexpr int kSubmittedMs = 3000;
@@ -411,7 +419,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     const QByteArray frame(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
     const bool viaRithmic = rithmicOrderPlantUp(rithmicSession) && rithmicIdentityComplete(rithmicSession);
     const bool sent = viaRithmic
-                          ? submitTicketOnRithmic(symbol, *sideValue, qty, limitPrice, stopPrice, type, timeInForce,
+                          ? submitTicketOnRithmic(this, symbol, *sideValue, qty, limitPrice, stopPrice, type, timeInForce,
                                                   clOrdId)
                           : fixSession && fixSession->sendOrderFrame(frame, clOrdId.toUtf8());
     if (!sent) {
@@ -442,31 +450,35 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
 
 namespace veltrane {
 
-bool MainShellWindow::submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice,
+namespace {
+
+bool submitTicketOnRithmic(MainShellWindow* win, const QString& symbol, quint8 side, int qty, double limitPrice,
                                             double stopPrice, quint8 type, quint8 timeInForce,
                                             const QString& clOrdId)
 {
-    RithmicSession* session = rithmicSession;
-    const QString userTag = QStringLiteral("veltrane-%1").arg(nextRithmicTagNumber++);
+    RithmicSession* session = win->rithmicSession;
+    const QString userTag = QStringLiteral("veltrane-%1").arg(win->nextRithmicTagNumber++);
     const QJsonObject record = rithmicSubmitRecord(session->config(), symbol, side, qty, limitPrice, stopPrice, type,
                                                    timeInForce, userTag);
-    rithmicTagToClOrdId.insert(userTag, clOrdId);
+    win->rithmicTagToClOrdId.insert(userTag, clOrdId);
     if (!session->handle()) {
         session->setLastError(QString::fromUtf8(RithmicSession::kOfflineText));
-        rithmicTagToClOrdId.remove(userTag);
+        win->rithmicTagToClOrdId.remove(userTag);
         return false;
     }
     const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
     if (json.isEmpty()) {
-        rithmicTagToClOrdId.remove(userTag);
+        win->rithmicTagToClOrdId.remove(userTag);
         return false;
     }
     if (veltrane_rithmic_submit_order(session->handle(), json.constData()) != 0) {
         session->reportFfiError("veltrane_rithmic_submit_order");
-        rithmicTagToClOrdId.remove(userTag);
+        win->rithmicTagToClOrdId.remove(userTag);
         return false;
     }
     return true;
 }
+
+} // namespace
 
 } // namespace veltrane

@@ -37,6 +37,14 @@
 #include <functional>
 
 namespace veltrane {
+
+namespace {
+
+// The unfilled working entry quantity of the instrument on that side, paper and broker.
+qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy);
+
+} // namespace
+
 namespace {
 
 constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
@@ -130,13 +138,13 @@ qint64 workingPaperEntryQty(const PaperZorevavEngine* book, const QString& symbo
     return total;
 }
 
-} // namespace
-
-QDateTime MainShellWindow::riskNow() const
+QDateTime riskNow(const MainShellWindow* win)
 {
     // The trade-day clock the day's P&L is read by, unless the lockout has its own.
-    return orderState->riskClock ? orderState->riskClock() : QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), QTimeZone::utc());
+    return win->orderState->riskClock ? win->orderState->riskClock() : QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), QTimeZone::utc());
 }
+
+} // namespace
 
 bool MainShellWindow::refuseIfRiskLocked(const QString& subject)
 {
@@ -161,7 +169,7 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     // 64-bit so a huge quantity cannot wrap into a small position. Working entries on the
     // side that adds count as filled: resting limits must not fill past the cap.
     const qint64 net = netPositionQty(symbol);
-    const qint64 working = orderAddsToPosition(int(net), isBuy) ? workingEntryQty(symbol, isBuy) : 0;
+    const qint64 working = orderAddsToPosition(int(net), isBuy) ? workingEntryQty(this, symbol, isBuy) : 0;
     const qint64 pos = isBuy ? net + working : net - working;
     const qint64 after = std::llabs(isBuy ? pos + qty : pos - qty);
     if (after <= std::llabs(pos) || after <= maxPos)
@@ -171,12 +179,14 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     return true;
 }
 
-qint64 MainShellWindow::workingEntryQty(const QString& symbol, bool isBuy) const
+namespace {
+
+qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy)
 {
-    qint64 total = workingPaperEntryQty(paperEngine, symbol, isBuy) + workingPaperEntryQty(optionsPaperEngine, symbol, isBuy);
-    if (!orderState->orderRegistryObject)
+    qint64 total = workingPaperEntryQty(win->paperEngine, symbol, isBuy) + workingPaperEntryQty(win->optionsPaperEngine, symbol, isBuy);
+    if (!win->orderState->orderRegistryObject)
         return total;
-    for (const OrderRow& row : orderState->orderRegistryObject->rows()) {
+    for (const OrderRow& row : win->orderState->orderRegistryObject->rows()) {
         // Side 0 buys; 1 sells and 2 sells short.
         const bool sameSide = (row.side == 0) == isBuy;
         if (sameSide && OrdersModel::isCancellable(row.status) && sameInstrument(row.symbol, symbol))
@@ -185,6 +195,8 @@ qint64 MainShellWindow::workingEntryQty(const QString& symbol, bool isBuy) const
     return total;
 }
 
+} // namespace
+
 bool MainShellWindow::refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty)
 {
     return refuseIfRiskLocked(subject) || refuseIfOverRiskCaps(symbol, isBuy, qty);
@@ -192,7 +204,7 @@ bool MainShellWindow::refuseEntry(const QString& subject, const QString& symbol,
 
 void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
 {
-    const QDate today = newYorkTradeDate(riskNow());
+    const QDate today = newYorkTradeDate(riskNow(this));
     if (riskLocked) {
         // A locked day stays locked whatever the settings say; only a new trade day releases it.
         if (lockoutTradeDay.isValid() && lockoutTradeDay != today)
@@ -210,7 +222,7 @@ void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
 
 void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBoot)
 {
-    const QDateTime now = riskNow();
+    const QDateTime now = riskNow(this);
     riskLocked = true;
     lockoutTradeDay = newYorkTradeDate(now);
     QSettings settings;
@@ -276,7 +288,7 @@ void MainShellWindow::restoreRiskLockout()
     if (stored.isEmpty() || !settings.value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const QDate day = QDate::fromString(stored, Qt::ISODate);
-    if (day.isValid() && day == newYorkTradeDate(riskNow())) {
+    if (day.isValid() && day == newYorkTradeDate(riskNow(this))) {
         engageRiskLockout(todaySimPnl(), storedDailyLossLimit(), true);
         return;
     }

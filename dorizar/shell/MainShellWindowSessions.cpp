@@ -33,6 +33,15 @@
 #include <optional>
 
 namespace veltrane {
+
+namespace {
+
+// What a fill report adds to what was booked, by the order's cumulative figures and no
+// more than the whole units its LastQty reaches; a report without them books LastQty.
+int unbookedFillQuantity(MainShellWindow* win, const QString& orderId, double cumQty, double avgPx, double lastQty);
+
+} // namespace
+
 namespace {
 
 constexpr int kStateMessageMs = 4000;
@@ -259,9 +268,14 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     logMessage(LogLevel::Info, kNoAutoConnectLog);
 }
 
-QString MainShellWindow::registryIdForAnswer(const QByteArray& clOrdId, const QByteArray& origClOrdId)
+namespace {
+
+// The registry id an answer concerns: the ClOrdID when it is a row, else the
+// OrigClOrdID, else the order a "cxl-"/"rep-" request id was made from; else the
+// ClOrdID as given (which then changes nothing).
+QString registryIdForAnswer(MainShellWindow* win, const QByteArray& clOrdId, const QByteArray& origClOrdId)
 {
-    const OrderRegistry& registry = orderRegistry();
+    const OrderRegistry& registry = win->orderRegistry();
     const QString id = QString::fromUtf8(clOrdId);
     if (registry.indexOf(id) >= 0)
         return id;
@@ -275,12 +289,14 @@ QString MainShellWindow::registryIdForAnswer(const QByteArray& clOrdId, const QB
     return id;
 }
 
+} // namespace
+
 void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType,
                                            char ordStatus, double cumQty, double avgPx, double lastPx, double lastQty,
                                            bool hasCommission, double commission, const FixExecutionFacts& facts)
 {
     OrderRegistry& registry = orderRegistry();
-    const QString id = registryIdForAnswer(clOrdId, origClOrdId);
+    const QString id = registryIdForAnswer(this, clOrdId, origClOrdId);
     std::optional<uint8_t> status = rowStatusOf(ordStatus, registry.find(id));
     if (!status)
         return;
@@ -295,7 +311,7 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     if (row && fillReport) {
         const OrderRow fill = *row;
         const bool buy = fill.side == 0;
-        const int quantity = unbookedFillQuantity(id, cumQty, avgPx, lastQty);
+        const int quantity = unbookedFillQuantity(this, id, cumQty, avgPx, lastQty);
         if (quantity > 0 && !liveFillBookedBefore(fillKey)) {
             showFillToast(fill.symbol, buy, quantity, lastPx, commission, id, fill.limitPrice,
                           QString::fromUtf8(kLiveBook), hasCommission, fillKey);
@@ -333,7 +349,9 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         orderState->fillClips.forget(id);
 }
 
-int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty)
+namespace {
+
+int unbookedFillQuantity(MainShellWindow* win, const QString& orderId, double cumQty, double avgPx, double lastQty)
 {
     // A report without cumulative figures cannot be held against the earlier ones.
     if (!std::isfinite(cumQty) || !std::isfinite(avgPx) || cumQty <= 0 || avgPx <= 0)
@@ -341,14 +359,16 @@ int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty,
     // The cumulative figures decide, up to the whole units the report's own quantity
     // reaches: a fill below half a unit is not rounded away, it counts toward the next unit.
     const int reached = std::isfinite(lastQty) ? saturatedCount(std::ceil(lastQty)) : 0;
-    return std::min(reached, orderState->fillClips.update(orderId, cumQty, avgPx).quantity);
+    return std::min(reached, win->orderState->fillClips.update(orderId, cumQty, avgPx).quantity);
 }
+
+} // namespace
 
 void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText)
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
     OrderRegistry& registry = orderRegistry();
-    const QString rowId = clOrdId.isEmpty() ? QString() : registryIdForAnswer(clOrdId, {});
+    const QString rowId = clOrdId.isEmpty() ? QString() : registryIdForAnswer(this, clOrdId, {});
     const OrderRow* row = rowId.isEmpty() ? nullptr : registry.find(rowId);
     SquawkEngine::instance().announceReject(row ? row->symbol : QString());
 
@@ -381,7 +401,7 @@ void MainShellWindow::onFixCancelRejected(const QByteArray& clOrdId, const QByte
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
     OrderRegistry& registry = orderRegistry();
-    const QString rowId = registryIdForAnswer(clOrdId, origClOrdId);
+    const QString rowId = registryIdForAnswer(this, clOrdId, origClOrdId);
     const OrderRow* row = registry.find(rowId);
     SquawkEngine::instance().announceReject(row ? row->symbol : QString());
     const bool wasModify = pendingModifies.contains(rowId) || QString::fromUtf8(clOrdId).startsWith(QLatin1String("rep-"))

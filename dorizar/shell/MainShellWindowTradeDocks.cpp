@@ -47,6 +47,15 @@
 #include <functional>
 
 namespace veltrane {
+
+namespace {
+
+// The position calculator's count to the order ticket, which is opened first; a count
+// of 0 or less changes nothing and says so on the status line.
+void onPositionCalcSend(MainShellWindow* win, int contracts);
+
+} // namespace
+
 namespace {
 
 constexpr char kBracketToastTitle[] = "Bracket";
@@ -142,11 +151,11 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
     QObject::connect(window, &TrailStopWindow::bookRefreshRequested, &shell, &MainShellWindow::syncTrailStopWindow);
     QObject::connect(paper, &PaperZorevavEngine::orderBookChanged, window, [window, paper](const QString& symbol) {
         if (window->matchesSymbol(symbol))
-            feedTrailStopOrders(*window, *paper);
+                     feedTrailStopOrders(*window, *paper);
     });
     QObject::connect(paper, &PaperZorevavEngine::positionChanged, window, [window, paper](const QString& symbol) {
         if (window->matchesSymbol(symbol))
-            feedTrailStopPosition(*window, *paper);
+                     feedTrailStopPosition(*window, *paper);
     });
     QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
                      &MainShellWindow::onTrailStopModifyRequested);
@@ -175,7 +184,7 @@ QWidget* buildPositionCalcWindow(MainShellWindow& shell, QWidget* parent)
     auto* window = new PositionCalcWindow(parent);
     shell.tradeDockState->positionCalcWindow = window;
     QObject::connect(window, &PositionCalcWindow::sendToOrderEntry, &shell,
-                     [&shell](int contracts, double /*entry*/, double /*stop*/) { shell.onPositionCalcSend(contracts); });
+                     [&shell](int contracts, double /*entry*/, double /*stop*/) { onPositionCalcSend(&shell, contracts); });
     return window;
 }
 
@@ -211,7 +220,7 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                for (const TradeTick& tick : batch)
+                         for (const TradeTick& tick : batch)
                     window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
             },
             Qt::QueuedConnection);
@@ -233,7 +242,7 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                if (!batch.isEmpty())
+                         if (!batch.isEmpty())
                     window->noteFeedTick();
             },
             Qt::QueuedConnection);
@@ -252,7 +261,7 @@ QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWid
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                for (const TradeTick& tick : batch)
+                         for (const TradeTick& tick : batch)
                     window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
             },
             Qt::QueuedConnection);
@@ -413,17 +422,21 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
     ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), text);
 }
 
-void MainShellWindow::onPositionCalcSend(int contracts)
+namespace {
+
+void onPositionCalcSend(MainShellWindow* win, int contracts)
 {
     // A count of 0 or less neither opens nor focuses the ticket; the user is told why.
     if (contracts <= 0) {
         const QString notice = translate(utf8(kCalcCountNotSent)).arg(contracts);
         logFormat(LogLevel::Info, "{}", notice.toStdString());
-        showStatus(*this, notice, kCalcCountNoticeMs);
+        showStatus(*win, notice, kCalcCountNoticeMs);
         return;
     }
-    sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
+    win->sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
 }
+
+} // namespace
 
 void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)
 {

@@ -94,6 +94,12 @@ bool automaticUpdateChecksAllowed()
 
 } // namespace
 
+namespace {
+
+void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info);
+
+} // namespace
+
 void MainShellWindow::showInfoPrompt(const QString& title, const QString& text)
 {
     if (infoPrompt)
@@ -187,16 +193,18 @@ void MainShellWindow::offerUpdate(const UpdateInfo& info)
             openDesktopUrl(QUrl(info.url));
             return;
         }
-        startUpdateDownload(info);
+        startUpdateDownload(this, info);
         return;
     }
     if (info.mandatory)
         close();
 }
 
-void MainShellWindow::startUpdateDownload(const UpdateInfo& info)
+namespace {
+
+void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info)
 {
-    auto* progress = new QProgressDialog(updateUtf8(kDownloadingLabel).arg(info.version), QString(), 0, 100, this);
+    auto* progress = new QProgressDialog(updateUtf8(kDownloadingLabel).arg(info.version), QString(), 0, 100, win);
     progress->setObjectName(QStringLiteral("updateProgressDialog"));
     progress->setWindowTitle(translate(updateUtf8(kUpdatingTitle)));
     progress->setWindowModality(Qt::WindowModal);
@@ -207,19 +215,21 @@ void MainShellWindow::startUpdateDownload(const UpdateInfo& info)
     progress->setStyleSheet(dialogStyleSheet() + QLatin1String(kUpdateProgressStyle));
     progress->setValue(0);
     progress->show();
-    connect(updateChecker, &UpdateChecker::downloadProgress, progress, [progress](qint64 received, qint64 total) {
+    QObject::connect(win->updateChecker, &UpdateChecker::downloadProgress, progress, [progress](qint64 received, qint64 total) {
         if (total <= 0)
-            return;
+                     return;
         progress->setValue(static_cast<int>(received * 100 / total));
     });
-    connect(updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
-    connect(updateChecker, &UpdateChecker::applyFailed, progress, [this, progress](const QString& message) {
+    QObject::connect(win->updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
+    QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, progress, [win, progress](const QString& message) {
         progress->close();
         progress->deleteLater();
-        showInfoPrompt(translate(updateUtf8(kUpdateFailedTitle)), message);
+        win->showInfoPrompt(translate(updateUtf8(kUpdateFailedTitle)), message);
     });
-    updateChecker->downloadAndApply(info);
+    win->updateChecker->downloadAndApply(info);
 }
+
+} // namespace
 
 void MainShellWindow::confirmRollback(const QString& previousVersion)
 {

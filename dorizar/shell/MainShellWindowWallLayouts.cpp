@@ -320,16 +320,20 @@ void MainShellWindow::reportWallLayoutApplied(const QString& name, int folded, i
 
 // -- wall mode --
 
-WallBoardWindow* MainShellWindow::wallBoardOn(const QScreen* screen) const
+namespace {
+
+WallBoardWindow* wallBoardOn(const MainShellWindow* win, const QScreen* screen)
 {
     if (!screen)
         return nullptr;
-    for (const QPointer<WallBoardWindow>& board : wallBoards) {
+    for (const QPointer<WallBoardWindow>& board : win->wallBoards) {
         if (board && wallWindowScreen(board) == screen)
             return board;
     }
     return nullptr;
 }
+
+} // namespace
 
 void MainShellWindow::rebuildWallModeMenu()
 {
@@ -345,7 +349,7 @@ void MainShellWindow::rebuildWallModeMenu()
             translate(QString::fromUtf8(kWallMonitorEntry)).arg(i + 1).arg(geometry.width()).arg(geometry.height()));
         entry->setProperty("i18nDynamic", true);
         entry->setCheckable(true);
-        const bool boardHere = wallBoardOn(screen) != nullptr;
+        const bool boardHere = wallBoardOn(this, screen) != nullptr;
         entry->setChecked(boardHere);
         if (screen == mainScreen && !boardHere) {
             entry->setEnabled(false);
@@ -365,7 +369,7 @@ void MainShellWindow::toggleWallMode(QScreen* screen)
 {
     if (!screen || !QGuiApplication::screens().contains(screen))
         return;
-    if (WallBoardWindow* board = wallBoardOn(screen)) {
+    if (WallBoardWindow* board = wallBoardOn(this, screen)) {
         endWallModeOnScreenLoss(board, QLatin1String(kWallMenuReason));
         return;
     }
@@ -489,7 +493,7 @@ void MainShellWindow::restoreWallModeScreens()
         if (index < 0 || index >= screens.size())
             continue;
         QScreen* screen = screens[index];
-        if (screen == mainScreen || wallBoardOn(screen))
+        if (screen == mainScreen || wallBoardOn(this, screen))
             continue;
         startWallMode(screen);
     }
