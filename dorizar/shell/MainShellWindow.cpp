@@ -26,6 +26,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPromptState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
@@ -108,7 +109,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()), marketDockState(std::make_unique<ShellMarketDockState>()),
       orderState(std::make_unique<ShellOrderState>()),
-      panelState(std::make_unique<ShellPanelState>()),
+      panelState(std::make_unique<ShellPanelState>()), promptState(std::make_unique<ShellPromptState>()),
       stripState(std::make_unique<ShellStatusStripState>()), tradeDockState(std::make_unique<ShellTradeDockState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
       engine_(engine), dispatcher_(dispatcher)

@@ -33,7 +33,6 @@
 #include <memory>
 #include <optional>
 
-class QDialog;
 class QAction;
 class QEvent;
 class QFrame;
@@ -103,6 +102,7 @@ struct ShellContextState;
 struct ShellMarketDockState;
 struct ShellOrderState;
 struct ShellPanelState;
+struct ShellPromptState;
 struct ShellStatusStripState;
 struct ShellTradeDockState;
 struct ShellWorkspaceState;
@@ -139,6 +139,7 @@ public:
     std::unique_ptr<ShellMarketDockState> marketDockState;
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellPanelState> panelState;
+    std::unique_ptr<ShellPromptState> promptState;
     std::unique_ptr<ShellStatusStripState> stripState;
     std::unique_ptr<ShellTradeDockState> tradeDockState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
@@ -199,8 +200,6 @@ public:
     void openCrashLogFolder();
     // Help ▸ Data Sources: where each family of data comes from, modal.
     void openDataSources();
-    // Stand-in for the desktop's URL opener (true when it opened); unset, the desktop's runs.
-    std::function<bool(const QUrl& url)> urlOpener;
     bool openDesktopUrl(const QUrl& url);
     // The crash report pass, once per run, some seconds after the menus exist.
     void startCrashUpload();
@@ -235,10 +234,6 @@ public:
     QPointer<class CommandPalette> commandPalette;
     // The process-wide deck once the start-up wiring has hooked it to this window.
     class MidiDeck* midiDeck = nullptr;
-    // Stand-ins for the modal confirm (true when OK was pressed) and message prompts of the
-    // workspace commands; unset, the real dialogs run.
-    std::function<bool(const QString& title, const QString& text, const QString& okText)> confirmPrompt;
-    std::function<void(const QString& title, const QString& text)> infoPrompt;
     // The whole menu bar; called once by the build step.
     void buildMenuBar();
 
@@ -246,8 +241,6 @@ public:
     QPointer<UpdateChecker> updateChecker;
     // A non-mandatory version is offered once per run.
     QString lastOfferedUpdateVersion;
-    // Stand-in for the update offer box: true when "Download" was pressed; unset, the box runs.
-    std::function<bool(const UpdateInfo& info)> updateOfferPrompt;
     // The "Updated to" notice, the checker and its Help entries, and the automatic check.
     void buildUpdateEntries(QMenu* helpMenu);
     void showUpdatedNotice();
@@ -954,8 +947,6 @@ public:
     QPointer<class JournalWindow> journalWindow;
     // Made once per run by ensurePaperEngine; a child of the window.
     QPointer<class PaperZorevavEngine> paperEngine;
-    // Runs a modal box the handlers built (exec when unset); tests look at it instead.
-    std::function<void(QWidget* box)> runModalBox;
     void setupFixSession(const struct FixSessionConfig& config, bool autoConnect);
     void onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText);
     // Hands the order ticket the route of the moment; nothing while there is no ticket.
@@ -1157,8 +1148,6 @@ public:
     // -- depth ladders --
     // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
     QPointer<DomV2Window> domV2Window;
-    // The ladder's symbol search: the picked symbol, empty when cancelled. Unset runs SymbolSearchDialog.
-    std::function<QString(const QString& current)> symbolSearch;
     Q_INVOKABLE void onAddDomV2Panel();
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
@@ -1440,10 +1429,6 @@ public:
     void showAddTradeDialog();
     // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
     void onWatchImportFolder();
-    // Stand-ins for the folder chooser (empty when cancelled) and for the box shown while a
-    // folder is watched (0 cancel, 1 change, 2 stop); unset, the real ones run.
-    std::function<QString(const QString& caption, const QString& start)> folderPrompt;
-    std::function<int(const QString& folder)> autoImportChoicePrompt;
     // Custom Studies: the gamma ladder's place on every chart, the Order-Flow DOM switches
     // on every ladder, and the study tools.
     QPointer<QAction> gammaLadderAction;
@@ -1460,10 +1445,6 @@ public:
     void showStudyPluginsDialog();
     void runStudyInWindTunnel(const QString& typeId);
     QPointer<class StudyEditorWindow> studyEditor;
-    // Stands in for the study choice (true in *ok when a study was chosen); unset, the
-    // styled prompt runs.
-    std::function<QString(const QString& title, const QString& label, const QStringList& items, bool* ok)>
-        studyChoicePrompt;
     // Keyboard tips: the end of the latest top-level menu use, ms since the epoch; the
     // largest value while one is open. A pick counts only up to it.
     qint64 menuUseDeadline = 0;
@@ -2094,8 +2075,6 @@ public:
     // The evaluation of an accepted set-up: its schedule, or the toast when none is finished.
     void startEvalGym(const class EvalGymDialog& answer);
     Q_INVOKABLE void openSimGym();
-    // Dialog seam: unset runs the modal dialog. It returns whether the user accepted.
-    std::function<bool(class SimGymDialog& dialog)> runSimGymDialog;
     void connectPatternMemory(class ChartCanvasV3* chart);
     void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);
     Q_INVOKABLE void openWindTunnel();
@@ -2109,10 +2088,6 @@ public:
     // -- shell command actions --
     // The main chart's timeframe from before the last switch into bricks; never saved.
     QString renkoPreviousTimeframe;
-    // Where the actions' file dialogs get their path; unset runs the standard dialog.
-    // Arguments: save (true) or open, caption, proposed name, filter; empty is a cancel.
-    std::function<QString(bool save, const QString& caption, const QString& proposed, const QString& filter)>
-        chooseActionFilePath;
     // The Preferences dialog, on the tab of that name (any case) or the first; modal.
     Q_INVOKABLE void showPreferences(const QString& tabName);
     void openPreferences(const QString& tabName) { showPreferences(tabName); }
@@ -2161,8 +2136,6 @@ public:
     void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
     void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
     void openChartAppearanceDialog(class ChartCanvasV3* chart, const QString& dockKey);
-    // Runs the Appearance dialog modally; tests stand in for the user here.
-    std::function<int(QDialog&, class ChartThemeEditor&)> runChartAppearanceDialog;
     // Re-reads the display time zone and makes every open panel redraw its times.
     void applyChartTimeZone();
     // (end of look, chart themes and display zone)

@@ -7,6 +7,7 @@
 #include "services/Logger.h"
 #include "shell/MenuText.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
 
@@ -147,8 +148,8 @@ void MainShellWindow::showBackfillWindow()
 {
     auto* window = new BackfillWindow(rithmicSession, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (runModalBox) {
-        runModalBox(window);
+    if (promptState->runModalBox) {
+        promptState->runModalBox(window);
         return;
     }
     window->exec();

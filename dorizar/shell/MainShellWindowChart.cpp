@@ -22,6 +22,7 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/WorkspaceCommit.h"
+#include "shell/ShellPromptState.h"
 #include "studies/StudyConfigDialog.h"
 #include "voice/ShipWatch.h"
 #include "ui/ToastManager.h"
@@ -355,8 +356,8 @@ void MainShellWindow::addStudyToActiveChart(const QString& typeId)
 void MainShellWindow::runStudyConfigDialog(StudyConfigDialog* dialog)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (runModalBox) {
-        runModalBox(dialog);
+    if (promptState->runModalBox) {
+        promptState->runModalBox(dialog);
         return;
     }
     dialog->exec();

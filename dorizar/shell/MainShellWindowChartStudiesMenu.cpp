@@ -10,6 +10,7 @@
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellPromptState.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
@@ -376,8 +377,8 @@ quint64 chooseChartStudy(MainShellWindow& shell, const ChartCanvasV3* chart, con
     const QString choiceTitle = translate(QString::fromLatin1(title));
     const QString choiceLabel = translate(QString::fromLatin1(label));
     // The styled prompt answers its first item on cancel: only an accepted choice counts.
-    const QString answer = shell.studyChoicePrompt
-        ? shell.studyChoicePrompt(choiceTitle, choiceLabel, labels, &ok)
+    const QString answer = shell.promptState->studyChoicePrompt
+        ? shell.promptState->studyChoicePrompt(choiceTitle, choiceLabel, labels, &ok)
         : prompt::getItem(&shell, choiceTitle, choiceLabel, labels, 0, false, &ok);
     if (!ok || answer.isEmpty())
         return 0;
@@ -440,8 +441,8 @@ void MainShellWindow::showStudyPluginsDialog()
         rebuildChartPresetsMenu();
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (runModalBox) {
-        runModalBox(dialog);
+    if (promptState->runModalBox) {
+        promptState->runModalBox(dialog);
         return;
     }
     dialog->exec();

@@ -5,6 +5,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "settings/ChartThemeEditor.h"
 #include "shell/ChartThemeOverrides.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Translate.h"
 
 #include <QDialog>
@@ -129,7 +130,7 @@ void MainShellWindow::openChartAppearanceDialog(ChartCanvasV3* chart, const QStr
             guarded->setTheme(edited);
     });
 
-    const int result = runChartAppearanceDialog ? runChartAppearanceDialog(dialog, *editor) : dialog.exec();
+    const int result = promptState->runChartAppearanceDialog ? promptState->runChartAppearanceDialog(dialog, *editor) : dialog.exec();
     if (!guarded)
         return;
     if (result != QDialog::Accepted) {

@@ -10,6 +10,7 @@
 #include "shell/ShellInvoke.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -194,8 +195,8 @@ void MainShellWindow::onSaveLayoutAs()
     }
     if (layoutNames().contains(name)) {
         const QString text = QString::fromLatin1(kDeskOverwriteText).arg(name);
-        const bool overwrite = confirmPrompt
-                                   ? confirmPrompt(QLatin1String(kDeskOverwriteTitle), text, QStringLiteral("OVERWRITE"))
+        const bool overwrite = promptState->confirmPrompt
+                                   ? promptState->confirmPrompt(QLatin1String(kDeskOverwriteTitle), text, QStringLiteral("OVERWRITE"))
                                    : prompt::confirm(this, QLatin1String(kDeskOverwriteTitle), text,
                                                      QStringLiteral("OVERWRITE"));
         if (!overwrite)
@@ -285,7 +286,7 @@ void MainShellWindow::loadLayout(const QString& name)
 
 bool MainShellWindow::askLayoutConfirm(const QString& title, const QString& text, const QString& okText)
 {
-    return confirmPrompt ? confirmPrompt(title, text, okText) : prompt::confirm(this, title, text, okText);
+    return promptState->confirmPrompt ? promptState->confirmPrompt(title, text, okText) : prompt::confirm(this, title, text, okText);
 }
 
 void MainShellWindow::onManageLayouts()

@@ -3,6 +3,7 @@
 #include "services/CrashLogger.h"
 #include "shell/DataSourcesDialog.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Translate.h"
 
 #include <QDesktopServices>
@@ -20,7 +21,7 @@ constexpr int kCrashFolderFailedMessageMs = 6000;
 
 bool MainShellWindow::openDesktopUrl(const QUrl& url)
 {
-    return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+    return promptState->urlOpener ? promptState->urlOpener(url) : QDesktopServices::openUrl(url);
 }
 
 void MainShellWindow::openCrashLogFolder()

@@ -14,6 +14,7 @@
 #include "services/Logger.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -118,8 +119,8 @@ void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
     const QPointer<DomV2Window> target = ladder;
     const bool mainLadder = ladder == domV2Window;
     QString picked;
-    if (symbolSearch) {
-        picked = symbolSearch(ladder->symbol());
+    if (promptState->symbolSearch) {
+        picked = promptState->symbolSearch(ladder->symbol());
     } else {
         // The main ladder follows the bus, so its pick goes there; another ladder moves alone.
         SymbolSearchDialog dialog(symbolBus, this);

@@ -13,6 +13,7 @@
 #include "shell/TranslationDump.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellPromptState.h"
 #include "ui/PopupMenuTranslator.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -328,7 +329,7 @@ void MainShellWindow::restorePreviousWorkspace()
     const QString okText = QString::fromLatin1(kRestoreOkText);
     // Cancel is the prompt's default button: a stray Return overwrites nothing.
     const bool confirmed =
-        confirmPrompt ? confirmPrompt(title, confirmText, okText) : prompt::confirm(this, title, confirmText, okText);
+        promptState->confirmPrompt ? promptState->confirmPrompt(title, confirmText, okText) : prompt::confirm(this, title, confirmText, okText);
     if (!confirmed)
         return;
     const int keys = restoreWorkspaceBackup(settings, group);

@@ -12,6 +12,7 @@
 #include "shell/DockPlacement.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -179,7 +180,7 @@ void MainShellWindow::startEvalGym(const EvalGymDialog& answer)
 void MainShellWindow::openSimGym()
 {
     SimGymDialog dialog(this);
-    const bool accepted = runSimGymDialog ? runSimGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool accepted = promptState->runSimGymDialog ? promptState->runSimGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
     const QString symbol = dialog.symbolText().trimmed().toUpper();
     if (!accepted || symbol.isEmpty())
         return;

@@ -21,6 +21,7 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
@@ -69,8 +70,8 @@ constexpr uint8_t kGoodTillCancel = 1; // OrderRow::timeInForce
 void runBox(MainShellWindow& shell, QMessageBox* box)
 {
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (shell.runModalBox) {
-        shell.runModalBox(box);
+    if (shell.promptState->runModalBox) {
+        shell.promptState->runModalBox(box);
         return;
     }
     box->exec();

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
@@ -102,8 +103,8 @@ void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info);
 
 void MainShellWindow::showInfoPrompt(const QString& title, const QString& text)
 {
-    if (infoPrompt)
-        infoPrompt(title, text);
+    if (promptState->infoPrompt)
+        promptState->infoPrompt(title, text);
     else
         prompt::info(this, title, text);
 }
@@ -186,7 +187,7 @@ void MainShellWindow::offerUpdate(const UpdateInfo& info)
         return;
     }
     lastOfferedUpdateVersion = info.version;
-    const bool download = updateOfferPrompt ? updateOfferPrompt(info) : runUpdateOfferBox(this, info);
+    const bool download = promptState->updateOfferPrompt ? promptState->updateOfferPrompt(info) : runUpdateOfferBox(this, info);
     if (download && !info.url.isEmpty()) {
         // Nothing is installed in place without a checksum: the browser fetches it instead.
         if (info.sha256.trimmed().isEmpty()) {
@@ -238,7 +239,7 @@ void MainShellWindow::confirmRollback(const QString& previousVersion)
     const QString label = previousVersion.isEmpty() ? updateUtf8(kPreviousBuildLabel) : previousVersion;
     const QString title = translate(updateUtf8(kRollBackTitle));
     const QString text = translate(updateUtf8(kRollBackConfirmText)).arg(label);
-    const bool confirmed = confirmPrompt ? confirmPrompt(title, text, QString()) : prompt::confirm(this, title, text);
+    const bool confirmed = promptState->confirmPrompt ? promptState->confirmPrompt(title, text, QString()) : prompt::confirm(this, title, text);
     if (!confirmed)
         return;
     QString error;

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -160,7 +161,7 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
     } cases[] = {{"cancelled", false, "ES", false}, {"blank", true, "  ", false}, {"accepted", true, " nq ", true}};
     for (const auto& c : cases) {
         shell->extraPanels.clear();
-        shell->runSimGymDialog = [&](SimGymDialog& dialog) {
+        shell->promptState->runSimGymDialog = [&](SimGymDialog& dialog) {
             dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"))->setText(QString::fromUtf8(c.symbol));
             dialog.blind = true;
             dialog.blindFromMs = 1000;
@@ -182,7 +183,7 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
 TEST_F(ReplayDocksTest, SimGymFormPickedAndStartedOpensThatWindow)
 {
     const QDate day = QDate::currentDate().addDays(-3);
-    shell->runSimGymDialog = [&](SimGymDialog& dialog) {
+    shell->promptState->runSimGymDialog = [&](SimGymDialog& dialog) {
         auto* symbol = dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"));
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         if (!symbol || !buttons)
