@@ -29,6 +29,7 @@
 #include "shell/ShellPromptState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellTrayState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
@@ -111,6 +112,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       orderState(std::make_unique<ShellOrderState>()),
       panelState(std::make_unique<ShellPanelState>()), promptState(std::make_unique<ShellPromptState>()),
       stripState(std::make_unique<ShellStatusStripState>()), tradeDockState(std::make_unique<ShellTradeDockState>()),
+      trayState(std::make_unique<ShellTrayState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
       engine_(engine), dispatcher_(dispatcher)
 {

@@ -44,7 +44,6 @@ class QMenu;
 class QMouseEvent;
 class QPushButton;
 class QScreen;
-class QSystemTrayIcon;
 class QTextBrowser;
 class QTextCursor;
 class QThread;
@@ -105,6 +104,7 @@ struct ShellPanelState;
 struct ShellPromptState;
 struct ShellStatusStripState;
 struct ShellTradeDockState;
+struct ShellTrayState;
 struct ShellWorkspaceState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
@@ -142,6 +142,7 @@ public:
     std::unique_ptr<ShellPromptState> promptState;
     std::unique_ptr<ShellStatusStripState> stripState;
     std::unique_ptr<ShellTradeDockState> tradeDockState;
+    std::unique_ptr<ShellTrayState> trayState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
 
     // -- shell state read by the handlers (GUI thread only) --
@@ -1519,14 +1520,8 @@ public:
     // (end of account, tape, options chain, journal board and profile docks)
 
     // -- alerts dock and alert firing --
-    // The tray icon of the build step; without one no balloon is shown.
-    QPointer<QSystemTrayIcon> trayIcon;
-    // Stand-ins for the tray balloon (icon as QSystemTrayIcon::MessageIcon), shown only when
-    // the tray icon exists, and for the system beep; unset, Qt's own run.
-    std::function<void(const QString& title, const QString& body, int icon, int ms)> trayBalloon;
     // The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
     void showTrayBalloon(const QString& title, const QString& body, int icon, int ms);
-    std::function<void()> systemBeep;
     // The snapshot folder's volume histories into the snapshot store, logged with their count.
     void loadDemoSnapshots();
     // Saved alerts start their evaluator with the alerts panel built but hidden.

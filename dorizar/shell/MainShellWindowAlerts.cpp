@@ -14,6 +14,7 @@
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellTrayState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -104,8 +105,8 @@ void playAlertSound(MainShellWindow& shell)
     const SoundEvent event = infoCueOnDisk ? SoundEvent::alert_info : SoundEvent::alert;
     if (engine.play(event))
         return;
-    if (shell.systemBeep)
-        shell.systemBeep();
+    if (shell.trayState->systemBeep)
+        shell.trayState->systemBeep();
     else
         QApplication::beep();
 }
@@ -288,15 +289,15 @@ void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)
 // Only with a tray icon; the shell's stand-in replaces the tray's own checks and balloon.
 void MainShellWindow::showTrayBalloon(const QString& title, const QString& body, int icon, int ms)
 {
-    if (!trayIcon)
+    if (!trayState->trayIcon)
         return;
-    if (trayBalloon) {
-        trayBalloon(title, body, icon, ms);
+    if (trayState->trayBalloon) {
+        trayState->trayBalloon(title, body, icon, ms);
         return;
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
         return;
-    trayIcon->showMessage(title, body, QSystemTrayIcon::MessageIcon(icon), ms);
+    trayState->trayIcon->showMessage(title, body, QSystemTrayIcon::MessageIcon(icon), ms);
 }
 
 } // namespace veltrane
