@@ -20,6 +20,7 @@
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
+#include "shell/ShellBasketState.h"
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
@@ -27,9 +28,12 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellReplayDockState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellStreamState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellTrayState.h"
+#include "shell/ShellVoiceState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
@@ -106,13 +110,21 @@ void applyTableStyleSheet()
 
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
-    : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
+    : QMainWindow(parent),
+      basketState(std::make_unique<ShellBasketState>()),
+      brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
-      contextState(std::make_unique<ShellContextState>()), marketDockState(std::make_unique<ShellMarketDockState>()),
+      contextState(std::make_unique<ShellContextState>()),
+      marketDockState(std::make_unique<ShellMarketDockState>()),
       orderState(std::make_unique<ShellOrderState>()),
-      panelState(std::make_unique<ShellPanelState>()), promptState(std::make_unique<ShellPromptState>()),
-      stripState(std::make_unique<ShellStatusStripState>()), tradeDockState(std::make_unique<ShellTradeDockState>()),
+      panelState(std::make_unique<ShellPanelState>()),
+      promptState(std::make_unique<ShellPromptState>()),
+      replayDockState(std::make_unique<ShellReplayDockState>()),
+      stripState(std::make_unique<ShellStatusStripState>()),
+      streamState(std::make_unique<ShellStreamState>()),
+      tradeDockState(std::make_unique<ShellTradeDockState>()),
       trayState(std::make_unique<ShellTrayState>()),
+      voiceState(std::make_unique<ShellVoiceState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
       engine_(engine), dispatcher_(dispatcher)
 {
@@ -167,20 +179,20 @@ MainShellWindow::~MainShellWindow()
     // that shows that is still whole.
     delete ibkrSession;
     SoundEngine::instance().stopEngineRoomBed();
-    if (streamThread) {
+    if (streamState->streamThread) {
         if (streamClient)
             QMetaObject::invokeMethod(streamClient.data(), "stop", Qt::QueuedConnection);
-        streamThread->quit();
-        if (!streamThread->wait(streamStopWaitMs)) {
+        streamState->streamThread->quit();
+        if (!streamState->streamThread->wait(streamState->streamStopWaitMs)) {
             // Terminating a thread can stop it inside the allocator or unwind it through
             // a noexcept frame, which hangs or aborts the exit; a stuck stream thread is
             // left to end on its own. Its client still holds the rings it writes into, and
             // the thread object goes once the thread has ended.
             logMessage(LogLevel::Warn, "ws-stream: thread did not stop in time — left to end with the process");
-            streamThread->setParent(nullptr);
-            connect(streamThread, &QThread::finished, streamThread, &QObject::deleteLater);
-            if (streamThread->isFinished())
-                streamThread->deleteLater();
+            streamState->streamThread->setParent(nullptr);
+            connect(streamState->streamThread, &QThread::finished, streamState->streamThread, &QObject::deleteLater);
+            if (streamState->streamThread->isFinished())
+                streamState->streamThread->deleteLater();
         }
         streamClient = nullptr;
     }

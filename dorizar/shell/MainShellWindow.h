@@ -95,6 +95,7 @@ class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
+struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
@@ -102,9 +103,12 @@ struct ShellMarketDockState;
 struct ShellOrderState;
 struct ShellPanelState;
 struct ShellPromptState;
+struct ShellReplayDockState;
 struct ShellStatusStripState;
+struct ShellStreamState;
 struct ShellTradeDockState;
 struct ShellTrayState;
+struct ShellVoiceState;
 struct ShellWorkspaceState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
@@ -133,6 +137,7 @@ public:
 
     // -- each concern's state (GUI thread only), in its own header, so a change to one
     // recompiles only the sources of that concern --
+    std::unique_ptr<ShellBasketState> basketState;
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
@@ -140,9 +145,12 @@ public:
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellPanelState> panelState;
     std::unique_ptr<ShellPromptState> promptState;
+    std::unique_ptr<ShellReplayDockState> replayDockState;
     std::unique_ptr<ShellStatusStripState> stripState;
+    std::unique_ptr<ShellStreamState> streamState;
     std::unique_ptr<ShellTradeDockState> tradeDockState;
     std::unique_ptr<ShellTrayState> trayState;
+    std::unique_ptr<ShellVoiceState> voiceState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
 
     // -- shell state read by the handlers (GUI thread only) --
@@ -175,7 +183,6 @@ public:
     VixFetcher* vixFetcher = nullptr;
     TradeBus* tradeBus = nullptr;
     AuthManager* authManager = nullptr;
-    QThread* streamThread = nullptr;
     QPointer<WsStreamClient> streamClient;
     // Prints of a symbol are subscribed while something follows it (the bus, a watchlist
     // entry, the pinned crypto pair) and released after the last follower moved on.
@@ -187,10 +194,6 @@ public:
     LocalFeedResult tradeDayFillsWindow() const;
     // Behind the local data server's "fills" feed; set up by the constructor.
     std::function<LocalFeedResult()> fillsFeedProvider;
-    // Stream teardown waits this long before leaving a stuck thread behind, so closing
-    // never hangs on a stalled socket.
-    static constexpr int kStreamStopWaitMs = 2000;
-    int streamStopWaitMs = kStreamStopWaitMs;
 
     // -- shell helpers --
     // Help ▸ About: the modal About dialog.
@@ -300,8 +303,6 @@ public:
     float talkLevelSmoothed = 0.0f;
     float talkPulsePhase = 0.0f;
     bool asrModelReady = false;
-    // The last recognizer state the listening cues saw.
-    int lastListenCueState = 0;
     // The last download percentage shown, process-wide; -1 before the first.
     static int lastLlmProgressShown;
     void refreshTalkButton(int state);
@@ -356,9 +357,6 @@ public:
     QPointer<QTextBrowser> voiceLog;
     // Where the pending assistant line starts in the chat transcript; -1 when none waits.
     int replyAnchor = -1;
-    // Where that line ends; read only while `replyAnchor` is set, so lines written after the
-    // placeholder survive its replacement.
-    int replyLineEnd = -1;
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;
     // The persona button of the status strip is `assistantButton` (the strip's name for it).
@@ -406,9 +404,8 @@ public:
     qint64 dictationArmedAtMs = 0;
     // The trade the note under review goes to; 0 for today's day note.
     qint64 dictationTargetTradeId = 0;
-    // The review open now, and whether its words were spoken (its Re-record prompts so).
+    // The review open now.
     QPointer<class JournalDictationDialog> dictationDialog;
-    bool dictationFromVoice = false;
     void beginJournalDictation(bool fromVoice);
     // Takes a dictation request or the note an armed dictation waits for; true when taken.
     bool handleJournalDictation(const QString& text, bool fromVoice);
@@ -470,7 +467,6 @@ public:
     QPointer<QLabel> openPnlLabel;
     QPointer<QLabel> dayPnlLabel;
     QPointer<QLabel> drawdownLabel;
-    bool appEventFilterInstalled = false;
     void syncLoginGate();
     // The dealer-gamma poll as the OPT chip reads it: the last error word (empty while
     // healthy) and whether any poll has answered with levels.
@@ -1261,15 +1257,9 @@ public:
     // pushed to every ladder's strip.
     std::unique_ptr<Mag7Tracker> mag7Tracker;
     std::unique_ptr<Mag7Tracker> eurexTracker;
-    // One history fetcher per mega-cap leg, in leg order, and one for FDAX.
-    QList<class HistoricalTickFetcher*> mag7Fetchers;
-    class HistoricalTickFetcher* fdaxFetcher = nullptr;
     // The windows of the running mega-cap backfill by symbol, and the requests still out.
     Mag7History mag7Backfill;
     int mag7BackfillPending = 0;
-    QTimer* basketStripTimer = nullptr;
-    static constexpr int kBasketStripMs = 300;
-    static constexpr qint64 kBasketBackfillMs = 898000;
     void wireBasketTrackers();
     void onBasketTrades(const QList<TradeTick>& batch);
     // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
@@ -1358,8 +1348,6 @@ public:
     QString lastFocusedPanel;
     // Deferred retranslation walks run so far; one per event-loop pass that made docks.
     int retranslateWalkCount = 0;
-    // The panel whose help was last asked for from its title bar.
-    QString lastPanelHelpRequest;
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
     QString activeSymbol() const;
     // Every widget of every top-level window in the language in force.
@@ -2047,7 +2035,6 @@ public:
     // The same for a panel's depth subscription.
     void retargetDepthSubscription(QString& storedSymbol, const QString& symbol);
     // Rithmic ticker references by contract key; no session gives "" and holds nothing.
-    std::function<QString(const QString& symbol)> rithmicContractFor;
     QHash<QString, int> rithmicTickerRefs;
     QString acquireRithmicTicker(const QString& symbol);
     void releaseRithmicTicker(const QString& contractKey);
@@ -2074,10 +2061,6 @@ public:
     void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);
     Q_INVOKABLE void openWindTunnel();
     void openWindTunnelDock(class ChartCanvasV3* chart, const QString& study);
-    QPointer<ads::CDockWidget> patternMemoryDock;
-    QPointer<class PatternMemoryWindow> patternMemoryWindow;
-    QPointer<ads::CDockWidget> windTunnelDock;
-    QPointer<class WindTunnelWindow> windTunnelWindow;
     // (end of extra docks and replay docks)
 
     // -- shell command actions --

@@ -1,6 +1,7 @@
 // The two basket trackers behind the ladders' strip: built at start-up, fed from every
 // print batch, seeded from recent history when signed in, and pushed to the ladders.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellBasketState.h"
 
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -25,6 +26,9 @@ constexpr double kEurexCandleVolume = 1000;
 constexpr char kBasketFollowerPrefix[] = "basket:";
 // A rebuild needs more than this many mega-cap windows with ticks.
 constexpr int kMinSeededWindows = 3;
+constexpr int kBasketStripMs = 300;
+// The backfill reaches this far back from now.
+constexpr qint64 kBasketBackfillMs = 898000;
 
 QList<Mag7LegSpec> eurexBasketLegs()
 {
@@ -60,7 +64,7 @@ void MainShellWindow::wireBasketTrackers()
     mag7Tracker = std::make_unique<Mag7Tracker>();
     for (qsizetype i = 0; i < mag7Tracker->legSpecs().size(); ++i) {
         auto* fetcher = new HistoricalTickFetcher(this);
-        mag7Fetchers.append(fetcher);
+        basketState->mag7Fetchers.append(fetcher);
         connect(fetcher, &HistoricalTickFetcher::windowReady, this,
                 [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
                     onBasketWindowReady(this, symbol, ticks);
@@ -71,8 +75,8 @@ void MainShellWindow::wireBasketTrackers()
     eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
     eurexTracker->setAnchorSymbol(QString::fromLatin1(kFdaxSymbol));
     eurexTracker->setCandleVolume(kEurexCandleVolume);
-    fdaxFetcher = new HistoricalTickFetcher(this);
-    connect(fdaxFetcher, &HistoricalTickFetcher::windowReady, this,
+    basketState->fdaxFetcher = new HistoricalTickFetcher(this);
+    connect(basketState->fdaxFetcher, &HistoricalTickFetcher::windowReady, this,
             [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
                 onFdaxWindowReady(this, symbol, ticks);
             });
@@ -85,9 +89,9 @@ void MainShellWindow::wireBasketTrackers()
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onBasketTrades, Qt::QueuedConnection);
 
-    basketStripTimer = new QTimer(this);
-    basketStripTimer->setInterval(kBasketStripMs);
-    connect(basketStripTimer, &QTimer::timeout, this, &MainShellWindow::pushBasketStrips);
+    basketState->basketStripTimer = new QTimer(this);
+    basketState->basketStripTimer->setInterval(kBasketStripMs);
+    connect(basketState->basketStripTimer, &QTimer::timeout, this, &MainShellWindow::pushBasketStrips);
 
     // Followed rather than subscribed bare, so a leg stays subscribed when the bus or a
     // watchlist that shares the symbol lets go of it.
@@ -97,7 +101,7 @@ void MainShellWindow::wireBasketTrackers()
                 followStreamSymbol(QLatin1String(kBasketFollowerPrefix) + symbol, symbol);
         }
     }
-    basketStripTimer->start();
+    basketState->basketStripTimer->start();
 }
 
 void MainShellWindow::onBasketTrades(const QList<TradeTick>& batch)
@@ -135,10 +139,10 @@ void MainShellWindow::pushBasketStrips()
 
 void MainShellWindow::prefetchFdaxTicks()
 {
-    if (!fdaxFetcher || currentSessionToken().isEmpty())
+    if (!basketState->fdaxFetcher || currentSessionToken().isEmpty())
         return;
     const qint64 now = depthClockMs();
-    fdaxFetcher->fetchWindow(QString::fromLatin1(kFdaxSymbol), now - kBasketBackfillMs, now);
+    basketState->fdaxFetcher->fetchWindow(QString::fromLatin1(kFdaxSymbol), now - kBasketBackfillMs, now);
 }
 
 void MainShellWindow::startBasketBackfill()
@@ -146,14 +150,14 @@ void MainShellWindow::startBasketBackfill()
     if (!mag7Tracker || currentSessionToken().isEmpty())
         return;
     const QStringList symbols = mag7Tracker->symbols();
-    const qsizetype count = std::min(symbols.size(), mag7Fetchers.size());
+    const qsizetype count = std::min(symbols.size(), basketState->mag7Fetchers.size());
     if (count < 1)
         return;
     mag7Backfill.clear();
     mag7BackfillPending = int(count);
     const qint64 now = depthClockMs();
     for (qsizetype i = 0; i < count; ++i)
-        mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
+        basketState->mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 
 #include "shell/ChatLineHtml.h"
+#include "shell/ShellVoiceState.h"
 
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
@@ -275,7 +276,7 @@ QTextCursor pendingReplySelection(const MainShellWindow* win)
     QTextDocument* document = win->chatTranscript->document();
     const int last = document->characterCount() - 1;
     const int from = std::clamp(win->replyAnchor, 0, last);
-    const int to = win->replyLineEnd >= from ? std::min(win->replyLineEnd, last) : last;
+    const int to = win->voiceState->replyLineEnd >= from ? std::min(win->voiceState->replyLineEnd, last) : last;
     QTextCursor cursor(document);
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
@@ -303,7 +304,7 @@ void dropSupersededPlaceholder(MainShellWindow* win)
         cursor.setPosition(cursor.selectionEnd() + 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     win->replyAnchor = -1;
-    win->replyLineEnd = -1;
+    win->voiceState->replyLineEnd = -1;
 }
 
 } // namespace
@@ -318,7 +319,7 @@ void MainShellWindow::beginPendingReply()
     replyAnchor = cursor.position();
     chatTranscript->append(chatLineHtml(QString::fromLatin1(kChatPlaceholder), true));
     cursor.movePosition(QTextCursor::End);
-    replyLineEnd = cursor.position();
+    voiceState->replyLineEnd = cursor.position();
     scrollChatBrowserToEnd(chatTranscript);
 }
 
@@ -336,7 +337,7 @@ void MainShellWindow::updatePendingReply(const QString& text)
     const QString shown = text.trimmed().isEmpty() ? QString::fromLatin1(kChatPlaceholder) : text;
     cursor.insertHtml(chatLineHtml(shown, true));
     cursor.endEditBlock();
-    replyLineEnd = cursor.position();
+    voiceState->replyLineEnd = cursor.position();
     scrollChatBrowserToEnd(chatTranscript);
 }
 
@@ -344,7 +345,7 @@ bool MainShellWindow::chatStreamSelfCheck(QString* report)
 {
     const QPointer<QTextBrowser> savedTranscript = chatTranscript;
     const int savedAnchor = replyAnchor;
-    const int savedLineEnd = replyLineEnd;
+    const int savedLineEnd = voiceState->replyLineEnd;
     QTextBrowser scratch;
     chatTranscript = &scratch;
     replyAnchor = -1;
@@ -373,7 +374,7 @@ bool MainShellWindow::chatStreamSelfCheck(QString* report)
 
     chatTranscript = savedTranscript;
     replyAnchor = savedAnchor;
-    replyLineEnd = savedLineEnd;
+    voiceState->replyLineEnd = savedLineEnd;
     if (report)
         *report = cases.join(QStringLiteral("; "));
     return passed;
@@ -385,7 +386,7 @@ void MainShellWindow::showPanelHelp(ads::CDockWidget* dock)
 {
     if (!dock)
         return;
-    lastPanelHelpRequest = dock->objectName();
+    voiceState->lastPanelHelpRequest = dock->objectName();
     spotlightPanel(dock);
     const QString title = dock->windowTitle();
     KnowledgeDatabank& databank = KnowledgeDatabank::instance();

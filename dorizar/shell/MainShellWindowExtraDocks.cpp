@@ -19,6 +19,7 @@
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellReplayDockState.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -164,7 +165,7 @@ std::optional<MainShellWindow::ExtraPanel> MainShellWindow::forgetExtraPanel(con
 
 QString MainShellWindow::acquireRithmicTicker(const QString& symbol)
 {
-    const QString key = rithmicContractFor ? rithmicContractFor(symbol) : QString();
+    const QString key = replayDockState->rithmicContractFor ? replayDockState->rithmicContractFor(symbol) : QString();
     if (!key.isEmpty())
         ++rithmicTickerRefs[key];
     return key;

@@ -7,6 +7,7 @@
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellVoiceState.h"
 #include "ui/KeyText.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
@@ -191,10 +192,10 @@ bool runCommandKey(MainShellWindow* win, const QKeyEvent* key);
 
 void MainShellWindow::installAppEventFilter()
 {
-    if (appEventFilterInstalled || !qApp)
+    if (voiceState->appEventFilterInstalled || !qApp)
         return;
     qApp->installEventFilter(this);
-    appEventFilterInstalled = true;
+    voiceState->appEventFilterInstalled = true;
 }
 
 void MainShellWindow::applyHotkeys()

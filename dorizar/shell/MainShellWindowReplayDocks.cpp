@@ -13,6 +13,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellReplayDockState.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -196,7 +197,7 @@ void MainShellWindow::connectPatternMemory(ChartCanvasV3* chart)
 void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine)
 {
     chartState->patternMemoryRequests.append({symbol, lastMinuteStartMs, contextLine});
-    if (!patternMemoryDock) {
+    if (!replayDockState->patternMemoryDock) {
         auto* dock = new ads::CDockWidget(QString::fromLatin1(kPatternMemoryTitle));
         dock->setObjectName(QStringLiteral("patternMemory"));
         auto* window = new PatternMemoryWindow(dock);
@@ -206,13 +207,13 @@ void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMi
                 [this](const QString& s, qint64 fromMs, qint64 toMs, const QString& line) {
                     openGameFilmSession(s, fromMs, toMs, false, line);
                 });
-        patternMemoryDock = dock;
-        patternMemoryWindow = window;
+        replayDockState->patternMemoryDock = dock;
+        replayDockState->patternMemoryWindow = window;
         floatOnMainScreen(dockManager, dock, this, [](const QRect& a) { return sideGeometry(a, 620, 640, 80); });
     }
-    patternMemoryWindow->query(symbol, lastMinuteStartMs, contextLine);
-    showDock(patternMemoryDock);
-    showContainer(patternMemoryDock);
+    replayDockState->patternMemoryWindow->query(symbol, lastMinuteStartMs, contextLine);
+    showDock(replayDockState->patternMemoryDock);
+    showContainer(replayDockState->patternMemoryDock);
 }
 
 void MainShellWindow::openWindTunnel()
@@ -239,7 +240,7 @@ void MainShellWindow::openWindTunnel()
 
 void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& study)
 {
-    if (!windTunnelDock) {
+    if (!replayDockState->windTunnelDock) {
         auto* dock = new ads::CDockWidget(QString::fromLatin1(kWindTunnelTitle));
         dock->setObjectName(QStringLiteral("windTunnel"));
         auto* window = new WindTunnelWindow(dock);
@@ -249,8 +250,8 @@ void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& st
                 [this](const QString& s, qint64 fromMs, qint64 toMs, const QString& line) {
                     openGameFilmSession(s, fromMs, toMs, false, line);
                 });
-        windTunnelDock = dock;
-        windTunnelWindow = window;
+        replayDockState->windTunnelDock = dock;
+        replayDockState->windTunnelWindow = window;
         floatOnMainScreen(dockManager, dock, this, [](const QRect& a) { return sideGeometry(a, 760, 760, 60); });
     }
     // The first study of that type in the chart's list, as the chooser offered them.
@@ -261,9 +262,9 @@ void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& st
             break;
         }
     }
-    windTunnelWindow->bindChart(chart, studyId);
-    showDock(windTunnelDock);
-    showContainer(windTunnelDock);
+    replayDockState->windTunnelWindow->bindChart(chart, studyId);
+    showDock(replayDockState->windTunnelDock);
+    showContainer(replayDockState->windTunnelDock);
 }
 
 } // namespace veltrane

@@ -15,6 +15,7 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/VoicePhraseCommands.h"
+#include "shell/ShellVoiceState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -406,11 +407,11 @@ void MainShellWindow::refreshTalkButton(int state)
 
 void MainShellWindow::onListenCueState(int state)
 {
-    if (state == VoiceEngine::Listening && lastListenCueState != VoiceEngine::Listening)
+    if (state == VoiceEngine::Listening && voiceState->lastListenCueState != VoiceEngine::Listening)
         SoundEngine::instance().play(SoundEvent::voice_listen_on);
-    else if (state != VoiceEngine::Listening && lastListenCueState == VoiceEngine::Listening)
+    else if (state != VoiceEngine::Listening && voiceState->lastListenCueState == VoiceEngine::Listening)
         SoundEngine::instance().play(SoundEvent::voice_listen_off);
-    lastListenCueState = state;
+    voiceState->lastListenCueState = state;
 }
 
 void MainShellWindow::onTalkButtonClicked()

@@ -9,6 +9,7 @@
 #include "shell/LiveSoundCues.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StreamSymbolFollowers.h"
+#include "shell/ShellStreamState.h"
 #include "services/AuthManager.h"
 
 #include <QThread>
@@ -40,14 +41,14 @@ void MainShellWindow::wireStartup()
     connectWatchlistSignIn();
     authManager->loadFromKeychain();
 
-    streamThread = new QThread(this);
-    streamThread->setObjectName(QStringLiteral("ws-stream"));
+    streamState->streamThread = new QThread(this);
+    streamState->streamThread->setObjectName(QStringLiteral("ws-stream"));
     auto* client = new WsStreamClient(tickCoalescer);
     tradeBusShare = shareAcrossThreads(new TradeBus(kTradeDrainHz, kTradeRingSlots));
     tradeBus = tradeBusShare.get();
     client->shareRings(tickCoalescerShare, tradeBusShare);
     client->setAuthToken(authManager->token());
-    client->moveToThread(streamThread);
+    client->moveToThread(streamState->streamThread);
     streamClient = client;
 
     // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
@@ -55,8 +56,8 @@ void MainShellWindow::wireStartup()
     wireStreamAuth(*client, *authManager);
     wireNarration();
     linkAssistantToNarration();
-    connect(streamThread, &QThread::started, client, &WsStreamClient::start);
-    connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
+    connect(streamState->streamThread, &QThread::started, client, &WsStreamClient::start);
+    connect(streamState->streamThread, &QThread::finished, client, &QObject::deleteLater);
 
     wirePrintConsumers(*client);
 
@@ -86,7 +87,7 @@ void MainShellWindow::wireStartup()
 
     for (const char* symbol : {"BTC-PERP", "ETH-PERP"})
         followStreamSymbol(QLatin1String(kPinnedFollowerPrefix) + QLatin1String(symbol), QString::fromLatin1(symbol));
-    streamThread->start();
+    streamState->streamThread->start();
 }
 
 void MainShellWindow::followStreamSymbol(const QString& follower, const QString& symbol)

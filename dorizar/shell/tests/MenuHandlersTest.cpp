@@ -29,6 +29,7 @@
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellReplayDockState.h"
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
@@ -1183,11 +1184,11 @@ TEST_F(MenuHandlersStudyToolsTest, AWindTunnelRequestMakesTheChartAddsTheStudyAn
     ASSERT_EQ(shell->chartCanvas, nullptr);
     emit shell->studyEditor->windTunnelRequested(QStringLiteral("no-such-study"));
     ASSERT_NE(shell->chartCanvas, nullptr) << "the chart is made first";
-    EXPECT_EQ(shell->windTunnelDock, nullptr) << "an unknown study opens no tunnel";
+    EXPECT_EQ(shell->replayDockState->windTunnelDock, nullptr) << "an unknown study opens no tunnel";
 
     emit shell->studyEditor->windTunnelRequested(typeId);
     EXPECT_TRUE(shell->chartCanvas->hasStudy(typeId));
-    EXPECT_NE(shell->windTunnelDock, nullptr);
+    EXPECT_NE(shell->replayDockState->windTunnelDock, nullptr);
     shell->studyEditor->close();
 }
 
