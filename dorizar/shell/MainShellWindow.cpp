@@ -20,6 +20,7 @@
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
+#include "shell/ShellAutoDuzaState.h"
 #include "shell/ShellBasketState.h"
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
@@ -29,6 +30,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
+#include "shell/ShellStartupState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellStreamState.h"
 #include "shell/ShellTradeDockState.h"
@@ -111,6 +113,7 @@ void applyTableStyleSheet()
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
     : QMainWindow(parent),
+      autoDuzaState(std::make_unique<ShellAutoDuzaState>()),
       basketState(std::make_unique<ShellBasketState>()),
       brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
@@ -120,6 +123,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       panelState(std::make_unique<ShellPanelState>()),
       promptState(std::make_unique<ShellPromptState>()),
       replayDockState(std::make_unique<ShellReplayDockState>()),
+      startupState(std::make_unique<ShellStartupState>()),
       stripState(std::make_unique<ShellStatusStripState>()),
       streamState(std::make_unique<ShellStreamState>()),
       tradeDockState(std::make_unique<ShellTradeDockState>()),

@@ -5,7 +5,6 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
-#include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
@@ -95,6 +94,7 @@ class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
+struct ShellAutoDuzaState;
 struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
@@ -104,6 +104,7 @@ struct ShellOrderState;
 struct ShellPanelState;
 struct ShellPromptState;
 struct ShellReplayDockState;
+struct ShellStartupState;
 struct ShellStatusStripState;
 struct ShellStreamState;
 struct ShellTradeDockState;
@@ -137,6 +138,7 @@ public:
 
     // -- each concern's state (GUI thread only), in its own header, so a change to one
     // recompiles only the sources of that concern --
+    std::unique_ptr<ShellAutoDuzaState> autoDuzaState;
     std::unique_ptr<ShellBasketState> basketState;
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
@@ -146,6 +148,7 @@ public:
     std::unique_ptr<ShellPanelState> panelState;
     std::unique_ptr<ShellPromptState> promptState;
     std::unique_ptr<ShellReplayDockState> replayDockState;
+    std::unique_ptr<ShellStartupState> startupState;
     std::unique_ptr<ShellStatusStripState> stripState;
     std::unique_ptr<ShellStreamState> streamState;
     std::unique_ptr<ShellTradeDockState> tradeDockState;
@@ -207,7 +210,6 @@ public:
     bool openDesktopUrl(const QUrl& url);
     // The crash report pass, once per run, some seconds after the menus exist.
     void startCrashUpload();
-    static constexpr int kCrashUploadDelayMs = 9000;
 
     // -- study plug-ins --
     // The libraries the start-up blocked as untrusted, for the plug-in manager.
@@ -270,14 +272,9 @@ public:
     // restore stage: lockout of the trade day, snapshots, prefetch, alerts, cues, greeting,
     // the staggered voice and sound kicks and the workspace notices.
     Q_INVOKABLE void deferStartupKicks();
-    // Every 30 s once the workspace is ready: an unforced save, logged only when committed.
-    QTimer* workspaceAutoSaveTimer = nullptr;
-    static constexpr int kWorkspaceAutoSaveMs = 30000;
     void onWorkspaceAutoSaveTick();
     // The ENGINE chip's handler of each engine heartbeat.
     void onEngineHeartbeatForChip();
-    // The hosted cue pack's sync; made by the deferred start-up.
-    QPointer<class SfxSync> sfxSync;
     // The voice objects of the voice set-up; null while voice was never set up, and then
     // their start-up kicks are skipped.
     class AsrEngine* asrEngine = nullptr;
@@ -417,10 +414,6 @@ public:
     // The spoken greeting after start-up, and the toast that says which voice is active.
     void onWatchGreeting();
     void voiceClipStatusToast();
-    // Seams: the greeting's clock and the timer of the delayed start-up kicks; unset, the
-    // system clock and single shots with this window as context.
-    std::function<QDateTime()> bootGreetingClock;
-    std::function<void(int delayMs, std::function<void()> kick)> scheduleStartupKick;
 
     // -- performance overlay --
     // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats. Made by
@@ -662,9 +655,6 @@ public:
     // -- risk lockout --
     // Set when the daily loss is hit; cleared only at the next trade day.
     bool riskLocked = false;
-    // Both made on first use and kept: the full-window overlay and the status-strip badge.
-    QPointer<class RiskLockoutOverlay> riskLockoutOverlay;
-    QPointer<QPushButton> riskLockoutBadge;
     void engageRiskLockout(double dayPnl, double limit, bool fromBoot);
     void showRiskLockoutOverlay(double sessionPnl, double limit);
     // The badge's click: today's P&L against the stored limit.
@@ -868,7 +858,6 @@ public:
     void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
     void injectTrade(const QString& symbol, double price);
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
-    QPointer<class NewsPanelWindow> newsPanelWindow;
     ads::CDockWidget* createNewsPanelDock();
     Q_INVOKABLE void onAddHeadlinesPanel();
     // Made on first use; its answers go to onHeadlinesFetched.
@@ -924,13 +913,7 @@ public:
     // The Auto Duza dock ("auto-duza-panel"), made on first use as a tab beside the journal
     // (the bottom area without one), then brought forward.
     Q_INVOKABLE void onAddAutoDuzaPanel();
-    static constexpr int kSessionRangeTimeoutMs = 12000;
-    // A duza trade takes the journal's last close as its own within this time.
-    static constexpr qint64 kDuzaJournalMatchMs = 5000;
-    QPointer<class AutoDuza> autoDuza;
     QPointer<class PanelDataFetcher> autoDuzaFetcher;
-    QPointer<ads::CDockWidget> autoDuzaDock;
-    QPointer<class AutoDuzaWindow> autoDuzaWindow;
     // The journal's last closed trade and when it closed (wall-clock ms); 0 until one closes.
     qint64 lastJournalTradeId = 0;
     qint64 lastJournalTradeClosedMs = 0;
@@ -1194,7 +1177,6 @@ public:
     void watchPaperStateRejections(class PaperZorevavEngine* engine);
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
-    static constexpr int64_t kQuoteTopMaxAgeMs = 5000;
     QuoteSnapshot lastQuote(const QString& symbol) const;
     // -- end of depth-ladder order wiring --
 
@@ -1639,7 +1621,6 @@ public:
     // Hands the gamma feed's latest data and the market context's levels and events to
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
-    int gexFanOuts = 0;
     // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
     // `gexLevelCache`; a root the feed has not answered for has no entry.
     struct GexFeedState {
@@ -1666,8 +1647,6 @@ public:
     QHash<QString, int> gexFailuresByRoot;
     QHash<QString, qint64> gexLastOkMsByRoot;
     QHash<QString, double> gexLastFlipByRoot;
-    // The economic calendar's events as the charts mark them.
-    QList<ChartEconEvent> contextEconEvents;
     // The options paper book, made on first use; a child of the window.
     QPointer<class PaperZorevavEngine> optionsPaperEngine;
     class PaperZorevavEngine* ensureOptionsPaperEngine();

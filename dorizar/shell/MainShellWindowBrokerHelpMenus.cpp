@@ -22,6 +22,8 @@ namespace veltrane {
 
 namespace {
 
+// The crash report pass waits this long after the menus exist.
+constexpr int kCrashUploadDelayMs = 9000;
 constexpr char kBrokerMenuTitle[] = "&Broker";
 constexpr char kConnectionsText[] = "&Connections...";
 constexpr char kConnectionsKey[] = "Ctrl+B";

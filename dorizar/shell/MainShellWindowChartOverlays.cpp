@@ -8,6 +8,7 @@
 #include "panels/framework/EconCalendarWindow.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellContextState.h"
 #include "ui/Translate.h"
 #include "voice/StudyMarketFeed.h"
 
@@ -29,7 +30,7 @@ void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
     // Under the chart's own symbol: a study on ESZ5 asks for ESZ5, not for the root.
     studies::StudyMarketFeed::instance().publishGamma(chart.symbol(), feed.strikes, levels, feed.summary,
                                                       contextNowMs());
-    chart.setEconEvents(contextEconEvents);
+    chart.setEconEvents(contextState->contextEconEvents);
     // Asked at most once per bucket per chart; the answer sets the chart's levels.
     fetchPeriodLevels(&chart, chart.symbol());
 }
@@ -46,10 +47,10 @@ void MainShellWindow::pushEconEventsToDocks()
                                          uint8_t(std::clamp(row.importance, 0, 255)), {}, {}, {}});
         }
     }
-    contextEconEvents = events;
+    contextState->contextEconEvents = events;
     chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
-        chart->setEconEvents(contextEconEvents);
+        chart->setEconEvents(contextState->contextEconEvents);
 }
 
 } // namespace veltrane

@@ -40,6 +40,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/TradeOutcomeTags.h"
+#include "shell/ShellAutoDuzaState.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -640,7 +641,7 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
     TradeStore& store = TradeStore::instance();
     if (store.isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return {};
-    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+    if (autoDuzaState->autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return {};
     JournalTrade trade;
     if (!store.tradeById(tradeId, trade) || trade.closeMs >= 1 || !isVitalsCountedAccount(trade))
@@ -1060,7 +1061,7 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
     if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return;
-    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+    if (autoDuzaState->autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return;
     TradeFilter open;
     open.symbol = symbol.trimmed();

@@ -23,6 +23,8 @@ namespace veltrane {
 
 namespace {
 
+// How old a top of book lastQuote still takes.
+constexpr int64_t kQuoteTopMaxAgeMs = 5000;
 constexpr char kLadderPaperModeLabel[] = "PAPER";
 constexpr char kLadderOrderToastTitle[] = "Ladder";
 constexpr int kLadderLiveRefusedMs = 6000;

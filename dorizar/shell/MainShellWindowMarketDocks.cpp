@@ -365,7 +365,7 @@ void MainShellWindow::refreshSymbolContext()
 
 void MainShellWindow::fanOutGexLevels()
 {
-    ++gexFanOuts;
+    ++marketDockState->gexFanOuts;
     const QString status = translate(gexStatusText);
     const auto levelsOf = [this](const QString& symbol) { return gexLevelCache.value(canonicalMarketSymbol(symbol)); };
     // The main chart first, then every extra chart and grid cell, each under its own root.

@@ -206,7 +206,7 @@ void MainShellWindow::pollMarketNarration()
 {
     // The news panel takes the poll's headlines whether or not the narration runs.
     if (!contextState->shipWatch) {
-        if (newsPanelWindow)
+        if (contextState->newsPanelWindow)
             fetchHeadlines();
         return;
     }
@@ -214,7 +214,7 @@ void MainShellWindow::pollMarketNarration()
     if (!settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()) {
         if (contextState->crossMarketModel)
             contextState->crossMarketModel->setEnabled(false);
-        if (newsPanelWindow)
+        if (contextState->newsPanelWindow)
             fetchHeadlines();
         return;
     }

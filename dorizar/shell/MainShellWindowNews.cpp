@@ -25,7 +25,7 @@ ads::CDockWidget* MainShellWindow::createNewsPanelDock()
     ads::CDockWidget* dock = makeSingletonDock(kNewsPanelDock, [&](ads::CDockWidget* parent) {
         return window = new NewsPanelWindow(symbolBus, parent);
     });
-    newsPanelWindow = window;
+    contextState->newsPanelWindow = window;
     // The panel shows headlines at once rather than after the next poll.
     fetchHeadlines();
     return dock;
@@ -53,10 +53,10 @@ void MainShellWindow::fetchHeadlines()
 
 void MainShellWindow::feedNewsPanel(const QByteArray& body)
 {
-    if (!newsPanelWindow)
+    if (!contextState->newsPanelWindow)
         return;
     if (std::optional<std::vector<NewsItem>> items = parseNewsHeadlines(body))
-        newsPanelWindow->newsModel()->setItems(std::move(*items));
+        contextState->newsPanelWindow->newsModel()->setItems(std::move(*items));
 }
 
 } // namespace veltrane

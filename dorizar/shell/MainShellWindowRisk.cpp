@@ -239,11 +239,11 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
     }
 
-    if (!riskLockoutBadge) {
-        riskLockoutBadge = makeLockoutBadge(statusBar());
-        connect(riskLockoutBadge, &QPushButton::clicked, this, &MainShellWindow::reopenRiskLockoutOverlay);
+    if (!orderState->riskLockoutBadge) {
+        orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
+        connect(orderState->riskLockoutBadge, &QPushButton::clicked, this, &MainShellWindow::reopenRiskLockoutOverlay);
     }
-    riskLockoutBadge->show();
+    orderState->riskLockoutBadge->show();
     SoundEngine::instance().play(SoundEvent::alert_critical);
     if (!fromBoot && QSettings().value(QLatin1String(kRiskLockoutAutoflattenKey), false).toBool())
         flattenAll();
@@ -261,10 +261,10 @@ void MainShellWindow::releaseRiskLockout()
     settings.remove(QLatin1String(kLockoutTradeDayKey));
     settings.remove(QLatin1String(kBreachedAtKey));
     applyRiskLockoutToPanels(false);
-    if (riskLockoutBadge)
-        riskLockoutBadge->hide();
-    if (riskLockoutOverlay)
-        riskLockoutOverlay->hide();
+    if (orderState->riskLockoutBadge)
+        orderState->riskLockoutBadge->hide();
+    if (orderState->riskLockoutOverlay)
+        orderState->riskLockoutOverlay->hide();
     ToastManager::instance().showToast(ToastManager::Info, QString::fromUtf8(kReleasedTitle),
                                        QString::fromUtf8(kReleasedBody));
     logMessage(LogLevel::Info, "RISK LOCKOUT released at the session boundary");
@@ -298,10 +298,10 @@ void MainShellWindow::restoreRiskLockout()
 
 void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
 {
-    if (!riskLockoutOverlay) {
-        riskLockoutOverlay = new RiskLockoutOverlay(this);
-        connect(riskLockoutOverlay, &RiskLockoutOverlay::flattenRequested, this, [this] { flattenAll(); });
-        connect(riskLockoutOverlay, &RiskLockoutOverlay::adjustLimitRequested, this, [this] {
+    if (!orderState->riskLockoutOverlay) {
+        orderState->riskLockoutOverlay = new RiskLockoutOverlay(this);
+        connect(orderState->riskLockoutOverlay, &RiskLockoutOverlay::flattenRequested, this, [this] { flattenAll(); });
+        connect(orderState->riskLockoutOverlay, &RiskLockoutOverlay::adjustLimitRequested, this, [this] {
             const QString tab = QString::fromLatin1(kRiskSettingsTab);
             if (openSettingsTab)
                 openSettingsTab(tab);
@@ -309,11 +309,11 @@ void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
                 showPreferences(tab);
         });
     }
-    riskLockoutOverlay->showFigures(sessionPnl, limit,
+    orderState->riskLockoutOverlay->showFigures(sessionPnl, limit,
                                     QSettings().value(QLatin1String(kBreachedAtKey), 0).toLongLong());
-    riskLockoutOverlay->coverParent();
+    orderState->riskLockoutOverlay->coverParent();
     if (const auto delay = unattendedHideDelayMs(qEnvironmentVariable(kUnattendedEnvVar)))
-        riskLockoutOverlay->hideAfter(*delay);
+        orderState->riskLockoutOverlay->hideAfter(*delay);
 }
 
 void MainShellWindow::reopenRiskLockoutOverlay()
@@ -324,8 +324,8 @@ void MainShellWindow::reopenRiskLockoutOverlay()
 void MainShellWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (riskLockoutOverlay && !riskLockoutOverlay->isHidden())
-        riskLockoutOverlay->setGeometry(rect());
+    if (orderState->riskLockoutOverlay && !orderState->riskLockoutOverlay->isHidden())
+        orderState->riskLockoutOverlay->setGeometry(rect());
 }
 
 } // namespace veltrane

@@ -22,6 +22,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellContextState.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -224,8 +225,8 @@ void MainShellWindow::applyChartTimeZone()
         marketDockState->econCalendarWindow->applyFilters();
     if (panelState->replayWindow)
         panelState->replayWindow->updateRangeLabel();
-    if (newsPanelWindow)
-        newsPanelWindow->tableView()->viewport()->update();
+    if (contextState->newsPanelWindow)
+        contextState->newsPanelWindow->tableView()->viewport()->update();
 }
 
 } // namespace veltrane
