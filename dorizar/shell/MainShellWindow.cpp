@@ -42,6 +42,8 @@
 #include "shell/ShellSettingsServices.h"
 #include "shell/SymbolClassification.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/GpuProbe.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -178,7 +180,7 @@ MainShellWindow::~MainShellWindow()
 {
     // Charts going with the window keep their theme overrides for the next start.
     shellClosing = true;
-    closeWallBoards();
+    closeWallBoards(this);
     // A connected IBKR session says "disconnected" as it goes: let it go while the window
     // that shows that is still whole.
     delete ibkrSession;
@@ -219,15 +221,15 @@ void MainShellWindow::buildShell()
     connect(chartFetcher, &LiveChartFetcher::historyFailed, this, [](const QString& symbol, const QString& reason) {
         logFormat(LogLevel::Info, "LiveChartFetcher: {} failed — {}", symbol.toStdString(), reason.toStdString());
     });
-    installToastHost();
+    installToastHost(this);
     // The rest of the light look needs the finished window.
     if (isLightTheme())
         QTimer::singleShot(0, this, [this] { applyTheme(true, false); });
     applyTableStyleSheet();
     buildContextBuses();
     createDockManager();
-    loadStudyPluginsAtStart();
-    startStudyWatchdog();
+    loadStudyPluginsAtStart(this);
+    startStudyWatchdog(this);
     buildMenuBar();
     buildStatusStrip();
     buildIndexMarqueeToolbar();
@@ -285,7 +287,7 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
     shellClosing = true;
     saveWorkspace(false);
     // A board left showing would keep the terminal running without its window.
-    closeWallBoards();
+    closeWallBoards(this);
     DiscordPresence::instance().stop();
     QMainWindow::closeEvent(event);
 }

@@ -207,7 +207,6 @@ public:
     void openCrashLogFolder();
     // Help ▸ Data Sources: where each family of data comes from, modal.
     void openDataSources();
-    bool openDesktopUrl(const QUrl& url);
     // The crash report pass, once per run, some seconds after the menus exist.
     void startCrashUpload();
 
@@ -216,9 +215,7 @@ public:
     QList<studies::LoadedPlugin> quarantinedPlugins;
     // Runs watchCustomStudies every 5000 ms.
     QTimer* studyWatchdogTimer = nullptr;
-    void loadStudyPluginsAtStart();
     void logPluginLoadResults(const QList<studies::LoadedPlugin>& results);
-    void startStudyWatchdog();
     // One watchdog pass: turns off custom studies whose compute has wedged.
     void watchCustomStudies();
 
@@ -230,10 +227,6 @@ public:
     QPointer<QMenu> addPanelMenu;
     // The Rithmic channel entries are hidden and work only with a session at build time.
     void buildBrokerMenu(class QMenuBar& bar);
-    void buildHelpMenu(class QMenuBar& bar);
-    // Entries of the Add Panel submenus without a tooltip of their own explain themselves
-    // with the databank fact whose title or alias names them.
-    void applyDatabankTooltips();
     // The historical bar backfill dialog, modal through `runModalBox` when set.
     void showBackfillWindow();
     // Made by the start-up wiring; null before.
@@ -247,14 +240,9 @@ public:
     QPointer<UpdateChecker> updateChecker;
     // A non-mandatory version is offered once per run.
     QString lastOfferedUpdateVersion;
-    // The "Updated to" notice, the checker and its Help entries, and the automatic check.
-    void buildUpdateEntries(QMenu* helpMenu);
     void showUpdatedNotice();
     void offerUpdate(const UpdateInfo& info);
     void confirmRollback(const QString& previousVersion);
-    void showInfoPrompt(const QString& title, const QString& text);
-    // Toasts stack on this window and land in the session message log.
-    void installToastHost();
     // Commands, the deck, the palette and the command frecency: the first steps of the wiring.
     void wireCommandsAndDeck();
     void registerCommands();
@@ -286,8 +274,6 @@ public:
     void setupVoiceEngine();
     // The voice chain's part of the voice preferences; nothing before the set-up.
     void applyVoiceEnginePreferences();
-    // Hands the assistant to the narration made after the voice set-up.
-    void linkAssistantToNarration();
     QPointer<class TranscriptRouter> transcriptRouter;
     QPointer<class VoiceCapture> voiceCapture;
     QPointer<class VoiceHud> voiceHud;
@@ -356,15 +342,11 @@ public:
     int replyAnchor = -1;
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;
-    // The persona button of the status strip is `assistantButton` (the strip's name for it).
-    // Restyles it for an assistant state (0 idle, 1 thinking, 2 speaking) and minimal mode.
-    void restylePersonaButton(int assistantState);
     // Without a shell (the screenshot mode) the body is built and nothing is wired.
     static QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
                                   QToolButton** voiceToggle, QLabel** status);
     // Shows the chat window, making it on first use; closing it only hides it.
     Q_INVOKABLE void showChatWindow();
-    QWidget* buildVoiceDockBody(QWidget* parent);
     void appendChatTranscriptLine(bool assistant, const QString& text);
     void appendVoiceLogLine(const QString& text, bool assistant);
     void beginPendingReply();
@@ -437,8 +419,6 @@ public:
     QPointer<QPushButton> talkButton;
     QPointer<QPushButton> assistantButton;
     // -- audio toggles and minimal mode --
-    // Clicks and right-click menus of the sound and persona buttons; each starts painted.
-    void wireAudioToggles();
     void refreshTapeAudioToggle();
     void refreshSquawkToggle();
     void refreshAssistantButton();
@@ -478,13 +458,10 @@ public:
     // The 1000 ms session clock: OPT and ROUTE chips, the clock and the trade-day roll, the
     // session chip with its marks, the ladders' session figures and the P&L read-outs.
     void tickSessionClock();
-    // The session clock's now: the liveness clock when a test set it, else the trade-day clock.
-    int64_t sessionClockNowMs() const;
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
     // Engine events and coalescer drains; the stream's liveness signals.
     void wireEngineLiveness();
-    void wireStreamLiveness(WsStreamClient* client);
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
     void onDeadManChanged(bool held, const QString& reason);
@@ -507,8 +484,6 @@ public:
     QByteArray lastWorkspaceHash;
     // Commits the workspace when it changed (or always when forced); true when written.
     bool saveWorkspace(bool force);
-    // The main chart's studies and view settings, as the next start's chart dock reads them back.
-    void collectMainChartSettings(QVariantMap& keys) const;
     void collectOpenPanels(QStringList* openKeys, QStringList* visibleKeys) const;
     QList<struct WallFloatRecord> captureFloatingWindows() const;
 
@@ -610,24 +585,17 @@ public:
     class WallLayoutManager* wallLayoutManager = nullptr;
     // Every wall board opened and not yet ended; a board that is gone reads as null.
     QList<QPointer<class WallBoardWindow>> wallBoards;
-    // Closes and deletes every board with the terminal; their screens stay remembered.
-    void closeWallBoards();
     QStringList layoutNames() const;
     void saveLayoutAs(const QString& name);
     Q_INVOKABLE void onSaveLayoutAs();
     Q_INVOKABLE void onManageLayouts();
     void renameLayout(const QString& oldName, const QString& newName);
     void deleteLayout(const QString& name);
-    bool askLayoutConfirm(const QString& title, const QString& text, const QString& okText);
     Q_INVOKABLE void applyBuiltInDuza(const QString& name);
     Q_INVOKABLE void rebuildDesksMenu();
     Q_INVOKABLE void assignCurrentLayoutToDuza(int duza);
     Q_INVOKABLE void switchToDuza(int duza);
     Q_INVOKABLE void showDuzaBadge();
-    // The "Save Current Layout As", "My Layouts" and Ctrl+1..9 entries under Presets.
-    void addLayoutMenuEntries(QMenu* presetsMenu);
-    // The workspace file and wall entries of the Window menu.
-    void addWorkspaceWindowEntries(QMenu* windowMenu);
     Q_INVOKABLE void setupWallLayouts();
     Q_INVOKABLE void rebuildWallLayoutsMenu();
     Q_INVOKABLE void captureWallLayout();
@@ -860,12 +828,6 @@ public:
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
     ads::CDockWidget* createNewsPanelDock();
     Q_INVOKABLE void onAddHeadlinesPanel();
-    // Made on first use; its answers go to onHeadlinesFetched.
-    void ensureHeadlinesFetcher();
-    // Asks "/api/news" for the narration and the news panel.
-    void fetchHeadlines();
-    // A readable answer replaces the panel's headlines; anything else keeps them.
-    void feedNewsPanel(const QByteArray& body);
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
@@ -877,8 +839,6 @@ public:
     // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
-    // Heat history and period levels of the main chart and of every extra chart.
-    void requestChartContexts();
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     qint64 contextNowMs() const;
     // Last 1-minute preload request per market root; a failed one drops its root.
@@ -979,29 +939,13 @@ public:
     void onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
                               double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
                               double commission, const FixExecutionFacts& facts);
-    // The order a fill report concerns when the registry no longer holds it (placed before
-    // a restart, or finished): by the report's symbol and side, else by what the journal
-    // knows of the order id; nothing (after an ERROR line and a status message) when neither
-    // says. What the journal booked of the order, bar the fill of `fillKey`, seeds the fill
-    // tracker, so a late or repeated report books only what is new.
-    std::optional<OrderRow> orderOfUnheldFill(const QString& orderId, const FixExecutionFacts& facts,
-                                              const QString& fillKey);
-    // True when the journal and the live fill book both hold the fill of that key already:
-    // the broker sent it again.
-    bool liveFillBookedBefore(const QString& fillKey) const;
     // The broker refused a cancel or a modify (OrderCancelReject): the order still works.
     void onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
-    // Run by completeStartup: the FIX session from broker.json (or the built-in test
-    // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
-    void startBrokerSessions();
 
     // -- risk caps, the daily-loss lockout and the order actions --
     // The entry guards; true when they refused (each shows its own toast and status line).
     bool refuseIfRiskLocked(const QString& subject);
     bool refuseIfOverRiskCaps(const QString& symbol, bool isBuy, int qty);
-    // Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
-    // and market orders by command. `subject` names the entry in the lockout's refusal.
-    bool refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty);
     // Once a second from the status strip with the day's realized and open P&L.
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
@@ -1140,14 +1084,10 @@ public:
     QDate ladderTradeDate;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
-    // The ladder's paper orders and position as the book holds them for that symbol's instrument.
-    void seedLadderPaperBook(DomV2Window* ladder, const QString& symbol);
     // -- depth-ladder order wiring --
     // The ladder's order, arm and quantity requests go to the paper route; its book and
     // hedging follow.
     void wireDomToPaper(DomV2Window* ladder);
-    // `wireDomToPaper` plus the ladder's own symbol-pick and session-flip requests.
-    void wireLadderRequests(DomV2Window* ladder);
     // Ladder and chart entries. `multiTargetMode`: 0 single target, 1 two targets with a
     // break-even stop, 2 two targets with a common stop (clamped to 0..2).
     void onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market, int tpTicks,
@@ -1159,22 +1099,10 @@ public:
     void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
     void onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId);
     void onLadderArmedChanged(DomV2Window* ladder, bool armed);
-    // Any ladder anywhere (floating ones too) armed at this moment.
-    bool anyLadderArmed() const;
-    // One entry on the futures paper book; false, with the reason on the status line, when
-    // the book refused it.
-    bool placePaperEntry(const QString& symbol, const std::function<uint64_t(class PaperZorevavEngine&)>& place);
     // The orders panel shows the paper book's working orders of the symbol beside the
     // broker rows, keyed "PAPER-<id>".
     void syncOrdersPanelPaperRows(const QString& symbol);
     void mirrorPaperOrdersPanel();
-    // Start-up: the paper books that left a state file come back, and the journal's
-    // restored paper trips that neither book holds any more are dropped.
-    void restoreSavedPaperBooks();
-    // The Positions table takes the paper books' positions it has no row for.
-    void seedPaperPositions();
-    // A refused state file reaches the user as a warning toast, a failed save as an error toast.
-    void watchPaperStateRejections(class PaperZorevavEngine* engine);
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
     QuoteSnapshot lastQuote(const QString& symbol) const;
@@ -1223,8 +1151,6 @@ public:
     void onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onTimeSalesTrades(const QList<TradeTick>& batch);
     void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
-    // One live price on a gamma window: its trail, then its displayed spot when it moved.
-    void followGammaSpot(class GexProfileWindow& window, double price);
     void onAlertFired(const struct AlertEntry& entry, double price);
     void postAlertToTurret(const struct AlertEntry& entry, double price);
     void onScannerHit(const QString& symbol, const QString& what);
@@ -1247,7 +1173,6 @@ public:
     // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
     void pushBasketStrips();
     void prefetchFdaxTicks();
-    void startBasketBackfill();
     // Runs once every window of the backfill has answered or failed.
     void onMag7BackfillSettled();
 
@@ -1277,9 +1202,6 @@ public:
     void connectDomFeeds();
     void onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onLadderTrades(const QList<TradeTick>& batch);
-    // The main ladder and every extra one, each once, newest extra first; each ladder
-    // takes only what matches its own symbol.
-    void forEachLadder(const std::function<void(DomV2Window&)>& visit);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
@@ -1288,32 +1210,12 @@ public:
     MarketTicks countMarketTicks(const QString& activeSymbol, const QList<TradeTick>& batch);
     // The batch and book consumers of the start-up wiring, connected in their order.
     void wirePrintConsumers(WsStreamClient& client);
-    // Every chart dock, main or extra, takes its live inputs and link group through here.
-    void wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
-                       const std::function<void(const QString& symbol)>& onLinkSymbol);
-    // Every chart, docked or a grid cell: prints, books, market overlays and context
-    // requests; the two stream sources reach the charts once both exist.
-    void connectChartInputs(ChartCanvasV3* chart);
-    void connectChartFeeds();
-    // Every chart, the film chart too: its drawings go to the level store and come back for
-    // its symbol, its undo and mute act on its symbol, its studies button opens the studies
-    // menu on it, its legend's gear that study's settings.
-    void connectChartDrawingsAndStudies(ChartCanvasV3* chart);
-    // The main chart and the grid cells hold their own symbol, whoever moved them; held only
-    // while a stream takes the ask, so a release never drops what another panel holds.
-    void holdChartSymbolStream(ChartCanvasV3* chart);
     void releaseChartSymbolStream(QObject* chart);
     QHash<const QObject*, QString> chartStreamHolds;
     void onTradesForChart(const QList<TradeTick>& batch);
     void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    // A broker's own depth snapshot, {"bids": [...], "asks": [...]}, for every chart.
-    void onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth);
-    // The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
-    void pushMarketOverlays(ChartCanvasV3& chart);
     void onPaperBookForCharts(const QString& symbol);
     void onPaperPositionForCharts(const QString& symbol);
-    // Every chart fed above, and the main chart where a test set it alone.
-    QList<ChartCanvasV3*> tradingCharts();
     void onTradesForOrderFlow(const QList<TradeTick>& batch);
     // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
     void onTradesForMarketTicker(const QList<TradeTick>& batch);
@@ -1359,7 +1261,6 @@ public:
     QPointer<QAction> volumeProfileAction;
     QPointer<QAction> clusterBubblesAction;
     QPointer<QAction> heatmapAction;
-    void buildCustomStudiesMenu(class QMenuBar& bar);
     // Refills "&Add Study": the "Chart &Presets" submenu (built-in and saved presets, save
     // and delete), then every study of the registry, grouped; nothing without it.
     void rebuildChartPresetsMenu();
@@ -1373,24 +1274,8 @@ public:
     void syncChartMenuChecks();
     // Writes the overlay's key and applies it to every chart; GEX reaches ladders and footprint too.
     void toggleChartOverlay(const QString& settingsKey, bool on);
-    // Opens the main chart first when there is none.
-    void addStudyToActiveChart(const QString& typeId);
-    // The chart the studies menu acts on; with `openMain` the main chart is opened when
-    // there is none to act on.
-    ChartCanvasV3* studiesMenuTarget(bool openMain);
-    void popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& globalPos);
 
     // -- menu, shortcut and update handlers (MainShellWindowMenuHandlers.cpp) --
-    // The Chart, Journal and Tools menus; built once by the menu bar.
-    void buildChartMenu(class QMenuBar& bar);
-    void buildJournalMenu(class QMenuBar& bar);
-    void buildToolsMenu(class QMenuBar& bar);
-    // Ctrl+1..9 to the duzas and the Presets menu's "&Opening Layout…".
-    void buildDuzaShortcuts(class QMenu& presetsMenu);
-    // The template's Presets entry gets its stored wireframe as icon (16 × 10, this window's ratio).
-    void refreshPresetIcon(const QString& id);
-    // Makes and surfaces the main chart dock when there is no main chart.
-    void ensureMainChartDock();
     // One modeless journal backup dialog per process, raised when open.
     void showJournalBackupDialog();
     // -- journal imports (MainShellWindowJournalImports.cpp) --
@@ -1408,8 +1293,6 @@ public:
     QPointer<QAction> domBubblesAction;
     QPointer<QAction> mag7Action;
     void setGammaLadderPosition(int position);
-    // A ladder made after the menus takes their Order-Flow DOM and GEX checks.
-    void applyMenuLadderSwitches(DomV2Window* ladder);
     void promptRemoveStudy();
     void promptConfigureStudy();
     void showStudyEditor();
@@ -1458,8 +1341,6 @@ public:
     // a command): its levels, alert lines, touches, backfills and context follow the new
     // symbol. Only a link group's move also drops the undo entries and pending backfills.
     void onMainChartSymbolChanged(const QString& symbol);
-    // Modal through `runModalBox` when set; deleted once closed.
-    void runStudyConfigDialog(class StudyConfigDialog* dialog);
     // (end of main chart dock and its handlers)
 
     // -- account, tape, options chain, journal board and profile docks --
@@ -1484,24 +1365,15 @@ public:
                                           const QString& title, std::function<QWidget*(ads::CDockWidget*)> factory);
     // The factories of the TPO and footprint docks: the window, wired, for the dock.
     QWidget* fillTpoV2Dock(ads::CDockWidget* dock);
-    // The TPO window's gamma levels: the cached levels of its market.
-    void pushTpoGexLevels();
     QWidget* fillFootprintV2Dock(ads::CDockWidget* dock);
     // (end of account, tape, options chain, journal board and profile docks)
 
     // -- alerts dock and alert firing --
-    // The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
-    void showTrayBalloon(const QString& title, const QString& body, int icon, int ms);
-    // The snapshot folder's volume histories into the snapshot store, logged with their count.
-    void loadDemoSnapshots();
-    // Saved alerts start their evaluator with the alerts panel built but hidden.
-    void startHeadlessAlertsEvaluator();
     // The open wall boards follow the alerts panel's fires; nothing until wall mode exists.
     void connectWallBoardsToAlerts();
     // (end of alerts dock and alert firing)
 
     // -- fresh-window duza and simple singleton docks --
-    bool developerModeOn() const;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createEngineDiagnosticsDock();
     Q_INVOKABLE ads::CDockWidget* createMarketClockDock();
@@ -1551,17 +1423,10 @@ public:
     // `&MainShellWindow::createWatchlistDock`) or a lambda.
     using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
     using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
-    // The dock kept under `dockKey`; on first use the one `make` returns, kept and placed.
-    // Null without a dock manager.
-    ads::CDockWidget* ensureSingletonDock(const QString& dockKey, const DockMaker& make, const DockPlacer& place);
     // The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
     // key when empty), or only shown, raised and made current when `surface` is false.
     ads::CDockWidget* openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
                                      bool surface = true, const QString& tag = {});
-    // First places: a tab in the area of the first anchor dock (by dock key) that sits in
-    // one, else the `fallback` area; or simply the area (areas as ads::DockWidgetArea).
-    DockPlacer tabBeside(const QList<const char*>& anchorKeys, int fallback);
-    DockPlacer inDockArea(int area);
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
@@ -1636,9 +1501,6 @@ public:
     // The roots a gamma cycle asks for, in order, without empty roots or duplicates: the bus,
     // every chart (grid cells too), ladder, gamma, footprint and TPO window, armed gamma alerts.
     QStringList gexRootSet();
-    // Replaces the queue with `roots`, drops the pictures of roots that left, and fetches
-    // unless a request is out; that request's end goes on with the new queue.
-    void startGexCycle(const QStringList& roots);
     // One request at a time: the next queued root, or the end of the cycle.
     void fetchNextGexRoot();
     QStringList gexQueue;
@@ -1761,9 +1623,6 @@ public:
     Q_INVOKABLE ads::CDockWidget* createRiskParityDock();
     Q_INVOKABLE ads::CDockWidget* createWatchlistFilterDock();
     Q_INVOKABLE ads::CDockWidget* createStatArbScannerDock();
-    // The creator of the trade tool kinds above (risk parity, filter, stat-arb); null
-    // for any other stem.
-    ads::CDockWidget* createTradeToolKindDock(const QString& stem);
     // One slot per kind (the table in PanelKinds.cpp).
     Q_INVOKABLE void onAddOverviewPanel();
     Q_INVOKABLE void onAddNotesPanel();
@@ -1984,11 +1843,6 @@ public:
     QList<ExtraPanel> extraPanels;
     // Shared by every kind; only grows, up to a ceiling, so no running window reuses a number.
     int extraCounter = 0;
-    // The number of the next extra dock: one more than the counter, or, once the counter is
-    // spent, the lowest number no dock of this window carries.
-    int nextExtraPanelNumber();
-    // Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
-    std::optional<ExtraPanel> forgetExtraPanel(const QString& kind, QObject* gone);
     // Queued call of a stream client slot taking one symbol; nothing without a client.
     void invokeStreamSymbol(const char* method, const QString& symbol);
     // Extra charts: registered but not placed; "ES" when the symbol has no canonical form.
@@ -2011,8 +1865,6 @@ public:
     // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
     // unsubscribe the stored one; `storedSymbol` takes the new symbol in every case.
     void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
-    // The same for a panel's depth subscription.
-    void retargetDepthSubscription(QString& storedSymbol, const QString& symbol);
     // Rithmic ticker references by contract key; no session gives "" and holds nothing.
     QHash<QString, int> rithmicTickerRefs;
     QString acquireRithmicTicker(const QString& symbol);
@@ -2021,8 +1873,6 @@ public:
     QString serializeExtraPanels() const;
     // Re-creates the saved extras and logs how many came back.
     Q_INVOKABLE void restoreExtraPanels(const QString& json);
-    // The same without the log line; the number of docks re-created.
-    int recreateExtraPanels(const QString& json);
     // Replay, practice and study-test docks.
     void openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
                              const QString& contextLine, bool blind = false, qint64 retradeTradeId = 0);
@@ -2062,14 +1912,7 @@ public:
     Q_INVOKABLE void applyTheme(bool light, bool persist);
     // The menu bar's theme caption names the look in force.
     void updateThemeToggleCaption();
-    // The theme caption in the menu bar's corner and the window's theme key.
-    void installThemeToggle();
     // -- interface language --
-    // The menu bar's right-hand corner row that holds the language and theme captions;
-    // made on first use, null without a menu bar.
-    QWidget* ensureMenuBarCorner();
-    // The language caption, left of the theme caption; made once.
-    void installLanguageButton();
     // The language caption names the language in force ("Deutsch ▾"; "EN ▾" for any other).
     void updateLanguageButton();
     // The language menu under the caption: one checkable entry per language, the one in
@@ -2080,8 +1923,6 @@ public:
     // After a change of language: menus, dock titles and a repaint of every window.
     Q_INVOKABLE void retranslateAll();
     // (end of interface language)
-    // Ladder, chrome and blueprint colours as the look in force at construction wants them.
-    void applyStartupPalettes();
     // The theme of the charts, ladders and footprints that follow the shell; read from the
     // preferences at construction.
     ChartTheme chartTheme;

@@ -3,6 +3,7 @@
 // queue and the chat, its closed trades to the journal.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -48,7 +49,7 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
     duza->levelsSource = [this](const QString& symbol) { return daySnapshotFor(symbol); };
     // The duza trades the user's paper book: its entries pass the user's own lockout and caps.
     duza->entryGate = [this](const QString& symbol, bool buy, int qty) {
-        return !refuseEntry(QString::fromLatin1(kAutoDuzaEntrySubject), symbol, buy, qty);
+        return !refuseEntry(this, QString::fromLatin1(kAutoDuzaEntrySubject), symbol, buy, qty);
     };
 
     if (!autoDuzaFetcher) {

@@ -2,6 +2,7 @@
 // print batch, seeded from recent history when signed in, and pushed to the ladders.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellBasketState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -145,19 +146,19 @@ void MainShellWindow::prefetchFdaxTicks()
     basketState->fdaxFetcher->fetchWindow(QString::fromLatin1(kFdaxSymbol), now - kBasketBackfillMs, now);
 }
 
-void MainShellWindow::startBasketBackfill()
+void startBasketBackfill(MainShellWindow* win)
 {
-    if (!mag7Tracker || currentSessionToken().isEmpty())
+    if (!win->mag7Tracker || currentSessionToken().isEmpty())
         return;
-    const QStringList symbols = mag7Tracker->symbols();
-    const qsizetype count = std::min(symbols.size(), basketState->mag7Fetchers.size());
+    const QStringList symbols = win->mag7Tracker->symbols();
+    const qsizetype count = std::min(symbols.size(), win->basketState->mag7Fetchers.size());
     if (count < 1)
         return;
-    mag7Backfill.clear();
-    mag7BackfillPending = int(count);
+    win->mag7Backfill.clear();
+    win->mag7BackfillPending = int(count);
     const qint64 now = depthClockMs();
     for (qsizetype i = 0; i < count; ++i)
-        basketState->mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
+        win->basketState->mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
 }
 
 namespace {

@@ -27,6 +27,8 @@
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 
@@ -700,17 +702,17 @@ void MainShellWindow::onAlpacaPositions(const QJsonObject& positions)
 
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
 {
-    onDepthSnapshotForCharts(symbol, depth);
+    onDepthSnapshotForCharts(this, symbol, depth);
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder([&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
+    forEachLadder(this, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
 }
 
 void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
 {
     // The charts match crypto pairs themselves; only the ladders need their own spelling.
-    onDepthSnapshotForCharts(symbol, depth);
+    onDepthSnapshotForCharts(this, symbol, depth);
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder([&](DomV2Window& ladder) {
+    forEachLadder(this, [&](DomV2Window& ladder) {
         ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
     });
 }

@@ -23,6 +23,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
 #include "studies/StudyConfigDialog.h"
 #include "voice/ShipWatch.h"
 #include "ui/ToastManager.h"
@@ -197,8 +198,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setWidget(chart, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 
-    wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(this, symbol); });
-    holdChartSymbolStream(chart);
+    wireChartDock(this, dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(this, symbol); });
+    holdChartSymbolStream(this, chart);
 
     if (chartFetcher) {
         connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
@@ -318,33 +319,33 @@ void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
     fetchDepthHeatHistory(chart, symbol);
     fetchPeriodLevels(chart, symbol);
     // Moved by its own symbol chip the chart leaves the bus: it holds its market itself.
-    holdChartSymbolStream(chart);
+    holdChartSymbolStream(this, chart);
     refreshSymbolContext();
 }
 
-void MainShellWindow::popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& globalPos)
+void popStudiesMenuFor(MainShellWindow* win, ChartCanvasV3* chart, const QPoint& globalPos)
 {
-    if (!customStudiesMenu)
+    if (!win->customStudiesMenu)
         return;
-    chartState->studiesMenuChart = chart;
+    win->chartState->studiesMenuChart = chart;
     // Plug-ins may have come or gone since the menu was last built.
-    rebuildChartPresetsMenu();
-    syncChartMenuChecks();
-    customStudiesMenu->popup(globalPos);
+    win->rebuildChartPresetsMenu();
+    win->syncChartMenuChecks();
+    win->customStudiesMenu->popup(globalPos);
 }
 
-ChartCanvasV3* MainShellWindow::studiesMenuTarget(bool openMain)
+ChartCanvasV3* studiesMenuTarget(MainShellWindow* win, bool openMain)
 {
-    if (chartState->studiesMenuChart)
-        return chartState->studiesMenuChart;
-    if (!chartCanvas && openMain)
-        onAddChartCanvasV3Panel();
-    return chartCanvas;
+    if (win->chartState->studiesMenuChart)
+        return win->chartState->studiesMenuChart;
+    if (!win->chartCanvas && openMain)
+        win->onAddChartCanvasV3Panel();
+    return win->chartCanvas;
 }
 
-void MainShellWindow::addStudyToActiveChart(const QString& typeId)
+void addStudyToActiveChart(MainShellWindow* win, const QString& typeId)
 {
-    ChartCanvasV3* chart = studiesMenuTarget(true);
+    ChartCanvasV3* chart = studiesMenuTarget(win, true);
     if (!chart)
         return;
     chart->addStudy(typeId);
@@ -353,11 +354,11 @@ void MainShellWindow::addStudyToActiveChart(const QString& typeId)
         QSettings().setValue(key(kSeedDismissedKey), false);
 }
 
-void MainShellWindow::runStudyConfigDialog(StudyConfigDialog* dialog)
+void runStudyConfigDialog(MainShellWindow* win, StudyConfigDialog* dialog)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (promptState->runModalBox) {
-        promptState->runModalBox(dialog);
+    if (win->promptState->runModalBox) {
+        win->promptState->runModalBox(dialog);
         return;
     }
     dialog->exec();
@@ -416,13 +417,13 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
     // market holds that market's book and prints and asks for its context.
     const auto feedCell = [this](ChartCanvasV3* cell) {
-        connectChartInputs(cell);
+        connectChartInputs(this, cell);
         const QPointer<ChartCanvasV3> guard = cell;
         connect(cell, &ChartCanvasV3::symbolChanged, this, [this, guard] {
             if (guard)
-                holdChartSymbolStream(guard);
+                holdChartSymbolStream(this, guard);
         });
-        holdChartSymbolStream(cell);
+        holdChartSymbolStream(this, cell);
         connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
         connect(cell, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
     };
@@ -469,17 +470,17 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
             });
 }
 
-void MainShellWindow::collectMainChartSettings(QVariantMap& keys) const
+void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys)
 {
-    if (!chartCanvas)
+    if (!win->chartCanvas)
         return;
-    keys.insert(key(kChartStudiesKey), chartCanvas->studiesJson());
-    keys.insert(key(kChartCandleStyleKey), chartCanvas->candleStyle());
-    keys.insert(key(kChartScaleModeKey), chartCanvas->scaleMode());
-    keys.insert(key(kChartScaleInvertKey), chartCanvas->isScaleInverted());
-    keys.insert(key(kChartCompareSymbolKey), chartCanvas->compareSymbol());
-    keys.insert(key(kChartCompareSpreadKey), chartCanvas->isCompareSpread());
-    keys.insert(key(kChartTimeframeKey), chartCanvas->timeframe());
+    keys.insert(key(kChartStudiesKey), win->chartCanvas->studiesJson());
+    keys.insert(key(kChartCandleStyleKey), win->chartCanvas->candleStyle());
+    keys.insert(key(kChartScaleModeKey), win->chartCanvas->scaleMode());
+    keys.insert(key(kChartScaleInvertKey), win->chartCanvas->isScaleInverted());
+    keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->compareSymbol());
+    keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->isCompareSpread());
+    keys.insert(key(kChartTimeframeKey), win->chartCanvas->timeframe());
 }
 
 } // namespace veltrane

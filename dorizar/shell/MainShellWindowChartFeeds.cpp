@@ -15,6 +15,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellChartHelpers.h"
 #include "studies/StudyConfigDialog.h"
 
 #include <DockWidget.h>
@@ -43,16 +44,16 @@ void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart);
 
 } // namespace
 
-void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
-                                    const std::function<void(const QString& symbol)>& onLinkSymbol)
+void wireChartDock(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart,
+                   const std::function<void(const QString& symbol)>& onLinkSymbol)
 {
     if (!chart)
         return;
-    joinLinkGroup(dock, onLinkSymbol);
-    installLinkGroupMenu(linkGroupManager, dock);
-    shareChartCrosshairAndInterval(this, dock, chart);
+    win->joinLinkGroup(dock, onLinkSymbol);
+    installLinkGroupMenu(win->linkGroupManager, dock);
+    shareChartCrosshairAndInterval(win, dock, chart);
     // After the group gave the chart its symbol, so the overlays are that market's.
-    connectChartInputs(chart);
+    connectChartInputs(win, chart);
 }
 
 // Every chart dock, main or extra, follows its group's crosshair and, when it syncs its
@@ -83,69 +84,69 @@ void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock
 
 } // namespace
 
-void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
+void connectChartInputs(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    if (!chart || chartState->fedCharts.contains(chart))
+    if (!chart || win->chartState->fedCharts.contains(chart))
         return;
-    chartState->fedCharts.append(chart);
-    connectChartFeeds();
+    win->chartState->fedCharts.append(chart);
+    connectChartFeeds(win);
     // A new chart starts with the overlays the others already show.
-    pushMarketOverlays(*chart);
-    connectChartTrading(this, chart);
+    pushMarketOverlays(win, *chart);
+    connectChartTrading(win, chart);
     // The hover of any chart is the shared crosshair the quad chart follows; leaving
     // the plot sends -1, the bus's "no crosshair".
-    if (crosshairBus)
-        connect(chart, &ChartCanvasV3::crosshairFractionChanged, crosshairBus, &CrosshairBus::setPosition);
-    connectChartDrawingsAndStudies(chart);
+    if (win->crosshairBus)
+        QObject::connect(chart, &ChartCanvasV3::crosshairFractionChanged, win->crosshairBus, &CrosshairBus::setPosition);
+    connectChartDrawingsAndStudies(win, chart);
 }
 
-void MainShellWindow::connectChartDrawingsAndStudies(ChartCanvasV3* chart)
+void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    if (!chart || chartState->drawingCharts.contains(chart))
+    if (!chart || win->chartState->drawingCharts.contains(chart))
         return;
-    chartState->drawingCharts.append(chart);
+    win->chartState->drawingCharts.append(chart);
     const QPointer<ChartCanvasV3> guard = chart;
-    connect(chart, &ChartCanvasV3::levelCreateRequested, this, [this, guard](const LevelObject& obj) {
+    QObject::connect(chart, &ChartCanvasV3::levelCreateRequested, win, [win, guard](const LevelObject& obj) {
         LevelObject level = obj;
         // A replayed market's level is no price to watch live.
         if (guard && guard->replayMode())
             level.alert_armed = false;
-        if (!chartAddNote(level) && guard)
+        if (!win->chartAddNote(level) && guard)
             guard->noteDrawingNotStored();
     });
-    connect(chart, &ChartCanvasV3::levelEditRequested, this, &MainShellWindow::editChartLevel);
-    connect(chart, &ChartCanvasV3::levelDeleteRequested, this, &MainShellWindow::deleteChartLevel);
-    connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, this, &MainShellWindow::saveChartLevels);
-    connect(chart, &ChartCanvasV3::levelEditBatchRequested, this, &MainShellWindow::onChartLevelsChanged);
-    connect(chart, &ChartCanvasV3::levelMuteToggleRequested, this, [this, guard](qint64 id, bool muted) {
+    QObject::connect(chart, &ChartCanvasV3::levelEditRequested, win, &MainShellWindow::editChartLevel);
+    QObject::connect(chart, &ChartCanvasV3::levelDeleteRequested, win, &MainShellWindow::deleteChartLevel);
+    QObject::connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, win, &MainShellWindow::saveChartLevels);
+    QObject::connect(chart, &ChartCanvasV3::levelEditBatchRequested, win, &MainShellWindow::onChartLevelsChanged);
+    QObject::connect(chart, &ChartCanvasV3::levelMuteToggleRequested, win, [win, guard](qint64 id, bool muted) {
         if (guard)
-            setLevelMuted(guard->symbol(), id, muted);
+            win->setLevelMuted(guard->symbol(), id, muted);
     });
-    connect(chart, &ChartCanvasV3::undoRequested, this, [this, guard] {
+    QObject::connect(chart, &ChartCanvasV3::undoRequested, win, [win, guard] {
         if (guard)
-            undoRedoDrawing(guard->symbol(), false);
+            win->undoRedoDrawing(guard->symbol(), false);
     });
-    connect(chart, &ChartCanvasV3::redoRequested, this, [this, guard] {
+    QObject::connect(chart, &ChartCanvasV3::redoRequested, win, [win, guard] {
         if (guard)
-            undoRedoDrawing(guard->symbol(), true);
+            win->undoRedoDrawing(guard->symbol(), true);
     });
     // Any symbol's change re-pushes every chart's own levels: a batch may name another symbol.
-    connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, &MainShellWindow::pushChartLevels,
+    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, &MainShellWindow::pushChartLevels,
             Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::symbolChanged, this, [guard] {
+    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [guard] {
         if (guard)
             guard->setLevels(LevelsStore::instance().forSymbol(guard->symbol()));
     });
     chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
 
-    connect(chart, &ChartCanvasV3::studiesMenuRequested, this, [this, guard](const QPoint& globalPos) {
+    QObject::connect(chart, &ChartCanvasV3::studiesMenuRequested, win, [win, guard](const QPoint& globalPos) {
         if (guard)
-            popStudiesMenuFor(guard, globalPos);
+            popStudiesMenuFor(win, guard, globalPos);
     });
     // The legend's gear opens the settings of that chart's study.
-    connect(chart, &ChartCanvasV3::studyConfigRequested, this, [this, guard](quint64 id, const QPoint&) {
+    QObject::connect(chart, &ChartCanvasV3::studyConfigRequested, win, [win, guard](quint64 id, const QPoint&) {
         if (guard)
-            runStudyConfigDialog(new StudyConfigDialog(guard, id, this));
+            runStudyConfigDialog(win, new StudyConfigDialog(guard, id, win));
     });
 }
 
@@ -175,14 +176,14 @@ void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart)
 
 } // namespace
 
-QList<ChartCanvasV3*> MainShellWindow::tradingCharts()
+QList<ChartCanvasV3*> tradingCharts(MainShellWindow* win)
 {
-    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    win->chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     QList<ChartCanvasV3*> charts;
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts))
         charts.append(chart.data());
-    if (chartCanvas && !charts.contains(chartCanvas.data()))
-        charts.append(chartCanvas.data());
+    if (win->chartCanvas && !charts.contains(win->chartCanvas.data()))
+        charts.append(win->chartCanvas.data());
     return charts;
 }
 
@@ -225,7 +226,7 @@ void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart)
 
 void MainShellWindow::onPaperBookForCharts(const QString& symbol)
 {
-    for (ChartCanvasV3* chart : tradingCharts()) {
+    for (ChartCanvasV3* chart : tradingCharts(this)) {
         if (symbolsMatch(chart->symbol(), symbol))
             chart->setWorkingOrders(paperOrdersOfChart(paperEngine, chart->symbol()));
     }
@@ -236,23 +237,23 @@ void MainShellWindow::onPaperPositionForCharts(const QString& symbol)
     if (!paperEngine)
         return;
     const PaperPosition position = paperEngine->positionFor(symbol.toUpper());
-    for (ChartCanvasV3* chart : tradingCharts()) {
+    for (ChartCanvasV3* chart : tradingCharts(this)) {
         if (symbolsMatch(chart->symbol(), symbol))
             chart->setPaperPosition(position);
     }
 }
 
-void MainShellWindow::connectChartFeeds()
+void connectChartFeeds(MainShellWindow* win)
 {
-    if (chartState->chartFeedsConnected)
+    if (win->chartState->chartFeedsConnected)
         return;
     // Without both sources the start-up wiring or the next chart tries again.
-    if (!streamClient || !tradeBus)
+    if (!win->streamClient || !win->tradeBus)
         return;
-    chartState->chartFeedsConnected = true;
+    win->chartState->chartFeedsConnected = true;
     // Both come from the stream's own thread; the charts are the GUI thread's.
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
-    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForCharts,
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
+    QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthForCharts,
             Qt::QueuedConnection);
 }
 
@@ -269,9 +270,9 @@ void MainShellWindow::onDepthForCharts(const QString& symbol, std::shared_ptr<co
     forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
 }
 
-void MainShellWindow::onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth)
+void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)
 {
-    forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthSnapshot(symbol, depth); });
+    forEachFedChart(win->chartState->fedCharts, [&, win](ChartCanvasV3& chart) { chart.ingestDepthSnapshot(symbol, depth); });
 }
 
 } // namespace veltrane

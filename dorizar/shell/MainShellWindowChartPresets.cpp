@@ -10,6 +10,7 @@
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellChartHelpers.h"
 #include "studies/ChartStudyList.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -82,7 +83,7 @@ void setChartPresetGex(MainShellWindow* win, bool on, bool everyChart)
 
 void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
 {
-    ChartCanvasV3* chart = studiesMenuTarget(true);
+    ChartCanvasV3* chart = studiesMenuTarget(this, true);
     if (!chart)
         return;
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
@@ -123,7 +124,7 @@ void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
 
 void MainShellWindow::applyChartPreset(const QJsonObject& preset)
 {
-    ChartCanvasV3* chart = studiesMenuTarget(true);
+    ChartCanvasV3* chart = studiesMenuTarget(this, true);
     if (!chart)
         return;
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
@@ -150,7 +151,7 @@ void MainShellWindow::applyChartPreset(const QJsonObject& preset)
 
 void MainShellWindow::saveChartPreset()
 {
-    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(this, false);
     if (!chart) {
         prompt::info(this, chartPresetText(kChartPresetsTitle), chartPresetText(kOpenChartFirstText));
         return;

@@ -11,6 +11,8 @@
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
@@ -154,42 +156,42 @@ void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), b
 
 } // namespace
 
-void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
+void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromUtf8(kStudiesMenuTitle));
-    customStudiesMenu = menu;
+    win->customStudiesMenu = menu;
     // A chosen entry runs right after the menu hides, so the chart that opened it is let go
     // only after that; a menu opened again meanwhile keeps its own chart.
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!customStudiesMenu || !customStudiesMenu->isVisible())
-                chartState->studiesMenuChart = nullptr;
+    QObject::connect(menu, &QMenu::aboutToHide, win, [win] {
+        QTimer::singleShot(0, win, [win] {
+            if (!win->customStudiesMenu || !win->customStudiesMenu->isVisible())
+                win->chartState->studiesMenuChart = nullptr;
         });
     });
-    addStudyMenu = menu->addMenu(QString::fromUtf8(kAddStudyMenuTitle));
+    win->addStudyMenu = menu->addMenu(QString::fromUtf8(kAddStudyMenuTitle));
     menu->addSection(QString::fromUtf8(kStudiesOverlaysSection));
     const QSettings settings;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
         const QString key = QLatin1String(overlay.key);
         if (key == QLatin1String(kOverlaySessionStatsKey))
-            buildGammaLadderPositionMenu(this, *menu);
+            buildGammaLadderPositionMenu(win, *menu);
         QAction* action = menu->addAction(QString::fromUtf8(overlay.text));
         action->setCheckable(true);
         const bool on = settings.value(key, overlay.fallback).toBool();
         action->setChecked(on);
-        connect(action, &QAction::toggled, this, [this, key](bool checked) { toggleChartOverlay(key, checked); });
+        QObject::connect(action, &QAction::toggled, win, [win, key](bool checked) { win->toggleChartOverlay(key, checked); });
         if (overlay.action)
-            this->*overlay.action = action;
-        if (chartCanvas)
-            (chartCanvas->*overlay.apply)(on);
+            win->*overlay.action = action;
+        if (win->chartCanvas)
+            (win->chartCanvas->*overlay.apply)(on);
         if (key == QLatin1String(kOverlayGexKey)) {
-            if (domV2Window)
-                domV2Window->setGexEnabled(on);
-            if (footprintV2Window)
-                footprintV2Window->setGexEnabled(on);
+            if (win->domV2Window)
+                win->domV2Window->setGexEnabled(on);
+            if (win->footprintV2Window)
+                win->footprintV2Window->setGexEnabled(on);
         }
     }
-    chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
+    win->chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
 
     menu->addSection(QString::fromUtf8(kStudiesDomSection));
     for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
@@ -197,27 +199,27 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
         action->setCheckable(true);
         action->setChecked(ladderSwitch.checked);
         const auto apply = ladderSwitch.apply;
-        connect(action, &QAction::toggled, this, [this, apply](bool on) { applyLadderSwitch(this, apply, on); });
-        this->*ladderSwitch.action = action;
+        QObject::connect(action, &QAction::toggled, win, [win, apply](bool on) { applyLadderSwitch(win, apply, on); });
+        win->*ladderSwitch.action = action;
     }
 
     menu->addSeparator();
-    connect(menu->addAction(QString::fromUtf8(kRemoveStudyText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kRemoveStudyText)), &QAction::triggered, win,
             &MainShellWindow::promptRemoveStudy);
-    connect(menu->addAction(QString::fromUtf8(kConfigureStudyText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kConfigureStudyText)), &QAction::triggered, win,
             &MainShellWindow::promptConfigureStudy);
-    connect(menu->addAction(QString::fromUtf8(kWindTunnelText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kWindTunnelText)), &QAction::triggered, win,
             &MainShellWindow::openWindTunnel);
-    connect(menu->addAction(QString::fromUtf8(kClearStudiesText)), &QAction::triggered, this, [this] {
-        if (ChartCanvasV3* chart = studiesMenuTarget(false))
+    QObject::connect(menu->addAction(QString::fromUtf8(kClearStudiesText)), &QAction::triggered, win, [win] {
+        if (ChartCanvasV3* chart = studiesMenuTarget(win, false))
             chart->clearStudies();
     });
     menu->addSeparator();
-    connect(menu->addAction(QString::fromUtf8(kStudyEditorText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kStudyEditorText)), &QAction::triggered, win,
             &MainShellWindow::showStudyEditor);
-    connect(menu->addAction(QString::fromUtf8(kManagePluginsText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kManagePluginsText)), &QAction::triggered, win,
             &MainShellWindow::showStudyPluginsDialog);
-    rebuildChartPresetsMenu();
+    win->rebuildChartPresetsMenu();
 }
 
 namespace {
@@ -282,13 +284,13 @@ void MainShellWindow::rebuildChartPresetsMenu()
             title += QLatin1String(kPluginStudySuffix);
         const QString typeId = QString::fromStdString(entry.id);
         connect(groupMenu->addAction(title), &QAction::triggered, this,
-                [this, typeId] { addStudyToActiveChart(typeId); });
+                [this, typeId] { addStudyToActiveChart(this, typeId); });
     }
 }
 
 void MainShellWindow::syncChartMenuChecks()
 {
-    const ChartCanvasV3* chart = studiesMenuTarget(false);
+    const ChartCanvasV3* chart = studiesMenuTarget(this, false);
     if (!chart)
         return;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
@@ -345,16 +347,16 @@ void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), b
 
 } // namespace
 
-void MainShellWindow::applyMenuLadderSwitches(DomV2Window* ladder)
+void applyMenuLadderSwitches(MainShellWindow* win, DomV2Window* ladder)
 {
     if (!ladder)
         return;
     for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
-        if (const QAction* action = this->*ladderSwitch.action)
+        if (const QAction* action = win->*ladderSwitch.action)
             (ladder->*ladderSwitch.apply)(action->isChecked());
     }
-    if (gexLevelsAction)
-        ladder->setGexEnabled(gexLevelsAction->isChecked());
+    if (win->gexLevelsAction)
+        ladder->setGexEnabled(win->gexLevelsAction->isChecked());
 }
 
 namespace {
@@ -366,7 +368,7 @@ quint64 chooseChartStudy(MainShellWindow& shell, const ChartCanvasV3* chart, con
     const QList<ChartCanvasV3::ActiveStudy> studies =
         chart ? chart->activeStudies() : QList<ChartCanvasV3::ActiveStudy>();
     if (studies.isEmpty()) {
-        shell.showInfoPrompt(translate(QString::fromLatin1(kNoStudiesTitle)),
+        showInfoPrompt(&shell, translate(QString::fromLatin1(kNoStudiesTitle)),
                              translate(QString::fromUtf8(kNoStudiesText)));
         return 0;
     }
@@ -394,7 +396,7 @@ quint64 chooseChartStudy(MainShellWindow& shell, const ChartCanvasV3* chart, con
 // The chart is taken before the prompt: it may close while the prompt is open.
 void MainShellWindow::promptRemoveStudy()
 {
-    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(this, false);
     const quint64 id = chooseChartStudy(*this, chart, kRemoveStudyTitle, kRemoveStudyLabel);
     if (id != 0 && chart)
         chart->removeStudy(id);
@@ -402,10 +404,10 @@ void MainShellWindow::promptRemoveStudy()
 
 void MainShellWindow::promptConfigureStudy()
 {
-    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(this, false);
     const quint64 id = chooseChartStudy(*this, chart, kConfigureStudyTitle, kConfigureStudyLabel);
     if (id != 0 && chart)
-        runStudyConfigDialog(new StudyConfigDialog(chart, id, this));
+        runStudyConfigDialog(this, new StudyConfigDialog(chart, id, this));
 }
 
 void MainShellWindow::showStudyEditor()
@@ -417,7 +419,7 @@ void MainShellWindow::showStudyEditor()
         studyEditor = editor;
         connect(editor, &StudyEditorWindow::studyLoaded, this, [this](const QString& typeId) {
             rebuildChartPresetsMenu();
-            ensureMainChartDock();
+            ensureMainChartDock(this);
             if (chartCanvas)
                 chartCanvas->addOrReloadStudy(typeId);
         });
@@ -450,7 +452,7 @@ void MainShellWindow::showStudyPluginsDialog()
 
 void MainShellWindow::runStudyInWindTunnel(const QString& typeId)
 {
-    ensureMainChartDock();
+    ensureMainChartDock(this);
     ChartCanvasV3* chart = chartCanvas;
     if (!chart)
         return;

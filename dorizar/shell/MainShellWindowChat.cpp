@@ -4,6 +4,7 @@
 
 #include "shell/ChatLineHtml.h"
 #include "shell/ShellVoiceState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
@@ -215,7 +216,7 @@ void MainShellWindow::showChatWindow()
         voiceAssistant->engine()->warmUp();
 }
 
-QWidget* MainShellWindow::buildVoiceDockBody(QWidget* parent)
+QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent)
 {
     const UiPalette& palette = uiPalette();
     auto* body = new QWidget(parent);
@@ -241,10 +242,10 @@ QWidget* MainShellWindow::buildVoiceDockBody(QWidget* parent)
     log->setReadOnly(true);
     log->setFrameShape(QFrame::NoFrame);
     layout->addWidget(log, 1);
-    voiceLevelBars = bars;
-    voiceStatusLabel = status;
-    voiceLog = log;
-    appendVoiceLogLine(QString::fromUtf8(kVoiceDockIntroText), true);
+    win->voiceLevelBars = bars;
+    win->voiceStatusLabel = status;
+    win->voiceLog = log;
+    win->appendVoiceLogLine(QString::fromUtf8(kVoiceDockIntroText), true);
     return body;
 }
 

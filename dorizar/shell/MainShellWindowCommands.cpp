@@ -24,6 +24,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/InterfaceCue.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -97,10 +98,10 @@ void checkMnemonics();
 
 } // namespace
 
-void MainShellWindow::installToastHost()
+void installToastHost(MainShellWindow* win)
 {
     ToastManager& toasts = ToastManager::instance();
-    toasts.setHostWidget(this);
+    toasts.setHostWidget(win);
     toasts.setRecorder([](int level, const QString& text) {
         MessageMonitorLog::instance().add(messageLevelOfToast(level), text);
     });

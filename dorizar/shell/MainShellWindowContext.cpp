@@ -41,6 +41,9 @@
 #include "shell/ShellTradeDockState.h"
 #include "shell/TradeOutcomeTags.h"
 #include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -490,7 +493,7 @@ void MainShellWindow::wireNarration()
     contextState->econCalendarFetcher = new PanelDataFetcher(this);
     statementsFetcher = new PanelDataFetcher(this);
     connect(contextState->econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
-    ensureHeadlinesFetcher();
+    ensureHeadlinesFetcher(this);
     connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsFetched);
     contextState->narrationPollTimer = new QTimer(this);
     contextState->narrationPollTimer->setInterval(ShellContextState::kNarrationPollMs);
@@ -537,7 +540,7 @@ void MainShellWindow::wireContextKicks()
 void MainShellWindow::wireJournalFollowUps()
 {
     TradeStore::instance().importLegacyEntries();
-    restoreSavedPaperBooks();
+    restoreSavedPaperBooks(this);
     attachMilestonesOnce();
     if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         startKick(this, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
@@ -867,9 +870,9 @@ void MainShellWindow::refetchSymbolSurfaces()
             barFeed->watchSymbol(symbol);
     }
     // Ladders made before the sign-in could fetch nothing of their session.
-    forEachLadder([](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
+    forEachLadder(this, [](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
     prefetchFdaxTicks();
-    startBasketBackfill();
+    startBasketBackfill(this);
     logFormat(LogLevel::Info, "auth-settled refetch fired for {} owning-surface symbol(s)", symbols.size());
 }
 
@@ -1137,24 +1140,24 @@ void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint
 void MainShellWindow::onChartSymbolContext()
 {
     ++contextState->chartSymbolContexts;
-    requestChartContexts();
+    requestChartContexts(this);
 }
 
-void MainShellWindow::requestChartContexts()
+void requestChartContexts(MainShellWindow* win)
 {
-    if (chartCanvas && !chartCanvas->symbol().isEmpty()) {
-        const QString symbol = chartCanvas->symbol();
-        fetchDepthHeatHistory(chartCanvas, symbol);
-        fetchPeriodLevels(chartCanvas, symbol);
+    if (win->chartCanvas && !win->chartCanvas->symbol().isEmpty()) {
+        const QString symbol = win->chartCanvas->symbol();
+        win->fetchDepthHeatHistory(win->chartCanvas, symbol);
+        win->fetchPeriodLevels(win->chartCanvas, symbol);
     }
     // The extra charts and the grid's cells.
-    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts)) {
-        const QString symbol = chart == chartCanvas ? QString() : canonicalSymbol(chart->symbol());
+    win->chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts)) {
+        const QString symbol = chart == win->chartCanvas ? QString() : canonicalSymbol(chart->symbol());
         if (symbol.isEmpty())
             continue;
-        fetchDepthHeatHistory(chart, symbol);
-        fetchPeriodLevels(chart, symbol);
+        win->fetchDepthHeatHistory(chart, symbol);
+        win->fetchPeriodLevels(chart, symbol);
     }
 }
 

@@ -11,6 +11,9 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -190,7 +193,7 @@ void MainShellWindow::onSaveLayoutAs()
     if (name.isEmpty())
         return;
     if (isReservedDeskLayoutName(name)) {
-        showInfoPrompt(QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
+        showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
         return;
     }
     if (layoutNames().contains(name)) {
@@ -233,7 +236,7 @@ void MainShellWindow::loadLayout(const QString& name)
 
     closeAllDocks();
     if (!extras.isEmpty())
-        recreateExtraPanels(extras);
+        recreateExtraPanels(this, extras);
     for (const QString& key : keys)
         restorePanel(key);
 
@@ -284,9 +287,9 @@ void MainShellWindow::loadLayout(const QString& name)
     statusBar()->showMessage(translate(QLatin1String(kDeskLayoutLoaded)).arg(name), kDeskMessageMs);
 }
 
-bool MainShellWindow::askLayoutConfirm(const QString& title, const QString& text, const QString& okText)
+bool askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText)
 {
-    return promptState->confirmPrompt ? promptState->confirmPrompt(title, text, okText) : prompt::confirm(this, title, text, okText);
+    return win->promptState->confirmPrompt ? win->promptState->confirmPrompt(title, text, okText) : prompt::confirm(win, title, text, okText);
 }
 
 void MainShellWindow::onManageLayouts()
@@ -294,7 +297,7 @@ void MainShellWindow::onManageLayouts()
     const QString title = QLatin1String(kDeskManageTitle);
     const QStringList names = layoutNames();
     if (names.isEmpty()) {
-        showInfoPrompt(title, QLatin1String(kDeskManageEmpty));
+        showInfoPrompt(this, title, QLatin1String(kDeskManageEmpty));
         return;
     }
     bool ok = false;
@@ -313,17 +316,17 @@ void MainShellWindow::onManageLayouts()
         if (!renamed || newName.isEmpty() || newName == picked)
             return;
         if (isReservedDeskLayoutName(newName)) {
-            showInfoPrompt(QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
+            showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
             return;
         }
         if (layoutNames().contains(newName)
-            && !askLayoutConfirm(QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
+            && !askLayoutConfirm(this, QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
                                  QStringLiteral("OVERWRITE")))
             return;
         renameLayout(picked, newName);
         return;
     }
-    if (askLayoutConfirm(QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
+    if (askLayoutConfirm(this, QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
                          QStringLiteral("DELETE")))
         deleteLayout(picked);
 }
@@ -505,15 +508,15 @@ void MainShellWindow::showDuzaBadge()
     duzaLabel->show();
 }
 
-void MainShellWindow::addLayoutMenuEntries(QMenu* presetsMenu)
+void addLayoutMenuEntries(MainShellWindow* win, QMenu* presetsMenu)
 {
     presetsMenu->addSeparator();
     QAction* save = presetsMenu->addAction(QString::fromUtf8(kDeskSaveLayoutEntry));
     save->setToolTip(QLatin1String(kDeskSaveLayoutTip));
-    connect(save, &QAction::triggered, this, &MainShellWindow::onSaveLayoutAs);
-    desksMenu = presetsMenu->addMenu(QLatin1String(kDeskMyLayoutsMenu));
-    rebuildDesksMenu();
-    connect(presetsMenu->addAction(QString::fromUtf8(kDeskManageLayoutsEntry)), &QAction::triggered, this,
+    QObject::connect(save, &QAction::triggered, win, &MainShellWindow::onSaveLayoutAs);
+    win->desksMenu = presetsMenu->addMenu(QLatin1String(kDeskMyLayoutsMenu));
+    win->rebuildDesksMenu();
+    QObject::connect(presetsMenu->addAction(QString::fromUtf8(kDeskManageLayoutsEntry)), &QAction::triggered, win,
             &MainShellWindow::onManageLayouts);
 }
 

@@ -15,6 +15,8 @@
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -56,7 +58,7 @@ void applyLadderPaperState(MainShellWindow* win, const QString& symbol);
 void MainShellWindow::onAddDomV2Panel()
 {
     openBuiltPanel(QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddAnotherDomV2()
@@ -80,7 +82,7 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
         ladder = new DomV2Window(engine_, parent);
         ladder->setTheme(chartTheme);
         domV2Window = ladder;
-        wireLadderRequests(ladder);
+        wireLadderRequests(this, ladder);
         return ladder;
     });
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
@@ -184,16 +186,16 @@ namespace {
 
 void applyLadderPaperState(MainShellWindow* win, const QString& symbol)
 {
-    win->seedLadderPaperBook(win->domV2Window, symbol);
+    seedLadderPaperBook(win, win->domV2Window, symbol);
 }
 
 } // namespace
 
-void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
+void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder)
 {
-    wireDomToPaper(ladder);
-    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
-    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
+    win->wireDomToPaper(ladder);
+    QObject::connect(ladder, &DomV2Window::symbolChangeRequested, win, [win, ladder] { win->pickLadderSymbol(ladder); });
+    QObject::connect(ladder, &DomV2Window::sessionFlipRequested, win, [win, ladder] { win->flipLadderSession(ladder); });
 }
 
 } // namespace veltrane

@@ -11,6 +11,7 @@
 #include "shell/MnemonicBar.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTrayState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Translate.h"
 
 #include <QAction>
@@ -100,7 +101,7 @@ void MainShellWindow::buildIndexMarqueeToolbar()
         vixFetcher = new VixFetcher(engine_, this);
         // Session Stats read the VIX from the engine as a chart paints: a new value needs a frame.
         connect(vixFetcher, &VixFetcher::updated, this, [this] {
-            for (ChartCanvasV3* chart : tradingCharts())
+            for (ChartCanvasV3* chart : tradingCharts(this))
                 chart->markFrameDirty();
         });
         vixFetcher->fetch();

@@ -11,6 +11,7 @@
 #include "panels/framework/NewsPanelWindow.h"
 #include "services/Logger.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "voice/AssistantTime.h"
 #include "voice/CrossMarketModel.h"
@@ -169,7 +170,7 @@ void MainShellWindow::onEconCalendarFetched(const QByteArray& body)
 void MainShellWindow::onHeadlinesFetched(const QByteArray& body)
 {
     ++contextState->headlinesReplies;
-    feedNewsPanel(body);
+    feedNewsPanel(this, body);
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!contextState->shipWatch || !document.isObject())
         return;
@@ -207,7 +208,7 @@ void MainShellWindow::pollMarketNarration()
     // The news panel takes the poll's headlines whether or not the narration runs.
     if (!contextState->shipWatch) {
         if (contextState->newsPanelWindow)
-            fetchHeadlines();
+            fetchHeadlines(this);
         return;
     }
     const QSettings settings;
@@ -215,14 +216,14 @@ void MainShellWindow::pollMarketNarration()
         if (contextState->crossMarketModel)
             contextState->crossMarketModel->setEnabled(false);
         if (contextState->newsPanelWindow)
-            fetchHeadlines();
+            fetchHeadlines(this);
         return;
     }
     // Switches changed elsewhere reach the narration here at the latest.
     contextState->shipWatch->reloadSettings();
     const qint64 now = contextNowMs();
 
-    fetchHeadlines();
+    fetchHeadlines(this);
     if (statementsFetcher && settings.value(QLatin1String(kNarrationCorvaneCalloutsKey), true).toBool())
         statementsFetcher->fetch(QString::fromLatin1(kNarrationStatementsPath), kNarrationFetchTimeoutMs);
     if (contextState->econCalendarFetcher && (lastEconFetchMs == 0 || now - lastEconFetchMs > kNarrationCalendarEveryMs)) {

@@ -23,6 +23,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -381,7 +382,7 @@ PaperZorevavEngine* MainShellWindow::ensureOptionsPaperEngine()
     engine->setHedgingAllowed(paperHedgingAllowed());
     optionsPaperEngine = engine;
     connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperOptionFill);
-    watchPaperStateRejections(engine);
+    watchPaperStateRejections(this, engine);
     engine->restoreState(QStringLiteral("options"));
     return engine;
 }
@@ -436,7 +437,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
     const bool isBuy = *sideIsBuy;
     const QString sideWord = translate(side.toUpper());
     if (!isExit) {
-        if (refuseEntry(QStringLiteral("Market order"), symbol, isBuy, qty))
+        if (refuseEntry(this, QStringLiteral("Market order"), symbol, isBuy, qty))
             return false;
         if (liveBrokerOnline()) {
             showStatus(*this, tr8(kMarketLiveRefused).arg(sideWord, QString::number(qty), symbol), kMarketRefusedMs);
@@ -466,7 +467,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
         return true;
     }
     SoundEngine::instance().play(SoundEvent::order_submit);
-    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+    if (!placePaperEntry(this, symbol, [&](PaperZorevavEngine& engine) {
             return engine.placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
         }))
         return false;

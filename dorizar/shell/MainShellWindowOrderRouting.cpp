@@ -17,6 +17,7 @@
 #include "services/Logger.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -314,7 +315,7 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
         return !liveBrokerOnline();
     }
     const bool isBuy = *code == 0;
-    if (refuseEntry(QStringLiteral("Order ticket"), symbol, isBuy, qty))
+    if (refuseEntry(this, QStringLiteral("Order ticket"), symbol, isBuy, qty))
         return !liveBrokerOnline();
     const double price = limitPrice > 0 ? limitPrice : stopPrice;
     // A ticket never reaches the paper book while a live route is attached.
@@ -326,22 +327,23 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
     // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too).
     const double tickSize = paperTickSize(symbol);
     // A refused ticket never turns into another order; the trader is told why.
-    placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+    placePaperEntry(this, symbol, [&](PaperZorevavEngine& engine) {
         return engine.placeTicketOrder(symbol, isBuy, qty, market ? 0.0 : price, market, stopEntry, tpPrice, slPrice,
                                        tickSize);
     });
     return true;
 }
 
-bool MainShellWindow::placePaperEntry(const QString& symbol, const std::function<uint64_t(PaperZorevavEngine&)>& place)
+bool placePaperEntry(MainShellWindow* win, const QString& symbol,
+                     const std::function<uint64_t(PaperZorevavEngine&)>& place)
 {
-    PaperZorevavEngine* engine = ensurePaperEngine();
+    PaperZorevavEngine* engine = win->ensurePaperEngine();
     const int heldBefore = engine->positionFor(symbol).qty;
     const uint64_t restingId = place(*engine);
     if (paperOrderTaken(restingId, heldBefore, engine->positionFor(symbol).qty))
         return true;
     logFormat(LogLevel::Warn, "Paper order REFUSED by the book: {}", symbol.toStdString());
-    showStatus(*this, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
+    showStatus(*win, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
     return false;
 }
 
@@ -362,7 +364,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     // Both receivers guard every ticket, so a refusal is told once per receiver.
     const std::optional<uint8_t> sideValue = sideCode(side);
     const QString subject = QStringLiteral("Broker order");
-    if (sideValue ? refuseEntry(subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
+    if (sideValue ? refuseEntry(this, subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
         return true;
     // The paper book took this ticket: it never reaches the encoder nor the broker's alarms.
     if (!route.live)

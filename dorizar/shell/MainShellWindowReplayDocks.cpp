@@ -14,6 +14,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -113,7 +114,7 @@ void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, 
 GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
                                                     qint64 retradeTradeId)
 {
-    const int number = nextExtraPanelNumber();
+    const int number = nextExtraPanelNumber(this);
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(QStringLiteral("gameFilm#%1").arg(number));
     auto* window = new GameFilmWindow(engine_, drill, dock);
@@ -124,12 +125,12 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     // The film chart keeps drawings and takes studies as every chart does.
-    connectChartDrawingsAndStudies(window->chart());
+    connectChartDrawingsAndStudies(this, window->chart());
     ExtraPanel entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
     entry.number = number;
     extraPanels.append(entry);
     connect(dock, &QObject::destroyed, this,
-            [this](QObject* gone) { forgetExtraPanel(QString::fromLatin1(kGameFilmKind), gone); });
+            [this](QObject* gone) { forgetExtraPanel(this, QString::fromLatin1(kGameFilmKind), gone); });
 
     floatOnMainScreen(dockManager, dock, this, replayGeometry);
     showDock(dock);

@@ -17,6 +17,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/PanelFont.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -197,9 +198,9 @@ qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool i
 
 } // namespace
 
-bool MainShellWindow::refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty)
+bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty)
 {
-    return refuseIfRiskLocked(subject) || refuseIfOverRiskCaps(symbol, isBuy, qty);
+    return win->refuseIfRiskLocked(subject) || win->refuseIfOverRiskCaps(symbol, isBuy, qty);
 }
 
 void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)

@@ -22,6 +22,7 @@
 #include "services/Logger.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
@@ -307,13 +308,13 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     const bool fillReport = isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0;
     const QString fillKey = liveFillKey(clOrdId, facts.execId);
     const std::optional<OrderRow> unheld =
-        fillReport && !registry.find(id) ? orderOfUnheldFill(id, facts, fillKey) : std::nullopt;
+        fillReport && !registry.find(id) ? orderOfUnheldFill(this, id, facts, fillKey) : std::nullopt;
     const OrderRow* row = unheld ? &*unheld : registry.find(id);
     if (row && fillReport) {
         const OrderRow fill = *row;
         const bool buy = fill.side == 0;
         const int quantity = unbookedFillQuantity(this, id, cumQty, avgPx, lastQty);
-        if (quantity > 0 && !liveFillBookedBefore(fillKey)) {
+        if (quantity > 0 && !liveFillBookedBefore(this, fillKey)) {
             showFillToast(fill.symbol, buy, quantity, lastPx, commission, id, fill.limitPrice,
                           QString::fromUtf8(kLiveBook), hasCommission, fillKey);
             if (isFullFill(execType, ordStatus)) {
@@ -423,22 +424,22 @@ FixSessionConfig makeDefaultFixConfig()
     return FixSessionConfig{};
 }
 
-void MainShellWindow::startBrokerSessions()
+void startBrokerSessions(MainShellWindow* win)
 {
     const QString path = brokerConfigPath();
     if (const std::optional<FixSessionConfig> config = loadFixConfig(path)) {
         logFormat(LogLevel::Info, "FixSession: config loaded from {}", path.toStdString());
-        setupFixSession(*config, true);
+        win->setupFixSession(*config, true);
     } else {
         const FixSessionConfig defaults = makeDefaultFixConfig();
         bool ok = false;
         const bool testBroker = qEnvironmentVariableIntValue("VELTRANE_FIX_TEST", &ok) == 1 && ok;
         logFormat(LogLevel::Info, "FixSession: no broker.json — test-broker config held (host={} port={}, auto-connect {})",
                   defaults.host.toStdString(), defaults.port, testBroker ? "ON via VELTRANE_FIX_TEST" : "off");
-        setupFixSession(defaults, testBroker);
+        win->setupFixSession(defaults, testBroker);
     }
     if (const std::optional<RithmicSessionConfig> rithmic = loadRithmicConfig(path))
-        setupRithmicSession(*rithmic);
+        win->setupRithmicSession(*rithmic);
     else
         logMessage(LogLevel::Info, kNoRithmicBlockLog);
 }

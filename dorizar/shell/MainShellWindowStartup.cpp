@@ -16,6 +16,8 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "shell/ShellStartupState.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -163,7 +165,7 @@ void MainShellWindow::completeStartup()
     connect(startupState->workspaceAutoSaveTimer, &QTimer::timeout, this, &MainShellWindow::onWorkspaceAutoSaveTick);
     startupState->workspaceAutoSaveTimer->start();
 
-    startBrokerSessions();
+    startBrokerSessions(this);
 }
 
 void MainShellWindow::onEngineHeartbeatForChip()
@@ -213,7 +215,7 @@ void MainShellWindow::deferStartupKicks()
     // The minute cycle that keeps the engine's daily bars of the watched symbols current.
     if (barFeed)
         barFeed->start();
-    startHeadlessAlertsEvaluator();
+    startHeadlessAlertsEvaluator(this);
 
     SoundEngine& sound = SoundEngine::instance();
     sound.setHostedPackDir(SfxSync::hostedDir());

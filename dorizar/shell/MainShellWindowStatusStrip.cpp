@@ -19,6 +19,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "shell/SymbolClassification.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -351,7 +352,7 @@ void MainShellWindow::buildStatusStrip()
     talkButton = addStripButton(bar, QStringLiteral("● Talk"));
     talkButton->setStyleSheet(QString::fromUtf8(kTalkButtonStyle));
     assistantButton = addStripButton(bar, QStringLiteral("● Tavrin"));
-    wireAudioToggles();
+    wireAudioToggles(this);
 
     // The key route and the strip's clicks work from here on, before any key is bound.
     loadVoicePreferences();
@@ -371,9 +372,9 @@ void MainShellWindow::buildStatusStrip()
     stripState->sessionClockTimer->start();
 }
 
-int64_t MainShellWindow::sessionClockNowMs() const
+int64_t sessionClockNowMs(const MainShellWindow* win)
 {
-    return stripState->livenessClock ? stripState->livenessClock() : tradeDayNowMs();
+    return win->stripState->livenessClock ? win->stripState->livenessClock() : tradeDayNowMs();
 }
 
 // The session of the main chart's market: futures run the Globex clock, everything else
@@ -501,7 +502,7 @@ void MainShellWindow::tickSessionClock()
         const ChipReading route = readOrderRoute(*connectionPills);
         paintChip(stripState->routeChip, route.state, "ORDER ROUTE - %1", QString::fromLatin1(route.word));
     }
-    const int64_t nowMs = sessionClockNowMs();
+    const int64_t nowMs = sessionClockNowMs(this);
     if (clockLabel) {
         restartLadderSessionsAtBoundary(nowMs);
         writeDisplayClock(clockLabel, nowMs);

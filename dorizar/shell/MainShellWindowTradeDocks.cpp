@@ -29,6 +29,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -317,43 +318,43 @@ ads::CDockWidget* MainShellWindow::createReconTapeDock()
 void MainShellWindow::onAddTrailStopPanel()
 {
     openBuiltPanel(QLatin1String(kTrailStopDock.key), &MainShellWindow::createTrailStopDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionSizingPanel()
 {
     openBuiltPanel(QLatin1String(kPositionSizingDock.key), &MainShellWindow::createPositionSizingDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionCalcPanel()
 {
     openBuiltPanel(QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
-                   tabBeside({kOrderEntryDockKey}, ads::RightDockWidgetArea));
+                   tabBeside(this, {kOrderEntryDockKey}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddBracketTemplatePanel()
 {
     openBuiltPanel(QLatin1String(kBracketTemplateDock.key), &MainShellWindow::createBracketTemplateDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderflowGaugePanel()
 {
     openBuiltPanel(QLatin1String(kOrderflowGaugeDock.key), &MainShellWindow::createOrderflowGaugeDock,
-                   inDockArea(ads::BottomDockWidgetArea));
+                   inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddLatencyMonitorPanel()
 {
     openBuiltPanel(QLatin1String(kLatencyMonitorDock.key), &MainShellWindow::createLatencyMonitorDock,
-                   inDockArea(ads::BottomDockWidgetArea));
+                   inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddReconTapePanel()
 {
     openBuiltPanel(QLatin1String(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
-                   tabBeside({kLadderDockKey}, ads::RightDockWidgetArea));
+                   tabBeside(this, {kLadderDockKey}, ads::RightDockWidgetArea));
 }
 
 // -- the panels' requests --

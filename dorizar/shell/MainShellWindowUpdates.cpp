@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
@@ -101,12 +102,12 @@ void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info);
 
 } // namespace
 
-void MainShellWindow::showInfoPrompt(const QString& title, const QString& text)
+void showInfoPrompt(MainShellWindow* win, const QString& title, const QString& text)
 {
-    if (promptState->infoPrompt)
-        promptState->infoPrompt(title, text);
+    if (win->promptState->infoPrompt)
+        win->promptState->infoPrompt(title, text);
     else
-        prompt::info(this, title, text);
+        prompt::info(win, title, text);
 }
 
 void MainShellWindow::showUpdatedNotice()
@@ -127,35 +128,35 @@ void MainShellWindow::showUpdatedNotice()
         settings.setValue(QLatin1String(kLastSeenVersionKey), version);
 }
 
-void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
+void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu)
 {
-    showUpdatedNotice();
-    if (!updateChecker) {
-        updateChecker = new UpdateChecker(QString::fromLatin1(kAppVersion), this);
-        connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, this, [this] {
+    win->showUpdatedNotice();
+    if (!win->updateChecker) {
+        win->updateChecker = new UpdateChecker(QString::fromLatin1(kAppVersion), win);
+        QObject::connect(win->updateChecker, &UpdateChecker::aboutToApplyUpdate, win, [win] {
             logFormat(LogLevel::Info, "update: flushing workspace before relaunch");
-            saveWorkspace(true);
+            win->saveWorkspace(true);
         });
         // The taskbar's bar follows every download, whoever started it.
-        connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, this, [] { WinShell::instance().setProgress(-1); });
-        connect(updateChecker, &UpdateChecker::downloadProgress, this, [](qint64 received, qint64 total) {
+        QObject::connect(win->updateChecker, &UpdateChecker::aboutToApplyUpdate, win, [] { WinShell::instance().setProgress(-1); });
+        QObject::connect(win->updateChecker, &UpdateChecker::downloadProgress, win, [](qint64 received, qint64 total) {
             if (total > 0)
                 WinShell::instance().setProgress(double(received) / double(total));
         });
-        connect(updateChecker, &UpdateChecker::applyFailed, this, [] { WinShell::instance().setProgress(-1); });
-        connect(updateChecker, &UpdateChecker::updateAvailable, this, &MainShellWindow::offerUpdate);
-        connect(updateChecker, &UpdateChecker::upToDate, this, [this](const QString& version) {
-            showInfoPrompt(translate(updateUtf8(kUpToDateTitle)), translate(updateUtf8(kUpToDateText)).arg(version));
+        QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, win, [] { WinShell::instance().setProgress(-1); });
+        QObject::connect(win->updateChecker, &UpdateChecker::updateAvailable, win, &MainShellWindow::offerUpdate);
+        QObject::connect(win->updateChecker, &UpdateChecker::upToDate, win, [win](const QString& version) {
+            showInfoPrompt(win, translate(updateUtf8(kUpToDateTitle)), translate(updateUtf8(kUpToDateText)).arg(version));
         });
-        connect(updateChecker, &UpdateChecker::checkFailed, this, [this](const QString& reason) {
-            showInfoPrompt(translate(updateUtf8(kCheckFailedTitle)), translate(updateUtf8(kCheckFailedText)).arg(reason));
+        QObject::connect(win->updateChecker, &UpdateChecker::checkFailed, win, [win](const QString& reason) {
+            showInfoPrompt(win, translate(updateUtf8(kCheckFailedTitle)), translate(updateUtf8(kCheckFailedText)).arg(reason));
         });
     }
     QAction* check = helpMenu->addAction(updateUtf8(kCheckForUpdatesText));
     check->setObjectName(QStringLiteral("checkForUpdatesAction"));
-    connect(check, &QAction::triggered, this, [this] {
-        if (updateChecker)
-            updateChecker->checkForUpdates(false);
+    QObject::connect(check, &QAction::triggered, win, [win] {
+        if (win->updateChecker)
+            win->updateChecker->checkForUpdates(false);
     });
     if (UpdateChecker::rollbackAvailable()) {
         const QString previous = UpdateChecker::rollbackVersion();
@@ -163,18 +164,18 @@ void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
                                                  : translate(updateUtf8(kRollBackToText)).arg(previous);
         QAction* rollBack = helpMenu->addAction(label);
         rollBack->setProperty("i18nDynamic", true);
-        connect(rollBack, &QAction::triggered, this, [this, previous] { confirmRollback(previous); });
+        QObject::connect(rollBack, &QAction::triggered, win, [win, previous] { win->confirmRollback(previous); });
     }
     if (automaticUpdateChecksAllowed()) {
         // A named child rather than a bare single shot, so the schedule can be inspected.
-        auto* automatic = new QTimer(this);
+        auto* automatic = new QTimer(win);
         automatic->setObjectName(QStringLiteral("automaticUpdateCheckTimer"));
         automatic->setSingleShot(true);
         automatic->setInterval(kAutomaticUpdateCheckDelayMs);
-        connect(automatic, &QTimer::timeout, this, [this, automatic] {
+        QObject::connect(automatic, &QTimer::timeout, win, [win, automatic] {
             automatic->deleteLater();
-            if (updateChecker)
-                updateChecker->checkForUpdates(true);
+            if (win->updateChecker)
+                win->updateChecker->checkForUpdates(true);
         });
         automatic->start();
     }
@@ -191,7 +192,7 @@ void MainShellWindow::offerUpdate(const UpdateInfo& info)
     if (download && !info.url.isEmpty()) {
         // Nothing is installed in place without a checksum: the browser fetches it instead.
         if (info.sha256.trimmed().isEmpty()) {
-            openDesktopUrl(QUrl(info.url));
+            openDesktopUrl(this, QUrl(info.url));
             return;
         }
         startUpdateDownload(this, info);
@@ -225,7 +226,7 @@ void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info)
     QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, progress, [win, progress](const QString& message) {
         progress->close();
         progress->deleteLater();
-        win->showInfoPrompt(translate(updateUtf8(kUpdateFailedTitle)), message);
+        showInfoPrompt(win, translate(updateUtf8(kUpdateFailedTitle)), message);
     });
     win->updateChecker->downloadAndApply(info);
 }
@@ -245,7 +246,7 @@ void MainShellWindow::confirmRollback(const QString& previousVersion)
     QString error;
     if (updateChecker->rollbackToPrevious(error))
         return;
-    showInfoPrompt(translate(updateUtf8(kRollBackFailedTitle)), error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
+    showInfoPrompt(this, translate(updateUtf8(kRollBackFailedTitle)), error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
 }
 
 } // namespace veltrane

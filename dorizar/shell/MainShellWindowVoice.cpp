@@ -16,6 +16,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/VoicePhraseCommands.h"
 #include "shell/ShellVoiceState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -294,7 +295,7 @@ void MainShellWindow::setupVoiceEngine()
     voiceAssistant->shipStateProvider = [this] { return shipStateLine(); };
     // An unavailable assistant is reported once, by the error handler: its reason is no
     // heard text, so no "say again" is shown for it.
-    linkAssistantToNarration();
+    linkAssistantToNarration(this);
     connect(voiceAssistant, &VoiceAssistant::unavailable, this, &MainShellWindow::onAssistantError);
     connect(voiceAssistant, &VoiceAssistant::stateChanged, this, &MainShellWindow::onAssistantState);
     if (turretStrip)
@@ -352,12 +353,12 @@ void MainShellWindow::setupVoiceEngine()
     connect(llmModelSync, &LlmModelSync::progress, this, &MainShellWindow::onLlmModelProgress);
 }
 
-void MainShellWindow::linkAssistantToNarration()
+void linkAssistantToNarration(MainShellWindow* win)
 {
-    if (!contextState->shipWatch || !voiceAssistant || contextState->shipWatch->assistant() == voiceAssistant)
+    if (!win->contextState->shipWatch || !win->voiceAssistant || win->contextState->shipWatch->assistant() == win->voiceAssistant)
         return;
-    contextState->shipWatch->setAssistant(voiceAssistant);
-    connect(voiceAssistant, &VoiceAssistant::backgroundReady, contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
+    win->contextState->shipWatch->setAssistant(win->voiceAssistant);
+    QObject::connect(win->voiceAssistant, &VoiceAssistant::backgroundReady, win->contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
 }
 
 void MainShellWindow::applyVoiceEnginePreferences()
@@ -716,7 +717,7 @@ void MainShellWindow::escalateToAssistant(const QString& heard)
 
 void MainShellWindow::onAssistantState(int state)
 {
-    restylePersonaButton(state);
+    restylePersonaButton(this, state);
     if (state == VoiceAssistant::Thinking) {
         statusBar()->showMessage(translate(QStringLiteral("Voice: thinking...")));
         if (voiceHud)

@@ -13,6 +13,8 @@
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreen.h"
 #include "shell/WallScreenConfig.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -274,7 +276,7 @@ void MainShellWindow::onManageWallLayouts()
     const QStringList names = wallLayoutManager->layoutNames();
     const QString title = QLatin1String(kWallManageTitle);
     if (names.isEmpty()) {
-        showInfoPrompt(title, QLatin1String(kWallManageEmpty));
+        showInfoPrompt(this, title, QLatin1String(kWallManageEmpty));
         return;
     }
     bool ok = false;
@@ -472,9 +474,9 @@ void MainShellWindow::endWallModeOnScreenLoss(WallBoardWindow* board, const QStr
                                            QString::fromUtf8(kWallModeEndedBody));
 }
 
-void MainShellWindow::closeWallBoards()
+void closeWallBoards(MainShellWindow* win)
 {
-    const QList<QPointer<WallBoardWindow>> boards = std::exchange(wallBoards, {});
+    const QList<QPointer<WallBoardWindow>> boards = std::exchange(win->wallBoards, {});
     for (const QPointer<WallBoardWindow>& board : boards)
         delete board.data();
 }

@@ -10,6 +10,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/StreamSymbolFollowers.h"
 #include "shell/ShellStreamState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "services/AuthManager.h"
 
 #include <QThread>
@@ -52,10 +53,10 @@ void MainShellWindow::wireStartup()
     streamClient = client;
 
     // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
-    wireStreamLiveness(client);
+    wireStreamLiveness(this, client);
     wireStreamAuth(*client, *authManager);
     wireNarration();
-    linkAssistantToNarration();
+    linkAssistantToNarration(this);
     connect(streamState->streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamState->streamThread, &QThread::finished, client, &QObject::deleteLater);
 
@@ -81,7 +82,7 @@ void MainShellWindow::wireStartup()
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
             Qt::QueuedConnection);
     // "Price cross" and the session bell, raised by the prints and the strip's clock.
-    new LiveSoundCues(this, tradeBus, [this] { return sessionClockNowMs(); },
+    new LiveSoundCues(this, tradeBus, [this] { return sessionClockNowMs(this); },
                       [this] { return chartCanvas ? chartCanvas->symbol() : QString(); });
     wireJournalFollowUps();
 
