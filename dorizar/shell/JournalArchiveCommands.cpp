@@ -4,6 +4,7 @@
 #include "journal/JournalBackup.h"
 #include "shell/CommandRegistry.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -43,7 +44,7 @@ void exportArchive(MainShellWindow& shell)
     const QString caption = translate(QString::fromUtf8(kExportCaption));
     const QString proposed = QString::fromUtf8(kExportProposedName);
     const QString filter = translate(QString::fromUtf8(kExportFilter));
-    const QString path = shell.chooseActionFilePath ? shell.chooseActionFilePath(true, caption, proposed, filter)
+    const QString path = shell.promptState->chooseActionFilePath ? shell.promptState->chooseActionFilePath(true, caption, proposed, filter)
                                                     : QFileDialog::getSaveFileName(&shell, caption, proposed, filter);
     if (!path.isEmpty())
         exportJournalArchiveAsync(&shell, path, JournalExportOptions(), toastReport);

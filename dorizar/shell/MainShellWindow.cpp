@@ -20,20 +20,30 @@
 #include "services/WinShell.h"
 #include "settings/Preferences.h"
 #include "shell/FillsFeed.h"
+#include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellBasketState.h"
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellReplayDockState.h"
+#include "shell/ShellStartupState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellStreamState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellTrayState.h"
+#include "shell/ShellVoiceState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellSettingsServices.h"
 #include "shell/SymbolClassification.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/GpuProbe.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -104,12 +114,23 @@ void applyTableStyleSheet()
 
 MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatcher, QWidget* parent,
                                  bool skipStartup)
-    : QMainWindow(parent), brokerState(std::make_unique<ShellBrokerState>()),
+    : QMainWindow(parent),
+      autoDuzaState(std::make_unique<ShellAutoDuzaState>()),
+      basketState(std::make_unique<ShellBasketState>()),
+      brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
-      contextState(std::make_unique<ShellContextState>()), marketDockState(std::make_unique<ShellMarketDockState>()),
+      contextState(std::make_unique<ShellContextState>()),
+      marketDockState(std::make_unique<ShellMarketDockState>()),
       orderState(std::make_unique<ShellOrderState>()),
       panelState(std::make_unique<ShellPanelState>()),
-      stripState(std::make_unique<ShellStatusStripState>()), tradeDockState(std::make_unique<ShellTradeDockState>()),
+      promptState(std::make_unique<ShellPromptState>()),
+      replayDockState(std::make_unique<ShellReplayDockState>()),
+      startupState(std::make_unique<ShellStartupState>()),
+      stripState(std::make_unique<ShellStatusStripState>()),
+      streamState(std::make_unique<ShellStreamState>()),
+      tradeDockState(std::make_unique<ShellTradeDockState>()),
+      trayState(std::make_unique<ShellTrayState>()),
+      voiceState(std::make_unique<ShellVoiceState>()),
       workspaceState(std::make_unique<ShellWorkspaceState>()),
       engine_(engine), dispatcher_(dispatcher)
 {
@@ -159,25 +180,25 @@ MainShellWindow::~MainShellWindow()
 {
     // Charts going with the window keep their theme overrides for the next start.
     shellClosing = true;
-    closeWallBoards();
+    closeWallBoards(this);
     // A connected IBKR session says "disconnected" as it goes: let it go while the window
     // that shows that is still whole.
     delete ibkrSession;
     SoundEngine::instance().stopEngineRoomBed();
-    if (streamThread) {
+    if (streamState->streamThread) {
         if (streamClient)
             QMetaObject::invokeMethod(streamClient.data(), "stop", Qt::QueuedConnection);
-        streamThread->quit();
-        if (!streamThread->wait(streamStopWaitMs)) {
+        streamState->streamThread->quit();
+        if (!streamState->streamThread->wait(streamState->streamStopWaitMs)) {
             // Terminating a thread can stop it inside the allocator or unwind it through
             // a noexcept frame, which hangs or aborts the exit; a stuck stream thread is
             // left to end on its own. Its client still holds the rings it writes into, and
             // the thread object goes once the thread has ended.
             logMessage(LogLevel::Warn, "ws-stream: thread did not stop in time — left to end with the process");
-            streamThread->setParent(nullptr);
-            connect(streamThread, &QThread::finished, streamThread, &QObject::deleteLater);
-            if (streamThread->isFinished())
-                streamThread->deleteLater();
+            streamState->streamThread->setParent(nullptr);
+            connect(streamState->streamThread, &QThread::finished, streamState->streamThread, &QObject::deleteLater);
+            if (streamState->streamThread->isFinished())
+                streamState->streamThread->deleteLater();
         }
         streamClient = nullptr;
     }
@@ -200,15 +221,15 @@ void MainShellWindow::buildShell()
     connect(chartFetcher, &LiveChartFetcher::historyFailed, this, [](const QString& symbol, const QString& reason) {
         logFormat(LogLevel::Info, "LiveChartFetcher: {} failed — {}", symbol.toStdString(), reason.toStdString());
     });
-    installToastHost();
+    installToastHost(this);
     // The rest of the light look needs the finished window.
     if (isLightTheme())
         QTimer::singleShot(0, this, [this] { applyTheme(true, false); });
     applyTableStyleSheet();
     buildContextBuses();
     createDockManager();
-    loadStudyPluginsAtStart();
-    startStudyWatchdog();
+    loadStudyPluginsAtStart(this);
+    startStudyWatchdog(this);
     buildMenuBar();
     buildStatusStrip();
     buildIndexMarqueeToolbar();
@@ -266,7 +287,7 @@ void MainShellWindow::closeEvent(QCloseEvent* event)
     shellClosing = true;
     saveWorkspace(false);
     // A board left showing would keep the terminal running without its window.
-    closeWallBoards();
+    closeWallBoards(this);
     DiscordPresence::instance().stop();
     QMainWindow::closeEvent(event);
 }

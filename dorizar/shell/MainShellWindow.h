@@ -5,7 +5,6 @@
 // panels, the timers. Its methods live in several sources, one per concern
 // (MainShellWindow*.cpp); this header gathers them by concern too.
 
-#include "marketdata/ChartEconEvent.h"
 #include "marketdata/DorizarGexLevel.h"
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
@@ -33,7 +32,6 @@
 #include <memory>
 #include <optional>
 
-class QDialog;
 class QAction;
 class QEvent;
 class QFrame;
@@ -45,7 +43,6 @@ class QMenu;
 class QMouseEvent;
 class QPushButton;
 class QScreen;
-class QSystemTrayIcon;
 class QTextBrowser;
 class QTextCursor;
 class QThread;
@@ -97,14 +94,22 @@ class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
+struct ShellAutoDuzaState;
+struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
 struct ShellMarketDockState;
 struct ShellOrderState;
 struct ShellPanelState;
+struct ShellPromptState;
+struct ShellReplayDockState;
+struct ShellStartupState;
 struct ShellStatusStripState;
+struct ShellStreamState;
 struct ShellTradeDockState;
+struct ShellTrayState;
+struct ShellVoiceState;
 struct ShellWorkspaceState;
 
 // The built-in FIX settings used when broker.json has none: the test broker on this machine.
@@ -133,14 +138,22 @@ public:
 
     // -- each concern's state (GUI thread only), in its own header, so a change to one
     // recompiles only the sources of that concern --
+    std::unique_ptr<ShellAutoDuzaState> autoDuzaState;
+    std::unique_ptr<ShellBasketState> basketState;
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
     std::unique_ptr<ShellMarketDockState> marketDockState;
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellPanelState> panelState;
+    std::unique_ptr<ShellPromptState> promptState;
+    std::unique_ptr<ShellReplayDockState> replayDockState;
+    std::unique_ptr<ShellStartupState> startupState;
     std::unique_ptr<ShellStatusStripState> stripState;
+    std::unique_ptr<ShellStreamState> streamState;
     std::unique_ptr<ShellTradeDockState> tradeDockState;
+    std::unique_ptr<ShellTrayState> trayState;
+    std::unique_ptr<ShellVoiceState> voiceState;
     std::unique_ptr<ShellWorkspaceState> workspaceState;
 
     // -- shell state read by the handlers (GUI thread only) --
@@ -173,7 +186,6 @@ public:
     VixFetcher* vixFetcher = nullptr;
     TradeBus* tradeBus = nullptr;
     AuthManager* authManager = nullptr;
-    QThread* streamThread = nullptr;
     QPointer<WsStreamClient> streamClient;
     // Prints of a symbol are subscribed while something follows it (the bus, a watchlist
     // entry, the pinned crypto pair) and released after the last follower moved on.
@@ -185,10 +197,6 @@ public:
     LocalFeedResult tradeDayFillsWindow() const;
     // Behind the local data server's "fills" feed; set up by the constructor.
     std::function<LocalFeedResult()> fillsFeedProvider;
-    // Stream teardown waits this long before leaving a stuck thread behind, so closing
-    // never hangs on a stalled socket.
-    static constexpr int kStreamStopWaitMs = 2000;
-    int streamStopWaitMs = kStreamStopWaitMs;
 
     // -- shell helpers --
     // Help ▸ About: the modal About dialog.
@@ -199,21 +207,15 @@ public:
     void openCrashLogFolder();
     // Help ▸ Data Sources: where each family of data comes from, modal.
     void openDataSources();
-    // Stand-in for the desktop's URL opener (true when it opened); unset, the desktop's runs.
-    std::function<bool(const QUrl& url)> urlOpener;
-    bool openDesktopUrl(const QUrl& url);
     // The crash report pass, once per run, some seconds after the menus exist.
     void startCrashUpload();
-    static constexpr int kCrashUploadDelayMs = 9000;
 
     // -- study plug-ins --
     // The libraries the start-up blocked as untrusted, for the plug-in manager.
     QList<studies::LoadedPlugin> quarantinedPlugins;
     // Runs watchCustomStudies every 5000 ms.
     QTimer* studyWatchdogTimer = nullptr;
-    void loadStudyPluginsAtStart();
     void logPluginLoadResults(const QList<studies::LoadedPlugin>& results);
-    void startStudyWatchdog();
     // One watchdog pass: turns off custom studies whose compute has wedged.
     void watchCustomStudies();
 
@@ -225,20 +227,12 @@ public:
     QPointer<QMenu> addPanelMenu;
     // The Rithmic channel entries are hidden and work only with a session at build time.
     void buildBrokerMenu(class QMenuBar& bar);
-    void buildHelpMenu(class QMenuBar& bar);
-    // Entries of the Add Panel submenus without a tooltip of their own explain themselves
-    // with the databank fact whose title or alias names them.
-    void applyDatabankTooltips();
     // The historical bar backfill dialog, modal through `runModalBox` when set.
     void showBackfillWindow();
     // Made by the start-up wiring; null before.
     QPointer<class CommandPalette> commandPalette;
     // The process-wide deck once the start-up wiring has hooked it to this window.
     class MidiDeck* midiDeck = nullptr;
-    // Stand-ins for the modal confirm (true when OK was pressed) and message prompts of the
-    // workspace commands; unset, the real dialogs run.
-    std::function<bool(const QString& title, const QString& text, const QString& okText)> confirmPrompt;
-    std::function<void(const QString& title, const QString& text)> infoPrompt;
     // The whole menu bar; called once by the build step.
     void buildMenuBar();
 
@@ -246,17 +240,9 @@ public:
     QPointer<UpdateChecker> updateChecker;
     // A non-mandatory version is offered once per run.
     QString lastOfferedUpdateVersion;
-    // Stand-in for the update offer box: true when "Download" was pressed; unset, the box runs.
-    std::function<bool(const UpdateInfo& info)> updateOfferPrompt;
-    // The "Updated to" notice, the checker and its Help entries, and the automatic check.
-    void buildUpdateEntries(QMenu* helpMenu);
     void showUpdatedNotice();
     void offerUpdate(const UpdateInfo& info);
-    void startUpdateDownload(const UpdateInfo& info);
     void confirmRollback(const QString& previousVersion);
-    void showInfoPrompt(const QString& title, const QString& text);
-    // Toasts stack on this window and land in the session message log.
-    void installToastHost();
     // Commands, the deck, the palette and the command frecency: the first steps of the wiring.
     void wireCommandsAndDeck();
     void registerCommands();
@@ -274,14 +260,9 @@ public:
     // restore stage: lockout of the trade day, snapshots, prefetch, alerts, cues, greeting,
     // the staggered voice and sound kicks and the workspace notices.
     Q_INVOKABLE void deferStartupKicks();
-    // Every 30 s once the workspace is ready: an unforced save, logged only when committed.
-    QTimer* workspaceAutoSaveTimer = nullptr;
-    static constexpr int kWorkspaceAutoSaveMs = 30000;
     void onWorkspaceAutoSaveTick();
     // The ENGINE chip's handler of each engine heartbeat.
     void onEngineHeartbeatForChip();
-    // The hosted cue pack's sync; made by the deferred start-up.
-    QPointer<class SfxSync> sfxSync;
     // The voice objects of the voice set-up; null while voice was never set up, and then
     // their start-up kicks are skipped.
     class AsrEngine* asrEngine = nullptr;
@@ -293,8 +274,6 @@ public:
     void setupVoiceEngine();
     // The voice chain's part of the voice preferences; nothing before the set-up.
     void applyVoiceEnginePreferences();
-    // Hands the assistant to the narration made after the voice set-up.
-    void linkAssistantToNarration();
     QPointer<class TranscriptRouter> transcriptRouter;
     QPointer<class VoiceCapture> voiceCapture;
     QPointer<class VoiceHud> voiceHud;
@@ -307,8 +286,6 @@ public:
     float talkLevelSmoothed = 0.0f;
     float talkPulsePhase = 0.0f;
     bool asrModelReady = false;
-    // The last recognizer state the listening cues saw.
-    int lastListenCueState = 0;
     // The last download percentage shown, process-wide; -1 before the first.
     static int lastLlmProgressShown;
     void refreshTalkButton(int state);
@@ -322,8 +299,6 @@ public:
     void onListenCueState(int state);
     // Carries out a recognized command; only what ran is confirmed aloud.
     void routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap);
-    // Status line "● %1 — not available" for a command or panel that could not be opened.
-    void showVoiceNotAvailable(const QString& what);
     void confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action);
     ads::CDockWidget* openDockForCommand(const QString& commandId);
     ads::CDockWidget* findDockForCommand(const QString& commandId);
@@ -340,15 +315,10 @@ public:
     void onAsrPartial(const QString& text);
     void onVoiceCaptureError(const QString& reason);
     void onVoiceTranscript(const QString& text);
-    // A transcript the router missed: the chart and duza intents, then a spoken panel
-    // name after an opening verb; true when one of them took it.
-    bool placeUnmatchedTranscript(const QString& text);
     void onAsrFailed(const QString& reason);
     void onAsrModelReady();
     void onLlmModelReady(const QString& path);
     void onLlmModelProgress(qint64 received, qint64 total);
-    // Floats a dock onto this window's monitor at the next turn; nothing once it is gone.
-    void detachDockLater(ads::CDockWidget* dock);
     // Rings a dock's panel for 8 s at the next turn, when it is visible in this window.
     void spotlightPanel(QWidget* dock);
     QPointer<class SpotlightOverlay> spotlightOverlay;
@@ -370,22 +340,13 @@ public:
     QPointer<QTextBrowser> voiceLog;
     // Where the pending assistant line starts in the chat transcript; -1 when none waits.
     int replyAnchor = -1;
-    // Where that line ends; read only while `replyAnchor` is set, so lines written after the
-    // placeholder survive its replacement.
-    int replyLineEnd = -1;
-    QTextCursor pendingReplySelection() const;
-    void dropSupersededPlaceholder();
     // The assistant turn in flight came from the chat window.
     bool chatTurnPending = false;
-    // The persona button of the status strip is `assistantButton` (the strip's name for it).
-    // Restyles it for an assistant state (0 idle, 1 thinking, 2 speaking) and minimal mode.
-    void restylePersonaButton(int assistantState);
     // Without a shell (the screenshot mode) the body is built and nothing is wired.
     static QWidget* buildChatBody(MainShellWindow* shell, QTextBrowser** transcript, QLineEdit** input,
                                   QToolButton** voiceToggle, QLabel** status);
     // Shows the chat window, making it on first use; closing it only hides it.
     Q_INVOKABLE void showChatWindow();
-    QWidget* buildVoiceDockBody(QWidget* parent);
     void appendChatTranscriptLine(bool assistant, const QString& text);
     void appendVoiceLogLine(const QString& text, bool assistant);
     void beginPendingReply();
@@ -422,9 +383,8 @@ public:
     qint64 dictationArmedAtMs = 0;
     // The trade the note under review goes to; 0 for today's day note.
     qint64 dictationTargetTradeId = 0;
-    // The review open now, and whether its words were spoken (its Re-record prompts so).
+    // The review open now.
     QPointer<class JournalDictationDialog> dictationDialog;
-    bool dictationFromVoice = false;
     void beginJournalDictation(bool fromVoice);
     // Takes a dictation request or the note an armed dictation waits for; true when taken.
     bool handleJournalDictation(const QString& text, bool fromVoice);
@@ -436,10 +396,6 @@ public:
     // The spoken greeting after start-up, and the toast that says which voice is active.
     void onWatchGreeting();
     void voiceClipStatusToast();
-    // Seams: the greeting's clock and the timer of the delayed start-up kicks; unset, the
-    // system clock and single shots with this window as context.
-    std::function<QDateTime()> bootGreetingClock;
-    std::function<void(int delayMs, std::function<void()> kick)> scheduleStartupKick;
 
     // -- performance overlay --
     // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats. Made by
@@ -463,8 +419,6 @@ public:
     QPointer<QPushButton> talkButton;
     QPointer<QPushButton> assistantButton;
     // -- audio toggles and minimal mode --
-    // Clicks and right-click menus of the sound and persona buttons; each starts painted.
-    void wireAudioToggles();
     void refreshTapeAudioToggle();
     void refreshSquawkToggle();
     void refreshAssistantButton();
@@ -486,7 +440,6 @@ public:
     QPointer<QLabel> openPnlLabel;
     QPointer<QLabel> dayPnlLabel;
     QPointer<QLabel> drawdownLabel;
-    bool appEventFilterInstalled = false;
     void syncLoginGate();
     // The dealer-gamma poll as the OPT chip reads it: the last error word (empty while
     // healthy) and whether any poll has answered with levels.
@@ -505,17 +458,10 @@ public:
     // The 1000 ms session clock: OPT and ROUTE chips, the clock and the trade-day roll, the
     // session chip with its marks, the ladders' session figures and the P&L read-outs.
     void tickSessionClock();
-    // The session clock's now: the liveness clock when a test set it, else the trade-day clock.
-    int64_t sessionClockNowMs() const;
-    // The session chip, its countdown, the alive strip, the damping and the spoken marks.
-    void showSessionPhaseOnStrip(int64_t nowMs);
-    // Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
-    void showDayFigures(int64_t nowMs);
 
     // -- feed, engine and deck liveness (MainShellWindowLiveness.cpp) --
     // Engine events and coalescer drains; the stream's liveness signals.
     void wireEngineLiveness();
-    void wireStreamLiveness(WsStreamClient* client);
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
     void onDeadManChanged(bool held, const QString& reason);
@@ -538,8 +484,6 @@ public:
     QByteArray lastWorkspaceHash;
     // Commits the workspace when it changed (or always when forced); true when written.
     bool saveWorkspace(bool force);
-    // The main chart's studies and view settings, as the next start's chart dock reads them back.
-    void collectMainChartSettings(QVariantMap& keys) const;
     void collectOpenPanels(QStringList* openKeys, QStringList* visibleKeys) const;
     QList<struct WallFloatRecord> captureFloatingWindows() const;
 
@@ -641,24 +585,17 @@ public:
     class WallLayoutManager* wallLayoutManager = nullptr;
     // Every wall board opened and not yet ended; a board that is gone reads as null.
     QList<QPointer<class WallBoardWindow>> wallBoards;
-    // Closes and deletes every board with the terminal; their screens stay remembered.
-    void closeWallBoards();
     QStringList layoutNames() const;
     void saveLayoutAs(const QString& name);
     Q_INVOKABLE void onSaveLayoutAs();
     Q_INVOKABLE void onManageLayouts();
     void renameLayout(const QString& oldName, const QString& newName);
     void deleteLayout(const QString& name);
-    bool askLayoutConfirm(const QString& title, const QString& text, const QString& okText);
     Q_INVOKABLE void applyBuiltInDuza(const QString& name);
     Q_INVOKABLE void rebuildDesksMenu();
     Q_INVOKABLE void assignCurrentLayoutToDuza(int duza);
     Q_INVOKABLE void switchToDuza(int duza);
     Q_INVOKABLE void showDuzaBadge();
-    // The "Save Current Layout As", "My Layouts" and Ctrl+1..9 entries under Presets.
-    void addLayoutMenuEntries(QMenu* presetsMenu);
-    // The workspace file and wall entries of the Window menu.
-    void addWorkspaceWindowEntries(QMenu* windowMenu);
     Q_INVOKABLE void setupWallLayouts();
     Q_INVOKABLE void rebuildWallLayoutsMenu();
     Q_INVOKABLE void captureWallLayout();
@@ -677,8 +614,6 @@ public:
     // The wall-layout hooks that move floating windows and fold them home.
     bool placeWallFloat(const QStringList& docks, const QRect& rect);
     int foldWallFloatIntoMain(const QStringList& docks);
-    // The board showing on the screen, null when none.
-    class WallBoardWindow* wallBoardOn(const QScreen* screen) const;
     // Workspace file commands.
     Q_INVOKABLE void onSaveWorkspace();
     Q_INVOKABLE void onExportWorkspaceJson();
@@ -688,9 +623,6 @@ public:
     // -- risk lockout --
     // Set when the daily loss is hit; cleared only at the next trade day.
     bool riskLocked = false;
-    // Both made on first use and kept: the full-window overlay and the status-strip badge.
-    QPointer<class RiskLockoutOverlay> riskLockoutOverlay;
-    QPointer<QPushButton> riskLockoutBadge;
     void engageRiskLockout(double dayPnl, double limit, bool fromBoot);
     void showRiskLockoutOverlay(double sessionPnl, double limit);
     // The badge's click: today's P&L against the stored limit.
@@ -709,8 +641,6 @@ public:
         bool wasEverUp = false;
     };
     QHash<QString, FeedCalloutState> feedCallouts;
-    // The state a session's status text names: down, up, connecting, else down.
-    static int classifyFeedStatus(const QString& status);
     // Speaks a feed's first connect, each drop and each recovery after a drop; repeats and
     // the state found at the first report are silent.
     void announceFeedStatus(const QString& key, const QString& spokenName, const QString& status);
@@ -742,10 +672,6 @@ public:
     void onOandaConnectRequested(const QString& accountId, bool practice, const QStringList& instruments);
     void onAlpacaConnectRequested(bool paper, const QStringList& symbols);
     void onTastytradeConnectRequested(const QString& login, const QString& symbol);
-    // The end of a client start or sign-in that ran off the GUI thread: subscriptions, chip, dialog.
-    void onIbkrConnectEnded(class IbkrSession* session, bool connected, const QString& symbol, qint64 conid,
-                            const QString& exchange);
-    void onTastytradeConnectEnded(class TastytradeSession* session, bool connected, const QString& symbol);
     class IronbeamSession* ensureIronbeamSession();
     class CryptoDepthSession* ensureCryptoDepthSession();
     class IbkrSession* ensureIbkrSession(const QString& gatewayUrl, const QString& accountId, const QString& exchange);
@@ -795,14 +721,7 @@ public:
     // -- the assistant's tool calls (MainShellWindowAssistantTools.cpp) --
     // The voice assistant's tool runner; the empty text for a tool it does not carry out.
     QString runAssistantTool(const QString& tool, const QString& symbol, const QString& metric);
-    // A panel by command or workspace key, or by the words of its title; null when none opened.
-    ads::CDockWidget* openPanelForKey(const QString& key);
-    ads::CDockWidget* openPanelForPhrase(const QString& phrase);
-    // The runner's tools that gather facts or open dialogs, one each.
-    QString runExplainFeatureTool(const QString& name);
-    QString runSetAlertTool(const QString& symbol, const QString& metric);
     QString runGammaReadTool(const QString& symbol);
-    QString runMyBookTool(const QString& symbol);
     // symbol_status, get_metric, open_panels and macro_outlook: the quote or volatility panel
     // and the metrics block of the newest bars.
     QString runQuoteTool(const QString& tool, const QString& symbol, const QString& metric);
@@ -829,7 +748,6 @@ public:
     // The outcome of one browser sign-in attempt, which is released afterwards.
     void onBrowserSignedIn(DorizarSignIn* attempt, const QString& access, const QString& refresh, int accessTtlSecs,
                            const QString& role);
-    void onBrowserSignInFailed(DorizarSignIn* attempt, const QString& reason);
     void wireNarration();
     void wireContextKicks();
     void wireJournalFollowUps();
@@ -908,15 +826,8 @@ public:
     void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
     void injectTrade(const QString& symbol, double price);
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
-    QPointer<class NewsPanelWindow> newsPanelWindow;
     ads::CDockWidget* createNewsPanelDock();
     Q_INVOKABLE void onAddHeadlinesPanel();
-    // Made on first use; its answers go to onHeadlinesFetched.
-    void ensureHeadlinesFetcher();
-    // Asks "/api/news" for the narration and the news panel.
-    void fetchHeadlines();
-    // A readable answer replaces the panel's headlines; anything else keeps them.
-    void feedNewsPanel(const QByteArray& body);
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
@@ -928,12 +839,7 @@ public:
     // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
-    // Heat history and period levels of the main chart and of every extra chart.
-    void requestChartContexts();
-    // A reply for a symbol the chart no longer shows is dropped.
-    void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
     void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
-    void adoptSpotPreload(const QString& root, const QList<QPointF>& points);
     qint64 contextNowMs() const;
     // Last 1-minute preload request per market root; a failed one drops its root.
     QHash<QString, qint64> spotPreloadMs;
@@ -967,13 +873,7 @@ public:
     // The Auto Duza dock ("auto-duza-panel"), made on first use as a tab beside the journal
     // (the bottom area without one), then brought forward.
     Q_INVOKABLE void onAddAutoDuzaPanel();
-    static constexpr int kSessionRangeTimeoutMs = 12000;
-    // A duza trade takes the journal's last close as its own within this time.
-    static constexpr qint64 kDuzaJournalMatchMs = 5000;
-    QPointer<class AutoDuza> autoDuza;
     QPointer<class PanelDataFetcher> autoDuzaFetcher;
-    QPointer<ads::CDockWidget> autoDuzaDock;
-    QPointer<class AutoDuzaWindow> autoDuzaWindow;
     // The journal's last closed trade and when it closed (wall-clock ms); 0 until one closes.
     qint64 lastJournalTradeId = 0;
     qint64 lastJournalTradeClosedMs = 0;
@@ -987,8 +887,6 @@ public:
     QPointer<class JournalWindow> journalWindow;
     // Made once per run by ensurePaperEngine; a child of the window.
     QPointer<class PaperZorevavEngine> paperEngine;
-    // Runs a modal box the handlers built (exec when unset); tests look at it instead.
-    std::function<void(QWidget* box)> runModalBox;
     void setupFixSession(const struct FixSessionConfig& config, bool autoConnect);
     void onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText);
     // Hands the order ticket the route of the moment; nothing while there is no ticket.
@@ -1041,38 +939,13 @@ public:
     void onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
                               double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
                               double commission, const FixExecutionFacts& facts);
-    // The order a fill report concerns when the registry no longer holds it (placed before
-    // a restart, or finished): by the report's symbol and side, else by what the journal
-    // knows of the order id; nothing (after an ERROR line and a status message) when neither
-    // says. What the journal booked of the order, bar the fill of `fillKey`, seeds the fill
-    // tracker, so a late or repeated report books only what is new.
-    std::optional<OrderRow> orderOfUnheldFill(const QString& orderId, const FixExecutionFacts& facts,
-                                              const QString& fillKey);
-    // True when the journal and the live fill book both hold the fill of that key already:
-    // the broker sent it again.
-    bool liveFillBookedBefore(const QString& fillKey) const;
     // The broker refused a cancel or a modify (OrderCancelReject): the order still works.
     void onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
-    // The registry id an answer concerns: the ClOrdID when it is a row, else the
-    // OrigClOrdID, else the order a "cxl-"/"rep-" request id was made from; else the
-    // ClOrdID as given (which then changes nothing).
-    QString registryIdForAnswer(const QByteArray& clOrdId, const QByteArray& origClOrdId);
-    // The Rithmic leg of the broker receiver; true when the engine queued the order.
-    bool submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice, double stopPrice,
-                               quint8 type, quint8 timeInForce, const QString& clOrdId);
-    // Run by completeStartup: the FIX session from broker.json (or the built-in test
-    // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
-    void startBrokerSessions();
 
     // -- risk caps, the daily-loss lockout and the order actions --
     // The entry guards; true when they refused (each shows its own toast and status line).
     bool refuseIfRiskLocked(const QString& subject);
     bool refuseIfOverRiskCaps(const QString& symbol, bool isBuy, int qty);
-    // Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
-    // and market orders by command. `subject` names the entry in the lockout's refusal.
-    bool refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty);
-    // The unfilled working entry quantity of the instrument on that side, paper and broker.
-    qint64 workingEntryQty(const QString& symbol, bool isBuy) const;
     // Once a second from the status strip with the day's realized and open P&L.
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
@@ -1082,7 +955,6 @@ public:
     void restoreRiskLockout();
     // Trade day of the engaged lockout; invalid while unlocked.
     QDate lockoutTradeDay;
-    QDateTime riskNow() const;
     // A paper market order by command or position action; exits skip the guards. True when placed.
     bool placeMarketOrder(const QString& side, int qty, const QString& symbol, bool isExit);
     // Cancels the working broker rows that would add to the net position; the number sent.
@@ -1094,13 +966,8 @@ public:
         double stopPrice = 0.0;
     };
     QHash<QString, PendingModify> pendingModifies;
-    // What a fill report adds to what was booked, by the order's cumulative figures and no
-    // more than the whole units its LastQty reaches; a report without them books LastQty.
-    int unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty);
     // Rithmic basket id to ClOrdID; nothing fills it yet, so modify and cancel go by FIX.
     QHash<QString, QString> rithmicBasketToClOrdId;
-    // Hands an encoded cancel or modify to the FIX session; false when it was not sent.
-    bool sendBrokerOrderFrame(const QByteArray& frame, const QString& orderId);
     // Opens the settings dialog on a tab (the lockout card's "ADJUST LIMIT"); unset opens
     // the Preferences dialog. Tests record it instead.
     std::function<void(const QString& tabTitle)> openSettingsTab;
@@ -1130,8 +997,6 @@ public:
     OpenPositionSnapshot openPositionSnapshot(const QString& symbol) const;
     // Every ladder's position and session figures; run by the one-second tick.
     void pushDomSessionStats();
-    // The mark of a live-book symbol: its live table row's mark, else its last print; 0 none.
-    double liveMarkPrice(const QString& key) const;
     void noteLastTradePrice(const QString& symbol, double price);
     // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
     static double paperTickSize(const QString& symbol);
@@ -1176,9 +1041,6 @@ public:
     // The orders and positions panels' requests. True when a cancel went out.
     bool onOrderCancelRequested(const QString& orderId);
     void onOrderModifyRequested(const QString& orderId);
-    void modifyPaperRow(const QString& orderId, uint64_t paperId);
-    // The new price the trader typed for an order; none when the prompt was dismissed.
-    std::optional<double> askOrderPrice(const QString& orderId, double current);
     void onPositionScaleRequested(const QString& symbol, int percent, bool reverse);
     // Feeds the trail-stop panel the armed state, paper orders and position of the symbol.
     void syncTrailStopWindow(const QString& symbol);
@@ -1210,8 +1072,6 @@ public:
     // -- depth ladders --
     // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
     QPointer<DomV2Window> domV2Window;
-    // The ladder's symbol search: the picked symbol, empty when cancelled. Unset runs SymbolSearchDialog.
-    std::function<QString(const QString& current)> symbolSearch;
     Q_INVOKABLE void onAddDomV2Panel();
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
@@ -1224,16 +1084,10 @@ public:
     QDate ladderTradeDate;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
-    // The main ladder's paper orders and position for the symbol the bus moved to.
-    void applyLadderPaperState(const QString& symbol);
-    // The ladder's paper orders and position as the book holds them for that symbol's instrument.
-    void seedLadderPaperBook(DomV2Window* ladder, const QString& symbol);
     // -- depth-ladder order wiring --
     // The ladder's order, arm and quantity requests go to the paper route; its book and
     // hedging follow.
     void wireDomToPaper(DomV2Window* ladder);
-    // `wireDomToPaper` plus the ladder's own symbol-pick and session-flip requests.
-    void wireLadderRequests(DomV2Window* ladder);
     // Ladder and chart entries. `multiTargetMode`: 0 single target, 1 two targets with a
     // break-even stop, 2 two targets with a common stop (clamped to 0..2).
     void onLadderMarketOrder(const QString& symbol, bool buy, int qty, double price, bool market, int tpTicks,
@@ -1245,28 +1099,12 @@ public:
     void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
     void onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId);
     void onLadderArmedChanged(DomV2Window* ladder, bool armed);
-    // True when a live broker is attached: ladder and chart entries are then refused with a
-    // notice, since they have no live route.
-    bool refuseLadderEntryWhileLive();
-    // Any ladder anywhere (floating ones too) armed at this moment.
-    bool anyLadderArmed() const;
-    // One entry on the futures paper book; false, with the reason on the status line, when
-    // the book refused it.
-    bool placePaperEntry(const QString& symbol, const std::function<uint64_t(class PaperZorevavEngine&)>& place);
     // The orders panel shows the paper book's working orders of the symbol beside the
     // broker rows, keyed "PAPER-<id>".
     void syncOrdersPanelPaperRows(const QString& symbol);
     void mirrorPaperOrdersPanel();
-    // Start-up: the paper books that left a state file come back, and the journal's
-    // restored paper trips that neither book holds any more are dropped.
-    void restoreSavedPaperBooks();
-    // The Positions table takes the paper books' positions it has no row for.
-    void seedPaperPositions();
-    // A refused state file reaches the user as a warning toast, a failed save as an error toast.
-    void watchPaperStateRejections(class PaperZorevavEngine* engine);
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
-    static constexpr int64_t kQuoteTopMaxAgeMs = 5000;
     QuoteSnapshot lastQuote(const QString& symbol) const;
     // -- end of depth-ladder order wiring --
 
@@ -1313,8 +1151,6 @@ public:
     void onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onTimeSalesTrades(const QList<TradeTick>& batch);
     void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
-    // One live price on a gamma window: its trail, then its displayed spot when it moved.
-    void followGammaSpot(class GexProfileWindow& window, double price);
     void onAlertFired(const struct AlertEntry& entry, double price);
     void postAlertToTurret(const struct AlertEntry& entry, double price);
     void onScannerHit(const QString& symbol, const QString& what);
@@ -1329,26 +1165,16 @@ public:
     // pushed to every ladder's strip.
     std::unique_ptr<Mag7Tracker> mag7Tracker;
     std::unique_ptr<Mag7Tracker> eurexTracker;
-    // One history fetcher per mega-cap leg, in leg order, and one for FDAX.
-    QList<class HistoricalTickFetcher*> mag7Fetchers;
-    class HistoricalTickFetcher* fdaxFetcher = nullptr;
     // The windows of the running mega-cap backfill by symbol, and the requests still out.
     Mag7History mag7Backfill;
     int mag7BackfillPending = 0;
-    QTimer* basketStripTimer = nullptr;
-    static constexpr int kBasketStripMs = 300;
-    static constexpr qint64 kBasketBackfillMs = 898000;
     void wireBasketTrackers();
     void onBasketTrades(const QList<TradeTick>& batch);
     // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
     void pushBasketStrips();
     void prefetchFdaxTicks();
-    void startBasketBackfill();
-    void onBasketWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
-    void onBasketWindowFailed();
     // Runs once every window of the backfill has answered or failed.
     void onMag7BackfillSettled();
-    void onFdaxWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks);
 
     // -- prints, ticks, books and ladders --
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.
@@ -1376,9 +1202,6 @@ public:
     void connectDomFeeds();
     void onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onLadderTrades(const QList<TradeTick>& batch);
-    // The main ladder and every extra one, each once, newest extra first; each ladder
-    // takes only what matches its own symbol.
-    void forEachLadder(const std::function<void(DomV2Window&)>& visit);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
@@ -1387,40 +1210,12 @@ public:
     MarketTicks countMarketTicks(const QString& activeSymbol, const QList<TradeTick>& batch);
     // The batch and book consumers of the start-up wiring, connected in their order.
     void wirePrintConsumers(WsStreamClient& client);
-    // Every chart dock, main or extra, takes its live inputs and link group through here.
-    void wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
-                       const std::function<void(const QString& symbol)>& onLinkSymbol);
-    void shareChartCrosshairAndInterval(ads::CDockWidget* dock, ChartCanvasV3* chart);
-    // Every chart, docked or a grid cell: prints, books, market overlays and context
-    // requests; the two stream sources reach the charts once both exist.
-    void connectChartInputs(ChartCanvasV3* chart);
-    void connectChartFeeds();
-    // Every chart, the film chart too: its drawings go to the level store and come back for
-    // its symbol, its undo and mute act on its symbol, its studies button opens the studies
-    // menu on it, its legend's gear that study's settings.
-    void connectChartDrawingsAndStudies(ChartCanvasV3* chart);
-    // A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
-    // new one is asked for before the old one goes. Every chart moves its hold through here.
-    void moveChartStreamHold(QString& held, const QString& symbol);
-    // The main chart and the grid cells hold their own symbol, whoever moved them; held only
-    // while a stream takes the ask, so a release never drops what another panel holds.
-    void holdChartSymbolStream(ChartCanvasV3* chart);
     void releaseChartSymbolStream(QObject* chart);
     QHash<const QObject*, QString> chartStreamHolds;
     void onTradesForChart(const QList<TradeTick>& batch);
     void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    // A broker's own depth snapshot, {"bids": [...], "asks": [...]}, for every chart.
-    void onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth);
-    // The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
-    void pushMarketOverlays(ChartCanvasV3& chart);
-    // The paper orders, position and armed price alerts of each chart's own symbol, pushed
-    // when the chart joins, when its symbol changes and whenever the book or alerts change.
-    void connectChartTrading(ChartCanvasV3* chart);
-    void pushChartTrading(ChartCanvasV3& chart);
     void onPaperBookForCharts(const QString& symbol);
     void onPaperPositionForCharts(const QString& symbol);
-    // Every chart fed above, and the main chart where a test set it alone.
-    QList<ChartCanvasV3*> tradingCharts();
     void onTradesForOrderFlow(const QList<TradeTick>& batch);
     // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
     void onTradesForMarketTicker(const QList<TradeTick>& batch);
@@ -1437,13 +1232,8 @@ public:
     QString lastFocusedPanel;
     // Deferred retranslation walks run so far; one per event-loop pass that made docks.
     int retranslateWalkCount = 0;
-    // The panel whose help was last asked for from its title bar.
-    QString lastPanelHelpRequest;
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
     QString activeSymbol() const;
-    // Dock sounds and the focus trail: only once the workspace is up and not while a
-    // layout is being applied.
-    bool dockCuesAllowed() const;
     // Every widget of every top-level window in the language in force.
     void retranslateTopLevels();
     // The title-bar action that explains the dock's panel; installed once per dock.
@@ -1471,7 +1261,6 @@ public:
     QPointer<QAction> volumeProfileAction;
     QPointer<QAction> clusterBubblesAction;
     QPointer<QAction> heatmapAction;
-    void buildCustomStudiesMenu(class QMenuBar& bar);
     // Refills "&Add Study": the "Chart &Presets" submenu (built-in and saved presets, save
     // and delete), then every study of the registry, grouped; nothing without it.
     void rebuildChartPresetsMenu();
@@ -1481,31 +1270,12 @@ public:
     void applyChartPreset(const QJsonObject& preset);
     void saveChartPreset();
     void manageChartPresets();
-    // The GEX level switch of the chart, the main ladder and the extra ladders; with
-    // `everyChart` the footprint and the extra charts too.
-    void setChartPresetGex(bool on, bool everyChart);
     // The four overlay checks from the main chart, their toggles silent; nothing without it.
     void syncChartMenuChecks();
     // Writes the overlay's key and applies it to every chart; GEX reaches ladders and footprint too.
     void toggleChartOverlay(const QString& settingsKey, bool on);
-    // Opens the main chart first when there is none.
-    void addStudyToActiveChart(const QString& typeId);
-    // The chart the studies menu acts on; with `openMain` the main chart is opened when
-    // there is none to act on.
-    ChartCanvasV3* studiesMenuTarget(bool openMain);
-    void popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& globalPos);
 
     // -- menu, shortcut and update handlers (MainShellWindowMenuHandlers.cpp) --
-    // The Chart, Journal and Tools menus; built once by the menu bar.
-    void buildChartMenu(class QMenuBar& bar);
-    void buildJournalMenu(class QMenuBar& bar);
-    void buildToolsMenu(class QMenuBar& bar);
-    // Ctrl+1..9 to the duzas and the Presets menu's "&Opening Layout…".
-    void buildDuzaShortcuts(class QMenu& presetsMenu);
-    // The template's Presets entry gets its stored wireframe as icon (16 × 10, this window's ratio).
-    void refreshPresetIcon(const QString& id);
-    // Makes and surfaces the main chart dock when there is no main chart.
-    void ensureMainChartDock();
     // One modeless journal backup dialog per process, raised when open.
     void showJournalBackupDialog();
     // -- journal imports (MainShellWindowJournalImports.cpp) --
@@ -1515,10 +1285,6 @@ public:
     void showAddTradeDialog();
     // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
     void onWatchImportFolder();
-    // Stand-ins for the folder chooser (empty when cancelled) and for the box shown while a
-    // folder is watched (0 cancel, 1 change, 2 stop); unset, the real ones run.
-    std::function<QString(const QString& caption, const QString& start)> folderPrompt;
-    std::function<int(const QString& folder)> autoImportChoicePrompt;
     // Custom Studies: the gamma ladder's place on every chart, the Order-Flow DOM switches
     // on every ladder, and the study tools.
     QPointer<QAction> gammaLadderAction;
@@ -1526,21 +1292,13 @@ public:
     QPointer<QAction> domFootprintAction;
     QPointer<QAction> domBubblesAction;
     QPointer<QAction> mag7Action;
-    void buildGammaLadderPositionMenu(class QMenu& menu);
     void setGammaLadderPosition(int position);
-    void applyLadderSwitch(void (DomV2Window::*apply)(bool), bool on);
-    // A ladder made after the menus takes their Order-Flow DOM and GEX checks.
-    void applyMenuLadderSwitches(DomV2Window* ladder);
     void promptRemoveStudy();
     void promptConfigureStudy();
     void showStudyEditor();
     void showStudyPluginsDialog();
     void runStudyInWindTunnel(const QString& typeId);
     QPointer<class StudyEditorWindow> studyEditor;
-    // Stands in for the study choice (true in *ok when a study was chosen); unset, the
-    // styled prompt runs.
-    std::function<QString(const QString& title, const QString& label, const QStringList& items, bool* ok)>
-        studyChoicePrompt;
     // Keyboard tips: the end of the latest top-level menu use, ms since the epoch; the
     // largest value while one is open. A pick counts only up to it.
     qint64 menuUseDeadline = 0;
@@ -1579,17 +1337,10 @@ public:
     void undoRedoDrawing(const QString& chartSymbol, bool redo);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
-    // The main chart's pieces of wiring: the store's changes for its touches and summaries,
-    // the object tree's requests, a symbol pushed by its link group.
-    void wireMainChartLevels(class ChartCanvasV3* chart);
-    void bindObjectTreeToChart(class ChartCanvasV3* chart);
-    void onMainChartLinkSymbol(const QString& symbol);
     // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
     // a command): its levels, alert lines, touches, backfills and context follow the new
     // symbol. Only a link group's move also drops the undo entries and pending backfills.
     void onMainChartSymbolChanged(const QString& symbol);
-    // Modal through `runModalBox` when set; deleted once closed.
-    void runStudyConfigDialog(class StudyConfigDialog* dialog);
     // (end of main chart dock and its handlers)
 
     // -- account, tape, options chain, journal board and profile docks --
@@ -1614,30 +1365,15 @@ public:
                                           const QString& title, std::function<QWidget*(ads::CDockWidget*)> factory);
     // The factories of the TPO and footprint docks: the window, wired, for the dock.
     QWidget* fillTpoV2Dock(ads::CDockWidget* dock);
-    // The TPO window's gamma levels: the cached levels of its market.
-    void pushTpoGexLevels();
     QWidget* fillFootprintV2Dock(ads::CDockWidget* dock);
     // (end of account, tape, options chain, journal board and profile docks)
 
     // -- alerts dock and alert firing --
-    // The tray icon of the build step; without one no balloon is shown.
-    QPointer<QSystemTrayIcon> trayIcon;
-    // Stand-ins for the tray balloon (icon as QSystemTrayIcon::MessageIcon), shown only when
-    // the tray icon exists, and for the system beep; unset, Qt's own run.
-    std::function<void(const QString& title, const QString& body, int icon, int ms)> trayBalloon;
-    // The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
-    void showTrayBalloon(const QString& title, const QString& body, int icon, int ms);
-    std::function<void()> systemBeep;
-    // The snapshot folder's volume histories into the snapshot store, logged with their count.
-    void loadDemoSnapshots();
-    // Saved alerts start their evaluator with the alerts panel built but hidden.
-    void startHeadlessAlertsEvaluator();
     // The open wall boards follow the alerts panel's fires; nothing until wall mode exists.
     void connectWallBoardsToAlerts();
     // (end of alerts dock and alert firing)
 
     // -- fresh-window duza and simple singleton docks --
-    bool developerModeOn() const;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
     Q_INVOKABLE ads::CDockWidget* createEngineDiagnosticsDock();
     Q_INVOKABLE ads::CDockWidget* createMarketClockDock();
@@ -1687,17 +1423,10 @@ public:
     // `&MainShellWindow::createWatchlistDock`) or a lambda.
     using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
     using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
-    // The dock kept under `dockKey`; on first use the one `make` returns, kept and placed.
-    // Null without a dock manager.
-    ads::CDockWidget* ensureSingletonDock(const QString& dockKey, const DockMaker& make, const DockPlacer& place);
     // The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
     // key when empty), or only shown, raised and made current when `surface` is false.
     ads::CDockWidget* openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
                                      bool surface = true, const QString& tag = {});
-    // First places: a tab in the area of the first anchor dock (by dock key) that sits in
-    // one, else the `fallback` area; or simply the area (areas as ads::DockWidgetArea).
-    DockPlacer tabBeside(const QList<const char*>& anchorKeys, int fallback);
-    DockPlacer inDockArea(int area);
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
@@ -1738,9 +1467,6 @@ public:
     // The first ladder while there is none (as onAddDomV2Panel), then one more full ladder.
     Q_INVOKABLE void onAddAnotherDomV2();
     Q_INVOKABLE void onAddMinimalDomV2();
-    // The position calculator's count to the order ticket, which is opened first; a count
-    // of 0 or less changes nothing and says so on the status line.
-    void onPositionCalcSend(int contracts);
     // Asks for the 1-minute bars of the last day of a market root; the gamma window's spot
     // trail is seeded from the answer once the market context reads it.
     void preloadChartBars(const QString& symbol);
@@ -1760,9 +1486,6 @@ public:
     // Hands the gamma feed's latest data and the market context's levels and events to
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
-    int gexFanOuts = 0;
-    // The nine parts of a root's picture a gamma window shows, with the feed's status word.
-    void pushGammaPicture(class GexProfileWindow& window, const QString& status);
     // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
     // `gexLevelCache`; a root the feed has not answered for has no entry.
     struct GexFeedState {
@@ -1778,9 +1501,6 @@ public:
     // The roots a gamma cycle asks for, in order, without empty roots or duplicates: the bus,
     // every chart (grid cells too), ladder, gamma, footprint and TPO window, armed gamma alerts.
     QStringList gexRootSet();
-    // Replaces the queue with `roots`, drops the pictures of roots that left, and fetches
-    // unless a request is out; that request's end goes on with the new queue.
-    void startGexCycle(const QStringList& roots);
     // One request at a time: the next queued root, or the end of the cycle.
     void fetchNextGexRoot();
     QStringList gexQueue;
@@ -1789,8 +1509,6 @@ public:
     QHash<QString, int> gexFailuresByRoot;
     QHash<QString, qint64> gexLastOkMsByRoot;
     QHash<QString, double> gexLastFlipByRoot;
-    // The economic calendar's events as the charts mark them.
-    QList<ChartEconEvent> contextEconEvents;
     // The options paper book, made on first use; a child of the window.
     QPointer<class PaperZorevavEngine> optionsPaperEngine;
     class PaperZorevavEngine* ensureOptionsPaperEngine();
@@ -1843,13 +1561,6 @@ public:
     void registerPanelToggleCommands();
     // The application, chart, focused-panel and ladder-trading commands.
     void registerBuiltinCommands();
-    // Warns once for each run when typed codes name commands nobody registered.
-    void checkMnemonics();
-    // Opens one toggled panel: through its dock builder when it has one (kept and placed
-    // here), else through its add-panel slot.
-    void openToggledPanel(const QString& key, const QByteArray& slot, const char* creator);
-    // False when the shell has no such builder.
-    bool openCreatedSingleton(const QString& key, const char* creator);
     // The slots and builders the toggle commands name that the shell does not have.
     QStringList missingPanelToggleTargets() const;
     // (end of command registration and mnemonics)
@@ -1912,9 +1623,6 @@ public:
     Q_INVOKABLE ads::CDockWidget* createRiskParityDock();
     Q_INVOKABLE ads::CDockWidget* createWatchlistFilterDock();
     Q_INVOKABLE ads::CDockWidget* createStatArbScannerDock();
-    // The creator of the trade tool kinds above (risk parity, filter, stat-arb); null
-    // for any other stem.
-    ads::CDockWidget* createTradeToolKindDock(const QString& stem);
     // One slot per kind (the table in PanelKinds.cpp).
     Q_INVOKABLE void onAddOverviewPanel();
     Q_INVOKABLE void onAddNotesPanel();
@@ -2118,15 +1826,6 @@ public:
     VoiceNoteWriter filmNoteWriter;
     bool pushToTalkDown();
     void pushToTalkUp();
-    // The filter's reactions by event type; true when the event is taken.
-    void handleShownObject(QObject* watched);
-    bool handleLeftRelease(QObject* watched, const QMouseEvent* mouse);
-    bool handleKeyRelease(const QKeyEvent* key);
-    bool handleKeyPress(const QKeyEvent* key);
-    // The application lost the focus: talking, a film note and latched listening end.
-    void endVoiceCaptures();
-    void startTalking();
-    bool runCommandKey(const QKeyEvent* key);
     // (end of keyboard shortcuts and the event filter)
 
     // -- extra docks and replay docks --
@@ -2144,13 +1843,6 @@ public:
     QList<ExtraPanel> extraPanels;
     // Shared by every kind; only grows, up to a ceiling, so no running window reuses a number.
     int extraCounter = 0;
-    // The number of the next extra dock: one more than the counter, or, once the counter is
-    // spent, the lowest number no dock of this window carries.
-    int nextExtraPanelNumber();
-    // Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
-    std::optional<ExtraPanel> forgetExtraPanel(const QString& kind, QObject* gone);
-    // The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
-    static QString streamableSymbol(const QString& symbol);
     // Queued call of a stream client slot taking one symbol; nothing without a client.
     void invokeStreamSymbol(const char* method, const QString& symbol);
     // Extra charts: registered but not placed; "ES" when the symbol has no canonical form.
@@ -2173,12 +1865,7 @@ public:
     // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
     // unsubscribe the stored one; `storedSymbol` takes the new symbol in every case.
     void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
-    // The same for a panel's depth subscription.
-    void retargetDepthSubscription(QString& storedSymbol, const QString& symbol);
-    void retargetStreamSubscription(QString& storedSymbol, const QString& symbol, const char* subscribe,
-                                    const char* unsubscribe);
     // Rithmic ticker references by contract key; no session gives "" and holds nothing.
-    std::function<QString(const QString& symbol)> rithmicContractFor;
     QHash<QString, int> rithmicTickerRefs;
     QString acquireRithmicTicker(const QString& symbol);
     void releaseRithmicTicker(const QString& contractKey);
@@ -2186,8 +1873,6 @@ public:
     QString serializeExtraPanels() const;
     // Re-creates the saved extras and logs how many came back.
     Q_INVOKABLE void restoreExtraPanels(const QString& json);
-    // The same without the log line; the number of docks re-created.
-    int recreateExtraPanels(const QString& json);
     // Replay, practice and study-test docks.
     void openGameFilmSession(const QString& symbol, qint64 fromMs, qint64 toMs, bool practice,
                              const QString& contextLine, bool blind = false, qint64 retradeTradeId = 0);
@@ -2201,25 +1886,15 @@ public:
     // The evaluation of an accepted set-up: its schedule, or the toast when none is finished.
     void startEvalGym(const class EvalGymDialog& answer);
     Q_INVOKABLE void openSimGym();
-    // Dialog seam: unset runs the modal dialog. It returns whether the user accepted.
-    std::function<bool(class SimGymDialog& dialog)> runSimGymDialog;
     void connectPatternMemory(class ChartCanvasV3* chart);
     void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);
     Q_INVOKABLE void openWindTunnel();
     void openWindTunnelDock(class ChartCanvasV3* chart, const QString& study);
-    QPointer<ads::CDockWidget> patternMemoryDock;
-    QPointer<class PatternMemoryWindow> patternMemoryWindow;
-    QPointer<ads::CDockWidget> windTunnelDock;
-    QPointer<class WindTunnelWindow> windTunnelWindow;
     // (end of extra docks and replay docks)
 
     // -- shell command actions --
     // The main chart's timeframe from before the last switch into bricks; never saved.
     QString renkoPreviousTimeframe;
-    // Where the actions' file dialogs get their path; unset runs the standard dialog.
-    // Arguments: save (true) or open, caption, proposed name, filter; empty is a cancel.
-    std::function<QString(bool save, const QString& caption, const QString& proposed, const QString& filter)>
-        chooseActionFilePath;
     // The Preferences dialog, on the tab of that name (any case) or the first; modal.
     Q_INVOKABLE void showPreferences(const QString& tabName);
     void openPreferences(const QString& tabName) { showPreferences(tabName); }
@@ -2237,14 +1912,7 @@ public:
     Q_INVOKABLE void applyTheme(bool light, bool persist);
     // The menu bar's theme caption names the look in force.
     void updateThemeToggleCaption();
-    // The theme caption in the menu bar's corner and the window's theme key.
-    void installThemeToggle();
     // -- interface language --
-    // The menu bar's right-hand corner row that holds the language and theme captions;
-    // made on first use, null without a menu bar.
-    QWidget* ensureMenuBarCorner();
-    // The language caption, left of the theme caption; made once.
-    void installLanguageButton();
     // The language caption names the language in force ("Deutsch ▾"; "EN ▾" for any other).
     void updateLanguageButton();
     // The language menu under the caption: one checkable entry per language, the one in
@@ -2255,8 +1923,6 @@ public:
     // After a change of language: menus, dock titles and a repaint of every window.
     Q_INVOKABLE void retranslateAll();
     // (end of interface language)
-    // Ladder, chrome and blueprint colours as the look in force at construction wants them.
-    void applyStartupPalettes();
     // The theme of the charts, ladders and footprints that follow the shell; read from the
     // preferences at construction.
     ChartTheme chartTheme;
@@ -2267,11 +1933,7 @@ public:
     // A new chart takes its dock key's stored override, else the shell's theme.
     void applyChartThemeOverride(class ChartCanvasV3* chart, const QString& dockKey);
     void connectChartThemeSignals(class ChartCanvasV3* chart, const QString& dockKey);
-    void onChartThemeOverrideSelected(class ChartCanvasV3* chart, const QString& dockKey, const QString& id);
-    void onChartDockDestroyed(const QString& dockKey);
     void openChartAppearanceDialog(class ChartCanvasV3* chart, const QString& dockKey);
-    // Runs the Appearance dialog modally; tests stand in for the user here.
-    std::function<int(QDialog&, class ChartThemeEditor&)> runChartAppearanceDialog;
     // Re-reads the display time zone and makes every open panel redraw its times.
     void applyChartTimeZone();
     // (end of look, chart themes and display zone)

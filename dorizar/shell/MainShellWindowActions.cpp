@@ -24,6 +24,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellPromptState.h"
 #include "studies/StudyRegistry.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/Prompt.h"
@@ -144,8 +145,8 @@ std::optional<QByteArray> readTemplateFile(const QString& path)
 QString askFilePath(MainShellWindow* window, bool save, const QString& caption, const QString& proposed,
                     const QString& filter)
 {
-    if (window->chooseActionFilePath)
-        return window->chooseActionFilePath(save, caption, proposed, filter);
+    if (window->promptState->chooseActionFilePath)
+        return window->promptState->chooseActionFilePath(save, caption, proposed, filter);
     return save ? QFileDialog::getSaveFileName(window, caption, proposed, filter)
                 : QFileDialog::getOpenFileName(window, caption, QString(), filter);
 }

@@ -2,6 +2,7 @@
 
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include <DockWidget.h>
 
@@ -401,7 +402,7 @@ void MainShellWindow::buildAddPanelMenu()
     populateCatalogMenus({{QStringLiteral("Workflow"), workflow}});
 
     const bool devPanels = devPanelsEnabled();
-    const bool devMode = developerModeOn();
+    const bool devMode = developerModeOn(this);
     for (const Section& section : kSections) {
         QMenu* menu = menus.value(utf8(section.menu));
         for (const Entry& entry : section.entries) {

@@ -14,6 +14,8 @@
 #include "services/WinShell.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellTrayState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -104,8 +106,8 @@ void playAlertSound(MainShellWindow& shell)
     const SoundEvent event = infoCueOnDisk ? SoundEvent::alert_info : SoundEvent::alert;
     if (engine.play(event))
         return;
-    if (shell.systemBeep)
-        shell.systemBeep();
+    if (shell.trayState->systemBeep)
+        shell.trayState->systemBeep();
     else
         QApplication::beep();
 }
@@ -200,26 +202,26 @@ void MainShellWindow::onAddAlertsPanel()
 }
 
 // Saved snapshot files give the profile windows something to show before the first reply.
-void MainShellWindow::loadDemoSnapshots()
+void loadDemoSnapshots()
 {
     DemoDataLoader loader;
     const int loaded = loader.loadSnapshotFiles(demoSnapshotFolder());
     logFormat(LogLevel::Info, "DemoDataLoader: {} cached snapshot file(s) loaded", loaded);
 }
 
-void MainShellWindow::startHeadlessAlertsEvaluator()
+void startHeadlessAlertsEvaluator(MainShellWindow* win)
 {
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
-    if (saved.isEmpty() || saved == "[]" || singletonDocks.value(QLatin1String(kAlertsKey)))
+    if (saved.isEmpty() || saved == "[]" || win->singletonDocks.value(QLatin1String(kAlertsKey)))
         return;
     // Saved alerts are evaluated from the start, without the panel in the trader's way.
-    QTimer::singleShot(0, this, [this] {
-        if (singletonDocks.value(QLatin1String(kAlertsKey)))
+    QTimer::singleShot(0, win, [win] {
+        if (win->singletonDocks.value(QLatin1String(kAlertsKey)))
             return;
         // Nobody sees this dock open and close: no cues for it.
-        const QScopedValueRollback<bool> quiet(layoutChangeInProgress, true);
-        onAddAlertsPanel();
-        if (ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kAlertsKey)))
+        const QScopedValueRollback<bool> quiet(win->layoutChangeInProgress, true);
+        win->onAddAlertsPanel();
+        if (ads::CDockWidget* dock = win->singletonDocks.value(QLatin1String(kAlertsKey)))
             dock->toggleView(false);
         logMessage(LogLevel::Info, kHeadlessStartLog);
     });
@@ -263,7 +265,7 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     const QPointer<MainShellWindow> self(this);
     const auto balloon = [self, title = translate(QString::fromLatin1(kBalloonTitle)), line] {
         if (self)
-            self->showTrayBalloon(title, line, QSystemTrayIcon::Information, kBalloonMs);
+            showTrayBalloon(self, title, line, QSystemTrayIcon::Information, kBalloonMs);
     };
     if (!WinShell::instance().notify(QString::fromLatin1(kDesktopToastTitle), line, kDesktopToastUrgency, balloon))
         balloon();
@@ -279,24 +281,24 @@ void MainShellWindow::onScannerHit(const QString& symbol, const QString& what)
     const QPointer<MainShellWindow> self(this);
     const auto balloon = [self, title, what] {
         if (self)
-            self->showTrayBalloon(title, what, QSystemTrayIcon::Warning, kBalloonMs);
+            showTrayBalloon(self, title, what, QSystemTrayIcon::Warning, kBalloonMs);
     };
     if (!WinShell::instance().notify(title, what, kDesktopToastUrgency, balloon))
         balloon();
 }
 
 // Only with a tray icon; the shell's stand-in replaces the tray's own checks and balloon.
-void MainShellWindow::showTrayBalloon(const QString& title, const QString& body, int icon, int ms)
+void showTrayBalloon(MainShellWindow* win, const QString& title, const QString& body, int icon, int ms)
 {
-    if (!trayIcon)
+    if (!win->trayState->trayIcon)
         return;
-    if (trayBalloon) {
-        trayBalloon(title, body, icon, ms);
+    if (win->trayState->trayBalloon) {
+        win->trayState->trayBalloon(title, body, icon, ms);
         return;
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
         return;
-    trayIcon->showMessage(title, body, QSystemTrayIcon::MessageIcon(icon), ms);
+    win->trayState->trayIcon->showMessage(title, body, QSystemTrayIcon::MessageIcon(icon), ms);
 }
 
 } // namespace veltrane

@@ -37,6 +37,17 @@
 #include <vector>
 
 namespace veltrane {
+
+namespace {
+
+ads::CDockWidget* openPanelForPhrase(MainShellWindow* win, const QString& phrase);
+// The runner's tools that gather facts or open dialogs, one each.
+QString runExplainFeatureTool(MainShellWindow* win, const QString& name);
+QString runSetAlertTool(MainShellWindow* win, const QString& symbol, const QString& metric);
+QString runMyBookTool(MainShellWindow* win, const QString& symbol);
+
+} // namespace
+
 namespace {
 
 constexpr char kSetAlertTool[] = "set_alert";
@@ -187,11 +198,11 @@ QString MainShellWindow::runAssistantTool(const QString& tool, const QString& sy
     if (!isAssistantTool(tool))
         return {};
     if (tool == QLatin1String(kOpenNamedPanelTool))
-        return QString::fromLatin1(openPanelForPhrase(symbol) ? kOpenedPanelLine : kNoSuchPanelReply);
+        return QString::fromLatin1(openPanelForPhrase(this, symbol) ? kOpenedPanelLine : kNoSuchPanelReply);
     if (tool == QLatin1String(kExplainFeatureTool))
-        return runExplainFeatureTool(symbol);
+        return runExplainFeatureTool(this, symbol);
     if (tool == QLatin1String(kSetAlertTool))
-        return runSetAlertTool(symbol, metric);
+        return runSetAlertTool(this, symbol, metric);
     if (tool == QLatin1String(kAnalyzeSymbolTool)) {
         QString ticker = assistantToolSymbol(symbol);
         if (ticker.isEmpty() && symbolBus)
@@ -211,37 +222,40 @@ QString MainShellWindow::runAssistantTool(const QString& tool, const QString& sy
         return QLatin1String(kDirectSpeakMarker) + calendarAnswer(events, contextNowMs());
     }
     if (tool == QLatin1String(kMyBookTool))
-        return runMyBookTool(symbol);
+        return runMyBookTool(this, symbol);
     return runQuoteTool(tool, symbol, metric);
 }
 
-ads::CDockWidget* MainShellWindow::openPanelForKey(const QString& key)
+namespace {
+
+// A panel by command or workspace key, or by the words of its title; null when none opened.
+ads::CDockWidget* openPanelForKey(MainShellWindow* win, const QString& key)
 {
-    ads::CDockWidget* dock = openDockForCommand(key);
-    return dock ? dock : openPanelByKey(key);
+    ads::CDockWidget* dock = win->openDockForCommand(key);
+    return dock ? dock : win->openPanelByKey(key);
 }
 
-ads::CDockWidget* MainShellWindow::openPanelForPhrase(const QString& phrase)
+ads::CDockWidget* openPanelForPhrase(MainShellWindow* win, const QString& phrase)
 {
-    const QString key = panelKeyForPhrase(phrase);
-    return key.isEmpty() ? nullptr : openPanelForKey(key);
+    const QString key = win->panelKeyForPhrase(phrase);
+    return key.isEmpty() ? nullptr : openPanelForKey(win, key);
 }
 
-QString MainShellWindow::runExplainFeatureTool(const QString& name)
+QString runExplainFeatureTool(MainShellWindow* win, const QString& name)
 {
     if (const KnowledgeEntry* entry = KnowledgeDatabank::instance().find(name)) {
         if (!entry->panelKey.isEmpty()) {
-            if (ads::CDockWidget* dock = openPanelForKey(entry->panelKey))
-                spotlightPanel(dock);
+            if (ads::CDockWidget* dock = openPanelForKey(win, entry->panelKey))
+                win->spotlightPanel(dock);
         }
         return QString::fromLatin1(kFeatureFactTemplate).arg(entry->title, entry->fact);
     }
-    if (!openPanelForPhrase(name))
+    if (!openPanelForPhrase(win, name))
         return {};
     return QString::fromLatin1(kPanelOpenedNoFactMarker) + QString::fromLatin1(kPanelOpenedNoFactReply);
 }
 
-QString MainShellWindow::runSetAlertTool(const QString& symbol, const QString& metric)
+QString runSetAlertTool(MainShellWindow* win, const QString& symbol, const QString& metric)
 {
     const QString ticker = assistantToolSymbol(symbol);
     if (ticker.isEmpty())
@@ -249,12 +263,14 @@ QString MainShellWindow::runSetAlertTool(const QString& symbol, const QString& m
     bool isNumber = false;
     const double level = metric.trimmed().toDouble(&isNumber);
     const bool usable = isNumber && std::isfinite(level);
-    openNewAlertDialog(ticker, usable ? level : 0.0);
+    win->openNewAlertDialog(ticker, usable ? level : 0.0);
     if (!usable || !(level > 0))
         return QString::fromUtf8(kAlertOpenedNoLevel).arg(ticker);
     const int decimals = level < kWholeLevelFrom ? 2 : 0;
     return QString::fromUtf8(kAlertOpenedAtLevel).arg(ticker, QString::number(level, 'f', decimals));
 }
+
+} // namespace
 
 QString MainShellWindow::runGammaReadTool(const QString& symbolArgument)
 {
@@ -290,12 +306,14 @@ QString MainShellWindow::runGammaReadTool(const QString& symbolArgument)
     return dealerGammaAnswer(symbol, facts);
 }
 
-QString MainShellWindow::runMyBookTool(const QString& symbolArgument)
+namespace {
+
+QString runMyBookTool(MainShellWindow* win, const QString& symbolArgument)
 {
     QList<BookPosition> positions;
     double total = 0.0;
-    if (positionsWindow && positionsWindow->model()) {
-        const PositionsModel& model = *positionsWindow->model();
+    if (win->positionsWindow && win->positionsWindow->model()) {
+        const PositionsModel& model = *win->positionsWindow->model();
         total = model.totalOpenPnl();
         const auto cell = [&model](int row, int column) {
             return model.data(model.index(row, column), PositionsModel::SortValueRole);
@@ -309,12 +327,12 @@ QString MainShellWindow::runMyBookTool(const QString& symbolArgument)
             positions.append(position);
         }
     }
-    openPanelByKey(QLatin1String(kPositionsPanelKey));
+    win->openPanelByKey(QLatin1String(kPositionsPanelKey));
 
     const QString symbol = assistantToolSymbol(symbolArgument);
     if (symbol.isEmpty()) {
         int count = 0;
-        const double realized = todaySimPnl(&count);
+        const double realized = win->todaySimPnl(&count);
         bool liveOpen = false;
         // The journal is asked only when the paper book has nothing to say.
         if (positions.isEmpty()) {
@@ -335,6 +353,8 @@ QString MainShellWindow::runMyBookTool(const QString& symbolArgument)
     }
     return QLatin1String(kDirectSpeakMarker) + symbolPositionAnswer(symbol, onSymbol, sum);
 }
+
+} // namespace
 
 QString MainShellWindow::runQuoteTool(const QString& tool, const QString& symbolArgument, const QString& metric)
 {

@@ -9,6 +9,7 @@
 #include "shell/AudioToggles.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
@@ -234,27 +235,27 @@ QString MainShellWindow::styleAssistantButton(int assistantState, bool minimal)
 
 // -- wiring --
 
-void MainShellWindow::wireAudioToggles()
+void wireAudioToggles(MainShellWindow* win)
 {
-    if (stripState->uiSoundButton) {
-        connect(stripState->uiSoundButton, &QPushButton::clicked, this, &MainShellWindow::onUiSoundButtonClicked);
-        offerContextMenu(stripState->uiSoundButton, this, &MainShellWindow::buildUiSoundMenu);
-        refreshUiSoundToggle(stripState->uiSoundButton);
+    if (win->stripState->uiSoundButton) {
+        QObject::connect(win->stripState->uiSoundButton, &QPushButton::clicked, win, &MainShellWindow::onUiSoundButtonClicked);
+        offerContextMenu(win->stripState->uiSoundButton, win, &MainShellWindow::buildUiSoundMenu);
+        refreshUiSoundToggle(win->stripState->uiSoundButton);
     }
-    if (tapeAudioButton) {
-        connect(tapeAudioButton, &QPushButton::clicked, this, &MainShellWindow::onTapeAudioButtonClicked);
-        offerContextMenu(tapeAudioButton, this, &MainShellWindow::buildTapeAudioMenu);
-        refreshTapeAudioToggle();
+    if (win->tapeAudioButton) {
+        QObject::connect(win->tapeAudioButton, &QPushButton::clicked, win, &MainShellWindow::onTapeAudioButtonClicked);
+        offerContextMenu(win->tapeAudioButton, win, &MainShellWindow::buildTapeAudioMenu);
+        win->refreshTapeAudioToggle();
     }
-    if (squawkButton) {
-        connect(squawkButton, &QPushButton::clicked, this, &MainShellWindow::onSquawkButtonClicked);
-        refreshSquawkToggle();
+    if (win->squawkButton) {
+        QObject::connect(win->squawkButton, &QPushButton::clicked, win, &MainShellWindow::onSquawkButtonClicked);
+        win->refreshSquawkToggle();
     }
-    if (assistantButton) {
-        restylePersonaButton(VoiceAssistant::Idle);
-        connect(assistantButton, &QPushButton::clicked, this, &MainShellWindow::onAssistantButtonClicked);
-        offerContextMenu(assistantButton, this, &MainShellWindow::buildAssistantMenu);
-        refreshAssistantButton();
+    if (win->assistantButton) {
+        restylePersonaButton(win, VoiceAssistant::Idle);
+        QObject::connect(win->assistantButton, &QPushButton::clicked, win, &MainShellWindow::onAssistantButtonClicked);
+        offerContextMenu(win->assistantButton, win, &MainShellWindow::buildAssistantMenu);
+        win->refreshAssistantButton();
     }
 }
 
@@ -472,10 +473,10 @@ void MainShellWindow::onAssistantButtonClicked()
     showChatWindow();
 }
 
-void MainShellWindow::restylePersonaButton(int assistantState)
+void restylePersonaButton(MainShellWindow* win, int assistantState)
 {
-    if (assistantButton)
-        assistantButton->setStyleSheet(styleAssistantButton(assistantState, minimalModeEnabled()));
+    if (win->assistantButton)
+        win->assistantButton->setStyleSheet(MainShellWindow::styleAssistantButton(assistantState, minimalModeEnabled()));
 }
 
 void MainShellWindow::refreshAssistantButton()
@@ -523,7 +524,7 @@ void MainShellWindow::setMinimalMode(bool on)
     }
     if (aliveLayer)
         aliveLayer->setQuiet(on);
-    restylePersonaButton(voiceAssistant ? voiceAssistant->state() : VoiceAssistant::Idle);
+    restylePersonaButton(this, voiceAssistant ? voiceAssistant->state() : VoiceAssistant::Idle);
     refreshTapeAudioToggle();
     refreshSquawkToggle();
     refreshAssistantButton();

@@ -2,6 +2,8 @@
 // the live prints and the futures paper book; its words go to the call-out log, the speech
 // queue and the chat, its closed trades to the journal.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -28,6 +30,9 @@
 
 namespace veltrane {
 namespace {
+constexpr int kSessionRangeTimeoutMs = 12000;
+// A duza trade takes the journal's last close as its own within this time.
+constexpr qint64 kDuzaJournalMatchMs = 5000;
 
 constexpr char kAutoDuzaLane[] = "duza";
 constexpr char kSessionRangePath[] = "/api/live/session-range?symbol=%1&date=%2";
@@ -37,14 +42,14 @@ constexpr char kAutoDuzaEntrySubject[] = "Auto Duza entry";
 
 AutoDuza* MainShellWindow::ensureAutoDuza()
 {
-    if (autoDuza)
-        return autoDuza;
+    if (autoDuzaState->autoDuza)
+        return autoDuzaState->autoDuza;
     auto* duza = new AutoDuza(this);
-    autoDuza = duza;
+    autoDuzaState->autoDuza = duza;
     duza->levelsSource = [this](const QString& symbol) { return daySnapshotFor(symbol); };
     // The duza trades the user's paper book: its entries pass the user's own lockout and caps.
     duza->entryGate = [this](const QString& symbol, bool buy, int qty) {
-        return !refuseEntry(QString::fromLatin1(kAutoDuzaEntrySubject), symbol, buy, qty);
+        return !refuseEntry(this, QString::fromLatin1(kAutoDuzaEntrySubject), symbol, buy, qty);
     };
 
     if (!autoDuzaFetcher) {
@@ -66,9 +71,9 @@ AutoDuza* MainShellWindow::ensureAutoDuza()
             tradeBus, &TradeBus::tradesReceived, duza,
             [this](const QList<TradeTick>& batch) {
                 for (const TradeTick& print : batch) {
-                    if (!autoDuza)
+                    if (!autoDuzaState->autoDuza)
                         return;
-                    autoDuza->onPrint(print, print.price);
+                    autoDuzaState->autoDuza->onPrint(print, print.price);
                 }
             },
             Qt::QueuedConnection);
@@ -120,7 +125,7 @@ DaySnapshot MainShellWindow::daySnapshotFor(const QString& symbol) const
 
 void MainShellWindow::onSessionRangeFetched(const QByteArray& body)
 {
-    if (!autoDuza)
+    if (!autoDuzaState->autoDuza)
         return;
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (!doc.isObject())
@@ -128,7 +133,7 @@ void MainShellWindow::onSessionRangeFetched(const QByteArray& body)
     const QJsonObject reply = doc.object();
     const QString date = reply.value(QLatin1String("date")).toString();
     // An answer for another day than the one the duza asked for is stale.
-    if (date.isEmpty() || !autoDuza->rangeAskedFor.startsWith(date + u':'))
+    if (date.isEmpty() || !autoDuzaState->autoDuza->rangeAskedFor.startsWith(date + u':'))
         return;
     const QJsonObject overnight = reply.value(QLatin1String("overnight")).toObject();
     const QJsonObject asia = reply.value(QLatin1String("asia")).toObject();
@@ -138,14 +143,14 @@ void MainShellWindow::onSessionRangeFetched(const QByteArray& body)
         const double v = o.value(QLatin1String(key)).toDouble();
         return std::isfinite(v) && v > 0.0 ? v : 0.0;
     };
-    autoDuza->rangesIn = true;
-    autoDuza->overnightHigh = price(overnight, "high");
-    autoDuza->overnightLow = price(overnight, "low");
-    autoDuza->asiaHigh = price(asia, "high");
-    autoDuza->asiaLow = price(asia, "low");
-    autoDuza->yesterdayHigh = price(yesterday, "high");
-    autoDuza->yesterdayLow = price(yesterday, "low");
-    autoDuza->yesterdayClose = price(yesterday, "close");
+    autoDuzaState->autoDuza->rangesIn = true;
+    autoDuzaState->autoDuza->overnightHigh = price(overnight, "high");
+    autoDuzaState->autoDuza->overnightLow = price(overnight, "low");
+    autoDuzaState->autoDuza->asiaHigh = price(asia, "high");
+    autoDuzaState->autoDuza->asiaLow = price(asia, "low");
+    autoDuzaState->autoDuza->yesterdayHigh = price(yesterday, "high");
+    autoDuzaState->autoDuza->yesterdayLow = price(yesterday, "low");
+    autoDuzaState->autoDuza->yesterdayClose = price(yesterday, "close");
 }
 
 void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade)
@@ -169,9 +174,9 @@ void MainShellWindow::onAddAutoDuzaPanel()
     openSingletonPanel(
         QStringLiteral("autoDuza"), QStringLiteral("Auto Duza"),
         [this](ads::CDockWidget* dock) -> QWidget* {
-            autoDuzaDock = dock;
-            autoDuzaWindow = new AutoDuzaWindow(ensureAutoDuza(), dock);
-            return autoDuzaWindow;
+            autoDuzaState->autoDuzaDock = dock;
+            autoDuzaState->autoDuzaWindow = new AutoDuzaWindow(ensureAutoDuza(), dock);
+            return autoDuzaState->autoDuzaWindow;
         },
         [this](ads::CDockWidget* dock) {
             const ads::CDockWidget* journal = singletonDocks.value(QStringLiteral("journal"));

@@ -1,6 +1,8 @@
 // The two basket trackers behind the ladders' strip: built at start-up, fed from every
 // print batch, seeded from recent history when signed in, and pushed to the ladders.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellBasketState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "dom/DomV2Window.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -25,6 +27,9 @@ constexpr double kEurexCandleVolume = 1000;
 constexpr char kBasketFollowerPrefix[] = "basket:";
 // A rebuild needs more than this many mega-cap windows with ticks.
 constexpr int kMinSeededWindows = 3;
+constexpr int kBasketStripMs = 300;
+// The backfill reaches this far back from now.
+constexpr qint64 kBasketBackfillMs = 898000;
 
 QList<Mag7LegSpec> eurexBasketLegs()
 {
@@ -47,26 +52,34 @@ BasketStripState basketStripOf(const Mag7Tracker& tracker)
 
 } // namespace
 
+namespace {
+
+void onBasketWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
+void onBasketWindowFailed(MainShellWindow* win);
+void onFdaxWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
+
+} // namespace
+
 void MainShellWindow::wireBasketTrackers()
 {
     mag7Tracker = std::make_unique<Mag7Tracker>();
     for (qsizetype i = 0; i < mag7Tracker->legSpecs().size(); ++i) {
         auto* fetcher = new HistoricalTickFetcher(this);
-        mag7Fetchers.append(fetcher);
+        basketState->mag7Fetchers.append(fetcher);
         connect(fetcher, &HistoricalTickFetcher::windowReady, this,
                 [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
-                    onBasketWindowReady(symbol, ticks);
+                    onBasketWindowReady(this, symbol, ticks);
                 });
-        connect(fetcher, &HistoricalTickFetcher::windowFailed, this, [this] { onBasketWindowFailed(); });
+        connect(fetcher, &HistoricalTickFetcher::windowFailed, this, [this] { onBasketWindowFailed(this); });
     }
 
     eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
     eurexTracker->setAnchorSymbol(QString::fromLatin1(kFdaxSymbol));
     eurexTracker->setCandleVolume(kEurexCandleVolume);
-    fdaxFetcher = new HistoricalTickFetcher(this);
-    connect(fdaxFetcher, &HistoricalTickFetcher::windowReady, this,
+    basketState->fdaxFetcher = new HistoricalTickFetcher(this);
+    connect(basketState->fdaxFetcher, &HistoricalTickFetcher::windowReady, this,
             [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
-                onFdaxWindowReady(symbol, ticks);
+                onFdaxWindowReady(this, symbol, ticks);
             });
 
     if (symbolBus)
@@ -77,9 +90,9 @@ void MainShellWindow::wireBasketTrackers()
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onBasketTrades, Qt::QueuedConnection);
 
-    basketStripTimer = new QTimer(this);
-    basketStripTimer->setInterval(kBasketStripMs);
-    connect(basketStripTimer, &QTimer::timeout, this, &MainShellWindow::pushBasketStrips);
+    basketState->basketStripTimer = new QTimer(this);
+    basketState->basketStripTimer->setInterval(kBasketStripMs);
+    connect(basketState->basketStripTimer, &QTimer::timeout, this, &MainShellWindow::pushBasketStrips);
 
     // Followed rather than subscribed bare, so a leg stays subscribed when the bus or a
     // watchlist that shares the symbol lets go of it.
@@ -89,7 +102,7 @@ void MainShellWindow::wireBasketTrackers()
                 followStreamSymbol(QLatin1String(kBasketFollowerPrefix) + symbol, symbol);
         }
     }
-    basketStripTimer->start();
+    basketState->basketStripTimer->start();
 }
 
 void MainShellWindow::onBasketTrades(const QList<TradeTick>& batch)
@@ -127,39 +140,43 @@ void MainShellWindow::pushBasketStrips()
 
 void MainShellWindow::prefetchFdaxTicks()
 {
-    if (!fdaxFetcher || currentSessionToken().isEmpty())
+    if (!basketState->fdaxFetcher || currentSessionToken().isEmpty())
         return;
     const qint64 now = depthClockMs();
-    fdaxFetcher->fetchWindow(QString::fromLatin1(kFdaxSymbol), now - kBasketBackfillMs, now);
+    basketState->fdaxFetcher->fetchWindow(QString::fromLatin1(kFdaxSymbol), now - kBasketBackfillMs, now);
 }
 
-void MainShellWindow::startBasketBackfill()
+void startBasketBackfill(MainShellWindow* win)
 {
-    if (!mag7Tracker || currentSessionToken().isEmpty())
+    if (!win->mag7Tracker || currentSessionToken().isEmpty())
         return;
-    const QStringList symbols = mag7Tracker->symbols();
-    const qsizetype count = std::min(symbols.size(), mag7Fetchers.size());
+    const QStringList symbols = win->mag7Tracker->symbols();
+    const qsizetype count = std::min(symbols.size(), win->basketState->mag7Fetchers.size());
     if (count < 1)
         return;
-    mag7Backfill.clear();
-    mag7BackfillPending = int(count);
+    win->mag7Backfill.clear();
+    win->mag7BackfillPending = int(count);
     const qint64 now = depthClockMs();
     for (qsizetype i = 0; i < count; ++i)
-        mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
+        win->basketState->mag7Fetchers.at(i)->fetchWindow(symbols.at(i), now - kBasketBackfillMs, now);
 }
 
-void MainShellWindow::onBasketWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks)
+namespace {
+
+void onBasketWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks)
 {
-    mag7Backfill.insert(symbol, ticks);
-    if (--mag7BackfillPending <= 0)
-        onMag7BackfillSettled();
+    win->mag7Backfill.insert(symbol, ticks);
+    if (--win->mag7BackfillPending <= 0)
+        win->onMag7BackfillSettled();
 }
 
-void MainShellWindow::onBasketWindowFailed()
+void onBasketWindowFailed(MainShellWindow* win)
 {
-    if (--mag7BackfillPending <= 0)
-        onMag7BackfillSettled();
+    if (--win->mag7BackfillPending <= 0)
+        win->onMag7BackfillSettled();
 }
+
+} // namespace
 
 void MainShellWindow::onMag7BackfillSettled()
 {
@@ -174,13 +191,17 @@ void MainShellWindow::onMag7BackfillSettled()
     mag7Backfill.clear();
 }
 
-void MainShellWindow::onFdaxWindowReady(const QString& symbol, const QList<HistoricalTick>& ticks)
+namespace {
+
+void onFdaxWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks)
 {
-    if (!eurexTracker || symbol != QLatin1String(kFdaxSymbol) || ticks.isEmpty())
+    if (!win->eurexTracker || symbol != QLatin1String(kFdaxSymbol) || ticks.isEmpty())
         return;
-    eurexTracker->resetProfile();
+    win->eurexTracker->resetProfile();
     for (const HistoricalTick& tick : ticks)
-        eurexTracker->addProfilePrint(tick.price, tick.size, tick.isBuy);
+        win->eurexTracker->addProfilePrint(tick.price, tick.size, tick.isBuy);
 }
+
+} // namespace
 
 } // namespace veltrane

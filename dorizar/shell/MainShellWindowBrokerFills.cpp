@@ -9,6 +9,7 @@
 #include "services/Logger.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
 
@@ -36,8 +37,8 @@ std::optional<uint8_t> orderSideOfFixCode(char side)
 
 } // namespace
 
-std::optional<OrderRow> MainShellWindow::orderOfUnheldFill(const QString& orderId, const FixExecutionFacts& facts,
-                                                           const QString& fillKey)
+std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& orderId, const FixExecutionFacts& facts,
+                                          const QString& fillKey)
 {
     OrderRow row;
     row.orderId = orderId;
@@ -49,7 +50,7 @@ std::optional<OrderRow> MainShellWindow::orderOfUnheldFill(const QString& orderI
     if (journaled && journaled->bookedQty > 0) {
         row.filled = journaled->bookedQty;
         row.averageFillPrice = journaled->averagePrice;
-        orderState->fillClips.update(orderId, row.filled, row.averageFillPrice);
+        win->orderState->fillClips.update(orderId, row.filled, row.averageFillPrice);
     }
     const char* source = "the report";
     if (!symbol.isEmpty() && side) {
@@ -64,7 +65,7 @@ std::optional<OrderRow> MainShellWindow::orderOfUnheldFill(const QString& orderI
                   "fill for {} NOT BOOKED: the order is not held this run, the report names no symbol and side "
                   "(55 \"{}\", 54 \"{}\") and the journal knows no such order",
                   orderId.toStdString(), facts.symbol.toStdString(), facts.side ? std::string(1, facts.side) : "");
-        showStatus(*this, translate(QString::fromUtf8(kUnbookedFillStatus)).arg(orderId), kUnbookedFillMessageMs);
+        showStatus(*win, translate(QString::fromUtf8(kUnbookedFillStatus)).arg(orderId), kUnbookedFillMessageMs);
         return std::nullopt;
     }
     logFormat(LogLevel::Warn,
@@ -74,9 +75,9 @@ std::optional<OrderRow> MainShellWindow::orderOfUnheldFill(const QString& orderI
     return row;
 }
 
-bool MainShellWindow::liveFillBookedBefore(const QString& fillKey) const
+bool liveFillBookedBefore(const MainShellWindow* win, const QString& fillKey)
 {
-    return !fillKey.isEmpty() && orderState->liveFillKeys.contains(fillKey)
+    return !fillKey.isEmpty() && win->orderState->liveFillKeys.contains(fillKey)
            && TradeStore::instance().holdsFillKey(QString(), fillKey);
 }
 

@@ -7,6 +7,8 @@
 #include "services/Logger.h"
 #include "shell/MenuText.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
 
@@ -21,6 +23,8 @@ namespace veltrane {
 
 namespace {
 
+// The crash report pass waits this long after the menus exist.
+constexpr int kCrashUploadDelayMs = 9000;
 constexpr char kBrokerMenuTitle[] = "&Broker";
 constexpr char kConnectionsText[] = "&Connections...";
 constexpr char kConnectionsKey[] = "Ctrl+B";
@@ -147,16 +151,16 @@ void MainShellWindow::showBackfillWindow()
 {
     auto* window = new BackfillWindow(rithmicSession, this);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (runModalBox) {
-        runModalBox(window);
+    if (promptState->runModalBox) {
+        promptState->runModalBox(window);
         return;
     }
     window->exec();
 }
 
-void MainShellWindow::applyDatabankTooltips()
+void applyDatabankTooltips(MainShellWindow* win)
 {
-    QMenu* root = addPanelMenu;
+    QMenu* root = win->addPanelMenu;
     if (!root)
         return;
     KnowledgeDatabank& databank = KnowledgeDatabank::instance();
@@ -191,32 +195,32 @@ void MainShellWindow::applyDatabankTooltips()
     }
 }
 
-void MainShellWindow::buildHelpMenu(QMenuBar& bar)
+void buildHelpMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromLatin1(kHelpMenuTitle));
     QAction* shortcuts = menu->addAction(QString::fromLatin1(kHelpShortcutsText));
     shortcuts->setShortcut(QKeySequence(Qt::Key_F1));
-    connect(shortcuts, &QAction::triggered, this, &MainShellWindow::onShowHotkeyCheatSheet);
+    QObject::connect(shortcuts, &QAction::triggered, win, &MainShellWindow::onShowHotkeyCheatSheet);
     QAction* codex = menu->addAction(QString::fromLatin1(kHelpCodexText));
     codex->setShortcut(QKeySequence(QString::fromLatin1(kHelpCodexKey)));
-    connect(codex, &QAction::triggered, this, &MainShellWindow::onAddCodexPanel);
-    connect(menu->addAction(QString::fromUtf8(kHelpGoToSymbolText)), &QAction::triggered, this,
+    QObject::connect(codex, &QAction::triggered, win, &MainShellWindow::onAddCodexPanel);
+    QObject::connect(menu->addAction(QString::fromUtf8(kHelpGoToSymbolText)), &QAction::triggered, win,
             &MainShellWindow::onShowSymbolSwitcher);
-    connect(menu->addAction(QString::fromLatin1(kHelpReportBugText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromLatin1(kHelpReportBugText)), &QAction::triggered, win,
             &MainShellWindow::openBugReport);
     menu->addSeparator();
-    connect(menu->addAction(QString::fromLatin1(kHelpCrashFolderText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromLatin1(kHelpCrashFolderText)), &QAction::triggered, win,
             &MainShellWindow::openCrashLogFolder);
-    buildUpdateEntries(menu);
-    auto* crashUploadTimer = new QTimer(this);
+    buildUpdateEntries(win, menu);
+    auto* crashUploadTimer = new QTimer(win);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);
-    connect(crashUploadTimer, &QTimer::timeout, this, &MainShellWindow::startCrashUpload);
+    QObject::connect(crashUploadTimer, &QTimer::timeout, win, &MainShellWindow::startCrashUpload);
     crashUploadTimer->start(kCrashUploadDelayMs);
     menu->addSeparator();
-    connect(menu->addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, this, &MainShellWindow::onAbout);
+    QObject::connect(menu->addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, win, &MainShellWindow::onAbout);
     menu->addSeparator();
-    connect(menu->addAction(QString::fromLatin1(kHelpDataSourcesText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromLatin1(kHelpDataSourcesText)), &QAction::triggered, win,
             &MainShellWindow::openDataSources);
 }
 

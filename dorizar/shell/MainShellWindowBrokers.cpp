@@ -27,6 +27,8 @@
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 
@@ -41,6 +43,15 @@
 #include <utility>
 
 namespace veltrane {
+
+namespace {
+
+// The end of a client start or sign-in that ran off the GUI thread: subscriptions, chip, dialog.
+void onIbkrConnectEnded(MainShellWindow* win, class IbkrSession* session, bool connected, const QString& symbol, qint64 conid, const QString& exchange);
+void onTastytradeConnectEnded(MainShellWindow* win, class TastytradeSession* session, bool connected, const QString& symbol);
+
+} // namespace
+
 namespace {
 
 constexpr int kSessionStatusMs = 4000;
@@ -276,7 +287,7 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
         brokerState->connectionsWindow->refreshIbkrStatus();
     }
     const auto ended = [this, session, symbol, conid, exchange](bool connected) {
-        onIbkrConnectEnded(session, connected, symbol, conid, exchange);
+        onIbkrConnectEnded(this, session, connected, symbol, conid, exchange);
     };
     // False: refused at once; true without a start under way: connected already.
     const bool accepted = session->connectToBroker();
@@ -290,31 +301,35 @@ void MainShellWindow::onIbkrConnectRequested(const QString& account, const QStri
     connect(session, &IbkrSession::connectFinished, this, ended, Qt::SingleShotConnection);
 }
 
-void MainShellWindow::onIbkrConnectEnded(IbkrSession* session, bool connected, const QString& symbol, qint64 conid,
+namespace {
+
+void onIbkrConnectEnded(MainShellWindow* win, IbkrSession* session, bool connected, const QString& symbol, qint64 conid,
                                          const QString& exchange)
 {
-    const bool waited = brokerState->connectionsWindow && brokerState->connectionsWindow->pendingConnect() == ConnectionsWindow::IbkrIndex;
+    const bool waited = win->brokerState->connectionsWindow && win->brokerState->connectionsWindow->pendingConnect() == ConnectionsWindow::IbkrIndex;
     if (connected) {
-        if (brokerState->connectionsWindow) {
-            brokerState->connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectSucceeded);
-            brokerState->connectionsWindow->setIbkrConnectError({});
+        if (win->brokerState->connectionsWindow) {
+            win->brokerState->connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectSucceeded);
+            win->brokerState->connectionsWindow->setIbkrConnectError({});
         }
         session->subscribeDepth(symbol, conid, exchange);
-        brokerState->brokerAccounts.brokerConnecting(utf8(kIbkrFace.key));
+        win->brokerState->brokerAccounts.brokerConnecting(utf8(kIbkrFace.key));
         session->subscribeAccount();
-        subscribeIbkrOptionsFor(marketDockState->optionsChainWindow ? marketDockState->optionsChainWindow->symbol() : symbol);
+        win->subscribeIbkrOptionsFor(win->marketDockState->optionsChainWindow ? win->marketDockState->optionsChainWindow->symbol() : symbol);
     } else {
-        setChip(*this, kIbkrFace, utf8(kOfflineChip));
-        if (brokerState->connectionsWindow) {
-            brokerState->connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectFailed);
-            brokerState->connectionsWindow->setIbkrConnectError(session->lastError());
+        setChip(*win, kIbkrFace, utf8(kOfflineChip));
+        if (win->brokerState->connectionsWindow) {
+            win->brokerState->connectionsWindow->setIbkrConnectResult(ConnectionsWindow::ConnectFailed);
+            win->brokerState->connectionsWindow->setIbkrConnectError(session->lastError());
         }
-        showStatus(*this, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
+        showStatus(*win, translate(QStringLiteral("Market depth connect failed — %1")).arg(session->lastError()),
                    kConnectFailedMs);
     }
     if (waited)
-        brokerState->connectionsWindow->finishPendingConnect(ConnectionsWindow::IbkrIndex, connected, session->lastError());
+        win->brokerState->connectionsWindow->finishPendingConnect(ConnectionsWindow::IbkrIndex, connected, session->lastError());
 }
+
+} // namespace
 
 void MainShellWindow::onIbkrDisconnectRequested()
 {
@@ -404,7 +419,7 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
     }
     TastytradeSession* session = ensureTastytradeSession(login, password);
     wipeSecretText(password);
-    const auto ended = [this, session, symbol](bool connected) { onTastytradeConnectEnded(session, connected, symbol); };
+    const auto ended = [this, session, symbol](bool connected) { onTastytradeConnectEnded(this, session, connected, symbol); };
     const bool accepted = session->connectToBroker();
     if (!accepted || !session->isConnecting()) {
         ended(accepted);
@@ -416,21 +431,25 @@ void MainShellWindow::onTastytradeConnectRequested(const QString& login, const Q
     connect(session, &TastytradeSession::connectFinished, this, ended, Qt::SingleShotConnection);
 }
 
-void MainShellWindow::onTastytradeConnectEnded(TastytradeSession* session, bool connected, const QString& symbol)
+namespace {
+
+void onTastytradeConnectEnded(MainShellWindow* win, TastytradeSession* session, bool connected, const QString& symbol)
 {
     if (connected) {
-        brokerState->brokerAccounts.brokerConnecting(utf8(kTastytradeFace.key));
+        win->brokerState->brokerAccounts.brokerConnecting(utf8(kTastytradeFace.key));
         session->subscribeAccount();
         const QString trimmed = symbol.trimmed();
-        subscribeTastytradeOptionsFor(trimmed.isEmpty() && marketDockState->optionsChainWindow ? marketDockState->optionsChainWindow->symbol()
+        win->subscribeTastytradeOptionsFor(trimmed.isEmpty() && win->marketDockState->optionsChainWindow ? win->marketDockState->optionsChainWindow->symbol()
                                                                               : trimmed);
     } else {
-        showStatus(*this, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),
+        showStatus(*win, translate(QStringLiteral("Options sign-in failed — %1")).arg(session->lastError()),
                    kConnectFailedMs);
     }
-    if (brokerState->connectionsWindow && brokerState->connectionsWindow->pendingConnect() == ConnectionsWindow::TastytradeIndex)
-        brokerState->connectionsWindow->finishPendingConnect(ConnectionsWindow::TastytradeIndex, connected, session->lastError());
+    if (win->brokerState->connectionsWindow && win->brokerState->connectionsWindow->pendingConnect() == ConnectionsWindow::TastytradeIndex)
+        win->brokerState->connectionsWindow->finishPendingConnect(ConnectionsWindow::TastytradeIndex, connected, session->lastError());
 }
+
+} // namespace
 
 // The option drivers take requests only from a client the engine reports connected.
 void MainShellWindow::subscribeIbkrOptionsFor(const QString& symbol)
@@ -683,17 +702,17 @@ void MainShellWindow::onAlpacaPositions(const QJsonObject& positions)
 
 void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
 {
-    onDepthSnapshotForCharts(symbol, depth);
+    onDepthSnapshotForCharts(this, symbol, depth);
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder([&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
+    forEachLadder(this, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
 }
 
 void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
 {
     // The charts match crypto pairs themselves; only the ladders need their own spelling.
-    onDepthSnapshotForCharts(symbol, depth);
+    onDepthSnapshotForCharts(this, symbol, depth);
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder([&](DomV2Window& ladder) {
+    forEachLadder(this, [&](DomV2Window& ladder) {
         ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
     });
 }

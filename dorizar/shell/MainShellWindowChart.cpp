@@ -22,6 +22,8 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/WorkspaceCommit.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
 #include "studies/StudyConfigDialog.h"
 #include "voice/ShipWatch.h"
 #include "ui/ToastManager.h"
@@ -153,6 +155,16 @@ int linkGroupOf(const LinkGroupManager& manager, const QObject* dock)
 
 } // namespace
 
+namespace {
+
+// The main chart's pieces of wiring: the store's changes for its touches and summaries,
+// the object tree's requests, a symbol pushed by its link group.
+void wireMainChartLevels(MainShellWindow* win, class ChartCanvasV3* chart);
+void bindObjectTreeToChart(MainShellWindow* win, class ChartCanvasV3* chart);
+void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol);
+
+} // namespace
+
 // -- the main chart --
 
 ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
@@ -186,8 +198,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     dock->setWidget(chart, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);
 
-    wireChartDock(dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(symbol); });
-    holdChartSymbolStream(chart);
+    wireChartDock(this, dock, chart, [this](const QString& symbol) { onMainChartLinkSymbol(this, symbol); });
+    holdChartSymbolStream(this, chart);
 
     if (chartFetcher) {
         connect(chart, &ChartCanvasV3::historyRequested, chartFetcher, &LiveChartFetcher::fetchHistory,
@@ -222,8 +234,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     applyChartThemeOverride(chart, key(kChartDockName));
     connectChartThemeSignals(chart, key(kChartDockName));
 
-    wireMainChartLevels(chart);
-    bindObjectTreeToChart(chart);
+    wireMainChartLevels(this, chart);
+    bindObjectTreeToChart(this, chart);
 
     const QList<LevelObject> levels = LevelsStore::instance().forSymbol(chart->symbol());
     pushChartLevels();
@@ -246,42 +258,46 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
     return dock;
 }
 
-void MainShellWindow::wireMainChartLevels(ChartCanvasV3* /*chart*/)
+namespace {
+
+void wireMainChartLevels(MainShellWindow* win, ChartCanvasV3* /*chart*/)
 {
     // The drawings themselves come with every chart's inputs (connectChartDrawingsAndStudies).
-    connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, [this](const QString& /*symbol*/) {
-        if (chartCanvas) {
-            const QString symbol = chartCanvas->symbol();
+    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, [win](const QString& /*symbol*/) {
+        if (win->chartCanvas) {
+                     const QString symbol = win->chartCanvas->symbol();
             LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
         }
-        refreshLevelSummaries();
+        win->refreshLevelSummaries();
     });
 }
 
-void MainShellWindow::bindObjectTreeToChart(ChartCanvasV3* chart)
+void bindObjectTreeToChart(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    ads::CDockWidget* treeDock = dockOf(*this, kObjectTreeDockKey);
+    ads::CDockWidget* treeDock = dockOf(*win, kObjectTreeDockKey);
     auto* tree = treeDock ? qobject_cast<ObjectTreeWindow*>(treeDock->widget()) : nullptr;
     if (!tree)
         return;
     tree->bindChart(chart);
     // The tree's edits take the chart's own road to the store.
-    connect(tree, &ObjectTreeWindow::levelEditRequested, chart, &ChartCanvasV3::levelEditRequested,
-            Qt::UniqueConnection);
-    connect(tree, &ObjectTreeWindow::levelDeleteRequested, chart, &ChartCanvasV3::levelDeleteRequested,
-            Qt::UniqueConnection);
-    connect(tree, &ObjectTreeWindow::levelMuteToggleRequested, chart, &ChartCanvasV3::levelMuteToggleRequested,
-            Qt::UniqueConnection);
+    QObject::connect(tree, &ObjectTreeWindow::levelEditRequested, chart, &ChartCanvasV3::levelEditRequested,
+                     Qt::UniqueConnection);
+    QObject::connect(tree, &ObjectTreeWindow::levelDeleteRequested, chart, &ChartCanvasV3::levelDeleteRequested,
+                     Qt::UniqueConnection);
+    QObject::connect(tree, &ObjectTreeWindow::levelMuteToggleRequested, chart, &ChartCanvasV3::levelMuteToggleRequested,
+                     Qt::UniqueConnection);
 }
 
-void MainShellWindow::onMainChartLinkSymbol(const QString& symbol)
+void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol)
 {
-    ChartCanvasV3* chart = chartCanvas;
+    ChartCanvasV3* chart = win->chartCanvas;
     if (!chart)
         return;
     // The chart's own change signal takes the rest, as for every other symbol change.
     chart->setSymbol(symbol);
 }
+
+} // namespace
 
 void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
 {
@@ -303,33 +319,33 @@ void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
     fetchDepthHeatHistory(chart, symbol);
     fetchPeriodLevels(chart, symbol);
     // Moved by its own symbol chip the chart leaves the bus: it holds its market itself.
-    holdChartSymbolStream(chart);
+    holdChartSymbolStream(this, chart);
     refreshSymbolContext();
 }
 
-void MainShellWindow::popStudiesMenuFor(ChartCanvasV3* chart, const QPoint& globalPos)
+void popStudiesMenuFor(MainShellWindow* win, ChartCanvasV3* chart, const QPoint& globalPos)
 {
-    if (!customStudiesMenu)
+    if (!win->customStudiesMenu)
         return;
-    chartState->studiesMenuChart = chart;
+    win->chartState->studiesMenuChart = chart;
     // Plug-ins may have come or gone since the menu was last built.
-    rebuildChartPresetsMenu();
-    syncChartMenuChecks();
-    customStudiesMenu->popup(globalPos);
+    win->rebuildChartPresetsMenu();
+    win->syncChartMenuChecks();
+    win->customStudiesMenu->popup(globalPos);
 }
 
-ChartCanvasV3* MainShellWindow::studiesMenuTarget(bool openMain)
+ChartCanvasV3* studiesMenuTarget(MainShellWindow* win, bool openMain)
 {
-    if (chartState->studiesMenuChart)
-        return chartState->studiesMenuChart;
-    if (!chartCanvas && openMain)
-        onAddChartCanvasV3Panel();
-    return chartCanvas;
+    if (win->chartState->studiesMenuChart)
+        return win->chartState->studiesMenuChart;
+    if (!win->chartCanvas && openMain)
+        win->onAddChartCanvasV3Panel();
+    return win->chartCanvas;
 }
 
-void MainShellWindow::addStudyToActiveChart(const QString& typeId)
+void addStudyToActiveChart(MainShellWindow* win, const QString& typeId)
 {
-    ChartCanvasV3* chart = studiesMenuTarget(true);
+    ChartCanvasV3* chart = studiesMenuTarget(win, true);
     if (!chart)
         return;
     chart->addStudy(typeId);
@@ -338,11 +354,11 @@ void MainShellWindow::addStudyToActiveChart(const QString& typeId)
         QSettings().setValue(key(kSeedDismissedKey), false);
 }
 
-void MainShellWindow::runStudyConfigDialog(StudyConfigDialog* dialog)
+void runStudyConfigDialog(MainShellWindow* win, StudyConfigDialog* dialog)
 {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (runModalBox) {
-        runModalBox(dialog);
+    if (win->promptState->runModalBox) {
+        win->promptState->runModalBox(dialog);
         return;
     }
     dialog->exec();
@@ -401,13 +417,13 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     // Each cell is fed as every chart is, the grid's first ones too; a cell on a new
     // market holds that market's book and prints and asks for its context.
     const auto feedCell = [this](ChartCanvasV3* cell) {
-        connectChartInputs(cell);
+        connectChartInputs(this, cell);
         const QPointer<ChartCanvasV3> guard = cell;
         connect(cell, &ChartCanvasV3::symbolChanged, this, [this, guard] {
             if (guard)
-                holdChartSymbolStream(guard);
+                holdChartSymbolStream(this, guard);
         });
-        holdChartSymbolStream(cell);
+        holdChartSymbolStream(this, cell);
         connect(cell, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
         connect(cell, &ChartCanvasV3::jumpToDateFailed, this, &showJumpToDateFailure);
     };
@@ -454,17 +470,17 @@ void MainShellWindow::wireChartHistoryRequests(ChartCanvasV3* chart)
             });
 }
 
-void MainShellWindow::collectMainChartSettings(QVariantMap& keys) const
+void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys)
 {
-    if (!chartCanvas)
+    if (!win->chartCanvas)
         return;
-    keys.insert(key(kChartStudiesKey), chartCanvas->studiesJson());
-    keys.insert(key(kChartCandleStyleKey), chartCanvas->candleStyle());
-    keys.insert(key(kChartScaleModeKey), chartCanvas->scaleMode());
-    keys.insert(key(kChartScaleInvertKey), chartCanvas->isScaleInverted());
-    keys.insert(key(kChartCompareSymbolKey), chartCanvas->compareSymbol());
-    keys.insert(key(kChartCompareSpreadKey), chartCanvas->isCompareSpread());
-    keys.insert(key(kChartTimeframeKey), chartCanvas->timeframe());
+    keys.insert(key(kChartStudiesKey), win->chartCanvas->studiesJson());
+    keys.insert(key(kChartCandleStyleKey), win->chartCanvas->candleStyle());
+    keys.insert(key(kChartScaleModeKey), win->chartCanvas->scaleMode());
+    keys.insert(key(kChartScaleInvertKey), win->chartCanvas->isScaleInverted());
+    keys.insert(key(kChartCompareSymbolKey), win->chartCanvas->compareSymbol());
+    keys.insert(key(kChartCompareSpreadKey), win->chartCanvas->isCompareSpread());
+    keys.insert(key(kChartTimeframeKey), win->chartCanvas->timeframe());
 }
 
 } // namespace veltrane

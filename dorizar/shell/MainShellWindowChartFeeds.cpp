@@ -15,6 +15,7 @@
 #include "panels/framework/LinkGroupDock.h"
 #include "paper/PaperZorevavEngine.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellChartHelpers.h"
 #include "studies/StudyConfigDialog.h"
 
 #include <DockWidget.h>
@@ -33,138 +34,156 @@ void forEachFedChart(QList<QPointer<ChartCanvasV3>>& charts, Feed feed)
 
 } // namespace
 
-void MainShellWindow::wireChartDock(ads::CDockWidget* dock, ChartCanvasV3* chart,
-                                    const std::function<void(const QString& symbol)>& onLinkSymbol)
+namespace {
+
+void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart);
+// The paper orders, position and armed price alerts of each chart's own symbol, pushed
+// when the chart joins, when its symbol changes and whenever the book or alerts change.
+void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart);
+void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart);
+
+} // namespace
+
+void wireChartDock(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart,
+                   const std::function<void(const QString& symbol)>& onLinkSymbol)
 {
     if (!chart)
         return;
-    joinLinkGroup(dock, onLinkSymbol);
-    installLinkGroupMenu(linkGroupManager, dock);
-    shareChartCrosshairAndInterval(dock, chart);
+    win->joinLinkGroup(dock, onLinkSymbol);
+    installLinkGroupMenu(win->linkGroupManager, dock);
+    shareChartCrosshairAndInterval(win, dock, chart);
     // After the group gave the chart its symbol, so the overlays are that market's.
-    connectChartInputs(chart);
+    connectChartInputs(win, chart);
 }
 
 // Every chart dock, main or extra, follows its group's crosshair and, when it syncs its
 // timeframe, the group's interval, and publishes its own to the group.
-void MainShellWindow::shareChartCrosshairAndInterval(ads::CDockWidget* dock, ChartCanvasV3* chart)
+namespace {
+
+void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart)
 {
     const QPointer<ChartCanvasV3> guard = chart;
-    followLinkGroupCrosshair(linkGroupManager, dock, [guard](qint64 ms) {
+    followLinkGroupCrosshair(win->linkGroupManager, dock, [guard](qint64 ms) {
         if (guard)
             guard->setExternalCrosshairTime(ms);
     });
-    followLinkGroupInterval(linkGroupManager, dock, [guard](const QString& tf) {
+    followLinkGroupInterval(win->linkGroupManager, dock, [guard](const QString& tf) {
         if (guard)
             guard->setTimeframe(tf);
     });
     const QString name = dock->objectName();
-    connect(chart, &ChartCanvasV3::crosshairTimeChanged, this, [this, name](qint64 ms) {
-        if (linkGroupManager)
-            linkGroupManager->publishCrosshair(linkGroupManager->groupOf(name), ms);
+    QObject::connect(chart, &ChartCanvasV3::crosshairTimeChanged, win, [win, name](qint64 ms) {
+        if (win->linkGroupManager)
+                     win->linkGroupManager->publishCrosshair(win->linkGroupManager->groupOf(name), ms);
     });
-    connect(chart, &ChartCanvasV3::timeframeChanged, this, [this, name](const QString& tf) {
-        if (linkGroupManager && linkGroupManager->syncTf(name))
-            linkGroupManager->publishInterval(linkGroupManager->groupOf(name), tf);
+    QObject::connect(chart, &ChartCanvasV3::timeframeChanged, win, [win, name](const QString& tf) {
+        if (win->linkGroupManager && win->linkGroupManager->syncTf(name))
+                     win->linkGroupManager->publishInterval(win->linkGroupManager->groupOf(name), tf);
     });
 }
 
-void MainShellWindow::connectChartInputs(ChartCanvasV3* chart)
+} // namespace
+
+void connectChartInputs(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    if (!chart || chartState->fedCharts.contains(chart))
+    if (!chart || win->chartState->fedCharts.contains(chart))
         return;
-    chartState->fedCharts.append(chart);
-    connectChartFeeds();
+    win->chartState->fedCharts.append(chart);
+    connectChartFeeds(win);
     // A new chart starts with the overlays the others already show.
-    pushMarketOverlays(*chart);
-    connectChartTrading(chart);
+    pushMarketOverlays(win, *chart);
+    connectChartTrading(win, chart);
     // The hover of any chart is the shared crosshair the quad chart follows; leaving
     // the plot sends -1, the bus's "no crosshair".
-    if (crosshairBus)
-        connect(chart, &ChartCanvasV3::crosshairFractionChanged, crosshairBus, &CrosshairBus::setPosition);
-    connectChartDrawingsAndStudies(chart);
+    if (win->crosshairBus)
+        QObject::connect(chart, &ChartCanvasV3::crosshairFractionChanged, win->crosshairBus, &CrosshairBus::setPosition);
+    connectChartDrawingsAndStudies(win, chart);
 }
 
-void MainShellWindow::connectChartDrawingsAndStudies(ChartCanvasV3* chart)
+void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
 {
-    if (!chart || chartState->drawingCharts.contains(chart))
+    if (!chart || win->chartState->drawingCharts.contains(chart))
         return;
-    chartState->drawingCharts.append(chart);
+    win->chartState->drawingCharts.append(chart);
     const QPointer<ChartCanvasV3> guard = chart;
-    connect(chart, &ChartCanvasV3::levelCreateRequested, this, [this, guard](const LevelObject& obj) {
+    QObject::connect(chart, &ChartCanvasV3::levelCreateRequested, win, [win, guard](const LevelObject& obj) {
         LevelObject level = obj;
         // A replayed market's level is no price to watch live.
         if (guard && guard->replayMode())
             level.alert_armed = false;
-        if (!chartAddNote(level) && guard)
+        if (!win->chartAddNote(level) && guard)
             guard->noteDrawingNotStored();
     });
-    connect(chart, &ChartCanvasV3::levelEditRequested, this, &MainShellWindow::editChartLevel);
-    connect(chart, &ChartCanvasV3::levelDeleteRequested, this, &MainShellWindow::deleteChartLevel);
-    connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, this, &MainShellWindow::saveChartLevels);
-    connect(chart, &ChartCanvasV3::levelEditBatchRequested, this, &MainShellWindow::onChartLevelsChanged);
-    connect(chart, &ChartCanvasV3::levelMuteToggleRequested, this, [this, guard](qint64 id, bool muted) {
+    QObject::connect(chart, &ChartCanvasV3::levelEditRequested, win, &MainShellWindow::editChartLevel);
+    QObject::connect(chart, &ChartCanvasV3::levelDeleteRequested, win, &MainShellWindow::deleteChartLevel);
+    QObject::connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, win, &MainShellWindow::saveChartLevels);
+    QObject::connect(chart, &ChartCanvasV3::levelEditBatchRequested, win, &MainShellWindow::onChartLevelsChanged);
+    QObject::connect(chart, &ChartCanvasV3::levelMuteToggleRequested, win, [win, guard](qint64 id, bool muted) {
         if (guard)
-            setLevelMuted(guard->symbol(), id, muted);
+            win->setLevelMuted(guard->symbol(), id, muted);
     });
-    connect(chart, &ChartCanvasV3::undoRequested, this, [this, guard] {
+    QObject::connect(chart, &ChartCanvasV3::undoRequested, win, [win, guard] {
         if (guard)
-            undoRedoDrawing(guard->symbol(), false);
+            win->undoRedoDrawing(guard->symbol(), false);
     });
-    connect(chart, &ChartCanvasV3::redoRequested, this, [this, guard] {
+    QObject::connect(chart, &ChartCanvasV3::redoRequested, win, [win, guard] {
         if (guard)
-            undoRedoDrawing(guard->symbol(), true);
+            win->undoRedoDrawing(guard->symbol(), true);
     });
     // Any symbol's change re-pushes every chart's own levels: a batch may name another symbol.
-    connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, this, &MainShellWindow::pushChartLevels,
+    QObject::connect(&LevelsStore::instance(), &LevelsStore::levelsChanged, win, &MainShellWindow::pushChartLevels,
             Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::symbolChanged, this, [guard] {
+    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [guard] {
         if (guard)
             guard->setLevels(LevelsStore::instance().forSymbol(guard->symbol()));
     });
     chart->setLevels(LevelsStore::instance().forSymbol(chart->symbol()));
 
-    connect(chart, &ChartCanvasV3::studiesMenuRequested, this, [this, guard](const QPoint& globalPos) {
+    QObject::connect(chart, &ChartCanvasV3::studiesMenuRequested, win, [win, guard](const QPoint& globalPos) {
         if (guard)
-            popStudiesMenuFor(guard, globalPos);
+            popStudiesMenuFor(win, guard, globalPos);
     });
     // The legend's gear opens the settings of that chart's study.
-    connect(chart, &ChartCanvasV3::studyConfigRequested, this, [this, guard](quint64 id, const QPoint&) {
+    QObject::connect(chart, &ChartCanvasV3::studyConfigRequested, win, [win, guard](quint64 id, const QPoint&) {
         if (guard)
-            runStudyConfigDialog(new StudyConfigDialog(guard, id, this));
+            runStudyConfigDialog(win, new StudyConfigDialog(guard, id, win));
     });
 }
 
 // -- paper orders, position and alert lines --
 
-void MainShellWindow::connectChartTrading(ChartCanvasV3* chart)
+namespace {
+
+void connectChartTrading(MainShellWindow* win, ChartCanvasV3* chart)
 {
     // Cancels, moves, disarms and new alerts from any chart take the main chart's road.
-    connect(chart, &ChartCanvasV3::cancelOrderRequested, this, &MainShellWindow::chartCancelOrder,
-            Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::modifyOrderRequested, this, &MainShellWindow::chartMoveOrder,
-            Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::alertMoveRequested, this, &MainShellWindow::chartMoveAlert, Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::alertAtPriceRequested, this, &MainShellWindow::armPriceAlert,
-            Qt::UniqueConnection);
-    connect(chart, &ChartCanvasV3::alertDisarmRequested, this, &MainShellWindow::chartDisarmAlert,
-            Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::cancelOrderRequested, win, &MainShellWindow::chartCancelOrder,
+                     Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::modifyOrderRequested, win, &MainShellWindow::chartMoveOrder,
+                     Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::alertMoveRequested, win, &MainShellWindow::chartMoveAlert, Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::alertAtPriceRequested, win, &MainShellWindow::armPriceAlert,
+                     Qt::UniqueConnection);
+    QObject::connect(chart, &ChartCanvasV3::alertDisarmRequested, win, &MainShellWindow::chartDisarmAlert,
+                     Qt::UniqueConnection);
     const QPointer<ChartCanvasV3> guard = chart;
-    connect(chart, &ChartCanvasV3::symbolChanged, this, [this, guard] {
+    QObject::connect(chart, &ChartCanvasV3::symbolChanged, win, [win, guard] {
         if (guard)
-            pushChartTrading(*guard);
+                     pushChartTrading(win, *guard);
     });
-    pushChartTrading(*chart);
+    pushChartTrading(win, *chart);
 }
 
-QList<ChartCanvasV3*> MainShellWindow::tradingCharts()
+} // namespace
+
+QList<ChartCanvasV3*> tradingCharts(MainShellWindow* win)
 {
-    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    win->chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     QList<ChartCanvasV3*> charts;
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts))
         charts.append(chart.data());
-    if (chartCanvas && !charts.contains(chartCanvas.data()))
-        charts.append(chartCanvas.data());
+    if (win->chartCanvas && !charts.contains(win->chartCanvas.data()))
+        charts.append(win->chartCanvas.data());
     return charts;
 }
 
@@ -196,18 +215,18 @@ PaperPosition paperPositionOfChart(const PaperZorevavEngine* engine, const QStri
     return {};
 }
 
-} // namespace
-
-void MainShellWindow::pushChartTrading(ChartCanvasV3& chart)
+void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart)
 {
-    chart.setWorkingOrders(paperOrdersOfChart(paperEngine, chart.symbol()));
-    chart.setPaperPosition(paperPositionOfChart(paperEngine, chart.symbol()));
-    syncChartAlertLines();
+    chart.setWorkingOrders(paperOrdersOfChart(win->paperEngine, chart.symbol()));
+    chart.setPaperPosition(paperPositionOfChart(win->paperEngine, chart.symbol()));
+    win->syncChartAlertLines();
 }
+
+} // namespace
 
 void MainShellWindow::onPaperBookForCharts(const QString& symbol)
 {
-    for (ChartCanvasV3* chart : tradingCharts()) {
+    for (ChartCanvasV3* chart : tradingCharts(this)) {
         if (symbolsMatch(chart->symbol(), symbol))
             chart->setWorkingOrders(paperOrdersOfChart(paperEngine, chart->symbol()));
     }
@@ -218,23 +237,23 @@ void MainShellWindow::onPaperPositionForCharts(const QString& symbol)
     if (!paperEngine)
         return;
     const PaperPosition position = paperEngine->positionFor(symbol.toUpper());
-    for (ChartCanvasV3* chart : tradingCharts()) {
+    for (ChartCanvasV3* chart : tradingCharts(this)) {
         if (symbolsMatch(chart->symbol(), symbol))
             chart->setPaperPosition(position);
     }
 }
 
-void MainShellWindow::connectChartFeeds()
+void connectChartFeeds(MainShellWindow* win)
 {
-    if (chartState->chartFeedsConnected)
+    if (win->chartState->chartFeedsConnected)
         return;
     // Without both sources the start-up wiring or the next chart tries again.
-    if (!streamClient || !tradeBus)
+    if (!win->streamClient || !win->tradeBus)
         return;
-    chartState->chartFeedsConnected = true;
+    win->chartState->chartFeedsConnected = true;
     // Both come from the stream's own thread; the charts are the GUI thread's.
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
-    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForCharts,
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
+    QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthForCharts,
             Qt::QueuedConnection);
 }
 
@@ -251,9 +270,9 @@ void MainShellWindow::onDepthForCharts(const QString& symbol, std::shared_ptr<co
     forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
 }
 
-void MainShellWindow::onDepthSnapshotForCharts(const QString& symbol, const QJsonObject& depth)
+void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)
 {
-    forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthSnapshot(symbol, depth); });
+    forEachFedChart(win->chartState->fedCharts, [&, win](ChartCanvasV3& chart) { chart.ingestDepthSnapshot(symbol, depth); });
 }
 
 } // namespace veltrane

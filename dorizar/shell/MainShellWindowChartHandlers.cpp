@@ -22,6 +22,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -289,7 +290,7 @@ int MainShellWindow::reconcileLevelAlerts()
 void MainShellWindow::syncChartAlertLines()
 {
     ++marketDockState->chartAlertLineSyncs;
-    for (ChartCanvasV3* chart : tradingCharts()) {
+    for (ChartCanvasV3* chart : tradingCharts(this)) {
         QList<ChartAlertLine> lines;
         if (alertsWindow) {
             const QString symbol = chart->symbol();

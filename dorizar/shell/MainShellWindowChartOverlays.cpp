@@ -8,6 +8,8 @@
 #include "panels/framework/EconCalendarWindow.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Translate.h"
 #include "voice/StudyMarketFeed.h"
 
@@ -15,23 +17,23 @@
 
 namespace veltrane {
 
-void MainShellWindow::pushMarketOverlays(ChartCanvasV3& chart)
+void pushMarketOverlays(MainShellWindow* win, ChartCanvasV3& chart)
 {
     const QString root = canonicalMarketSymbol(chart.symbol());
-    const GexFeedState feed = gexFeedByRoot.value(root);
-    const QList<DorizarGexLevel> levels = gexLevelCache.value(root);
+    const MainShellWindow::GexFeedState feed = win->gexFeedByRoot.value(root);
+    const QList<DorizarGexLevel> levels = win->gexLevelCache.value(root);
     chart.setGexLevels(levels);
-    chart.setGexStatus(translate(gexStatusText));
+    chart.setGexStatus(translate(win->gexStatusText));
     chart.setGexStrikes(feed.strikes);
     chart.setGexPriors(feed.priors);
     chart.setGexTopStrikes(feed.topStrikes);
     chart.setGexSummary(feed.summary);
     // Under the chart's own symbol: a study on ESZ5 asks for ESZ5, not for the root.
     studies::StudyMarketFeed::instance().publishGamma(chart.symbol(), feed.strikes, levels, feed.summary,
-                                                      contextNowMs());
-    chart.setEconEvents(contextEconEvents);
+                                                      win->contextNowMs());
+    chart.setEconEvents(win->contextState->contextEconEvents);
     // Asked at most once per bucket per chart; the answer sets the chart's levels.
-    fetchPeriodLevels(&chart, chart.symbol());
+    win->fetchPeriodLevels(&chart, chart.symbol());
 }
 
 void MainShellWindow::pushEconEventsToDocks()
@@ -46,10 +48,10 @@ void MainShellWindow::pushEconEventsToDocks()
                                          uint8_t(std::clamp(row.importance, 0, 255)), {}, {}, {}});
         }
     }
-    contextEconEvents = events;
+    contextState->contextEconEvents = events;
     chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
-        chart->setEconEvents(contextEconEvents);
+        chart->setEconEvents(contextState->contextEconEvents);
 }
 
 } // namespace veltrane

@@ -10,6 +10,7 @@
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellChartHelpers.h"
 #include "studies/ChartStudyList.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -55,15 +56,15 @@ QString chartPresetText(const char* text)
     return QString::fromUtf8(text);
 }
 
-} // namespace
-
-void MainShellWindow::setChartPresetGex(bool on, bool everyChart)
+// The GEX level switch of the chart, the main ladder and the extra ladders; with
+// `everyChart` the footprint and the extra charts too.
+void setChartPresetGex(MainShellWindow* win, bool on, bool everyChart)
 {
-    if (chartCanvas)
-        chartCanvas->setGexEnabled(on);
-    if (domV2Window)
-        domV2Window->setGexEnabled(on);
-    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
+    if (win->chartCanvas)
+        win->chartCanvas->setGexEnabled(on);
+    if (win->domV2Window)
+        win->domV2Window->setGexEnabled(on);
+    for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
         if (entry.kind == QLatin1String(kExtraLadderKindForPresets)) {
             if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))
                 ladder->setGexEnabled(on);
@@ -72,15 +73,17 @@ void MainShellWindow::setChartPresetGex(bool on, bool everyChart)
                 chart->setGexEnabled(on);
         }
     }
-    if (everyChart && footprintV2Window) {
-        footprintV2Window->showLevels = on;
-        footprintV2Window->update();
+    if (everyChart && win->footprintV2Window) {
+        win->footprintV2Window->showLevels = on;
+        win->footprintV2Window->update();
     }
 }
 
+} // namespace
+
 void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
 {
-    ChartCanvasV3* chart = studiesMenuTarget(true);
+    ChartCanvasV3* chart = studiesMenuTarget(this, true);
     if (!chart)
         return;
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
@@ -107,7 +110,7 @@ void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
     if (preset.volumeProfile >= 0)
         chart->setVolumeProfileEnabled(preset.volumeProfile != 0);
     if (preset.gexLevels >= 0)
-        setChartPresetGex(preset.gexLevels != 0, true);
+        setChartPresetGex(this, preset.gexLevels != 0, true);
     if (preset.heatmap >= 0)
         chart->setHeatmapEnabled(preset.heatmap != 0);
     syncChartMenuChecks();
@@ -121,7 +124,7 @@ void MainShellWindow::applyStockChartPreset(const ChartPreset& preset)
 
 void MainShellWindow::applyChartPreset(const QJsonObject& preset)
 {
-    ChartCanvasV3* chart = studiesMenuTarget(true);
+    ChartCanvasV3* chart = studiesMenuTarget(this, true);
     if (!chart)
         return;
     const QScopedValueRollback quietCues(layoutChangeInProgress, true);
@@ -136,7 +139,7 @@ void MainShellWindow::applyChartPreset(const QJsonObject& preset)
     if (overlays.contains(QLatin1String(kUserPresetVpField)))
         chart->setVolumeProfileEnabled(overlays.value(QLatin1String(kUserPresetVpField)).toBool());
     if (overlays.contains(QLatin1String(kUserPresetGexField)))
-        setChartPresetGex(overlays.value(QLatin1String(kUserPresetGexField)).toBool(), false);
+        setChartPresetGex(this, overlays.value(QLatin1String(kUserPresetGexField)).toBool(), false);
     if (overlays.contains(QLatin1String(kUserPresetHeatmapField)))
         chart->setHeatmapEnabled(overlays.value(QLatin1String(kUserPresetHeatmapField)).toBool());
     syncChartMenuChecks();
@@ -148,7 +151,7 @@ void MainShellWindow::applyChartPreset(const QJsonObject& preset)
 
 void MainShellWindow::saveChartPreset()
 {
-    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(this, false);
     if (!chart) {
         prompt::info(this, chartPresetText(kChartPresetsTitle), chartPresetText(kOpenChartFirstText));
         return;

@@ -10,6 +10,9 @@
 #include "shell/ChartPreset.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellChartState.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyEditorWindow.h"
 #include "studies/StudyPluginsDialog.h"
@@ -146,42 +149,49 @@ QString studyGroupOf(const studies::StudyRegistry::Entry& entry)
 
 } // namespace
 
-void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
+namespace {
+
+void buildGammaLadderPositionMenu(MainShellWindow* win, class QMenu& menu);
+void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), bool on);
+
+} // namespace
+
+void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromUtf8(kStudiesMenuTitle));
-    customStudiesMenu = menu;
+    win->customStudiesMenu = menu;
     // A chosen entry runs right after the menu hides, so the chart that opened it is let go
     // only after that; a menu opened again meanwhile keeps its own chart.
-    connect(menu, &QMenu::aboutToHide, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!customStudiesMenu || !customStudiesMenu->isVisible())
-                chartState->studiesMenuChart = nullptr;
+    QObject::connect(menu, &QMenu::aboutToHide, win, [win] {
+        QTimer::singleShot(0, win, [win] {
+            if (!win->customStudiesMenu || !win->customStudiesMenu->isVisible())
+                win->chartState->studiesMenuChart = nullptr;
         });
     });
-    addStudyMenu = menu->addMenu(QString::fromUtf8(kAddStudyMenuTitle));
+    win->addStudyMenu = menu->addMenu(QString::fromUtf8(kAddStudyMenuTitle));
     menu->addSection(QString::fromUtf8(kStudiesOverlaysSection));
     const QSettings settings;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
         const QString key = QLatin1String(overlay.key);
         if (key == QLatin1String(kOverlaySessionStatsKey))
-            buildGammaLadderPositionMenu(*menu);
+            buildGammaLadderPositionMenu(win, *menu);
         QAction* action = menu->addAction(QString::fromUtf8(overlay.text));
         action->setCheckable(true);
         const bool on = settings.value(key, overlay.fallback).toBool();
         action->setChecked(on);
-        connect(action, &QAction::toggled, this, [this, key](bool checked) { toggleChartOverlay(key, checked); });
+        QObject::connect(action, &QAction::toggled, win, [win, key](bool checked) { win->toggleChartOverlay(key, checked); });
         if (overlay.action)
-            this->*overlay.action = action;
-        if (chartCanvas)
-            (chartCanvas->*overlay.apply)(on);
+            win->*overlay.action = action;
+        if (win->chartCanvas)
+            (win->chartCanvas->*overlay.apply)(on);
         if (key == QLatin1String(kOverlayGexKey)) {
-            if (domV2Window)
-                domV2Window->setGexEnabled(on);
-            if (footprintV2Window)
-                footprintV2Window->setGexEnabled(on);
+            if (win->domV2Window)
+                win->domV2Window->setGexEnabled(on);
+            if (win->footprintV2Window)
+                win->footprintV2Window->setGexEnabled(on);
         }
     }
-    chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
+    win->chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
 
     menu->addSection(QString::fromUtf8(kStudiesDomSection));
     for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
@@ -189,30 +199,32 @@ void MainShellWindow::buildCustomStudiesMenu(QMenuBar& bar)
         action->setCheckable(true);
         action->setChecked(ladderSwitch.checked);
         const auto apply = ladderSwitch.apply;
-        connect(action, &QAction::toggled, this, [this, apply](bool on) { applyLadderSwitch(apply, on); });
-        this->*ladderSwitch.action = action;
+        QObject::connect(action, &QAction::toggled, win, [win, apply](bool on) { applyLadderSwitch(win, apply, on); });
+        win->*ladderSwitch.action = action;
     }
 
     menu->addSeparator();
-    connect(menu->addAction(QString::fromUtf8(kRemoveStudyText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kRemoveStudyText)), &QAction::triggered, win,
             &MainShellWindow::promptRemoveStudy);
-    connect(menu->addAction(QString::fromUtf8(kConfigureStudyText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kConfigureStudyText)), &QAction::triggered, win,
             &MainShellWindow::promptConfigureStudy);
-    connect(menu->addAction(QString::fromUtf8(kWindTunnelText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kWindTunnelText)), &QAction::triggered, win,
             &MainShellWindow::openWindTunnel);
-    connect(menu->addAction(QString::fromUtf8(kClearStudiesText)), &QAction::triggered, this, [this] {
-        if (ChartCanvasV3* chart = studiesMenuTarget(false))
+    QObject::connect(menu->addAction(QString::fromUtf8(kClearStudiesText)), &QAction::triggered, win, [win] {
+        if (ChartCanvasV3* chart = studiesMenuTarget(win, false))
             chart->clearStudies();
     });
     menu->addSeparator();
-    connect(menu->addAction(QString::fromUtf8(kStudyEditorText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kStudyEditorText)), &QAction::triggered, win,
             &MainShellWindow::showStudyEditor);
-    connect(menu->addAction(QString::fromUtf8(kManagePluginsText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kManagePluginsText)), &QAction::triggered, win,
             &MainShellWindow::showStudyPluginsDialog);
-    rebuildChartPresetsMenu();
+    win->rebuildChartPresetsMenu();
 }
 
-void MainShellWindow::buildGammaLadderPositionMenu(QMenu& menu)
+namespace {
+
+void buildGammaLadderPositionMenu(MainShellWindow* win, QMenu& menu)
 {
     QMenu* positions = menu.addMenu(QString::fromLatin1(kGammaLadderPositionMenuTitle));
     auto* group = new QActionGroup(positions);
@@ -224,11 +236,13 @@ void MainShellWindow::buildGammaLadderPositionMenu(QMenu& menu)
         action->setChecked(entry.value == stored);
         group->addAction(action);
         const int value = entry.value;
-        connect(action, &QAction::triggered, this, [this, value] { setGammaLadderPosition(value); });
+        QObject::connect(action, &QAction::triggered, win, [win, value] { win->setGammaLadderPosition(value); });
     }
-    if (chartCanvas)
-        chartCanvas->setGammaLadderPos(stored);
+    if (win->chartCanvas)
+        win->chartCanvas->setGammaLadderPos(stored);
 }
+
+} // namespace
 
 void MainShellWindow::rebuildChartPresetsMenu()
 {
@@ -270,13 +284,13 @@ void MainShellWindow::rebuildChartPresetsMenu()
             title += QLatin1String(kPluginStudySuffix);
         const QString typeId = QString::fromStdString(entry.id);
         connect(groupMenu->addAction(title), &QAction::triggered, this,
-                [this, typeId] { addStudyToActiveChart(typeId); });
+                [this, typeId] { addStudyToActiveChart(this, typeId); });
     }
 }
 
 void MainShellWindow::syncChartMenuChecks()
 {
-    const ChartCanvasV3* chart = studiesMenuTarget(false);
+    const ChartCanvasV3* chart = studiesMenuTarget(this, false);
     if (!chart)
         return;
     for (const StudiesMenuOverlay& overlay : kStudiesMenuOverlays) {
@@ -321,24 +335,28 @@ void MainShellWindow::setGammaLadderPosition(int position)
         gammaLadderAction->setChecked(true);
 }
 
-void MainShellWindow::applyLadderSwitch(void (DomV2Window::*apply)(bool), bool on)
+namespace {
+
+void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), bool on)
 {
-    if (domV2Window)
-        (domV2Window->*apply)(on);
-    forEachStudiesMenuExtra<DomV2Window>(extraPanels, kExtraLadderKind,
+    if (win->domV2Window)
+        (win->domV2Window->*apply)(on);
+    forEachStudiesMenuExtra<DomV2Window>(win->extraPanels, kExtraLadderKind,
                                         [apply, on](DomV2Window& ladder) { (ladder.*apply)(on); });
 }
 
-void MainShellWindow::applyMenuLadderSwitches(DomV2Window* ladder)
+} // namespace
+
+void applyMenuLadderSwitches(MainShellWindow* win, DomV2Window* ladder)
 {
     if (!ladder)
         return;
     for (const StudiesMenuLadderSwitch& ladderSwitch : kStudiesMenuLadderSwitches) {
-        if (const QAction* action = this->*ladderSwitch.action)
+        if (const QAction* action = win->*ladderSwitch.action)
             (ladder->*ladderSwitch.apply)(action->isChecked());
     }
-    if (gexLevelsAction)
-        ladder->setGexEnabled(gexLevelsAction->isChecked());
+    if (win->gexLevelsAction)
+        ladder->setGexEnabled(win->gexLevelsAction->isChecked());
 }
 
 namespace {
@@ -350,7 +368,7 @@ quint64 chooseChartStudy(MainShellWindow& shell, const ChartCanvasV3* chart, con
     const QList<ChartCanvasV3::ActiveStudy> studies =
         chart ? chart->activeStudies() : QList<ChartCanvasV3::ActiveStudy>();
     if (studies.isEmpty()) {
-        shell.showInfoPrompt(translate(QString::fromLatin1(kNoStudiesTitle)),
+        showInfoPrompt(&shell, translate(QString::fromLatin1(kNoStudiesTitle)),
                              translate(QString::fromUtf8(kNoStudiesText)));
         return 0;
     }
@@ -361,8 +379,8 @@ quint64 chooseChartStudy(MainShellWindow& shell, const ChartCanvasV3* chart, con
     const QString choiceTitle = translate(QString::fromLatin1(title));
     const QString choiceLabel = translate(QString::fromLatin1(label));
     // The styled prompt answers its first item on cancel: only an accepted choice counts.
-    const QString answer = shell.studyChoicePrompt
-        ? shell.studyChoicePrompt(choiceTitle, choiceLabel, labels, &ok)
+    const QString answer = shell.promptState->studyChoicePrompt
+        ? shell.promptState->studyChoicePrompt(choiceTitle, choiceLabel, labels, &ok)
         : prompt::getItem(&shell, choiceTitle, choiceLabel, labels, 0, false, &ok);
     if (!ok || answer.isEmpty())
         return 0;
@@ -378,7 +396,7 @@ quint64 chooseChartStudy(MainShellWindow& shell, const ChartCanvasV3* chart, con
 // The chart is taken before the prompt: it may close while the prompt is open.
 void MainShellWindow::promptRemoveStudy()
 {
-    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(this, false);
     const quint64 id = chooseChartStudy(*this, chart, kRemoveStudyTitle, kRemoveStudyLabel);
     if (id != 0 && chart)
         chart->removeStudy(id);
@@ -386,10 +404,10 @@ void MainShellWindow::promptRemoveStudy()
 
 void MainShellWindow::promptConfigureStudy()
 {
-    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(false);
+    const QPointer<ChartCanvasV3> chart = studiesMenuTarget(this, false);
     const quint64 id = chooseChartStudy(*this, chart, kConfigureStudyTitle, kConfigureStudyLabel);
     if (id != 0 && chart)
-        runStudyConfigDialog(new StudyConfigDialog(chart, id, this));
+        runStudyConfigDialog(this, new StudyConfigDialog(chart, id, this));
 }
 
 void MainShellWindow::showStudyEditor()
@@ -401,7 +419,7 @@ void MainShellWindow::showStudyEditor()
         studyEditor = editor;
         connect(editor, &StudyEditorWindow::studyLoaded, this, [this](const QString& typeId) {
             rebuildChartPresetsMenu();
-            ensureMainChartDock();
+            ensureMainChartDock(this);
             if (chartCanvas)
                 chartCanvas->addOrReloadStudy(typeId);
         });
@@ -425,8 +443,8 @@ void MainShellWindow::showStudyPluginsDialog()
         rebuildChartPresetsMenu();
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (runModalBox) {
-        runModalBox(dialog);
+    if (promptState->runModalBox) {
+        promptState->runModalBox(dialog);
         return;
     }
     dialog->exec();
@@ -434,7 +452,7 @@ void MainShellWindow::showStudyPluginsDialog()
 
 void MainShellWindow::runStudyInWindTunnel(const QString& typeId)
 {
-    ensureMainChartDock();
+    ensureMainChartDock(this);
     ChartCanvasV3* chart = chartCanvas;
     if (!chart)
         return;

@@ -5,6 +5,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "settings/ChartThemeEditor.h"
 #include "shell/ChartThemeOverrides.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Translate.h"
 
 #include <QDialog>
@@ -35,6 +36,13 @@ std::optional<std::pair<QString, ChartTheme>> storedChartOverride(const QJsonVal
 
 } // namespace
 
+namespace {
+
+void onChartThemeOverrideSelected(MainShellWindow* win, class ChartCanvasV3* chart, const QString& dockKey, const QString& id);
+void onChartDockDestroyed(MainShellWindow* win, const QString& dockKey);
+
+} // namespace
+
 void MainShellWindow::applyChartThemeOverride(ChartCanvasV3* chart, const QString& dockKey)
 {
     if (!chart)
@@ -50,10 +58,10 @@ void MainShellWindow::connectChartThemeSignals(ChartCanvasV3* chart, const QStri
     if (!chart)
         return;
     const QPointer<ChartCanvasV3> guarded(chart);
-    connect(chart, &QObject::destroyed, this, [this, dockKey] { onChartDockDestroyed(dockKey); });
+    connect(chart, &QObject::destroyed, this, [this, dockKey] { onChartDockDestroyed(this, dockKey); });
     connect(chart, &ChartCanvasV3::themeOverrideSelected, this, [this, guarded, dockKey](const QString& id) {
         if (guarded)
-            onChartThemeOverrideSelected(guarded, dockKey, id);
+            onChartThemeOverrideSelected(this, guarded, dockKey, id);
     });
     connect(chart, &ChartCanvasV3::themeCustomizeRequested, this, [this, guarded, dockKey] {
         if (guarded)
@@ -61,10 +69,12 @@ void MainShellWindow::connectChartThemeSignals(ChartCanvasV3* chart, const QStri
     });
 }
 
-void MainShellWindow::onChartDockDestroyed(const QString& dockKey)
+namespace {
+
+void onChartDockDestroyed(MainShellWindow* win, const QString& dockKey)
 {
     // Charts going with the shell keep their overrides for the next start.
-    if (shellClosing)
+    if (win->shellClosing)
         return;
     QJsonObject overrides = readChartThemeOverrides();
     if (!overrides.contains(dockKey))
@@ -73,7 +83,7 @@ void MainShellWindow::onChartDockDestroyed(const QString& dockKey)
     writeChartThemeOverrides(overrides);
 }
 
-void MainShellWindow::onChartThemeOverrideSelected(ChartCanvasV3* chart, const QString& dockKey, const QString& id)
+void onChartThemeOverrideSelected(MainShellWindow* win, ChartCanvasV3* chart, const QString& dockKey, const QString& id)
 {
     if (!chart)
         return;
@@ -82,7 +92,7 @@ void MainShellWindow::onChartThemeOverrideSelected(ChartCanvasV3* chart, const Q
         overrides.remove(dockKey);
         writeChartThemeOverrides(overrides);
         chart->setThemeOverrideId(QString());
-        chart->setTheme(chartTheme);
+        chart->setTheme(win->chartTheme);
         return;
     }
     const std::optional<ChartTheme> theme = chartThemeForId(id);
@@ -93,6 +103,8 @@ void MainShellWindow::onChartThemeOverrideSelected(ChartCanvasV3* chart, const Q
     chart->setThemeOverrideId(id);
     chart->setTheme(*theme);
 }
+
+} // namespace
 
 void MainShellWindow::openChartAppearanceDialog(ChartCanvasV3* chart, const QString& dockKey)
 {
@@ -118,7 +130,7 @@ void MainShellWindow::openChartAppearanceDialog(ChartCanvasV3* chart, const QStr
             guarded->setTheme(edited);
     });
 
-    const int result = runChartAppearanceDialog ? runChartAppearanceDialog(dialog, *editor) : dialog.exec();
+    const int result = promptState->runChartAppearanceDialog ? promptState->runChartAppearanceDialog(dialog, *editor) : dialog.exec();
     if (!guarded)
         return;
     if (result != QDialog::Accepted) {

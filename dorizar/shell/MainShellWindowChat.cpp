@@ -3,6 +3,8 @@
 #include "shell/MainShellWindow.h"
 
 #include "shell/ChatLineHtml.h"
+#include "shell/ShellVoiceState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "marketdata/DepthBook.h"
 #include "services/Logger.h"
@@ -214,7 +216,7 @@ void MainShellWindow::showChatWindow()
         voiceAssistant->engine()->warmUp();
 }
 
-QWidget* MainShellWindow::buildVoiceDockBody(QWidget* parent)
+QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent)
 {
     const UiPalette& palette = uiPalette();
     auto* body = new QWidget(parent);
@@ -240,10 +242,10 @@ QWidget* MainShellWindow::buildVoiceDockBody(QWidget* parent)
     log->setReadOnly(true);
     log->setFrameShape(QFrame::NoFrame);
     layout->addWidget(log, 1);
-    voiceLevelBars = bars;
-    voiceStatusLabel = status;
-    voiceLog = log;
-    appendVoiceLogLine(QString::fromUtf8(kVoiceDockIntroText), true);
+    win->voiceLevelBars = bars;
+    win->voiceStatusLabel = status;
+    win->voiceLog = log;
+    win->appendVoiceLogLine(QString::fromUtf8(kVoiceDockIntroText), true);
     return body;
 }
 
@@ -268,49 +270,57 @@ void MainShellWindow::appendVoiceLogLine(const QString& text, bool assistant)
 
 // The pending line selected: from its anchor (its own block break, except at the very top)
 // to its end, so lines written after it are left alone.
-QTextCursor MainShellWindow::pendingReplySelection() const
+namespace {
+
+QTextCursor pendingReplySelection(const MainShellWindow* win)
 {
-    QTextDocument* document = chatTranscript->document();
+    QTextDocument* document = win->chatTranscript->document();
     const int last = document->characterCount() - 1;
-    const int from = std::clamp(replyAnchor, 0, last);
-    const int to = replyLineEnd >= from ? std::min(replyLineEnd, last) : last;
+    const int from = std::clamp(win->replyAnchor, 0, last);
+    const int to = win->voiceState->replyLineEnd >= from ? std::min(win->voiceState->replyLineEnd, last) : last;
     QTextCursor cursor(document);
     cursor.setPosition(from);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     return cursor;
 }
 
+} // namespace
+
 // A turn that is still pending when the next begins never answers: its bare "..." line
 // goes, so it cannot wait forever; a partly streamed answer stays as it was shown.
-void MainShellWindow::dropSupersededPlaceholder()
+namespace {
+
+void dropSupersededPlaceholder(MainShellWindow* win)
 {
-    if (!chatTranscript || replyAnchor == -1)
+    if (!win->chatTranscript || win->replyAnchor == -1)
         return;
-    QTextCursor cursor = pendingReplySelection();
+    QTextCursor cursor = pendingReplySelection(win);
     static const QRegularExpression timePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\s+"));
     QString shown = cursor.selectedText();
     shown.remove(QChar::ParagraphSeparator);
     if (shown.trimmed().remove(timePrefix) != QLatin1String(kChatPlaceholder))
         return;
     // At the very top the line owns the break after it instead of the one before.
-    if (cursor.selectionStart() == 0 && cursor.selectionEnd() < chatTranscript->document()->characterCount() - 1)
+    if (cursor.selectionStart() == 0 && cursor.selectionEnd() < win->chatTranscript->document()->characterCount() - 1)
         cursor.setPosition(cursor.selectionEnd() + 1, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
-    replyAnchor = -1;
-    replyLineEnd = -1;
+    win->replyAnchor = -1;
+    win->voiceState->replyLineEnd = -1;
 }
+
+} // namespace
 
 void MainShellWindow::beginPendingReply()
 {
     if (!chatTranscript)
         return;
-    dropSupersededPlaceholder();
+    dropSupersededPlaceholder(this);
     QTextCursor cursor(chatTranscript->document());
     cursor.movePosition(QTextCursor::End);
     replyAnchor = cursor.position();
     chatTranscript->append(chatLineHtml(QString::fromLatin1(kChatPlaceholder), true));
     cursor.movePosition(QTextCursor::End);
-    replyLineEnd = cursor.position();
+    voiceState->replyLineEnd = cursor.position();
     scrollChatBrowserToEnd(chatTranscript);
 }
 
@@ -319,7 +329,7 @@ void MainShellWindow::updatePendingReply(const QString& text)
     if (!chatTranscript || replyAnchor == -1)
         return;
     // Only the pending line goes: a question typed while the answer streams stays below it.
-    QTextCursor cursor = pendingReplySelection();
+    QTextCursor cursor = pendingReplySelection(this);
     const bool atTop = cursor.selectionStart() == 0;
     cursor.beginEditBlock();
     cursor.removeSelectedText();
@@ -328,7 +338,7 @@ void MainShellWindow::updatePendingReply(const QString& text)
     const QString shown = text.trimmed().isEmpty() ? QString::fromLatin1(kChatPlaceholder) : text;
     cursor.insertHtml(chatLineHtml(shown, true));
     cursor.endEditBlock();
-    replyLineEnd = cursor.position();
+    voiceState->replyLineEnd = cursor.position();
     scrollChatBrowserToEnd(chatTranscript);
 }
 
@@ -336,7 +346,7 @@ bool MainShellWindow::chatStreamSelfCheck(QString* report)
 {
     const QPointer<QTextBrowser> savedTranscript = chatTranscript;
     const int savedAnchor = replyAnchor;
-    const int savedLineEnd = replyLineEnd;
+    const int savedLineEnd = voiceState->replyLineEnd;
     QTextBrowser scratch;
     chatTranscript = &scratch;
     replyAnchor = -1;
@@ -365,7 +375,7 @@ bool MainShellWindow::chatStreamSelfCheck(QString* report)
 
     chatTranscript = savedTranscript;
     replyAnchor = savedAnchor;
-    replyLineEnd = savedLineEnd;
+    voiceState->replyLineEnd = savedLineEnd;
     if (report)
         *report = cases.join(QStringLiteral("; "));
     return passed;
@@ -377,7 +387,7 @@ void MainShellWindow::showPanelHelp(ads::CDockWidget* dock)
 {
     if (!dock)
         return;
-    lastPanelHelpRequest = dock->objectName();
+    voiceState->lastPanelHelpRequest = dock->objectName();
     spotlightPanel(dock);
     const QString title = dock->windowTitle();
     KnowledgeDatabank& databank = KnowledgeDatabank::instance();

@@ -24,6 +24,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/InterfaceCue.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -90,10 +91,17 @@ void connectFrecencyRecorderOnce()
 
 } // namespace
 
-void MainShellWindow::installToastHost()
+namespace {
+
+// Warns once for each run when typed codes name commands nobody registered.
+void checkMnemonics();
+
+} // namespace
+
+void installToastHost(MainShellWindow* win)
 {
     ToastManager& toasts = ToastManager::instance();
-    toasts.setHostWidget(this);
+    toasts.setHostWidget(win);
     toasts.setRecorder([](int level, const QString& text) {
         MessageMonitorLog::instance().add(messageLevelOfToast(level), text);
     });
@@ -161,7 +169,9 @@ void MainShellWindow::registerCommands()
     applyHotkeys();
 }
 
-void MainShellWindow::checkMnemonics()
+namespace {
+
+void checkMnemonics()
 {
     const QStringList missing = mnemonicsWithoutCommand(*CommandRegistry::instance());
     if (missing.isEmpty())
@@ -169,8 +179,6 @@ void MainShellWindow::checkMnemonics()
     qWarning("[mnemonics] %lld typed code(s) dispatch nowhere: %s", static_cast<long long>(missing.size()),
              missing.join(QLatin1Char(' ')).toUtf8().constData());
 }
-
-namespace {
 
 constexpr char kMnemonicBarClass[] = "veltrane::MnemonicBar";
 

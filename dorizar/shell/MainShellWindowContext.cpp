@@ -40,6 +40,10 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/TradeOutcomeTags.h"
+#include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -248,8 +252,8 @@ void readFetchedOffGuiThread(PanelDataFetcher* fetcher, QObject* context, Read r
 {
     QObject::connect(fetcher, &PanelDataFetcher::fetched, context, [fetcher, read, apply](const QByteArray& body) {
         runOnPool(
-            fetcher, [read, body] { return read(body); },
-            [fetcher, apply](const auto& result) {
+                     fetcher, [read, body] { return read(body); },
+                     [fetcher, apply](const auto& result) {
                 fetcher->deleteLater();
                 apply(result);
             });
@@ -373,6 +377,14 @@ void attachMilestonesOnce()
 
 } // namespace
 
+namespace {
+
+// A reply for a symbol the chart no longer shows is dropped.
+void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
+void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPointF>& points);
+
+} // namespace
+
 // -- the wiring, in the start-up's order --
 
 void MainShellWindow::wireJournalStore()
@@ -481,7 +493,7 @@ void MainShellWindow::wireNarration()
     contextState->econCalendarFetcher = new PanelDataFetcher(this);
     statementsFetcher = new PanelDataFetcher(this);
     connect(contextState->econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
-    ensureHeadlinesFetcher();
+    ensureHeadlinesFetcher(this);
     connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsFetched);
     contextState->narrationPollTimer = new QTimer(this);
     contextState->narrationPollTimer->setInterval(ShellContextState::kNarrationPollMs);
@@ -528,7 +540,7 @@ void MainShellWindow::wireContextKicks()
 void MainShellWindow::wireJournalFollowUps()
 {
     TradeStore::instance().importLegacyEntries();
-    restoreSavedPaperBooks();
+    restoreSavedPaperBooks(this);
     attachMilestonesOnce();
     if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         startKick(this, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
@@ -632,7 +644,7 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
     TradeStore& store = TradeStore::instance();
     if (store.isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return {};
-    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+    if (autoDuzaState->autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return {};
     JournalTrade trade;
     if (!store.tradeById(tradeId, trade) || trade.closeMs >= 1 || !isVitalsCountedAccount(trade))
@@ -858,9 +870,9 @@ void MainShellWindow::refetchSymbolSurfaces()
             barFeed->watchSymbol(symbol);
     }
     // Ladders made before the sign-in could fetch nothing of their session.
-    forEachLadder([](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
+    forEachLadder(this, [](DomV2Window& ladder) { ladder.fetchOwedHistory(); });
     prefetchFdaxTicks();
-    startBasketBackfill();
+    startBasketBackfill(this);
     logFormat(LogLevel::Info, "auth-settled refetch fired for {} owning-surface symbol(s)", symbols.size());
 }
 
@@ -958,7 +970,7 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
 
     auto* fetcher = new PanelDataFetcher(this);
     const QPointer<ChartCanvasV3> asker(chart);
-    connect(fetcher, &PanelDataFetcher::fetched, this, [this, fetcher, asker, symbol](const QByteArray& body) {
+    connect(fetcher, &PanelDataFetcher::fetched, this, [fetcher, asker, symbol](const QByteArray& body) {
         fetcher->deleteLater();
         decodePeriodLevelsReply(asker, symbol, body);
     });
@@ -973,7 +985,9 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
     fetcher->fetch(QStringLiteral("/api/chart/levels?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
-void MainShellWindow::decodePeriodLevelsReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
+namespace {
+
+void decodePeriodLevelsReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
 {
     if (!chart || !contextReplyFitsChart(*chart, symbol))
         return;
@@ -999,6 +1013,8 @@ void MainShellWindow::decodePeriodLevelsReply(ChartCanvasV3* chart, const QStrin
     chart->setPeriodLevels(levels);
 }
 
+} // namespace
+
 void MainShellWindow::preloadChartBars(const QString& symbol)
 {
     const qint64 now = contextNowMs();
@@ -1013,7 +1029,7 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
 
     auto* fetcher = new PanelDataFetcher(this);
     readFetchedOffGuiThread(fetcher, this, readSpotPreloadReply,
-                            [this, symbol](const QList<QPointF>& points) { adoptSpotPreload(symbol, points); });
+                            [this, symbol](const QList<QPointF>& points) { adoptSpotPreload(this, symbol, points); });
     connect(fetcher, &PanelDataFetcher::failed, this, [this, fetcher, symbol](const QString& reason) {
         qDebug().noquote() << "gex session-path fetch failed" << symbol << fetcher->lastStatus() << reason;
         // A later call may preload the root again at once.
@@ -1023,19 +1039,23 @@ void MainShellWindow::preloadChartBars(const QString& symbol)
     fetcher->fetch(QStringLiteral("/api/chart?") + query.query(QUrl::FullyEncoded), kContextFetchTimeoutMs);
 }
 
-void MainShellWindow::adoptSpotPreload(const QString& root, const QList<QPointF>& points)
+namespace {
+
+void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPointF>& points)
 {
     if (points.isEmpty())
         return;
-    gexSpotHistoryByRoot.insert(root, points);
-    if (marketDockState->gexProfileWindow && canonicalMarketSymbol(marketDockState->gexProfileWindow->symbol()) == root)
-        marketDockState->gexProfileWindow->adoptSpotHistory(points);
-    for (const ExtraPanel& entry : extraPanels) {
+    win->gexSpotHistoryByRoot.insert(root, points);
+    if (win->marketDockState->gexProfileWindow && canonicalMarketSymbol(win->marketDockState->gexProfileWindow->symbol()) == root)
+        win->marketDockState->gexProfileWindow->adoptSpotHistory(points);
+    for (const MainShellWindow::ExtraPanel& entry : win->extraPanels) {
         auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data());
-        if (gamma && gamma != marketDockState->gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
+        if (gamma && gamma != win->marketDockState->gexProfileWindow && canonicalMarketSymbol(gamma->symbol()) == root)
             gamma->adoptSpotHistory(points);
     }
 }
+
+} // namespace
 
 // -- the order-move habit --
 
@@ -1044,7 +1064,7 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     // Imported fills, the automated duza's own trades and a switched-off vitals say nothing.
     if (TradeStore::instance().isImporting() || !QSettings().value(QLatin1String(kRiskVitalsEnabledKey), true).toBool())
         return;
-    if (autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
+    if (autoDuzaState->autoDuza && QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
         return;
     TradeFilter open;
     open.symbol = symbol.trimmed();
@@ -1120,24 +1140,24 @@ void MainShellWindow::scheduleVitalsMoveFit(const QList<VitalsTrip>& trips, qint
 void MainShellWindow::onChartSymbolContext()
 {
     ++contextState->chartSymbolContexts;
-    requestChartContexts();
+    requestChartContexts(this);
 }
 
-void MainShellWindow::requestChartContexts()
+void requestChartContexts(MainShellWindow* win)
 {
-    if (chartCanvas && !chartCanvas->symbol().isEmpty()) {
-        const QString symbol = chartCanvas->symbol();
-        fetchDepthHeatHistory(chartCanvas, symbol);
-        fetchPeriodLevels(chartCanvas, symbol);
+    if (win->chartCanvas && !win->chartCanvas->symbol().isEmpty()) {
+        const QString symbol = win->chartCanvas->symbol();
+        win->fetchDepthHeatHistory(win->chartCanvas, symbol);
+        win->fetchPeriodLevels(win->chartCanvas, symbol);
     }
     // The extra charts and the grid's cells.
-    chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts)) {
-        const QString symbol = chart == chartCanvas ? QString() : canonicalSymbol(chart->symbol());
+    win->chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts)) {
+        const QString symbol = chart == win->chartCanvas ? QString() : canonicalSymbol(chart->symbol());
         if (symbol.isEmpty())
             continue;
-        fetchDepthHeatHistory(chart, symbol);
-        fetchPeriodLevels(chart, symbol);
+        win->fetchDepthHeatHistory(chart, symbol);
+        win->fetchPeriodLevels(chart, symbol);
     }
 }
 

@@ -31,6 +31,7 @@
 #include "shell/PanelKinds.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLogWindow.h"
 
@@ -74,7 +75,7 @@ constexpr MetricsDockSpec kMetricsDockSpecs[] = {
 // docks and grid cells alike.
 QList<ChartCanvasV3*> dataPanelChartsFor(MainShellWindow& shell, const QString& symbol)
 {
-    QList<ChartCanvasV3*> charts = shell.tradingCharts();
+    QList<ChartCanvasV3*> charts = tradingCharts(&shell);
     charts.removeIf([&symbol](const ChartCanvasV3* chart) { return !symbolsMatch(chart->symbol(), symbol); });
     return charts;
 }

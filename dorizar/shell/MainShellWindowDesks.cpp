@@ -10,6 +10,10 @@
 #include "shell/ShellInvoke.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -189,13 +193,13 @@ void MainShellWindow::onSaveLayoutAs()
     if (name.isEmpty())
         return;
     if (isReservedDeskLayoutName(name)) {
-        showInfoPrompt(QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
+        showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(name));
         return;
     }
     if (layoutNames().contains(name)) {
         const QString text = QString::fromLatin1(kDeskOverwriteText).arg(name);
-        const bool overwrite = confirmPrompt
-                                   ? confirmPrompt(QLatin1String(kDeskOverwriteTitle), text, QStringLiteral("OVERWRITE"))
+        const bool overwrite = promptState->confirmPrompt
+                                   ? promptState->confirmPrompt(QLatin1String(kDeskOverwriteTitle), text, QStringLiteral("OVERWRITE"))
                                    : prompt::confirm(this, QLatin1String(kDeskOverwriteTitle), text,
                                                      QStringLiteral("OVERWRITE"));
         if (!overwrite)
@@ -232,7 +236,7 @@ void MainShellWindow::loadLayout(const QString& name)
 
     closeAllDocks();
     if (!extras.isEmpty())
-        recreateExtraPanels(extras);
+        recreateExtraPanels(this, extras);
     for (const QString& key : keys)
         restorePanel(key);
 
@@ -283,9 +287,9 @@ void MainShellWindow::loadLayout(const QString& name)
     statusBar()->showMessage(translate(QLatin1String(kDeskLayoutLoaded)).arg(name), kDeskMessageMs);
 }
 
-bool MainShellWindow::askLayoutConfirm(const QString& title, const QString& text, const QString& okText)
+bool askLayoutConfirm(MainShellWindow* win, const QString& title, const QString& text, const QString& okText)
 {
-    return confirmPrompt ? confirmPrompt(title, text, okText) : prompt::confirm(this, title, text, okText);
+    return win->promptState->confirmPrompt ? win->promptState->confirmPrompt(title, text, okText) : prompt::confirm(win, title, text, okText);
 }
 
 void MainShellWindow::onManageLayouts()
@@ -293,7 +297,7 @@ void MainShellWindow::onManageLayouts()
     const QString title = QLatin1String(kDeskManageTitle);
     const QStringList names = layoutNames();
     if (names.isEmpty()) {
-        showInfoPrompt(title, QLatin1String(kDeskManageEmpty));
+        showInfoPrompt(this, title, QLatin1String(kDeskManageEmpty));
         return;
     }
     bool ok = false;
@@ -312,17 +316,17 @@ void MainShellWindow::onManageLayouts()
         if (!renamed || newName.isEmpty() || newName == picked)
             return;
         if (isReservedDeskLayoutName(newName)) {
-            showInfoPrompt(QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
+            showInfoPrompt(this, QLatin1String(kDeskReservedTitle), QString::fromLatin1(kDeskReservedText).arg(newName));
             return;
         }
         if (layoutNames().contains(newName)
-            && !askLayoutConfirm(QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
+            && !askLayoutConfirm(this, QLatin1String(kDeskOverwriteTitle), QString::fromLatin1(kDeskReplaceText).arg(newName),
                                  QStringLiteral("OVERWRITE")))
             return;
         renameLayout(picked, newName);
         return;
     }
-    if (askLayoutConfirm(QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
+    if (askLayoutConfirm(this, QLatin1String(kDeskDeleteTitle), QString::fromLatin1(kDeskDeleteText).arg(picked),
                          QStringLiteral("DELETE")))
         deleteLayout(picked);
 }
@@ -504,15 +508,15 @@ void MainShellWindow::showDuzaBadge()
     duzaLabel->show();
 }
 
-void MainShellWindow::addLayoutMenuEntries(QMenu* presetsMenu)
+void addLayoutMenuEntries(MainShellWindow* win, QMenu* presetsMenu)
 {
     presetsMenu->addSeparator();
     QAction* save = presetsMenu->addAction(QString::fromUtf8(kDeskSaveLayoutEntry));
     save->setToolTip(QLatin1String(kDeskSaveLayoutTip));
-    connect(save, &QAction::triggered, this, &MainShellWindow::onSaveLayoutAs);
-    desksMenu = presetsMenu->addMenu(QLatin1String(kDeskMyLayoutsMenu));
-    rebuildDesksMenu();
-    connect(presetsMenu->addAction(QString::fromUtf8(kDeskManageLayoutsEntry)), &QAction::triggered, this,
+    QObject::connect(save, &QAction::triggered, win, &MainShellWindow::onSaveLayoutAs);
+    win->desksMenu = presetsMenu->addMenu(QLatin1String(kDeskMyLayoutsMenu));
+    win->rebuildDesksMenu();
+    QObject::connect(presetsMenu->addAction(QString::fromUtf8(kDeskManageLayoutsEntry)), &QAction::triggered, win,
             &MainShellWindow::onManageLayouts);
 }
 

@@ -9,6 +9,7 @@
 #include "services/Logger.h"
 #include "voice/DictationIntents.h"
 #include "shell/PositionBook.h"
+#include "shell/ShellVoiceState.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -96,7 +97,7 @@ void MainShellWindow::openDictationReview(const QString& note, bool fromVoice)
         dictationTargetTradeId = trades.at(index).id;
         context = dictationTradeContext(trades.at(index));
     }
-    dictationFromVoice = fromVoice;
+    voiceState->dictationFromVoice = fromVoice;
 
     if (dictationDialog)
         dictationDialog->close();
@@ -141,7 +142,7 @@ void MainShellWindow::saveDictatedNote(const QString& text)
         logFormat(LogLevel::Error, "Journal dictation could not be saved on the day note {}", date);
     }
     showDictationToast(ToastManager::Error, kDictationSaveFailed);
-    openDictationReview(text, dictationFromVoice);
+    openDictationReview(text, voiceState->dictationFromVoice);
 }
 
 } // namespace veltrane

@@ -100,6 +100,14 @@ void registerDockButtonIcons()
 
 } // namespace
 
+namespace {
+
+// Dock sounds and the focus trail: only once the workspace is up and not while a
+// layout is being applied.
+bool dockCuesAllowed(const MainShellWindow* win);
+
+} // namespace
+
 void MainShellWindow::createDockManager()
 {
     for (const DockConfigFlag& entry : kDockConfigFlags)
@@ -123,7 +131,7 @@ void MainShellWindow::createDockManager()
             &MainShellWindow::onDockWidgetAddedForAccessibility);
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, &MainShellWindow::onDockWidgetAddedForCues);
     connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this, [this] {
-        if (dockCuesAllowed())
+        if (dockCuesAllowed(this))
             SoundEngine::instance().play(SoundEvent::ui_panel_float);
     });
 }
@@ -159,10 +167,14 @@ void MainShellWindow::retranslateTopLevels()
     }
 }
 
-bool MainShellWindow::dockCuesAllowed() const
+namespace {
+
+bool dockCuesAllowed(const MainShellWindow* win)
 {
-    return workspaceReady && !layoutChangeInProgress;
+    return win->workspaceReady && !win->layoutChangeInProgress;
 }
+
+} // namespace
 
 QString MainShellWindow::activeSymbol() const
 {
@@ -207,10 +219,10 @@ void MainShellWindow::onDockWidgetAddedForCues(ads::CDockWidget* dock)
     if (!dock->property(kCueWiredProperty).toBool()) {
         dock->setProperty(kCueWiredProperty, true);
         connect(dock, &ads::CDockWidget::viewToggled, this, [this](bool open) {
-            if (dockCuesAllowed())
+            if (dockCuesAllowed(this))
                 SoundEngine::instance().play(open ? SoundEvent::ui_dock_open : SoundEvent::ui_dock_close);
         });
-        if (dockCuesAllowed())
+        if (dockCuesAllowed(this))
             SoundEngine::instance().play(SoundEvent::ui_dock_open);
     }
     installPanelHelpButtons(dock);

@@ -19,6 +19,9 @@
 #include "shell/RestoreDockStaging.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellReplayDockState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -41,6 +44,12 @@ namespace veltrane {
 
 namespace {
 
+// A chart's hold on its symbol's book and prints, `held` being the symbol it holds: the
+// new one is asked for before the old one goes. Every chart moves its hold through here.
+void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& symbol);
+// The canonical symbol when it is safe to stream (at most 32 of A-Z 0-9 . / : _ -), else empty.
+QString streamableSymbol(const QString& symbol);
+
 constexpr char kExtraChartTitle[] = "Chart · %1";
 constexpr char kExtraLadderTitle[] = "DOM · %1";
 constexpr char kExtraGammaTitle[] = "Gamma Stream · %1";
@@ -59,7 +68,7 @@ constexpr char kMinimalField[] = "minimal";
 
 QString openingSymbol(const QString& symbol)
 {
-    const QString sym = MainShellWindow::streamableSymbol(symbol);
+    const QString sym = streamableSymbol(symbol);
     return sym.isEmpty() ? QString::fromLatin1(kFallbackSymbol) : sym;
 }
 
@@ -92,18 +101,18 @@ std::optional<int> keyNumber(const QString& key)
 
 } // namespace
 
-int MainShellWindow::nextExtraPanelNumber()
+int nextExtraPanelNumber(MainShellWindow* win)
 {
-    if (extraCounter < 0)
-        extraCounter = 0;
-    if (extraCounter < kExtraPanelNumberCeiling)
-        return ++extraCounter;
+    if (win->extraCounter < 0)
+        win->extraCounter = 0;
+    if (win->extraCounter < kExtraPanelNumberCeiling)
+        return ++win->extraCounter;
     // The counter is spent: the lowest number that no dock of this window carries, placed
     // or only just made.
     QStringList names;
-    if (dockManager)
-        names = dockManager->dockWidgetsMap().keys();
-    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
+    if (win->dockManager)
+        names = win->dockManager->dockWidgetsMap().keys();
+    for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
         if (entry.dock)
             names.append(entry.dock->objectName());
     }
@@ -118,7 +127,9 @@ int MainShellWindow::nextExtraPanelNumber()
     return number;
 }
 
-QString MainShellWindow::streamableSymbol(const QString& symbol)
+namespace {
+
+QString streamableSymbol(const QString& symbol)
 {
     const QString sym = canonicalSymbol(symbol);
     if (sym.size() > kMaxStreamSymbolLength)
@@ -132,20 +143,22 @@ QString MainShellWindow::streamableSymbol(const QString& symbol)
     return sym;
 }
 
+} // namespace
+
 void MainShellWindow::invokeStreamSymbol(const char* method, const QString& symbol)
 {
     if (streamClient && !symbol.isEmpty())
         QMetaObject::invokeMethod(streamClient.data(), method, Qt::QueuedConnection, Q_ARG(QString, symbol));
 }
 
-std::optional<MainShellWindow::ExtraPanel> MainShellWindow::forgetExtraPanel(const QString& kind, QObject* gone)
+std::optional<MainShellWindow::ExtraPanel> forgetExtraPanel(MainShellWindow* win, const QString& kind, QObject* gone)
 {
     // When `destroyed` arrives the entry's guarded pointer already reads null; the raw
     // address only matches a direct call.
-    for (qsizetype i = 0; i < extraPanels.size(); ++i) {
-        const ExtraPanel& entry = extraPanels[i];
+    for (qsizetype i = 0; i < win->extraPanels.size(); ++i) {
+        const MainShellWindow::ExtraPanel& entry = win->extraPanels[i];
         if (entry.kind == kind && (entry.dock.isNull() || entry.dock.data() == gone))
-            return extraPanels.takeAt(i);
+            return win->extraPanels.takeAt(i);
     }
     return std::nullopt;
 }
@@ -154,7 +167,7 @@ std::optional<MainShellWindow::ExtraPanel> MainShellWindow::forgetExtraPanel(con
 
 QString MainShellWindow::acquireRithmicTicker(const QString& symbol)
 {
-    const QString key = rithmicContractFor ? rithmicContractFor(symbol) : QString();
+    const QString key = replayDockState->rithmicContractFor ? replayDockState->rithmicContractFor(symbol) : QString();
     if (!key.isEmpty())
         ++rithmicTickerRefs[key];
     return key;
@@ -173,7 +186,7 @@ void MainShellWindow::releaseRithmicTicker(const QString& contractKey)
 
 ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, const QString& objectName)
 {
-    const int number = nextExtraPanelNumber();
+    const int number = nextExtraPanelNumber(this);
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("chartV3extra#%1").arg(number) : objectName;
     const QString title = untranslatedTitle(kExtraChartTitle, sym);
@@ -207,7 +220,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
     const QPointer<ChartCanvasV3> guard = chart;
     // Pinned to its own symbol until the user puts it into a group.
     setDockLinkGroup(linkGroupManager, dock, 0);
-    wireChartDock(dock, chart, [guard](const QString& linked) {
+    wireChartDock(this, dock, chart, [guard](const QString& linked) {
         if (guard)
             guard->setSymbol(linked);
     });
@@ -233,7 +246,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         retargetExtraChart(dockGuard, guard, next);
     });
     connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
-        const std::optional<ExtraPanel> entry = forgetExtraPanel(QString::fromLatin1(kExtraChartKind), gone);
+        const std::optional<ExtraPanel> entry = forgetExtraPanel(this, QString::fromLatin1(kExtraChartKind), gone);
         if (entry)
             invokeStreamSymbol("unsubscribeDepth", entry->symbol);
     });
@@ -252,7 +265,7 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
             continue;
         if (entry.symbol == sym)
             return;
-        moveChartStreamHold(entry.symbol, sym);
+        moveChartStreamHold(this, entry.symbol, sym);
         if (chart) {
             fetchDepthHeatHistory(chart, sym);
             fetchPeriodLevels(chart, sym);
@@ -263,23 +276,27 @@ void MainShellWindow::retargetExtraChart(ads::CDockWidget* dock, ChartCanvasV3* 
     }
 }
 
-void MainShellWindow::moveChartStreamHold(QString& held, const QString& symbol)
+namespace {
+
+void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& symbol)
 {
-    invokeStreamSymbol("subscribeDepth", symbol);
-    invokeStreamSymbol("unsubscribeDepth", held);
+    win->invokeStreamSymbol("subscribeDepth", symbol);
+    win->invokeStreamSymbol("unsubscribeDepth", held);
     held = symbol;
 }
 
-void MainShellWindow::holdChartSymbolStream(ChartCanvasV3* chart)
+} // namespace
+
+void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)
 {
     const QString symbol = chart ? streamableSymbol(chart->symbol()) : QString();
-    if (symbol.isEmpty() || !streamClient)
+    if (symbol.isEmpty() || !win->streamClient)
         return;
-    if (!chartStreamHolds.contains(chart))
-        connect(chart, &QObject::destroyed, this, &MainShellWindow::releaseChartSymbolStream);
-    QString& held = chartStreamHolds[chart];
+    if (!win->chartStreamHolds.contains(chart))
+        QObject::connect(chart, &QObject::destroyed, win, &MainShellWindow::releaseChartSymbolStream);
+    QString& held = win->chartStreamHolds[chart];
     if (held != symbol)
-        moveChartStreamHold(held, symbol);
+        moveChartStreamHold(win, held, symbol);
 }
 
 void MainShellWindow::releaseChartSymbolStream(QObject* chart)
@@ -321,7 +338,7 @@ void MainShellWindow::onAddAnotherChartV3()
 
 ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, const QString& objectName, bool minimal)
 {
-    const int number = nextExtraPanelNumber();
+    const int number = nextExtraPanelNumber(this);
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("domV2#%1").arg(number) : objectName;
     const QString title = untranslatedTitle(kExtraLadderTitle, sym);
@@ -330,11 +347,11 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     auto* ladder = new DomV2Window(engine_, dock);
     ladder->setTheme(chartTheme);
     ladder->setZorevavEnabled(!minimal);
-    applyMenuLadderSwitches(ladder);
-    wireLadderRequests(ladder);
+    applyMenuLadderSwitches(this, ladder);
+    wireLadderRequests(this, ladder);
     ladder->setSymbol(sym);
     // It opens on what the book and the gamma feed already hold, as the main ladder does.
-    seedLadderPaperBook(ladder, sym);
+    seedLadderPaperBook(this, ladder, sym);
     ladder->setGexLevels(gexLevelCache.value(canonicalMarketSymbol(sym)));
     ladder->setGexStatus(translate(gexStatusText));
     dock->setWidget(ladder);
@@ -360,7 +377,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
 
 void MainShellWindow::onExtraDomClosed(QObject* dock)
 {
-    const std::optional<ExtraPanel> entry = forgetExtraPanel(QString::fromLatin1(kLadderKind), dock);
+    const std::optional<ExtraPanel> entry = forgetExtraPanel(this, QString::fromLatin1(kLadderKind), dock);
     if (!entry)
         return;
     invokeStreamSymbol("unsubscribeDepth", entry->symbol);
@@ -388,7 +405,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
     invokeStreamSymbol("subscribeDepth", sym);
     const QString newKey = acquireRithmicTicker(sym);
     ladder->setSymbol(sym);
-    seedLadderPaperBook(ladder, sym);
+    seedLadderPaperBook(this, ladder, sym);
     invokeStreamSymbol("unsubscribeDepth", old);
     bool registered = false;
     for (ExtraPanel& entry : extraPanels) {
@@ -414,7 +431,7 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
 
 ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const QString& objectName)
 {
-    const int number = nextExtraPanelNumber();
+    const int number = nextExtraPanelNumber(this);
     const QString sym = openingSymbol(symbol);
     const QString key = objectName.isEmpty() ? QStringLiteral("gexExtra#%1").arg(number) : objectName;
     const QString title = untranslatedTitle(kExtraGammaTitle, sym);
@@ -431,7 +448,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
     entry.number = number;
     extraPanels.append(entry);
     connect(dock, &QObject::destroyed, this,
-            [this](QObject* gone) { forgetExtraPanel(QString::fromLatin1(kGammaKind), gone); });
+            [this](QObject* gone) { forgetExtraPanel(this, QString::fromLatin1(kGammaKind), gone); });
 
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, window,
@@ -505,26 +522,30 @@ void MainShellWindow::openGammaStream()
 
 // -- trade subscriptions of singleton panels --
 
-void MainShellWindow::retargetStreamSubscription(QString& storedSymbol, const QString& symbol, const char* subscribe,
+namespace {
+
+void retargetStreamSubscription(MainShellWindow* win, QString& storedSymbol, const QString& symbol, const char* subscribe,
                                                  const char* unsubscribe)
 {
     const QString sym = streamableSymbol(symbol);
     if (sym == storedSymbol)
         return;
     // Subscribing first keeps the feed gap-free when both symbols share it.
-    invokeStreamSymbol(subscribe, sym);
-    invokeStreamSymbol(unsubscribe, storedSymbol);
+    win->invokeStreamSymbol(subscribe, sym);
+    win->invokeStreamSymbol(unsubscribe, storedSymbol);
     storedSymbol = sym;
 }
 
+} // namespace
+
 void MainShellWindow::retargetTradeSubscription(QString& storedSymbol, const QString& symbol)
 {
-    retargetStreamSubscription(storedSymbol, symbol, "subscribeTrades", "unsubscribeTrades");
+    retargetStreamSubscription(this, storedSymbol, symbol, "subscribeTrades", "unsubscribeTrades");
 }
 
-void MainShellWindow::retargetDepthSubscription(QString& storedSymbol, const QString& symbol)
+void retargetDepthSubscription(MainShellWindow* win, QString& storedSymbol, const QString& symbol)
 {
-    retargetStreamSubscription(storedSymbol, symbol, "subscribeDepth", "unsubscribeDepth");
+    retargetStreamSubscription(win, storedSymbol, symbol, "subscribeDepth", "unsubscribeDepth");
 }
 
 // -- saving and restoring the extras --
@@ -547,13 +568,13 @@ QString MainShellWindow::serializeExtraPanels() const
 
 void MainShellWindow::restoreExtraPanels(const QString& json)
 {
-    if (const int made = recreateExtraPanels(json); made > 0)
+    if (const int made = recreateExtraPanels(this, json); made > 0)
         logFormat(LogLevel::Info, "restore: re-created {} extra panel(s) (DOM/chart)", made);
 }
 
-int MainShellWindow::recreateExtraPanels(const QString& json)
+int recreateExtraPanels(MainShellWindow* win, const QString& json)
 {
-    if (!dockManager || json.isEmpty())
+    if (!win->dockManager || json.isEmpty())
         return 0;
     int made = 0;
     const QJsonArray saved = QJsonDocument::fromJson(json.toUtf8()).array();
@@ -564,24 +585,24 @@ int MainShellWindow::recreateExtraPanels(const QString& json)
         const QString symbol = object.value(QLatin1String(kSymbolField)).toString();
         const bool known = type == QLatin1String(kExtraChartKind) || type == QLatin1String(kLadderKind)
                            || type == QLatin1String(kGammaKind);
-        if (!known || name.isEmpty() || dockManager->findDockWidget(name))
+        if (!known || name.isEmpty() || win->dockManager->findDockWidget(name))
             continue;
-        if (const std::optional<int> number = keyNumber(name); number && *number > extraCounter)
-            extraCounter = *number;
+        if (const std::optional<int> number = keyNumber(name); number && *number > win->extraCounter)
+            win->extraCounter = *number;
         ads::CDockWidget* dock = nullptr;
         if (type == QLatin1String(kExtraChartKind))
-            dock = openExtraChartDock(symbol, name);
+            dock = win->openExtraChartDock(symbol, name);
         else if (type == QLatin1String(kGammaKind))
-            dock = openExtraGexDock(symbol, name);
+            dock = win->openExtraGexDock(symbol, name);
         else
-            dock = createExtraDomV2Dock(symbol, name, object.value(QLatin1String(kMinimalField)).toBool());
+            dock = win->createExtraDomV2Dock(symbol, name, object.value(QLatin1String(kMinimalField)).toBool());
         if (!dock)
             continue;
-        const DockPlacer dockRight = [this](ads::CDockWidget* placed) {
-            dockManager->addDockWidget(ads::RightDockWidgetArea, placed);
+        const MainShellWindow::DockPlacer dockRight = [win](ads::CDockWidget* placed) {
+            win->dockManager->addDockWidget(ads::RightDockWidgetArea, placed);
         };
-        if (workspaceState->restoreStaging)
-            workspaceState->restoreStaging->hold(dock, dockRight);
+        if (win->workspaceState->restoreStaging)
+            win->workspaceState->restoreStaging->hold(dock, dockRight);
         else
             dockRight(dock);
         ++made;

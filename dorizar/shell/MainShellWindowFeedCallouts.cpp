@@ -11,9 +11,8 @@ namespace {
 enum FeedCallState { FeedNone = 0, FeedUp = 1, FeedConnecting = 2, FeedDown = 3 };
 enum FeedSpoken { SpokenConnected = 0, SpokenDropped = 1, SpokenReconnected = 2 };
 
-} // namespace
-
-int MainShellWindow::classifyFeedStatus(const QString& status)
+// The state a session's status text names: down, up, connecting, else down.
+int classifyFeedStatus(const QString& status)
 {
     const QString text = status.toLower();
     const auto has = [&text](const char* word) { return text.contains(QLatin1String(word)); };
@@ -26,6 +25,8 @@ int MainShellWindow::classifyFeedStatus(const QString& status)
         return FeedConnecting;
     return FeedDown;
 }
+
+} // namespace
 
 void MainShellWindow::announceFeedStatus(const QString& key, const QString& spokenName, const QString& status)
 {

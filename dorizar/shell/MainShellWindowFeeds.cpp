@@ -1,6 +1,7 @@
 // What the shell does with the market stream's prints, ticks and depth books, and
 // the one pair of connections that feeds every depth ladder.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -114,33 +115,33 @@ void MainShellWindow::connectDomFeeds()
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onLadderTrades, Qt::QueuedConnection);
 }
 
-void MainShellWindow::forEachLadder(const std::function<void(DomV2Window&)>& visit)
+void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>& visit)
 {
     // Newest first, so removing a closed one keeps the indices still to visit. The main
     // ladder joins the list only with a stream, so it may be missing from it.
     bool mainVisited = false;
-    for (qsizetype i = domWindows.size() - 1; i >= 0; --i) {
-        DomV2Window* ladder = domWindows.at(i).data();
+    for (qsizetype i = win->domWindows.size() - 1; i >= 0; --i) {
+        DomV2Window* ladder = win->domWindows.at(i).data();
         if (!ladder) {
-            domWindows.removeAt(i);
+            win->domWindows.removeAt(i);
             continue;
         }
-        mainVisited = mainVisited || ladder == domV2Window;
+        mainVisited = mainVisited || ladder == win->domV2Window;
         visit(*ladder);
     }
-    if (domV2Window && !mainVisited)
-        visit(*domV2Window);
+    if (win->domV2Window && !mainVisited)
+        visit(*win->domV2Window);
 }
 
 void MainShellWindow::onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    forEachLadder([&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
+    forEachLadder(this, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
 }
 
 void MainShellWindow::onLadderTrades(const QList<TradeTick>& batch)
 {
     constexpr int64_t kNoPrintTime = -1;
-    forEachLadder([&](DomV2Window& ladder) {
+    forEachLadder(this, [&](DomV2Window& ladder) {
         for (const TradeTick& print : batch)
             ladder.ingestTradeAtTime(print.symbol, print.price, print.size, print.isBuy, kNoPrintTime, false);
     });

@@ -19,6 +19,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/SymbolClassification.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
@@ -124,7 +125,7 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
             if (!self)
                 return;
             self->orderState->fillNotificationFailed = true;
-            self->showTrayBalloon(title, body, QSystemTrayIcon::Information, kFillBalloonMs);
+            showTrayBalloon(self, title, body, QSystemTrayIcon::Information, kFillBalloonMs);
         };
         if (orderState->fillNotificationFailed || !WinShell::instance().notify(title, body, kNotificationUrgency, balloon))
             balloon();

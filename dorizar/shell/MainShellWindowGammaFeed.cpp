@@ -23,6 +23,7 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include <DockWidget.h>
 
@@ -122,14 +123,14 @@ QStringList MainShellWindow::gexRootSet()
     return roots;
 }
 
-void MainShellWindow::startGexCycle(const QStringList& roots)
+void startGexCycle(MainShellWindow* win, const QStringList& roots)
 {
-    gexQueue = roots;
+    win->gexQueue = roots;
     // The priors and top levels of a root that left stay cached; the rest goes.
-    for (const QString& root : gexLevelCache.keys())
+    for (const QString& root : win->gexLevelCache.keys())
         if (!roots.contains(root))
-            gexLevelCache.remove(root);
-    for (auto feed = gexFeedByRoot.begin(); feed != gexFeedByRoot.end(); ++feed) {
+            win->gexLevelCache.remove(root);
+    for (auto feed = win->gexFeedByRoot.begin(); feed != win->gexFeedByRoot.end(); ++feed) {
         if (roots.contains(feed.key()))
             continue;
         feed->strikes.clear();
@@ -139,9 +140,9 @@ void MainShellWindow::startGexCycle(const QStringList& roots)
         feed->summary = GexSummary{};
     }
     // The hedge tape would go on projecting a market nobody asks about.
-    gexProjections.removeIf([&roots](const auto& entry) { return !roots.contains(entry.key()); });
-    if (!gexFetchInFlight)
-        fetchNextGexRoot();
+    win->gexProjections.removeIf([&roots](const auto& entry) { return !roots.contains(entry.key()); });
+    if (!win->gexFetchInFlight)
+        win->fetchNextGexRoot();
 }
 
 void MainShellWindow::fetchNextGexRoot()

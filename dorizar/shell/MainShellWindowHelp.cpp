@@ -3,6 +3,8 @@
 #include "services/CrashLogger.h"
 #include "shell/DataSourcesDialog.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/Translate.h"
 
 #include <QDesktopServices>
@@ -18,16 +20,16 @@ constexpr int kCrashFolderFailedMessageMs = 6000;
 
 } // namespace
 
-bool MainShellWindow::openDesktopUrl(const QUrl& url)
+bool openDesktopUrl(MainShellWindow* win, const QUrl& url)
 {
-    return urlOpener ? urlOpener(url) : QDesktopServices::openUrl(url);
+    return win->promptState->urlOpener ? win->promptState->urlOpener(url) : QDesktopServices::openUrl(url);
 }
 
 void MainShellWindow::openCrashLogFolder()
 {
     const QString folder = crashLogDir();
     // Without a data folder there is nothing to show; the file manager is not asked for "".
-    const bool opened = !folder.isEmpty() && QDir().mkpath(folder) && openDesktopUrl(QUrl::fromLocalFile(folder));
+    const bool opened = !folder.isEmpty() && QDir().mkpath(folder) && openDesktopUrl(this, QUrl::fromLocalFile(folder));
     if (!opened)
         showStatus(*this, translate(QString::fromLatin1(kCrashFolderFailedText)).arg(folder),
                    kCrashFolderFailedMessageMs);

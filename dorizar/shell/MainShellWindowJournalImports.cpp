@@ -1,6 +1,7 @@
 // The journal's imports and entry reached from its menu: a broker export file picked by
 // hand, a trade typed in, and the watched folder that imports new export files as they land.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
 
 #include "journal/AddTradeDialog.h"
 #include "journal/AutoImportFolderFlow.h"
@@ -31,7 +32,7 @@ void MainShellWindow::onImportFillsFile()
 
 void MainShellWindow::onWatchImportFolder()
 {
-    const QString told = runAutoImportFolderFlow(this, {autoImportChoicePrompt, folderPrompt});
+    const QString told = runAutoImportFolderFlow(this, {promptState->autoImportChoicePrompt, promptState->folderPrompt});
     if (!told.isEmpty())
         statusBar()->showMessage(told, kAutoImportMessageMs);
 }

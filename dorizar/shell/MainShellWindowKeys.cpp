@@ -7,6 +7,7 @@
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellVoiceState.h"
 #include "ui/KeyText.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
@@ -175,12 +176,26 @@ bool isFreeStatusBarClick(const QMainWindow* window, QObject* watched, const QMo
 
 } // namespace
 
+namespace {
+
+// The filter's reactions by event type; true when the event is taken.
+void handleShownObject(MainShellWindow* win, QObject* watched);
+bool handleLeftRelease(MainShellWindow* win, QObject* watched, const QMouseEvent* mouse);
+bool handleKeyRelease(MainShellWindow* win, const QKeyEvent* key);
+bool handleKeyPress(MainShellWindow* win, const QKeyEvent* key);
+// The application lost the focus: talking, a film note and latched listening end.
+void endVoiceCaptures(MainShellWindow* win);
+void startTalking(MainShellWindow* win);
+bool runCommandKey(MainShellWindow* win, const QKeyEvent* key);
+
+} // namespace
+
 void MainShellWindow::installAppEventFilter()
 {
-    if (appEventFilterInstalled || !qApp)
+    if (voiceState->appEventFilterInstalled || !qApp)
         return;
     qApp->installEventFilter(this);
-    appEventFilterInstalled = true;
+    voiceState->appEventFilterInstalled = true;
 }
 
 void MainShellWindow::applyHotkeys()
@@ -237,10 +252,10 @@ bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Show:
-        handleShownObject(watched);
+        handleShownObject(this, watched);
         break;
     case QEvent::MouseButtonRelease:
-        if (isLeftButton(event) && handleLeftRelease(watched, static_cast<QMouseEvent*>(event)))
+        if (isLeftButton(event) && handleLeftRelease(this, watched, static_cast<QMouseEvent*>(event)))
             return true;
         break;
     case QEvent::MouseButtonPress:
@@ -248,14 +263,14 @@ bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
             playClickSound(watched);
         break;
     case QEvent::KeyRelease:
-        if (handleKeyRelease(static_cast<QKeyEvent*>(event)))
+        if (handleKeyRelease(this, static_cast<QKeyEvent*>(event)))
             return true;
         break;
     case QEvent::ApplicationDeactivate:
-        endVoiceCaptures();
+        endVoiceCaptures(this);
         break;
     case QEvent::KeyPress:
-        if (handleKeyPress(static_cast<QKeyEvent*>(event)))
+        if (handleKeyPress(this, static_cast<QKeyEvent*>(event)))
             return true;
         break;
     default:
@@ -264,134 +279,138 @@ bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MainShellWindow::handleShownObject(QObject* watched)
+namespace {
+
+void handleShownObject(MainShellWindow* win, QObject* watched)
 {
     if (qobject_cast<QMenu*>(watched))
         SoundEngine::instance().play(SoundEvent::ui_menu);
     if (!watched->isWidgetType())
         return;
     auto* widget = static_cast<QWidget*>(watched);
-    if (!widget->isWindow() || widget == this || currentLanguage() == QLatin1String("en"))
+    if (!widget->isWindow() || widget == win || currentLanguage() == QLatin1String("en"))
         return;
-    QTimer::singleShot(0, this, [window = QPointer<QWidget>(widget)] { retranslateShownWindow(window); });
+    QTimer::singleShot(0, win, [window = QPointer<QWidget>(widget)] { retranslateShownWindow(window); });
 }
 
-bool MainShellWindow::handleLeftRelease(QObject* watched, const QMouseEvent* mouse)
+bool handleLeftRelease(MainShellWindow* win, QObject* watched, const QMouseEvent* mouse)
 {
-    if (languageLabel && watched == languageLabel) {
-        showLanguageMenu();
+    if (win->languageLabel && watched == win->languageLabel) {
+        win->showLanguageMenu();
         return true;
     }
-    if (themeLabel && watched == themeLabel) {
-        applyTheme(!isLightTheme(), true);
+    if (win->themeLabel && watched == win->themeLabel) {
+        win->applyTheme(!isLightTheme(), true);
         return true;
     }
-    if (isFreeStatusBarClick(this, watched, mouse)) {
-        showMessageMonitor();
+    if (isFreeStatusBarClick(win, watched, mouse)) {
+        win->showMessageMonitor();
         return true;
     }
     return false;
 }
 
-bool MainShellWindow::handleKeyRelease(const QKeyEvent* key)
+bool handleKeyRelease(MainShellWindow* win, const QKeyEvent* key)
 {
     if (key->isAutoRepeat())
         return false;
     // Modifiers are not compared: the talk key may be let go after its Shift.
-    if (voiceEngine && pushToTalkHeld && isStoredKey(key, pushToTalkKey)) {
-        pushToTalkHeld = false;
-        pushToTalkUp();
+    if (win->voiceEngine && win->pushToTalkHeld && isStoredKey(key, win->pushToTalkKey)) {
+        win->pushToTalkHeld = false;
+        win->pushToTalkUp();
         return true;
     }
-    if (filmNoteHeld && isStoredKey(key, filmNoteKey)) {
-        filmNoteHeld = false;
-        stopFilmNote();
+    if (win->filmNoteHeld && isStoredKey(key, win->filmNoteKey)) {
+        win->filmNoteHeld = false;
+        win->stopFilmNote();
         return true;
     }
     return false;
 }
 
-void MainShellWindow::endVoiceCaptures()
+void endVoiceCaptures(MainShellWindow* win)
 {
-    if (pushToTalkHeld) {
-        pushToTalkHeld = false;
-        pushToTalkUp();
+    if (win->pushToTalkHeld) {
+        win->pushToTalkHeld = false;
+        win->pushToTalkUp();
     }
-    if (filmNoteHeld) {
-        filmNoteHeld = false;
-        stopFilmNote();
+    if (win->filmNoteHeld) {
+        win->filmNoteHeld = false;
+        win->stopFilmNote();
     }
-    if (clickToTalkActive) {
-        clickToTalkActive = false;
-        if (clickToTalkTimer)
-            clickToTalkTimer->stop();
-        pushToTalkUp();
+    if (win->clickToTalkActive) {
+        win->clickToTalkActive = false;
+        if (win->clickToTalkTimer)
+            win->clickToTalkTimer->stop();
+        win->pushToTalkUp();
     }
 }
 
-bool MainShellWindow::handleKeyPress(const QKeyEvent* key)
+bool handleKeyPress(MainShellWindow* win, const QKeyEvent* key)
 {
     const QWidget* focus = QApplication::focusWidget();
-    const bool voiceIdle = !pushToTalkHeld && !clickToTalkActive && !filmNoteHeld;
+    const bool voiceIdle = !win->pushToTalkHeld && !win->clickToTalkActive && !win->filmNoteHeld;
     if (voiceIdle && !hasTextFocus(focus)) {
-        if (matchesStoredKey(key, filmNoteKey, filmNoteModifiers) && startFilmNote()) {
-            filmNoteHeld = true;
+        if (matchesStoredKey(key, win->filmNoteKey, win->filmNoteModifiers) && win->startFilmNote()) {
+            win->filmNoteHeld = true;
             return true;
         }
-        if (voiceEngine && matchesStoredKey(key, pushToTalkKey, pushToTalkModifiers)
+        if (win->voiceEngine && matchesStoredKey(key, win->pushToTalkKey, win->pushToTalkModifiers)
             && QSettings().value(QLatin1String(kVoiceEnabledSetting), true).toBool()) {
-            startTalking();
+            startTalking(win);
             return true;
         }
     }
-    return runCommandKey(key);
+    return runCommandKey(win, key);
 }
 
-void MainShellWindow::startTalking()
+void startTalking(MainShellWindow* win)
 {
-    pushToTalkHeld = true;
+    win->pushToTalkHeld = true;
     SquawkEngine::instance().silence();
     const bool local =
         QSettings().value(QLatin1String(kVoiceEngineSetting), QLatin1String(kLocalVoiceEngine)).toString()
         == QLatin1String(kLocalVoiceEngine);
-    if (local && pushToTalkDown()) {
-        voiceInputMode = VoiceInputMode::Local;
+    if (local && win->pushToTalkDown()) {
+        win->voiceInputMode = MainShellWindow::VoiceInputMode::Local;
         return;
     }
-    voiceInputMode = VoiceInputMode::Grammar;
-    voiceEngine->beginListening();
+    win->voiceInputMode = MainShellWindow::VoiceInputMode::Grammar;
+    win->voiceEngine->beginListening();
 }
 
-bool MainShellWindow::runCommandKey(const QKeyEvent* key)
+bool runCommandKey(MainShellWindow* win, const QKeyEvent* key)
 {
-    if (hotkeyMap.isEmpty() || QApplication::activeModalWidget())
+    if (win->hotkeyMap.isEmpty() || QApplication::activeModalWidget())
         return false;
     if (focusKeepsKeys(QApplication::focusWidget()) || key->isAutoRepeat() || isBareModifier(key->key()))
         return false;
     QString keyText = QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText);
-    auto found = hotkeyMap.constFind(keyText);
-    if (found == hotkeyMap.cend() && key->modifiers().testFlag(Qt::KeypadModifier)) {
+    auto found = win->hotkeyMap.constFind(keyText);
+    if (found == win->hotkeyMap.cend() && key->modifiers().testFlag(Qt::KeypadModifier)) {
         // Keypad digits and signs act as the main keys unless bound on their own.
         keyText = QKeySequence(QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())))
                       .toString(QKeySequence::PortableText);
-        found = hotkeyMap.constFind(keyText);
+        found = win->hotkeyMap.constFind(keyText);
     }
-    if (found == hotkeyMap.cend() && keyCapOf(key) != key->key()) {
+    if (found == win->hotkeyMap.cend() && keyCapOf(key) != key->key()) {
         keyText = QKeySequence(QKeyCombination(key->modifiers(), Qt::Key(keyCapOf(key))))
                       .toString(QKeySequence::PortableText);
-        found = hotkeyMap.constFind(keyText);
+        found = win->hotkeyMap.constFind(keyText);
     }
-    if (found == hotkeyMap.cend())
+    if (found == win->hotkeyMap.cend())
         return false;
     const QString commandId = found.value();
     // Trading keys act only on the ladder that has the keyboard, never through a popup.
     if (commandId.startsWith(QLatin1String(kTradeDomPrefix))
-        && (!focusedDomWindow() || QApplication::activePopupWidget()))
+        && (!win->focusedDomWindow() || QApplication::activePopupWidget()))
         return false;
-    statusBar()->showMessage(QString::fromUtf8(kKeyMessage).arg(keyText, commandId), kKeyMessageMs);
+    win->statusBar()->showMessage(QString::fromUtf8(kKeyMessage).arg(keyText, commandId), kKeyMessageMs);
     // Taken whatever execute says, so the focused widget never sees a command key.
     CommandRegistry::instance()->execute(commandId);
     return true;
 }
+
+} // namespace
 
 } // namespace veltrane

@@ -11,6 +11,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "voice/WakeWord.h"
@@ -23,6 +24,8 @@ namespace veltrane {
 
 namespace {
 
+// How old a top of book lastQuote still takes.
+constexpr int64_t kQuoteTopMaxAgeMs = 5000;
 constexpr char kLadderPaperModeLabel[] = "PAPER";
 constexpr char kLadderOrderToastTitle[] = "Ladder";
 constexpr int kLadderLiveRefusedMs = 6000;
@@ -60,6 +63,14 @@ PaperInstrumentBook ladderPaperBook(const PaperZorevavEngine& engine, const QStr
 
 } // namespace
 
+namespace {
+
+// True when a live broker is attached: ladder and chart entries are then refused with a
+// notice, since they have no live route.
+bool refuseLadderEntryWhileLive(MainShellWindow* win);
+
+} // namespace
+
 void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
 {
     if (!ladder)
@@ -90,7 +101,7 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     // The wake word hears the new arm state before anything else does.
     connect(ladder, &DomV2Window::armedChanged, this, [this] {
         if (wakeWord)
-            wakeWord->setLadderArmed(anyLadderArmed());
+            wakeWord->setLadderArmed(anyLadderArmed(this));
     });
     connect(ladder, &DomV2Window::tradeQtyChanged, this, [this, ladder](int qty) {
         SessionRecorder::instance().record(SessionEventType::qty_change, ladder->symbol(),
@@ -116,24 +127,24 @@ void MainShellWindow::wireDomToPaper(DomV2Window* ladder)
     });
 }
 
-void MainShellWindow::seedLadderPaperBook(DomV2Window* ladder, const QString& symbol)
+void seedLadderPaperBook(MainShellWindow* win, DomV2Window* ladder, const QString& symbol)
 {
-    if (!ladder || !paperEngine)
+    if (!ladder || !win->paperEngine)
         return;
-    const PaperInstrumentBook book = ladderPaperBook(*paperEngine, symbol);
+    const PaperInstrumentBook book = ladderPaperBook(*win->paperEngine, symbol);
     ladder->setWorkingOrders(book.orders);
     ladder->setPaperPosition(book.position);
     ladder->update();
 }
 
-bool MainShellWindow::anyLadderArmed() const
+bool anyLadderArmed(const MainShellWindow* win)
 {
     // Floating ladders are no children of this window; the feed's list holds them.
-    for (const DomV2Window* ladder : findChildren<DomV2Window*>()) {
+    for (const DomV2Window* ladder : win->findChildren<DomV2Window*>()) {
         if (ladder->isArmed())
             return true;
     }
-    return std::any_of(domWindows.cbegin(), domWindows.cend(),
+    return std::any_of(win->domWindows.cbegin(), win->domWindows.cend(),
                        [](const QPointer<DomV2Window>& ladder) { return ladder && ladder->isArmed(); });
 }
 
@@ -142,13 +153,13 @@ void MainShellWindow::onLadderMarketOrder(const QString& symbol, bool buy, int q
 {
     if (symbol.isEmpty() || qty < 1)
         return;
-    if (refuseEntry(QStringLiteral("Ladder order"), symbol, buy, qty) || refuseLadderEntryWhileLive())
+    if (refuseEntry(this, QStringLiteral("Ladder order"), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
         return;
     SoundEngine::instance().play(SoundEvent::order_submit);
     const int mode = std::clamp(multiTargetMode, 0, 2);
     // Ticks, not prices: the book arms the bracket from the fill and splits two targets itself.
     // An order the book refused is never logged as submitted.
-    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+    if (!placePaperEntry(this, symbol, [&](PaperZorevavEngine& engine) {
             return engine.placeOrder(symbol, buy, qty, price, market, tpTicks, slTicks, tick, mode);
         }))
         return;
@@ -163,12 +174,12 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
 {
     if (symbol.isEmpty() || qty < 1 || !(stopPrice > 0) || !(tick > 0))
         return;
-    if (refuseEntry(QStringLiteral("Ladder stop"), symbol, buy, qty) || refuseLadderEntryWhileLive())
+    if (refuseEntry(this, QStringLiteral("Ladder stop"), symbol, buy, qty) || refuseLadderEntryWhileLive(this))
         return;
     const double takeProfit = ladderStopBracketPrice(stopPrice, buy, tpTicks, tick, true);
     const double stopLoss = ladderStopBracketPrice(stopPrice, buy, slTicks, tick, false);
     SoundEngine::instance().play(SoundEvent::order_submit);
-    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+    if (!placePaperEntry(this, symbol, [&](PaperZorevavEngine& engine) {
             return engine.placeTicketOrder(symbol, buy, qty, stopPrice, false, true, takeProfit, stopLoss, tick);
         }))
         return;
@@ -178,16 +189,20 @@ void MainShellWindow::onLadderStopOrder(const QString& symbol, bool buy, int qty
         lastQuote(symbol));
 }
 
-bool MainShellWindow::refuseLadderEntryWhileLive()
+namespace {
+
+bool refuseLadderEntryWhileLive(MainShellWindow* win)
 {
-    if (!liveBrokerOnline())
+    if (!win->liveBrokerOnline())
         return false;
     const QString body = translate(QString::fromUtf8(kLadderLiveBody));
     ToastManager::instance().showToast(ToastManager::Info, translate(QString::fromLatin1(kLadderOrderToastTitle)),
                                        body);
-    showStatus(*this, body, kLadderLiveRefusedMs);
+    showStatus(*win, body, kLadderLiveRefusedMs);
     return true;
 }
+
+} // namespace
 
 void MainShellWindow::onLadderFlatten(const QString& symbol)
 {

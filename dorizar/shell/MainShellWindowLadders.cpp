@@ -14,6 +14,9 @@
 #include "services/Logger.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -45,10 +48,17 @@ void requestDepth(WsStreamClient* client, const char* method, const QString& sym
 
 } // namespace
 
+namespace {
+
+// The main ladder's paper orders and position for the symbol the bus moved to.
+void applyLadderPaperState(MainShellWindow* win, const QString& symbol);
+
+} // namespace
+
 void MainShellWindow::onAddDomV2Panel()
 {
     openBuiltPanel(QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddAnotherDomV2()
@@ -72,7 +82,7 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
         ladder = new DomV2Window(engine_, parent);
         ladder->setTheme(chartTheme);
         domV2Window = ladder;
-        wireLadderRequests(ladder);
+        wireLadderRequests(this, ladder);
         return ladder;
     });
     dock->setWindowTitle(ladderTitle(ladder->symbol()));
@@ -80,14 +90,14 @@ ads::CDockWidget* MainShellWindow::createDomV2Dock()
     if (symbolBus) {
         connect(symbolBus, &SymbolBus::symbolChanged, ladder, &DomV2Window::setSymbol);
         connect(symbolBus, &SymbolBus::symbolChanged, ladder,
-                [this](const QString& symbol) { applyLadderPaperState(symbol); });
+                [this](const QString& symbol) { applyLadderPaperState(this, symbol); });
         connect(symbolBus, &SymbolBus::symbolChanged, dock,
                 [dock](const QString& symbol) { dock->setWindowTitle(ladderTitle(symbol)); });
         // An empty bus leaves the ladder on its own symbol.
         const QString current = symbolBus->symbol();
         if (!current.isEmpty()) {
             ladder->setSymbol(current);
-            applyLadderPaperState(current);
+            applyLadderPaperState(this, current);
             dock->setWindowTitle(ladderTitle(current));
         }
     }
@@ -111,8 +121,8 @@ void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
     const QPointer<DomV2Window> target = ladder;
     const bool mainLadder = ladder == domV2Window;
     QString picked;
-    if (symbolSearch) {
-        picked = symbolSearch(ladder->symbol());
+    if (promptState->symbolSearch) {
+        picked = promptState->symbolSearch(ladder->symbol());
     } else {
         // The main ladder follows the bus, so its pick goes there; another ladder moves alone.
         SymbolSearchDialog dialog(symbolBus, this);
@@ -172,16 +182,20 @@ void MainShellWindow::flipLadderSession(DomV2Window* ladder)
         symbolBus->setSymbol(target);
 }
 
-void MainShellWindow::applyLadderPaperState(const QString& symbol)
+namespace {
+
+void applyLadderPaperState(MainShellWindow* win, const QString& symbol)
 {
-    seedLadderPaperBook(domV2Window, symbol);
+    seedLadderPaperBook(win, win->domV2Window, symbol);
 }
 
-void MainShellWindow::wireLadderRequests(DomV2Window* ladder)
+} // namespace
+
+void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder)
 {
-    wireDomToPaper(ladder);
-    connect(ladder, &DomV2Window::symbolChangeRequested, this, [this, ladder] { pickLadderSymbol(ladder); });
-    connect(ladder, &DomV2Window::sessionFlipRequested, this, [this, ladder] { flipLadderSession(ladder); });
+    win->wireDomToPaper(ladder);
+    QObject::connect(ladder, &DomV2Window::symbolChangeRequested, win, [win, ladder] { win->pickLadderSymbol(ladder); });
+    QObject::connect(ladder, &DomV2Window::sessionFlipRequested, win, [win, ladder] { win->flipLadderSession(ladder); });
 }
 
 } // namespace veltrane

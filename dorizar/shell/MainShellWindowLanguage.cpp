@@ -1,6 +1,7 @@
 // The interface language picked at run time: the caption in the menu bar's corner, its
 // menu, and bringing what is on screen into the new language from the English kept on it.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "voice/VoicePacks.h"
 #include "ui/RetranslateWidget.h"
@@ -53,9 +54,9 @@ void repaintForLanguage(QWidget* root)
 
 } // namespace
 
-QWidget* MainShellWindow::ensureMenuBarCorner()
+QWidget* ensureMenuBarCorner(MainShellWindow* win)
 {
-    auto* bar = qobject_cast<QMenuBar*>(menuWidget());
+    auto* bar = qobject_cast<QMenuBar*>(win->menuWidget());
     if (!bar)
         return nullptr;
     QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
@@ -71,23 +72,23 @@ QWidget* MainShellWindow::ensureMenuBarCorner()
     return corner;
 }
 
-void MainShellWindow::installLanguageButton()
+void installLanguageButton(MainShellWindow* win)
 {
-    QWidget* corner = ensureMenuBarCorner();
-    if (!corner || languageLabel)
+    QWidget* corner = ensureMenuBarCorner(win);
+    if (!corner || win->languageLabel)
         return;
-    languageLabel = new QLabel(corner);
-    languageLabel->setObjectName(QStringLiteral("languageButton"));
-    languageLabel->setContentsMargins(10, 0, 4, 0);
-    languageLabel->setCursor(Qt::PointingHandCursor);
-    languageLabel->setToolTip(QString::fromUtf8(kLanguageButtonTip));
-    languageLabel->installEventFilter(this);
+    win->languageLabel = new QLabel(corner);
+    win->languageLabel->setObjectName(QStringLiteral("languageButton"));
+    win->languageLabel->setContentsMargins(10, 0, 4, 0);
+    win->languageLabel->setCursor(Qt::PointingHandCursor);
+    win->languageLabel->setToolTip(QString::fromUtf8(kLanguageButtonTip));
+    win->languageLabel->installEventFilter(win);
     // Left of the theme caption, whichever of the two was made first.
     if (auto* row = qobject_cast<QBoxLayout*>(corner->layout()))
-        row->insertWidget(0, languageLabel);
+        row->insertWidget(0, win->languageLabel);
     else
-        corner->layout()->addWidget(languageLabel);
-    updateLanguageButton();
+        corner->layout()->addWidget(win->languageLabel);
+    win->updateLanguageButton();
 }
 
 void MainShellWindow::updateLanguageButton()

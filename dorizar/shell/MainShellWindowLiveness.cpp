@@ -20,6 +20,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/StatusChip.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
@@ -101,15 +102,15 @@ void MainShellWindow::wireEngineLiveness()
     connect(dispatcher_, &EventDispatcher::symbolTickReceived, this, &MainShellWindow::onEngineSymbolTick);
 }
 
-void MainShellWindow::wireStreamLiveness(WsStreamClient* client)
+void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client)
 {
-    connect(client, &WsStreamClient::authRejected, this, &MainShellWindow::onStreamAuthRejected,
+    QObject::connect(client, &WsStreamClient::authRejected, win, &MainShellWindow::onStreamAuthRejected,
             Qt::QueuedConnection);
-    connect(client, &WsStreamClient::sessionExpired, this, &MainShellWindow::onStreamSessionExpired,
+    QObject::connect(client, &WsStreamClient::sessionExpired, win, &MainShellWindow::onStreamSessionExpired,
             Qt::QueuedConnection);
-    connect(client, &WsStreamClient::connectionStateChanged, this, &MainShellWindow::onStreamConnectionChanged);
-    connect(client, &WsStreamClient::rttMeasured, this, &MainShellWindow::onStreamRttMeasured);
-    connect(client, &WsStreamClient::dataFlowing, this, &MainShellWindow::onStreamDataFlowing);
+    QObject::connect(client, &WsStreamClient::connectionStateChanged, win, &MainShellWindow::onStreamConnectionChanged);
+    QObject::connect(client, &WsStreamClient::rttMeasured, win, &MainShellWindow::onStreamRttMeasured);
+    QObject::connect(client, &WsStreamClient::dataFlowing, win, &MainShellWindow::onStreamDataFlowing);
 }
 
 void MainShellWindow::setDomFeedState(int state)
@@ -205,7 +206,7 @@ void MainShellWindow::onStreamDataFlowing(bool active)
     const QPointer<MainShellWindow> self(this);
     const auto balloon = [self] {
         if (self)
-            self->showTrayBalloon(QString::fromUtf8(kFeedIdleTitle), translate(QString::fromUtf8(kFeedIdleBalloon)),
+            showTrayBalloon(self, QString::fromUtf8(kFeedIdleTitle), translate(QString::fromUtf8(kFeedIdleBalloon)),
                                   QSystemTrayIcon::Warning, kFeedIdleBalloonMs);
     };
     if (!WinShell::instance().notify(QString::fromUtf8(kFeedIdleTitle), QString::fromUtf8(kFeedIdleBody),

@@ -40,6 +40,9 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
 #include "zorevav/DataFreshness.h"
@@ -116,6 +119,13 @@ void replaceProfileGexLevels(ProfileWindow* window, const QList<DorizarGexLevel>
 
 } // namespace
 
+namespace {
+
+// The nine parts of a root's picture a gamma window shows, with the feed's status word.
+void pushGammaPicture(MainShellWindow* win, class GexProfileWindow& window, const QString& status);
+
+} // namespace
+
 // -- the builders --
 
 ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
@@ -126,11 +136,11 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
     });
     marketDockState->symbolQuoteWindow = window;
     // The bus's depth follows only group 1; the tile holds the book of its own symbol.
-    retargetDepthSubscription(marketDockState->quoteDepthSymbol, window->symbol);
+    retargetDepthSubscription(this, marketDockState->quoteDepthSymbol, window->symbol);
     joinLinkGroup(dock, [this](const QString& symbol) {
         if (!marketDockState->symbolQuoteWindow || symbol == marketDockState->symbolQuoteWindow->symbol)
             return;
-        retargetDepthSubscription(marketDockState->quoteDepthSymbol, symbol);
+        retargetDepthSubscription(this, marketDockState->quoteDepthSymbol, symbol);
         marketDockState->symbolQuoteWindow->setSymbol(symbol);
     });
     installLinkGroupMenu(linkGroupManager, dock);
@@ -263,25 +273,25 @@ ads::CDockWidget* MainShellWindow::createMultiChartDock()
 void MainShellWindow::onAddSymbolQuotePanel()
 {
     openBuiltPanel(keyOf(kQuoteDock), &MainShellWindow::createSymbolQuoteDock,
-                   tabBeside({"marketClock"}, ads::RightDockWidgetArea));
+                   tabBeside(this, {"marketClock"}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddEconCalendarPanel()
 {
     openBuiltPanel(keyOf(kCalendarDock), &MainShellWindow::createEconCalendarDock,
-                   tabBeside({"positions"}, ads::BottomDockWidgetArea), false);
+                   tabBeside(this, {"positions"}, ads::BottomDockWidgetArea), false);
 }
 
 void MainShellWindow::onAddScannerPanel()
 {
     openBuiltPanel(keyOf(kScannerDock), &MainShellWindow::createScannerDock,
-                   tabBeside({"watchlist"}, ads::LeftDockWidgetArea));
+                   tabBeside(this, {"watchlist"}, ads::LeftDockWidgetArea));
 }
 
 void MainShellWindow::onAddSectorHeatmapPanel()
 {
     openBuiltPanel(keyOf(kHeatmapDock), &MainShellWindow::createSectorHeatmapDock,
-                   tabBeside({kScannerDock.key, "watchlist"}, ads::LeftDockWidgetArea));
+                   tabBeside(this, {kScannerDock.key, "watchlist"}, ads::LeftDockWidgetArea));
 }
 
 void MainShellWindow::onAddGexProfilePanel()
@@ -296,18 +306,18 @@ void MainShellWindow::onAddGexProfilePanel()
 void MainShellWindow::onAddStrategyBuilderPanel()
 {
     openBuiltPanel(keyOf(kStrategyDock), &MainShellWindow::createStrategyBuilderDock,
-                   tabBeside({"optionsChain"}, ads::CenterDockWidgetArea));
+                   tabBeside(this, {"optionsChain"}, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddSpreadChartPanel()
 {
     openBuiltPanel(keyOf(kSpreadDock), &MainShellWindow::createSpreadChartDock,
-                   inDockArea(ads::CenterDockWidgetArea), false);
+                   inDockArea(this, ads::CenterDockWidgetArea), false);
 }
 
 void MainShellWindow::onAddMultiChartPanel()
 {
-    openBuiltPanel(keyOf(kQuadDock), &MainShellWindow::createMultiChartDock, inDockArea(ads::CenterDockWidgetArea),
+    openBuiltPanel(keyOf(kQuadDock), &MainShellWindow::createMultiChartDock, inDockArea(this, ads::CenterDockWidgetArea),
                    false);
 }
 
@@ -352,39 +362,39 @@ void MainShellWindow::refreshSymbolContext()
     // Each context request is held back by its own guard: a root at most every 55 s.
     for (const QString& root : roots)
         preloadChartBars(root);
-    requestChartContexts();
-    startGexCycle(roots);
+    requestChartContexts(this);
+    startGexCycle(this, roots);
 }
 
 void MainShellWindow::fanOutGexLevels()
 {
-    ++gexFanOuts;
+    ++marketDockState->gexFanOuts;
     const QString status = translate(gexStatusText);
     const auto levelsOf = [this](const QString& symbol) { return gexLevelCache.value(canonicalMarketSymbol(symbol)); };
     // The main chart first, then every extra chart and grid cell, each under its own root.
     chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     if (chartCanvas)
-        pushMarketOverlays(*chartCanvas);
+        pushMarketOverlays(this, *chartCanvas);
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         if (chart != chartCanvas)
-            pushMarketOverlays(*chart);
+            pushMarketOverlays(this, *chart);
     if (domV2Window) {
         domV2Window->setGexLevels(levelsOf(domV2Window->symbol()));
         domV2Window->setGexStatus(status);
     }
     if (footprintV2Window)
         replaceProfileGexLevels(footprintV2Window.data(), levelsOf(footprintV2Window->symbol()));
-    pushTpoGexLevels();
+    pushTpoGexLevels(this);
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != domV2Window) {
             ladder->setGexLevels(levelsOf(ladder->symbol()));
             ladder->setGexStatus(status);
         } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != marketDockState->gexProfileWindow) {
-            pushGammaPicture(*gamma, status);
+            pushGammaPicture(this, *gamma, status);
         }
     }
     if (marketDockState->gexProfileWindow)
-        pushGammaPicture(*marketDockState->gexProfileWindow, status);
+        pushGammaPicture(this, *marketDockState->gexProfileWindow, status);
     feedShipWatchLevels(activeSymbol());
     loadGammaArmedSymbols();
     // A copy: arming from a sync would change the list under the walk.
@@ -393,20 +403,24 @@ void MainShellWindow::fanOutGexLevels()
         syncGammaAutoAlerts(root);
 }
 
-void MainShellWindow::pushGammaPicture(GexProfileWindow& window, const QString& status)
+namespace {
+
+void pushGammaPicture(MainShellWindow* win, GexProfileWindow& window, const QString& status)
 {
     const QString root = canonicalMarketSymbol(window.symbol());
-    const GexFeedState feed = gexFeedByRoot.value(root);
-    window.setStrikes(feed.strikes, gexLevelCache.value(root), status);
+    const MainShellWindow::GexFeedState feed = win->gexFeedByRoot.value(root);
+    window.setStrikes(feed.strikes, win->gexLevelCache.value(root), status);
     window.setSummary(feed.summary);
     window.setWallTrail(feed.wallTrail);
     window.setPriors(feed.priors);
     window.setMaxChange(feed.maxChanges);
     window.setTopStrikes(feed.topStrikes);
     window.setPositioning(feed.positioning);
-    window.setProjection(gexProjections.value(root));
-    window.adoptSpotHistory(gexSpotHistoryByRoot.value(root));
+    window.setProjection(win->gexProjections.value(root));
+    window.adoptSpotHistory(win->gexSpotHistoryByRoot.value(root));
 }
+
+} // namespace
 
 void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
 {
@@ -419,7 +433,7 @@ void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<Tr
     }
 }
 
-void MainShellWindow::followGammaSpot(GexProfileWindow& window, double price)
+void followGammaSpot(GexProfileWindow& window, double price)
 {
     window.onSpotPrice(window.symbol(), price);
 }

@@ -10,6 +10,8 @@
 #include "services/Logger.h"
 #include "shell/MnemonicBar.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellTrayState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Translate.h"
 
 #include <QAction>
@@ -99,7 +101,7 @@ void MainShellWindow::buildIndexMarqueeToolbar()
         vixFetcher = new VixFetcher(engine_, this);
         // Session Stats read the VIX from the engine as a chart paints: a new value needs a frame.
         connect(vixFetcher, &VixFetcher::updated, this, [this] {
-            for (ChartCanvasV3* chart : tradingCharts())
+            for (ChartCanvasV3* chart : tradingCharts(this))
                 chart->markFrameDirty();
         });
         vixFetcher->fetch();
@@ -111,17 +113,17 @@ void MainShellWindow::buildIndexMarqueeToolbar()
 
 void MainShellWindow::setupSystemTray()
 {
-    if (trayIcon)
+    if (trayState->trayIcon)
         return;
     const bool available = stripState->systemTrayProbe ? stripState->systemTrayProbe() : QSystemTrayIcon::isSystemTrayAvailable();
     if (!available) {
         logFormat(LogLevel::Info, "{}", kTraySkippedLog);
         return;
     }
-    trayIcon = new QSystemTrayIcon(this);
+    trayState->trayIcon = new QSystemTrayIcon(this);
     const QIcon icon = windowIcon().isNull() ? style()->standardIcon(QStyle::SP_ComputerIcon) : windowIcon();
-    trayIcon->setIcon(icon);
-    trayIcon->setToolTip(translate(QString::fromLatin1(kTrayTooltip)));
+    trayState->trayIcon->setIcon(icon);
+    trayState->trayIcon->setToolTip(translate(QString::fromLatin1(kTrayTooltip)));
 
     auto* menu = new QMenu(this);
     connect(menu->addAction(QString::fromLatin1(kTrayShowText)), &QAction::triggered, this,
@@ -132,13 +134,13 @@ void MainShellWindow::setupSystemTray()
             &MainShellWindow::onAddAlertsPanel);
     menu->addSeparator();
     connect(menu->addAction(QString::fromLatin1(kTrayQuitText)), &QAction::triggered, qApp, &QCoreApplication::quit);
-    trayIcon->setContextMenu(menu);
+    trayState->trayIcon->setContextMenu(menu);
 
-    connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    connect(trayState->trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             showShellInFront(*this);
     });
-    trayIcon->show();
+    trayState->trayIcon->show();
     logFormat(LogLevel::Info, "{}", kTrayReadyLog);
 }
 

@@ -12,6 +12,7 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellInvoke.h"
 #include "shell/TemplateWireframe.h"
+#include "shell/ShellMenuHelpers.h"
 #include "voice/ShipWatch.h"
 
 #include <DockWidget.h>
@@ -113,73 +114,73 @@ bool menuBarHoldsAction(const QMenuBar& bar, QAction* action)
 
 } // namespace
 
-void MainShellWindow::ensureMainChartDock()
+void ensureMainChartDock(MainShellWindow* win)
 {
-    if (chartCanvas)
+    if (win->chartCanvas)
         return;
-    onAddChartCanvasV3Panel();
+    win->onAddChartCanvasV3Panel();
 }
 
-void MainShellWindow::buildChartMenu(QMenuBar& bar)
+void buildChartMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromLatin1(kChartMenuTitle));
     QAction* search = menu->addAction(QString::fromLatin1(kSymbolSearchText));
     search->setShortcut(QKeySequence(QString::fromLatin1(kSymbolSearchKey)));
-    connect(search, &QAction::triggered, this, [this] {
-        if (!symbolBus)
+    QObject::connect(search, &QAction::triggered, win, [win] {
+        if (!win->symbolBus)
             return;
         // A pick sets the bus symbol inside the dialog.
-        SymbolSearchDialog dialog(symbolBus, this);
+        SymbolSearchDialog dialog(win->symbolBus, win);
         dialog.exec();
     });
     QMenu* timeframes = menu->addMenu(QString::fromLatin1(kTimeframeMenuTitle));
     for (const char* timeframe : kMenuTimeframes) {
         const QString text = QString::fromLatin1(timeframe);
-        connect(timeframes->addAction(text), &QAction::triggered, this, [this, text] {
-            ensureMainChartDock();
-            if (chartCanvas)
-                chartCanvas->setTimeframe(text);
+        QObject::connect(timeframes->addAction(text), &QAction::triggered, win, [win, text] {
+            ensureMainChartDock(win);
+            if (win->chartCanvas)
+                win->chartCanvas->setTimeframe(text);
         });
     }
     menu->addSeparator();
     QAction* lock = menu->addAction(QString::fromLatin1(kLockPriceScaleText));
     lock->setCheckable(true);
-    connect(lock, &QAction::toggled, this, [this](bool on) {
-        if (chartCanvas)
-            chartCanvas->setPriceScaleLocked(on);
+    QObject::connect(lock, &QAction::toggled, win, [win](bool on) {
+        if (win->chartCanvas)
+            win->chartCanvas->setPriceScaleLocked(on);
     });
-    connect(menu->addAction(QString::fromLatin1(kResetViewText)), &QAction::triggered, this, [this] {
-        if (chartCanvas)
-            chartCanvas->resetView();
+    QObject::connect(menu->addAction(QString::fromLatin1(kResetViewText)), &QAction::triggered, win, [win] {
+        if (win->chartCanvas)
+            win->chartCanvas->resetView();
     });
 }
 
-void MainShellWindow::buildJournalMenu(QMenuBar& bar)
+void buildJournalMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromLatin1(kJournalMenuTitle));
     QAction* board = menu->addAction(QString::fromLatin1(kJournalBoardText));
     board->setShortcut(QKeySequence(QString::fromLatin1(kJournalBoardKey)));
-    connect(board, &QAction::triggered, this, &MainShellWindow::onAddJournalPanel);
-    connect(menu->addAction(QString::fromLatin1(kTodaysReviewText)), &QAction::triggered, this, [this] {
-        onAddJournalPanel();
-        if (journalWindow)
-            journalWindow->focusTodayReview();
+    QObject::connect(board, &QAction::triggered, win, &MainShellWindow::onAddJournalPanel);
+    QObject::connect(menu->addAction(QString::fromLatin1(kTodaysReviewText)), &QAction::triggered, win, [win] {
+        win->onAddJournalPanel();
+        if (win->journalWindow)
+            win->journalWindow->focusTodayReview();
     });
-    connect(menu->addAction(QString::fromLatin1(kTradeGalleryText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromLatin1(kTradeGalleryText)), &QAction::triggered, win,
             &MainShellWindow::onAddTradeGalleryPanel);
-    connect(menu->addAction(QString::fromLatin1(kPlaybookTreeText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromLatin1(kPlaybookTreeText)), &QAction::triggered, win,
             &MainShellWindow::onAddPlaybookPanel);
-    connect(menu->addAction(QString::fromUtf8(kJournalBackupText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kJournalBackupText)), &QAction::triggered, win,
             &MainShellWindow::showJournalBackupDialog);
-    connect(menu->addAction(QString::fromUtf8(kAddTradeText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kAddTradeText)), &QAction::triggered, win,
             &MainShellWindow::showAddTradeDialog);
-    connect(menu->addAction(QString::fromUtf8(kImportFillsText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kImportFillsText)), &QAction::triggered, win,
             &MainShellWindow::onImportFillsFile);
-    connect(menu->addAction(QString::fromUtf8(kAutoImportFolderText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kAutoImportFolderText)), &QAction::triggered, win,
             &MainShellWindow::onWatchImportFolder);
     menu->addSeparator();
-    connect(menu->addAction(QString::fromUtf8(kSimGymText)), &QAction::triggered, this, &MainShellWindow::openSimGym);
-    connect(menu->addAction(QString::fromUtf8(kEvalGymText)), &QAction::triggered, this,
+    QObject::connect(menu->addAction(QString::fromUtf8(kSimGymText)), &QAction::triggered, win, &MainShellWindow::openSimGym);
+    QObject::connect(menu->addAction(QString::fromUtf8(kEvalGymText)), &QAction::triggered, win,
             &MainShellWindow::openEvalGym);
 }
 
@@ -198,15 +199,15 @@ void MainShellWindow::showJournalBackupDialog()
     dialog->show();
 }
 
-void MainShellWindow::buildToolsMenu(QMenuBar& bar)
+void buildToolsMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromLatin1(kToolsMenuTitle));
-    connect(menu->addAction(QString::fromLatin1(kScoreLevelText)), &QAction::triggered, this, [this] {
-        if (chartCanvas)
-            chartCanvas->setDrawTool(ChartCanvasV3::Horizontal);
+    QObject::connect(menu->addAction(QString::fromLatin1(kScoreLevelText)), &QAction::triggered, win, [win] {
+        if (win->chartCanvas)
+            win->chartCanvas->setDrawTool(ChartCanvasV3::Horizontal);
     });
     QMenu* sonar = menu->addMenu(QString::fromLatin1(kSonarMenuTitle));
-    auto* sonarGroup = new QActionGroup(this);
+    auto* sonarGroup = new QActionGroup(win);
     const QSettings settings;
     const int storedMode = settings.value(QLatin1String(kNarrationSonarModeKey), 0).toInt();
     for (const MenuSonarMode& mode : kMenuSonarModes) {
@@ -215,7 +216,7 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
         action->setChecked(mode.value == storedMode);
         sonarGroup->addAction(action);
         const int value = mode.value;
-        connect(action, &QAction::triggered, this,
+        QObject::connect(action, &QAction::triggered, win,
                 [value] { QSettings().setValue(QLatin1String(kNarrationSonarModeKey), value); });
     }
     for (const MenuNarrationSwitch& narration : kMenuNarrationSwitches) {
@@ -224,32 +225,32 @@ void MainShellWindow::buildToolsMenu(QMenuBar& bar)
         const QString key = QLatin1String(narration.key);
         action->setChecked(settings.value(key, narration.fallback).toBool());
         // The narration takes the switch at once rather than at its next poll.
-        connect(action, &QAction::toggled, this, [this, key](bool on) {
+        QObject::connect(action, &QAction::toggled, win, [win, key](bool on) {
             QSettings().setValue(key, on);
-            if (contextState->shipWatch)
-                contextState->shipWatch->reloadSettingsNow();
+            if (win->contextState->shipWatch)
+                win->contextState->shipWatch->reloadSettingsNow();
         });
     }
 }
 
-void MainShellWindow::refreshPresetIcon(const QString& id)
+void refreshPresetIcon(MainShellWindow* win, const QString& id)
 {
-    if (QAction* action = presetActions.value(id))
-        action->setIcon(QIcon(renderTemplateWireframe(loadTemplateWireframe(id), kPresetIconSize, devicePixelRatioF())));
+    if (QAction* action = win->presetActions.value(id))
+        action->setIcon(QIcon(renderTemplateWireframe(loadTemplateWireframe(id), kPresetIconSize, win->devicePixelRatioF())));
 }
 
-void MainShellWindow::buildDuzaShortcuts(QMenu& presetsMenu)
+void buildDuzaShortcuts(MainShellWindow* win, QMenu& presetsMenu)
 {
     presetsMenu.addSeparator();
     QAction* opening = presetsMenu.addAction(QString::fromUtf8(kOpeningLayoutText));
     opening->setToolTip(QString::fromUtf8(kOpeningLayoutTip));
-    connect(opening, &QAction::triggered, this,
-            [this] { showPreferences(QString::fromLatin1(kOpeningLayoutPage)); });
+    QObject::connect(opening, &QAction::triggered, win,
+            [win] { win->showPreferences(QString::fromLatin1(kOpeningLayoutPage)); });
     for (int n = 1; n <= kDuzaCount; ++n) {
-        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kDuzaShortcutPattern).arg(n)), this);
+        auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kDuzaShortcutPattern).arg(n)), win);
         shortcut->setContext(Qt::ApplicationShortcut);
         shortcut->setObjectName(QStringLiteral("duzaShortcut%1").arg(n));
-        connect(shortcut, &QShortcut::activated, this, [this, n] { switchToDuza(n); });
+        QObject::connect(shortcut, &QShortcut::activated, win, [win, n] { win->switchToDuza(n); });
     }
 }
 

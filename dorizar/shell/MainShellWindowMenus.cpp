@@ -13,6 +13,10 @@
 #include "shell/TranslationDump.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/PopupMenuTranslator.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -164,9 +168,9 @@ void MainShellWindow::buildMenuBar()
     buildFileMenu(*this, *bar);
     buildEditMenu(*this, *bar);
     buildAddPanelMenu();
-    buildChartMenu(*bar);
-    buildJournalMenu(*bar);
-    buildToolsMenu(*bar);
+    buildChartMenu(this, *bar);
+    buildJournalMenu(this, *bar);
+    buildToolsMenu(this, *bar);
 
     QMenu* presetsMenu = bar->addMenu(QStringLiteral("&Presets"));
     QHash<QString, QMenu*> groupMenus;
@@ -185,12 +189,12 @@ void MainShellWindow::buildMenuBar()
         action->setCheckable(true);
         const QString id = preset.id;
         presetActions.insert(id, action);
-        refreshPresetIcon(id);
+        refreshPresetIcon(this, id);
         connect(action, &QAction::triggered, this, [this, id] { applyPreset(id); });
     }
     syncPresetMenuChecks();
-    addLayoutMenuEntries(presetsMenu);
-    buildDuzaShortcuts(*presetsMenu);
+    addLayoutMenuEntries(this, presetsMenu);
+    buildDuzaShortcuts(this, *presetsMenu);
 
     QMenu* windowMenu = bar->addMenu(QStringLiteral("&Window"));
     QMenu* multiMonitorMenu = windowMenu->addMenu(QStringLiteral("&Multi-Monitor"));
@@ -221,7 +225,7 @@ void MainShellWindow::buildMenuBar()
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, monitorRefreshTimer, restartRefresh);
 
     windowMenu->addSeparator();
-    addWorkspaceWindowEntries(windowMenu);
+    addWorkspaceWindowEntries(this, windowMenu);
     QAction* restorePrevious = windowMenu->addAction(QStringLiteral("Restore &Previous Workspace"));
     {
         QSettings settings;
@@ -230,12 +234,12 @@ void MainShellWindow::buildMenuBar()
     connect(restorePrevious, &QAction::triggered, this, &MainShellWindow::restorePreviousWorkspace);
     restorePreviousAction = restorePrevious;
 
-    buildCustomStudiesMenu(*bar);
+    buildCustomStudiesMenu(this, *bar);
     buildBrokerMenu(*bar);
-    applyDatabankTooltips();
-    installLanguageButton();
-    installThemeToggle();
-    buildHelpMenu(*bar);
+    applyDatabankTooltips(this);
+    installLanguageButton(this);
+    installThemeToggle(this);
+    buildHelpMenu(this, *bar);
 
     retranslateMenus();
     retranslateTopLevels();
@@ -317,7 +321,7 @@ void MainShellWindow::onShowCommandPalette()
 void MainShellWindow::restorePreviousWorkspace()
 {
     const QString title = QString::fromLatin1(kRestorePreviousTitle);
-    const auto tell = [&](const char* text) { showInfoPrompt(title, QString::fromUtf8(text)); };
+    const auto tell = [&](const char* text) { showInfoPrompt(this, title, QString::fromUtf8(text)); };
     QSettings settings;
     const QString group = QString::fromLatin1(kWorkspaceBackupGroup);
     if (!hasWorkspaceBackup(settings, group)) {
@@ -328,7 +332,7 @@ void MainShellWindow::restorePreviousWorkspace()
     const QString okText = QString::fromLatin1(kRestoreOkText);
     // Cancel is the prompt's default button: a stray Return overwrites nothing.
     const bool confirmed =
-        confirmPrompt ? confirmPrompt(title, confirmText, okText) : prompt::confirm(this, title, confirmText, okText);
+        promptState->confirmPrompt ? promptState->confirmPrompt(title, confirmText, okText) : prompt::confirm(this, title, confirmText, okText);
     if (!confirmed)
         return;
     const int keys = restoreWorkspaceBackup(settings, group);

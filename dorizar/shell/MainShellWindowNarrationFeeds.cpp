@@ -11,6 +11,7 @@
 #include "panels/framework/NewsPanelWindow.h"
 #include "services/Logger.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "voice/AssistantTime.h"
 #include "voice/CrossMarketModel.h"
@@ -169,7 +170,7 @@ void MainShellWindow::onEconCalendarFetched(const QByteArray& body)
 void MainShellWindow::onHeadlinesFetched(const QByteArray& body)
 {
     ++contextState->headlinesReplies;
-    feedNewsPanel(body);
+    feedNewsPanel(this, body);
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!contextState->shipWatch || !document.isObject())
         return;
@@ -206,23 +207,23 @@ void MainShellWindow::pollMarketNarration()
 {
     // The news panel takes the poll's headlines whether or not the narration runs.
     if (!contextState->shipWatch) {
-        if (newsPanelWindow)
-            fetchHeadlines();
+        if (contextState->newsPanelWindow)
+            fetchHeadlines(this);
         return;
     }
     const QSettings settings;
     if (!settings.value(QLatin1String(kNarrationEnabledKey), true).toBool()) {
         if (contextState->crossMarketModel)
             contextState->crossMarketModel->setEnabled(false);
-        if (newsPanelWindow)
-            fetchHeadlines();
+        if (contextState->newsPanelWindow)
+            fetchHeadlines(this);
         return;
     }
     // Switches changed elsewhere reach the narration here at the latest.
     contextState->shipWatch->reloadSettings();
     const qint64 now = contextNowMs();
 
-    fetchHeadlines();
+    fetchHeadlines(this);
     if (statementsFetcher && settings.value(QLatin1String(kNarrationCorvaneCalloutsKey), true).toBool())
         statementsFetcher->fetch(QString::fromLatin1(kNarrationStatementsPath), kNarrationFetchTimeoutMs);
     if (contextState->econCalendarFetcher && (lastEconFetchMs == 0 || now - lastEconFetchMs > kNarrationCalendarEveryMs)) {

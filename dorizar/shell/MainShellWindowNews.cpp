@@ -5,6 +5,8 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "panels/framework/NewsPanelWindow.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -25,38 +27,38 @@ ads::CDockWidget* MainShellWindow::createNewsPanelDock()
     ads::CDockWidget* dock = makeSingletonDock(kNewsPanelDock, [&](ads::CDockWidget* parent) {
         return window = new NewsPanelWindow(symbolBus, parent);
     });
-    newsPanelWindow = window;
+    contextState->newsPanelWindow = window;
     // The panel shows headlines at once rather than after the next poll.
-    fetchHeadlines();
+    fetchHeadlines(this);
     return dock;
 }
 
 void MainShellWindow::onAddHeadlinesPanel()
 {
     openBuiltPanel(QString::fromLatin1(kNewsPanelDock.key), &MainShellWindow::createNewsPanelDock,
-                   tabBeside({"newsFeed", "econCalendar"}, ads::BottomDockWidgetArea));
+                   tabBeside(this, {"newsFeed", "econCalendar"}, ads::BottomDockWidgetArea));
 }
 
-void MainShellWindow::ensureHeadlinesFetcher()
+void ensureHeadlinesFetcher(MainShellWindow* win)
 {
-    if (contextState->headlinesFetcher)
+    if (win->contextState->headlinesFetcher)
         return;
-    contextState->headlinesFetcher = new PanelDataFetcher(this);
-    connect(contextState->headlinesFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onHeadlinesFetched);
+    win->contextState->headlinesFetcher = new PanelDataFetcher(win);
+    QObject::connect(win->contextState->headlinesFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onHeadlinesFetched);
 }
 
-void MainShellWindow::fetchHeadlines()
+void fetchHeadlines(MainShellWindow* win)
 {
-    ensureHeadlinesFetcher();
-    contextState->headlinesFetcher->fetch(QString::fromLatin1(kHeadlinesPath), kHeadlinesTimeoutMs);
+    ensureHeadlinesFetcher(win);
+    win->contextState->headlinesFetcher->fetch(QString::fromLatin1(kHeadlinesPath), kHeadlinesTimeoutMs);
 }
 
-void MainShellWindow::feedNewsPanel(const QByteArray& body)
+void feedNewsPanel(MainShellWindow* win, const QByteArray& body)
 {
-    if (!newsPanelWindow)
+    if (!win->contextState->newsPanelWindow)
         return;
     if (std::optional<std::vector<NewsItem>> items = parseNewsHeadlines(body))
-        newsPanelWindow->newsModel()->setItems(std::move(*items));
+        win->contextState->newsPanelWindow->newsModel()->setItems(std::move(*items));
 }
 
 } // namespace veltrane

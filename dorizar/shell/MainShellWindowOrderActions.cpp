@@ -23,6 +23,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -191,48 +192,54 @@ bool hasOrdersTable(MainShellWindow& shell)
     return shell.tradeDockState->ordersWindow && shell.tradeDockState->ordersWindow->model();
 }
 
-} // namespace
-
-bool MainShellWindow::sendBrokerOrderFrame(const QByteArray& frame, const QString& orderId)
+// Hands an encoded cancel or modify to the FIX session; false when it was not sent.
+bool sendBrokerOrderFrame(MainShellWindow* win, const QByteArray& frame, const QString& orderId)
 {
     // A cancel goes to the session in every state: its refusal is what raises the alarm
     // that the order still works at the broker.
-    if (!fixSession)
+    if (!win->fixSession)
         return false;
-    return fixSession->sendOrderFrame(frame, orderId.toUtf8());
+    return win->fixSession->sendOrderFrame(frame, orderId.toUtf8());
 }
 
-std::optional<double> MainShellWindow::askOrderPrice(const QString& orderId, double current)
+// The new price the trader typed for an order; none when the prompt was dismissed.
+std::optional<double> askOrderPrice(MainShellWindow* win, const QString& orderId, double current)
 {
-    if (orderState->askModifyPrice)
-        return orderState->askModifyPrice(orderId, current);
+    if (win->orderState->askModifyPrice)
+        return win->orderState->askModifyPrice(orderId, current);
     const QString label = translate(QStringLiteral("New limit price for %1:")).arg(orderId);
     bool ok = false;
-    const double chosen = prompt::getDouble(this, translate(QStringLiteral("Modify Order")), label, current, 0.0,
+    const double chosen = prompt::getDouble(win, translate(QStringLiteral("Modify Order")), label, current, 0.0,
                                             1'000'000'000.0, 2, &ok, Qt::WindowFlags(), 1.0);
     return ok ? std::optional<double>(chosen) : std::nullopt;
 }
 
+} // namespace
+
 // A paper row of the panel moves and cancels on the paper book, never at the broker.
-void MainShellWindow::modifyPaperRow(const QString& orderId, uint64_t paperId)
+namespace {
+
+void modifyPaperRow(MainShellWindow* win, const QString& orderId, uint64_t paperId)
 {
-    const int at = tradeDockState->ordersWindow && tradeDockState->ordersWindow->model() ? tradeDockState->ordersWindow->model()->rowForOrderId(orderId) : -1;
-    if (!paperEngine || at < 0) {
-        showStatus(*this, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
+    const int at = win->tradeDockState->ordersWindow && win->tradeDockState->ordersWindow->model() ? win->tradeDockState->ordersWindow->model()->rowForOrderId(orderId) : -1;
+    if (!win->paperEngine || at < 0) {
+        showStatus(*win, tr8(kModifyNotFound).arg(orderId), kNoticeMs);
         return;
     }
-    const OrderRow& row = tradeDockState->ordersWindow->model()->row(at);
-    const std::optional<double> price = askOrderPrice(orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice);
+    const OrderRow& row = win->tradeDockState->ordersWindow->model()->row(at);
+    const std::optional<double> price = askOrderPrice(win, orderId, row.stopPrice > 0 ? row.stopPrice : row.limitPrice);
     if (!price)
         return;
-    if (!paperEngine->modifyOrder(paperId, *price))
-        showStatus(*this, tr8(kModifyStatusTexts[3]).arg(orderId), kRejectMs);
+    if (!win->paperEngine->modifyOrder(paperId, *price))
+        showStatus(*win, tr8(kModifyStatusTexts[3]).arg(orderId), kRejectMs);
 }
+
+} // namespace
 
 void MainShellWindow::onOrderModifyRequested(const QString& orderId)
 {
     if (const uint64_t paperId = paperIdOfOrderRow(orderId)) {
-        modifyPaperRow(orderId, paperId);
+        modifyPaperRow(this, orderId, paperId);
         return;
     }
     const std::optional<ActionRow> found = findBrokerRow(*this, orderId);
@@ -242,7 +249,7 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
         return;
     }
     const OrderRow& row = found->row;
-    const std::optional<double> price = askOrderPrice(orderId, row.limitPrice);
+    const std::optional<double> price = askOrderPrice(this, orderId, row.limitPrice);
     if (!price)
         return;
 
@@ -265,7 +272,7 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
         }
         const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
                                static_cast<qsizetype>(result.result()->message_len));
-        if (!sendBrokerOrderFrame(frame, orderId)) {
+        if (!sendBrokerOrderFrame(this, frame, orderId)) {
             showStatus(*this, tr8(kModifyNotSent), kRejectMs);
             return;
         }
@@ -313,7 +320,7 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
         }
         const QByteArray frame(reinterpret_cast<const char*>(result.result()->message),
                                static_cast<qsizetype>(result.result()->message_len));
-        if (!sendBrokerOrderFrame(frame, orderId)) {
+        if (!sendBrokerOrderFrame(this, frame, orderId)) {
             showStatus(*this, tr8(kCancelNotSent), kRejectMs);
             return false;
         }
@@ -375,7 +382,7 @@ PaperZorevavEngine* MainShellWindow::ensureOptionsPaperEngine()
     engine->setHedgingAllowed(paperHedgingAllowed());
     optionsPaperEngine = engine;
     connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperOptionFill);
-    watchPaperStateRejections(engine);
+    watchPaperStateRejections(this, engine);
     engine->restoreState(QStringLiteral("options"));
     return engine;
 }
@@ -430,7 +437,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
     const bool isBuy = *sideIsBuy;
     const QString sideWord = translate(side.toUpper());
     if (!isExit) {
-        if (refuseEntry(QStringLiteral("Market order"), symbol, isBuy, qty))
+        if (refuseEntry(this, QStringLiteral("Market order"), symbol, isBuy, qty))
             return false;
         if (liveBrokerOnline()) {
             showStatus(*this, tr8(kMarketLiveRefused).arg(sideWord, QString::number(qty), symbol), kMarketRefusedMs);
@@ -460,7 +467,7 @@ bool MainShellWindow::placeMarketOrder(const QString& side, int qty, const QStri
         return true;
     }
     SoundEngine::instance().play(SoundEvent::order_submit);
-    if (!placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+    if (!placePaperEntry(this, symbol, [&](PaperZorevavEngine& engine) {
             return engine.placeOrder(symbol, isBuy, qty, 0.0, true, 0, 0, tickSizeForSymbol(symbol), 0);
         }))
         return false;

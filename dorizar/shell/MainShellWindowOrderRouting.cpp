@@ -17,6 +17,7 @@
 #include "services/Logger.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -35,6 +36,14 @@
 #include <optional>
 
 namespace veltrane {
+
+namespace {
+
+// The Rithmic leg of the broker receiver; true when the engine queued the order.
+bool submitTicketOnRithmic(MainShellWindow* win, const QString& symbol, quint8 side, int qty, double limitPrice, double stopPrice, quint8 type, quint8 timeInForce, const QString& clOrdId);
+
+} // namespace
+
 namespace {
 
 constexpr int kSubmittedMs = 3000;
@@ -306,7 +315,7 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
         return !liveBrokerOnline();
     }
     const bool isBuy = *code == 0;
-    if (refuseEntry(QStringLiteral("Order ticket"), symbol, isBuy, qty))
+    if (refuseEntry(this, QStringLiteral("Order ticket"), symbol, isBuy, qty))
         return !liveBrokerOnline();
     const double price = limitPrice > 0 ? limitPrice : stopPrice;
     // A ticket never reaches the paper book while a live route is attached.
@@ -318,22 +327,23 @@ bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& s
     // The paper book rests and fills on the contract's own tick grid (NQ trades in quarters too).
     const double tickSize = paperTickSize(symbol);
     // A refused ticket never turns into another order; the trader is told why.
-    placePaperEntry(symbol, [&](PaperZorevavEngine& engine) {
+    placePaperEntry(this, symbol, [&](PaperZorevavEngine& engine) {
         return engine.placeTicketOrder(symbol, isBuy, qty, market ? 0.0 : price, market, stopEntry, tpPrice, slPrice,
                                        tickSize);
     });
     return true;
 }
 
-bool MainShellWindow::placePaperEntry(const QString& symbol, const std::function<uint64_t(PaperZorevavEngine&)>& place)
+bool placePaperEntry(MainShellWindow* win, const QString& symbol,
+                     const std::function<uint64_t(PaperZorevavEngine&)>& place)
 {
-    PaperZorevavEngine* engine = ensurePaperEngine();
+    PaperZorevavEngine* engine = win->ensurePaperEngine();
     const int heldBefore = engine->positionFor(symbol).qty;
     const uint64_t restingId = place(*engine);
     if (paperOrderTaken(restingId, heldBefore, engine->positionFor(symbol).qty))
         return true;
     logFormat(LogLevel::Warn, "Paper order REFUSED by the book: {}", symbol.toStdString());
-    showStatus(*this, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
+    showStatus(*win, translate(utf8(kPaperTicketRefused)), kBracketRefusedMs);
     return false;
 }
 
@@ -354,7 +364,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     // Both receivers guard every ticket, so a refusal is told once per receiver.
     const std::optional<uint8_t> sideValue = sideCode(side);
     const QString subject = QStringLiteral("Broker order");
-    if (sideValue ? refuseEntry(subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
+    if (sideValue ? refuseEntry(this, subject, symbol, *sideValue == 0, qty) : refuseIfRiskLocked(subject))
         return true;
     // The paper book took this ticket: it never reaches the encoder nor the broker's alarms.
     if (!route.live)
@@ -411,7 +421,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     const QByteArray frame(reinterpret_cast<const char*>(result.message), qsizetype(result.message_len));
     const bool viaRithmic = rithmicOrderPlantUp(rithmicSession) && rithmicIdentityComplete(rithmicSession);
     const bool sent = viaRithmic
-                          ? submitTicketOnRithmic(symbol, *sideValue, qty, limitPrice, stopPrice, type, timeInForce,
+                          ? submitTicketOnRithmic(this, symbol, *sideValue, qty, limitPrice, stopPrice, type, timeInForce,
                                                   clOrdId)
                           : fixSession && fixSession->sendOrderFrame(frame, clOrdId.toUtf8());
     if (!sent) {
@@ -442,31 +452,35 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
 
 namespace veltrane {
 
-bool MainShellWindow::submitTicketOnRithmic(const QString& symbol, quint8 side, int qty, double limitPrice,
+namespace {
+
+bool submitTicketOnRithmic(MainShellWindow* win, const QString& symbol, quint8 side, int qty, double limitPrice,
                                             double stopPrice, quint8 type, quint8 timeInForce,
                                             const QString& clOrdId)
 {
-    RithmicSession* session = rithmicSession;
-    const QString userTag = QStringLiteral("veltrane-%1").arg(nextRithmicTagNumber++);
+    RithmicSession* session = win->rithmicSession;
+    const QString userTag = QStringLiteral("veltrane-%1").arg(win->nextRithmicTagNumber++);
     const QJsonObject record = rithmicSubmitRecord(session->config(), symbol, side, qty, limitPrice, stopPrice, type,
                                                    timeInForce, userTag);
-    rithmicTagToClOrdId.insert(userTag, clOrdId);
+    win->rithmicTagToClOrdId.insert(userTag, clOrdId);
     if (!session->handle()) {
         session->setLastError(QString::fromUtf8(RithmicSession::kOfflineText));
-        rithmicTagToClOrdId.remove(userTag);
+        win->rithmicTagToClOrdId.remove(userTag);
         return false;
     }
     const QByteArray json = QJsonDocument(record).toJson(QJsonDocument::Compact);
     if (json.isEmpty()) {
-        rithmicTagToClOrdId.remove(userTag);
+        win->rithmicTagToClOrdId.remove(userTag);
         return false;
     }
     if (veltrane_rithmic_submit_order(session->handle(), json.constData()) != 0) {
         session->reportFfiError("veltrane_rithmic_submit_order");
-        rithmicTagToClOrdId.remove(userTag);
+        win->rithmicTagToClOrdId.remove(userTag);
         return false;
     }
     return true;
 }
+
+} // namespace
 
 } // namespace veltrane

@@ -145,6 +145,7 @@
 #include "panels/technicals/WilliamsRWindow.h"
 #include "profiles/VolumeProfileWindow.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPanelHelpers.h"
 #include <DockAreaWidget.h>
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -459,7 +460,7 @@ ads::DockWidgetArea areaOf(PanelPlace place)
 MainShellWindow::DockPlacer placerFor(MainShellWindow& shell, const PanelKind& kind)
 {
     if (kind.tabAnchor)
-        return shell.tabBeside({kind.tabAnchor}, areaOf(kind.place));
+        return tabBeside(&shell, {kind.tabAnchor}, areaOf(kind.place));
     switch (kind.place) {
     case PanelPlace::Float:
         return [&shell](ads::CDockWidget* dock) { shell.presentDock(dock); };
@@ -469,7 +470,7 @@ MainShellWindow::DockPlacer placerFor(MainShellWindow& shell, const PanelKind& k
             shell.dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
         };
     default:
-        return shell.inDockArea(areaOf(kind.place));
+        return inDockArea(&shell, areaOf(kind.place));
     }
 }
 
@@ -485,7 +486,7 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     if (!maker.build) {
         if (ads::CDockWidget* wired = createWiredKindDock(stem))
             return wired;
-        if (ads::CDockWidget* tool = createTradeToolKindDock(stem))
+        if (ads::CDockWidget* tool = createTradeToolKindDock(this, stem))
             return tool;
         // A creator whose panel comes later: its dock, titled and named, with a stand-in.
         return makeSingletonDock(panelKindObjectName(*kind), title,

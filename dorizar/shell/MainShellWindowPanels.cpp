@@ -9,6 +9,7 @@
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
@@ -196,19 +197,19 @@ ads::CDockWidget* MainShellWindow::makeSingletonDock(const PanelDockSpec& spec, 
     return makeSingletonDock(QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
 }
 
-ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, const DockMaker& make,
-                                                       const DockPlacer& place)
+ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const MainShellWindow::DockMaker& make,
+                                      const MainShellWindow::DockPlacer& place)
 {
-    if (!dockManager)
+    if (!win->dockManager)
         return nullptr;
-    if (ads::CDockWidget* existing = singletonDocks.value(dockKey))
+    if (ads::CDockWidget* existing = win->singletonDocks.value(dockKey))
         return existing;
-    ads::CDockWidget* dock = make ? make(this) : nullptr;
+    ads::CDockWidget* dock = make ? make(win) : nullptr;
     if (!dock)
         return nullptr;
-    singletonDocks.insert(dockKey, dock);
-    if (place && workspaceState->restoreStaging)
-        workspaceState->restoreStaging->hold(dock, place);
+    win->singletonDocks.insert(dockKey, dock);
+    if (place && win->workspaceState->restoreStaging)
+        win->workspaceState->restoreStaging->hold(dock, place);
     else if (place)
         place(dock);
     return dock;
@@ -217,7 +218,7 @@ ads::CDockWidget* MainShellWindow::ensureSingletonDock(const QString& dockKey, c
 ads::CDockWidget* MainShellWindow::openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
                                                   bool surface, const QString& tag)
 {
-    ads::CDockWidget* dock = ensureSingletonDock(key, make, place);
+    ads::CDockWidget* dock = ensureSingletonDock(this, key, make, place);
     if (!dock)
         return nullptr;
     if (surface) {
@@ -230,25 +231,25 @@ ads::CDockWidget* MainShellWindow::openBuiltPanel(const QString& key, const Dock
     return dock;
 }
 
-MainShellWindow::DockPlacer MainShellWindow::tabBeside(const QList<const char*>& anchorKeys, int fallbackArea)
+MainShellWindow::DockPlacer tabBeside(MainShellWindow* win, const QList<const char*>& anchorKeys, int fallbackArea)
 {
     const auto fallback = static_cast<ads::DockWidgetArea>(fallbackArea);
-    return [this, anchorKeys, fallback](ads::CDockWidget* dock) {
+    return [win, anchorKeys, fallback](ads::CDockWidget* dock) {
         for (const char* key : anchorKeys) {
-            const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(key));
+            const ads::CDockWidget* anchor = win->singletonDocks.value(QLatin1String(key));
             if (anchor && anchor->dockAreaWidget()) {
-                dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
+                win->dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
                 return;
             }
         }
-        dockManager->addDockWidget(fallback, dock);
+        win->dockManager->addDockWidget(fallback, dock);
     };
 }
 
-MainShellWindow::DockPlacer MainShellWindow::inDockArea(int area)
+MainShellWindow::DockPlacer inDockArea(MainShellWindow* win, int area)
 {
-    return [this, area](ads::CDockWidget* dock) {
-        dockManager->addDockWidget(static_cast<ads::DockWidgetArea>(area), dock);
+    return [win, area](ads::CDockWidget* dock) {
+        win->dockManager->addDockWidget(static_cast<ads::DockWidgetArea>(area), dock);
     };
 }
 

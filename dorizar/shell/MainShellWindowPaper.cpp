@@ -10,6 +10,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
@@ -84,7 +85,7 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     // Every chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
     connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::onPaperBookForCharts);
     connect(engine, &PaperZorevavEngine::positionChanged, this, &MainShellWindow::onPaperPositionForCharts);
-    watchPaperStateRejections(engine);
+    watchPaperStateRejections(this, engine);
     engine->restoreState(QStringLiteral("paper"));
     return engine;
 }
@@ -136,16 +137,16 @@ void MainShellWindow::mirrorPaperOrdersPanel()
         syncOrdersPanelPaperRows(symbol);
 }
 
-void MainShellWindow::watchPaperStateRejections(PaperZorevavEngine* engine)
+void watchPaperStateRejections(MainShellWindow* win, PaperZorevavEngine* engine)
 {
-    connect(engine, &PaperZorevavEngine::stateRejected, this, [](const QString& reason) {
+    QObject::connect(engine, &PaperZorevavEngine::stateRejected, win, [](const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kPaperStateToastTitle)),
                                            reason);
     });
     // The book in memory is intact; the user learns that a restart would not bring it back.
     // Every change tries again, so one failure that keeps happening is told once a while.
     auto lastTold = std::make_shared<std::pair<QString, QElapsedTimer>>();
-    connect(engine, &PaperZorevavEngine::stateSaveFailed, this,
+    QObject::connect(engine, &PaperZorevavEngine::stateSaveFailed, win,
             [lastTold](const QString& path, const QString& reason) {
                 const QString body = QString::fromLatin1(kPaperBookNotSavedBody).arg(path, reason);
                 if (lastTold->first == body && lastTold->second.isValid()
@@ -158,14 +159,14 @@ void MainShellWindow::watchPaperStateRejections(PaperZorevavEngine* engine)
             });
 }
 
-void MainShellWindow::seedPaperPositions()
+void seedPaperPositions(MainShellWindow* win)
 {
-    PositionsModel* model = positionsWindow ? positionsWindow->model() : nullptr;
+    PositionsModel* model = win->positionsWindow ? win->positionsWindow->model() : nullptr;
     if (!model)
         return;
     // The table hears fills only: a position the books hold without a fill of this run
     // enters it as the one fill that would have opened it.
-    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()}) {
+    for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->optionsPaperEngine.data()}) {
         if (!book)
             continue;
         for (const QString& symbol : book->activeSymbols()) {
@@ -178,22 +179,22 @@ void MainShellWindow::seedPaperPositions()
     }
 }
 
-void MainShellWindow::restoreSavedPaperBooks()
+void restoreSavedPaperBooks(MainShellWindow* win)
 {
     // A book without a file stays unmade until first use; one with a file must rest its
     // orders against the prints from the start.
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("paper"))))
-        ensurePaperEngine();
+        win->ensurePaperEngine();
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("options"))))
-        ensureOptionsPaperEngine();
+        win->ensureOptionsPaperEngine();
     QHash<QString, int> held;
-    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()}) {
+    for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->optionsPaperEngine.data()}) {
         if (!book)
             continue;
         for (const QString& symbol : book->activeSymbols())
             held[symbol] += book->positionFor(symbol).qty;
     }
-    seedPaperPositions();
+    seedPaperPositions(win);
     TradeStore::instance().dropRestoredTripsNotHeld(QLatin1String(kPaperJournalAccount), held);
 }
 

@@ -112,15 +112,20 @@ int MainShellWindow::netPositionQty(const QString& symbol) const
     return total;
 }
 
-double MainShellWindow::liveMarkPrice(const QString& key) const
+namespace {
+
+// The mark of a live-book symbol: its live table row's mark, else its last print; 0 none.
+double liveMarkPrice(const MainShellWindow* win, const QString& key)
 {
-    if (PositionsModel* model = positionsModelOf(positionsWindow)) {
+    if (PositionsModel* model = positionsModelOf(win->positionsWindow)) {
         const int row = model->rowForSymbol(key);
         if (row >= 0 && model->row(row).brokerFed && model->row(row).mark > 0)
             return model->row(row).mark;
     }
-    return orderState->lastTradePrices.value(key);
+    return win->orderState->lastTradePrices.value(key);
 }
+
+} // namespace
 
 double MainShellWindow::aggregateOpenPnl() const
 {
@@ -138,7 +143,7 @@ double MainShellWindow::aggregateOpenPnl() const
             total += finiteOrZero(it->brokerPnl);
             continue;
         }
-        const double mark = liveMarkPrice(it.key());
+        const double mark = liveMarkPrice(this, it.key());
         if (it->qty != 0 && it->avgPrice > 0 && mark > 0)
             total += finiteOrZero(pointValueFor(it.key()) * (mark - it->avgPrice) * it->qty);
     }
@@ -178,7 +183,7 @@ MainShellWindow::OpenPositionSnapshot MainShellWindow::openPositionSnapshot(cons
             snapshot.hasPnl = true;
             return snapshot;
         }
-        const double mark = liveMarkPrice(key);
+        const double mark = liveMarkPrice(this, key);
         if (mark > 0 && live->avgPrice > 0) {
             snapshot.pnl = pointValueFor(key) * (mark - live->avgPrice) * live->qty;
             snapshot.hasPnl = true;

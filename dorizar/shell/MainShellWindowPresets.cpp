@@ -18,6 +18,7 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -842,7 +843,7 @@ void MainShellWindow::capturePresetThumbnail(const QString& id)
     if (!dockManager || !workspaceReady || currentPresetId != id)
         return;
     storeTemplateWireframe(id, dockManager->saveState(0));
-    refreshPresetIcon(id);
+    refreshPresetIcon(this, id);
 }
 
 void MainShellWindow::hideEmptySplitters()

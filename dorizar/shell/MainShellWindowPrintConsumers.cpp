@@ -1,6 +1,7 @@
 // The consumers of the market stream's print batches and depth books that the start-up
 // wiring connects, each queued so it holds its own copy of a batch.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "journal/TradeStore.h"
@@ -36,7 +37,7 @@ void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
     if (!tradeBus)
         return;
     // Every chart, the grid's cells too, takes its prints there.
-    connectChartFeeds();
+    connectChartFeeds(this);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForOrderFlow, Qt::QueuedConnection);
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForMarketTicker,
             Qt::QueuedConnection);

@@ -26,6 +26,8 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
 
@@ -240,16 +242,16 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
     }
     feedEveryPrint(tradeBus, window);
     window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
-    pushTpoGexLevels();
+    pushTpoGexLevels(this);
     return window;
 }
 
-void MainShellWindow::pushTpoGexLevels()
+void pushTpoGexLevels(MainShellWindow* win)
 {
-    TpoV2Window* window = tpoV2Window;
+    TpoV2Window* window = win->tpoV2Window;
     if (!window)
         return;
-    const QList<DorizarGexLevel> levels = gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
+    const QList<DorizarGexLevel> levels = win->gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
     if (levels == window->levelMarkers)
         return;
     window->levelMarkers = levels;
@@ -279,36 +281,36 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
 void MainShellWindow::onAddAccountPanel()
 {
     openBuiltPanel(QLatin1String(kAccountDock.key), &MainShellWindow::createAccountDock,
-                   inDockArea(ads::BottomDockWidgetArea));
+                   inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTimeSalesPanel()
 {
     openBuiltPanel(QStringLiteral("timeSales"), &MainShellWindow::createTimeSalesDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOptionsChainPanel()
 {
     openBuiltPanel(QLatin1String(kOptionsChainDock.key), &MainShellWindow::createOptionsChainDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddJournalPanel()
 {
     openBuiltPanel(QLatin1String(kJournalBoardDock.key), &MainShellWindow::createJournalBoardDock,
-                   inDockArea(ads::BottomDockWidgetArea));
+                   inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTpoV2Panel()
 {
-    openBuiltPanel(QStringLiteral("tpoV2"), &MainShellWindow::createTpoV2Dock, inDockArea(ads::RightDockWidgetArea));
+    openBuiltPanel(QStringLiteral("tpoV2"), &MainShellWindow::createTpoV2Dock, inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddFootprintV2Panel()
 {
     openBuiltPanel(QStringLiteral("footprintV2"), &MainShellWindow::createFootprintV2Dock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 // -- handlers --

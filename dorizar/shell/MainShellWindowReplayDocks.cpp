@@ -12,6 +12,9 @@
 #include "shell/DockPlacement.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellReplayDockState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -111,7 +114,7 @@ void MainShellWindow::openGameFilmSession(const QString& symbol, qint64 fromMs, 
 GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
                                                     qint64 retradeTradeId)
 {
-    const int number = nextExtraPanelNumber();
+    const int number = nextExtraPanelNumber(this);
     auto* dock = new ads::CDockWidget(title);
     dock->setObjectName(QStringLiteral("gameFilm#%1").arg(number));
     auto* window = new GameFilmWindow(engine_, drill, dock);
@@ -122,12 +125,12 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     dock->setWidget(window);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
     // The film chart keeps drawings and takes studies as every chart does.
-    connectChartDrawingsAndStudies(window->chart());
+    connectChartDrawingsAndStudies(this, window->chart());
     ExtraPanel entry{dock, window, QString::fromLatin1(kGameFilmKind), symbol, title};
     entry.number = number;
     extraPanels.append(entry);
     connect(dock, &QObject::destroyed, this,
-            [this](QObject* gone) { forgetExtraPanel(QString::fromLatin1(kGameFilmKind), gone); });
+            [this](QObject* gone) { forgetExtraPanel(this, QString::fromLatin1(kGameFilmKind), gone); });
 
     floatOnMainScreen(dockManager, dock, this, replayGeometry);
     showDock(dock);
@@ -179,7 +182,7 @@ void MainShellWindow::startEvalGym(const EvalGymDialog& answer)
 void MainShellWindow::openSimGym()
 {
     SimGymDialog dialog(this);
-    const bool accepted = runSimGymDialog ? runSimGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool accepted = promptState->runSimGymDialog ? promptState->runSimGymDialog(dialog) : dialog.exec() == QDialog::Accepted;
     const QString symbol = dialog.symbolText().trimmed().toUpper();
     if (!accepted || symbol.isEmpty())
         return;
@@ -195,7 +198,7 @@ void MainShellWindow::connectPatternMemory(ChartCanvasV3* chart)
 void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine)
 {
     chartState->patternMemoryRequests.append({symbol, lastMinuteStartMs, contextLine});
-    if (!patternMemoryDock) {
+    if (!replayDockState->patternMemoryDock) {
         auto* dock = new ads::CDockWidget(QString::fromLatin1(kPatternMemoryTitle));
         dock->setObjectName(QStringLiteral("patternMemory"));
         auto* window = new PatternMemoryWindow(dock);
@@ -205,13 +208,13 @@ void MainShellWindow::openPatternMemoryDock(const QString& symbol, qint64 lastMi
                 [this](const QString& s, qint64 fromMs, qint64 toMs, const QString& line) {
                     openGameFilmSession(s, fromMs, toMs, false, line);
                 });
-        patternMemoryDock = dock;
-        patternMemoryWindow = window;
+        replayDockState->patternMemoryDock = dock;
+        replayDockState->patternMemoryWindow = window;
         floatOnMainScreen(dockManager, dock, this, [](const QRect& a) { return sideGeometry(a, 620, 640, 80); });
     }
-    patternMemoryWindow->query(symbol, lastMinuteStartMs, contextLine);
-    showDock(patternMemoryDock);
-    showContainer(patternMemoryDock);
+    replayDockState->patternMemoryWindow->query(symbol, lastMinuteStartMs, contextLine);
+    showDock(replayDockState->patternMemoryDock);
+    showContainer(replayDockState->patternMemoryDock);
 }
 
 void MainShellWindow::openWindTunnel()
@@ -238,7 +241,7 @@ void MainShellWindow::openWindTunnel()
 
 void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& study)
 {
-    if (!windTunnelDock) {
+    if (!replayDockState->windTunnelDock) {
         auto* dock = new ads::CDockWidget(QString::fromLatin1(kWindTunnelTitle));
         dock->setObjectName(QStringLiteral("windTunnel"));
         auto* window = new WindTunnelWindow(dock);
@@ -248,8 +251,8 @@ void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& st
                 [this](const QString& s, qint64 fromMs, qint64 toMs, const QString& line) {
                     openGameFilmSession(s, fromMs, toMs, false, line);
                 });
-        windTunnelDock = dock;
-        windTunnelWindow = window;
+        replayDockState->windTunnelDock = dock;
+        replayDockState->windTunnelWindow = window;
         floatOnMainScreen(dockManager, dock, this, [](const QRect& a) { return sideGeometry(a, 760, 760, 60); });
     }
     // The first study of that type in the chart's list, as the chooser offered them.
@@ -260,9 +263,9 @@ void MainShellWindow::openWindTunnelDock(ChartCanvasV3* chart, const QString& st
             break;
         }
     }
-    windTunnelWindow->bindChart(chart, studyId);
-    showDock(windTunnelDock);
-    showContainer(windTunnelDock);
+    replayDockState->windTunnelWindow->bindChart(chart, studyId);
+    showDock(replayDockState->windTunnelDock);
+    showContainer(replayDockState->windTunnelDock);
 }
 
 } // namespace veltrane

@@ -17,6 +17,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/PanelFont.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -37,6 +38,14 @@
 #include <functional>
 
 namespace veltrane {
+
+namespace {
+
+// The unfilled working entry quantity of the instrument on that side, paper and broker.
+qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy);
+
+} // namespace
+
 namespace {
 
 constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
@@ -130,13 +139,13 @@ qint64 workingPaperEntryQty(const PaperZorevavEngine* book, const QString& symbo
     return total;
 }
 
-} // namespace
-
-QDateTime MainShellWindow::riskNow() const
+QDateTime riskNow(const MainShellWindow* win)
 {
     // The trade-day clock the day's P&L is read by, unless the lockout has its own.
-    return orderState->riskClock ? orderState->riskClock() : QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), QTimeZone::utc());
+    return win->orderState->riskClock ? win->orderState->riskClock() : QDateTime::fromMSecsSinceEpoch(tradeDayNowMs(), QTimeZone::utc());
 }
+
+} // namespace
 
 bool MainShellWindow::refuseIfRiskLocked(const QString& subject)
 {
@@ -161,7 +170,7 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     // 64-bit so a huge quantity cannot wrap into a small position. Working entries on the
     // side that adds count as filled: resting limits must not fill past the cap.
     const qint64 net = netPositionQty(symbol);
-    const qint64 working = orderAddsToPosition(int(net), isBuy) ? workingEntryQty(symbol, isBuy) : 0;
+    const qint64 working = orderAddsToPosition(int(net), isBuy) ? workingEntryQty(this, symbol, isBuy) : 0;
     const qint64 pos = isBuy ? net + working : net - working;
     const qint64 after = std::llabs(isBuy ? pos + qty : pos - qty);
     if (after <= std::llabs(pos) || after <= maxPos)
@@ -171,12 +180,14 @@ bool MainShellWindow::refuseIfOverRiskCaps(const QString& symbol, bool isBuy, in
     return true;
 }
 
-qint64 MainShellWindow::workingEntryQty(const QString& symbol, bool isBuy) const
+namespace {
+
+qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy)
 {
-    qint64 total = workingPaperEntryQty(paperEngine, symbol, isBuy) + workingPaperEntryQty(optionsPaperEngine, symbol, isBuy);
-    if (!orderState->orderRegistryObject)
+    qint64 total = workingPaperEntryQty(win->paperEngine, symbol, isBuy) + workingPaperEntryQty(win->optionsPaperEngine, symbol, isBuy);
+    if (!win->orderState->orderRegistryObject)
         return total;
-    for (const OrderRow& row : orderState->orderRegistryObject->rows()) {
+    for (const OrderRow& row : win->orderState->orderRegistryObject->rows()) {
         // Side 0 buys; 1 sells and 2 sells short.
         const bool sameSide = (row.side == 0) == isBuy;
         if (sameSide && OrdersModel::isCancellable(row.status) && sameInstrument(row.symbol, symbol))
@@ -185,14 +196,16 @@ qint64 MainShellWindow::workingEntryQty(const QString& symbol, bool isBuy) const
     return total;
 }
 
-bool MainShellWindow::refuseEntry(const QString& subject, const QString& symbol, bool isBuy, int qty)
+} // namespace
+
+bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty)
 {
-    return refuseIfRiskLocked(subject) || refuseIfOverRiskCaps(symbol, isBuy, qty);
+    return win->refuseIfRiskLocked(subject) || win->refuseIfOverRiskCaps(symbol, isBuy, qty);
 }
 
 void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
 {
-    const QDate today = newYorkTradeDate(riskNow());
+    const QDate today = newYorkTradeDate(riskNow(this));
     if (riskLocked) {
         // A locked day stays locked whatever the settings say; only a new trade day releases it.
         if (lockoutTradeDay.isValid() && lockoutTradeDay != today)
@@ -210,7 +223,7 @@ void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
 
 void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBoot)
 {
-    const QDateTime now = riskNow();
+    const QDateTime now = riskNow(this);
     riskLocked = true;
     lockoutTradeDay = newYorkTradeDate(now);
     QSettings settings;
@@ -227,11 +240,11 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
         warnToast(kRiskLockedTitle, QString::fromUtf8(kLiveCancelledBody).arg(liveCancelled));
     }
 
-    if (!riskLockoutBadge) {
-        riskLockoutBadge = makeLockoutBadge(statusBar());
-        connect(riskLockoutBadge, &QPushButton::clicked, this, &MainShellWindow::reopenRiskLockoutOverlay);
+    if (!orderState->riskLockoutBadge) {
+        orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
+        connect(orderState->riskLockoutBadge, &QPushButton::clicked, this, &MainShellWindow::reopenRiskLockoutOverlay);
     }
-    riskLockoutBadge->show();
+    orderState->riskLockoutBadge->show();
     SoundEngine::instance().play(SoundEvent::alert_critical);
     if (!fromBoot && QSettings().value(QLatin1String(kRiskLockoutAutoflattenKey), false).toBool())
         flattenAll();
@@ -249,10 +262,10 @@ void MainShellWindow::releaseRiskLockout()
     settings.remove(QLatin1String(kLockoutTradeDayKey));
     settings.remove(QLatin1String(kBreachedAtKey));
     applyRiskLockoutToPanels(false);
-    if (riskLockoutBadge)
-        riskLockoutBadge->hide();
-    if (riskLockoutOverlay)
-        riskLockoutOverlay->hide();
+    if (orderState->riskLockoutBadge)
+        orderState->riskLockoutBadge->hide();
+    if (orderState->riskLockoutOverlay)
+        orderState->riskLockoutOverlay->hide();
     ToastManager::instance().showToast(ToastManager::Info, QString::fromUtf8(kReleasedTitle),
                                        QString::fromUtf8(kReleasedBody));
     logMessage(LogLevel::Info, "RISK LOCKOUT released at the session boundary");
@@ -276,7 +289,7 @@ void MainShellWindow::restoreRiskLockout()
     if (stored.isEmpty() || !settings.value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const QDate day = QDate::fromString(stored, Qt::ISODate);
-    if (day.isValid() && day == newYorkTradeDate(riskNow())) {
+    if (day.isValid() && day == newYorkTradeDate(riskNow(this))) {
         engageRiskLockout(todaySimPnl(), storedDailyLossLimit(), true);
         return;
     }
@@ -286,10 +299,10 @@ void MainShellWindow::restoreRiskLockout()
 
 void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
 {
-    if (!riskLockoutOverlay) {
-        riskLockoutOverlay = new RiskLockoutOverlay(this);
-        connect(riskLockoutOverlay, &RiskLockoutOverlay::flattenRequested, this, [this] { flattenAll(); });
-        connect(riskLockoutOverlay, &RiskLockoutOverlay::adjustLimitRequested, this, [this] {
+    if (!orderState->riskLockoutOverlay) {
+        orderState->riskLockoutOverlay = new RiskLockoutOverlay(this);
+        connect(orderState->riskLockoutOverlay, &RiskLockoutOverlay::flattenRequested, this, [this] { flattenAll(); });
+        connect(orderState->riskLockoutOverlay, &RiskLockoutOverlay::adjustLimitRequested, this, [this] {
             const QString tab = QString::fromLatin1(kRiskSettingsTab);
             if (openSettingsTab)
                 openSettingsTab(tab);
@@ -297,11 +310,11 @@ void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
                 showPreferences(tab);
         });
     }
-    riskLockoutOverlay->showFigures(sessionPnl, limit,
+    orderState->riskLockoutOverlay->showFigures(sessionPnl, limit,
                                     QSettings().value(QLatin1String(kBreachedAtKey), 0).toLongLong());
-    riskLockoutOverlay->coverParent();
+    orderState->riskLockoutOverlay->coverParent();
     if (const auto delay = unattendedHideDelayMs(qEnvironmentVariable(kUnattendedEnvVar)))
-        riskLockoutOverlay->hideAfter(*delay);
+        orderState->riskLockoutOverlay->hideAfter(*delay);
 }
 
 void MainShellWindow::reopenRiskLockoutOverlay()
@@ -312,8 +325,8 @@ void MainShellWindow::reopenRiskLockoutOverlay()
 void MainShellWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (riskLockoutOverlay && !riskLockoutOverlay->isHidden())
-        riskLockoutOverlay->setGeometry(rect());
+    if (orderState->riskLockoutOverlay && !orderState->riskLockoutOverlay->isHidden())
+        orderState->riskLockoutOverlay->setGeometry(rect());
 }
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/WallScreen.h"
 #include "shell/WorkspaceCommit.h"
+#include "shell/ShellChartHelpers.h"
 
 #include <DockManager.h>
 #include <DockWidget.h>
@@ -90,7 +91,7 @@ bool MainShellWindow::saveWorkspace(bool force)
     const QByteArray dockState = dockManager ? dockManager->saveState(0) : QByteArray();
     keys.insert(kDockStateKey, dockStateRepairDisabled() ? dockState : repairDockState(dockState));
     keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
-    collectMainChartSettings(keys);
+    collectMainChartSettings(this, keys);
     if (chartGridPanel)
         keys.insert(QLatin1String(kChartGridCellsKey), chartGridPanel->cellsJson());
 

@@ -21,6 +21,8 @@
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
@@ -33,6 +35,15 @@
 #include <optional>
 
 namespace veltrane {
+
+namespace {
+
+// What a fill report adds to what was booked, by the order's cumulative figures and no
+// more than the whole units its LastQty reaches; a report without them books LastQty.
+int unbookedFillQuantity(MainShellWindow* win, const QString& orderId, double cumQty, double avgPx, double lastQty);
+
+} // namespace
+
 namespace {
 
 constexpr int kStateMessageMs = 4000;
@@ -60,8 +71,8 @@ constexpr uint8_t kGoodTillCancel = 1; // OrderRow::timeInForce
 void runBox(MainShellWindow& shell, QMessageBox* box)
 {
     box->setAttribute(Qt::WA_DeleteOnClose);
-    if (shell.runModalBox) {
-        shell.runModalBox(box);
+    if (shell.promptState->runModalBox) {
+        shell.promptState->runModalBox(box);
         return;
     }
     box->exec();
@@ -259,9 +270,14 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     logMessage(LogLevel::Info, kNoAutoConnectLog);
 }
 
-QString MainShellWindow::registryIdForAnswer(const QByteArray& clOrdId, const QByteArray& origClOrdId)
+namespace {
+
+// The registry id an answer concerns: the ClOrdID when it is a row, else the
+// OrigClOrdID, else the order a "cxl-"/"rep-" request id was made from; else the
+// ClOrdID as given (which then changes nothing).
+QString registryIdForAnswer(MainShellWindow* win, const QByteArray& clOrdId, const QByteArray& origClOrdId)
 {
-    const OrderRegistry& registry = orderRegistry();
+    const OrderRegistry& registry = win->orderRegistry();
     const QString id = QString::fromUtf8(clOrdId);
     if (registry.indexOf(id) >= 0)
         return id;
@@ -275,12 +291,14 @@ QString MainShellWindow::registryIdForAnswer(const QByteArray& clOrdId, const QB
     return id;
 }
 
+} // namespace
+
 void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType,
                                            char ordStatus, double cumQty, double avgPx, double lastPx, double lastQty,
                                            bool hasCommission, double commission, const FixExecutionFacts& facts)
 {
     OrderRegistry& registry = orderRegistry();
-    const QString id = registryIdForAnswer(clOrdId, origClOrdId);
+    const QString id = registryIdForAnswer(this, clOrdId, origClOrdId);
     std::optional<uint8_t> status = rowStatusOf(ordStatus, registry.find(id));
     if (!status)
         return;
@@ -290,13 +308,13 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
     const bool fillReport = isFillReport(execType, lastQty) && lastQty > 0 && lastPx > 0;
     const QString fillKey = liveFillKey(clOrdId, facts.execId);
     const std::optional<OrderRow> unheld =
-        fillReport && !registry.find(id) ? orderOfUnheldFill(id, facts, fillKey) : std::nullopt;
+        fillReport && !registry.find(id) ? orderOfUnheldFill(this, id, facts, fillKey) : std::nullopt;
     const OrderRow* row = unheld ? &*unheld : registry.find(id);
     if (row && fillReport) {
         const OrderRow fill = *row;
         const bool buy = fill.side == 0;
-        const int quantity = unbookedFillQuantity(id, cumQty, avgPx, lastQty);
-        if (quantity > 0 && !liveFillBookedBefore(fillKey)) {
+        const int quantity = unbookedFillQuantity(this, id, cumQty, avgPx, lastQty);
+        if (quantity > 0 && !liveFillBookedBefore(this, fillKey)) {
             showFillToast(fill.symbol, buy, quantity, lastPx, commission, id, fill.limitPrice,
                           QString::fromUtf8(kLiveBook), hasCommission, fillKey);
             if (isFullFill(execType, ordStatus)) {
@@ -333,7 +351,9 @@ void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByt
         orderState->fillClips.forget(id);
 }
 
-int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty, double avgPx, double lastQty)
+namespace {
+
+int unbookedFillQuantity(MainShellWindow* win, const QString& orderId, double cumQty, double avgPx, double lastQty)
 {
     // A report without cumulative figures cannot be held against the earlier ones.
     if (!std::isfinite(cumQty) || !std::isfinite(avgPx) || cumQty <= 0 || avgPx <= 0)
@@ -341,14 +361,16 @@ int MainShellWindow::unbookedFillQuantity(const QString& orderId, double cumQty,
     // The cumulative figures decide, up to the whole units the report's own quantity
     // reaches: a fill below half a unit is not rounded away, it counts toward the next unit.
     const int reached = std::isfinite(lastQty) ? saturatedCount(std::ceil(lastQty)) : 0;
-    return std::min(reached, orderState->fillClips.update(orderId, cumQty, avgPx).quantity);
+    return std::min(reached, win->orderState->fillClips.update(orderId, cumQty, avgPx).quantity);
 }
+
+} // namespace
 
 void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QString& reasonText)
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
     OrderRegistry& registry = orderRegistry();
-    const QString rowId = clOrdId.isEmpty() ? QString() : registryIdForAnswer(clOrdId, {});
+    const QString rowId = clOrdId.isEmpty() ? QString() : registryIdForAnswer(this, clOrdId, {});
     const OrderRow* row = rowId.isEmpty() ? nullptr : registry.find(rowId);
     SquawkEngine::instance().announceReject(row ? row->symbol : QString());
 
@@ -381,7 +403,7 @@ void MainShellWindow::onFixCancelRejected(const QByteArray& clOrdId, const QByte
 {
     SoundEngine::instance().play(SoundEvent::order_reject);
     OrderRegistry& registry = orderRegistry();
-    const QString rowId = registryIdForAnswer(clOrdId, origClOrdId);
+    const QString rowId = registryIdForAnswer(this, clOrdId, origClOrdId);
     const OrderRow* row = registry.find(rowId);
     SquawkEngine::instance().announceReject(row ? row->symbol : QString());
     const bool wasModify = pendingModifies.contains(rowId) || QString::fromUtf8(clOrdId).startsWith(QLatin1String("rep-"))
@@ -402,22 +424,22 @@ FixSessionConfig makeDefaultFixConfig()
     return FixSessionConfig{};
 }
 
-void MainShellWindow::startBrokerSessions()
+void startBrokerSessions(MainShellWindow* win)
 {
     const QString path = brokerConfigPath();
     if (const std::optional<FixSessionConfig> config = loadFixConfig(path)) {
         logFormat(LogLevel::Info, "FixSession: config loaded from {}", path.toStdString());
-        setupFixSession(*config, true);
+        win->setupFixSession(*config, true);
     } else {
         const FixSessionConfig defaults = makeDefaultFixConfig();
         bool ok = false;
         const bool testBroker = qEnvironmentVariableIntValue("VELTRANE_FIX_TEST", &ok) == 1 && ok;
         logFormat(LogLevel::Info, "FixSession: no broker.json — test-broker config held (host={} port={}, auto-connect {})",
                   defaults.host.toStdString(), defaults.port, testBroker ? "ON via VELTRANE_FIX_TEST" : "off");
-        setupFixSession(defaults, testBroker);
+        win->setupFixSession(defaults, testBroker);
     }
     if (const std::optional<RithmicSessionConfig> rithmic = loadRithmicConfig(path))
-        setupRithmicSession(*rithmic);
+        win->setupRithmicSession(*rithmic);
     else
         logMessage(LogLevel::Info, kNoRithmicBlockLog);
 }

@@ -24,6 +24,12 @@ constexpr int kSignInFailedMessageMs = 6000;
 
 } // namespace
 
+namespace {
+
+void onBrowserSignInFailed(MainShellWindow* win, DorizarSignIn* attempt, const QString& reason);
+
+} // namespace
+
 void MainShellWindow::onSignInToVeltrane()
 {
     if (!authManager)
@@ -35,7 +41,7 @@ void MainShellWindow::onSignInToVeltrane()
                 onBrowserSignedIn(attempt, access, refresh, ttl, role);
             });
     connect(attempt, &DorizarSignIn::failed, this,
-            [this, attempt](const QString& reason) { onBrowserSignInFailed(attempt, reason); });
+            [this, attempt](const QString& reason) { onBrowserSignInFailed(this, attempt, reason); });
     attempt->start();
 }
 
@@ -55,14 +61,18 @@ void MainShellWindow::onBrowserSignedIn(DorizarSignIn* attempt, const QString& a
     attempt->deleteLater();
 }
 
-void MainShellWindow::onBrowserSignInFailed(DorizarSignIn* attempt, const QString& reason)
+namespace {
+
+void onBrowserSignInFailed(MainShellWindow* win, DorizarSignIn* attempt, const QString& reason)
 {
-    showStatus(*this, translate(QString::fromUtf8(kSignInFailedText)).arg(reason), kSignInFailedMessageMs);
-    auto* gate = qobject_cast<LoginGate*>(stripState->loginGate.data());
+    showStatus(*win, translate(QString::fromUtf8(kSignInFailedText)).arg(reason), kSignInFailedMessageMs);
+    auto* gate = qobject_cast<LoginGate*>(win->stripState->loginGate.data());
     if (gate && gate->isVisible())
         gate->showError(QString::fromUtf8(kGateFailedText).arg(reason));
     attempt->deleteLater();
 }
+
+} // namespace
 
 void MainShellWindow::syncLoginGate()
 {

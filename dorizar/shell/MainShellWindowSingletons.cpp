@@ -21,6 +21,9 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/OrdersWindow.h"
@@ -54,7 +57,7 @@ constexpr char kAccountDockKey[] = "account";
 ads::CDockWidget* keepDock(MainShellWindow& shell, const char* key, MainShellWindow::DockBuilder build,
                            const MainShellWindow::DockPlacer& place)
 {
-    return shell.ensureSingletonDock(QLatin1String(key), build, place);
+    return ensureSingletonDock(&shell, QLatin1String(key), build, place);
 }
 
 // Places the fresh window's docks without their bodies, which go back once all are placed:
@@ -106,9 +109,9 @@ void wireWatchlistLinkGroup(MainShellWindow& shell, WatchlistWindow* window, ads
 
 } // namespace
 
-bool MainShellWindow::developerModeOn() const
+bool developerModeOn(const MainShellWindow* win)
 {
-    return panelState->developerModeProbe ? panelState->developerModeProbe() : devModeEnabled();
+    return win->panelState->developerModeProbe ? win->panelState->developerModeProbe() : devModeEnabled();
 }
 
 // -- the fresh window --
@@ -119,26 +122,26 @@ void MainShellWindow::buildDefaultDocks()
         return;
     FreshDockPlacement docks(*this);
     if (autoOpenChart()) {
-        docks.keep(kChartDockKey, &MainShellWindow::createChartCanvasV3Dock, inDockArea(ads::CenterDockWidgetArea));
+        docks.keep(kChartDockKey, &MainShellWindow::createChartCanvasV3Dock, inDockArea(this, ads::CenterDockWidgetArea));
         docks.keep(kFootprintDockKey, &MainShellWindow::createFootprintV2Dock,
-                   tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
-        docks.keep(kTpoDockKey, &MainShellWindow::createTpoV2Dock, tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+                   tabBeside(this, {kChartDockKey}, ads::CenterDockWidgetArea));
+        docks.keep(kTpoDockKey, &MainShellWindow::createTpoV2Dock, tabBeside(this, {kChartDockKey}, ads::CenterDockWidgetArea));
     }
-    if (developerModeOn())
+    if (developerModeOn(this))
         docks.keep(kDiagnosticsDock.key, &MainShellWindow::createEngineDiagnosticsDock,
-                   tabBeside({kChartDockKey}, ads::CenterDockWidgetArea));
+                   tabBeside(this, {kChartDockKey}, ads::CenterDockWidgetArea));
     if (ads::CDockWidget* chart = dockOf(*this, kChartDockKey))
         chart->setAsCurrentTab();
 
     // The trading docks every duza needs; the saved dock state moves them afterwards.
-    docks.keep(kMarketClockDock.key, &MainShellWindow::createMarketClockDock, inDockArea(ads::RightDockWidgetArea));
-    docks.keep(kWatchlistDock.key, &MainShellWindow::createWatchlistDock, inDockArea(ads::LeftDockWidgetArea));
+    docks.keep(kMarketClockDock.key, &MainShellWindow::createMarketClockDock, inDockArea(this, ads::RightDockWidgetArea));
+    docks.keep(kWatchlistDock.key, &MainShellWindow::createWatchlistDock, inDockArea(this, ads::LeftDockWidgetArea));
     docks.keep(kOrderEntryDock.key, &MainShellWindow::createOrderEntryDock,
-               tabBeside({kMarketClockDock.key}, ads::RightDockWidgetArea));
-    docks.keep(kPositionsDock.key, &MainShellWindow::createPositionsDock, inDockArea(ads::BottomDockWidgetArea));
+               tabBeside(this, {kMarketClockDock.key}, ads::RightDockWidgetArea));
+    docks.keep(kPositionsDock.key, &MainShellWindow::createPositionsDock, inDockArea(this, ads::BottomDockWidgetArea));
     docks.keep(kAccountDockKey, &MainShellWindow::createAccountDock,
-               tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
-    docks.keep(kVoiceDock.key, &MainShellWindow::buildVoiceDock, tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
+               tabBeside(this, {kPositionsDock.key}, ads::BottomDockWidgetArea));
+    docks.keep(kVoiceDock.key, &MainShellWindow::buildVoiceDock, tabBeside(this, {kPositionsDock.key}, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::restoreDiagnosticsDockFromState(const QByteArray& state)
@@ -149,7 +152,7 @@ void MainShellWindow::restoreDiagnosticsDockFromState(const QByteArray& state)
     if (!inflateDockState(state).contains(kDiagnosticsDockName))
         return;
     ads::CDockWidget* dock = keepDock(*this, kDiagnosticsDock.key, &MainShellWindow::createEngineDiagnosticsDock,
-                                      inDockArea(ads::CenterDockWidgetArea));
+                                      inDockArea(this, ads::CenterDockWidgetArea));
     // The restore that follows gives it its saved place and visibility.
     dock->toggleView(false);
 }
@@ -249,7 +252,7 @@ ads::CDockWidget* MainShellWindow::createPositionsDock()
         // Live positions kept from the last run show as soon as the table exists.
         for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
             reconcileLivePosition(it.key());
-        seedPaperPositions();
+        seedPaperPositions(this);
         return window;
     });
 }
@@ -269,7 +272,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
 ads::CDockWidget* MainShellWindow::buildVoiceDock()
 {
     ads::CDockWidget* made =
-        makeSingletonDock(kVoiceDock, [this](ads::CDockWidget* dock) { return buildVoiceDockBody(dock); });
+        makeSingletonDock(kVoiceDock, [this](ads::CDockWidget* dock) { return buildVoiceDockBody(this, dock); });
     if (made)
         made->setFeature(ads::CDockWidget::DockWidgetFloatable, false);
     return made;
@@ -280,52 +283,52 @@ ads::CDockWidget* MainShellWindow::buildVoiceDock()
 void MainShellWindow::onAddKitchenSinkPanel()
 {
     // Outside developer mode only a dock a restored state made can be brought forward.
-    if (!developerModeOn() && !dockOf(*this, kDiagnosticsDock.key))
+    if (!developerModeOn(this) && !dockOf(*this, kDiagnosticsDock.key))
         return;
     openBuiltPanel(QLatin1String(kDiagnosticsDock.key), &MainShellWindow::createEngineDiagnosticsDock,
-                   inDockArea(ads::CenterDockWidgetArea));
+                   inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddMarketClockPanel()
 {
     openBuiltPanel(QLatin1String(kMarketClockDock.key), &MainShellWindow::createMarketClockDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddContractSpecsPanel()
 {
     openBuiltPanel(QLatin1String(kContractSpecsDock.key), &MainShellWindow::createContractSpecsDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddObjectTreePanel()
 {
     openBuiltPanel(QLatin1String(kObjectTreeDock.key), &MainShellWindow::createObjectTreeDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddWatchlistPanel()
 {
     openBuiltPanel(QLatin1String(kWatchlistDock.key), &MainShellWindow::createWatchlistDock,
-                   inDockArea(ads::LeftDockWidgetArea));
+                   inDockArea(this, ads::LeftDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderEntryPanel()
 {
     openBuiltPanel(QLatin1String(kOrderEntryDock.key), &MainShellWindow::createOrderEntryDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionsPanel()
 {
     openBuiltPanel(QLatin1String(kPositionsDock.key), &MainShellWindow::createPositionsDock,
-                   inDockArea(ads::BottomDockWidgetArea));
+                   inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrdersPanel()
 {
     openBuiltPanel(QLatin1String(kOrdersDock.key), &MainShellWindow::createOrdersDock,
-                   tabBeside({kPositionsDock.key}, ads::BottomDockWidgetArea));
+                   tabBeside(this, {kPositionsDock.key}, ads::BottomDockWidgetArea));
 }
 
 // -- the watchlist's subscriptions --

@@ -17,6 +17,8 @@
 #include "shell/DockStateRepair.h"
 #include "shell/PanelKeys.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "voice/TavrinYesterdayCard.h"
 
 #include <DockAreaWidget.h>
@@ -97,19 +99,19 @@ void settleEvents()
 
 void MainShellWindow::onAddSoundLabPanel()
 {
-    openSlotDock(*this, kSoundLabDock, plainWindow<SoundLabWindow>(), inDockArea(ads::RightDockWidgetArea));
+    openSlotDock(*this, kSoundLabDock, plainWindow<SoundLabWindow>(), inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddCommanderProfilePanel()
 {
     openSlotDock(*this, kCommanderProfileDock, plainWindow<CommanderProfileWindow>(),
-                 inDockArea(ads::RightDockWidgetArea));
+                 inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddCodexPanel()
 {
     ads::CDockWidget* dock =
-        openSlotDock(*this, kCodexDock, plainWindow<CodexWindow>(), inDockArea(ads::RightDockWidgetArea));
+        openSlotDock(*this, kCodexDock, plainWindow<CodexWindow>(), inDockArea(this, ads::RightDockWidgetArea));
     if (auto* codex = dock ? qobject_cast<CodexWindow*>(dock->widget()) : nullptr)
         codex->searchField()->setFocus(Qt::ShortcutFocusReason);
 }
@@ -134,7 +136,7 @@ void MainShellWindow::onAddPlaybookPanel()
         panelState->playbookTreeWindow = window;
         return window;
     };
-    openSlotDock(*this, kPlaybookDock, make, inDockArea(ads::CenterDockWidgetArea));
+    openSlotDock(*this, kPlaybookDock, make, inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddTavrinYesterdayPanel()
@@ -157,28 +159,28 @@ void MainShellWindow::onAddWorldMapPanel()
     const PanelFactory make = [this](ads::CDockWidget* dock) {
         auto* map = new WorldMapWindow(symbolBus, dock);
         // An armed ladder follows the symbol bus, so the map's clicks must not move it.
-        map->symbolLoadRefused = [this] { return anyLadderArmed(); };
+        map->symbolLoadRefused = [this] { return anyLadderArmed(this); };
         panelState->worldMapWindow = map;
         return map;
     };
-    openSlotDock(*this, kWorldMapDock, make, inDockArea(ads::CenterDockWidgetArea));
+    openSlotDock(*this, kWorldMapDock, make, inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddBreadthScannerPanel()
 {
     openSlotDock(*this, kBreadthScannerDock, keptWindow(panelState->breadthScannerWindow, symbolBus),
-                 inDockArea(ads::CenterDockWidgetArea));
+                 inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddReplayPanel()
 {
     openSlotDock(*this, kReplayDock, keptWindow(panelState->replayWindow, engine_),
-                 tabBeside({kPositionsDockKey}, ads::BottomDockWidgetArea));
+                 tabBeside(this, {kPositionsDockKey}, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddBacktestPanel()
 {
-    openSlotDock(*this, kBacktestDock, keptWindow(panelState->backtestWindow, engine_), inDockArea(ads::CenterDockWidgetArea));
+    openSlotDock(*this, kBacktestDock, keptWindow(panelState->backtestWindow, engine_), inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddVoicePanel()
@@ -191,8 +193,8 @@ void MainShellWindow::onAddVoicePanel()
             dockManager->addDockWidget(ads::BottomDockWidgetArea, dock);
         dock->toggleView(true);
     } else {
-        dock = ensureSingletonDock(QLatin1String(kVoiceDockKey), &MainShellWindow::buildVoiceDock,
-                                   inDockArea(ads::BottomDockWidgetArea));
+        dock = ensureSingletonDock(this, QLatin1String(kVoiceDockKey), &MainShellWindow::buildVoiceDock,
+                                   inDockArea(this, ads::BottomDockWidgetArea));
     }
     if (dock)
         dock->setAsCurrentTab();
@@ -208,8 +210,8 @@ void MainShellWindow::exerciseChartDock(const QString& action)
     if (!dockManager)
         return;
     const QPointer<ads::CDockWidget> chart =
-        ensureSingletonDock(QLatin1String(kChartDockKey), &MainShellWindow::createChartCanvasV3Dock,
-                            inDockArea(ads::CenterDockWidgetArea));
+        ensureSingletonDock(this, QLatin1String(kChartDockKey), &MainShellWindow::createChartCanvasV3Dock,
+                            inDockArea(this, ads::CenterDockWidgetArea));
     if (!chart)
         return;
 

@@ -15,6 +15,9 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
+#include "shell/ShellStartupState.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -46,6 +49,8 @@ namespace veltrane {
 
 namespace {
 
+// The workspace's auto-save interval once it is ready.
+constexpr int kWorkspaceAutoSaveMs = 30000;
 constexpr char kStartupStartSymbolEnvVar[] = "VELTRANE_DORIZAR_SYMBOL";
 constexpr char kStartupVoiceDockKey[] = "voice";
 constexpr char kStartupVoiceDockIntroducedKey[] = "voice/dock_introduced_v1";
@@ -155,12 +160,12 @@ void MainShellWindow::completeStartup()
         connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeatForChip);
     installPerfOverlay();
 
-    workspaceAutoSaveTimer = new QTimer(this);
-    workspaceAutoSaveTimer->setInterval(kWorkspaceAutoSaveMs);
-    connect(workspaceAutoSaveTimer, &QTimer::timeout, this, &MainShellWindow::onWorkspaceAutoSaveTick);
-    workspaceAutoSaveTimer->start();
+    startupState->workspaceAutoSaveTimer = new QTimer(this);
+    startupState->workspaceAutoSaveTimer->setInterval(kWorkspaceAutoSaveMs);
+    connect(startupState->workspaceAutoSaveTimer, &QTimer::timeout, this, &MainShellWindow::onWorkspaceAutoSaveTick);
+    startupState->workspaceAutoSaveTimer->start();
 
-    startBrokerSessions();
+    startBrokerSessions(this);
 }
 
 void MainShellWindow::onEngineHeartbeatForChip()
@@ -188,8 +193,8 @@ void MainShellWindow::deferStartupKicks()
         return;
     startupKicksDone = true;
     const auto kick = [this](int delayMs, std::function<void()> work) {
-        if (scheduleStartupKick)
-            scheduleStartupKick(delayMs, std::move(work));
+        if (startupState->scheduleStartupKick)
+            startupState->scheduleStartupKick(delayMs, std::move(work));
         else
             QTimer::singleShot(delayMs, this, std::move(work));
     };
@@ -210,22 +215,22 @@ void MainShellWindow::deferStartupKicks()
     // The minute cycle that keeps the engine's daily bars of the watched symbols current.
     if (barFeed)
         barFeed->start();
-    startHeadlessAlertsEvaluator();
+    startHeadlessAlertsEvaluator(this);
 
     SoundEngine& sound = SoundEngine::instance();
     sound.setHostedPackDir(SfxSync::hostedDir());
-    if (!sfxSync) {
-        sfxSync = new SfxSync(this);
-        connect(sfxSync, &SfxSync::packUpdated, this, [](int count) {
+    if (!startupState->sfxSync) {
+        startupState->sfxSync = new SfxSync(this);
+        connect(startupState->sfxSync, &SfxSync::packUpdated, this, [](int count) {
             logFormat(LogLevel::Info, "SfxSync: {} hosted cue(s) refreshed", count);
         });
     }
-    sfxSync->checkForUpdates();
+    startupState->sfxSync->checkForUpdates();
 
     QSettings settings;
     if (settings.value(QLatin1String(kStartupBootGreetingKey), true).toBool()) {
-        const QDateTime now = bootGreetingClock ? bootGreetingClock() : QDateTime::currentDateTime();
-        const int seed = bootGreetingClock ? static_cast<int>(now.toLocalTime().date().toJulianDay()) : rotationSeedToday();
+        const QDateTime now = startupState->bootGreetingClock ? startupState->bootGreetingClock() : QDateTime::currentDateTime();
+        const int seed = startupState->bootGreetingClock ? static_cast<int>(now.toLocalTime().date().toJulianDay()) : rotationSeedToday();
         const auto [clip, bucket] = pickBootWelcome(settings, now.toSecsSinceEpoch(), seed);
         const QString key = bootWelcomeClipKeys().value(clip);
         logFormat(LogLevel::Info, "boot welcome: clip {} \"{}\" (phase {})", key.toStdString(),

@@ -19,6 +19,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "shell/SymbolClassification.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -351,7 +352,7 @@ void MainShellWindow::buildStatusStrip()
     talkButton = addStripButton(bar, QStringLiteral("● Talk"));
     talkButton->setStyleSheet(QString::fromUtf8(kTalkButtonStyle));
     assistantButton = addStripButton(bar, QStringLiteral("● Tavrin"));
-    wireAudioToggles();
+    wireAudioToggles(this);
 
     // The key route and the strip's clicks work from here on, before any key is bound.
     loadVoicePreferences();
@@ -371,45 +372,47 @@ void MainShellWindow::buildStatusStrip()
     stripState->sessionClockTimer->start();
 }
 
-int64_t MainShellWindow::sessionClockNowMs() const
+int64_t sessionClockNowMs(const MainShellWindow* win)
 {
-    return stripState->livenessClock ? stripState->livenessClock() : tradeDayNowMs();
+    return win->stripState->livenessClock ? win->stripState->livenessClock() : tradeDayNowMs();
 }
 
 // The session of the main chart's market: futures run the Globex clock, everything else
 // (no chart included) the cash clock.
-void MainShellWindow::showSessionPhaseOnStrip(int64_t nowMs)
+namespace {
+
+void showSessionPhaseOnStrip(MainShellWindow* win, int64_t nowMs)
 {
     const int64_t nowSec = nowMs / 1000;
-    const QString symbol = chartCanvas ? chartCanvas->symbol() : QString();
+    const QString symbol = win->chartCanvas ? win->chartCanvas->symbol() : QString();
     const bool futures = isListedFuturesRoot(symbol);
     const SessionPhase phase = usMarketSession(nowSec, futures, &isExchangeHoliday);
     const QColor color = sessionPhaseColor(phase);
-    sessionPhaseLabel->setText(sessionPhaseName(phase));
-    sessionPhaseLabel->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(color.name()));
+    win->sessionPhaseLabel->setText(sessionPhaseName(phase));
+    win->sessionPhaseLabel->setStyleSheet(QStringLiteral("color:%1;font-weight:600;").arg(color.name()));
 
     const int64_t untilChange = secondsToNextPhase(nowSec, futures, phase);
     if (untilChange < 0) {
-        sessionPhaseLabel->setToolTip(sessionPhaseName(phase));
+        win->sessionPhaseLabel->setToolTip(sessionPhaseName(phase));
     } else {
         const QString clockName = translate(futures ? QStringLiteral("futures clock") : QStringLiteral("cash clock"));
-        sessionPhaseLabel->setToolTip(translate(QStringLiteral("%1 — next change in %2h %3m (%4)"))
+        win->sessionPhaseLabel->setToolTip(translate(QStringLiteral("%1 — next change in %2h %3m (%4)"))
                                           .arg(QString(sessionPhaseName(phase)), QString::number(untilChange / 3600),
                                                QString::number(untilChange % 3600 / 60), clockName));
     }
 
     const EasternTime eastern = easternClock(nowSec);
     const QString subPhase = sessionSubPhaseName(phase, eastern.minuteOfDay);
-    if (aliveLayer) {
+    if (win->aliveLayer) {
         QString shown = subPhase;
-        aliveLayer->setSessionPhase(shown.replace(QLatin1Char('_'), QLatin1Char(' ')));
+        win->aliveLayer->setSessionPhase(shown.replace(QLatin1Char('_'), QLatin1Char(' ')));
     }
     SoundEngine::instance().setDamping(sessionDamping(phase));
 
     SquawkEngine& squawk = SquawkEngine::instance();
-    const int previousMinute = stripState->sessionLastMinute;
+    const int previousMinute = win->stripState->sessionLastMinute;
     const int minute = eastern.minuteOfDay;
-    stripState->sessionLastMinute = minute;
+    win->stripState->sessionLastMinute = minute;
     const bool holiday = isExchangeHoliday(eastern.year, eastern.month, eastern.day);
     if (previousMinute >= 0 && previousMinute < kUsPreMinute && minute >= kUsPreMinute && holiday
         && !isFuturesWeekendClose(nowSec))
@@ -423,46 +426,49 @@ void MainShellWindow::showSessionPhaseOnStrip(int64_t nowMs)
         }
     }
 
-    if (!stripState->sessionLastSubPhase.isEmpty() && stripState->sessionLastSubPhase != subPhase) {
+    if (!win->stripState->sessionLastSubPhase.isEmpty() && win->stripState->sessionLastSubPhase != subPhase) {
         SubPhaseMark mark{};
-        if (subPhaseMarkOf(stripState->sessionLastSubPhase, subPhase, &mark)) {
+        if (subPhaseMarkOf(win->stripState->sessionLastSubPhase, subPhase, &mark)) {
             SoundEngine::instance().play(mark.cue);
             squawk.announceSessionMark(QLatin1String(mark.mark), QLatin1String(mark.text));
         }
         // Every change flashes the chip until the next tick paints it plain again.
-        sessionPhaseLabel->setStyleSheet(
+        win->sessionPhaseLabel->setStyleSheet(
             QStringLiteral("color:#0e1014;background:%1;font-weight:700;border-radius:0;padding:0 5px;")
                 .arg(color.name()));
     }
-    stripState->sessionLastSubPhase = subPhase;
+    win->stripState->sessionLastSubPhase = subPhase;
 }
 
-void MainShellWindow::showDayFigures(int64_t nowMs)
+// Pos, OPEN, DAY and DD, then the daily-loss check with the same figures.
+void showDayFigures(MainShellWindow* win, int64_t nowMs)
 {
-    PositionsModel* model = positionsWindow ? positionsWindow->model() : nullptr;
-    positionLabel->setText(translate(QStringLiteral("Pos %1")).arg(model ? model->rowCount() : 0));
+    PositionsModel* model = win->positionsWindow ? win->positionsWindow->model() : nullptr;
+    win->positionLabel->setText(translate(QStringLiteral("Pos %1")).arg(model ? model->rowCount() : 0));
     const UiPalette& palette = uiPalette();
-    const double open = aggregateOpenPnl();
+    const double open = win->aggregateOpenPnl();
     const double closed = pnlExcludingSimSince(tradeDayStartMs(nowMs));
 
     const QColor openColor = open >= 0 ? palette.positive : palette.negative;
-    if (openPnlLabel)
-        paintStripMoneyLabel(openPnlLabel, stripSignedMoney("OPEN %s$%.2f", open), openColor);
-    if (drawdownLabel) {
+    if (win->openPnlLabel)
+        paintStripMoneyLabel(win->openPnlLabel, stripSignedMoney("OPEN %s$%.2f", open), openColor);
+    if (win->drawdownLabel) {
         const QList<JournalTrade>& trades = TradeStore::instance().closedTrades();
         const int64_t midnightMs =
             QDateTime::fromMSecsSinceEpoch(nowMs).date().startOfDay().toMSecsSinceEpoch();
         const auto first = std::lower_bound(trades.cbegin(), trades.cend(), midnightMs,
                                             [](const JournalTrade& t, int64_t ms) { return t.closeMs < ms; });
         const double drop = stripDayDrawdown(trades, first - trades.cbegin(), excludeSimTradeFilter());
-        paintStripMoneyLabel(drawdownLabel, QString::asprintf("DD -$%.2f", drop),
+        paintStripMoneyLabel(win->drawdownLabel, QString::asprintf("DD -$%.2f", drop),
                         drop > 1e-9 ? palette.negative : palette.textMuted);
     }
     const double day = closed + open;
-    if (dayPnlLabel)
-        paintStripMoneyLabel(dayPnlLabel, stripSignedMoney("DAY %s$%.2f", day), day >= 0 ? palette.positive : palette.negative);
-    checkDailyLossLimit(closed, open);
+    if (win->dayPnlLabel)
+        paintStripMoneyLabel(win->dayPnlLabel, stripSignedMoney("DAY %s$%.2f", day), day >= 0 ? palette.positive : palette.negative);
+    win->checkDailyLossLimit(closed, open);
 }
+
+} // namespace
 
 QLabel* MainShellWindow::addStatusValueLabel(const QString& text, bool rightMargin)
 {
@@ -496,16 +502,16 @@ void MainShellWindow::tickSessionClock()
         const ChipReading route = readOrderRoute(*connectionPills);
         paintChip(stripState->routeChip, route.state, "ORDER ROUTE - %1", QString::fromLatin1(route.word));
     }
-    const int64_t nowMs = sessionClockNowMs();
+    const int64_t nowMs = sessionClockNowMs(this);
     if (clockLabel) {
         restartLadderSessionsAtBoundary(nowMs);
         writeDisplayClock(clockLabel, nowMs);
         if (sessionPhaseLabel)
-            showSessionPhaseOnStrip(nowMs);
+            showSessionPhaseOnStrip(this, nowMs);
     }
     pushDomSessionStats();
     if (positionLabel)
-        showDayFigures(nowMs);
+        showDayFigures(this, nowMs);
 }
 
 } // namespace veltrane

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "services/Logger.h"
 #include "studies/PluginHealth.h"
@@ -29,15 +30,15 @@ QString programStudiesDir()
 
 } // namespace
 
-void MainShellWindow::loadStudyPluginsAtStart()
+void loadStudyPluginsAtStart(MainShellWindow* win)
 {
     const QString userFolder = studies::studyPluginsDir();
     studies::PluginTrustStore& trustStore = studies::pluginTrustStore();
     trustStore.setPath(QDir(userFolder).filePath(QStringLiteral("trusted.json")));
     trustStore.load();
     studies::loadStudyPluginFolders(studies::StudyRegistry::instance(), programStudiesDir(), userFolder,
-                                    [this](const QList<studies::LoadedPlugin>& results) {
-                                        logPluginLoadResults(results);
+                                    [win](const QList<studies::LoadedPlugin>& results) {
+                                        win->logPluginLoadResults(results);
                                     });
 }
 
@@ -57,12 +58,12 @@ void MainShellWindow::logPluginLoadResults(const QList<studies::LoadedPlugin>& r
     }
 }
 
-void MainShellWindow::startStudyWatchdog()
+void startStudyWatchdog(MainShellWindow* win)
 {
-    studyWatchdogTimer = new QTimer(this);
-    studyWatchdogTimer->setInterval(kStudyWatchdogIntervalMs);
-    connect(studyWatchdogTimer, &QTimer::timeout, this, &MainShellWindow::watchCustomStudies);
-    studyWatchdogTimer->start();
+    win->studyWatchdogTimer = new QTimer(win);
+    win->studyWatchdogTimer->setInterval(kStudyWatchdogIntervalMs);
+    QObject::connect(win->studyWatchdogTimer, &QTimer::timeout, win, &MainShellWindow::watchCustomStudies);
+    win->studyWatchdogTimer->start();
 }
 
 // The running call is left alone: the plug-in host skips a faulted study from its next

@@ -6,6 +6,7 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -69,7 +70,7 @@ void MainShellWindow::captureTemplateThumbnail(int value)
         return;
     const QString id = WorkspaceTemplatesDialog::wireframeId(value);
     storeTemplateWireframe(id, dockManager->saveState(0));
-    refreshPresetIcon(id);
+    refreshPresetIcon(this, id);
 }
 
 } // namespace veltrane

@@ -22,6 +22,8 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellContextState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -103,7 +105,7 @@ void refreshTimeColumn(QAbstractItemModel* model)
 
 } // namespace
 
-void MainShellWindow::applyStartupPalettes()
+void applyStartupPalettes()
 {
     const bool light = isLightTheme();
     setDomLightPalette(light);
@@ -154,23 +156,23 @@ void MainShellWindow::updateThemeToggleCaption()
         themeLabel->setText(translateUtf8(isLightTheme() ? kThemeToggleLightCaption : kThemeToggleDarkCaption));
 }
 
-void MainShellWindow::installThemeToggle()
+void installThemeToggle(MainShellWindow* win)
 {
-    QWidget* corner = ensureMenuBarCorner();
-    if (!corner || themeLabel)
+    QWidget* corner = ensureMenuBarCorner(win);
+    if (!corner || win->themeLabel)
         return;
-    themeLabel = new QLabel(corner);
-    themeLabel->setContentsMargins(10, 0, 10, 0);
-    themeLabel->setCursor(Qt::PointingHandCursor);
-    themeLabel->setToolTip(QString::fromUtf8(kThemeToggleTip));
-    themeLabel->setProperty("i18nToolTip", QString::fromUtf8(kThemeToggleTip));
-    themeLabel->installEventFilter(this);
-    corner->layout()->addWidget(themeLabel);
-    updateThemeToggleCaption();
+    win->themeLabel = new QLabel(corner);
+    win->themeLabel->setContentsMargins(10, 0, 10, 0);
+    win->themeLabel->setCursor(Qt::PointingHandCursor);
+    win->themeLabel->setToolTip(QString::fromUtf8(kThemeToggleTip));
+    win->themeLabel->setProperty("i18nToolTip", QString::fromUtf8(kThemeToggleTip));
+    win->themeLabel->installEventFilter(win);
+    corner->layout()->addWidget(win->themeLabel);
+    win->updateThemeToggleCaption();
 
-    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kThemeShortcutKeys)), this);
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kThemeShortcutKeys)), win);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] { applyTheme(!isLightTheme(), true); });
+    QObject::connect(shortcut, &QShortcut::activated, win, [win] { win->applyTheme(!isLightTheme(), true); });
 }
 
 void MainShellWindow::applyChartThemeToAll(const ChartTheme& theme)
@@ -224,8 +226,8 @@ void MainShellWindow::applyChartTimeZone()
         marketDockState->econCalendarWindow->applyFilters();
     if (panelState->replayWindow)
         panelState->replayWindow->updateRangeLabel();
-    if (newsPanelWindow)
-        newsPanelWindow->tableView()->viewport()->update();
+    if (contextState->newsPanelWindow)
+        contextState->newsPanelWindow->tableView()->viewport()->update();
 }
 
 } // namespace veltrane

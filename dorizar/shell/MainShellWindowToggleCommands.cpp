@@ -244,6 +244,16 @@ QString toggleDockKey(const QString& key, const QByteArray& slot)
 
 } // namespace
 
+namespace {
+
+// Opens one toggled panel: through its dock builder when it has one (kept and placed
+// here), else through its add-panel slot.
+void openToggledPanel(MainShellWindow* win, const QString& key, const QByteArray& slot, const char* creator);
+// False when the shell has no such builder.
+bool openCreatedSingleton(MainShellWindow* win, const QString& key, const char* creator);
+
+} // namespace
+
 bool MainShellWindow::devPanelsEnabled()
 {
     return qEnvironmentVariableIsSet(kDevPanelsEnvVar);
@@ -264,7 +274,7 @@ void MainShellWindow::registerPanelToggleCommands()
                                        QLatin1String(family.category), QLatin1String(toggle.shortcut),
                                        [self, key, slot = toggleSlot(toggle), creator = toggle.creator] {
                                            if (self)
-                                               self->openToggledPanel(key, slot, creator);
+                                               openToggledPanel(self, key, slot, creator);
                                        }});
         }
     }
@@ -283,35 +293,39 @@ QStringList MainShellWindow::missingPanelToggleTargets() const
     return missing;
 }
 
-void MainShellWindow::openToggledPanel(const QString& key, const QByteArray& slot, const char* creator)
+namespace {
+
+void openToggledPanel(MainShellWindow* win, const QString& key, const QByteArray& slot, const char* creator)
 {
-    if (creator && openCreatedSingleton(toggleDockKey(key, slot), creator))
+    if (creator && openCreatedSingleton(win, toggleDockKey(key, slot), creator))
         return;
-    const int index = shellMethodIndex(this, (slot + "()").constData());
+    const int index = shellMethodIndex(win, (slot + "()").constData());
     if (index >= 0) {
-        metaObject()->method(index).invoke(this, Qt::DirectConnection);
+        win->metaObject()->method(index).invoke(win, Qt::DirectConnection);
         return;
     }
     // A panel whose own slot is not built yet still opens, as a placeholder.
     if (isAddPanelSlot(slot))
-        runPanelOpener(slot);
+        win->runPanelOpener(slot);
 }
 
-bool MainShellWindow::openCreatedSingleton(const QString& key, const char* creator)
+bool openCreatedSingleton(MainShellWindow* win, const QString& key, const char* creator)
 {
-    const int index = shellMethodIndex(this, creator);
+    const int index = shellMethodIndex(win, creator);
     if (index < 0)
         return false;
-    ads::CDockWidget* dock = singletonDocks.value(key);
+    ads::CDockWidget* dock = win->singletonDocks.value(key);
     if (!dock) {
-        metaObject()->method(index).invoke(this, Qt::DirectConnection, Q_RETURN_ARG(ads::CDockWidget*, dock));
+        win->metaObject()->method(index).invoke(win, Qt::DirectConnection, Q_RETURN_ARG(ads::CDockWidget*, dock));
         if (!dock)
             return true;
-        singletonDocks.insert(key, dock);
-        presentDock(dock);
+        win->singletonDocks.insert(key, dock);
+        win->presentDock(dock);
     }
-    surfaceSingletonDock(dock, key);
+    win->surfaceSingletonDock(dock, key);
     return true;
 }
+
+} // namespace
 
 } // namespace veltrane

@@ -29,6 +29,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -47,6 +48,15 @@
 #include <functional>
 
 namespace veltrane {
+
+namespace {
+
+// The position calculator's count to the order ticket, which is opened first; a count
+// of 0 or less changes nothing and says so on the status line.
+void onPositionCalcSend(MainShellWindow* win, int contracts);
+
+} // namespace
+
 namespace {
 
 constexpr char kBracketToastTitle[] = "Bracket";
@@ -142,11 +152,11 @@ QWidget* buildTrailStopWindow(MainShellWindow& shell, EngineHandle* engine, QWid
     QObject::connect(window, &TrailStopWindow::bookRefreshRequested, &shell, &MainShellWindow::syncTrailStopWindow);
     QObject::connect(paper, &PaperZorevavEngine::orderBookChanged, window, [window, paper](const QString& symbol) {
         if (window->matchesSymbol(symbol))
-            feedTrailStopOrders(*window, *paper);
+                     feedTrailStopOrders(*window, *paper);
     });
     QObject::connect(paper, &PaperZorevavEngine::positionChanged, window, [window, paper](const QString& symbol) {
         if (window->matchesSymbol(symbol))
-            feedTrailStopPosition(*window, *paper);
+                     feedTrailStopPosition(*window, *paper);
     });
     QObject::connect(window, &TrailStopWindow::modifyOrderRequested, &shell,
                      &MainShellWindow::onTrailStopModifyRequested);
@@ -175,7 +185,7 @@ QWidget* buildPositionCalcWindow(MainShellWindow& shell, QWidget* parent)
     auto* window = new PositionCalcWindow(parent);
     shell.tradeDockState->positionCalcWindow = window;
     QObject::connect(window, &PositionCalcWindow::sendToOrderEntry, &shell,
-                     [&shell](int contracts, double /*entry*/, double /*stop*/) { shell.onPositionCalcSend(contracts); });
+                     [&shell](int contracts, double /*entry*/, double /*stop*/) { onPositionCalcSend(&shell, contracts); });
     return window;
 }
 
@@ -211,7 +221,7 @@ QWidget* buildOrderflowGaugeWindow(MainShellWindow& shell, QWidget* parent)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                for (const TradeTick& tick : batch)
+                         for (const TradeTick& tick : batch)
                     window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
             },
             Qt::QueuedConnection);
@@ -233,7 +243,7 @@ QWidget* buildLatencyMonitorWindow(MainShellWindow& shell, QWidget* parent)
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                if (!batch.isEmpty())
+                         if (!batch.isEmpty())
                     window->noteFeedTick();
             },
             Qt::QueuedConnection);
@@ -252,7 +262,7 @@ QWidget* buildReconTapeWindow(MainShellWindow& shell, EngineHandle* engine, QWid
         QObject::connect(
             shell.tradeBus, &TradeBus::tradesReceived, window,
             [window](const QList<TradeTick>& batch) {
-                for (const TradeTick& tick : batch)
+                         for (const TradeTick& tick : batch)
                     window->ingestTrade(tick.symbol, tick.price, tick.size, tick.isBuy);
             },
             Qt::QueuedConnection);
@@ -308,43 +318,43 @@ ads::CDockWidget* MainShellWindow::createReconTapeDock()
 void MainShellWindow::onAddTrailStopPanel()
 {
     openBuiltPanel(QLatin1String(kTrailStopDock.key), &MainShellWindow::createTrailStopDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionSizingPanel()
 {
     openBuiltPanel(QLatin1String(kPositionSizingDock.key), &MainShellWindow::createPositionSizingDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionCalcPanel()
 {
     openBuiltPanel(QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
-                   tabBeside({kOrderEntryDockKey}, ads::RightDockWidgetArea));
+                   tabBeside(this, {kOrderEntryDockKey}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddBracketTemplatePanel()
 {
     openBuiltPanel(QLatin1String(kBracketTemplateDock.key), &MainShellWindow::createBracketTemplateDock,
-                   inDockArea(ads::RightDockWidgetArea));
+                   inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderflowGaugePanel()
 {
     openBuiltPanel(QLatin1String(kOrderflowGaugeDock.key), &MainShellWindow::createOrderflowGaugeDock,
-                   inDockArea(ads::BottomDockWidgetArea));
+                   inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddLatencyMonitorPanel()
 {
     openBuiltPanel(QLatin1String(kLatencyMonitorDock.key), &MainShellWindow::createLatencyMonitorDock,
-                   inDockArea(ads::BottomDockWidgetArea));
+                   inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddReconTapePanel()
 {
     openBuiltPanel(QLatin1String(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
-                   tabBeside({kLadderDockKey}, ads::RightDockWidgetArea));
+                   tabBeside(this, {kLadderDockKey}, ads::RightDockWidgetArea));
 }
 
 // -- the panels' requests --
@@ -413,17 +423,21 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
     ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), text);
 }
 
-void MainShellWindow::onPositionCalcSend(int contracts)
+namespace {
+
+void onPositionCalcSend(MainShellWindow* win, int contracts)
 {
     // A count of 0 or less neither opens nor focuses the ticket; the user is told why.
     if (contracts <= 0) {
         const QString notice = translate(utf8(kCalcCountNotSent)).arg(contracts);
         logFormat(LogLevel::Info, "{}", notice.toStdString());
-        showStatus(*this, notice, kCalcCountNoticeMs);
+        showStatus(*win, notice, kCalcCountNoticeMs);
         return;
     }
-    sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
+    win->sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
 }
+
+} // namespace
 
 void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)
 {

@@ -10,6 +10,7 @@
 #include "panels/quant/StatArbScannerWindow.h"
 #include "shell/PanelKinds.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockWidget.h>
@@ -74,14 +75,14 @@ ads::CDockWidget* MainShellWindow::createStatArbScannerDock()
     });
 }
 
-ads::CDockWidget* MainShellWindow::createTradeToolKindDock(const QString& stem)
+ads::CDockWidget* createTradeToolKindDock(MainShellWindow* win, const QString& stem)
 {
     if (stem == QLatin1String(kRiskParityStem))
-        return createRiskParityDock();
+        return win->createRiskParityDock();
     if (stem == QLatin1String(kWatchlistFilterStem))
-        return createWatchlistFilterDock();
+        return win->createWatchlistFilterDock();
     if (stem == QLatin1String(kStatArbScannerStem))
-        return createStatArbScannerDock();
+        return win->createStatArbScannerDock();
     return nullptr;
 }
 

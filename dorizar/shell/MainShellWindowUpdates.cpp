@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "services/AppVersion.h"
 #include "services/Logger.h"
@@ -94,12 +96,18 @@ bool automaticUpdateChecksAllowed()
 
 } // namespace
 
-void MainShellWindow::showInfoPrompt(const QString& title, const QString& text)
+namespace {
+
+void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info);
+
+} // namespace
+
+void showInfoPrompt(MainShellWindow* win, const QString& title, const QString& text)
 {
-    if (infoPrompt)
-        infoPrompt(title, text);
+    if (win->promptState->infoPrompt)
+        win->promptState->infoPrompt(title, text);
     else
-        prompt::info(this, title, text);
+        prompt::info(win, title, text);
 }
 
 void MainShellWindow::showUpdatedNotice()
@@ -120,35 +128,35 @@ void MainShellWindow::showUpdatedNotice()
         settings.setValue(QLatin1String(kLastSeenVersionKey), version);
 }
 
-void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
+void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu)
 {
-    showUpdatedNotice();
-    if (!updateChecker) {
-        updateChecker = new UpdateChecker(QString::fromLatin1(kAppVersion), this);
-        connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, this, [this] {
+    win->showUpdatedNotice();
+    if (!win->updateChecker) {
+        win->updateChecker = new UpdateChecker(QString::fromLatin1(kAppVersion), win);
+        QObject::connect(win->updateChecker, &UpdateChecker::aboutToApplyUpdate, win, [win] {
             logFormat(LogLevel::Info, "update: flushing workspace before relaunch");
-            saveWorkspace(true);
+            win->saveWorkspace(true);
         });
         // The taskbar's bar follows every download, whoever started it.
-        connect(updateChecker, &UpdateChecker::aboutToApplyUpdate, this, [] { WinShell::instance().setProgress(-1); });
-        connect(updateChecker, &UpdateChecker::downloadProgress, this, [](qint64 received, qint64 total) {
+        QObject::connect(win->updateChecker, &UpdateChecker::aboutToApplyUpdate, win, [] { WinShell::instance().setProgress(-1); });
+        QObject::connect(win->updateChecker, &UpdateChecker::downloadProgress, win, [](qint64 received, qint64 total) {
             if (total > 0)
                 WinShell::instance().setProgress(double(received) / double(total));
         });
-        connect(updateChecker, &UpdateChecker::applyFailed, this, [] { WinShell::instance().setProgress(-1); });
-        connect(updateChecker, &UpdateChecker::updateAvailable, this, &MainShellWindow::offerUpdate);
-        connect(updateChecker, &UpdateChecker::upToDate, this, [this](const QString& version) {
-            showInfoPrompt(translate(updateUtf8(kUpToDateTitle)), translate(updateUtf8(kUpToDateText)).arg(version));
+        QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, win, [] { WinShell::instance().setProgress(-1); });
+        QObject::connect(win->updateChecker, &UpdateChecker::updateAvailable, win, &MainShellWindow::offerUpdate);
+        QObject::connect(win->updateChecker, &UpdateChecker::upToDate, win, [win](const QString& version) {
+            showInfoPrompt(win, translate(updateUtf8(kUpToDateTitle)), translate(updateUtf8(kUpToDateText)).arg(version));
         });
-        connect(updateChecker, &UpdateChecker::checkFailed, this, [this](const QString& reason) {
-            showInfoPrompt(translate(updateUtf8(kCheckFailedTitle)), translate(updateUtf8(kCheckFailedText)).arg(reason));
+        QObject::connect(win->updateChecker, &UpdateChecker::checkFailed, win, [win](const QString& reason) {
+            showInfoPrompt(win, translate(updateUtf8(kCheckFailedTitle)), translate(updateUtf8(kCheckFailedText)).arg(reason));
         });
     }
     QAction* check = helpMenu->addAction(updateUtf8(kCheckForUpdatesText));
     check->setObjectName(QStringLiteral("checkForUpdatesAction"));
-    connect(check, &QAction::triggered, this, [this] {
-        if (updateChecker)
-            updateChecker->checkForUpdates(false);
+    QObject::connect(check, &QAction::triggered, win, [win] {
+        if (win->updateChecker)
+            win->updateChecker->checkForUpdates(false);
     });
     if (UpdateChecker::rollbackAvailable()) {
         const QString previous = UpdateChecker::rollbackVersion();
@@ -156,18 +164,18 @@ void MainShellWindow::buildUpdateEntries(QMenu* helpMenu)
                                                  : translate(updateUtf8(kRollBackToText)).arg(previous);
         QAction* rollBack = helpMenu->addAction(label);
         rollBack->setProperty("i18nDynamic", true);
-        connect(rollBack, &QAction::triggered, this, [this, previous] { confirmRollback(previous); });
+        QObject::connect(rollBack, &QAction::triggered, win, [win, previous] { win->confirmRollback(previous); });
     }
     if (automaticUpdateChecksAllowed()) {
         // A named child rather than a bare single shot, so the schedule can be inspected.
-        auto* automatic = new QTimer(this);
+        auto* automatic = new QTimer(win);
         automatic->setObjectName(QStringLiteral("automaticUpdateCheckTimer"));
         automatic->setSingleShot(true);
         automatic->setInterval(kAutomaticUpdateCheckDelayMs);
-        connect(automatic, &QTimer::timeout, this, [this, automatic] {
+        QObject::connect(automatic, &QTimer::timeout, win, [win, automatic] {
             automatic->deleteLater();
-            if (updateChecker)
-                updateChecker->checkForUpdates(true);
+            if (win->updateChecker)
+                win->updateChecker->checkForUpdates(true);
         });
         automatic->start();
     }
@@ -180,23 +188,25 @@ void MainShellWindow::offerUpdate(const UpdateInfo& info)
         return;
     }
     lastOfferedUpdateVersion = info.version;
-    const bool download = updateOfferPrompt ? updateOfferPrompt(info) : runUpdateOfferBox(this, info);
+    const bool download = promptState->updateOfferPrompt ? promptState->updateOfferPrompt(info) : runUpdateOfferBox(this, info);
     if (download && !info.url.isEmpty()) {
         // Nothing is installed in place without a checksum: the browser fetches it instead.
         if (info.sha256.trimmed().isEmpty()) {
-            openDesktopUrl(QUrl(info.url));
+            openDesktopUrl(this, QUrl(info.url));
             return;
         }
-        startUpdateDownload(info);
+        startUpdateDownload(this, info);
         return;
     }
     if (info.mandatory)
         close();
 }
 
-void MainShellWindow::startUpdateDownload(const UpdateInfo& info)
+namespace {
+
+void startUpdateDownload(MainShellWindow* win, const UpdateInfo& info)
 {
-    auto* progress = new QProgressDialog(updateUtf8(kDownloadingLabel).arg(info.version), QString(), 0, 100, this);
+    auto* progress = new QProgressDialog(updateUtf8(kDownloadingLabel).arg(info.version), QString(), 0, 100, win);
     progress->setObjectName(QStringLiteral("updateProgressDialog"));
     progress->setWindowTitle(translate(updateUtf8(kUpdatingTitle)));
     progress->setWindowModality(Qt::WindowModal);
@@ -207,19 +217,21 @@ void MainShellWindow::startUpdateDownload(const UpdateInfo& info)
     progress->setStyleSheet(dialogStyleSheet() + QLatin1String(kUpdateProgressStyle));
     progress->setValue(0);
     progress->show();
-    connect(updateChecker, &UpdateChecker::downloadProgress, progress, [progress](qint64 received, qint64 total) {
+    QObject::connect(win->updateChecker, &UpdateChecker::downloadProgress, progress, [progress](qint64 received, qint64 total) {
         if (total <= 0)
-            return;
+                     return;
         progress->setValue(static_cast<int>(received * 100 / total));
     });
-    connect(updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
-    connect(updateChecker, &UpdateChecker::applyFailed, progress, [this, progress](const QString& message) {
+    QObject::connect(win->updateChecker, &UpdateChecker::updateStatus, progress, &QProgressDialog::setLabelText);
+    QObject::connect(win->updateChecker, &UpdateChecker::applyFailed, progress, [win, progress](const QString& message) {
         progress->close();
         progress->deleteLater();
-        showInfoPrompt(translate(updateUtf8(kUpdateFailedTitle)), message);
+        showInfoPrompt(win, translate(updateUtf8(kUpdateFailedTitle)), message);
     });
-    updateChecker->downloadAndApply(info);
+    win->updateChecker->downloadAndApply(info);
 }
+
+} // namespace
 
 void MainShellWindow::confirmRollback(const QString& previousVersion)
 {
@@ -228,13 +240,13 @@ void MainShellWindow::confirmRollback(const QString& previousVersion)
     const QString label = previousVersion.isEmpty() ? updateUtf8(kPreviousBuildLabel) : previousVersion;
     const QString title = translate(updateUtf8(kRollBackTitle));
     const QString text = translate(updateUtf8(kRollBackConfirmText)).arg(label);
-    const bool confirmed = confirmPrompt ? confirmPrompt(title, text, QString()) : prompt::confirm(this, title, text);
+    const bool confirmed = promptState->confirmPrompt ? promptState->confirmPrompt(title, text, QString()) : prompt::confirm(this, title, text);
     if (!confirmed)
         return;
     QString error;
     if (updateChecker->rollbackToPrevious(error))
         return;
-    showInfoPrompt(translate(updateUtf8(kRollBackFailedTitle)), error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
+    showInfoPrompt(this, translate(updateUtf8(kRollBackFailedTitle)), error.isEmpty() ? updateUtf8(kCouldNotRollBackText) : error);
 }
 
 } // namespace veltrane

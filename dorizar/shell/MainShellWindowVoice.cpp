@@ -15,6 +15,8 @@
 #include "shell/ShellContextState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/VoicePhraseCommands.h"
+#include "shell/ShellVoiceState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -52,6 +54,18 @@
 #include <utility>
 
 namespace veltrane {
+
+namespace {
+
+// Status line "● %1 — not available" for a command or panel that could not be opened.
+void showVoiceNotAvailable(MainShellWindow* win, const QString& what);
+// A transcript the router missed: the chart and duza intents, then a spoken panel
+// name after an opening verb; true when one of them took it.
+bool placeUnmatchedTranscript(MainShellWindow* win, const QString& text);
+// Floats a dock onto this window's monitor at the next turn; nothing once it is gone.
+void detachDockLater(MainShellWindow* win, ads::CDockWidget* dock);
+
+} // namespace
 
 int MainShellWindow::lastLlmProgressShown = -1;
 
@@ -281,7 +295,7 @@ void MainShellWindow::setupVoiceEngine()
     voiceAssistant->shipStateProvider = [this] { return shipStateLine(); };
     // An unavailable assistant is reported once, by the error handler: its reason is no
     // heard text, so no "say again" is shown for it.
-    linkAssistantToNarration();
+    linkAssistantToNarration(this);
     connect(voiceAssistant, &VoiceAssistant::unavailable, this, &MainShellWindow::onAssistantError);
     connect(voiceAssistant, &VoiceAssistant::stateChanged, this, &MainShellWindow::onAssistantState);
     if (turretStrip)
@@ -339,12 +353,12 @@ void MainShellWindow::setupVoiceEngine()
     connect(llmModelSync, &LlmModelSync::progress, this, &MainShellWindow::onLlmModelProgress);
 }
 
-void MainShellWindow::linkAssistantToNarration()
+void linkAssistantToNarration(MainShellWindow* win)
 {
-    if (!contextState->shipWatch || !voiceAssistant || contextState->shipWatch->assistant() == voiceAssistant)
+    if (!win->contextState->shipWatch || !win->voiceAssistant || win->contextState->shipWatch->assistant() == win->voiceAssistant)
         return;
-    contextState->shipWatch->setAssistant(voiceAssistant);
-    connect(voiceAssistant, &VoiceAssistant::backgroundReady, contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
+    win->contextState->shipWatch->setAssistant(win->voiceAssistant);
+    QObject::connect(win->voiceAssistant, &VoiceAssistant::backgroundReady, win->contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
 }
 
 void MainShellWindow::applyVoiceEnginePreferences()
@@ -394,11 +408,11 @@ void MainShellWindow::refreshTalkButton(int state)
 
 void MainShellWindow::onListenCueState(int state)
 {
-    if (state == VoiceEngine::Listening && lastListenCueState != VoiceEngine::Listening)
+    if (state == VoiceEngine::Listening && voiceState->lastListenCueState != VoiceEngine::Listening)
         SoundEngine::instance().play(SoundEvent::voice_listen_on);
-    else if (state != VoiceEngine::Listening && lastListenCueState == VoiceEngine::Listening)
+    else if (state != VoiceEngine::Listening && voiceState->lastListenCueState == VoiceEngine::Listening)
         SoundEngine::instance().play(SoundEvent::voice_listen_off);
-    lastListenCueState = state;
+    voiceState->lastListenCueState = state;
 }
 
 void MainShellWindow::onTalkButtonClicked()
@@ -591,29 +605,33 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
         if (slotMap.value(QStringLiteral("detached")).toBool())
             detached = openDockForCommand(commandId);
         if (detached) {
-            detachDockLater(detached);
+            detachDockLater(this, detached);
         } else if (!CommandRegistry::instance()->execute(commandId)) {
             // Only what ran is confirmed aloud.
-            showVoiceNotAvailable(commandId);
+            showVoiceNotAvailable(this, commandId);
             return;
         }
     }
     confirmVoiceCommand(slotMap, commandId, action);
 }
 
-void MainShellWindow::showVoiceNotAvailable(const QString& what)
+namespace {
+
+void showVoiceNotAvailable(MainShellWindow* win, const QString& what)
 {
-    statusBar()->showMessage(QString::fromUtf8(kNotAvailableText).arg(what), kVoiceCommandMs);
+    win->statusBar()->showMessage(QString::fromUtf8(kNotAvailableText).arg(what), kVoiceCommandMs);
 }
 
-void MainShellWindow::detachDockLater(ads::CDockWidget* dock)
+void detachDockLater(MainShellWindow* win, ads::CDockWidget* dock)
 {
     const QPointer<ads::CDockWidget> guarded(dock);
-    QTimer::singleShot(0, this, [this, guarded] {
+    QTimer::singleShot(0, win, [win, guarded] {
         if (guarded)
-            popDockToMonitor(guarded, screenIndexOf(this));
+            win->popDockToMonitor(guarded, screenIndexOf(win));
     });
 }
+
+} // namespace
 
 void MainShellWindow::confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action)
 {
@@ -699,7 +717,7 @@ void MainShellWindow::escalateToAssistant(const QString& heard)
 
 void MainShellWindow::onAssistantState(int state)
 {
-    restylePersonaButton(state);
+    restylePersonaButton(this, state);
     if (state == VoiceAssistant::Thinking) {
         statusBar()->showMessage(translate(QStringLiteral("Voice: thinking...")));
         if (voiceHud)
@@ -811,15 +829,17 @@ void MainShellWindow::onVoiceTranscript(const QString& text)
     logFormat(LogLevel::Info, "Voice route: heard='{}' norm='{}' matched={} id='{}' sym='{}' score={:.0f}",
               text.toStdString(), match.normalized.toStdString(), match.matched, match.commandId.toStdString(),
               match.slotMap.value(QStringLiteral("symbol")).toString().toStdString(), match.score);
-    if (!match.matched && placeUnmatchedTranscript(text))
+    if (!match.matched && placeUnmatchedTranscript(this, text))
         return;
     transcriptRouter->routeTranscript(text);
 }
 
-bool MainShellWindow::placeUnmatchedTranscript(const QString& text)
+namespace {
+
+bool placeUnmatchedTranscript(MainShellWindow* win, const QString& text)
 {
     QString reply;
-    if (openChartFromPhrase(text, &reply) || runDuzaOrForecastIntent(text, &reply)) {
+    if (win->openChartFromPhrase(text, &reply) || win->runDuzaOrForecastIntent(text, &reply)) {
         SquawkEngine::instance().readBack(reply);
         return true;
     }
@@ -828,17 +848,19 @@ bool MainShellWindow::placeUnmatchedTranscript(const QString& text)
                                        [&lowered](const char* verb) { return lowered.startsWith(QLatin1String(verb)); });
     if (!panelVerb)
         return false;
-    const QString key = panelKeyForPhrase(text);
+    const QString key = win->panelKeyForPhrase(text);
     if (key.isEmpty())
         return false;
-    if (!openPanelByKey(key)) {
+    if (!win->openPanelByKey(key)) {
         // A command key that names no workspace panel: the router may still place it.
-        showVoiceNotAvailable(key);
+        showVoiceNotAvailable(win, key);
         return false;
     }
     SquawkEngine::instance().readBack(QString::fromUtf8(kOpenedPanelText));
     return true;
 }
+
+} // namespace
 
 void MainShellWindow::onAsrFailed(const QString& reason)
 {

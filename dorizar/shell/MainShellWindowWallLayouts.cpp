@@ -13,6 +13,8 @@
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreen.h"
 #include "shell/WallScreenConfig.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -274,7 +276,7 @@ void MainShellWindow::onManageWallLayouts()
     const QStringList names = wallLayoutManager->layoutNames();
     const QString title = QLatin1String(kWallManageTitle);
     if (names.isEmpty()) {
-        showInfoPrompt(title, QLatin1String(kWallManageEmpty));
+        showInfoPrompt(this, title, QLatin1String(kWallManageEmpty));
         return;
     }
     bool ok = false;
@@ -320,16 +322,20 @@ void MainShellWindow::reportWallLayoutApplied(const QString& name, int folded, i
 
 // -- wall mode --
 
-WallBoardWindow* MainShellWindow::wallBoardOn(const QScreen* screen) const
+namespace {
+
+WallBoardWindow* wallBoardOn(const MainShellWindow* win, const QScreen* screen)
 {
     if (!screen)
         return nullptr;
-    for (const QPointer<WallBoardWindow>& board : wallBoards) {
+    for (const QPointer<WallBoardWindow>& board : win->wallBoards) {
         if (board && wallWindowScreen(board) == screen)
             return board;
     }
     return nullptr;
 }
+
+} // namespace
 
 void MainShellWindow::rebuildWallModeMenu()
 {
@@ -345,7 +351,7 @@ void MainShellWindow::rebuildWallModeMenu()
             translate(QString::fromUtf8(kWallMonitorEntry)).arg(i + 1).arg(geometry.width()).arg(geometry.height()));
         entry->setProperty("i18nDynamic", true);
         entry->setCheckable(true);
-        const bool boardHere = wallBoardOn(screen) != nullptr;
+        const bool boardHere = wallBoardOn(this, screen) != nullptr;
         entry->setChecked(boardHere);
         if (screen == mainScreen && !boardHere) {
             entry->setEnabled(false);
@@ -365,7 +371,7 @@ void MainShellWindow::toggleWallMode(QScreen* screen)
 {
     if (!screen || !QGuiApplication::screens().contains(screen))
         return;
-    if (WallBoardWindow* board = wallBoardOn(screen)) {
+    if (WallBoardWindow* board = wallBoardOn(this, screen)) {
         endWallModeOnScreenLoss(board, QLatin1String(kWallMenuReason));
         return;
     }
@@ -468,9 +474,9 @@ void MainShellWindow::endWallModeOnScreenLoss(WallBoardWindow* board, const QStr
                                            QString::fromUtf8(kWallModeEndedBody));
 }
 
-void MainShellWindow::closeWallBoards()
+void closeWallBoards(MainShellWindow* win)
 {
-    const QList<QPointer<WallBoardWindow>> boards = std::exchange(wallBoards, {});
+    const QList<QPointer<WallBoardWindow>> boards = std::exchange(win->wallBoards, {});
     for (const QPointer<WallBoardWindow>& board : boards)
         delete board.data();
 }
@@ -489,7 +495,7 @@ void MainShellWindow::restoreWallModeScreens()
         if (index < 0 || index >= screens.size())
             continue;
         QScreen* screen = screens[index];
-        if (screen == mainScreen || wallBoardOn(screen))
+        if (screen == mainScreen || wallBoardOn(this, screen))
             continue;
         startWallMode(screen);
     }

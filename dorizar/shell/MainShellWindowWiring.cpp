@@ -9,6 +9,8 @@
 #include "shell/LiveSoundCues.h"
 #include "shell/ShellHelpers.h"
 #include "shell/StreamSymbolFollowers.h"
+#include "shell/ShellStreamState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "services/AuthManager.h"
 
 #include <QThread>
@@ -40,23 +42,23 @@ void MainShellWindow::wireStartup()
     connectWatchlistSignIn();
     authManager->loadFromKeychain();
 
-    streamThread = new QThread(this);
-    streamThread->setObjectName(QStringLiteral("ws-stream"));
+    streamState->streamThread = new QThread(this);
+    streamState->streamThread->setObjectName(QStringLiteral("ws-stream"));
     auto* client = new WsStreamClient(tickCoalescer);
     tradeBusShare = shareAcrossThreads(new TradeBus(kTradeDrainHz, kTradeRingSlots));
     tradeBus = tradeBusShare.get();
     client->shareRings(tickCoalescerShare, tradeBusShare);
     client->setAuthToken(authManager->token());
-    client->moveToThread(streamThread);
+    client->moveToThread(streamState->streamThread);
     streamClient = client;
 
     // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
-    wireStreamLiveness(client);
+    wireStreamLiveness(this, client);
     wireStreamAuth(*client, *authManager);
     wireNarration();
-    linkAssistantToNarration();
-    connect(streamThread, &QThread::started, client, &WsStreamClient::start);
-    connect(streamThread, &QThread::finished, client, &QObject::deleteLater);
+    linkAssistantToNarration(this);
+    connect(streamState->streamThread, &QThread::started, client, &WsStreamClient::start);
+    connect(streamState->streamThread, &QThread::finished, client, &QObject::deleteLater);
 
     wirePrintConsumers(*client);
 
@@ -80,13 +82,13 @@ void MainShellWindow::wireStartup()
     connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
             Qt::QueuedConnection);
     // "Price cross" and the session bell, raised by the prints and the strip's clock.
-    new LiveSoundCues(this, tradeBus, [this] { return sessionClockNowMs(); },
+    new LiveSoundCues(this, tradeBus, [this] { return sessionClockNowMs(this); },
                       [this] { return chartCanvas ? chartCanvas->symbol() : QString(); });
     wireJournalFollowUps();
 
     for (const char* symbol : {"BTC-PERP", "ETH-PERP"})
         followStreamSymbol(QLatin1String(kPinnedFollowerPrefix) + QLatin1String(symbol), QString::fromLatin1(symbol));
-    streamThread->start();
+    streamState->streamThread->start();
 }
 
 void MainShellWindow::followStreamSymbol(const QString& follower, const QString& symbol)

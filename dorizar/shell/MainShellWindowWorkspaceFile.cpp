@@ -5,6 +5,8 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 
@@ -78,25 +80,25 @@ QString workspaceImportSkippedText(const WorkspaceImportReport& report)
 
 } // namespace
 
-void MainShellWindow::addWorkspaceWindowEntries(QMenu* windowMenu)
+void addWorkspaceWindowEntries(MainShellWindow* win, QMenu* windowMenu)
 {
     QAction* save = windowMenu->addAction(QLatin1String(kWsFileSaveEntry));
     save->setShortcut(QKeySequence::Save);
-    connect(save, &QAction::triggered, this, &MainShellWindow::onSaveWorkspace);
+    QObject::connect(save, &QAction::triggered, win, &MainShellWindow::onSaveWorkspace);
     windowMenu->addSeparator();
-    connect(windowMenu->addAction(QLatin1String(kWsFileExportEntry)), &QAction::triggered, this,
+    QObject::connect(windowMenu->addAction(QLatin1String(kWsFileExportEntry)), &QAction::triggered, win,
             &MainShellWindow::onExportWorkspaceJson);
     QAction* import = windowMenu->addAction(QLatin1String(kWsFileImportEntry));
     import->setShortcut(QKeySequence::Open);
-    connect(import, &QAction::triggered, this, &MainShellWindow::onImportWorkspaceJson);
+    QObject::connect(import, &QAction::triggered, win, &MainShellWindow::onImportWorkspaceJson);
     windowMenu->addSeparator();
-    wallLayoutsMenu = windowMenu->addMenu(QLatin1String(kWsFileWallLayoutsEntry));
-    rebuildWallLayoutsMenu();
-    wallModeMenu = windowMenu->addMenu(QLatin1String(kWsFileWallModeEntry));
-    connect(wallModeMenu, &QMenu::aboutToShow, this, &MainShellWindow::rebuildWallModeMenu);
-    rebuildWallModeMenu();
+    win->wallLayoutsMenu = windowMenu->addMenu(QLatin1String(kWsFileWallLayoutsEntry));
+    win->rebuildWallLayoutsMenu();
+    win->wallModeMenu = windowMenu->addMenu(QLatin1String(kWsFileWallModeEntry));
+    QObject::connect(win->wallModeMenu, &QMenu::aboutToShow, win, &MainShellWindow::rebuildWallModeMenu);
+    win->rebuildWallModeMenu();
     windowMenu->addSeparator();
-    connect(windowMenu->addAction(QLatin1String(kWsFileResetEntry)), &QAction::triggered, this,
+    QObject::connect(windowMenu->addAction(QLatin1String(kWsFileResetEntry)), &QAction::triggered, win,
             &MainShellWindow::onResetWorkspace);
 }
 
@@ -123,7 +125,7 @@ void MainShellWindow::onExportWorkspaceJson()
     if (!written) {
         logFormat(LogLevel::Error, "workspace: export to {} failed: {}", path.toStdString(),
                   file.errorString().toStdString());
-        showInfoPrompt(caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
+        showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotWrite).arg(path));
         return;
     }
     const int count = int(document.value(QStringLiteral("keys")).toObject().size());
@@ -140,12 +142,12 @@ void MainShellWindow::onImportWorkspaceJson()
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        showInfoPrompt(caption, QString::fromLatin1(kWsFileCannotRead).arg(path));
+        showInfoPrompt(this, caption, QString::fromLatin1(kWsFileCannotRead).arg(path));
         return;
     }
     if (file.size() > kWorkspaceFileMaxBytes) {
         logFormat(LogLevel::Warn, "workspace: import of {} refused: {} bytes", path.toStdString(), file.size());
-        showInfoPrompt(caption, QString::fromUtf8(kWsFileTooLarge).arg(path));
+        showInfoPrompt(this, caption, QString::fromUtf8(kWsFileTooLarge).arg(path));
         return;
     }
     // A file that grows while it is read is still cut at the limit.
@@ -154,7 +156,7 @@ void MainShellWindow::onImportWorkspaceJson()
     QJsonParseError error;
     const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
     if (bytes.size() > kWorkspaceFileMaxBytes || error.error != QJsonParseError::NoError || !parsed.isObject()) {
-        showInfoPrompt(caption, QLatin1String(kWsFileNotWorkspace));
+        showInfoPrompt(this, caption, QLatin1String(kWsFileNotWorkspace));
         return;
     }
     QSettings settings;
@@ -167,7 +169,7 @@ void MainShellWindow::onImportWorkspaceJson()
         ToastManager::instance().showToast(kWorkspaceFileToastWarning, QLatin1String(kWsFileSkippedTitle), skipped);
     }
     if (written <= 0) {
-        showInfoPrompt(caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));
+        showInfoPrompt(this, caption, QString::fromUtf8(kWsFileNothingUsable).arg(path));
         return;
     }
     lastWorkspaceHash.clear();
@@ -178,7 +180,7 @@ void MainShellWindow::onImportWorkspaceJson()
 // Only the stored layout goes; the running window stays as it is until the next start.
 void MainShellWindow::onResetWorkspace()
 {
-    if (!askLayoutConfirm(QLatin1String(kWsFileResetTitle), QLatin1String(kWsFileResetText),
+    if (!askLayoutConfirm(this, QLatin1String(kWsFileResetTitle), QLatin1String(kWsFileResetText),
                           QLatin1String(kWsFileResetOk)))
         return;
     QSettings settings;

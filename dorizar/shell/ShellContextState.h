@@ -5,6 +5,9 @@
 // the handlers' runs. Held by the main window; read by its context, narration, gamma and
 // news sources.
 
+#include "marketdata/ChartEconEvent.h"
+
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -15,6 +18,7 @@ class QTimer;
 namespace veltrane {
 
 class CrossMarketModel;
+class NewsPanelWindow;
 class PanelDataFetcher;
 class ShipWatch;
 
@@ -54,6 +58,10 @@ struct ShellContextState {
     qint64 firstQuietPollMs = 0;
     // The clock of the context requests' spacing and buckets (ms since the epoch).
     std::function<qint64()> contextClock;
+    // The news panel, null until its dock is made.
+    QPointer<NewsPanelWindow> newsPanelWindow;
+    // The economic calendar's events as the charts mark them.
+    QList<ChartEconEvent> contextEconEvents;
 };
 
 } // namespace veltrane

@@ -32,6 +32,8 @@ struct ShellMarketDockState {
     int symbolContextRefreshes = 0;
     int chartAlertLineSyncs = 0;
     int levelAlertReconciles = 0;
+    // Runs of fanOutGexLevels, counted so its triggers can be checked.
+    int gexFanOuts = 0;
 };
 
 } // namespace veltrane

@@ -17,9 +17,12 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
+
 namespace veltrane {
 
 class OrderRegistry;
+class RiskLockoutOverlay;
 
 struct ShellOrderState {
     // Made on first use by the window's orderRegistry(), a child of the window.
@@ -31,6 +34,10 @@ struct ShellOrderState {
     bool clOrdNumberLoaded = false;
     // The lockout's clock; unset means the system clock. Tests pin it.
     std::function<QDateTime()> riskClock;
+    // Both made on first use and kept: the lockout's full-window overlay and its status-strip
+    // badge.
+    QPointer<RiskLockoutOverlay> riskLockoutOverlay;
+    QPointer<QPushButton> riskLockoutBadge;
     // The last cumulative fill of every broker order still in the registry, so that a
     // repeated or stale fill report books nothing and none books more than the order filled.
     FillClipTracker fillClips;

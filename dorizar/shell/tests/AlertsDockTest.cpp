@@ -8,6 +8,7 @@
 #include "panels/briefings/MorningPacketWindow.h"
 #include "services/WinShell.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellTrayState.h"
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
 #include "voice/SquawkEngine.h"
@@ -96,10 +97,10 @@ protected:
         });
         // The process-wide shell has no main window here: ask about this test's shell.
         WinShell::instance().setBackgroundProbe([this] { return WinShell().isInBackground(shell.get()); });
-        shell->trayBalloon = [this](const QString& title, const QString& body, int icon, int ms) {
+        shell->trayState->trayBalloon = [this](const QString& title, const QString& body, int icon, int ms) {
             balloons.push_back({title, body, icon, ms});
         };
-        shell->systemBeep = [this] { ++beeps; };
+        shell->trayState->systemBeep = [this] { ++beeps; };
     }
 
     // A fresh shell over fresh settings and an empty store, for one case of a table.
@@ -534,7 +535,7 @@ TEST_F(AlertsDockTest, MorningPacketGetsTheRulesAndFollowedSymbols)
 
 TEST_F(AlertsDockTest, ForegroundFireRaisesNoBadgeToastOrBalloon)
 {
-    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     bringShellToFront();
@@ -550,7 +551,7 @@ TEST_F(AlertsDockTest, ForegroundFireRaisesNoBadgeToastOrBalloon)
 
 TEST_F(AlertsDockTest, BackgroundFireCountsUnseenAndShowsADesktopToast)
 {
-    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     sendShellToBackground();
@@ -569,7 +570,7 @@ TEST_F(AlertsDockTest, BackgroundFireCountsUnseenAndShowsADesktopToast)
 TEST_F(AlertsDockTest, AfterOneFailedDesktopToastTheRunUsesTheTrayBalloon)
 {
     desktopToastsWork = false;
-    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     sendShellToBackground();
@@ -588,7 +589,7 @@ TEST_F(AlertsDockTest, AfterOneFailedDesktopToastTheRunUsesTheTrayBalloon)
 
 TEST_F(AlertsDockTest, ADesktopToastRefusedLaterShowsTheBalloonForThatAlert)
 {
-    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     sendShellToBackground();
@@ -623,7 +624,7 @@ TEST_F(AlertsDockTest, NoTrayIconNoBalloon)
 
 TEST_F(AlertsDockTest, ScannerHitIsSpokenShownAndNotifiedOnlyInTheBackground)
 {
-    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
     AlertsModel* model = openAlerts();
     ASSERT_NE(model, nullptr);
     bringShellToFront();

@@ -1,6 +1,7 @@
 // The automated duza as the shell makes and feeds it: the day's gamma levels, the reference
 // ranges of its day, the journal notes of its closed trades, and its dock.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellAutoDuzaState.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -122,10 +123,10 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
                                  DorizarGexLevel{5100.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
     shell->onAddAutoDuzaPanel();
-    AutoDuza* duza = shell->autoDuza;
+    AutoDuza* duza = shell->autoDuzaState->autoDuza;
     ASSERT_NE(duza, nullptr);
     EXPECT_EQ(duza->paperEngine(), shell->ensurePaperEngine()) << "the shell's paper book";
-    auto* arm = shell->autoDuzaWindow->findChild<QPushButton*>(QStringLiteral("auto-duza-arm"));
+    auto* arm = shell->autoDuzaState->autoDuzaWindow->findChild<QPushButton*>(QStringLiteral("auto-duza-arm"));
     ASSERT_NE(arm, nullptr);
     testing_support::SquawkTestRig squawk;
     arm->click();
@@ -150,10 +151,10 @@ TEST_F(AutoDuzaWiringTest, ArmedFromTheDockTheDuzaRestsItsEntriesOnTheShellsPape
     ASSERT_EQ(duza->tradingModel().openTradeIndex(), 0) << "the put wall filled";
     EXPECT_EQ(duza->tradingModel().trades.first().levelKey, QStringLiteral("put_wall"));
     EXPECT_TRUE(squawk.drain().contains(QStringLiteral("Target — forty-nine oh-seven. Stop — forty-eight eighty-eight.")));
-    const QString log = shell->autoDuzaWindow->findChild<QTextBrowser*>(QStringLiteral("auto-duza-log"))->toPlainText();
+    const QString log = shell->autoDuzaState->autoDuzaWindow->findChild<QTextBrowser*>(QStringLiteral("auto-duza-log"))->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("Filled: long 1 ES at 4901.00, the put wall · target 4907.00 · stop 4888.00.")))
         << log.toStdString();
-    const auto* status = shell->autoDuzaWindow->findChild<QLabel*>(QStringLiteral("auto-duza-status"));
+    const auto* status = shell->autoDuzaState->autoDuzaWindow->findChild<QLabel*>(QStringLiteral("auto-duza-status"));
     EXPECT_EQ(status->text(), QStringLiteral("SIM · armed · cash · negative gamma · today +0.00 pts · 0W 0L · in a trade"));
     duza->flushState();
     EXPECT_TRUE(QFileInfo::exists(AutoDuza::statePath())) << "the state file follows the fill";
@@ -323,12 +324,12 @@ TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasStatusPlanLevelsAndLog)
     shell->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
     shell->onAddAutoDuzaPanel();
-    ASSERT_NE(shell->autoDuzaDock, nullptr);
-    ASSERT_NE(shell->autoDuzaWindow, nullptr);
-    EXPECT_EQ(shell->autoDuzaDock->objectName(), QStringLiteral("auto-duza-panel"));
-    EXPECT_EQ(shell->autoDuzaDock->widget(), shell->autoDuzaWindow.data());
-    ASSERT_NE(shell->autoDuza, nullptr) << "opening the dock makes the duza";
-    AutoDuzaWindow* window = shell->autoDuzaWindow;
+    ASSERT_NE(shell->autoDuzaState->autoDuzaDock, nullptr);
+    ASSERT_NE(shell->autoDuzaState->autoDuzaWindow, nullptr);
+    EXPECT_EQ(shell->autoDuzaState->autoDuzaDock->objectName(), QStringLiteral("auto-duza-panel"));
+    EXPECT_EQ(shell->autoDuzaState->autoDuzaDock->widget(), shell->autoDuzaState->autoDuzaWindow.data());
+    ASSERT_NE(shell->autoDuzaState->autoDuza, nullptr) << "opening the dock makes the duza";
+    AutoDuzaWindow* window = shell->autoDuzaState->autoDuzaWindow;
     const auto* status = window->findChild<QLabel*>(QStringLiteral("auto-duza-status"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), QStringLiteral("SIM · disarmed"));
@@ -337,9 +338,9 @@ TEST_F(AutoDuzaWiringTest, TheDockShowsTheDuzasStatusPlanLevelsAndLog)
     EXPECT_TRUE(planLog->toPlainText().contains(QStringLiteral("The Asia session from 18:00 ET")))
         << "the plan sentence opens the log";
 
-    shell->autoDuza->setArmed(true);
-    shell->autoDuza->onClockTick();
-    emit shell->autoDuza->logLine(QStringLiteral("resting a buy at the put wall"));
+    shell->autoDuzaState->autoDuza->setArmed(true);
+    shell->autoDuzaState->autoDuza->onClockTick();
+    emit shell->autoDuzaState->autoDuza->logLine(QStringLiteral("resting a buy at the put wall"));
 
     window->resize(420, 300);
     const QImage shot = window->grab().toImage();

@@ -12,6 +12,7 @@
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
 #include "shell/StreamSymbolFollowers.h"
+#include "shell/ShellBasketState.h"
 
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
@@ -81,8 +82,8 @@ TEST_F(BasketTrackersTest, BusPrintsReachTheTrackersAndTheTimerPushesThemToEvery
                      print("FDAX", 18200, 5, true), print("FESX", 4900, 3, false), print("ES", 5000, 9, true)});
 
     // The strip timer, not a direct call, brings the baskets to the ladders.
-    ASSERT_TRUE(shell->basketStripTimer->isActive());
-    EXPECT_EQ(shell->basketStripTimer->interval(), 300);
+    ASSERT_TRUE(shell->basketState->basketStripTimer->isActive());
+    EXPECT_EQ(shell->basketState->basketStripTimer->interval(), 300);
     ASSERT_TRUE(waitFor([&] { return !es->mag7Legs().isEmpty() && !fdax->mag7Legs().isEmpty(); }));
 
     EXPECT_EQ(es->mag7Legs().size(), 7);
@@ -140,11 +141,11 @@ TEST_F(BasketTrackersTest, MegaCapCandlesAreRebuiltOnlyFromMoreThanThreeWindowsW
         const QStringList symbols = shell->mag7Tracker->symbols();
         int i = 0;
         for (; i < c.withTicks; ++i)
-            emit shell->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, someTicks(100 + i), false, false);
+            emit shell->basketState->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, someTicks(100 + i), false, false);
         for (int e = 0; e < c.empty; ++e, ++i)
-            emit shell->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, {}, false, false);
+            emit shell->basketState->mag7Fetchers[i]->windowReady(symbols[i], 1, 2, {}, false, false);
         for (int f = 0; f < c.failed; ++f, ++i)
-            emit shell->mag7Fetchers[i]->windowFailed(symbols[i], 1, 2, 503, QStringLiteral("down"));
+            emit shell->basketState->mag7Fetchers[i]->windowFailed(symbols[i], 1, 2, 503, QStringLiteral("down"));
         EXPECT_EQ(shell->mag7BackfillPending, 0);
         EXPECT_TRUE(shell->mag7Backfill.isEmpty()) << "the windows are dropped either way";
         EXPECT_EQ(shell->mag7Tracker->candles() != live, c.rebuilt);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
 
 #include "brokers/BackfillWindow.h"
 #include "brokers/RithmicSession.h"
@@ -100,7 +101,7 @@ TEST_F(BrokerMenuTest, EntriesMadeWithoutASessionIgnoreOneThatArrivesLater)
 {
     shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
     int boxes = 0;
-    shell->runModalBox = [&boxes](QWidget* box) {
+    shell->promptState->runModalBox = [&boxes](QWidget* box) {
         ++boxes;
         box->deleteLater();
     };
@@ -148,7 +149,7 @@ TEST_F(BrokerMenuTest, HistoricalBarsRunsTheBackfillWindowOverTheShellsSession)
     QMenuBar bar;
     shell->buildBrokerMenu(bar);
     QList<QPointer<BackfillWindow>> shown;
-    shell->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
+    shell->promptState->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
     QAction* bars = bar.actions().first()->menu()->actions().at(5);
     ASSERT_EQ(bars->text(), QStringLiteral("Request Historical &Bars..."));
     bars->trigger();
@@ -170,7 +171,7 @@ TEST_F(BrokerMenuTest, HistoricalBarsOpensTheBackfillWindowWithoutASession)
 {
     ASSERT_EQ(shell->rithmicSession, nullptr);
     QList<QPointer<BackfillWindow>> shown;
-    shell->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
+    shell->promptState->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
     QAction* bars = entry(QStringLiteral("Request Historical &Bars..."));
     ASSERT_NE(bars, nullptr);
     EXPECT_TRUE(bars->isVisible());

@@ -12,6 +12,7 @@
 #include "profiles/TpoV2Window.h"
 #include "shell/CommandRegistry.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPromptState.h"
 #include "ui/ToastManager.h"
 
 #include "LogTestSupport.h"
@@ -220,7 +221,7 @@ TEST_F(BuiltinCommandsTest, ExportArchiveWritesAProvedArchiveWhereTheUserSaidAnd
     registerFresh();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.zip"));
-    shell->chooseActionFilePath = [&path](bool save, const QString&, const QString&, const QString&) {
+    shell->promptState->chooseActionFilePath = [&path](bool save, const QString&, const QString&, const QString&) {
         return save ? path : QString();
     };
     QStringList toasts;

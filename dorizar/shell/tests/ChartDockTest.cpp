@@ -23,6 +23,7 @@
 #include "replay/GameFilmWindow.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellPromptState.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyRegistry.h"
@@ -428,7 +429,7 @@ TEST_F(ChartDockTest, ChartRequestsReachFilmRoomPatternMemorySnapshotAndStudyDia
     QStringList toasts;
     ToastManager::instance().setRecorder([&toasts](int, const QString& text) { toasts.append(text); });
     QList<QPointer<QWidget>> modals;
-    shell->runModalBox = [&modals](QWidget* box) { modals.append(box); };
+    shell->promptState->runModalBox = [&modals](QWidget* box) { modals.append(box); };
     ChartCanvasV3* chart = openMainChart();
     ASSERT_NE(chart, nullptr);
 

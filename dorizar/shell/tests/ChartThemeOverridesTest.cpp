@@ -5,6 +5,7 @@
 #include "charts/ChartCanvasV3.h"
 #include "settings/ChartThemeEditor.h"
 #include "shell/ChartThemeOverrides.h"
+#include "shell/ShellPromptState.h"
 #include "ui/UiPalette.h"
 
 #include <DockWidget.h>
@@ -200,7 +201,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceMenuOffersThePresetsAndMarksTheOverrid
 TEST_F(ChartThemeOverridesTest, AppearanceOkWithoutChangesStoresNothing)
 {
     ChartCanvasV3* chart = startShellWithMainChart();
-    shell->runChartAppearanceDialog = [](QDialog& dialog, ChartThemeEditor&) {
+    shell->promptState->runChartAppearanceDialog = [](QDialog& dialog, ChartThemeEditor&) {
         EXPECT_TRUE(dialog.windowTitle().startsWith(QStringLiteral("Chart Appearance — ")));
         return int(QDialog::Accepted);
     };
@@ -216,7 +217,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceCancelAfterLiveEditsPutsTheStartingCol
     const ChartTheme start = chart->theme();
     const QRgb startPixel = chartCentre(chart);
     QRgb previewPixel = 0;
-    shell->runChartAppearanceDialog = [&](QDialog&, ChartThemeEditor& editor) {
+    shell->promptState->runChartAppearanceDialog = [&](QDialog&, ChartThemeEditor& editor) {
         editor.setRowColor(0, 0xFF405060);  // the background row
         previewPixel = chartCentre(chart);
         return int(QDialog::Rejected);
@@ -231,7 +232,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceCancelAfterLiveEditsPutsTheStartingCol
 TEST_F(ChartThemeOverridesTest, AppearanceCustomColoursAreStoredWholeAndShownAfterARestart)
 {
     ChartCanvasV3* chart = startShellWithMainChart();
-    shell->runChartAppearanceDialog = [](QDialog&, ChartThemeEditor& editor) {
+    shell->promptState->runChartAppearanceDialog = [](QDialog&, ChartThemeEditor& editor) {
         EXPECT_EQ(editor.colorRowName(0), QStringLiteral("bg"));
         editor.setRowColor(0, 0xFF123456);
         return int(QDialog::Accepted);
@@ -250,7 +251,7 @@ TEST_F(ChartThemeOverridesTest, AppearanceCustomColoursAreStoredWholeAndShownAft
 TEST_F(ChartThemeOverridesTest, AppearanceResultIsDroppedWhenTheChartClosesMeanwhile)
 {
     ChartCanvasV3* chart = startShellWithMainChart();
-    shell->runChartAppearanceDialog = [&](QDialog&, ChartThemeEditor& editor) {
+    shell->promptState->runChartAppearanceDialog = [&](QDialog&, ChartThemeEditor& editor) {
         delete chart;
         editor.setRowColor(0, 0xFF010203);
         return int(QDialog::Accepted);

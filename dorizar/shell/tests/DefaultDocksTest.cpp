@@ -21,6 +21,7 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Fnv1a64.h"
 #include "zorevav/MarketClockWindow.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -707,7 +708,7 @@ TEST_F(DefaultDocksTest, ImportedStateThatInflatesPastTheLimitIsDroppedAndTheRes
                    .toJson());
     file.close();
     QStringList told;
-    shell->infoPrompt = [&told](const QString&, const QString& text) { told << text; };
+    shell->promptState->infoPrompt = [&told](const QString&, const QString& text) { told << text; };
     shell->workspaceState->openFilePrompt = [&path](const QString&) { return path; };
     const std::size_t logFrom = logText().size();
 

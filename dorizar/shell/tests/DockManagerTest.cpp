@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellVoiceState.h"
 
 #include "audio/SoundEngine.h"
 #include "marketdata/SymbolBus.h"
@@ -389,7 +390,7 @@ TEST_F(DockManagerTest, HelpActionIsInstalledOnceAndNamesItsPanel)
               QStringLiteral("Explain this panel — the ship tells you what it is and how to read it"));
     EXPECT_FALSE(actions.first()->icon().isNull());
     actions.first()->trigger();
-    EXPECT_EQ(shell->lastPanelHelpRequest, QStringLiteral("watchlist-panel"));
+    EXPECT_EQ(shell->voiceState->lastPanelHelpRequest, QStringLiteral("watchlist-panel"));
 }
 
 TEST_F(DockManagerTest, DockButtonsShowTheStyleIconsLoadedOnceForAllAreas)

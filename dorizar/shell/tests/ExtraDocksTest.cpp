@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellReplayDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
@@ -306,7 +307,7 @@ TEST_F(ExtraDocksTest, ChartWhoseSymbolIsEmptyLeavesTheRegistryWithoutAnUnsubscr
 TEST_F(ExtraDocksTest, LadderKeepsOneTickerReferenceAcrossOneContractAndReleasesItOnClose)
 {
     // Both micro and full symbols of one contract share the key.
-    shell->rithmicContractFor = [](const QString& symbol) {
+    shell->replayDockState->rithmicContractFor = [](const QString& symbol) {
         return symbol.endsWith(QLatin1String("ES")) ? QStringLiteral("ESZ6") : QString();
     };
     ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);

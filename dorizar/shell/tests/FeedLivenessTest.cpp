@@ -20,6 +20,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
+#include "shell/ShellTrayState.h"
 #include "zorevav/WatchlistModel.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -89,7 +90,7 @@ protected:
     {
         shell = std::make_unique<MainShellWindow>(nullptr, &dispatcher, nullptr, false);
         shell->stripState->livenessClock = [this] { return nowMs; };
-        shell->trayBalloon = [this](const QString& title, const QString& text, int icon, int ms) {
+        shell->trayState->trayBalloon = [this](const QString& title, const QString& text, int icon, int ms) {
             balloons.push_back({title, text, icon, ms});
         };
     }
@@ -286,12 +287,12 @@ TEST_F(FeedLivenessTest, AFailedDesktopNoticeFallsBackToTheTrayBalloon)
         emit shell->streamClient->dataFlowing(false);
         deliverQueuedCalls();
     };
-    delete shell->trayIcon.data();
+    delete shell->trayState->trayIcon.data();
     stop();
     EXPECT_EQ(notices.size(), 1u);
     EXPECT_TRUE(balloons.empty()) << "no tray icon, no balloon";
 
-    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
     shell->stripState->lastFeedIdleNoticeMs = 0;
     stop();
     ASSERT_EQ(balloons.size(), 1u);
@@ -304,7 +305,7 @@ TEST_F(FeedLivenessTest, AFailedDesktopNoticeFallsBackToTheTrayBalloon)
 TEST_F(FeedLivenessTest, ADesktopNoticeRefusedLaterShowsTheTrayBalloon)
 {
     startShell();
-    shell->trayIcon = new QSystemTrayIcon(shell.get());
+    shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
     nowMs = newYorkMs(2026, 8, 4, 14, 0);
     emit shell->streamClient->dataFlowing(true);
     emit shell->streamClient->dataFlowing(false);

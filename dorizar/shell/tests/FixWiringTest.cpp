@@ -12,6 +12,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellPromptState.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrdersWindow.h"
@@ -54,7 +55,7 @@ protected:
         TradeStore::instance().clearTradesForTests();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->orderState->inBackgroundProbe = [] { return false; };
-        shell->runModalBox = [this](QWidget* widget) {
+        shell->promptState->runModalBox = [this](QWidget* widget) {
             auto* box = qobject_cast<QMessageBox*>(widget);
             ASSERT_NE(box, nullptr);
             boxFormats.push_back(box->textFormat());

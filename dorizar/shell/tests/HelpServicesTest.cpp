@@ -7,6 +7,7 @@
 #include "services/UpdateChecker.h"
 #include "services/UpdateSignature.h"
 #include "shell/DataSourcesDialog.h"
+#include "shell/ShellPromptState.h"
 #include "ui/UiPalette.h"
 
 #include <QAction>
@@ -52,11 +53,11 @@ protected:
     void SetUp() override
     {
         SkippedStartupShellFixture::SetUp();
-        shell->urlOpener = [this](const QUrl& url) {
+        shell->promptState->urlOpener = [this](const QUrl& url) {
             opened << url;
             return openerWorks;
         };
-        shell->infoPrompt = [this](const QString& title, const QString& text) { prompts << title + ": " + text; };
+        shell->promptState->infoPrompt = [this](const QString& title, const QString& text) { prompts << title + ": " + text; };
     }
 
     QList<QUrl> opened;
@@ -166,7 +167,7 @@ TEST_F(HelpServicesTest, OfferBoxNamesTheVersionAndARequiredUpdateQuitsWhenDecli
 
 TEST_F(HelpServicesTest, OfferWithoutChecksumGoesToTheBrowserInsteadOfInstalling)
 {
-    shell->updateOfferPrompt = [](const UpdateInfo&) { return true; };
+    shell->promptState->updateOfferPrompt = [](const UpdateInfo&) { return true; };
     UpdateInfo info;
     info.version = QStringLiteral("99.1.0");
     info.url = QStringLiteral("https://downloads.example/veltrane-99.1.0.tar.gz");
@@ -187,7 +188,7 @@ TEST_F(HelpServicesTest, ProgressFollowsKnownTotalsAndStatusTextsUntilTheDownloa
     test::TestHttpServer server;
     ASSERT_TRUE(server.listen());
     server.script("/pkg", {test::replyWithBody("gone", 404, 200)});
-    shell->updateOfferPrompt = [](const UpdateInfo&) { return true; };
+    shell->promptState->updateOfferPrompt = [](const UpdateInfo&) { return true; };
     UpdateInfo info;
     info.version = QStringLiteral("99.2.0");
     info.url = server.baseUrl() + QStringLiteral("/pkg");
@@ -259,7 +260,7 @@ TEST_F(HelpServicesTest, AcceptedOfferInstallsOnlyAPackageWhoseSignatureVerifies
         info.kind = QStringLiteral("portable");
         const ThrowAwaySigner& signer = c.signedByTheTrustedKey ? trusted : stranger;
         info.signature = signer.sign(updateSignedMessage(info.version, info.kind, info.sha256));
-        shell->updateOfferPrompt = [](const UpdateInfo&) { return true; };
+        shell->promptState->updateOfferPrompt = [](const UpdateInfo&) { return true; };
         prompts.clear();
 
         shell->offerUpdate(info);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
 
 #include "panels/duzatools/AutoDuzaWindow.h"
 
@@ -113,7 +114,7 @@ TEST_F(LadderAndChartDocksTest, SymbolSearchRetargetsOnlyWhatItWasAskedFor)
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
 
     QString answer = QStringLiteral(" nq ");
-    shell->symbolSearch = [&answer](const QString&) { return answer; };
+    shell->promptState->symbolSearch = [&answer](const QString&) { return answer; };
     emit main->symbolChangeRequested();
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(extra->symbol(), QStringLiteral("CL"));
@@ -129,7 +130,7 @@ TEST_F(LadderAndChartDocksTest, SymbolSearchRetargetsOnlyWhatItWasAskedFor)
 
     // The ladder closes while the search is open: the pick lands nowhere.
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, extraDock);
-    shell->symbolSearch = [extraDock](const QString&) {
+    shell->promptState->symbolSearch = [extraDock](const QString&) {
         closeForGood(extraDock);
         return QStringLiteral("SI");
     };
@@ -144,7 +145,7 @@ TEST_F(LadderAndChartDocksTest, LadderSymbolButtonOpensTheSymbolSearch)
     DomV2Window* extra = extraLadder(QStringLiteral("CL"));
     ASSERT_NE(extra, nullptr);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
-    ASSERT_FALSE(shell->symbolSearch) << "the running terminal has no search override";
+    ASSERT_FALSE(shell->promptState->symbolSearch) << "the running terminal has no search override";
 
     struct Answer {
         QString typed;

@@ -9,6 +9,7 @@
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellPromptState.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -235,7 +236,7 @@ TEST_F(LiveRouteAnswersTest, TheLogonCheckHoldsTheBrokersPositionsAgainstTheLive
     shell->onPaperFilled(QStringLiteral("NQ"), true, 1, 18000.0, QStringLiteral("MKT"), false);
     ASSERT_GE(shell->positionsWindow->model()->rowForSymbol(QStringLiteral("NQ")), 0);
     int boxes = 0;
-    shell->runModalBox = [&boxes](QWidget* box) {
+    shell->promptState->runModalBox = [&boxes](QWidget* box) {
         ++boxes;
         box->deleteLater();
     };

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellStreamState.h"
 
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TickCoalescer.h"
@@ -57,7 +58,7 @@ TEST_F(MainShellWindowTest, SkippedStartupBuildsChromeButNoStreamAndIsNotReady)
     EXPECT_EQ(shell.size(), QSize(1400, 900));
     EXPECT_NE(shell.dockManager, nullptr);
     EXPECT_NE(shell.tickCoalescer, nullptr);
-    EXPECT_EQ(shell.streamThread, nullptr);
+    EXPECT_EQ(shell.streamState->streamThread, nullptr);
     EXPECT_FALSE(shell.workspaceReady);
     EXPECT_TRUE(logged("running build stamp: "));
 }
@@ -71,10 +72,10 @@ TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryp
     settings.setValue(QStringLiteral("watchlist/list/Main"), QStringList());
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
     EXPECT_TRUE(shell->workspaceReady);
-    ASSERT_NE(shell->streamThread, nullptr);
-    EXPECT_EQ(shell->streamThread->objectName(), QStringLiteral("ws-stream"));
+    ASSERT_NE(shell->streamState->streamThread, nullptr);
+    EXPECT_EQ(shell->streamState->streamThread->objectName(), QStringLiteral("ws-stream"));
     ASSERT_TRUE(shell->streamClient);
-    EXPECT_EQ(shell->streamClient->thread(), shell->streamThread);
+    EXPECT_EQ(shell->streamClient->thread(), shell->streamState->streamThread);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream_.frames.join(' ').contains("ETH-PERP"); }, 10000));
     const QString frames = stream_.frames.join('\n');
@@ -91,8 +92,8 @@ TEST_F(MainShellWindowTest, FullStartupStreamsOnItsOwnThreadAndSubscribesTheCryp
 TEST_F(MainShellWindowTest, AStuckStreamThreadWritesIntoLiveRingsAfterTheWindowIsGone)
 {
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
-    shell->streamStopWaitMs = 50;
-    QThread* thread = shell->streamThread;
+    shell->streamState->streamStopWaitMs = 50;
+    QThread* thread = shell->streamState->streamThread;
     WsStreamClient* client = shell->streamClient;
     ASSERT_NE(thread, nullptr);
     ASSERT_NE(client, nullptr);

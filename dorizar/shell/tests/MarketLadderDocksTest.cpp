@@ -466,7 +466,7 @@ TEST_F(MarketLadderDocksTest, PinnedGammaSymbolRetitlesWatchesPreloadsAndShowsIt
     GexProfileWindow* gamma = shell->marketDockState->gexProfileWindow;
     ASSERT_NE(gamma, nullptr);
     EXPECT_FALSE(gamma->alertsArmed) << "its own symbol is not armed";
-    EXPECT_EQ(shell->gexFanOuts, 2) << "once as the dock is made, once by the context refresh it starts";
+    EXPECT_EQ(shell->marketDockState->gexFanOuts, 2) << "once as the dock is made, once by the context refresh it starts";
 
     emit gamma->pinnedSymbolChanged(QStringLiteral("NQZ5"));
     EXPECT_EQ(dock("gexProfile")->windowTitle(), translate(QStringLiteral("Gamma Stream · %1")).arg("NQZ5"));

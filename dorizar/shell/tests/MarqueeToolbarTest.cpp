@@ -13,6 +13,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MnemonicBar.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellTrayState.h"
 #include "ui/Fnv1a64.h"
 
 #include "ShellTestSupport.h"
@@ -290,22 +291,22 @@ TEST_F(MarqueeToolbarTest, TrayIsSkippedWithoutAPlatformTray)
     MainShellWindow bare(nullptr, nullptr, nullptr, true);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "this platform has a tray";
-    EXPECT_EQ(bare.trayIcon, nullptr);
+    EXPECT_EQ(bare.trayState->trayIcon, nullptr);
     EXPECT_EQ(bare.findChild<QSystemTrayIcon*>(), nullptr);
 }
 
 TEST_F(MarqueeToolbarTest, TrayMenuShowsHidesAndOpensAlerts)
 {
-    if (!shell->trayIcon) {
+    if (!shell->trayState->trayIcon) {
         shell->stripState->systemTrayProbe = [] { return true; };
         shell->setupSystemTray();
     }
-    ASSERT_NE(shell->trayIcon, nullptr);
-    EXPECT_EQ(shell->findChild<QSystemTrayIcon*>(), shell->trayIcon.data()) << "the Windows shell finds it so";
-    EXPECT_EQ(shell->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar"));
-    EXPECT_FALSE(shell->trayIcon->icon().isNull());
+    ASSERT_NE(shell->trayState->trayIcon, nullptr);
+    EXPECT_EQ(shell->findChild<QSystemTrayIcon*>(), shell->trayState->trayIcon.data()) << "the Windows shell finds it so";
+    EXPECT_EQ(shell->trayState->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar"));
+    EXPECT_FALSE(shell->trayState->trayIcon->icon().isNull());
 
-    QMenu* menu = shell->trayIcon->contextMenu();
+    QMenu* menu = shell->trayState->trayIcon->contextMenu();
     ASSERT_NE(menu, nullptr);
     QStringList texts;
     for (const QAction* action : menu->actions())
@@ -316,9 +317,9 @@ TEST_F(MarqueeToolbarTest, TrayMenuShowsHidesAndOpensAlerts)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     menu->actions().at(1)->trigger();
     EXPECT_FALSE(shell->isVisible());
-    emit shell->trayIcon->activated(QSystemTrayIcon::Context);
+    emit shell->trayState->trayIcon->activated(QSystemTrayIcon::Context);
     EXPECT_FALSE(shell->isVisible()) << "a context click only opens the menu";
-    emit shell->trayIcon->activated(QSystemTrayIcon::Trigger);
+    emit shell->trayState->trayIcon->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(shell->isVisible());
     shell->showMinimized();
     menu->actions().at(0)->trigger();
@@ -331,19 +332,19 @@ TEST_F(MarqueeToolbarTest, TrayMenuShowsHidesAndOpensAlerts)
 
 TEST_F(MarqueeToolbarTest, WindowsShellReflectsTheBadgeInTheTrayTooltip)
 {
-    if (!shell->trayIcon) {
+    if (!shell->trayState->trayIcon) {
         shell->stripState->systemTrayProbe = [] { return true; };
         shell->setupSystemTray();
     }
-    ASSERT_NE(shell->trayIcon, nullptr);
+    ASSERT_NE(shell->trayState->trayIcon, nullptr);
     // A shell layer of its own, so the process-wide one keeps its window.
     WinShell winShell;
     winShell.setBackgroundProbe([] { return true; });
     winShell.initialize(static_cast<quintptr>(shell->winId()));
     winShell.setUnseenAlerts(3);
-    EXPECT_EQ(shell->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar\n3 unseen alerts"));
+    EXPECT_EQ(shell->trayState->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar\n3 unseen alerts"));
     winShell.setUnseenAlerts(0);
-    EXPECT_EQ(shell->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar"));
+    EXPECT_EQ(shell->trayState->trayIcon->toolTip(), QStringLiteral("Veltrane Dorizar"));
 }
 
 } // namespace

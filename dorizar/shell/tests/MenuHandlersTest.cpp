@@ -28,6 +28,8 @@
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellReplayDockState.h"
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
@@ -501,8 +503,8 @@ TEST_F(MenuHandlersTest, AutoImportFolderChoosesChangesAndStopsTheWatchedFolder)
     QString chosen;
     int choice = 0;
     int choicesAsked = 0;
-    shell->folderPrompt = [&](const QString&, const QString&) { return chosen; };
-    shell->autoImportChoicePrompt = [&](const QString&) {
+    shell->promptState->folderPrompt = [&](const QString&, const QString&) { return chosen; };
+    shell->promptState->autoImportChoicePrompt = [&](const QString&) {
         ++choicesAsked;
         return choice;
     };
@@ -847,7 +849,7 @@ TEST_F(MenuHandlersTest, AStoredPositionOutOfRangeChecksNoPlaceAndTheChartClamps
 TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
 {
     QStringList infos;
-    shell->infoPrompt = [&infos](const QString& title, const QString& text) { infos << title + ": " + text; };
+    shell->promptState->infoPrompt = [&infos](const QString& title, const QString& text) { infos << title + ": " + text; };
     studiesEntry(QStringLiteral("&Remove Study..."))->trigger();
     EXPECT_EQ(infos, QStringList{QString::fromUtf8(
                          "Custom Studies: No active studies. Add one from Custom Studies › Add Study.")});
@@ -865,7 +867,7 @@ TEST_F(MenuHandlersTest, RemoveStudyAsksAndACancelRemovesNothing)
 
     QStringList offered;
     bool accept = false;
-    shell->studyChoicePrompt = [&](const QString& title, const QString&, const QStringList& items, bool* ok) {
+    shell->promptState->studyChoicePrompt = [&](const QString& title, const QString&, const QStringList& items, bool* ok) {
         offered = items;
         *ok = accept;
         EXPECT_EQ(title, QStringLiteral("Remove Study"));
@@ -914,15 +916,15 @@ TEST_F(MenuHandlersTest, ConfigureStudyOpensTheChosenStudysSettingsOnTheMainChar
     ASSERT_NE(id, 0u);
 
     QString asked;
-    shell->studyChoicePrompt = [&asked](const QString& title, const QString& label, const QStringList& items, bool* ok) {
+    shell->promptState->studyChoicePrompt = [&asked](const QString& title, const QString& label, const QStringList& items, bool* ok) {
         asked = title + " / " + label;
         *ok = true;
         return items.contains(QStringLiteral("Configurable")) ? QStringLiteral("Configurable") : QString();
     };
     QList<QPointer<QWidget>> modals;
-    shell->runModalBox = [&modals](QWidget* box) { modals.append(box); };
+    shell->promptState->runModalBox = [&modals](QWidget* box) { modals.append(box); };
     studiesEntry(QStringLiteral("&Configure Study..."))->trigger();
-    shell->runModalBox = {};
+    shell->promptState->runModalBox = {};
 
     EXPECT_EQ(asked, QStringLiteral("Configure Study / Study to configure:"));
     ASSERT_EQ(modals.size(), 1);
@@ -1182,11 +1184,11 @@ TEST_F(MenuHandlersStudyToolsTest, AWindTunnelRequestMakesTheChartAddsTheStudyAn
     ASSERT_EQ(shell->chartCanvas, nullptr);
     emit shell->studyEditor->windTunnelRequested(QStringLiteral("no-such-study"));
     ASSERT_NE(shell->chartCanvas, nullptr) << "the chart is made first";
-    EXPECT_EQ(shell->windTunnelDock, nullptr) << "an unknown study opens no tunnel";
+    EXPECT_EQ(shell->replayDockState->windTunnelDock, nullptr) << "an unknown study opens no tunnel";
 
     emit shell->studyEditor->windTunnelRequested(typeId);
     EXPECT_TRUE(shell->chartCanvas->hasStudy(typeId));
-    EXPECT_NE(shell->windTunnelDock, nullptr);
+    EXPECT_NE(shell->replayDockState->windTunnelDock, nullptr);
     shell->studyEditor->close();
 }
 
@@ -1198,7 +1200,7 @@ TEST_F(MenuHandlersStudyToolsTest, ManagePluginsRunsModallyOverTheBlockedPlugins
     shell->quarantinedPlugins = {blocked};
     QPointer<StudyPluginsDialog> shown;
     int listed = 0;
-    shell->runModalBox = [&](QWidget* box) {
+    shell->promptState->runModalBox = [&](QWidget* box) {
         shown = qobject_cast<StudyPluginsDialog*>(box);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->parentWidget(), shell.get());
@@ -1212,7 +1214,7 @@ TEST_F(MenuHandlersStudyToolsTest, ManagePluginsRunsModallyOverTheBlockedPlugins
     EXPECT_EQ(shell->quarantinedPlugins.size(), 1) << "nothing was loaded, nothing leaves the blocked list";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(shown, nullptr) << "the dialog goes when closed";
-    shell->runModalBox = {};
+    shell->promptState->runModalBox = {};
 }
 
 } // namespace

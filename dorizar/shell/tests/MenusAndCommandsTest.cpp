@@ -11,6 +11,7 @@
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellPromptState.h"
 #include "ui/ToastManager.h"
 
 #include "MidiDeckFixture.h"
@@ -71,11 +72,11 @@ protected:
     MainShellWindow& makeShell()
     {
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->confirmPrompt = [this](const QString& title, const QString& text, const QString& okText) {
+        shell->promptState->confirmPrompt = [this](const QString& title, const QString& text, const QString& okText) {
             prompts.push_back({title, text, okText});
             return confirmAnswer;
         };
-        shell->infoPrompt = [this](const QString& title, const QString& text) {
+        shell->promptState->infoPrompt = [this](const QString& title, const QString& text) {
             prompts.push_back({title, text, {}});
         };
         return *shell;

@@ -62,7 +62,7 @@ protected:
 
     QString topHeadline() const
     {
-        const QAbstractItemModel* rows = shell->newsPanelWindow->tableView()->model();
+        const QAbstractItemModel* rows = shell->contextState->newsPanelWindow->tableView()->model();
         return rows->index(0, 4).data().toString();
     }
 
@@ -82,23 +82,23 @@ TEST_F(NewsPanelShellTest, AddPanelOpensTheDockAndTheStandinsHeadlinesFillIt)
     QAction* entry = addPanelEntry();
     ASSERT_NE(entry, nullptr);
     entry->trigger();
-    ASSERT_TRUE(shell->newsPanelWindow);
+    ASSERT_TRUE(shell->contextState->newsPanelWindow);
     ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("headlines"));
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->objectName(), QStringLiteral("news-panel"));
-    EXPECT_EQ(dock->widget(), shell->newsPanelWindow.data());
+    EXPECT_EQ(dock->widget(), shell->contextState->newsPanelWindow.data());
     EXPECT_FALSE(dock->isClosed());
 
     ASSERT_TRUE(answered(1));
-    const QTableView* table = shell->newsPanelWindow->tableView();
+    const QTableView* table = shell->contextState->newsPanelWindow->tableView();
     EXPECT_EQ(table->model()->rowCount(), standin::kNewsHeadlineCount);
     EXPECT_EQ(table->currentIndex().row(), 0);
-    EXPECT_TRUE(shell->newsPanelWindow->detailPane()->toPlainText().startsWith(topHeadline()));
+    EXPECT_TRUE(shell->contextState->newsPanelWindow->detailPane()->toPlainText().startsWith(topHeadline()));
 
     // The active-symbol filter follows the shell's symbol bus.
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     QPushButton* activeOnly = nullptr;
-    for (QPushButton* button : shell->newsPanelWindow->findChildren<QPushButton*>()) {
+    for (QPushButton* button : shell->contextState->newsPanelWindow->findChildren<QPushButton*>()) {
         if (button->text() == QStringLiteral("Active sym only"))
             activeOnly = button;
     }
@@ -125,18 +125,18 @@ TEST_F(NewsPanelShellTest, TheFeedPollBringsNewHeadlinesAndAnUnreadableAnswerKee
     shell->pollMarketNarration();
     ASSERT_TRUE(answered(2));
     EXPECT_EQ(headlineAnswers(), 2);
-    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
+    EXPECT_EQ(shell->contextState->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
     // The one being read stays selected as the new one arrives on top.
-    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->index(1, 4).data().toString(), first);
-    EXPECT_EQ(shell->newsPanelWindow->tableView()->currentIndex().row(), 1);
+    EXPECT_EQ(shell->contextState->newsPanelWindow->tableView()->model()->index(1, 4).data().toString(), first);
+    EXPECT_EQ(shell->contextState->newsPanelWindow->tableView()->currentIndex().row(), 1);
 
     standin::HttpReply broken;
     broken.body = QByteArrayLiteral("<html>maintenance</html>");
     backend->queueReply(QStringLiteral("/api/news"), broken);
     shell->pollMarketNarration();
     ASSERT_TRUE(answered(3));
-    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
-    EXPECT_EQ(shell->newsPanelWindow->tableView()->model()->index(1, 4).data().toString(), first);
+    EXPECT_EQ(shell->contextState->newsPanelWindow->tableView()->model()->rowCount(), standin::kNewsHeadlineCount);
+    EXPECT_EQ(shell->contextState->newsPanelWindow->tableView()->model()->index(1, 4).data().toString(), first);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "services/WinShell.h"
 #include "shell/PositionBook.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellTrayState.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -139,8 +140,8 @@ protected:
             return notificationsWork;
         });
         // Balloons need a tray icon, as on a desktop that has a tray.
-        shell->trayIcon = new QSystemTrayIcon(shell.get());
-        shell->trayBalloon = [this](const QString& title, const QString& body, int, int ms) {
+        shell->trayState->trayIcon = new QSystemTrayIcon(shell.get());
+        shell->trayState->trayBalloon = [this](const QString& title, const QString& body, int, int ms) {
             balloons.append(QStringLiteral("%1 | %2 | %3").arg(title, body).arg(ms));
         };
     }

@@ -1,4 +1,6 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
+#include "shell/ShellReplayDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -160,7 +162,7 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
     } cases[] = {{"cancelled", false, "ES", false}, {"blank", true, "  ", false}, {"accepted", true, " nq ", true}};
     for (const auto& c : cases) {
         shell->extraPanels.clear();
-        shell->runSimGymDialog = [&](SimGymDialog& dialog) {
+        shell->promptState->runSimGymDialog = [&](SimGymDialog& dialog) {
             dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"))->setText(QString::fromUtf8(c.symbol));
             dialog.blind = true;
             dialog.blindFromMs = 1000;
@@ -182,7 +184,7 @@ TEST_F(ReplayDocksTest, SimGymOpensADrillOnlyWhenAcceptedWithASymbol)
 TEST_F(ReplayDocksTest, SimGymFormPickedAndStartedOpensThatWindow)
 {
     const QDate day = QDate::currentDate().addDays(-3);
-    shell->runSimGymDialog = [&](SimGymDialog& dialog) {
+    shell->promptState->runSimGymDialog = [&](SimGymDialog& dialog) {
         auto* symbol = dialog.findChild<QLineEdit*>(QStringLiteral("simSymbol"));
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         if (!symbol || !buttons)
@@ -246,12 +248,12 @@ TEST_F(ReplayDocksTest, PatternMemoryDockIsMadeOnceAndRequeried)
 {
     shell->openPatternMemoryDock(QStringLiteral("ES"), 10, QStringLiteral("a"));
     shell->openPatternMemoryDock(QStringLiteral("NQ"), 20, QStringLiteral("b"));
-    ASSERT_TRUE(shell->patternMemoryDock);
-    EXPECT_EQ(shell->patternMemoryDock->objectName(), QStringLiteral("patternMemory"));
-    ASSERT_TRUE(shell->patternMemoryWindow);
-    EXPECT_EQ(shell->patternMemoryWindow->querySymbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->patternMemoryWindow->queryTimeMs(), 20);
-    EXPECT_EQ(shell->patternMemoryWindow->statusWord(), QStringLiteral("READING TAPE"));
+    ASSERT_TRUE(shell->replayDockState->patternMemoryDock);
+    EXPECT_EQ(shell->replayDockState->patternMemoryDock->objectName(), QStringLiteral("patternMemory"));
+    ASSERT_TRUE(shell->replayDockState->patternMemoryWindow);
+    EXPECT_EQ(shell->replayDockState->patternMemoryWindow->querySymbol(), QStringLiteral("NQ"));
+    EXPECT_EQ(shell->replayDockState->patternMemoryWindow->queryTimeMs(), 20);
+    EXPECT_EQ(shell->replayDockState->patternMemoryWindow->statusWord(), QStringLiteral("READING TAPE"));
 }
 
 TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
@@ -269,7 +271,7 @@ TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
     shell->openWindTunnel();
     EXPECT_EQ(shown, QStringLiteral("Wind Tunnel | No studies on the chart. Add one from Custom Studies › Add "
                                     "Study, then test it here."));
-    EXPECT_FALSE(shell->windTunnelDock);
+    EXPECT_FALSE(shell->replayDockState->windTunnelDock);
 
     auto* chart = new ChartCanvasV3(nullptr, shell.get());
     shell->chartCanvas = chart;
@@ -281,14 +283,14 @@ TEST_F(ReplayDocksTest, WindTunnelExplainsAMissingStudyAndBindsTheOnlyOne)
     chart->addStudy(QStringLiteral("vwap"));
     shell->openWindTunnel();
     shell->openWindTunnel();
-    ASSERT_TRUE(shell->windTunnelWindow);
-    EXPECT_EQ(shell->windTunnelDock->objectName(), QStringLiteral("windTunnel"));
+    ASSERT_TRUE(shell->replayDockState->windTunnelWindow);
+    EXPECT_EQ(shell->replayDockState->windTunnelDock->objectName(), QStringLiteral("windTunnel"));
     // The tunnel is bound to the chart's study and reads its context to compute it.
-    EXPECT_EQ(shell->windTunnelWindow->boundStudyId(), chart->activeStudies().first().id);
-    ASSERT_EQ(shell->windTunnelWindow->currentStudyContext().specs.size(), 1u);
-    EXPECT_EQ(shell->windTunnelWindow->currentStudyContext().specs[0].typeId, "vwap");
-    EXPECT_EQ(shell->windTunnelWindow->statusWord(), QStringLiteral("SET IT UP, THEN RUN"));
-    EXPECT_EQ(shell->windTunnelWindow->condition(), 4) << "VWAP is drawn over price";
+    EXPECT_EQ(shell->replayDockState->windTunnelWindow->boundStudyId(), chart->activeStudies().first().id);
+    ASSERT_EQ(shell->replayDockState->windTunnelWindow->currentStudyContext().specs.size(), 1u);
+    EXPECT_EQ(shell->replayDockState->windTunnelWindow->currentStudyContext().specs[0].typeId, "vwap");
+    EXPECT_EQ(shell->replayDockState->windTunnelWindow->statusWord(), QStringLiteral("SET IT UP, THEN RUN"));
+    EXPECT_EQ(shell->replayDockState->windTunnelWindow->condition(), 4) << "VWAP is drawn over price";
 }
 
 
@@ -322,11 +324,11 @@ TEST_F(ReplayDocksTest, WindTunnelAsksWhichOfSeveralStudiesToTest)
         shell->openWindTunnel();
         EXPECT_EQ(title, QStringLiteral("Wind Tunnel"));
         EXPECT_EQ(offered, chart->studyTypes());
-        EXPECT_EQ(bool(shell->windTunnelWindow), c.bound);
+        EXPECT_EQ(bool(shell->replayDockState->windTunnelWindow), c.bound);
     }
-    ASSERT_TRUE(shell->windTunnelWindow);
-    EXPECT_EQ(shell->windTunnelWindow->boundStudyId(), chart->activeStudies()[1].id);
-    EXPECT_EQ(shell->windTunnelWindow->condition(), 0) << "RSI has a pane of its own";
+    ASSERT_TRUE(shell->replayDockState->windTunnelWindow);
+    EXPECT_EQ(shell->replayDockState->windTunnelWindow->boundStudyId(), chart->activeStudies()[1].id);
+    EXPECT_EQ(shell->replayDockState->windTunnelWindow->condition(), 0) << "RSI has a pane of its own";
 }
 
 } // namespace
@@ -374,8 +376,8 @@ TEST_F(ReplayDocksTest, TheWindTunnelRunsTheChartsStudyOnRecordedBarsAndReplaysA
     chart->ensureStudiesCurrent();
     shell->chartCanvas = chart;
     shell->openWindTunnel();
-    ASSERT_TRUE(shell->windTunnelWindow);
-    WindTunnelWindow& tunnel = *shell->windTunnelWindow;
+    ASSERT_TRUE(shell->replayDockState->windTunnelWindow);
+    WindTunnelWindow& tunnel = *shell->replayDockState->windTunnelWindow;
     tunnel.setClockForTests([nowMs] { return nowMs; });
     tunnel.setControls(0, 0, 50, -1, true);
     tunnel.validateSetup();

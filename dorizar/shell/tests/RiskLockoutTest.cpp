@@ -72,7 +72,7 @@ protected:
         pinShell();
     }
 
-    RiskLockoutOverlay* overlay() const { return shell->riskLockoutOverlay; }
+    RiskLockoutOverlay* overlay() const { return shell->orderState->riskLockoutOverlay; }
     QPushButton* action(const char* name) const
     {
         return overlay() ? overlay()->findChild<QPushButton*>(QLatin1String(name)) : nullptr;
@@ -137,9 +137,9 @@ TEST_F(RiskLockoutTest, EngagedLockoutShowsBadgeOverlayAndRefusesEntries)
     EXPECT_EQ(shell->lockoutTradeDay, QDate(2025, 3, 11));
     EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2025-03-11"));
     EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_breached_at_ms")).toLongLong(), now.toMSecsSinceEpoch());
-    ASSERT_NE(shell->riskLockoutBadge, nullptr);
-    EXPECT_EQ(shell->riskLockoutBadge->text(), QStringLiteral("LOSS LIMIT · LOCKED"));
-    EXPECT_FALSE(shell->riskLockoutBadge->isHidden());
+    ASSERT_NE(shell->orderState->riskLockoutBadge, nullptr);
+    EXPECT_EQ(shell->orderState->riskLockoutBadge->text(), QStringLiteral("LOSS LIMIT · LOCKED"));
+    EXPECT_FALSE(shell->orderState->riskLockoutBadge->isHidden());
     ASSERT_NE(overlay(), nullptr);
     EXPECT_FALSE(overlay()->isHidden());
     EXPECT_EQ(cardValue("risk-lock-pnl"), QStringLiteral("-$500.00"));
@@ -194,7 +194,7 @@ TEST_F(RiskLockoutTest, ReleasesAtTheFirstCheckFrom1800NewYork)
         EXPECT_TRUE(toasted(QString::fromUtf8(kReleasedToast))) << c.name;
         EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_trade_day"))) << c.name;
         EXPECT_FALSE(QSettings().contains(QStringLiteral("risk/lockout_breached_at_ms"))) << c.name;
-        EXPECT_TRUE(shell->riskLockoutBadge->isHidden()) << c.name;
+        EXPECT_TRUE(shell->orderState->riskLockoutBadge->isHidden()) << c.name;
         EXPECT_TRUE(overlay()->isHidden()) << c.name;
         EXPECT_FALSE(shell->refuseIfRiskLocked(QStringLiteral("Order ticket"))) << c.name;
     }
@@ -390,7 +390,7 @@ TEST_F(RiskLockoutTest, BadgeReopensWithTheStoredLimitFallingBackTo500)
         if (c.stored)
             QSettings().setValue(QStringLiteral("risk/daily_loss_limit"), *c.stored);
 
-        shell->riskLockoutBadge->click();
+        shell->orderState->riskLockoutBadge->click();
         EXPECT_FALSE(overlay()->isHidden()) << c.name;
         // Today's journal is shared by the whole run; the card shows it plus the (empty) open P&L.
         EXPECT_EQ(cardValue("risk-lock-pnl"), riskLockoutPnlText(shell->todaySimPnl())) << c.name;

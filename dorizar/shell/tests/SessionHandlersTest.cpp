@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPromptState.h"
 
 #include "audio/SoundEngine.h"
 #include "brokers/RithmicSessionConfig.h"
@@ -34,7 +35,7 @@ protected:
         ShellFixture::SetUp();
         SoundEngine::instance().clearRaisedEvents();
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->runModalBox = [this](QWidget* widget) {
+        shell->promptState->runModalBox = [this](QWidget* widget) {
             auto* box = qobject_cast<QMessageBox*>(widget);
             ASSERT_NE(box, nullptr);
             boxes.push_back({box->windowTitle(), box->text(), box->detailedText(), box->icon()});

@@ -15,6 +15,7 @@
 #include "shell/WorkspacePresets.h"
 #include "localfeed/LocalDataServer.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellPromptState.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
@@ -113,7 +114,7 @@ protected:
             toastLevels.append(level);
             toasts.append(text);
         });
-        shell->chooseActionFilePath = [this](bool save, const QString& caption, const QString& proposed,
+        shell->promptState->chooseActionFilePath = [this](bool save, const QString& caption, const QString& proposed,
                                              const QString& filter) {
             ++fileAsks;
             askedSave = save;

@@ -12,6 +12,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
+#include "shell/ShellStartupState.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -112,8 +113,8 @@ protected:
         toasts.clear();
         kicks.clear();
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
-        target.bootGreetingClock = [] { return newYork(2026, 3, 17, 10, 0); };
-        target.scheduleStartupKick = [this](int delayMs, std::function<void()> kick) {
+        target.startupState->bootGreetingClock = [] { return newYork(2026, 3, 17, 10, 0); };
+        target.startupState->scheduleStartupKick = [this](int delayMs, std::function<void()> kick) {
             kicks.emplace_back(delayMs, std::move(kick));
         };
     }
@@ -294,7 +295,7 @@ TEST_F(StartupKicksTest, BootWelcomeFollowsTheBucketAndRemembersOnlyRotatedPicks
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
         const QDateTime clock = c.clock;
-        shell->bootGreetingClock = [clock] { return clock; };
+        shell->startupState->bootGreetingClock = [clock] { return clock; };
         const std::size_t from = logText().size();
 
         shell->deferStartupKicks();
@@ -494,9 +495,9 @@ TEST_F(StartupKicksTest, ThreeHeartbeatsLightTheEngineChipAndCountOnTheOverlay)
 TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
 {
     shell->completeStartup();
-    ASSERT_NE(shell->workspaceAutoSaveTimer, nullptr);
-    EXPECT_EQ(shell->workspaceAutoSaveTimer->interval(), 30000);
-    EXPECT_TRUE(shell->workspaceAutoSaveTimer->isActive());
+    ASSERT_NE(shell->startupState->workspaceAutoSaveTimer, nullptr);
+    EXPECT_EQ(shell->startupState->workspaceAutoSaveTimer->interval(), 30000);
+    EXPECT_TRUE(shell->startupState->workspaceAutoSaveTimer->isActive());
 
     const auto autoSavedLines = [] {
         std::size_t count = 0;
@@ -689,7 +690,7 @@ protected:
     {
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
         shell->orderState->riskClock = [at] { return at; };
-        shell->scheduleStartupKick = [](int, std::function<void()>) {};
+        shell->startupState->scheduleStartupKick = [](int, std::function<void()>) {};
         EXPECT_TRUE(QTest::qWaitFor([&] { return shell->startupKicksDone; }, 5000));
         return shell;
     }
@@ -711,8 +712,8 @@ TEST_F(StartupLockoutRestartTest, ATrippedLossLimitIsStillTrippedAfterARestartTh
 
     auto restarted = startShell(tripAt.addSecs(3600));
     EXPECT_TRUE(restarted->riskLocked) << "the same trade day keeps its lockout";
-    ASSERT_NE(restarted->riskLockoutOverlay, nullptr);
-    EXPECT_FALSE(restarted->riskLockoutOverlay->isHidden());
+    ASSERT_NE(restarted->orderState->riskLockoutOverlay, nullptr);
+    EXPECT_FALSE(restarted->orderState->riskLockoutOverlay->isHidden());
     EXPECT_EQ(QSettings().value(QStringLiteral("risk/lockout_trade_day")).toString(), QStringLiteral("2026-03-17"));
     restarted.reset();
 

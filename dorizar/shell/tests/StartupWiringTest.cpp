@@ -23,6 +23,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellAutoDuzaState.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -162,11 +163,11 @@ TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWirin
 
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, false);
         QTimer* kick = kickTimer(*shell, "autoDuzaKick");
-        EXPECT_FALSE(shell->autoDuza) << "nothing is made during construction";
+        EXPECT_FALSE(shell->autoDuzaState->autoDuza) << "nothing is made during construction";
         if (!c.made) {
             EXPECT_EQ(kick, nullptr);
             QCoreApplication::processEvents();
-            EXPECT_FALSE(shell->autoDuza);
+            EXPECT_FALSE(shell->autoDuzaState->autoDuza);
             continue;
         }
         ASSERT_NE(kick, nullptr);
@@ -176,8 +177,8 @@ TEST_F(FullStartupWiringTest, TheAutomatedDuzaIsMadeOnceFourSecondsAfterTheWirin
         EXPECT_EQ(ShellContextState::kAutoDuzaKickMs, 4000);
 
         kick->start(0);  // hurry the kick instead of waiting it out
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->autoDuza.isNull(); }, 2000));
-        AutoDuza* made = shell->autoDuza;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->autoDuzaState->autoDuza.isNull(); }, 2000));
+        AutoDuza* made = shell->autoDuzaState->autoDuza;
         EXPECT_EQ(shell->ensureAutoDuza(), made) << "made once";
         EXPECT_EQ(shell->findChildren<AutoDuza*>().size(), 1);
     }

@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "shell/ShellPromptState.h"
 #include "TestHttpServer.h"
 
 #include "services/AppVersion.h"
@@ -30,8 +31,8 @@ protected:
         ASSERT_TRUE(server.listen());
         ASSERT_TRUE(shell->updateChecker);
         shell->updateChecker->setManifestUrl(QUrl(server.baseUrl() + QLatin1String(kUpdateManifestPath)));
-        shell->infoPrompt = [this](const QString& title, const QString& text) { prompts << title + ": " + text; };
-        shell->updateOfferPrompt = [this](const UpdateInfo& info) {
+        shell->promptState->infoPrompt = [this](const QString& title, const QString& text) { prompts << title + ": " + text; };
+        shell->promptState->updateOfferPrompt = [this](const UpdateInfo& info) {
             offered << info.version;
             return false;
         };
@@ -125,7 +126,7 @@ TEST_F(UpdateMenuTest, RollbackAsksFirstAndReportsWhyItCouldNot)
     shell->updateChecker->setExecutablePath(folder.filePath(QStringLiteral("veltrane-dorizar")));
     QStringList asked;
     bool answer = false;
-    shell->confirmPrompt = [&](const QString& title, const QString& text, const QString&) {
+    shell->promptState->confirmPrompt = [&](const QString& title, const QString& text, const QString&) {
         asked << title + ": " + text;
         return answer;
     };
@@ -210,7 +211,7 @@ TEST_F(UpdateMenuTest, AcceptedOfferShowsProgressUntilTheDownloadFails)
     ASSERT_TRUE(downloads.isValid());
     const testing_support::ScopedEnv tmp("TMPDIR", downloads.path().toStdString());
     server.script("/pkg", {test::replyWithBody("gone", 404)});
-    shell->updateOfferPrompt = [](const UpdateInfo&) { return true; };
+    shell->promptState->updateOfferPrompt = [](const UpdateInfo&) { return true; };
     UpdateInfo info;
     info.version = QStringLiteral("999.0.0");
     info.url = server.baseUrl() + QStringLiteral("/pkg");

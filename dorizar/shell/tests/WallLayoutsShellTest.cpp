@@ -8,6 +8,7 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreenConfig.h"
+#include "shell/ShellPromptState.h"
 #include "ui/ToastManager.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -40,8 +41,8 @@ protected:
     static std::unique_ptr<MainShellWindow> makeShell()
     {
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->infoPrompt = [](const QString&, const QString&) {};
-        shell->confirmPrompt = [](const QString&, const QString&, const QString&) { return false; };
+        shell->promptState->infoPrompt = [](const QString&, const QString&) {};
+        shell->promptState->confirmPrompt = [](const QString&, const QString&, const QString&) { return false; };
         return shell;
     }
 
@@ -373,7 +374,7 @@ TEST_F(WallLayoutsShellTest, ReservedNamesAreRefusedCaseSensitively)
 {
     const auto shell = makeShell();
     QStringList told;
-    shell->infoPrompt = [&](const QString& title, const QString&) { told << title; };
+    shell->promptState->infoPrompt = [&](const QString& title, const QString&) { told << title; };
     for (const char* name : {"Zorevav", "zorevav"}) {
         shell->workspaceState->textPrompt = [name](const QString&, const QString&, const QString&) { return QString::fromLatin1(name); };
         shell->onSaveLayoutAs();
@@ -550,7 +551,7 @@ TEST_F(WallLayoutsShellTest, SavingOverALayoutAsksForOverwriteAndCancelKeepsTheS
     shell->workspaceState->textPrompt = [&typed](const QString&, const QString&, const QString&) { return typed; };
     QStringList asked;
     bool overwrite = false;
-    shell->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
+    shell->promptState->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
         asked << title << text << ok;
         return overwrite;
     };

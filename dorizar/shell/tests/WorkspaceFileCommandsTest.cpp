@@ -3,6 +3,7 @@
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspaceJson.h"
+#include "shell/ShellPromptState.h"
 #include "ui/Prompt.h"
 #include "ui/ToastManager.h"
 
@@ -29,7 +30,7 @@ protected:
     std::unique_ptr<MainShellWindow> makeShell()
     {
         auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
-        shell->infoPrompt = [this](const QString&, const QString& text) { told << text; };
+        shell->promptState->infoPrompt = [this](const QString&, const QString& text) { told << text; };
         return shell;
     }
 
@@ -200,7 +201,7 @@ TEST_F(WorkspaceFileCommandsTest, ResetRemovesOnlyTheLayoutKeysAndOnlyWhenConfir
         for (const QString& key : resetKeys + keptKeys)
             QSettings().setValue(key, QByteArray("x"));
         QStringList asked;
-        shell->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
+        shell->promptState->confirmPrompt = [&](const QString& title, const QString& text, const QString& ok) {
             asked << title << text << ok;
             return c.pressed;
         };
@@ -235,7 +236,7 @@ TEST_F(WorkspaceFileCommandsTest, WindowMenuEntryAsksToReset)
     }
     ASSERT_NE(reset, nullptr);
     QString askedTitle;
-    shell->confirmPrompt = [&](const QString& title, const QString&, const QString&) {
+    shell->promptState->confirmPrompt = [&](const QString& title, const QString&, const QString&) {
         askedTitle = title;
         return false;
     };

@@ -26,6 +26,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellPromptState.h"
 #include "zorevav/OrderEntryWindow.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
@@ -58,7 +59,7 @@ std::unique_ptr<MainShellWindow> makeShell()
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->orderState->inBackgroundProbe = [] { return false; };
     // Nothing modal may hold up the road: an alarm box is logged and closed.
-    shell->runModalBox = [](QWidget* box) { box->deleteLater(); };
+    shell->promptState->runModalBox = [](QWidget* box) { box->deleteLater(); };
     shell->createOrderEntryDock();
     shell->createOrdersDock();
     shell->createPositionsDock();

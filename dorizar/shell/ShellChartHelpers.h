@@ -1,0 +1,57 @@
+#pragma once
+
+// The window's helpers of its charts: their inputs, studies menus, extra docks and contexts.
+// Each takes the window whose state it reads; none of them is named on the window itself.
+
+#include "shell/MainShellWindow.h"
+
+namespace veltrane {
+
+// The main chart's studies and view settings, as the next start's chart dock reads them back.
+void collectMainChartSettings(const MainShellWindow* win, QVariantMap& keys);
+// Opens the main chart first when there is none.
+void addStudyToActiveChart(MainShellWindow* win, const QString& typeId);
+// The chart the studies menu acts on; with `openMain` the main chart is opened when
+// there is none to act on.
+ChartCanvasV3* studiesMenuTarget(MainShellWindow* win, bool openMain);
+void popStudiesMenuFor(MainShellWindow* win, ChartCanvasV3* chart, const QPoint& globalPos);
+// Modal through `runModalBox` when set; deleted once closed.
+void runStudyConfigDialog(MainShellWindow* win, class StudyConfigDialog* dialog);
+// Every chart dock, main or extra, takes its live inputs and link group through here.
+void wireChartDock(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart,
+                   const std::function<void(const QString& symbol)>& onLinkSymbol);
+// Every chart, docked or a grid cell: prints, books, market overlays and context
+// requests; the two stream sources reach the charts once both exist.
+void connectChartInputs(MainShellWindow* win, ChartCanvasV3* chart);
+void connectChartFeeds(MainShellWindow* win);
+// Every chart, the film chart too: its drawings go to the level store and come back for
+// its symbol, its undo and mute act on its symbol, its studies button opens the studies
+// menu on it, its legend's gear that study's settings.
+void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart);
+// A broker's own depth snapshot, {"bids": [...], "asks": [...]}, for every chart.
+void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth);
+// Every chart fed above, and the main chart where a test set it alone.
+QList<ChartCanvasV3*> tradingCharts(MainShellWindow* win);
+// The market overlays as they stand, for one chart: gamma feed, econ events, period levels.
+void pushMarketOverlays(MainShellWindow* win, ChartCanvasV3& chart);
+void buildCustomStudiesMenu(MainShellWindow* win, class QMenuBar& bar);
+// A ladder made after the menus takes their Order-Flow DOM and GEX checks.
+void applyMenuLadderSwitches(MainShellWindow* win, DomV2Window* ladder);
+// Heat history and period levels of the main chart and of every extra chart.
+void requestChartContexts(MainShellWindow* win);
+// The main chart and the grid cells hold their own symbol, whoever moved them; held only
+// while a stream takes the ask, so a release never drops what another panel holds.
+void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart);
+// The number of the next extra dock: one more than the counter, or, once the counter is
+// spent, the lowest number no dock of this window carries.
+int nextExtraPanelNumber(MainShellWindow* win);
+// Drops the first entry of the kind whose dock is gone (or is `gone`); returns it.
+std::optional<MainShellWindow::ExtraPanel> forgetExtraPanel(MainShellWindow* win, const QString& kind, QObject* gone);
+// The same for a panel's depth subscription.
+void retargetDepthSubscription(MainShellWindow* win, QString& storedSymbol, const QString& symbol);
+// The same without the log line; the number of docks re-created.
+int recreateExtraPanels(MainShellWindow* win, const QString& json);
+// The TPO window's gamma levels: the cached levels of its market.
+void pushTpoGexLevels(MainShellWindow* win);
+
+} // namespace veltrane

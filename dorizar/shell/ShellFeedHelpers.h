@@ -1,0 +1,40 @@
+#pragma once
+
+// The window's helpers of its feeds and strips: news, alerts, gamma, baskets and the voice.
+// Each takes the window whose state it reads; none of them is named on the window itself.
+
+#include "shell/MainShellWindow.h"
+
+namespace veltrane {
+
+// The fallback of a notification the desktop refused; icon as QSystemTrayIcon::MessageIcon.
+void showTrayBalloon(MainShellWindow* win, const QString& title, const QString& body, int icon, int ms);
+// The snapshot folder's volume histories into the snapshot store, logged with their count.
+void loadDemoSnapshots();
+// Saved alerts start their evaluator with the alerts panel built but hidden.
+void startHeadlessAlertsEvaluator(MainShellWindow* win);
+// The persona button of the status strip is `assistantButton` (the strip's name for it).
+// Restyles it for an assistant state (0 idle, 1 thinking, 2 speaking) and minimal mode.
+void restylePersonaButton(MainShellWindow* win, int assistantState);
+// Clicks and right-click menus of the sound and persona buttons; each starts painted.
+void wireAudioToggles(MainShellWindow* win);
+void startBasketBackfill(MainShellWindow* win);
+QWidget* buildVoiceDockBody(MainShellWindow* win, QWidget* parent);
+// Replaces the queue with `roots`, drops the pictures of roots that left, and fetches
+// unless a request is out; that request's end goes on with the new queue.
+void startGexCycle(MainShellWindow* win, const QStringList& roots);
+void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client);
+// One live price on a gamma window: its trail, then its displayed spot when it moved.
+void followGammaSpot(class GexProfileWindow& window, double price);
+// Made on first use; its answers go to onHeadlinesFetched.
+void ensureHeadlinesFetcher(MainShellWindow* win);
+// Asks "/api/news" for the narration and the news panel.
+void fetchHeadlines(MainShellWindow* win);
+// A readable answer replaces the panel's headlines; anything else keeps them.
+void feedNewsPanel(MainShellWindow* win, const QByteArray& body);
+// The session clock's now: the liveness clock when a test set it, else the trade-day clock.
+int64_t sessionClockNowMs(const MainShellWindow* win);
+// Hands the assistant to the narration made after the voice set-up.
+void linkAssistantToNarration(MainShellWindow* win);
+
+} // namespace veltrane

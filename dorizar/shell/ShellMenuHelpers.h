@@ -1,0 +1,42 @@
+#pragma once
+
+// The window's helpers of its menus: building them, their updates, help and look.
+// Each takes the window whose state it reads; none of them is named on the window itself.
+
+#include "shell/MainShellWindow.h"
+
+namespace veltrane {
+
+void buildHelpMenu(MainShellWindow* win, class QMenuBar& bar);
+// Entries of the Add Panel submenus without a tooltip of their own explain themselves
+// with the databank fact whose title or alias names them.
+void applyDatabankTooltips(MainShellWindow* win);
+// Toasts stack on this window and land in the session message log.
+void installToastHost(MainShellWindow* win);
+bool openDesktopUrl(MainShellWindow* win, const QUrl& url);
+// The menu bar's right-hand corner row that holds the language and theme captions;
+// made on first use, null without a menu bar.
+QWidget* ensureMenuBarCorner(MainShellWindow* win);
+// The language caption, left of the theme caption; made once.
+void installLanguageButton(MainShellWindow* win);
+// The Chart, Journal and Tools menus; built once by the menu bar.
+void buildChartMenu(MainShellWindow* win, class QMenuBar& bar);
+void buildJournalMenu(MainShellWindow* win, class QMenuBar& bar);
+void buildToolsMenu(MainShellWindow* win, class QMenuBar& bar);
+// Ctrl+1..9 to the duzas and the Presets menu's "&Opening Layout…".
+void buildDuzaShortcuts(MainShellWindow* win, class QMenu& presetsMenu);
+// The template's Presets entry gets its stored wireframe as icon (16 × 10, this window's ratio).
+void refreshPresetIcon(MainShellWindow* win, const QString& id);
+// Makes and surfaces the main chart dock when there is no main chart.
+void ensureMainChartDock(MainShellWindow* win);
+void loadStudyPluginsAtStart(MainShellWindow* win);
+void startStudyWatchdog(MainShellWindow* win);
+// The theme caption in the menu bar's corner and the window's theme key.
+void installThemeToggle(MainShellWindow* win);
+// Ladder, chrome and blueprint colours as the look in force at construction wants them.
+void applyStartupPalettes();
+// The "Updated to" notice, the checker and its Help entries, and the automatic check.
+void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu);
+void showInfoPrompt(MainShellWindow* win, const QString& title, const QString& text);
+
+} // namespace veltrane

@@ -1,0 +1,47 @@
+#pragma once
+
+// The window's helpers of orders and positions: the paper books, fills, routing and risk.
+// Each takes the window whose state it reads; none of them is named on the window itself.
+
+#include "shell/MainShellWindow.h"
+
+namespace veltrane {
+
+// The order a fill report concerns when the registry no longer holds it (placed before
+// a restart, or finished): by the report's symbol and side, else by what the journal
+// knows of the order id; nothing (after an ERROR line and a status message) when neither
+// says. What the journal booked of the order, bar the fill of `fillKey`, seeds the fill
+// tracker, so a late or repeated report books only what is new.
+std::optional<OrderRow> orderOfUnheldFill(MainShellWindow* win, const QString& orderId, const FixExecutionFacts& facts,
+                                          const QString& fillKey);
+// True when the journal and the live fill book both hold the fill of that key already:
+// the broker sent it again.
+bool liveFillBookedBefore(const MainShellWindow* win, const QString& fillKey);
+// The main ladder and every extra one, each once, newest extra first; each ladder
+// takes only what matches its own symbol.
+void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>& visit);
+// The ladder's paper orders and position as the book holds them for that symbol's instrument.
+void seedLadderPaperBook(MainShellWindow* win, DomV2Window* ladder, const QString& symbol);
+// Any ladder anywhere (floating ones too) armed at this moment.
+bool anyLadderArmed(const MainShellWindow* win);
+// `wireDomToPaper` plus the ladder's own symbol-pick and session-flip requests.
+void wireLadderRequests(MainShellWindow* win, DomV2Window* ladder);
+// One entry on the futures paper book; false, with the reason on the status line, when
+// the book refused it.
+bool placePaperEntry(MainShellWindow* win, const QString& symbol,
+                     const std::function<uint64_t(class PaperZorevavEngine&)>& place);
+// Start-up: the paper books that left a state file come back, and the journal's
+// restored paper trips that neither book holds any more are dropped.
+void restoreSavedPaperBooks(MainShellWindow* win);
+// The Positions table takes the paper books' positions it has no row for.
+void seedPaperPositions(MainShellWindow* win);
+// A refused state file reaches the user as a warning toast, a failed save as an error toast.
+void watchPaperStateRejections(MainShellWindow* win, class PaperZorevavEngine* engine);
+// Both guards, lockout first, as every new entry passes them: ticket, ladder, chart
+// and market orders by command. `subject` names the entry in the lockout's refusal.
+bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& symbol, bool isBuy, int qty);
+// Run by completeStartup: the FIX session from broker.json (or the built-in test
+// broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
+void startBrokerSessions(MainShellWindow* win);
+
+} // namespace veltrane
