@@ -414,5 +414,22 @@ TEST_F(DomRowLayerTest, ChangedRowRepaintsKeepTheLayerEqualToWholeRepaints)
     EXPECT_LT(paintedRows, allRows) << "rows that held still were not repainted";
 }
 
+TEST_F(DomRowLayerTest, ASwitchOfPaletteRepaintsEveryRow)
+{
+    auto window = ladder();
+    window->ingestDepthBook(window->symbol(), evenBook(1));
+    frame(*window);
+    const QImage dark = window->rowLayerImage().copy();
+
+    setDomLightPalette(true);
+    frame(*window);
+    const size_t painted = window->paintedLayerRows().size();
+    const QImage light = window->rowLayerImage().copy();
+    setDomLightPalette(false);
+
+    EXPECT_EQ(painted, size_t(window->visibleRows()));
+    EXPECT_FALSE(light == dark);
+}
+
 } // namespace
 } // namespace veltrane
