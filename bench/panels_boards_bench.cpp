@@ -2,10 +2,12 @@
 // repaints the whole picture while a flash runs), in the tile view with 300 rows and in
 // the table view with 500 rows over 3 blocks; and taking in a 2,000-row reply in which
 // every price moved, remembered prices looked up by ticker. And the correlated-markets
-// board taking prints of the desk's symbols, most of which none of its rows shows.
+// board taking prints of the desk's symbols, most of which none of its rows shows, and
+// reading one symbol's two days of minutes, the work its history replies hand to the pool.
 #include "panels/boards/CorrelatedMarketsWindow.h"
 #include "panels/boards/MarketBoardWindow.h"
 
+#include "marketdata/ChartReplyCloses.h"
 #include "marketdata/SymbolBus.h"
 
 #include "BenchQtApp.h"
@@ -108,5 +110,27 @@ void BM_CorrelatedMarketsPrints(benchmark::State& state)
     state.SetItemsProcessed(n);
 }
 BENCHMARK(BM_CorrelatedMarketsPrints);
+
+void BM_CorrelatedMarketsHistoryReplyRead(benchmark::State& state)
+{
+    QByteArray body = R"({"ohlc":[)";
+    constexpr int kMinutes = 2 * 24 * 60;
+    for (int i = 0; i < kMinutes; ++i)
+        body += QStringLiteral(R"(%1{"time":%2,"open":%3,"high":%4,"low":%5,"close":%6,"volume":%7})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(1767000000 + 60 * i)
+                    .arg(5000 + i * 0.25)
+                    .arg(5001 + i * 0.25)
+                    .arg(4999 + i * 0.25)
+                    .arg(5000.5 + i * 0.25)
+                    .arg(100 + i % 37)
+                    .toUtf8();
+    body += "]}";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(veltrane::chartReplyCloses(body));
+    state.counters["replyKB"] = double(body.size()) / 1024.0;
+}
+BENCHMARK(BM_CorrelatedMarketsHistoryReplyRead)->Unit(benchmark::kMillisecond);
+
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "voice/AssistantTime.h"
 
 #include <QDateTime>
@@ -24,7 +25,7 @@ CrossMarketModel::CrossMarketModel(QObject* parent)
 {
     connect(quoteFetcher_, &PanelDataFetcher::fetched, this, &CrossMarketModel::onQuotes);
     connect(quoteFetcher_, &PanelDataFetcher::failed, this, &CrossMarketModel::onQuotesFailed);
-    connect(historyFetcher_, &PanelDataFetcher::fetched, this, &CrossMarketModel::onHistory);
+    connect(historyFetcher_, &PanelDataFetcher::fetched, this, &CrossMarketModel::readHistoryOnPool);
     connect(historyFetcher_, &PanelDataFetcher::failed, this, &CrossMarketModel::onHistoryFailed);
     pollTimer_->setInterval(kCrossMarketPollMs);
     connect(pollTimer_, &QTimer::timeout, this, &CrossMarketModel::refreshQuotes);
@@ -144,15 +145,23 @@ void CrossMarketModel::fetchNextHistory()
 
 void CrossMarketModel::onHistory(const QByteArray& body)
 {
+    applyHistory(chartReplyCloses(body));
+}
+
+// The symbol stays in flight while its reply is read, so the queue waits for it.
+void CrossMarketModel::readHistoryOnPool(const QByteArray& body)
+{
+    runOnPool(
+        this, [body] { return chartReplyCloses(body); },
+        [this](const std::optional<std::vector<ChartReplyClose>>& closes) { applyHistory(closes); });
+}
+
+void CrossMarketModel::applyHistory(const std::optional<std::vector<ChartReplyClose>>& closes)
+{
     const QString symbol = std::exchange(historyInFlight_, QString());
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error == QJsonParseError::NoError && document.isObject() && !symbol.isEmpty()) {
+    if (closes && !symbol.isEmpty()) {
         int accepted = 0;
-        for (const QJsonValue& value : document.object().value(QLatin1String("ohlc")).toArray()) {
-            const QJsonObject bar = value.toObject();
-            const double time = bar.value(QLatin1String("time")).toDouble(0.0);
-            const double close = bar.value(QLatin1String("close")).toDouble(0.0);
+        for (const auto& [time, close] : *closes) {
             // NaN and out-of-range times fail the test before they are cast.
             if (!(time >= 1.0 && time < 9.0e15) || !(close > 0.0) || !std::isfinite(close))
                 continue;

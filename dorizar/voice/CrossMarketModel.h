@@ -3,6 +3,7 @@
 // read on request for a partner leading or decoupling from the focus.
 #pragma once
 
+#include "marketdata/ChartReplyCloses.h"
 #include "marketdata/TradeTick.h"
 #include "voice/CrossMarketPartners.h"
 #include "voice/CrossMarketRead.h"
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -64,10 +67,13 @@ public slots:
     void refreshQuotes();
     void onQuotes(const QByteArray& body);
     void onQuotesFailed(const QString& reason);
+    // A reply read at once; the fetcher's replies are read on a pool thread.
     void onHistory(const QByteArray& body);
     void onHistoryFailed(const QString& reason);
 
 private:
+    void readHistoryOnPool(const QByteArray& body);
+    void applyHistory(const std::optional<std::vector<ChartReplyClose>>& closes);
     bool refreshPartners();
     void seedHistory();
     void fetchNextHistory();

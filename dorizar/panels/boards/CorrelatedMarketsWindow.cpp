@@ -9,6 +9,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
+#include "services/PoolTask.h"
 #include "ui/Fnv1a64.h"
 #include "voice/CrossMarketPartners.h"
 
@@ -126,7 +127,7 @@ CorrelatedMarketsWindow::CorrelatedMarketsWindow(EngineHandle* engine, SymbolBus
     connect(quotesFetcher_, &PanelDataFetcher::fetched, this, &CorrelatedMarketsWindow::onQuotes);
     connect(quotesFetcher_, &PanelDataFetcher::failed, this, &CorrelatedMarketsWindow::onQuotesFailed);
     historyFetcher_ = new PanelDataFetcher(this);
-    connect(historyFetcher_, &PanelDataFetcher::fetched, this, &CorrelatedMarketsWindow::onHistory);
+    connect(historyFetcher_, &PanelDataFetcher::fetched, this, &CorrelatedMarketsWindow::readHistoryOnPool);
     connect(historyFetcher_, &PanelDataFetcher::failed, this, &CorrelatedMarketsWindow::onHistoryFailed);
 
     quotesTimer_ = new QTimer(this);
@@ -362,16 +363,23 @@ void CorrelatedMarketsWindow::fetchNextHistory()
 
 void CorrelatedMarketsWindow::onHistory(const QByteArray& body)
 {
+    applyHistory(chartReplyCloses(body));
+}
+
+// The symbol stays in flight while its reply is read, so the queue waits for it.
+void CorrelatedMarketsWindow::readHistoryOnPool(const QByteArray& body)
+{
+    runOnPool(
+        this, [body] { return chartReplyCloses(body); },
+        [this](const std::optional<std::vector<ChartReplyClose>>& closes) { applyHistory(closes); });
+}
+
+void CorrelatedMarketsWindow::applyHistory(const std::optional<std::vector<ChartReplyClose>>& closes)
+{
     const QString symbol = std::exchange(historyInFlight_, QString());
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error == QJsonParseError::NoError && document.isObject() && !symbol.isEmpty()) {
-        const QJsonArray bars = document.object().value(QStringLiteral("ohlc")).toArray();
-        if (!bars.isEmpty()) {
-            for (const QJsonValue& value : bars) {
-                const QJsonObject bar = value.toObject();
-                const double time = bar.value(QStringLiteral("time")).toDouble();
-                const double close = bar.value(QStringLiteral("close")).toDouble();
+    if (closes && !symbol.isEmpty()) {
+        if (!closes->empty()) {
+            for (const auto& [time, close] : *closes) {
                 if (!std::isfinite(time) || !std::isfinite(close) || time < 1 || close <= 0 || time > 1e12)
                     continue;
                 // Minutes that quotes and prints already wrote win over history.

@@ -4,6 +4,7 @@
 // has the bar feed watch complexSymbols whenever complexChanged fires.
 #pragma once
 
+#include "marketdata/ChartReplyCloses.h"
 #include "panels/framework/PerfPanel.h"
 #include "voice/CrossMarketRead.h"
 
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -109,6 +111,7 @@ public slots:
     void onSymbolChanged(const QString& symbol);
     void onQuotes(const QByteArray& body);
     void onQuotesFailed(const QString& reason);
+    // A reply read at once; the fetcher's replies are read on a pool thread.
     void onHistory(const QByteArray& body);
     void onHistoryFailed(const QString& reason);
 
@@ -120,6 +123,9 @@ protected:
 
 private:
     static constexpr qsizetype kMaxMatchedSymbols = 512;
+
+    void readHistoryOnPool(const QByteArray& body);
+    void applyHistory(const std::optional<std::vector<ChartReplyClose>>& closes);
 
     void buildComplex();
     const std::vector<int>& rowsMatching(const QString& symbol);
