@@ -300,6 +300,10 @@ public:
     void dropAllLayerCaches();
     void rebuildRasterSurface();
     const QImage& rasterSurface() const { return surface_; }
+    // The frame last put on screen, shared rather than copied: a picture of the chart
+    // without drawing it again. Null while the chart draws through GL, before its first
+    // frame and in the middle of a resize.
+    QImage presentedFrame() const;
     bool hasCachedLayers() const { return !layerImage_.isNull(); }
 
     // Workspace build.

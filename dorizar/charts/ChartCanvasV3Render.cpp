@@ -98,6 +98,13 @@ bool ChartCanvasV3::viewInMotion() const
 
 // -- paint entry points --
 
+QImage ChartCanvasV3::presentedFrame() const
+{
+    if (glActive_ || !surfacePresented_ || surface_.isNull() || surfaceWidth_ != width() || surfaceHeight_ != height())
+        return {};
+    return surface_;
+}
+
 void ChartCanvasV3::paintEvent(QPaintEvent* event)
 {
     if (glCanvas_ != nullptr && glActive_) {

@@ -309,9 +309,12 @@ QString importToastBody(int fills, int roundTrips, const QString& fileName)
 // whichever window attached them.
 // The main chart as the trader saw it when the trip closed; a widget grab must run on
 // the GUI thread.
-QImage grabBlackBoxChart(QWidget& chart, qint64 tradeId)
+// The frame on screen when there is one: drawing the chart again for the picture took
+// 12-19 ms of the GUI thread at every close.
+QImage grabBlackBoxChart(ChartCanvasV3& chart, qint64 tradeId)
 {
-    const QImage image = chart.grab().toImage();
+    const QImage shown = chart.presentedFrame();
+    const QImage image = shown.isNull() ? chart.grab().toImage() : shown;
     if (image.isNull())
         logFormat(LogLevel::Error, "black box: the chart gave no image for trade {}", tradeId);
     return image;

@@ -78,6 +78,25 @@ TEST_F(ChartPaintPathTest, RepaintRendersOnlyAsMuchAsChanged)
     }
 }
 
+TEST_F(ChartPaintPathTest, ThePresentedFrameIsTheChartOnScreenWithoutAPaint)
+{
+    ChartCanvasV3& c = makeShownRasterChart();
+    EXPECT_TRUE(c.presentedFrame().isNull()) << "no frame shown yet";
+    loadBars(BarSeries{});
+    settleFrames(c);
+    const QImage grabbed = c.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const uint64_t paints = c.paintCount();
+    const QImage shown = c.presentedFrame();
+    EXPECT_EQ(c.paintCount(), paints) << "taken without drawing";
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown.convertToFormat(QImage::Format_RGB32) == grabbed);
+
+    // Mid-resize the surface is stretched on screen: there is no frame of the new size.
+    c.resize(c.width() + 40, c.height());
+    EXPECT_TRUE(c.presentedFrame().isNull());
+}
+
 TEST_F(ChartPaintPathTest, EveryRenderedFrameLandsInTheSharedChartPaintTimes)
 {
     ChartCanvasV3& c = shownChart();

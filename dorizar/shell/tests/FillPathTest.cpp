@@ -337,6 +337,28 @@ TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
     EXPECT_EQ(TradeStore::instance().lastClosedId(), 0) << "the hand-over is read once";
 }
 
+TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
+{
+    shell->wireJournalStore();
+    shell->onAddChartCanvasV3Panel();
+    ASSERT_NE(shell->chartCanvas, nullptr);
+    ChartCanvasV3& chart = *shell->chartCanvas;
+    chart.resize(320, 200);
+    chart.show();
+    fill("ESZ5", true, 1, 5000.0, "PAPER");
+    chart.grab();
+    const QImage shown = chart.presentedFrame();
+    ASSERT_FALSE(shown.isNull());
+    const uint64_t paints = chart.paintCount();
+
+    fill("ESZ5", false, 1, 5001.0, "PAPER");
+    const int64_t id = TradeStore::instance().closedTrades().last().id;
+    ASSERT_TRUE(waitForCapture(id));
+    EXPECT_EQ(chart.paintCount(), paints);
+    const QImage image(imagePath(id));
+    EXPECT_TRUE(image.convertToFormat(QImage::Format_RGB32) == shown.convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
 {
     shell->wireJournalStore();
