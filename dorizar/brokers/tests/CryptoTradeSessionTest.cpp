@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+
+#include <algorithm>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -142,7 +144,11 @@ TEST_F(CryptoTradeSessionTest, BybitAsksTheServerTimeFirst)
     const auto requests = production.requests();
     EXPECT_EQ(requests.first().path, QByteArray("/v5/market/time"));
     EXPECT_FALSE(requests.first().headers.contains("x-bapi-sign")) << "the time request is not signed";
-    EXPECT_EQ(requests.at(2).query, QByteArray("category=linear&settleCoin=USDT"));
+    // The balance and the positions go out together, so either may arrive first.
+    const auto positions = std::find_if(requests.begin(), requests.end(),
+                                        [](const auto& request) { return request.path == "/v5/position/list"; });
+    ASSERT_NE(positions, requests.end());
+    EXPECT_EQ(positions->query, QByteArray("category=linear&settleCoin=USDT"));
 }
 
 TEST_F(CryptoTradeSessionTest, AWrongSecretIsReportedWithTheExchangesOwnReason)
