@@ -13,6 +13,7 @@
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/GpuProbe.h"
 #include "voice/StudyMarketFeed.h"
 #include "zorevav/PositionsWindow.h"
@@ -68,7 +69,7 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
     SoundEngine::instance().setDevicelessMix(true);
     SoundEngine::instance().setMarketTickerEnabled(true);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
-    target->wirePrintConsumers(client);
+    wirePrintConsumers(target, client);
     QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForAlerts,
                      Qt::QueuedConnection);
     QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForLevelTouches,

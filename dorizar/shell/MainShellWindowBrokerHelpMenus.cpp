@@ -125,26 +125,26 @@ QAction* addRithmicEntry(QMenu& menu, const char* text, const char* tip, bool ha
 
 } // namespace
 
-void MainShellWindow::buildBrokerMenu(QMenuBar& bar)
+void buildBrokerMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromLatin1(kBrokerMenuTitle));
-    const bool hasSession = rithmicSession != nullptr;
+    const bool hasSession = win->rithmicSession != nullptr;
     for (const BrokerChannelReconnect& channel : kBrokerChannelReconnects) {
         QAction* action = addRithmicEntry(*menu, channel.text, channel.tip, hasSession);
-        connect(action, &QAction::triggered, this, [this, &channel] { reconnectRithmicChannel(*this, channel); });
+        QObject::connect(action, &QAction::triggered, win, [win, &channel] { reconnectRithmicChannel(*win, channel); });
     }
-    connect(addRithmicEntry(*menu, kReconnectAllText, kReconnectAllTip, hasSession), &QAction::triggered, this,
-            [this] { reconnectAllRithmicChannels(*this); });
+    QObject::connect(addRithmicEntry(*menu, kReconnectAllText, kReconnectAllTip, hasSession), &QAction::triggered, win,
+            [win] { reconnectAllRithmicChannels(*win); });
     // Shown and on in every case: the window itself says when there is no session to ask.
     QAction* backfill = addRithmicEntry(*menu, kBackfillText, kBackfillTip, true);
     backfill->setVisible(true);
-    connect(backfill, &QAction::triggered, this, &MainShellWindow::showBackfillWindow);
+    QObject::connect(backfill, &QAction::triggered, win, &MainShellWindow::showBackfillWindow);
     menu->addSeparator();
     QAction* connections = menu->addAction(QString::fromLatin1(kConnectionsText));
     connections->setShortcut(QKeySequence(QString::fromLatin1(kConnectionsKey)));
     connections->setToolTip(QString::fromUtf8(kConnectionsTip));
-    connect(connections, &QAction::triggered, this, &MainShellWindow::showConnectionsDialog);
-    connectionsAction = connections;
+    QObject::connect(connections, &QAction::triggered, win, &MainShellWindow::showConnectionsDialog);
+    win->connectionsAction = connections;
 }
 
 void MainShellWindow::showBackfillWindow()

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -186,15 +187,15 @@ QString MainShellWindow::activeSymbol() const
 void MainShellWindow::onDockViewToggled(bool open)
 {
     if (open)
-        repairHiddenSplitters(qobject_cast<ads::CDockWidget*>(sender()));
+        repairHiddenSplitters(this, qobject_cast<ads::CDockWidget*>(sender()));
 }
 
-void MainShellWindow::repairHiddenSplitters(ads::CDockWidget* dock)
+void repairHiddenSplitters(MainShellWindow* win, ads::CDockWidget* dock)
 {
-    if (!dock || !dockManager)
+    if (!dock || !win->dockManager)
         return;
     // A splitter whose docks were all closed stays hidden when one of them comes back.
-    for (QWidget* widget = dock->dockAreaWidget(); widget && widget != dockManager; widget = widget->parentWidget()) {
+    for (QWidget* widget = dock->dockAreaWidget(); widget && widget != win->dockManager; widget = widget->parentWidget()) {
         auto* splitter = qobject_cast<QSplitter*>(widget);
         if (splitter && !splitter->isVisible())
             splitter->show();

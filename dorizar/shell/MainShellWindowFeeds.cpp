@@ -2,6 +2,7 @@
 // the one pair of connections that feeds every depth ladder.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -153,7 +154,7 @@ void MainShellWindow::onCoalescedTick(const TickEvent& event)
     if (event.kind != TickEvent::kTradeKind)
         return;
     const QString symbol = tickSymbol(event);
-    noteLastTradePrice(symbol, event.price);
+    noteLastTradePrice(this, symbol, event.price);
     markWatchlistRow(watchlistWindow.data(), symbol, event.price);
     markPositionsRow(positionsWindow.data(), symbol, event.price);
 }
@@ -174,26 +175,26 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     OrderFlowTracker::instance().noteBook(symbol, *book, 0);
 }
 
-MainShellWindow::MarketTicks MainShellWindow::countMarketTicks(const QString& activeSymbol,
+MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
                                                                 const QList<TradeTick>& batch)
 {
-    MarketTicks ticks;
+    MainShellWindow::MarketTicks ticks;
     if (activeSymbol.isEmpty())
         return ticks;
-    if (activeSymbol != tickerSymbol) {
-        tickerSymbol = activeSymbol;
-        tickerLastPrice = 0.0;
+    if (activeSymbol != win->tickerSymbol) {
+        win->tickerSymbol = activeSymbol;
+        win->tickerLastPrice = 0.0;
     }
     double largestSize = 0.0;
     for (const TradeTick& print : batch) {
         if (!std::isfinite(print.price) || !symbolsMatch(activeSymbol, print.symbol))
             continue;
         // The first print after a change of symbol only sets the reference.
-        if (tickerLastPrice > 0 && print.price != tickerLastPrice) {
-            ++(print.price > tickerLastPrice ? ticks.upticks : ticks.downticks);
+        if (win->tickerLastPrice > 0 && print.price != win->tickerLastPrice) {
+            ++(print.price > win->tickerLastPrice ? ticks.upticks : ticks.downticks);
             largestSize = std::max(largestSize, print.size);
         }
-        tickerLastPrice = print.price;
+        win->tickerLastPrice = print.price;
     }
     ticks.intensity = std::min(largestSize / kTickerFullIntensitySize, 1.0);
     return ticks;

@@ -8,6 +8,7 @@
 #include "dom/DomV2Window.h"
 #include "shell/CommandRegistry.h"
 #include "shell/ShellVoiceState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/KeyText.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
@@ -245,7 +246,7 @@ void MainShellWindow::loadVoicePreferences()
     // An empty setting keeps the key in force.
     readStoredKey(kTalkKeySetting, kTalkKeyDefault, &pushToTalkKey, &pushToTalkModifiers);
     readStoredKey(kFilmNoteKeySetting, kFilmNoteKeyDefault, &filmNoteKey, &filmNoteModifiers);
-    applyVoiceEnginePreferences();
+    applyVoiceEnginePreferences(this);
 }
 
 bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)

@@ -21,6 +21,7 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/StatusChip.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
@@ -170,11 +171,11 @@ void MainShellWindow::onStreamConnectionChanged(bool connected)
         return;
     }
     for (const QString& symbol : marqueeSymbols())
-        invokeStreamSymbol("subscribeSymbol", symbol);
+        invokeStreamSymbol(this, "subscribeSymbol", symbol);
     if (!watchlistWindow)
         return;
     for (const QString& symbol : watchlistWindow->symbols()) {
-        invokeStreamSymbol("subscribeSymbol", symbol);
+        invokeStreamSymbol(this, "subscribeSymbol", symbol);
         // Followed as every watchlist entry is, so the bus leaving it keeps its prints.
         subscribeWatchlistSymbol(symbol);
     }

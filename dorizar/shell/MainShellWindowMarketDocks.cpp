@@ -149,7 +149,7 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
         connect(
             streamClient.data(), &WsStreamClient::depthBookReceived, window,
             [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
-                onQuoteDepthBook(symbol, std::move(book));
+                onQuoteDepthBook(this, symbol, std::move(book));
             },
             Qt::QueuedConnection);
     return dock;
@@ -356,7 +356,7 @@ void MainShellWindow::onChainMidsRefreshed()
 void MainShellWindow::refreshSymbolContext()
 {
     ++marketDockState->symbolContextRefreshes;
-    const QStringList roots = gexRootSet();
+    const QStringList roots = gexRootSet(this);
     // A window that has just appeared gets what is cached at once.
     fanOutGexLevels();
     // Each context request is held back by its own guard: a root at most every 55 s.
@@ -422,7 +422,7 @@ void pushGammaPicture(MainShellWindow* win, GexProfileWindow& window, const QStr
 
 } // namespace
 
-void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
+void onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
 {
     if (!window)
         return;
@@ -449,9 +449,9 @@ void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<
 
 // -- options chain and quote --
 
-void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
+void onQuoteDepthBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    SymbolQuoteWindow* window = marketDockState->symbolQuoteWindow;
+    SymbolQuoteWindow* window = win->marketDockState->symbolQuoteWindow;
     if (!window || !book || !symbolsMatch(window->symbol, symbol))
         return;
     window->bid = positiveOrZero(book->bestBid);

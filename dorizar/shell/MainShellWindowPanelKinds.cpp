@@ -513,18 +513,18 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     return dock;
 }
 
-ads::CDockWidget* MainShellWindow::openPanelKind(const QString& stem)
+ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem)
 {
     const PanelKind* kind = findPanelKind(stem);
-    if (!kind || !dockManager)
+    if (!kind || !win->dockManager)
         return nullptr;
     const QString dockKey = panelKindDockKey(*kind);
-    if (kind->has(kKindPositionsFirst) && singletonDocks.value(dockKey).isNull()
-        && singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
-        onAddPositionsPanel();
+    if (kind->has(kKindPositionsFirst) && win->singletonDocks.value(dockKey).isNull()
+        && win->singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
+        win->onAddPositionsPanel();
     const QString key = panelKindKey(*kind);
-    return openBuiltPanel(
-        dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*this, *kind),
+    return win->openBuiltPanel(
+        dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*win, *kind),
         !key.isEmpty(), key);
 }
 
@@ -558,7 +558,7 @@ void MainShellWindow::onAddStochasticPanel()
 #define VELTRANE_KIND_CREATOR(Stem) \
     ads::CDockWidget* MainShellWindow::create##Stem##Dock() { return createPanelKindDock(QStringLiteral(#Stem)); }
 #define VELTRANE_KIND_SLOT(Stem) \
-    void MainShellWindow::onAdd##Stem##Panel() { openPanelKind(QStringLiteral(#Stem)); }
+    void MainShellWindow::onAdd##Stem##Panel() { openPanelKind(this, QStringLiteral(#Stem)); }
 
 VELTRANE_KIND_CREATOR(PeerComparison)
 VELTRANE_KIND_CREATOR(CotReport)

@@ -268,15 +268,15 @@ ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, co
     return openBuiltPanel(dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
 }
 
-bool MainShellWindow::runPanelOpener(const QByteArray& opener)
+bool runPanelOpener(MainShellWindow* win, const QByteArray& opener)
 {
-    if (callAddPanelSlot(this, opener))
+    if (callAddPanelSlot(win, opener))
         return true;
     // Panels whose own slot comes later still open, as a placeholder under their key.
     for (const SingletonPanelKey& row : singletonPanelKeys()) {
         if (row.opener != opener || row.dockKey.isEmpty())
             continue;
-        openSingletonPanel(row.dockKey, placeholderTitle(row.dockKey));
+        win->openSingletonPanel(row.dockKey, placeholderTitle(row.dockKey));
         return true;
     }
     return false;
@@ -290,7 +290,7 @@ void MainShellWindow::restorePanel(const QString& key)
     // follows the restore places it.
     if (const SingletonPanelKey* row = findSingletonPanelKey(key)) {
         if (row->dockKey.isEmpty() || singletonDocks.value(row->dockKey).isNull())
-            runPanelOpener(row->opener);
+            runPanelOpener(this, row->opener);
         return;
     }
     for (const ScannerPreset& preset : scannerPresets()) {

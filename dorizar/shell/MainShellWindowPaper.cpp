@@ -186,7 +186,7 @@ void restoreSavedPaperBooks(MainShellWindow* win)
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("paper"))))
         win->ensurePaperEngine();
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("options"))))
-        win->ensureOptionsPaperEngine();
+        ensureOptionsPaperEngine(win);
     QHash<QString, int> held;
     for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->optionsPaperEngine.data()}) {
         if (!book)

@@ -2,6 +2,7 @@
 // wiring connects, each queued so it holds its own copy of a batch.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "journal/TradeStore.h"
@@ -32,19 +33,19 @@ constexpr double kHalfActivityPrintRate = 300.0;
 
 } // namespace
 
-void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
+void wirePrintConsumers(MainShellWindow* win, WsStreamClient& client)
 {
-    if (!tradeBus)
+    if (!win->tradeBus)
         return;
     // Every chart, the grid's cells too, takes its prints there.
-    connectChartFeeds(this);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForOrderFlow, Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForMarketTicker,
+    connectChartFeeds(win);
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradesForOrderFlow, Qt::QueuedConnection);
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradesForMarketTicker,
             Qt::QueuedConnection);
-    connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForStudies,
+    QObject::connect(&client, &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthForStudies,
             Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
-    connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
+    QObject::connect(&client, &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
 }
 
 void MainShellWindow::onTradesForOrderFlow(const QList<TradeTick>& batch)
@@ -66,7 +67,7 @@ void MainShellWindow::onTradesForMarketTicker(const QList<TradeTick>& batch)
     if (!sound.isMarketTickerRunning())
         return;
     const QString active = symbolBus ? symbolBus->symbol() : QString();
-    const MarketTicks ticks = countMarketTicks(active, batch);
+    const MarketTicks ticks = countMarketTicks(this, active, batch);
     if (ticks.upticks + ticks.downticks > 0)
         sound.noteMarketTicks(ticks.upticks, ticks.downticks, float(ticks.intensity));
 }

@@ -28,6 +28,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
 
@@ -169,7 +170,7 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
     }
     if (streamClient && tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, window,
-                [this](const QList<TradeTick>& batch) { onTimeSalesTrades(batch); }, Qt::QueuedConnection);
+                [this](const QList<TradeTick>& batch) { onTimeSalesTrades(this, batch); }, Qt::QueuedConnection);
     return dock;
 }
 
@@ -185,7 +186,7 @@ ads::CDockWidget* MainShellWindow::createOptionsChainDock()
         return window;
     });
     joinLinkGroup(dock, [this](const QString& symbol) {
-        switchOptionsChainSymbol(symbol);
+        switchOptionsChainSymbol(this, symbol);
         // The brokers' option streams follow every symbol the group hands over.
         subscribeIbkrOptionsFor(symbol);
         subscribeTastytradeOptionsFor(symbol);
@@ -315,15 +316,15 @@ void MainShellWindow::onAddFootprintV2Panel()
 
 // -- handlers --
 
-void MainShellWindow::onTimeSalesTrades(const QList<TradeTick>& batch)
+void onTimeSalesTrades(MainShellWindow* win, const QList<TradeTick>& batch)
 {
-    if (TimeSalesWindow* window = marketDockState->timeSalesWindow)
+    if (TimeSalesWindow* window = win->marketDockState->timeSalesWindow)
         window->ingestTrades(batch);
 }
 
-void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)
+void switchOptionsChainSymbol(MainShellWindow* win, const QString& symbol)
 {
-    OptionsChainWindow* window = marketDockState->optionsChainWindow;
+    OptionsChainWindow* window = win->marketDockState->optionsChainWindow;
     // Equal text only: "SPY" after "spy" is a switch, even though it is the same instrument.
     // The window forgets the old symbol's chain and brings back its picked expiry itself.
     if (window)

@@ -282,15 +282,15 @@ void MainShellWindow::applyRiskLockoutToPanels(bool locked)
         tradeDockState->trailStopWindow->setRiskLockout(locked);
 }
 
-void MainShellWindow::restoreRiskLockout()
+void restoreRiskLockout(MainShellWindow* win)
 {
     QSettings settings;
     const QString stored = settings.value(QLatin1String(kLockoutTradeDayKey)).toString();
     if (stored.isEmpty() || !settings.value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const QDate day = QDate::fromString(stored, Qt::ISODate);
-    if (day.isValid() && day == newYorkTradeDate(riskNow(this))) {
-        engageRiskLockout(todaySimPnl(), storedDailyLossLimit(), true);
+    if (day.isValid() && day == newYorkTradeDate(riskNow(win))) {
+        win->engageRiskLockout(win->todaySimPnl(), storedDailyLossLimit(), true);
         return;
     }
     settings.remove(QLatin1String(kLockoutTradeDayKey));

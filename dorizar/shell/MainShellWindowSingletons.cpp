@@ -216,7 +216,7 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
             subscribeWatchlistSymbol(symbol);
         connect(window, &WatchlistWindow::symbolAdded, this, &MainShellWindow::subscribeWatchlistSymbol);
         wireWatchlistLinkGroup(*this, window, dock);
-        connectWatchlistSignIn();
+        connectWatchlistSignIn(this);
         return window;
     });
 }
@@ -262,7 +262,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
     return makeSingletonDock(kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
         tradeDockState->ordersWindow = window;
-        mirrorOrdersPanel(window);
+        mirrorOrdersPanel(this, window);
         connect(window, &OrdersWindow::cancelRequested, this, &MainShellWindow::onOrderCancelRequested);
         connect(window, &OrdersWindow::modifyRequested, this, &MainShellWindow::onOrderModifyRequested);
         return window;
@@ -335,26 +335,26 @@ void MainShellWindow::onAddOrdersPanel()
 
 void MainShellWindow::subscribeWatchlistSymbol(const QString& symbol)
 {
-    followStreamSymbol(QStringLiteral("watchlist:") + symbol, symbol);
+    followStreamSymbol(this, QStringLiteral("watchlist:") + symbol, symbol);
     if (barFeed)
         barFeed->watchSymbol(symbol);
 }
 
-void MainShellWindow::onWatchlistSignedIn(bool signedIn)
+void onWatchlistSignedIn(MainShellWindow* win, bool signedIn)
 {
-    if (!signedIn || !watchlistWindow)
+    if (!signedIn || !win->watchlistWindow)
         return;
-    for (const QString& symbol : watchlistWindow->symbols())
-        subscribeWatchlistSymbol(symbol);
+    for (const QString& symbol : win->watchlistWindow->symbols())
+        win->subscribeWatchlistSymbol(symbol);
 }
 
-void MainShellWindow::connectWatchlistSignIn()
+void connectWatchlistSignIn(MainShellWindow* win)
 {
-    if (!authManager || tradeDockState->watchlistSignInConnected)
+    if (!win->authManager || win->tradeDockState->watchlistSignInConnected)
         return;
-    tradeDockState->watchlistSignInConnected = true;
-    connect(authManager, &AuthManager::signedInChanged, this,
-            [this](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(signedIn); });
+    win->tradeDockState->watchlistSignInConnected = true;
+    QObject::connect(win->authManager, &AuthManager::signedInChanged, win,
+            [win](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(win, signedIn); });
 }
 
 } // namespace veltrane

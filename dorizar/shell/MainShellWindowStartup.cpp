@@ -199,7 +199,7 @@ void MainShellWindow::deferStartupKicks()
             QTimer::singleShot(delayMs, this, std::move(work));
     };
 
-    restoreRiskLockout();
+    restoreRiskLockout(this);
     loadDemoSnapshots();
     if (chartFetcher) {
         for (const char* symbol : kStartupTpoPrefetchSymbols)

@@ -20,6 +20,8 @@
 #include "shell/StatusChip.h"
 #include "shell/SymbolClassification.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -127,7 +129,7 @@ void wireTurretChannels(MainShellWindow* shell, TurretStrip* strip)
     QObject::connect(strip, &TurretStrip::channelPressed, shell,
                      [shell](TurretStrip::Channel channel) {
                          if (const char* slot = channelPanelSlot(channel))
-                             shell->runPanelOpener(slot);
+                             runPanelOpener(shell, slot);
                      });
     strip->wireChannel(TurretStrip::Ship, QStringLiteral("the ship's spoken answers"));
     strip->wireChannel(TurretStrip::Brief, QStringLiteral("the day arc reaching a session mark"));
@@ -504,7 +506,7 @@ void MainShellWindow::tickSessionClock()
     }
     const int64_t nowMs = sessionClockNowMs(this);
     if (clockLabel) {
-        restartLadderSessionsAtBoundary(nowMs);
+        restartLadderSessionsAtBoundary(this, nowMs);
         writeDisplayClock(clockLabel, nowMs);
         if (sessionPhaseLabel)
             showSessionPhaseOnStrip(this, nowMs);

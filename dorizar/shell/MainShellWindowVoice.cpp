@@ -17,6 +17,7 @@
 #include "shell/VoicePhraseCommands.h"
 #include "shell/ShellVoiceState.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -361,27 +362,27 @@ void linkAssistantToNarration(MainShellWindow* win)
     QObject::connect(win->voiceAssistant, &VoiceAssistant::backgroundReady, win->contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
 }
 
-void MainShellWindow::applyVoiceEnginePreferences()
+void applyVoiceEnginePreferences(MainShellWindow* win)
 {
-    if (!voiceEngine)
+    if (!win->voiceEngine)
         return;
     if (!voiceEnabledNow()) {
-        pushToTalkHeld = false;
-        pushToTalkUp();
+        win->pushToTalkHeld = false;
+        win->pushToTalkUp();
     }
-    voiceEngine->setTradeVerbsEnabled(voiceSetting(kVoiceTradeVerbsKey, false));
+    win->voiceEngine->setTradeVerbsEnabled(voiceSetting(kVoiceTradeVerbsKey, false));
     bool ok = false;
     double confidence = QSettings().value(QLatin1String(kVoiceConfidenceKey), 0.35).toDouble(&ok);
     if (!ok || !std::isfinite(confidence))
         confidence = 0.35;
     const double clamped = std::clamp(confidence, 0.0, 1.0);
-    voiceEngine->setConfidenceThreshold(clamped);
-    if (transcriptRouter)
-        transcriptRouter->setConfidenceThreshold(std::clamp(75.0 + 20.0 * clamped, 75.0, 95.0));
-    if (wakeWord)
-        wakeWord->applyPreferences();
-    if (llmModelSync && voiceSetting(kVoiceAssistantEnabledKey, false))
-        llmModelSync->checkForUpdates();
+    win->voiceEngine->setConfidenceThreshold(clamped);
+    if (win->transcriptRouter)
+        win->transcriptRouter->setConfidenceThreshold(std::clamp(75.0 + 20.0 * clamped, 75.0, 95.0));
+    if (win->wakeWord)
+        win->wakeWord->applyPreferences();
+    if (win->llmModelSync && voiceSetting(kVoiceAssistantEnabledKey, false))
+        win->llmModelSync->checkForUpdates();
 }
 
 // -- the talk button --
@@ -457,24 +458,24 @@ void MainShellWindow::setVoiceEnabled(const QPoint& pos)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* toggle = menu->addAction(translate(wasOn ? QStringLiteral("Turn voice off") : QStringLiteral("Turn voice on")));
-    connect(toggle, &QAction::triggered, this, [this, wasOn] { toggleVoiceFromMenu(wasOn); });
+    connect(toggle, &QAction::triggered, this, [this, wasOn] { toggleVoiceFromMenu(this, wasOn); });
     menu->popup(talkButton ? talkButton->mapToGlobal(pos) : mapToGlobal(pos));
 }
 
-void MainShellWindow::toggleVoiceFromMenu(bool wasOn)
+void toggleVoiceFromMenu(MainShellWindow* win, bool wasOn)
 {
     QSettings().setValue(QLatin1String(kVoiceEnabledKey), !wasOn);
     if (wasOn) {
-        if (clickToTalkActive) {
-            clickToTalkActive = false;
-            if (clickToTalkTimer)
-                clickToTalkTimer->stop();
-            pushToTalkUp();
+        if (win->clickToTalkActive) {
+            win->clickToTalkActive = false;
+            if (win->clickToTalkTimer)
+                win->clickToTalkTimer->stop();
+            win->pushToTalkUp();
         }
-        pushToTalkHeld = false;
-        pushToTalkUp();
+        win->pushToTalkHeld = false;
+        win->pushToTalkUp();
     }
-    refreshTalkButton(voiceEngine ? voiceEngine->state() : 0);
+    win->refreshTalkButton(win->voiceEngine ? win->voiceEngine->state() : 0);
 }
 
 void MainShellWindow::pulseTalkButton()
@@ -581,7 +582,7 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
             return;
         }
         // An armed ladder outside the replay films, as the deck's trade keys need.
-        if (!deckTradeGate(nullptr)) {
+        if (!deckTradeGate(this, nullptr)) {
             voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kArmFirstTradeText).arg(commandId));
             return;
         }

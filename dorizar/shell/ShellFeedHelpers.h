@@ -1,6 +1,7 @@
 #pragma once
 
-// The window's helpers of its feeds and strips: news, alerts, gamma, baskets and the voice.
+// The window's helpers of its feeds and strips: news, alerts, gamma, baskets and the voice,
+// the print consumers and the market docks' inputs.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
 #include "shell/MainShellWindow.h"
@@ -36,5 +37,25 @@ void feedNewsPanel(MainShellWindow* win, const QByteArray& body);
 int64_t sessionClockNowMs(const MainShellWindow* win);
 // Hands the assistant to the narration made after the voice set-up.
 void linkAssistantToNarration(MainShellWindow* win);
+
+// The voice chain's part of the voice preferences; nothing before the set-up.
+void applyVoiceEnginePreferences(MainShellWindow* win);
+// The talk button's menu action: `wasOn` is the setting when the menu opened.
+void toggleVoiceFromMenu(MainShellWindow* win, bool wasOn);
+void followStreamSymbol(MainShellWindow* win, const QString& follower, const QString& symbol);
+void wireBasketTrackers(MainShellWindow* win);
+// The market ticker's count of one batch against the active symbol.
+MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
+                                              const QList<TradeTick>& batch);
+// The batch and book consumers of the start-up wiring, connected in their order.
+void wirePrintConsumers(MainShellWindow* win, WsStreamClient& client);
+// The options chain follows its link group; the expiry picked for a symbol comes back with it.
+void switchOptionsChainSymbol(MainShellWindow* win, const QString& symbol);
+void onQuoteDepthBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book);
+void onTimeSalesTrades(MainShellWindow* win, const QList<TradeTick>& batch);
+void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
+// The roots a gamma cycle asks for, in order, without empty roots or duplicates: the bus,
+// every chart (grid cells too), ladder, gamma, footprint and TPO window, armed gamma alerts.
+QStringList gexRootSet(MainShellWindow* win);
 
 } // namespace veltrane

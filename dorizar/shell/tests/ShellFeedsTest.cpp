@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "alerts/AlertsWindow.h"
 #include "dom/DomV2Window.h"
@@ -292,7 +293,7 @@ TEST_F(ShellFeedsTest, TickerCountsOnlyPrintsOfTheActiveInstrument)
         const QString active = QString::fromUtf8(c.active);
         // The active symbol's own print sets the reference; the candidate moves away from it.
         const MainShellWindow::MarketTicks ticks =
-            shell->countMarketTicks(active, {print(c.active, 100), print(c.printSymbol, 101)});
+            countMarketTicks(shell.get(), active, {print(c.active, 100), print(c.printSymbol, 101)});
         EXPECT_EQ(ticks.upticks, c.counts ? 1 : 0);
         shell->tickerSymbol.clear();
     }
@@ -302,28 +303,28 @@ TEST_F(ShellFeedsTest, TickerComparesEachPrintWithTheOneBefore)
 {
     const QString es = QStringLiteral("ES");
     MainShellWindow::MarketTicks ticks =
-        shell->countMarketTicks(es, {print("ES", 100, 5), print("ES", 101, 30), print("ES", 100.5, 2),
+        countMarketTicks(shell.get(), es, {print("ES", 100, 5), print("ES", 101, 30), print("ES", 100.5, 2),
                                      print("ES", 100.5, 50), print("NQ", 90, 60)});
     EXPECT_EQ(ticks.upticks, 1);  // the first print after the change only sets the reference
     EXPECT_EQ(ticks.downticks, 1);
     EXPECT_DOUBLE_EQ(ticks.intensity, 1.0);  // 30 of 20, capped; the equal print's 50 does not count
     EXPECT_EQ(shell->tickerLastPrice, 100.5);
 
-    ticks = shell->countMarketTicks(es, {print("ES", 100.75, 4)});
+    ticks = countMarketTicks(shell.get(), es, {print("ES", 100.75, 4)});
     EXPECT_EQ(ticks.upticks, 1);
     EXPECT_DOUBLE_EQ(ticks.intensity, 0.2);
 
-    ticks = shell->countMarketTicks(es, {print("ES", 100.75, 9), print("ESZ5", 100.75, 9)});
+    ticks = countMarketTicks(shell.get(), es, {print("ES", 100.75, 9), print("ESZ5", 100.75, 9)});
     EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
 
-    ticks = shell->countMarketTicks(QStringLiteral("NQ"), {print("NQ", 18000), print("NQ", 18001)});
+    ticks = countMarketTicks(shell.get(), QStringLiteral("NQ"), {print("NQ", 18000), print("NQ", 18001)});
     EXPECT_EQ(shell->tickerSymbol, QStringLiteral("NQ"));
     EXPECT_EQ(ticks.upticks, 1);
 }
 
 TEST_F(ShellFeedsTest, TickerIsSilentWithoutAnActiveSymbol)
 {
-    const MainShellWindow::MarketTicks ticks = shell->countMarketTicks({}, {print("ES", 100), print("ES", 101)});
+    const MainShellWindow::MarketTicks ticks = countMarketTicks(shell.get(), {}, {print("ES", 100), print("ES", 101)});
     EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
     EXPECT_TRUE(shell->tickerSymbol.isEmpty());
 }

@@ -14,6 +14,7 @@
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
 #include "shell/StreamSymbolFollowers.h"
+#include "shell/ShellChartHelpers.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -316,7 +317,7 @@ TEST_F(StreamSessionWiringTest, PrintsOfASymbolStayWhileOnePanelFollowsItAndGoWi
     int markers = 0;
     const auto settle = [&] {
         const QString marker = QStringLiteral("MARK%1").arg(++markers);
-        shell->invokeStreamSymbol("subscribeTrades", marker);
+        invokeStreamSymbol(shell.get(), "subscribeTrades", marker);
         return QTest::qWaitFor(
             [&] { return stream.frames.contains(sessionStreamFrame("subscribe", QStringLiteral("trades:") + marker)); },
             kSessionWaitMs);

@@ -8,6 +8,7 @@
 #include "marketdata/TimeframeBus.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
 #include "voice/AsrEngine.h"
 #include "voice/SquawkEngine.h"
@@ -110,7 +111,7 @@ protected:
 TEST_F(VoiceRoutingTest, TradeCommandRunsOnlyWithAnArmedLadderOutsideEveryReplayFilmOnEveryRoad)
 {
     QSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
-    shell->applyVoiceEnginePreferences();
+    applyVoiceEnginePreferences(shell.get());
     ASSERT_EQ(shell->voiceEngine->phrases().value(QStringLiteral("flatten all positions")).commandId,
               QStringLiteral("trade.flattenAll"));
 
