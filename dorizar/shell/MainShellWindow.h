@@ -410,10 +410,6 @@ public:
     void refreshAssistantButton();
     // The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
     static QString styleAssistantButton(int assistantState, bool minimal);
-    void onUiSoundButtonClicked();
-    void onTapeAudioButtonClicked();
-    void onSquawkButtonClicked();
-    void onAssistantButtonClicked();
     // The right-click menus, built afresh each time; the caller owns and shows them.
     QMenu* buildUiSoundMenu();
     QMenu* buildTapeAudioMenu();
@@ -452,14 +448,8 @@ public:
     void setDomFeedState(int state);
     void onDeadManChanged(bool held, const QString& reason);
     void onCoalescerBatchDrained(int eventsDrained, int microsElapsed);
-    void onEngineHeartbeat(const QDateTime& engineTimestamp);
-    void onEngineDataRefreshed(const QString& name);
-    void onEngineSymbolTick(const QString& symbol, double price);
-    void onStreamRttMeasured(double rttMs);
     void onStreamConnectionChanged(bool connected);
     void onStreamDataFlowing(bool active);
-    void onStreamAuthRejected();
-    void onStreamSessionExpired();
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
     // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -675,21 +665,10 @@ public:
     void onAlpacaError(const QString& reason);
     // The account lines touch no chip.
     void onMtBridgeAccount(const QJsonObject& account);
-    void onMtBridgePositions(const QJsonArray& items);
-    void onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions);
-    void onTastytradeAccount(const QString& accountNumber, const QJsonObject& balances, const QJsonArray& positions);
     void onOandaAccount(const QJsonObject& summary);
     void onAlpacaAccount(const QJsonObject& account);
-    // The crypto account's balance and open positions, on one status line.
-    void onCryptoTradeWallet(const QJsonObject& wallet);
-    void onCryptoTradePositions(const QJsonObject& positions);
-    // The brokers' positions lists, for the positions snapshot.
-    void onOandaPositions(const QJsonObject& positions);
-    void onAlpacaPositions(const QJsonObject& positions);
     // A broker's book to every ladder of its symbol.
     void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
-    // A venue's spelling of the ladder's own asset lands under the ladder's symbol.
-    void onCryptoDepth(const QString& symbol, const QJsonObject& depth);
     // A non-modal new-alert dialog for the symbol; a price of 0 or less leaves the threshold at 0.
     void openNewAlertDialog(const QString& symbol, double price);
     void onNewAlertDialogAccepted(class AddAlertDialog* dialog);
@@ -1145,10 +1124,6 @@ public:
     void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onPaperBookForCharts(const QString& symbol);
     void onPaperPositionForCharts(const QString& symbol);
-    void onTradesForOrderFlow(const QList<TradeTick>& batch);
-    // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
-    void onTradesForMarketTicker(const QList<TradeTick>& batch);
-    void onTradesForStudies(const QList<TradeTick>& batch);
     // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
     // its high, its low and its last price, so excursions inside a batch are kept.
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
@@ -1169,9 +1144,6 @@ public:
     void installPanelHelpButtons(ads::CDockWidget* dock);
     // The manager's reactions to docks being added, focused and floated.
     void onDockViewToggled(bool open);
-    void onDockWidgetAddedForCues(ads::CDockWidget* dock);
-    void onDockWidgetAddedForAccessibility(ads::CDockWidget* dock);
-    void onFocusedDockWidgetChanged(ads::CDockWidget* old, ads::CDockWidget* now);
     // (end of dock manager)
 
     // -- main chart dock and its handlers --

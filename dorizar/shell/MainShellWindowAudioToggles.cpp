@@ -235,38 +235,75 @@ QString MainShellWindow::styleAssistantButton(int assistantState, bool minimal)
 
 // -- wiring --
 
+namespace {
+
+void onUiSoundButtonClicked(MainShellWindow* win)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setUiSoundsEnabled(!sound.uiClicksEnabled());
+    refreshUiSoundToggle(win->stripState->uiSoundButton);
+}
+
+void onTapeAudioButtonClicked(MainShellWindow* win)
+{
+    SoundEngine& sound = loadedSoundEngine();
+    const bool wasEnabled = sound.marketTickerEnabled();
+    sound.setMarketTickerEnabled(!wasEnabled);
+    // The first print after the switch must not sound against a stale price.
+    win->tickerLastPrice = 0.0;
+    const char* text = wasEnabled ? kTapeOffText : tapeAudible(sound) ? kTapeOnText : kTapeArmedText;
+    showStatus(*win, audioToggleText(text), kAudioToggleMessageMs);
+    win->refreshTapeAudioToggle();
+}
+
+void onSquawkButtonClicked(MainShellWindow* win)
+{
+    SquawkEngine& squawk = loadedSquawkEngine();
+    const bool on = !squawkCalloutsOn();
+    // One switch for spoken call-outs and tick sounds together.
+    squawk.setEnabled(on);
+    SoundEngine::instance().setMarketTickerEnabled(on);
+    win->tickerLastPrice = 0.0;
+    win->refreshTapeAudioToggle();
+    if (on)
+        squawk.readBack(audioToggleText(kSquawkReadBack));
+    showStatus(*win, translatedAudioText(on ? kSquawkButtonOnText : kSquawkButtonOffText), kAudioToggleMessageMs);
+    win->refreshSquawkToggle();
+}
+
+void onAssistantButtonClicked(MainShellWindow* win)
+{
+    win->showChatWindow();
+}
+
+} // namespace
+
 void wireAudioToggles(MainShellWindow* win)
 {
     if (win->stripState->uiSoundButton) {
-        QObject::connect(win->stripState->uiSoundButton, &QPushButton::clicked, win, &MainShellWindow::onUiSoundButtonClicked);
+        QObject::connect(win->stripState->uiSoundButton, &QPushButton::clicked, win,
+                         [win] { onUiSoundButtonClicked(win); });
         offerContextMenu(win->stripState->uiSoundButton, win, &MainShellWindow::buildUiSoundMenu);
         refreshUiSoundToggle(win->stripState->uiSoundButton);
     }
     if (win->tapeAudioButton) {
-        QObject::connect(win->tapeAudioButton, &QPushButton::clicked, win, &MainShellWindow::onTapeAudioButtonClicked);
+        QObject::connect(win->tapeAudioButton, &QPushButton::clicked, win, [win] { onTapeAudioButtonClicked(win); });
         offerContextMenu(win->tapeAudioButton, win, &MainShellWindow::buildTapeAudioMenu);
         win->refreshTapeAudioToggle();
     }
     if (win->squawkButton) {
-        QObject::connect(win->squawkButton, &QPushButton::clicked, win, &MainShellWindow::onSquawkButtonClicked);
+        QObject::connect(win->squawkButton, &QPushButton::clicked, win, [win] { onSquawkButtonClicked(win); });
         win->refreshSquawkToggle();
     }
     if (win->assistantButton) {
         restylePersonaButton(win, VoiceAssistant::Idle);
-        QObject::connect(win->assistantButton, &QPushButton::clicked, win, &MainShellWindow::onAssistantButtonClicked);
+        QObject::connect(win->assistantButton, &QPushButton::clicked, win, [win] { onAssistantButtonClicked(win); });
         offerContextMenu(win->assistantButton, win, &MainShellWindow::buildAssistantMenu);
         win->refreshAssistantButton();
     }
 }
 
 // -- interface sounds --
-
-void MainShellWindow::onUiSoundButtonClicked()
-{
-    SoundEngine& sound = SoundEngine::instance();
-    sound.setUiSoundsEnabled(!sound.uiClicksEnabled());
-    refreshUiSoundToggle(stripState->uiSoundButton);
-}
 
 QMenu* MainShellWindow::buildUiSoundMenu()
 {
@@ -323,18 +360,6 @@ QMenu* MainShellWindow::buildUiSoundMenu()
 }
 
 // -- market tape --
-
-void MainShellWindow::onTapeAudioButtonClicked()
-{
-    SoundEngine& sound = loadedSoundEngine();
-    const bool wasEnabled = sound.marketTickerEnabled();
-    sound.setMarketTickerEnabled(!wasEnabled);
-    // The first print after the switch must not sound against a stale price.
-    tickerLastPrice = 0.0;
-    const char* text = wasEnabled ? kTapeOffText : tapeAudible(sound) ? kTapeOnText : kTapeArmedText;
-    showStatus(*this, audioToggleText(text), kAudioToggleMessageMs);
-    refreshTapeAudioToggle();
-}
 
 void MainShellWindow::refreshTapeAudioToggle()
 {
@@ -438,21 +463,6 @@ void MainShellWindow::stepTapeTest()
 
 // -- squawk --
 
-void MainShellWindow::onSquawkButtonClicked()
-{
-    SquawkEngine& squawk = loadedSquawkEngine();
-    const bool on = !squawkCalloutsOn();
-    // One switch for spoken call-outs and tick sounds together.
-    squawk.setEnabled(on);
-    SoundEngine::instance().setMarketTickerEnabled(on);
-    tickerLastPrice = 0.0;
-    refreshTapeAudioToggle();
-    if (on)
-        squawk.readBack(audioToggleText(kSquawkReadBack));
-    showStatus(*this, translatedAudioText(on ? kSquawkButtonOnText : kSquawkButtonOffText), kAudioToggleMessageMs);
-    refreshSquawkToggle();
-}
-
 void MainShellWindow::refreshSquawkToggle()
 {
     if (!squawkButton)
@@ -467,11 +477,6 @@ void MainShellWindow::refreshSquawkToggle()
 }
 
 // -- the persona --
-
-void MainShellWindow::onAssistantButtonClicked()
-{
-    showChatWindow();
-}
 
 void restylePersonaButton(MainShellWindow* win, int assistantState)
 {
@@ -499,7 +504,7 @@ QMenu* MainShellWindow::buildAssistantMenu()
         refreshSquawkToggle();
     });
     QAction* ask = menu->addAction(translatedAudioText(kAskTavrinEntry));
-    connect(ask, &QAction::triggered, this, &MainShellWindow::onAssistantButtonClicked);
+    connect(ask, &QAction::triggered, this, [this] { onAssistantButtonClicked(this); });
     return menu;
 }
 

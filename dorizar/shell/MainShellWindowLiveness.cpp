@@ -91,6 +91,45 @@ TickEvent engineTickEvent(uint8_t kind, const QString& symbol, double price, int
     return event;
 }
 
+// Engine activity shares the stream's drain, so the feed rate counts both.
+void onEngineHeartbeat(MainShellWindow* win, const QDateTime& engineTimestamp)
+{
+    const int64_t timeNs = engineTimestamp.isValid() ? engineTimestamp.toMSecsSinceEpoch() * 1'000'000 : 0;
+    win->tickCoalescer->push(
+        engineTickEvent(kEngineEventKind, QString::fromLatin1(kEngineHeartbeatSymbol), 0.0, timeNs));
+    if (win->aliveLayer)
+        win->aliveLayer->noteHeartbeat();
+}
+
+void onEngineDataRefreshed(MainShellWindow* win, const QString& name)
+{
+    win->tickCoalescer->push(engineTickEvent(kEngineEventKind, name, 0.0, 0));
+}
+
+void onEngineSymbolTick(MainShellWindow* win, const QString& symbol, double price)
+{
+    win->tickCoalescer->push(engineTickEvent(TickEvent::kTradeKind, symbol, price, 0));
+}
+
+void onStreamRttMeasured(MainShellWindow* win, double rttMs)
+{
+    if (win->aliveLayer)
+        win->aliveLayer->setRtt(rttMs);
+}
+
+// The stream-auth wiring asks the sign-in service for the fresh token.
+void onStreamAuthRejected(MainShellWindow* win)
+{
+    win->setDomFeedState(kDomFeedReconnecting);
+}
+
+// The client re-handshakes by itself; no refresh is asked for here.
+void onStreamSessionExpired(MainShellWindow* win)
+{
+    logFormat(LogLevel::Info, kSessionExpiredLog);
+    win->setDomFeedState(kDomFeedReconnecting);
+}
+
 } // namespace
 
 void MainShellWindow::wireEngineLiveness()
@@ -98,19 +137,23 @@ void MainShellWindow::wireEngineLiveness()
     connect(tickCoalescer, &TickCoalescer::batchDrained, this, &MainShellWindow::onCoalescerBatchDrained);
     if (!dispatcher_)
         return;
-    connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeat);
-    connect(dispatcher_, &EventDispatcher::dataRefreshed, this, &MainShellWindow::onEngineDataRefreshed);
-    connect(dispatcher_, &EventDispatcher::symbolTickReceived, this, &MainShellWindow::onEngineSymbolTick);
+    connect(dispatcher_, &EventDispatcher::heartbeatReceived, this,
+            [this](const QDateTime& engineTimestamp) { onEngineHeartbeat(this, engineTimestamp); });
+    connect(dispatcher_, &EventDispatcher::dataRefreshed, this,
+            [this](const QString& name) { onEngineDataRefreshed(this, name); });
+    connect(dispatcher_, &EventDispatcher::symbolTickReceived, this,
+            [this](const QString& symbol, double price) { onEngineSymbolTick(this, symbol, price); });
 }
 
 void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client)
 {
-    QObject::connect(client, &WsStreamClient::authRejected, win, &MainShellWindow::onStreamAuthRejected,
+    QObject::connect(client, &WsStreamClient::authRejected, win, [win] { onStreamAuthRejected(win); },
             Qt::QueuedConnection);
-    QObject::connect(client, &WsStreamClient::sessionExpired, win, &MainShellWindow::onStreamSessionExpired,
+    QObject::connect(client, &WsStreamClient::sessionExpired, win, [win] { onStreamSessionExpired(win); },
             Qt::QueuedConnection);
     QObject::connect(client, &WsStreamClient::connectionStateChanged, win, &MainShellWindow::onStreamConnectionChanged);
-    QObject::connect(client, &WsStreamClient::rttMeasured, win, &MainShellWindow::onStreamRttMeasured);
+    QObject::connect(client, &WsStreamClient::rttMeasured, win,
+                     [win](double rttMs) { onStreamRttMeasured(win, rttMs); });
     QObject::connect(client, &WsStreamClient::dataFlowing, win, &MainShellWindow::onStreamDataFlowing);
 }
 
@@ -134,32 +177,6 @@ void MainShellWindow::onCoalescerBatchDrained(int eventsDrained, int microsElaps
     stripState->smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - stripState->smoothedFeedRate) * kFeedRateEase;
     if (aliveLayer)
         aliveLayer->setFeedRate(stripState->smoothedFeedRate);
-}
-
-// Engine activity shares the stream's drain, so the feed rate counts both.
-void MainShellWindow::onEngineHeartbeat(const QDateTime& engineTimestamp)
-{
-    const int64_t timeNs = engineTimestamp.isValid() ? engineTimestamp.toMSecsSinceEpoch() * 1'000'000 : 0;
-    tickCoalescer->push(
-        engineTickEvent(kEngineEventKind, QString::fromLatin1(kEngineHeartbeatSymbol), 0.0, timeNs));
-    if (aliveLayer)
-        aliveLayer->noteHeartbeat();
-}
-
-void MainShellWindow::onEngineDataRefreshed(const QString& name)
-{
-    tickCoalescer->push(engineTickEvent(kEngineEventKind, name, 0.0, 0));
-}
-
-void MainShellWindow::onEngineSymbolTick(const QString& symbol, double price)
-{
-    tickCoalescer->push(engineTickEvent(TickEvent::kTradeKind, symbol, price, 0));
-}
-
-void MainShellWindow::onStreamRttMeasured(double rttMs)
-{
-    if (aliveLayer)
-        aliveLayer->setRtt(rttMs);
 }
 
 // The client asks again for what it held; the marquee and the watchlist come on top.
@@ -213,19 +230,6 @@ void MainShellWindow::onStreamDataFlowing(bool active)
     if (!WinShell::instance().notify(QString::fromUtf8(kFeedIdleTitle), QString::fromUtf8(kFeedIdleBody),
                                      kFeedIdleUrgency, balloon))
         balloon();
-}
-
-// The stream-auth wiring asks the sign-in service for the fresh token.
-void MainShellWindow::onStreamAuthRejected()
-{
-    setDomFeedState(kDomFeedReconnecting);
-}
-
-// The client re-handshakes by itself; no refresh is asked for here.
-void MainShellWindow::onStreamSessionExpired()
-{
-    logFormat(LogLevel::Info, kSessionExpiredLog);
-    setDomFeedState(kDomFeedReconnecting);
 }
 
 } // namespace veltrane
