@@ -222,8 +222,6 @@ public:
     // -- Broker and Help menus, databank tooltips (MainShellWindowBrokerHelpMenus.cpp) --
     // The "&Add Panel" menu once it is made; its submenus get the databank tooltips.
     QPointer<QMenu> addPanelMenu;
-    // The historical bar backfill dialog, modal through `runModalBox` when set.
-    void showBackfillWindow();
     // Made by the start-up wiring; null before.
     QPointer<class CommandPalette> commandPalette;
     // The process-wide deck once the start-up wiring has hooked it to this window.
@@ -251,8 +249,6 @@ public:
     // the staggered voice and sound kicks and the workspace notices.
     Q_INVOKABLE void deferStartupKicks();
     void onWorkspaceAutoSaveTick();
-    // The ENGINE chip's handler of each engine heartbeat.
-    void onEngineHeartbeatForChip();
     // The voice objects of the voice set-up; null while voice was never set up, and then
     // their start-up kicks are skipped.
     class AsrEngine* asrEngine = nullptr;
@@ -282,7 +278,6 @@ public:
     void setVoiceEnabled(const QPoint& pos);
     void onTalkLatchTimeout();
     void pulseTalkButton();
-    void onListenCueState(int state);
     // Carries out a recognized command; only what ran is confirmed aloud.
     void routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap);
     void confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action);
@@ -296,15 +291,10 @@ public:
     void onAssistantError(const QString& why);
     void onAssistantState(int state);
     void showAnswerOnTurret(const QString& text);
-    void onAssistantAnswer(const QString& text);
-    void onAssistantStreaming(int requestId, const QString& text);
-    void onAsrPartial(const QString& text);
     void onVoiceCaptureError(const QString& reason);
     void onVoiceTranscript(const QString& text);
     void onAsrFailed(const QString& reason);
     void onAsrModelReady();
-    void onLlmModelReady(const QString& path);
-    void onLlmModelProgress(qint64 received, qint64 total);
     // Rings a dock's panel for 8 s at the next turn, when it is visible in this window.
     void spotlightPanel(QWidget* dock);
     QPointer<class SpotlightOverlay> spotlightOverlay;
@@ -591,8 +581,6 @@ public:
     bool riskLocked = false;
     void engageRiskLockout(double dayPnl, double limit, bool fromBoot);
     void showRiskLockoutOverlay(double sessionPnl, double limit);
-    // The badge's click: today's P&L against the stored limit.
-    void reopenRiskLockoutOverlay();
     // Cancels every resting paper order and closes every paper position in both paper
     // books; the number of symbols acted on.
     int flattenAll();
@@ -777,7 +765,6 @@ public:
     // Keeps every cached picture and says why in the status word; a refused token is
     // refreshed once per episode; then the seed of the active market and the next root.
     void onGammaLevelsFailed(const QString& reason);
-    void onGammaSeedReply(const QByteArray& body);
     // One fetcher per request, parented to the chart; a chart's guard properties keep the
     // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
@@ -875,8 +862,6 @@ public:
     void onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
                               double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
                               double commission, const FixExecutionFacts& facts);
-    // The broker refused a cancel or a modify (OrderCancelReject): the order still works.
-    void onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
 
     // -- risk caps, the daily-loss lockout and the order actions --
     // The entry guards; true when they refused (each shows its own toast and status line).
@@ -1017,9 +1002,6 @@ public:
     void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
     void onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId);
     void onLadderArmedChanged(DomV2Window* ladder, bool armed);
-    // The orders panel shows the paper book's working orders of the symbol beside the
-    // broker rows, keyed "PAPER-<id>".
-    void syncOrdersPanelPaperRows(const QString& symbol);
     void mirrorPaperOrdersPanel();
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
@@ -1081,7 +1063,6 @@ public:
     // The windows of the running mega-cap backfill by symbol, and the requests still out.
     Mag7History mag7Backfill;
     int mag7BackfillPending = 0;
-    void onBasketTrades(const QList<TradeTick>& batch);
     // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
     void pushBasketStrips();
     void prefetchFdaxTicks();
@@ -1112,16 +1093,11 @@ public:
     QPointer<AlertsWindow> alertsWindow;
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();
-    void onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    void onLadderTrades(const QList<TradeTick>& batch);
     // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
     void onCoalescedTick(const TickEvent& event);
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    void releaseChartSymbolStream(QObject* chart);
     QHash<const QObject*, QString> chartStreamHolds;
-    void onTradesForChart(const QList<TradeTick>& batch);
-    void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
     void onPaperBookForCharts(const QString& symbol);
     void onPaperPositionForCharts(const QString& symbol);
     // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
@@ -1195,7 +1171,6 @@ public:
     void promptRemoveStudy();
     void promptConfigureStudy();
     void showStudyEditor();
-    void showStudyPluginsDialog();
     void runStudyInWindTunnel(const QString& typeId);
     QPointer<class StudyEditorWindow> studyEditor;
     // Keyboard tips: the end of the latest top-level menu use, ms since the epoch; the
@@ -1236,10 +1211,6 @@ public:
     void undoRedoDrawing(const QString& chartSymbol, bool redo);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
-    // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
-    // a command): its levels, alert lines, touches, backfills and context follow the new
-    // symbol. Only a link group's move also drops the undo entries and pending backfills.
-    void onMainChartSymbolChanged(const QString& symbol);
     // (end of main chart dock and its handlers)
 
     // -- account, tape, options chain, journal board and profile docks --
@@ -1469,7 +1440,6 @@ public:
     void seedBarFeedSymbols(const QStringList& symbols);
     // A call-out picked in the log: its symbol to the bus, its time to every chart.
     void onCalloutJumpRequested(const QString& symbol, qint64 timeMs);
-    void onStatArbPairSelected(const QString& symA, const QString& symB);
     // The creators of the link-group kinds and of the docks whose panels come later.
     Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();
     Q_INVOKABLE ads::CDockWidget* createCotReportDock();

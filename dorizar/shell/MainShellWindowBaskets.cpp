@@ -50,13 +50,21 @@ BasketStripState basketStripOf(const Mag7Tracker& tracker)
     return {tracker.legs(), tracker.candles(), tracker.basketTick()};
 }
 
-} // namespace
-
-namespace {
-
 void onBasketWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
 void onBasketWindowFailed(MainShellWindow* win);
 void onFdaxWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
+
+void onBasketTrades(MainShellWindow* win, const QList<TradeTick>& batch)
+{
+    for (const TradeTick& print : batch) {
+        if (!print.readable())
+            continue;
+        for (Mag7Tracker* tracker : {win->mag7Tracker.get(), win->eurexTracker.get()}) {
+            if (tracker && tracker->hasLeg(print.symbol))
+                tracker->ingestTrade(print.symbol, print.price, print.size, print.isBuy);
+        }
+    }
+}
 
 } // namespace
 
@@ -88,7 +96,8 @@ void wireBasketTrackers(MainShellWindow* win)
                 win->prefetchFdaxTicks();
         });
     if (win->tradeBus)
-        QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onBasketTrades, Qt::QueuedConnection);
+        QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win,
+                         [win](const QList<TradeTick>& batch) { onBasketTrades(win, batch); }, Qt::QueuedConnection);
 
     win->basketState->basketStripTimer = new QTimer(win);
     win->basketState->basketStripTimer->setInterval(kBasketStripMs);
@@ -103,18 +112,6 @@ void wireBasketTrackers(MainShellWindow* win)
         }
     }
     win->basketState->basketStripTimer->start();
-}
-
-void MainShellWindow::onBasketTrades(const QList<TradeTick>& batch)
-{
-    for (const TradeTick& print : batch) {
-        if (!print.readable())
-            continue;
-        for (Mag7Tracker* tracker : {mag7Tracker.get(), eurexTracker.get()}) {
-            if (tracker && tracker->hasLeg(print.symbol))
-                tracker->ingestTrade(print.symbol, print.price, print.size, print.isBuy);
-        }
-    }
 }
 
 void MainShellWindow::pushBasketStrips()

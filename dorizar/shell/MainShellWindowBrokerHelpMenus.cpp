@@ -123,6 +123,18 @@ QAction* addRithmicEntry(QMenu& menu, const char* text, const char* tip, bool ha
     return action;
 }
 
+// The historical bar backfill dialog, modal through `runModalBox` when set.
+void showBackfillWindow(MainShellWindow* win)
+{
+    auto* window = new BackfillWindow(win->rithmicSession, win);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (win->promptState->runModalBox) {
+        win->promptState->runModalBox(window);
+        return;
+    }
+    window->exec();
+}
+
 } // namespace
 
 void buildBrokerMenu(MainShellWindow* win, QMenuBar& bar)
@@ -138,24 +150,13 @@ void buildBrokerMenu(MainShellWindow* win, QMenuBar& bar)
     // Shown and on in every case: the window itself says when there is no session to ask.
     QAction* backfill = addRithmicEntry(*menu, kBackfillText, kBackfillTip, true);
     backfill->setVisible(true);
-    QObject::connect(backfill, &QAction::triggered, win, &MainShellWindow::showBackfillWindow);
+    QObject::connect(backfill, &QAction::triggered, win, [win] { showBackfillWindow(win); });
     menu->addSeparator();
     QAction* connections = menu->addAction(QString::fromLatin1(kConnectionsText));
     connections->setShortcut(QKeySequence(QString::fromLatin1(kConnectionsKey)));
     connections->setToolTip(QString::fromUtf8(kConnectionsTip));
     QObject::connect(connections, &QAction::triggered, win, &MainShellWindow::showConnectionsDialog);
     win->connectionsAction = connections;
-}
-
-void MainShellWindow::showBackfillWindow()
-{
-    auto* window = new BackfillWindow(rithmicSession, this);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (promptState->runModalBox) {
-        promptState->runModalBox(window);
-        return;
-    }
-    window->exec();
 }
 
 void applyDatabankTooltips(MainShellWindow* win)

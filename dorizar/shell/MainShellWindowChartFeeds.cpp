@@ -32,10 +32,6 @@ void forEachFedChart(QList<QPointer<ChartCanvasV3>>& charts, Feed feed)
         feed(*chart);
 }
 
-} // namespace
-
-namespace {
-
 void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart);
 // The paper orders, position and armed price alerts of each chart's own symbol, pushed
 // when the chart joins, when its symbol changes and whenever the book or alerts change.
@@ -243,6 +239,23 @@ void MainShellWindow::onPaperPositionForCharts(const QString& symbol)
     }
 }
 
+namespace {
+
+// Each chart keeps only its own symbol's prints and books.
+void onTradesForChart(MainShellWindow* win, const QList<TradeTick>& batch)
+{
+    forEachFedChart(win->chartState->fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
+}
+
+void onDepthForCharts(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    if (!book)
+        return;
+    forEachFedChart(win->chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
+}
+
+} // namespace
+
 void connectChartFeeds(MainShellWindow* win)
 {
     if (win->chartState->chartFeedsConnected)
@@ -252,22 +265,13 @@ void connectChartFeeds(MainShellWindow* win)
         return;
     win->chartState->chartFeedsConnected = true;
     // Both come from the stream's own thread; the charts are the GUI thread's.
-    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
-    QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthForCharts,
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win,
+                     [win](const QList<TradeTick>& batch) { onTradesForChart(win, batch); }, Qt::QueuedConnection);
+    QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookReceived, win,
+                     [win](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                         onDepthForCharts(win, symbol, std::move(book));
+                     },
             Qt::QueuedConnection);
-}
-
-// Each chart keeps only its own symbol's prints and books.
-void MainShellWindow::onTradesForChart(const QList<TradeTick>& batch)
-{
-    forEachFedChart(chartState->fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
-}
-
-void MainShellWindow::onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book)
-{
-    if (!book)
-        return;
-    forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
 }
 
 void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)

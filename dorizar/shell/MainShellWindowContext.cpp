@@ -375,10 +375,6 @@ void attachMilestonesOnce()
                      [](const QString& mark) { TradeMilestones::instance().onSessionMark(mark); });
 }
 
-} // namespace
-
-namespace {
-
 // A reply for a symbol the chart no longer shows is dropped.
 void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
 void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPointF>& points);
@@ -501,13 +497,23 @@ void wireNarration(MainShellWindow* win)
     win->contextState->narrationPollTimer->start();
 }
 
+namespace {
+
+void onGammaSeedReply(MainShellWindow* win, const QByteArray& /*body*/)
+{
+    ++win->contextState->gammaSeedReplies;
+}
+
+} // namespace
+
 void wireContextKicks(MainShellWindow* win)
 {
     win->contextState->gammaLevelsFetcher = new PanelDataFetcher(win);
     QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onGexFetched);
     QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, win, &MainShellWindow::onGammaLevelsFailed);
     win->contextState->gammaSeedFetcher = new PanelDataFetcher(win);
-    QObject::connect(win->contextState->gammaSeedFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onGammaSeedReply);
+    QObject::connect(win->contextState->gammaSeedFetcher, &PanelDataFetcher::fetched, win,
+                     [win](const QByteArray& body) { onGammaSeedReply(win, body); });
     // A failed seed may be asked again by the next failure of the live levels.
     QObject::connect(win->contextState->gammaSeedFetcher, &PanelDataFetcher::failed, win, [win] { win->contextState->gammaSeedSymbol.clear(); });
     win->contextState->contextRefreshTimer = new QTimer(win);
@@ -897,11 +903,6 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
     }
     appendYesterdaysRange(engine_, sym, levels);
     contextState->shipWatch->setLevels(sym, levels);
-}
-
-void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)
-{
-    ++contextState->gammaSeedReplies;
 }
 
 qint64 contextNowMs(const MainShellWindow* win)

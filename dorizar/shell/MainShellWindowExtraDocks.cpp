@@ -286,6 +286,11 @@ void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& sym
     held = symbol;
 }
 
+void releaseChartSymbolStream(MainShellWindow* win, QObject* chart)
+{
+    invokeStreamSymbol(win, "unsubscribeDepth", win->chartStreamHolds.take(chart));
+}
+
 } // namespace
 
 void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)
@@ -294,15 +299,11 @@ void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)
     if (symbol.isEmpty() || !win->streamClient)
         return;
     if (!win->chartStreamHolds.contains(chart))
-        QObject::connect(chart, &QObject::destroyed, win, &MainShellWindow::releaseChartSymbolStream);
+        QObject::connect(chart, &QObject::destroyed, win,
+                         [win](QObject* chart) { releaseChartSymbolStream(win, chart); });
     QString& held = win->chartStreamHolds[chart];
     if (held != symbol)
         moveChartStreamHold(win, held, symbol);
-}
-
-void MainShellWindow::releaseChartSymbolStream(QObject* chart)
-{
-    invokeStreamSymbol(this, "unsubscribeDepth", chartStreamHolds.take(chart));
 }
 
 void MainShellWindow::openAnotherChart()

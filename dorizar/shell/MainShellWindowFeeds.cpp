@@ -101,6 +101,20 @@ void markPositionsRow(PositionsWindow* window, const QString& symbol, double pri
         notice->hide();
 }
 
+void onLadderDepthBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
+}
+
+void onLadderTrades(MainShellWindow* win, const QList<TradeTick>& batch)
+{
+    constexpr int64_t kNoPrintTime = -1;
+    forEachLadder(win, [&](DomV2Window& ladder) {
+        for (const TradeTick& print : batch)
+            ladder.ingestTradeAtTime(print.symbol, print.price, print.size, print.isBuy, kNoPrintTime, false);
+    });
+}
+
 } // namespace
 
 void MainShellWindow::connectDomFeeds()
@@ -111,9 +125,13 @@ void MainShellWindow::connectDomFeeds()
     if (!streamClient || !tradeBus)
         return;
     domFeedsConnected = true;
-    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this, &MainShellWindow::onLadderDepthBook,
+    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this,
+            [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                onLadderDepthBook(this, symbol, std::move(book));
+            },
             Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onLadderTrades, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this,
+            [this](const QList<TradeTick>& batch) { onLadderTrades(this, batch); }, Qt::QueuedConnection);
 }
 
 void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>& visit)
@@ -132,20 +150,6 @@ void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>
     }
     if (win->domV2Window && !mainVisited)
         visit(*win->domV2Window);
-}
-
-void MainShellWindow::onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
-{
-    forEachLadder(this, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
-}
-
-void MainShellWindow::onLadderTrades(const QList<TradeTick>& batch)
-{
-    constexpr int64_t kNoPrintTime = -1;
-    forEachLadder(this, [&](DomV2Window& ladder) {
-        for (const TradeTick& print : batch)
-            ladder.ingestTradeAtTime(print.symbol, print.price, print.size, print.isBuy, kNoPrintTime, false);
-    });
 }
 
 void MainShellWindow::onCoalescedTick(const TickEvent& event)

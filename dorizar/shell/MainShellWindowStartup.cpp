@@ -131,6 +131,20 @@ void showStartupNotice(const StartupNotice& notice)
 
 // -- post-restore set-up --
 
+namespace {
+
+// The ENGINE chip's handler of each engine heartbeat.
+void onEngineHeartbeatForChip(MainShellWindow* win)
+{
+    if (win->heartbeatCount < std::numeric_limits<int>::max())
+        ++win->heartbeatCount;
+    updateStatusChip(win->stripState->engineChip, StatusChipState::Live);
+    if (win->stripState->engineCaptionLabel)
+        win->stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(win->heartbeatCount));
+}
+
+} // namespace
+
 void MainShellWindow::completeStartup()
 {
     const QString startSymbol = qEnvironmentVariable(kStartupStartSymbolEnvVar).trimmed();
@@ -157,7 +171,7 @@ void MainShellWindow::completeStartup()
     });
 
     if (dispatcher_)
-        connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeatForChip);
+        connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, [this] { onEngineHeartbeatForChip(this); });
     installPerfOverlay();
 
     startupState->workspaceAutoSaveTimer = new QTimer(this);
@@ -166,15 +180,6 @@ void MainShellWindow::completeStartup()
     startupState->workspaceAutoSaveTimer->start();
 
     startBrokerSessions(this);
-}
-
-void MainShellWindow::onEngineHeartbeatForChip()
-{
-    if (heartbeatCount < std::numeric_limits<int>::max())
-        ++heartbeatCount;
-    updateStatusChip(stripState->engineChip, StatusChipState::Live);
-    if (stripState->engineCaptionLabel)
-        stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(heartbeatCount));
 }
 
 void MainShellWindow::onWorkspaceAutoSaveTick()

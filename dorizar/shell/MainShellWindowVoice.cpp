@@ -235,6 +235,75 @@ QList<PhraseCommand> voicePhraseCommands()
 
 // -- set-up --
 
+namespace {
+
+void onListenCueState(MainShellWindow* win, int state)
+{
+    if (state == VoiceEngine::Listening && win->voiceState->lastListenCueState != VoiceEngine::Listening)
+        SoundEngine::instance().play(SoundEvent::voice_listen_on);
+    else if (state != VoiceEngine::Listening && win->voiceState->lastListenCueState == VoiceEngine::Listening)
+        SoundEngine::instance().play(SoundEvent::voice_listen_off);
+    win->voiceState->lastListenCueState = state;
+}
+
+void onAssistantAnswer(MainShellWindow* win, const QString& text)
+{
+    if (win->voiceHud && win->voiceInputMode == MainShellWindow::VoiceInputMode::None)
+        win->voiceHud->showTranscript(text, kVoiceAnswerHudMs);
+    if (win->voiceStatusLabel && !text.isEmpty())
+        win->voiceStatusLabel->setText(text);
+    if (!text.isEmpty()) {
+        if (win->replyAnchor == -1) {
+            win->appendChatTranscriptLine(true, text);
+        } else {
+            win->updatePendingReply(text);
+            win->replyAnchor = -1;
+        }
+    }
+    if (win->chatStatusLabel)
+        win->chatStatusLabel->clear();
+}
+
+void onAssistantStreaming(MainShellWindow* win, int /*requestId*/, const QString& text)
+{
+    if (win->replyAnchor != -1)
+        win->updatePendingReply(text);
+}
+
+void onAsrPartial(MainShellWindow* win, const QString& text)
+{
+    // The wake word's own probe is not the user's speech.
+    if (win->wakeWord && win->asrEngine && win->wakeWord->isProbing() && win->wakeWord->probeUtteranceId() == win->asrEngine->currentUtteranceId())
+        return;
+    if (!text.isEmpty())
+        win->statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
+    if (win->voiceHud)
+        win->voiceHud->setPartial(text);
+    if (win->voiceStatusLabel && !text.isEmpty())
+        win->voiceStatusLabel->setText(text);
+}
+
+void onLlmModelReady(MainShellWindow* win, const QString& /*path*/)
+{
+    logFormat(LogLevel::Info, "LlmModelSync: assistant model ready");
+    win->statusBar()->showMessage(translate(QStringLiteral("Voice assistant model ready.")), kVoiceReadyMs);
+}
+
+void onLlmModelProgress(MainShellWindow* win, qint64 received, qint64 total)
+{
+    if (total <= 0 || received < 0)
+        return;
+    const qint64 done = std::min(received, total);
+    // Sizes past what fits a product with 100 divide first.
+    const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total : done / (total / 100);
+    if (percent == win->lastLlmProgressShown || percent % 5 != 0)
+        return;
+    win->lastLlmProgressShown = int(percent);
+    win->statusBar()->showMessage(translate(QStringLiteral("Downloading voice assistant model... %1%")).arg(percent));
+}
+
+} // namespace
+
 void MainShellWindow::setupVoiceEngine()
 {
     if (transcriptRouter)
@@ -259,7 +328,7 @@ void MainShellWindow::setupVoiceEngine()
         talkButton->setContextMenuPolicy(Qt::CustomContextMenu);
     }
     connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::refreshTalkButton);
-    connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::onListenCueState);
+    connect(engine, &VoiceEngine::stateChanged, this, [this](int state) { onListenCueState(this, state); });
 
     clickToTalkTimer = new QTimer(this);
     clickToTalkTimer->setSingleShot(true);
@@ -302,8 +371,10 @@ void MainShellWindow::setupVoiceEngine()
     if (turretStrip)
         connect(voiceAssistant, &VoiceAssistant::answerReady, turretStrip.data(),
                 [this](const QString& text) { showAnswerOnTurret(text); });
-    connect(voiceAssistant, &VoiceAssistant::answerReady, this, &MainShellWindow::onAssistantAnswer);
-    connect(voiceAssistant, &VoiceAssistant::answerStreaming, this, &MainShellWindow::onAssistantStreaming);
+    connect(voiceAssistant, &VoiceAssistant::answerReady, this,
+            [this](const QString& text) { onAssistantAnswer(this, text); });
+    connect(voiceAssistant, &VoiceAssistant::answerStreaming, this,
+            [this](int requestId, const QString& text) { onAssistantStreaming(this, requestId, text); });
     connect(transcriptRouter, &TranscriptRouter::escalateToLlm, this, &MainShellWindow::escalateToAssistant);
 
     if (!asrEngine)
@@ -342,7 +413,7 @@ void MainShellWindow::setupVoiceEngine()
     connect(talkPulseTimer, &QTimer::timeout, this, &MainShellWindow::pulseTalkButton);
 
     connect(voiceCapture, &VoiceCapture::error, this, &MainShellWindow::onVoiceCaptureError);
-    connect(asrEngine, &AsrEngine::partialTranscript, this, &MainShellWindow::onAsrPartial);
+    connect(asrEngine, &AsrEngine::partialTranscript, this, [this](const QString& text) { onAsrPartial(this, text); });
     connect(asrEngine, &AsrEngine::finalTranscript, this, &MainShellWindow::onVoiceTranscript);
     connect(asrEngine, &AsrEngine::failed, this, &MainShellWindow::onAsrFailed);
 
@@ -350,8 +421,10 @@ void MainShellWindow::setupVoiceEngine()
     asrModelSync = new AsrModelSync(this);
     connect(asrModelSync, &AsrModelSync::modelReady, this, &MainShellWindow::onAsrModelReady);
     llmModelSync = new LlmModelSync(this);
-    connect(llmModelSync, &LlmModelSync::modelReady, this, &MainShellWindow::onLlmModelReady);
-    connect(llmModelSync, &LlmModelSync::progress, this, &MainShellWindow::onLlmModelProgress);
+    connect(llmModelSync, &LlmModelSync::modelReady, this,
+            [this](const QString& path) { onLlmModelReady(this, path); });
+    connect(llmModelSync, &LlmModelSync::progress, this,
+            [this](qint64 received, qint64 total) { onLlmModelProgress(this, received, total); });
 }
 
 void linkAssistantToNarration(MainShellWindow* win)
@@ -405,15 +478,6 @@ void MainShellWindow::refreshTalkButton(int state)
     }
     talkButton->setText(QString::fromUtf8(text));
     talkButton->setStyleSheet(talkButtonStyleFor(kTalkWideStyle, colour));
-}
-
-void MainShellWindow::onListenCueState(int state)
-{
-    if (state == VoiceEngine::Listening && voiceState->lastListenCueState != VoiceEngine::Listening)
-        SoundEngine::instance().play(SoundEvent::voice_listen_on);
-    else if (state != VoiceEngine::Listening && voiceState->lastListenCueState == VoiceEngine::Listening)
-        SoundEngine::instance().play(SoundEvent::voice_listen_off);
-    voiceState->lastListenCueState = state;
 }
 
 void MainShellWindow::onTalkButtonClicked()
@@ -765,43 +829,6 @@ void MainShellWindow::showAnswerOnTurret(const QString& text)
     turretStrip->setChannel(TurretStrip::Ship, shown, 1.0);
 }
 
-void MainShellWindow::onAssistantAnswer(const QString& text)
-{
-    if (voiceHud && voiceInputMode == VoiceInputMode::None)
-        voiceHud->showTranscript(text, kVoiceAnswerHudMs);
-    if (voiceStatusLabel && !text.isEmpty())
-        voiceStatusLabel->setText(text);
-    if (!text.isEmpty()) {
-        if (replyAnchor == -1) {
-            appendChatTranscriptLine(true, text);
-        } else {
-            updatePendingReply(text);
-            replyAnchor = -1;
-        }
-    }
-    if (chatStatusLabel)
-        chatStatusLabel->clear();
-}
-
-void MainShellWindow::onAssistantStreaming(int /*requestId*/, const QString& text)
-{
-    if (replyAnchor != -1)
-        updatePendingReply(text);
-}
-
-void MainShellWindow::onAsrPartial(const QString& text)
-{
-    // The wake word's own probe is not the user's speech.
-    if (wakeWord && asrEngine && wakeWord->isProbing() && wakeWord->probeUtteranceId() == asrEngine->currentUtteranceId())
-        return;
-    if (!text.isEmpty())
-        statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
-    if (voiceHud)
-        voiceHud->setPartial(text);
-    if (voiceStatusLabel && !text.isEmpty())
-        voiceStatusLabel->setText(text);
-}
-
 void MainShellWindow::onVoiceCaptureError(const QString& reason)
 {
     logFormat(LogLevel::Warn, "VoiceCapture: {}", reason.toStdString());
@@ -886,25 +913,6 @@ void MainShellWindow::onAsrModelReady()
         talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, kTalkOnColour));
     }
     statusBar()->showMessage(translate(QStringLiteral("Voice ready - click Talk and speak.")), kVoiceReadyMs);
-}
-
-void MainShellWindow::onLlmModelReady(const QString& /*path*/)
-{
-    logFormat(LogLevel::Info, "LlmModelSync: assistant model ready");
-    statusBar()->showMessage(translate(QStringLiteral("Voice assistant model ready.")), kVoiceReadyMs);
-}
-
-void MainShellWindow::onLlmModelProgress(qint64 received, qint64 total)
-{
-    if (total <= 0 || received < 0)
-        return;
-    const qint64 done = std::min(received, total);
-    // Sizes past what fits a product with 100 divide first.
-    const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total : done / (total / 100);
-    if (percent == lastLlmProgressShown || percent % 5 != 0)
-        return;
-    lastLlmProgressShown = int(percent);
-    statusBar()->showMessage(translate(QStringLiteral("Downloading voice assistant model... %1%")).arg(percent));
 }
 
 // -- panel help and the spotlight --
