@@ -70,9 +70,11 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
     SoundEngine::instance().setMarketTickerEnabled(true);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     wirePrintConsumers(target, client);
-    QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForAlerts,
+    QObject::connect(bus, &TradeBus::tradesReceived, target,
+                     [target](const QList<TradeTick>& batch) { onTradesForAlerts(target, batch); },
                      Qt::QueuedConnection);
-    QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForLevelTouches,
+    QObject::connect(bus, &TradeBus::tradesReceived, target,
+                     &onTradesForLevelTouches,
                      Qt::QueuedConnection);
 
     std::vector<QString> symbols;
@@ -120,7 +122,7 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
     }
     for (auto _ : state) {
         for (const TickEvent& event : events)
-            shell->onCoalescedTick(event);
+            onCoalescedTick(shell.get(), event);
     }
     state.SetItemsProcessed(state.iterations() * kTicksPerDrain);
 }

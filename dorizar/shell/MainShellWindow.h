@@ -202,10 +202,6 @@ public:
     void openBugReport();
     // Help ▸ Open Crash Log Folder: made when missing, then shown in the file manager.
     void openCrashLogFolder();
-    // Help ▸ Data Sources: where each family of data comes from, modal.
-    void openDataSources();
-    // The crash report pass, once per run, some seconds after the menus exist.
-    void startCrashUpload();
 
     // -- study plug-ins --
     // The libraries the start-up blocked as untrusted, for the plug-in manager.
@@ -248,7 +244,6 @@ public:
     // restore stage: lockout of the trade day, snapshots, prefetch, alerts, cues, greeting,
     // the staggered voice and sound kicks and the workspace notices.
     Q_INVOKABLE void deferStartupKicks();
-    void onWorkspaceAutoSaveTick();
     // The voice objects of the voice set-up; null while voice was never set up, and then
     // their start-up kicks are skipped.
     class AsrEngine* asrEngine = nullptr;
@@ -276,7 +271,6 @@ public:
     Q_INVOKABLE void onTalkButtonClicked();
     // The talk button's menu: one action that turns voice on or off.
     void setVoiceEnabled(const QPoint& pos);
-    void onTalkLatchTimeout();
     void pulseTalkButton();
     // Carries out a recognized command; only what ran is confirmed aloud.
     void routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap);
@@ -349,9 +343,6 @@ public:
     void applyDuzaPreset(const QString& id, const QString& symbol);
     // The Overview panel shows the symbol with its related markets; nothing without either.
     void pointOverviewAtBasket(const QString& symbol);
-    // A panel's symbols reach the bar feed, so each gets its daily bars: the Overview's
-    // tiles, the pair tools' legs.
-    void watchOverviewSymbols(const QStringList& symbols);
     // The chart and duza intents for a line, the reply in the chat transcript; nothing spoken.
     bool dispatchChatIntent(const QString& text);
     // Journal dictation: a request to note something arms it; the next line typed or said
@@ -404,9 +395,6 @@ public:
     QMenu* buildUiSoundMenu();
     QMenu* buildTapeAudioMenu();
     QMenu* buildAssistantMenu();
-    // A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
-    void startTapeTest();
-    void stepTapeTest();
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
@@ -437,9 +425,6 @@ public:
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
     void onDeadManChanged(bool held, const QString& reason);
-    void onCoalescerBatchDrained(int eventsDrained, int microsElapsed);
-    void onStreamConnectionChanged(bool connected);
-    void onStreamDataFlowing(bool active);
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
     // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -655,8 +640,6 @@ public:
     void onMtBridgeAccount(const QJsonObject& account);
     void onOandaAccount(const QJsonObject& summary);
     void onAlpacaAccount(const QJsonObject& account);
-    // A broker's book to every ladder of its symbol.
-    void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
     // A non-modal new-alert dialog for the symbol; a price of 0 or less leaves the threshold at 0.
     void openNewAlertDialog(const QString& symbol, double price);
     void onNewAlertDialogAccepted(class AddAlertDialog* dialog);
@@ -762,9 +745,6 @@ public:
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
-    // Keeps every cached picture and says why in the status word; a refused token is
-    // refreshed once per episode; then the seed of the active market and the next root.
-    void onGammaLevelsFailed(const QString& reason);
     // One fetcher per request, parented to the chart; a chart's guard properties keep the
     // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
@@ -830,8 +810,6 @@ public:
     bool routeTicketToBroker(const QString& symbol, const QString& side, int qty, double limitPrice, double stopPrice,
                              const QString& orderType, const QString& tif, double tpPrice, double slPrice);
     class PaperZorevavEngine* ensurePaperEngine();
-    // Broker option chains go to the snapshot store; an unnamed chain is dropped.
-    void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson);
 
     // -- order routing of the ticket and the FIX session's wiring --
     // The live route attached to the ticket, as the ticket and both receivers see it.
@@ -961,8 +939,6 @@ public:
     bool isLadderArmedFor(const QString& symbol) const;
     // Announces the applied template in a toast; the order ticket is left as it is.
     void onBracketTemplateApplied(const QString& name, int qty, double entryOffsetPct, double tpR, double slR);
-    // A watchlist symbol to the market stream (queued) and the bar feed, whichever exist.
-    void subscribeWatchlistSymbol(const QString& symbol);
 
     // -- main chart, journal and the fresh-window docks --
     QPointer<class ChartCanvasV3> chartCanvas;
@@ -1002,7 +978,6 @@ public:
     void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
     void onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId);
     void onLadderArmedChanged(DomV2Window* ladder, bool armed);
-    void mirrorPaperOrdersPanel();
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
     QuoteSnapshot lastQuote(const QString& symbol) const;
@@ -1049,11 +1024,9 @@ public:
     void onAlertFired(const struct AlertEntry& entry, double price);
     void postAlertToTurret(const struct AlertEntry& entry, double price);
     void onScannerHit(const QString& symbol, const QString& what);
-    void onScanHit(const QString& symbols, const QString& label);
     void syncChartAlertLines();
     // The number of level alerts retired.
     int reconcileLevelAlerts();
-    void onEconCalendarReset();
 
     // -- basket trackers of the ladder strip --
     // The mega-cap basket and the Eurex futures basket, fed from every print batch and
@@ -1093,19 +1066,12 @@ public:
     QPointer<AlertsWindow> alertsWindow;
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();
-    // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
-    void onCoalescedTick(const TickEvent& event);
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     QHash<const QObject*, QString> chartStreamHolds;
-    void onPaperBookForCharts(const QString& symbol);
-    void onPaperPositionForCharts(const QString& symbol);
     // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
     // its high, its low and its last price, so excursions inside a batch are kept.
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
-    void onTradesForAlerts(const QList<TradeTick>& batch);
-    void onTradesForLevelTouches(const QList<TradeTick>& batch);
 
     // -- dock manager --
     // Object name of the dock that last took the keyboard focus; empty at start.
@@ -1153,13 +1119,6 @@ public:
     // -- menu, shortcut and update handlers (MainShellWindowMenuHandlers.cpp) --
     // One modeless journal backup dialog per process, raised when open.
     void showJournalBackupDialog();
-    // -- journal imports (MainShellWindowJournalImports.cpp) --
-    // Journal ▸ Import Fills…: one modeless CSV import dialog at a time, raised when open.
-    void onImportFillsFile();
-    // Journal ▸ Add Trade…: one modeless manual-entry dialog at a time, raised when open.
-    void showAddTradeDialog();
-    // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
-    void onWatchImportFolder();
     // Custom Studies: the gamma ladder's place on every chart, the Order-Flow DOM switches
     // on every ladder, and the study tools.
     QPointer<QAction> gammaLadderAction;
@@ -1189,8 +1148,6 @@ public:
     void chartDisarmAlert(const QString& alertId);
     // True once the level is stored.
     bool chartAddNote(const struct LevelObject& obj);
-    void editChartLevel(const struct LevelObject& obj);
-    void deleteChartLevel(qint64 id);
     void saveChartLevels(const QList<qint64>& ids);
     // Only the common prefix of the two lists is edited.
     void onChartLevelsChanged(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
@@ -1293,10 +1250,6 @@ public:
     // `&MainShellWindow::createWatchlistDock`) or a lambda.
     using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
     using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
-    // The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
-    // key when empty), or only shown, raised and made current when `surface` is false.
-    ads::CDockWidget* openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
-                                     bool surface = true, const QString& tag = {});
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
@@ -1438,8 +1391,6 @@ public:
     void onOwnershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares);
     // Polls the correlated complex's bars, and the correlated window's own symbol.
     void seedBarFeedSymbols(const QStringList& symbols);
-    // A call-out picked in the log: its symbol to the bus, its time to every chart.
-    void onCalloutJumpRequested(const QString& symbol, qint64 timeMs);
     // The creators of the link-group kinds and of the docks whose panels come later.
     Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();
     Q_INVOKABLE ads::CDockWidget* createCotReportDock();
@@ -1638,8 +1589,6 @@ public:
     // shortcuts on a bound key become widget-only so the key reaches the filter.
     void applyHotkeys();
     void applyHotkeyOverrides() { applyHotkeys(); }
-    // Installs this window as the application's event filter, once (`appEventFilterInstalled`).
-    void installAppEventFilter();
     // The ladder holding the keyboard focus (the focus widget or a parent of it), or null.
     DomV2Window* focusedDomWindow() const;
     // The corner captions of the menu bar; null until the menu bar makes them.
@@ -1792,8 +1741,6 @@ public:
     void setMinimalMode(bool on);
     // File ▸ Welcome: the welcome chooser, its picks applied to this window.
     void showWelcomeChooser();
-    // File ▸ Sign out: the sign-in cleared, the status bar says so.
-    void signOut();
     // The Preferences dialog the dump opens so the widget dump sees its texts.
     QPointer<QWidget> dumpPreferencesDialog;
     // The scanner presets of the Add Panel menu, in menu order, and their docks by preset id.

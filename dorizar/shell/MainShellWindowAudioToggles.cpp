@@ -399,16 +399,16 @@ QMenu* MainShellWindow::buildTapeAudioMenu()
 {
     auto* menu = new QMenu(this);
     QAction* test = menu->addAction(audioToggleText(kTapeTestEntry));
-    connect(test, &QAction::triggered, this, &MainShellWindow::startTapeTest);
+    connect(test, &QAction::triggered, this, [this] { startTapeTest(this); });
     return menu;
 }
 
-void MainShellWindow::startTapeTest()
+void startTapeTest(MainShellWindow* win)
 {
     // A second test replaces a running one; the first one's temporary switch is kept.
-    if (stripState->tapeTestTimer) {
-        stripState->tapeTestTimer->stop();
-        stripState->tapeTestTimer->deleteLater();
+    if (win->stripState->tapeTestTimer) {
+        win->stripState->tapeTestTimer->stop();
+        win->stripState->tapeTestTimer->deleteLater();
     }
     SoundEngine& sound = SoundEngine::instance();
     if (!tapeAudible(sound)) {
@@ -421,44 +421,44 @@ void MainShellWindow::startTapeTest()
     // back: a user's own switch is never undone by a test.
     if (!tapeAudible(sound) && !sound.marketTickerEnabled()) {
         sound.setMarketTickerEnabled(true);
-        stripState->tapeTestEnabledTicker = true;
+        win->stripState->tapeTestEnabledTicker = true;
     }
     if (!tapeAudible(sound)) {
-        showStatus(*this, translatedAudioText(kTapeTestBlockedText), kAudioToggleMessageMs);
-        if (stripState->tapeTestEnabledTicker) {
+        showStatus(*win, translatedAudioText(kTapeTestBlockedText), kAudioToggleMessageMs);
+        if (win->stripState->tapeTestEnabledTicker) {
             sound.setMarketTickerEnabled(false);
-            stripState->tapeTestEnabledTicker = false;
+            win->stripState->tapeTestEnabledTicker = false;
         }
         return;
     }
-    showStatus(*this, translatedAudioText(kTapeTestText), kTapeTestMessageMs);
-    stripState->tapeTestStep = 0;
-    auto* timer = new QTimer(this);
+    showStatus(*win, translatedAudioText(kTapeTestText), kTapeTestMessageMs);
+    win->stripState->tapeTestStep = 0;
+    auto* timer = new QTimer(win);
     timer->setInterval(kTapeTestIntervalMs);
-    stripState->tapeTestTimer = timer;
-    connect(timer, &QTimer::timeout, this, &MainShellWindow::stepTapeTest);
+    win->stripState->tapeTestTimer = timer;
+    QObject::connect(timer, &QTimer::timeout, win, [win] { stepTapeTest(win); });
     timer->start();
 }
 
-void MainShellWindow::stepTapeTest()
+void stepTapeTest(MainShellWindow* win)
 {
     SoundEngine& sound = SoundEngine::instance();
-    const int step = stripState->tapeTestStep++;
+    const int step = win->stripState->tapeTestStep++;
     if (step < kTapeTestSteps && tapeAudible(sound)) {
         const SoundEngine::MarketTicks ticks = tapeTestTicks(step);
         sound.noteMarketTicks(ticks.upticks, ticks.downticks, ticks.intensity);
         return;
     }
-    if (stripState->tapeTestTimer) {
-        stripState->tapeTestTimer->stop();
-        stripState->tapeTestTimer->deleteLater();
-        stripState->tapeTestTimer = nullptr;
+    if (win->stripState->tapeTestTimer) {
+        win->stripState->tapeTestTimer->stop();
+        win->stripState->tapeTestTimer->deleteLater();
+        win->stripState->tapeTestTimer = nullptr;
     }
-    if (stripState->tapeTestEnabledTicker) {
+    if (win->stripState->tapeTestEnabledTicker) {
         sound.setMarketTickerEnabled(false);
-        stripState->tapeTestEnabledTicker = false;
+        win->stripState->tapeTestEnabledTicker = false;
     }
-    refreshTapeAudioToggle();
+    win->refreshTapeAudioToggle();
 }
 
 // -- squawk --

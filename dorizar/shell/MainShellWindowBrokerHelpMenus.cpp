@@ -216,13 +216,13 @@ void buildHelpMenu(MainShellWindow* win, QMenuBar& bar)
     auto* crashUploadTimer = new QTimer(win);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);
-    QObject::connect(crashUploadTimer, &QTimer::timeout, win, &MainShellWindow::startCrashUpload);
+    QObject::connect(crashUploadTimer, &QTimer::timeout, win, [win] { startCrashUpload(win); });
     crashUploadTimer->start(kCrashUploadDelayMs);
     menu->addSeparator();
     QObject::connect(menu->addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, win, &MainShellWindow::onAbout);
     menu->addSeparator();
     QObject::connect(menu->addAction(QString::fromLatin1(kHelpDataSourcesText)), &QAction::triggered, win,
-            &MainShellWindow::openDataSources);
+                     [win] { openDataSources(win); });
 }
 
 } // namespace veltrane

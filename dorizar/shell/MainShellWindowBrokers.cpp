@@ -29,6 +29,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 
@@ -467,7 +468,8 @@ IronbeamSession* MainShellWindow::ensureIronbeamSession()
     auto* session = new IronbeamSession(this);
     ironbeamSession = session;
     setChip(*this, kIronbeamFace, utf8(kConnecting));
-    connect(session, &IronbeamSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
+    connect(session, &IronbeamSession::marketDepthReceived, this,
+            [this](const QString& symbol, const QJsonObject& depth) { onBrokerDepth(this, symbol, depth); });
     connect(session, &IronbeamSession::statusChanged, this, &MainShellWindow::onIronbeamStatus);
     connect(session, &IronbeamSession::errorOccurred, this, &MainShellWindow::onIronbeamError);
     return session;
@@ -567,8 +569,9 @@ IbkrSession* MainShellWindow::ensureIbkrSession(const QString& gatewayUrl, const
     auto* session = new IbkrSession(IbkrSessionConfig{gatewayUrl, accountId, exchange}, dispatcher_, this);
     ibkrSession = session;
     setChip(*this, kIbkrFace, utf8(kConnecting));
-    connect(session, &IbkrSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
-    connect(session, &IbkrSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &IbkrSession::marketDepthReceived, this,
+            [this](const QString& symbol, const QJsonObject& depth) { onBrokerDepth(this, symbol, depth); });
+    connect(session, &IbkrSession::optionChainReceived, this, &onOptionChainReceived);
     connect(session, &IbkrSession::accountReceived, this,
             [this](const QJsonObject& summary, const QJsonArray& positions) { onIbkrAccount(this, summary, positions); });
     connect(session, &IbkrSession::statusChanged, this, &MainShellWindow::onIbkrStatus);
@@ -599,7 +602,8 @@ MtBridgeSession* MainShellWindow::ensureMtBridgeSession()
     auto* session = new MtBridgeSession(this);
     mtBridgeSession = session;
     setChip(*this, kMtBridgeFace, utf8(kListening));
-    connect(session, &MtBridgeSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
+    connect(session, &MtBridgeSession::marketDepthReceived, this,
+            [this](const QString& symbol, const QJsonObject& depth) { onBrokerDepth(this, symbol, depth); });
     connect(session, &MtBridgeSession::statusChanged, this, &MainShellWindow::onMtBridgeStatus);
     connect(session, &MtBridgeSession::errorOccurred, this, &MainShellWindow::onMtBridgeError);
     connect(session, &MtBridgeSession::accountUpdate, this, &MainShellWindow::onMtBridgeAccount);
@@ -653,7 +657,7 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
     auto* session = new TastytradeSession(trimmedLogin, password, brokerState->tastytradeBaseUrl, dispatcher_, this);
     tastytradeSession = session;
     setChip(*this, kTastytradeFace, utf8(kConnecting));
-    connect(session, &TastytradeSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
+    connect(session, &TastytradeSession::optionChainReceived, this, &onOptionChainReceived);
     connect(session, &TastytradeSession::accountReceived, this,
             [this](const QString& accountNumber, const QJsonObject& balances, const QJsonArray& positions) {
                 onTastytradeAccount(this, accountNumber, balances, positions);
@@ -723,11 +727,11 @@ void MainShellWindow::onAlpacaAccount(const QJsonObject& account)
                     currency.isString() ? currency.toString() : QStringLiteral("USD"));
 }
 
-void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
+void onBrokerDepth(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)
 {
-    onDepthSnapshotForCharts(this, symbol, depth);
+    onDepthSnapshotForCharts(win, symbol, depth);
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder(this, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
+    forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
 }
 
 void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)

@@ -110,8 +110,9 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
         if (!win->chartAddNote(level) && guard)
             guard->noteDrawingNotStored();
     });
-    QObject::connect(chart, &ChartCanvasV3::levelEditRequested, win, &MainShellWindow::editChartLevel);
-    QObject::connect(chart, &ChartCanvasV3::levelDeleteRequested, win, &MainShellWindow::deleteChartLevel);
+    QObject::connect(chart, &ChartCanvasV3::levelEditRequested, win,
+                     [win](const LevelObject& obj) { editChartLevel(win, obj); });
+    QObject::connect(chart, &ChartCanvasV3::levelDeleteRequested, win, [win](qint64 id) { deleteChartLevel(win, id); });
     QObject::connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, win, &MainShellWindow::saveChartLevels);
     QObject::connect(chart, &ChartCanvasV3::levelEditBatchRequested, win, &MainShellWindow::onChartLevelsChanged);
     QObject::connect(chart, &ChartCanvasV3::levelMuteToggleRequested, win, [win, guard](qint64 id, bool muted) {
@@ -220,20 +221,20 @@ void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart)
 
 } // namespace
 
-void MainShellWindow::onPaperBookForCharts(const QString& symbol)
+void onPaperBookForCharts(MainShellWindow* win, const QString& symbol)
 {
-    for (ChartCanvasV3* chart : tradingCharts(this)) {
+    for (ChartCanvasV3* chart : tradingCharts(win)) {
         if (symbolsMatch(chart->symbol(), symbol))
-            chart->setWorkingOrders(paperOrdersOfChart(paperEngine, chart->symbol()));
+            chart->setWorkingOrders(paperOrdersOfChart(win->paperEngine, chart->symbol()));
     }
 }
 
-void MainShellWindow::onPaperPositionForCharts(const QString& symbol)
+void onPaperPositionForCharts(MainShellWindow* win, const QString& symbol)
 {
-    if (!paperEngine)
+    if (!win->paperEngine)
         return;
-    const PaperPosition position = paperEngine->positionFor(symbol.toUpper());
-    for (ChartCanvasV3* chart : tradingCharts(this)) {
+    const PaperPosition position = win->paperEngine->positionFor(symbol.toUpper());
+    for (ChartCanvasV3* chart : tradingCharts(win)) {
         if (symbolsMatch(chart->symbol(), symbol))
             chart->setPaperPosition(position);
     }

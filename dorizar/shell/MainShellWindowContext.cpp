@@ -510,7 +510,8 @@ void wireContextKicks(MainShellWindow* win)
 {
     win->contextState->gammaLevelsFetcher = new PanelDataFetcher(win);
     QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onGexFetched);
-    QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, win, &MainShellWindow::onGammaLevelsFailed);
+    QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, win,
+                     [win](const QString& reason) { onGammaLevelsFailed(win, reason); });
     win->contextState->gammaSeedFetcher = new PanelDataFetcher(win);
     QObject::connect(win->contextState->gammaSeedFetcher, &PanelDataFetcher::fetched, win,
                      [win](const QByteArray& body) { onGammaSeedReply(win, body); });

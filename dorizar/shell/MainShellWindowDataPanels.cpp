@@ -360,11 +360,11 @@ void MainShellWindow::seedBarFeedSymbols(const QStringList& symbols)
     barFeed->watchSymbol(window->symbol());
 }
 
-void MainShellWindow::onCalloutJumpRequested(const QString& symbol, qint64 timeMs)
+void onCalloutJumpRequested(MainShellWindow* win, const QString& symbol, qint64 timeMs)
 {
-    if (!symbol.isEmpty() && symbolBus)
-        symbolBus->setSymbol(symbol);
-    const QList<ChartCanvasV3*> charts = findChildren<ChartCanvasV3*>();
+    if (!symbol.isEmpty() && win->symbolBus)
+        win->symbolBus->setSymbol(symbol);
+    const QList<ChartCanvasV3*> charts = win->findChildren<ChartCanvasV3*>();
     for (ChartCanvasV3* chart : charts) {
         if (chart->externalCrosshairTime() == timeMs)
             continue;
@@ -376,7 +376,8 @@ void MainShellWindow::onCalloutJumpRequested(const QString& symbol, qint64 timeM
 QWidget* makeCalloutLogPanel(MainShellWindow* win, ads::CDockWidget* dock)
 {
     auto* window = new CalloutLogWindow(dock);
-    QObject::connect(window, &CalloutLogWindow::jumpRequested, win, &MainShellWindow::onCalloutJumpRequested);
+    QObject::connect(window, &CalloutLogWindow::jumpRequested, win,
+                     [win](const QString& symbol, qint64 timeMs) { onCalloutJumpRequested(win, symbol, timeMs); });
     return window;
 }
 

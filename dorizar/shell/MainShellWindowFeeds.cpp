@@ -152,15 +152,15 @@ void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>
         visit(*win->domV2Window);
 }
 
-void MainShellWindow::onCoalescedTick(const TickEvent& event)
+void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
 {
     // Heartbeats and refreshes share the ring; only price ticks mark rows.
     if (event.kind != TickEvent::kTradeKind)
         return;
     const QString symbol = tickSymbol(event);
-    noteLastTradePrice(this, symbol, event.price);
-    markWatchlistRow(watchlistWindow.data(), symbol, event.price);
-    markPositionsRow(positionsWindow.data(), symbol, event.price);
+    noteLastTradePrice(win, symbol, event.price);
+    markWatchlistRow(win->watchlistWindow.data(), symbol, event.price);
+    markPositionsRow(win->positionsWindow.data(), symbol, event.price);
 }
 
 void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
@@ -204,16 +204,16 @@ MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QStrin
     return ticks;
 }
 
-void MainShellWindow::onTradesForAlerts(const QList<TradeTick>& batch)
+void onTradesForAlerts(MainShellWindow* win, const QList<TradeTick>& batch)
 {
-    AlertsWindow* window = alertsWindow.data();
+    AlertsWindow* window = win->alertsWindow.data();
     if (!window)
         return;
     for (const TradeTick& print : batch)
         window->onLiveTrade(print.symbol, print.price);
 }
 
-void MainShellWindow::onTradesForLevelTouches(const QList<TradeTick>& batch)
+void onTradesForLevelTouches(const QList<TradeTick>& batch)
 {
     LevelTouchEngine& engine = LevelTouchEngine::instance();
     for (const TradeTick& print : batch)

@@ -214,38 +214,38 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     fetchNextGexRoot();
 }
 
-void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
+void onGammaLevelsFailed(MainShellWindow* win, const QString& /*reason*/)
 {
-    const int status = contextState->gammaLevelsFetcher ? contextState->gammaLevelsFetcher->lastStatus() : 0;
-    if (!gexCurrentRoot.isEmpty()) {
-        const int failures = ++gexFailuresByRoot[gexCurrentRoot];
+    const int status = win->contextState->gammaLevelsFetcher ? win->contextState->gammaLevelsFetcher->lastStatus() : 0;
+    if (!win->gexCurrentRoot.isEmpty()) {
+        const int failures = ++win->gexFailuresByRoot[win->gexCurrentRoot];
         if (failures == 1 || failures % kGexFailureLogEvery == 0) {
-            const auto lastOk = gexLastOkMsByRoot.constFind(gexCurrentRoot);
-            const qint64 ageMs = lastOk == gexLastOkMsByRoot.constEnd() ? -1 : contextNowMs(this) - *lastOk;
+            const auto lastOk = win->gexLastOkMsByRoot.constFind(win->gexCurrentRoot);
+            const qint64 ageMs = lastOk == win->gexLastOkMsByRoot.constEnd() ? -1 : contextNowMs(win) - *lastOk;
             const std::string since = ageMs < 0 ? std::string("no earlier fetch")
                                                 : fmt::format("{} min ago", ageMs / kGexMinuteMs);
             logFormat(LogLevel::Warn, "gex {}: fetch failed (status {}, cap {} s, {} in a row) — keeping the levels from {}",
-                      gexCurrentRoot.toStdString(), status, kGexFetchTimeoutMs / 1000, failures, since);
+                      win->gexCurrentRoot.toStdString(), status, kGexFetchTimeoutMs / 1000, failures, since);
         }
     }
     if (status == 401 || status == 403) {
-        gexStatusText = QLatin1String(kGexSignInWord);
+        win->gexStatusText = QLatin1String(kGexSignInWord);
         // One token refresh per episode; a reply with levels or a new token ends it.
-        if (!contextState->gammaRefreshAsked && authManager) {
-            contextState->gammaRefreshAsked = true;
-            authManager->refreshNow();
+        if (!win->contextState->gammaRefreshAsked && win->authManager) {
+            win->contextState->gammaRefreshAsked = true;
+            win->authManager->refreshNow();
         }
     } else if (status == 0 || status >= 500) {
-        gexStatusText = QLatin1String(kGexOfflineWord);
+        win->gexStatusText = QLatin1String(kGexOfflineWord);
     }
-    const QString seedRoot = canonicalSymbol(symbolBus ? symbolBus->symbol() : QString());
+    const QString seedRoot = canonicalSymbol(win->symbolBus ? win->symbolBus->symbol() : QString());
     // One seed per market until it fails; its own failure clears the symbol.
-    if (!seedRoot.isEmpty() && seedRoot != contextState->gammaSeedSymbol) {
-        contextState->gammaSeedSymbol = seedRoot;
-        ++contextState->gammaSeedRequests;
+    if (!seedRoot.isEmpty() && seedRoot != win->contextState->gammaSeedSymbol) {
+        win->contextState->gammaSeedSymbol = seedRoot;
+        ++win->contextState->gammaSeedRequests;
     }
-    fanOutGexLevels();
-    fetchNextGexRoot();
+    win->fanOutGexLevels();
+    win->fetchNextGexRoot();
 }
 
 } // namespace veltrane

@@ -57,7 +57,7 @@ void applyLadderPaperState(MainShellWindow* win, const QString& symbol);
 
 void MainShellWindow::onAddDomV2Panel()
 {
-    openBuiltPanel(QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
+    openBuiltPanel(this, QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 

@@ -22,6 +22,7 @@
 #include "shell/StatusChip.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
@@ -134,7 +135,10 @@ void onStreamSessionExpired(MainShellWindow* win)
 
 void MainShellWindow::wireEngineLiveness()
 {
-    connect(tickCoalescer, &TickCoalescer::batchDrained, this, &MainShellWindow::onCoalescerBatchDrained);
+    connect(tickCoalescer, &TickCoalescer::batchDrained, this,
+            [this](int eventsDrained, int microsElapsed) {
+                onCoalescerBatchDrained(this, eventsDrained, microsElapsed);
+            });
     if (!dispatcher_)
         return;
     connect(dispatcher_, &EventDispatcher::heartbeatReceived, this,
@@ -151,10 +155,12 @@ void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client)
             Qt::QueuedConnection);
     QObject::connect(client, &WsStreamClient::sessionExpired, win, [win] { onStreamSessionExpired(win); },
             Qt::QueuedConnection);
-    QObject::connect(client, &WsStreamClient::connectionStateChanged, win, &MainShellWindow::onStreamConnectionChanged);
+    QObject::connect(client, &WsStreamClient::connectionStateChanged, win,
+                     [win](bool connected) { onStreamConnectionChanged(win, connected); });
     QObject::connect(client, &WsStreamClient::rttMeasured, win,
                      [win](double rttMs) { onStreamRttMeasured(win, rttMs); });
-    QObject::connect(client, &WsStreamClient::dataFlowing, win, &MainShellWindow::onStreamDataFlowing);
+    QObject::connect(client, &WsStreamClient::dataFlowing, win,
+                     [win](bool active) { onStreamDataFlowing(win, active); });
 }
 
 void MainShellWindow::setDomFeedState(int state)
@@ -169,59 +175,59 @@ void MainShellWindow::setDomFeedState(int state)
     }
 }
 
-void MainShellWindow::onCoalescerBatchDrained(int eventsDrained, int microsElapsed)
+void onCoalescerBatchDrained(MainShellWindow* win, int eventsDrained, int microsElapsed)
 {
     if (eventsDrained < 1)
         return;
-    setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedDrainCaption)).arg(microsElapsed));
-    stripState->smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - stripState->smoothedFeedRate) * kFeedRateEase;
-    if (aliveLayer)
-        aliveLayer->setFeedRate(stripState->smoothedFeedRate);
+    setFeedStrip(*win, StatusChipState::Live, translate(QString::fromLatin1(kFeedDrainCaption)).arg(microsElapsed));
+    win->stripState->smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - win->stripState->smoothedFeedRate) * kFeedRateEase;
+    if (win->aliveLayer)
+        win->aliveLayer->setFeedRate(win->stripState->smoothedFeedRate);
 }
 
 // The client asks again for what it held; the marquee and the watchlist come on top.
-void MainShellWindow::onStreamConnectionChanged(bool connected)
+void onStreamConnectionChanged(MainShellWindow* win, bool connected)
 {
-    workspaceState->streamConnectedNow = connected;
+    win->workspaceState->streamConnectedNow = connected;
     if (!connected) {
-        workspaceState->streamFlowingNow = false;
+        win->workspaceState->streamFlowingNow = false;
         return;
     }
     for (const QString& symbol : marqueeSymbols())
-        invokeStreamSymbol(this, "subscribeSymbol", symbol);
-    if (!watchlistWindow)
+        invokeStreamSymbol(win, "subscribeSymbol", symbol);
+    if (!win->watchlistWindow)
         return;
-    for (const QString& symbol : watchlistWindow->symbols()) {
-        invokeStreamSymbol(this, "subscribeSymbol", symbol);
+    for (const QString& symbol : win->watchlistWindow->symbols()) {
+        invokeStreamSymbol(win, "subscribeSymbol", symbol);
         // Followed as every watchlist entry is, so the bus leaving it keeps its prints.
-        subscribeWatchlistSymbol(symbol);
+        subscribeWatchlistSymbol(win, symbol);
     }
 }
 
-void MainShellWindow::onStreamDataFlowing(bool active)
+void onStreamDataFlowing(MainShellWindow* win, bool active)
 {
-    workspaceState->streamFlowingNow = active;
+    win->workspaceState->streamFlowingNow = active;
     if (active) {
-        stripState->feedHasFlowed = true;
-        setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));
-        setDomFeedState(kDomFeedLive);
+        win->stripState->feedHasFlowed = true;
+        setFeedStrip(*win, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));
+        win->setDomFeedState(kDomFeedLive);
         return;
     }
-    setFeedStrip(*this, StatusChipState::Down, translate(QString::fromLatin1(kFeedIdleCaption)));
+    setFeedStrip(*win, StatusChipState::Down, translate(QString::fromLatin1(kFeedIdleCaption)));
 
-    const int64_t nowMs = stripState->livenessClock ? stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
+    const int64_t nowMs = win->stripState->livenessClock ? win->stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
     const bool enabled = QSettings().value(QLatin1String(kOsNotificationsKey), true).toBool();
-    if (!osToastAllowed(nowMs, stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
+    if (!osToastAllowed(nowMs, win->stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
         return;
     // Data that never flowed cannot have stopped.
-    if (!stripState->feedHasFlowed)
+    if (!win->stripState->feedHasFlowed)
         return;
     // Counted even when the window is in front, so the next idle within the half hour is quiet too.
-    stripState->lastFeedIdleNoticeMs = nowMs;
-    const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
+    win->stripState->lastFeedIdleNoticeMs = nowMs;
+    const bool background = win->orderState->inBackgroundProbe ? win->orderState->inBackgroundProbe() : WinShell::instance().isInBackground(win);
     if (!background)
         return;
-    const QPointer<MainShellWindow> self(this);
+    const QPointer<MainShellWindow> self(win);
     const auto balloon = [self] {
         if (self)
             showTrayBalloon(self, QString::fromUtf8(kFeedIdleTitle), translate(QString::fromUtf8(kFeedIdleBalloon)),

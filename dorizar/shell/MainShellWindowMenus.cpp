@@ -129,8 +129,8 @@ void buildFileMenu(MainShellWindow& shell, QMenuBar& bar)
     menu->addSeparator();
     QAction* signIn = menu->addAction(QString::fromUtf8("Sign in to &Veltrane…"));
     QObject::connect(signIn, &QAction::triggered, &shell, &MainShellWindow::onSignInToVeltrane);
-    QAction* signOut = menu->addAction(QStringLiteral("Sign &out"));
-    QObject::connect(signOut, &QAction::triggered, &shell, &MainShellWindow::signOut);
+    QAction* signOutAction = menu->addAction(QStringLiteral("Sign &out"));
+    QObject::connect(signOutAction, &QAction::triggered, &shell, [win = &shell] { signOut(win); });
     menu->addSeparator();
     QAction* quit = menu->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
@@ -282,11 +282,11 @@ void MainShellWindow::showWelcomeChooser()
         });
 }
 
-void MainShellWindow::signOut()
+void signOut(MainShellWindow* win)
 {
-    if (authManager)
-        authManager->clearToken();
-    showStatus(*this, translate(QString::fromUtf8(kSignedOutText)), kSignedOutMessageMs);
+    if (win->authManager)
+        win->authManager->clearToken();
+    showStatus(*win, translate(QString::fromUtf8(kSignedOutText)), kSignedOutMessageMs);
 }
 
 void writeTranslationDump(MainShellWindow* win, const QString& path)

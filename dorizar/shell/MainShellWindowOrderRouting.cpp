@@ -259,8 +259,8 @@ void mirrorOrdersPanel(MainShellWindow* win, OrdersWindow* window)
     connectRegistryMirror(win->orderRegistry(), *window->model());
     // The paper book's working orders show beside the broker rows, and come back after the
     // panel reloads its rows from the orders snapshot.
-    win->mirrorPaperOrdersPanel();
-    QObject::connect(window->model(), &QAbstractItemModel::modelReset, win, &MainShellWindow::mirrorPaperOrdersPanel);
+    mirrorPaperOrdersPanel(win);
+    QObject::connect(window->model(), &QAbstractItemModel::modelReset, win, [win] { mirrorPaperOrdersPanel(win); });
 }
 
 qint64 takeClOrdNumber(MainShellWindow* win)

@@ -215,14 +215,14 @@ ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockK
     return dock;
 }
 
-ads::CDockWidget* MainShellWindow::openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
-                                                  bool surface, const QString& tag)
+ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const MainShellWindow::DockMaker& make,
+                                 const MainShellWindow::DockPlacer& place, bool surface, const QString& tag)
 {
-    ads::CDockWidget* dock = ensureSingletonDock(this, key, make, place);
+    ads::CDockWidget* dock = ensureSingletonDock(win, key, make, place);
     if (!dock)
         return nullptr;
     if (surface) {
-        surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
+        win->surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
         return dock;
     }
     dock->toggleView(true);
@@ -265,7 +265,7 @@ ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, co
             return placeholder;
         });
     };
-    return openBuiltPanel(dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
+    return openBuiltPanel(this, dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
 }
 
 bool runPanelOpener(MainShellWindow* win, const QByteArray& opener)

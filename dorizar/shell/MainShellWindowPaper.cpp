@@ -11,6 +11,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
@@ -114,8 +115,10 @@ PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
     connect(engine, &PaperZorevavEngine::orderBookChanged, this,
             [this](const QString& symbol) { syncOrdersPanelPaperRows(this, symbol); });
     // Every chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
-    connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::onPaperBookForCharts);
-    connect(engine, &PaperZorevavEngine::positionChanged, this, &MainShellWindow::onPaperPositionForCharts);
+    connect(engine, &PaperZorevavEngine::orderBookChanged, this,
+            [this](const QString& symbol) { onPaperBookForCharts(this, symbol); });
+    connect(engine, &PaperZorevavEngine::positionChanged, this,
+            [this](const QString& symbol) { onPaperPositionForCharts(this, symbol); });
     watchPaperStateRejections(this, engine);
     engine->restoreState(QStringLiteral("paper"));
     return engine;
@@ -132,12 +135,12 @@ void MainShellWindow::setPaperHedging()
     showStatus(*this, translate(QString::fromUtf8(allowed ? kHedgingOn : kHedgingOff)), kHedgingMessageMs);
 }
 
-void MainShellWindow::mirrorPaperOrdersPanel()
+void mirrorPaperOrdersPanel(MainShellWindow* win)
 {
-    if (!paperEngine)
+    if (!win->paperEngine)
         return;
-    for (const QString& symbol : paperEngine->activeSymbols())
-        syncOrdersPanelPaperRows(this, symbol);
+    for (const QString& symbol : win->paperEngine->activeSymbols())
+        syncOrdersPanelPaperRows(win, symbol);
 }
 
 void watchPaperStateRejections(MainShellWindow* win, PaperZorevavEngine* engine)

@@ -281,36 +281,36 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
 
 void MainShellWindow::onAddAccountPanel()
 {
-    openBuiltPanel(QLatin1String(kAccountDock.key), &MainShellWindow::createAccountDock,
+    openBuiltPanel(this, QLatin1String(kAccountDock.key), &MainShellWindow::createAccountDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTimeSalesPanel()
 {
-    openBuiltPanel(QStringLiteral("timeSales"), &MainShellWindow::createTimeSalesDock,
+    openBuiltPanel(this, QStringLiteral("timeSales"), &MainShellWindow::createTimeSalesDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOptionsChainPanel()
 {
-    openBuiltPanel(QLatin1String(kOptionsChainDock.key), &MainShellWindow::createOptionsChainDock,
+    openBuiltPanel(this, QLatin1String(kOptionsChainDock.key), &MainShellWindow::createOptionsChainDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddJournalPanel()
 {
-    openBuiltPanel(QLatin1String(kJournalBoardDock.key), &MainShellWindow::createJournalBoardDock,
+    openBuiltPanel(this, QLatin1String(kJournalBoardDock.key), &MainShellWindow::createJournalBoardDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTpoV2Panel()
 {
-    openBuiltPanel(QStringLiteral("tpoV2"), &MainShellWindow::createTpoV2Dock, inDockArea(this, ads::RightDockWidgetArea));
+    openBuiltPanel(this, QStringLiteral("tpoV2"), &MainShellWindow::createTpoV2Dock, inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddFootprintV2Panel()
 {
-    openBuiltPanel(QStringLiteral("footprintV2"), &MainShellWindow::createFootprintV2Dock,
+    openBuiltPanel(this, QStringLiteral("footprintV2"), &MainShellWindow::createFootprintV2Dock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 

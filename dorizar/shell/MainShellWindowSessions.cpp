@@ -23,6 +23,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
@@ -461,7 +462,7 @@ void MainShellWindow::onRithmicConfigSaved(const RithmicSessionConfig& /*config*
     showStatus(*this, translate(QString::fromUtf8(kRithmicConfigSaved)), kConfigSavedMessageMs);
 }
 
-void MainShellWindow::onOptionChainReceived(const QString& symbol, const QByteArray& chainJson)
+void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson)
 {
     if (symbol.isEmpty())
         return;

@@ -213,8 +213,9 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
         wireWatchlistBarFeed(barFeed, window);
         // The stream client usually comes after the duza: it and the feed are looked up per symbol.
         for (const QString& symbol : window->initialSymbols)
-            subscribeWatchlistSymbol(symbol);
-        connect(window, &WatchlistWindow::symbolAdded, this, &MainShellWindow::subscribeWatchlistSymbol);
+            subscribeWatchlistSymbol(this, symbol);
+        connect(window, &WatchlistWindow::symbolAdded, this,
+                [this](const QString& symbol) { subscribeWatchlistSymbol(this, symbol); });
         wireWatchlistLinkGroup(*this, window, dock);
         connectWatchlistSignIn(this);
         return window;
@@ -285,59 +286,59 @@ void MainShellWindow::onAddKitchenSinkPanel()
     // Outside developer mode only a dock a restored state made can be brought forward.
     if (!developerModeOn(this) && !dockOf(*this, kDiagnosticsDock.key))
         return;
-    openBuiltPanel(QLatin1String(kDiagnosticsDock.key), &MainShellWindow::createEngineDiagnosticsDock,
+    openBuiltPanel(this, QLatin1String(kDiagnosticsDock.key), &MainShellWindow::createEngineDiagnosticsDock,
                    inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddMarketClockPanel()
 {
-    openBuiltPanel(QLatin1String(kMarketClockDock.key), &MainShellWindow::createMarketClockDock,
+    openBuiltPanel(this, QLatin1String(kMarketClockDock.key), &MainShellWindow::createMarketClockDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddContractSpecsPanel()
 {
-    openBuiltPanel(QLatin1String(kContractSpecsDock.key), &MainShellWindow::createContractSpecsDock,
+    openBuiltPanel(this, QLatin1String(kContractSpecsDock.key), &MainShellWindow::createContractSpecsDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddObjectTreePanel()
 {
-    openBuiltPanel(QLatin1String(kObjectTreeDock.key), &MainShellWindow::createObjectTreeDock,
+    openBuiltPanel(this, QLatin1String(kObjectTreeDock.key), &MainShellWindow::createObjectTreeDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddWatchlistPanel()
 {
-    openBuiltPanel(QLatin1String(kWatchlistDock.key), &MainShellWindow::createWatchlistDock,
+    openBuiltPanel(this, QLatin1String(kWatchlistDock.key), &MainShellWindow::createWatchlistDock,
                    inDockArea(this, ads::LeftDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderEntryPanel()
 {
-    openBuiltPanel(QLatin1String(kOrderEntryDock.key), &MainShellWindow::createOrderEntryDock,
+    openBuiltPanel(this, QLatin1String(kOrderEntryDock.key), &MainShellWindow::createOrderEntryDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionsPanel()
 {
-    openBuiltPanel(QLatin1String(kPositionsDock.key), &MainShellWindow::createPositionsDock,
+    openBuiltPanel(this, QLatin1String(kPositionsDock.key), &MainShellWindow::createPositionsDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrdersPanel()
 {
-    openBuiltPanel(QLatin1String(kOrdersDock.key), &MainShellWindow::createOrdersDock,
+    openBuiltPanel(this, QLatin1String(kOrdersDock.key), &MainShellWindow::createOrdersDock,
                    tabBeside(this, {kPositionsDock.key}, ads::BottomDockWidgetArea));
 }
 
 // -- the watchlist's subscriptions --
 
-void MainShellWindow::subscribeWatchlistSymbol(const QString& symbol)
+void subscribeWatchlistSymbol(MainShellWindow* win, const QString& symbol)
 {
-    followStreamSymbol(this, QStringLiteral("watchlist:") + symbol, symbol);
-    if (barFeed)
-        barFeed->watchSymbol(symbol);
+    followStreamSymbol(win, QStringLiteral("watchlist:") + symbol, symbol);
+    if (win->barFeed)
+        win->barFeed->watchSymbol(symbol);
 }
 
 void onWatchlistSignedIn(MainShellWindow* win, bool signedIn)
@@ -345,7 +346,7 @@ void onWatchlistSignedIn(MainShellWindow* win, bool signedIn)
     if (!signedIn || !win->watchlistWindow)
         return;
     for (const QString& symbol : win->watchlistWindow->symbols())
-        win->subscribeWatchlistSymbol(symbol);
+        subscribeWatchlistSymbol(win, symbol);
 }
 
 void connectWatchlistSignIn(MainShellWindow* win)

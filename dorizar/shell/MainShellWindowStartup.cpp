@@ -18,6 +18,7 @@
 #include "shell/ShellStartupState.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -176,16 +177,16 @@ void MainShellWindow::completeStartup()
 
     startupState->workspaceAutoSaveTimer = new QTimer(this);
     startupState->workspaceAutoSaveTimer->setInterval(kWorkspaceAutoSaveMs);
-    connect(startupState->workspaceAutoSaveTimer, &QTimer::timeout, this, &MainShellWindow::onWorkspaceAutoSaveTick);
+    connect(startupState->workspaceAutoSaveTimer, &QTimer::timeout, this, [this] { onWorkspaceAutoSaveTick(this); });
     startupState->workspaceAutoSaveTimer->start();
 
     startBrokerSessions(this);
 }
 
-void MainShellWindow::onWorkspaceAutoSaveTick()
+void onWorkspaceAutoSaveTick(MainShellWindow* win)
 {
     // An unchanged workspace is not written; a failed commit reports itself.
-    if (workspaceReady && saveWorkspace(false))
+    if (win->workspaceReady && win->saveWorkspace(false))
         logMessage(LogLevel::Info, kStartupAutoSavedLog);
 }
 

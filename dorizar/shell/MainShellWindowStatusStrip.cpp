@@ -22,6 +22,7 @@
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -358,7 +359,7 @@ void MainShellWindow::buildStatusStrip()
 
     // The key route and the strip's clicks work from here on, before any key is bound.
     loadVoicePreferences();
-    installAppEventFilter();
+    installAppEventFilter(this);
 
     connectionPills = new ConnectionStatusBar(bar);
     bar->addPermanentWidget(connectionPills, 0);

@@ -318,43 +318,43 @@ ads::CDockWidget* MainShellWindow::createReconTapeDock()
 
 void MainShellWindow::onAddTrailStopPanel()
 {
-    openBuiltPanel(QLatin1String(kTrailStopDock.key), &MainShellWindow::createTrailStopDock,
+    openBuiltPanel(this, QLatin1String(kTrailStopDock.key), &MainShellWindow::createTrailStopDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionSizingPanel()
 {
-    openBuiltPanel(QLatin1String(kPositionSizingDock.key), &MainShellWindow::createPositionSizingDock,
+    openBuiltPanel(this, QLatin1String(kPositionSizingDock.key), &MainShellWindow::createPositionSizingDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionCalcPanel()
 {
-    openBuiltPanel(QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
+    openBuiltPanel(this, QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
                    tabBeside(this, {kOrderEntryDockKey}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddBracketTemplatePanel()
 {
-    openBuiltPanel(QLatin1String(kBracketTemplateDock.key), &MainShellWindow::createBracketTemplateDock,
+    openBuiltPanel(this, QLatin1String(kBracketTemplateDock.key), &MainShellWindow::createBracketTemplateDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderflowGaugePanel()
 {
-    openBuiltPanel(QLatin1String(kOrderflowGaugeDock.key), &MainShellWindow::createOrderflowGaugeDock,
+    openBuiltPanel(this, QLatin1String(kOrderflowGaugeDock.key), &MainShellWindow::createOrderflowGaugeDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddLatencyMonitorPanel()
 {
-    openBuiltPanel(QLatin1String(kLatencyMonitorDock.key), &MainShellWindow::createLatencyMonitorDock,
+    openBuiltPanel(this, QLatin1String(kLatencyMonitorDock.key), &MainShellWindow::createLatencyMonitorDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddReconTapePanel()
 {
-    openBuiltPanel(QLatin1String(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
+    openBuiltPanel(this, QLatin1String(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
                    tabBeside(this, {kLadderDockKey}, ads::RightDockWidgetArea));
 }
 

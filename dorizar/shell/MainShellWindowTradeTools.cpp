@@ -46,9 +46,9 @@ ads::CDockWidget* MainShellWindow::createRiskParityDock()
         auto* window = new RiskParityWindow(engine_, dock);
         panelState->riskParityWindow = window;
         // The legs are daily series: the bar feed fills whatever the trader types.
-        watchOverviewSymbols(window->barSymbols());
+        watchOverviewSymbols(this, window->barSymbols());
         connect(window->basketEdit(), &QLineEdit::editingFinished, this,
-                [this, window] { watchOverviewSymbols(window->barSymbols()); });
+                [this, window] { watchOverviewSymbols(this, window->barSymbols()); });
         return window;
     });
 }
@@ -59,7 +59,7 @@ ads::CDockWidget* MainShellWindow::createWatchlistFilterDock()
         auto* window = new WatchlistFilterWindow(engine_, symbolBus, dock);
         panelState->watchlistFilterWindow = window;
         // A scan reads the registry's bars: the bar feed keeps the universe loaded.
-        watchOverviewSymbols(watchlistFilterUniverse());
+        watchOverviewSymbols(this, watchlistFilterUniverse());
         return window;
     });
 }
@@ -74,7 +74,7 @@ void onStatArbPairSelected(MainShellWindow* win, const QString& symA, const QStr
     if (win->panelState->spreadChartWindow) {
         win->panelState->spreadChartWindow->symbolAEdit->setText(symA);
         win->panelState->spreadChartWindow->symbolBEdit->setText(symB);
-        win->watchOverviewSymbols(win->panelState->spreadChartWindow->barSymbols());
+        watchOverviewSymbols(win, win->panelState->spreadChartWindow->barSymbols());
         win->panelState->spreadChartWindow->onInputsChanged();
     }
     win->statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
@@ -88,7 +88,7 @@ ads::CDockWidget* MainShellWindow::createStatArbScannerDock()
     return makeTradeToolDock(*this, kStatArbScannerStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new StatArbScannerWindow(engine_, dock);
         panelState->statArbScannerWindow = window;
-        watchOverviewSymbols(StatArbScannerWindow::barSymbols());
+        watchOverviewSymbols(this, StatArbScannerWindow::barSymbols());
         connect(window, &StatArbScannerWindow::pairSelected, this,
                 [this](const QString& symA, const QString& symB) { onStatArbPairSelected(this, symA, symB); });
         return window;

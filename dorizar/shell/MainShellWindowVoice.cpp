@@ -333,7 +333,7 @@ void MainShellWindow::setupVoiceEngine()
     clickToTalkTimer = new QTimer(this);
     clickToTalkTimer->setSingleShot(true);
     clickToTalkTimer->setInterval(kVoiceLatchMs);
-    connect(clickToTalkTimer, &QTimer::timeout, this, &MainShellWindow::onTalkLatchTimeout);
+    connect(clickToTalkTimer, &QTimer::timeout, this, [this] { onTalkLatchTimeout(this); });
     if (talkButton) {
         connect(talkButton, &QPushButton::clicked, this, &MainShellWindow::onTalkButtonClicked);
         connect(talkButton, &QWidget::customContextMenuRequested, this, &MainShellWindow::setVoiceEnabled);
@@ -506,14 +506,14 @@ void MainShellWindow::onTalkButtonClicked()
         clickToTalkTimer->start(kVoiceLatchMs);
 }
 
-void MainShellWindow::onTalkLatchTimeout()
+void onTalkLatchTimeout(MainShellWindow* win)
 {
-    if (!clickToTalkActive)
+    if (!win->clickToTalkActive)
         return;
-    clickToTalkActive = false;
-    if (clickToTalkTimer)
-        clickToTalkTimer->stop();
-    pushToTalkUp();
+    win->clickToTalkActive = false;
+    if (win->clickToTalkTimer)
+        win->clickToTalkTimer->stop();
+    win->pushToTalkUp();
 }
 
 void MainShellWindow::setVoiceEnabled(const QPoint& pos)

@@ -38,7 +38,8 @@ void MainShellWindow::wireStartup()
     setupWallLayouts();
     wireJournalStore(this);
     wireEngineLiveness();
-    connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
+    connect(tickCoalescer, &TickCoalescer::tick, this,
+            [this](const TickEvent& event) { onCoalescedTick(this, event); });
 
     authManager = new AuthManager(this);
     wireSignIn(this);
@@ -81,8 +82,9 @@ void MainShellWindow::wireStartup()
     }
     wireContextKicks(this);
     wireBasketTrackers(this);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForAlerts, Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
+    connect(tradeBus, &TradeBus::tradesReceived, this,
+            [this](const QList<TradeTick>& batch) { onTradesForAlerts(this, batch); }, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &onTradesForLevelTouches,
             Qt::QueuedConnection);
     // "Price cross" and the session bell, raised by the prints and the strip's clock.
     new LiveSoundCues(this, tradeBus, [this] { return sessionClockNowMs(this); },

@@ -75,5 +75,9 @@ void invokeStreamSymbol(MainShellWindow* win, const char* method, const QString&
 void openInstantReplay(MainShellWindow* win);
 // The evaluation of an accepted set-up: its schedule, or the toast when none is finished.
 void startEvalGym(MainShellWindow* win, const class EvalGymDialog& answer);
+void onPaperBookForCharts(MainShellWindow* win, const QString& symbol);
+void onPaperPositionForCharts(MainShellWindow* win, const QString& symbol);
+void editChartLevel(MainShellWindow* win, const struct LevelObject& obj);
+void deleteChartLevel(MainShellWindow* win, qint64 id);
 
 } // namespace veltrane

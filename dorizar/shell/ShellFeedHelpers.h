@@ -57,5 +57,26 @@ void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& b
 // The roots a gamma cycle asks for, in order, without empty roots or duplicates: the bus,
 // every chart (grid cells too), ladder, gamma, footprint and TPO window, armed gamma alerts.
 QStringList gexRootSet(MainShellWindow* win);
+void onTalkLatchTimeout(MainShellWindow* win);
+// A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
+void startTapeTest(MainShellWindow* win);
+void stepTapeTest(MainShellWindow* win);
+void onCoalescerBatchDrained(MainShellWindow* win, int eventsDrained, int microsElapsed);
+void onStreamConnectionChanged(MainShellWindow* win, bool connected);
+void onStreamDataFlowing(MainShellWindow* win, bool active);
+// A broker's book to every ladder of its symbol.
+void onBrokerDepth(MainShellWindow* win, const QString& symbol, const QJsonObject& depth);
+// Keeps every cached picture and says why in the status word; a refused token is
+// refreshed once per episode; then the seed of the active market and the next root.
+void onGammaLevelsFailed(MainShellWindow* win, const QString& reason);
+// Broker option chains go to the snapshot store; an unnamed chain is dropped.
+void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson);
+void onScanHit(MainShellWindow* win, const QString& symbols, const QString& label);
+void onEconCalendarReset(MainShellWindow* win);
+// TickCoalescer::tick: price ticks mark the watchlist and positions rows.
+void onCoalescedTick(MainShellWindow* win, const TickEvent& event);
+// TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
+void onTradesForAlerts(MainShellWindow* win, const QList<TradeTick>& batch);
+void onTradesForLevelTouches(const QList<TradeTick>& batch);
 
 } // namespace veltrane

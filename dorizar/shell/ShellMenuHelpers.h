@@ -60,5 +60,19 @@ void wireCommandsAndDeck(MainShellWindow* win);
 void registerBuiltinCommands(MainShellWindow* win);
 // Open only while an armed ladder sits outside every replay film.
 bool deckTradeGate(const MainShellWindow* win, QString* reason);
+// Help ▸ Data Sources: where each family of data comes from, modal.
+void openDataSources(MainShellWindow* win);
+// The crash report pass, once per run, some seconds after the menus exist.
+void startCrashUpload(MainShellWindow* win);
+// Journal ▸ Import Fills…: one modeless CSV import dialog at a time, raised when open.
+void onImportFillsFile(MainShellWindow* win);
+// Journal ▸ Add Trade…: one modeless manual-entry dialog at a time, raised when open.
+void showAddTradeDialog(MainShellWindow* win);
+// Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
+void onWatchImportFolder(MainShellWindow* win);
+// File ▸ Sign out: the sign-in cleared, the status bar says so.
+void signOut(MainShellWindow* win);
+// Installs the window as the application's event filter, once (`appEventFilterInstalled`).
+void installAppEventFilter(MainShellWindow* win);
 
 } // namespace veltrane

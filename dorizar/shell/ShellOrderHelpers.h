@@ -63,5 +63,6 @@ void sendSizedQuantityToTicket(MainShellWindow* win, int qty, const QString& sou
 // When the New York trade date moves on (18:00 New York), every ladder restarts its
 // session and its seed and the basket trackers start over.
 void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs);
+void mirrorPaperOrdersPanel(MainShellWindow* win);
 
 } // namespace veltrane

@@ -60,5 +60,17 @@ void toggleWallMode(MainShellWindow* win, QScreen* screen);
 // The wall-layout hooks that move floating windows and fold them home.
 bool placeWallFloat(MainShellWindow* win, const QStringList& docks, const QRect& rect);
 int foldWallFloatIntoMain(MainShellWindow* win, const QStringList& docks);
+void onWorkspaceAutoSaveTick(MainShellWindow* win);
+// A watchlist symbol to the market stream (queued) and the bar feed, whichever exist.
+void subscribeWatchlistSymbol(MainShellWindow* win, const QString& symbol);
+// A call-out picked in the log: its symbol to the bus, its time to every chart.
+void onCalloutJumpRequested(MainShellWindow* win, const QString& symbol, qint64 timeMs);
+// A panel's symbols reach the bar feed, so each gets its daily bars: the Overview's
+// tiles, the pair tools' legs.
+void watchOverviewSymbols(MainShellWindow* win, const QStringList& symbols);
+// The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
+// key when empty), or only shown, raised and made current when `surface` is false.
+ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const MainShellWindow::DockMaker& make,
+                                 const MainShellWindow::DockPlacer& place, bool surface = true, const QString& tag = {});
 
 } // namespace veltrane

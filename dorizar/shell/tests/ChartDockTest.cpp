@@ -1040,7 +1040,7 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     const auto level = [](double price, double size) {
         return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
     };
-    shell->onBrokerDepth(QStringLiteral("ES"), QJsonObject{{QStringLiteral("bids"), QJsonArray{level(4990.0, 4.0)}},
+    onBrokerDepth(shell.get(), QStringLiteral("ES"), QJsonObject{{QStringLiteral("bids"), QJsonArray{level(4990.0, 4.0)}},
                                                           {QStringLiteral("asks"), QJsonArray{}}});
     EXPECT_NE(root->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);
     EXPECT_EQ(contract->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);

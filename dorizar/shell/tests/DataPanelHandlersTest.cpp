@@ -365,13 +365,13 @@ TEST_F(DataPanelHandlersTest, CalloutJumpMovesEveryChartAndTheBusOnlyWithASymbol
     ASSERT_NE(extra, nullptr);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
 
-    shell->onCalloutJumpRequested(QString(), 1'790'000'000'000);
+    onCalloutJumpRequested(shell.get(), QString(), 1'790'000'000'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(main->externalCrosshairTime(), 1'790'000'000'000);
     EXPECT_EQ(extra->externalCrosshairTime(), 1'790'000'000'000);
     EXPECT_TRUE(extra->isFrameDirty());
 
-    shell->onCalloutJumpRequested(QStringLiteral("CL"), 1'790'000'060'000);
+    onCalloutJumpRequested(shell.get(), QStringLiteral("CL"), 1'790'000'060'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(main->externalCrosshairTime(), 1'790'000'060'000);
 }

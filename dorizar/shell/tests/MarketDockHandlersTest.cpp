@@ -611,7 +611,7 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
         {"chain switch without a chain",
          [](MainShellWindow& s) { switchOptionsChainSymbol(&s, QStringLiteral("QQQ")); }, noMessage},
         {"scan hit without an alerts dock",
-         [](MainShellWindow& s) { s.onScanHit(QStringLiteral("ES"), QStringLiteral("hit")); }, noMessage},
+         [](MainShellWindow& s) { onScanHit(&s, QStringLiteral("ES"), QStringLiteral("hit")); }, noMessage},
         {"main gamma retitle without its dock", [](MainShellWindow& s) { s.retitleGexDock(QStringLiteral("SPX")); },
          [](MainShellWindow& s) { return s.singletonDocks.isEmpty(); }},
         {"extra gamma retitle of a closed dock",
@@ -624,7 +624,7 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
          [](MainShellWindow& s) {
              delete s.turretStrip.data();
              s.postAlertToTurret(AlertEntry{}, 1);
-             s.onEconCalendarReset();
+             onEconCalendarReset(&s);
          },
          noMessage},
         {"calendar refresh when the strip is gone",

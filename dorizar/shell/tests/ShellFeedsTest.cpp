@@ -232,9 +232,11 @@ TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
         firedSymbols.append(entry.symbol);
         firedPrices.append(price);
     });
-    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForAlerts,
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(),
+                     [win = shell.get()](const QList<TradeTick>& batch) { onTradesForAlerts(win, batch); },
                      Qt::QueuedConnection);
-    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForLevelTouches,
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(),
+                     &onTradesForLevelTouches,
                      Qt::QueuedConnection);
     const int64_t level = watchedLevel(QStringLiteral("ES"), 5001);
 
@@ -257,8 +259,8 @@ TEST_F(ShellFeedsTest, ClosedAlertsPanelLeavesTheLevelTouchesFed)
 
     const int64_t level = watchedLevel(QStringLiteral("GC"), 2400);
     const QList<TradeTick> batch = {print("GC", 2402), print("GC", 2398)};
-    shell->onTradesForAlerts(batch);
-    shell->onTradesForLevelTouches(batch);
+    onTradesForAlerts(shell.get(), batch);
+    onTradesForLevelTouches(batch);
     EXPECT_EQ(LevelsStore::instance().touchesFor(level, 10).size(), 1);
 }
 
@@ -380,7 +382,7 @@ TEST_F(ShellTickTest, PriceTicksMarkTheRowsTheyMay)
         SCOPED_TRACE(c.name);
         openPanels();
         const QString symbol = QString::fromUtf8(c.symbol);
-        shell->onCoalescedTick(tickEvent(c.kind, c.symbol, c.price));
+        onCoalescedTick(shell.get(), tickEvent(c.kind, c.symbol, c.price));
 
         EXPECT_EQ(watchlist->tickCount, c.watchlistMarked ? 1 : 0);
         EXPECT_EQ(watchlist->lastQuoteMs, c.watchlistMarked ? kPinnedNowMs : 0);
@@ -400,28 +402,28 @@ TEST_F(ShellTickTest, PriceTicksMarkTheRowsTheyMay)
 
 TEST_F(ShellTickTest, MarkingAPositionComputesItsOpenPnl)
 {
-    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5000));
     EXPECT_DOUBLE_EQ(positions->model()->row(0).openPnl, 2 * (5000 - 4990) * 50.0);
 }
 
 TEST_F(ShellTickTest, EmptyStateNoticeGivesWayToAMarkedRow)
 {
     positions->emptyStateLabel()->show();
-    shell->onCoalescedTick(tickEvent(1, "NQ", 18000));
+    onCoalescedTick(shell.get(), tickEvent(1, "NQ", 18000));
     EXPECT_TRUE(positions->emptyStateLabel()->isVisibleTo(positions));
 
-    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5000));
     EXPECT_FALSE(positions->emptyStateLabel()->isVisibleTo(positions));
 }
 
 TEST_F(ShellTickTest, ClosedPanelIsSkippedAndTheOtherStillMarked)
 {
     delete watchlist;
-    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5000));
     EXPECT_EQ(positions->tickCount, 1);
 
     delete positions;
-    shell->onCoalescedTick(tickEvent(1, "ES", 5001));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5001));
     EXPECT_TRUE(shell->watchlistWindow.isNull());
     EXPECT_TRUE(shell->positionsWindow.isNull());
 }

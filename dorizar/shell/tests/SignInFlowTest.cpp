@@ -7,6 +7,7 @@
 #include "services/SessionToken.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "AuthTestSupport.h"
 #include "ShellTestSupport.h"
@@ -125,7 +126,7 @@ TEST_F(SignInFlowTest, ABrowserSignInLiftsTheGateAndASignOutBringsItBackReady)
     releaseAttempts();
     EXPECT_TRUE(shell->findChildren<DorizarSignIn*>().isEmpty()) << "the attempt is released";
 
-    shell->signOut();
+    signOut(shell.get());
     EXPECT_TRUE(gate->isVisible());
     EXPECT_FALSE(gate->isWaiting());
     EXPECT_TRUE(gate->signInButton()->isEnabled());

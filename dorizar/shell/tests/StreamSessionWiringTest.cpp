@@ -15,6 +15,7 @@
 #include "services/SessionToken.h"
 #include "shell/StreamSymbolFollowers.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -354,7 +355,7 @@ TEST_F(StreamSessionWiringTest, AWatchlistEntryKeepsTheSymbolTheBusLeaves)
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.frames.join(' ').contains("ETH-PERP"); }, kSessionWaitMs));
 
     shell->symbolBus->setSymbol(QStringLiteral("ZZA"));
-    shell->subscribeWatchlistSymbol(QStringLiteral("ZZA"));
+    subscribeWatchlistSymbol(shell.get(), QStringLiteral("ZZA"));
     shell->symbolBus->setSymbol(QStringLiteral("ZZB"));
     shell->symbolBus->setSymbol(QStringLiteral("ZZC"));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -1030,7 +1030,7 @@ TEST_F(TradeDocksTest, HandlersWithoutTheirTargetChangeNothing)
         {"trail refresh, no window", [](MainShellWindow& s) { s.syncTrailStopWindow(QStringLiteral("ES")); }},
         {"trail move, no window", [](MainShellWindow& s) { s.onTrailStopModifyRequested(1, 10.0); }},
         {"sign-in, no watchlist", [](MainShellWindow& s) { onWatchlistSignedIn(&s, true); }},
-        {"watchlist symbol, no stream", [](MainShellWindow& s) { s.subscribeWatchlistSymbol(QStringLiteral("ES")); }},
+        {"watchlist symbol, no stream", [](MainShellWindow& s) { subscribeWatchlistSymbol(&s, QStringLiteral("ES")); }},
         {"sized zero, no ticket", [](MainShellWindow& s) { sendSizedQuantityToTicket(&s, 0, QStringLiteral("Sizing")); }},
         {"sign-in hookup, no auth manager", [](MainShellWindow& s) { connectWatchlistSignIn(&s); }},
     };

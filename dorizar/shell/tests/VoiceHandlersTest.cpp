@@ -183,10 +183,10 @@ TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTi
 
     shell->talkButton->click();
     ASSERT_TRUE(shell->clickToTalkActive);
-    shell->onTalkLatchTimeout();
+    onTalkLatchTimeout(shell.get());
     EXPECT_FALSE(shell->clickToTalkActive);
     EXPECT_EQ(voice->state(), VoiceEngine::Idle);
-    shell->onTalkLatchTimeout();
+    onTalkLatchTimeout(shell.get());
     EXPECT_EQ(voice->listenRequests(), 2) << "a time-out without a turn does nothing";
 }
 
