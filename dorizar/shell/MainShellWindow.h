@@ -469,13 +469,8 @@ public:
     // anchor (main chart, footprint, TPO) or centred when closed or orphaned, then shown,
     // raised and made current.
     Q_INVOKABLE void surfaceSingletonDock(ads::CDockWidget* dock, const QString& tag);
-    // The one road of every singleton panel: on first use makes the dock (object name
-    // "<kebab-key>-panel") with the window `factory` builds, keeps it under `dockKey` and
-    // gives it its first place (`presentDock` unless `place` is given); then surfaces it.
     using PanelFactory = std::function<QWidget*(ads::CDockWidget* dock)>;
     using DockPlacer = std::function<void(ads::CDockWidget* dock)>;
-    ads::CDockWidget* openSingletonPanel(const QString& dockKey, const QString& englishTitle,
-                                         const PanelFactory& factory = {}, const DockPlacer& place = {});
 
     // -- restoring the workspace --
     // Set by the first stage: a preset replaced the saved panels and dock state; the

@@ -526,8 +526,8 @@ ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem)
         && win->singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
         win->onAddPositionsPanel();
     const QString key = panelKindKey(*kind);
-    return openBuiltPanel(win, 
-        dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*win, *kind),
+    return openBuiltPanel(
+        win, dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*win, *kind),
         !key.isEmpty(), key);
 }
 

@@ -253,8 +253,8 @@ MainShellWindow::DockPlacer inDockArea(MainShellWindow* win, int area)
     };
 }
 
-ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, const QString& englishTitle,
-                                                      const PanelFactory& factory, const DockPlacer& place)
+ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKey, const QString& englishTitle,
+                                     const MainShellWindow::PanelFactory& factory, const MainShellWindow::DockPlacer& place)
 {
     const auto make = [&](MainShellWindow* shell) {
         return shell->makeSingletonDock(panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
@@ -265,7 +265,7 @@ ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, co
             return placeholder;
         });
     };
-    return openBuiltPanel(this, dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
+    return openBuiltPanel(win, dockKey, make, place ? place : [win](ads::CDockWidget* made) { win->presentDock(made); });
 }
 
 bool runPanelOpener(MainShellWindow* win, const QByteArray& opener)
@@ -276,7 +276,7 @@ bool runPanelOpener(MainShellWindow* win, const QByteArray& opener)
     for (const SingletonPanelKey& row : singletonPanelKeys()) {
         if (row.opener != opener || row.dockKey.isEmpty())
             continue;
-        win->openSingletonPanel(row.dockKey, placeholderTitle(row.dockKey));
+        openSingletonPanel(win, row.dockKey, placeholderTitle(row.dockKey));
         return true;
     }
     return false;

@@ -72,5 +72,11 @@ void watchOverviewSymbols(MainShellWindow* win, const QStringList& symbols);
 // key when empty), or only shown, raised and made current when `surface` is false.
 ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const MainShellWindow::DockMaker& make,
                                  const MainShellWindow::DockPlacer& place, bool surface = true, const QString& tag = {});
+// The one road of every singleton panel: on first use makes the dock (object name
+// "<kebab-key>-panel") with the window `factory` builds, keeps it under `dockKey` and
+// gives it its first place (`presentDock` unless `place` is given); then surfaces it.
+ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKey, const QString& englishTitle,
+                                     const MainShellWindow::PanelFactory& factory = {},
+                                     const MainShellWindow::DockPlacer& place = {});
 
 } // namespace veltrane
