@@ -8,6 +8,7 @@
 #include "panels/framework/SymbolQuoteWindow.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "BenchQtApp.h"
 #include "BenchShell.h"
@@ -53,7 +54,7 @@ void BM_QuoteTileDepthHandler(benchmark::State& state)
     const DepthRound round = makeRound();
     for (auto _ : state) {
         for (int i = 0; i < kBooksPerRound; ++i)
-            shell->onQuoteDepthBook(round.symbols[std::size_t(i)], round.books[std::size_t(i)]);
+            onQuoteDepthBook(shell.get(), round.symbols[std::size_t(i)], round.books[std::size_t(i)]);
     }
     state.SetItemsProcessed(state.iterations() * kBooksPerRound);
 }

@@ -13,6 +13,7 @@
 #include "marketdata/TradeTick.h"
 #include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/GpuProbe.h"
 #include "voice/StudyMarketFeed.h"
 #include "zorevav/PositionsWindow.h"
@@ -68,10 +69,12 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
     SoundEngine::instance().setDevicelessMix(true);
     SoundEngine::instance().setMarketTickerEnabled(true);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
-    target->wirePrintConsumers(client);
-    QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForAlerts,
+    wirePrintConsumers(target, client);
+    QObject::connect(bus, &TradeBus::tradesReceived, target,
+                     [target](const QList<TradeTick>& batch) { onTradesForAlerts(target, batch); },
                      Qt::QueuedConnection);
-    QObject::connect(bus, &TradeBus::tradesReceived, target, &MainShellWindow::onTradesForLevelTouches,
+    QObject::connect(bus, &TradeBus::tradesReceived, target,
+                     &onTradesForLevelTouches,
                      Qt::QueuedConnection);
 
     std::vector<QString> symbols;
@@ -119,7 +122,7 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
     }
     for (auto _ : state) {
         for (const TickEvent& event : events)
-            shell->onCoalescedTick(event);
+            onCoalescedTick(shell.get(), event);
     }
     state.SetItemsProcessed(state.iterations() * kTicksPerDrain);
 }

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellFeedHelpers.h"
 
 namespace veltrane {
 namespace {
@@ -18,7 +19,7 @@ void BM_ShellFeedDrainHandler(benchmark::State& state)
     auto shell = veltrane::bench::makeBenchShell();
     int micros = 0;
     for (auto _ : state) {
-        shell->onCoalescerBatchDrained(60, 100 + micros);
+        onCoalescerBatchDrained(shell.get(), 60, 100 + micros);
         micros = (micros + 1) % 900;
     }
     benchmark::DoNotOptimize(shell->stripState->smoothedFeedRate);

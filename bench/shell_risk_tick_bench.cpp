@@ -4,6 +4,7 @@
 #include "journal/TradeStore.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -44,7 +45,7 @@ std::unique_ptr<MainShellWindow> heldShell()
         } else {
             shell->liveFillBook.insert(symbol, LiveBookEntry{-(1 + i % 3), 100.0 + i});
         }
-        shell->noteLastTradePrice(symbol, 100.5 + i);
+        noteLastTradePrice(shell.get(), symbol, 100.5 + i);
         for (int trip = 0; trip < 4; ++trip) {
             shell->showFillToast(symbol, true, 1, 100.0, 0, QString(), 0, QStringLiteral("PAPER"), false);
             shell->showFillToast(symbol, false, 1, 100.5, 0, QString(), 0, QStringLiteral("PAPER"), false);

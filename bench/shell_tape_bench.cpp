@@ -6,6 +6,7 @@
 #include "profiles/TimeSalesWindow.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "BenchQtApp.h"
 
@@ -45,13 +46,13 @@ void BM_TimeSalesHandlerOn10000PrintBatchOneInTenMatching(benchmark::State& stat
     const QList<TradeTick> batch = mixedBatch();
     // Fill the tape to its cap first: the steady state retires a row per kept print.
     while (window->model()->rowCount() < window->model()->maxRows()) {
-        shell->onTimeSalesTrades(batch);
+        onTimeSalesTrades(shell.get(), batch);
         window->model()->flushPending();
     }
 
     // Each batch with the flush that would follow it, so the queue never grows.
     for (auto _ : state) {
-        shell->onTimeSalesTrades(batch);
+        onTimeSalesTrades(shell.get(), batch);
         window->model()->flushPending();
     }
     state.SetItemsProcessed(state.iterations() * kPrintsPerBatch);

@@ -44,6 +44,7 @@
 #include "shell/WorkspacePresets.h"
 #include "shell/ShellMenuHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/GpuProbe.h"
 #include "ui/ScaleStyleSheetFonts.h"
 #include "ui/Translate.h"
@@ -159,7 +160,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
     seedVoiceDefaults();
     installShellSettingsServices();
     chartTheme = loadChartTheme();
-    restoreLiveFillBook();
+    restoreLiveFillBook(this);
     GpuProbe::scheduleAsyncSelfTest();
     if (!isHeadlessAudioRun())
         SoundEngine::instance().prepareFactoryPackInBackground();

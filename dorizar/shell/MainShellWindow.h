@@ -133,8 +133,6 @@ public:
     // Hands the window to the guided tour and the extras offer, and marks the profile as
     // launched before. Run once by main after the window is shown.
     void maybeGreetOnFirstLaunch();
-    // The tour's callbacks, each acting on this window.
-    struct VoyageHooks voyageHostHooks();
 
     // -- each concern's state (GUI thread only), in its own header, so a change to one
     // recompiles only the sources of that concern --
@@ -190,7 +188,6 @@ public:
     // Prints of a symbol are subscribed while something follows it (the bus, a watchlist
     // entry, the pinned crypto pair) and released after the last follower moved on.
     class StreamSymbolFollowers* streamFollowers = nullptr;
-    void followStreamSymbol(const QString& follower, const QString& symbol);
     void buildShell();
     void wireStartup();
     // The local feed "fills": this trade day's fills.
@@ -205,10 +202,6 @@ public:
     void openBugReport();
     // Help ▸ Open Crash Log Folder: made when missing, then shown in the file manager.
     void openCrashLogFolder();
-    // Help ▸ Data Sources: where each family of data comes from, modal.
-    void openDataSources();
-    // The crash report pass, once per run, some seconds after the menus exist.
-    void startCrashUpload();
 
     // -- study plug-ins --
     // The libraries the start-up blocked as untrusted, for the plug-in manager.
@@ -225,10 +218,6 @@ public:
     // -- Broker and Help menus, databank tooltips (MainShellWindowBrokerHelpMenus.cpp) --
     // The "&Add Panel" menu once it is made; its submenus get the databank tooltips.
     QPointer<QMenu> addPanelMenu;
-    // The Rithmic channel entries are hidden and work only with a session at build time.
-    void buildBrokerMenu(class QMenuBar& bar);
-    // The historical bar backfill dialog, modal through `runModalBox` when set.
-    void showBackfillWindow();
     // Made by the start-up wiring; null before.
     QPointer<class CommandPalette> commandPalette;
     // The process-wide deck once the start-up wiring has hooked it to this window.
@@ -240,16 +229,11 @@ public:
     QPointer<UpdateChecker> updateChecker;
     // A non-mandatory version is offered once per run.
     QString lastOfferedUpdateVersion;
-    void showUpdatedNotice();
     void offerUpdate(const UpdateInfo& info);
     void confirmRollback(const QString& previousVersion);
-    // Commands, the deck, the palette and the command frecency: the first steps of the wiring.
-    void wireCommandsAndDeck();
     void registerCommands();
     void harvestPanelMenuCommands();
     void wireKeyboardTips();
-    // Open only while an armed ladder sits outside every replay film.
-    bool deckTradeGate(QString* reason) const;
     Q_INVOKABLE void restorePreviousWorkspace();
 
     // -- post-restore set-up and deferred start-up (MainShellWindowStartup.cpp) --
@@ -260,9 +244,6 @@ public:
     // restore stage: lockout of the trade day, snapshots, prefetch, alerts, cues, greeting,
     // the staggered voice and sound kicks and the workspace notices.
     Q_INVOKABLE void deferStartupKicks();
-    void onWorkspaceAutoSaveTick();
-    // The ENGINE chip's handler of each engine heartbeat.
-    void onEngineHeartbeatForChip();
     // The voice objects of the voice set-up; null while voice was never set up, and then
     // their start-up kicks are skipped.
     class AsrEngine* asrEngine = nullptr;
@@ -272,8 +253,6 @@ public:
     // -- voice chain and the assistant's surfaces (MainShellWindowVoice.cpp, MainShellWindowChat.cpp) --
     // Makes the voice objects once, as children of this window, and connects their handlers.
     void setupVoiceEngine();
-    // The voice chain's part of the voice preferences; nothing before the set-up.
-    void applyVoiceEnginePreferences();
     QPointer<class TranscriptRouter> transcriptRouter;
     QPointer<class VoiceCapture> voiceCapture;
     QPointer<class VoiceHud> voiceHud;
@@ -292,11 +271,7 @@ public:
     Q_INVOKABLE void onTalkButtonClicked();
     // The talk button's menu: one action that turns voice on or off.
     void setVoiceEnabled(const QPoint& pos);
-    // The menu action: `wasOn` is the setting when the menu opened.
-    void toggleVoiceFromMenu(bool wasOn);
-    void onTalkLatchTimeout();
     void pulseTalkButton();
-    void onListenCueState(int state);
     // Carries out a recognized command; only what ran is confirmed aloud.
     void routeVoiceCommand(const QString& commandId, const QVariantMap& slotMap);
     void confirmVoiceCommand(const QVariantMap& slotMap, const QString& commandId, const QString& action);
@@ -310,15 +285,10 @@ public:
     void onAssistantError(const QString& why);
     void onAssistantState(int state);
     void showAnswerOnTurret(const QString& text);
-    void onAssistantAnswer(const QString& text);
-    void onAssistantStreaming(int requestId, const QString& text);
-    void onAsrPartial(const QString& text);
     void onVoiceCaptureError(const QString& reason);
     void onVoiceTranscript(const QString& text);
     void onAsrFailed(const QString& reason);
     void onAsrModelReady();
-    void onLlmModelReady(const QString& path);
-    void onLlmModelProgress(qint64 received, qint64 total);
     // Rings a dock's panel for 8 s at the next turn, when it is visible in this window.
     void spotlightPanel(QWidget* dock);
     QPointer<class SpotlightOverlay> spotlightOverlay;
@@ -373,9 +343,6 @@ public:
     void applyDuzaPreset(const QString& id, const QString& symbol);
     // The Overview panel shows the symbol with its related markets; nothing without either.
     void pointOverviewAtBasket(const QString& symbol);
-    // A panel's symbols reach the bar feed, so each gets its daily bars: the Overview's
-    // tiles, the pair tools' legs.
-    void watchOverviewSymbols(const QStringList& symbols);
     // The chart and duza intents for a line, the reply in the chat transcript; nothing spoken.
     bool dispatchChatIntent(const QString& text);
     // Journal dictation: a request to note something arms it; the next line typed or said
@@ -424,17 +391,10 @@ public:
     void refreshAssistantButton();
     // The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
     static QString styleAssistantButton(int assistantState, bool minimal);
-    void onUiSoundButtonClicked();
-    void onTapeAudioButtonClicked();
-    void onSquawkButtonClicked();
-    void onAssistantButtonClicked();
     // The right-click menus, built afresh each time; the caller owns and shows them.
     QMenu* buildUiSoundMenu();
     QMenu* buildTapeAudioMenu();
     QMenu* buildAssistantMenu();
-    // A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
-    void startTapeTest();
-    void stepTapeTest();
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;
@@ -465,15 +425,6 @@ public:
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
     void onDeadManChanged(bool held, const QString& reason);
-    void onCoalescerBatchDrained(int eventsDrained, int microsElapsed);
-    void onEngineHeartbeat(const QDateTime& engineTimestamp);
-    void onEngineDataRefreshed(const QString& name);
-    void onEngineSymbolTick(const QString& symbol, double price);
-    void onStreamRttMeasured(double rttMs);
-    void onStreamConnectionChanged(bool connected);
-    void onStreamDataFlowing(bool active);
-    void onStreamAuthRejected();
-    void onStreamSessionExpired();
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
     // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -518,16 +469,8 @@ public:
     // anchor (main chart, footprint, TPO) or centred when closed or orphaned, then shown,
     // raised and made current.
     Q_INVOKABLE void surfaceSingletonDock(ads::CDockWidget* dock, const QString& tag);
-    // The one road of every singleton panel: on first use makes the dock (object name
-    // "<kebab-key>-panel") with the window `factory` builds, keeps it under `dockKey` and
-    // gives it its first place (`presentDock` unless `place` is given); then surfaces it.
     using PanelFactory = std::function<QWidget*(ads::CDockWidget* dock)>;
     using DockPlacer = std::function<void(ads::CDockWidget* dock)>;
-    ads::CDockWidget* openSingletonPanel(const QString& dockKey, const QString& englishTitle,
-                                         const PanelFactory& factory = {}, const DockPlacer& place = {});
-    // Runs the add-panel slot by name; a panel key whose own slot is not built yet gets
-    // a placeholder dock through the shared opener. False for a name nothing knows.
-    bool runPanelOpener(const QByteArray& opener);
 
     // -- restoring the workspace --
     // Set by the first stage: a preset replaced the saved panels and dock state; the
@@ -601,19 +544,12 @@ public:
     Q_INVOKABLE void captureWallLayout();
     Q_INVOKABLE void onManageWallLayouts();
     void reportWallLayoutApplied(const QString& name, int folded, int lost);
-    // A wall layout chosen from its menu entry, applied with the per-dock cues silenced.
-    void applyWallLayoutFromMenu(const QString& name);
     Q_INVOKABLE void rebuildWallModeMenu();
-    // Ends the board on the screen, or opens one there; nothing for a screen now gone.
-    void toggleWallMode(QScreen* screen);
     void startWallMode(QScreen* screen);
     void endWallModeOnScreenLoss(class WallBoardWindow* board, const QString& reason);
     Q_INVOKABLE void restoreWallModeScreens();
     bool restoreWallDockState(const QByteArray& state);
     QList<struct WallFloatRecord> captureWallFloats() const;
-    // The wall-layout hooks that move floating windows and fold them home.
-    bool placeWallFloat(const QStringList& docks, const QRect& rect);
-    int foldWallFloatIntoMain(const QStringList& docks);
     // Workspace file commands.
     Q_INVOKABLE void onSaveWorkspace();
     Q_INVOKABLE void onExportWorkspaceJson();
@@ -625,8 +561,6 @@ public:
     bool riskLocked = false;
     void engageRiskLockout(double dayPnl, double limit, bool fromBoot);
     void showRiskLockoutOverlay(double sessionPnl, double limit);
-    // The badge's click: today's P&L against the stored limit.
-    void reopenRiskLockoutOverlay();
     // Cancels every resting paper order and closes every paper position in both paper
     // books; the number of symbols acted on.
     int flattenAll();
@@ -699,21 +633,8 @@ public:
     void onAlpacaError(const QString& reason);
     // The account lines touch no chip.
     void onMtBridgeAccount(const QJsonObject& account);
-    void onMtBridgePositions(const QJsonArray& items);
-    void onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions);
-    void onTastytradeAccount(const QString& accountNumber, const QJsonObject& balances, const QJsonArray& positions);
     void onOandaAccount(const QJsonObject& summary);
     void onAlpacaAccount(const QJsonObject& account);
-    // The crypto account's balance and open positions, on one status line.
-    void onCryptoTradeWallet(const QJsonObject& wallet);
-    void onCryptoTradePositions(const QJsonObject& positions);
-    // The brokers' positions lists, for the positions snapshot.
-    void onOandaPositions(const QJsonObject& positions);
-    void onAlpacaPositions(const QJsonObject& positions);
-    // A broker's book to every ladder of its symbol.
-    void onBrokerDepth(const QString& symbol, const QJsonObject& depth);
-    // A venue's spelling of the ladder's own asset lands under the ladder's symbol.
-    void onCryptoDepth(const QString& symbol, const QJsonObject& depth);
     // A non-modal new-alert dialog for the symbol; a price of 0 or less leaves the threshold at 0.
     void openNewAlertDialog(const QString& symbol, double price);
     void onNewAlertDialogAccepted(class AddAlertDialog* dialog);
@@ -739,18 +660,6 @@ public:
     int baselineHistoryCount = -1;
     QHash<qint64, double> evaluatedSizes;
     QPointer<class PanelDataFetcher> statementsFetcher;
-    // The start-up wiring's share, in its order: journal store and import folder after the
-    // commands; sign-in right after the auth manager exists; narration once the stream
-    // client exists; context timers and kicks before the alert consumers; the legacy
-    // import, milestones and automated duza after them.
-    void wireJournalStore();
-    void wireSignIn();
-    // The outcome of one browser sign-in attempt, which is released afterwards.
-    void onBrowserSignedIn(DorizarSignIn* attempt, const QString& access, const QString& refresh, int accessTtlSecs,
-                           const QString& role);
-    void wireNarration();
-    void wireContextKicks();
-    void wireJournalFollowUps();
     // The closed trip's context, entry picture and main-chart image, kept with the trade.
     void captureBlackBox(qint64 tradeId);
     void classifyTradeOutcome(qint64 tradeId);
@@ -831,16 +740,10 @@ public:
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
     void onGexFetched(const QByteArray& body);
-    // Keeps every cached picture and says why in the status word; a refused token is
-    // refreshed once per episode; then the seed of the active market and the next root.
-    void onGammaLevelsFailed(const QString& reason);
-    void onGammaSeedReply(const QByteArray& body);
     // One fetcher per request, parented to the chart; a chart's guard properties keep the
     // request from repeating and are cleared by a failure so the next refresh asks again.
     void fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol);
     void fetchPeriodLevels(class ChartCanvasV3* chart, const QString& symbol);
-    void decodeHeatHistoryReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
-    qint64 contextNowMs() const;
     // Last 1-minute preload request per market root; a failed one drops its root.
     QHash<QString, qint64> spotPreloadMs;
     // Preloaded spot history per root (x: time in ms, y: close).
@@ -902,8 +805,6 @@ public:
     bool routeTicketToBroker(const QString& symbol, const QString& side, int qty, double limitPrice, double stopPrice,
                              const QString& orderType, const QString& tif, double tpPrice, double slPrice);
     class PaperZorevavEngine* ensurePaperEngine();
-    // Broker option chains go to the snapshot store; an unnamed chain is dropped.
-    void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson);
 
     // -- order routing of the ticket and the FIX session's wiring --
     // The live route attached to the ticket, as the ticket and both receivers see it.
@@ -924,23 +825,16 @@ public:
     // open; the panel mirrors it. Made on first use, a child of the window. Cancels and
     // modifies move rows here (a pending status remembers the one before it).
     class OrderRegistry& orderRegistry();
-    // The orders panel's model follows the registry from now on.
-    void mirrorOrdersPanel(class OrdersWindow* window);
     // The next number behind a ClOrdID; new orders, modifies and cancels take it through
     // takeClOrdNumber, which stores the counter before any number is used, so no run
     // reuses a number another run may have sent.
     qint64 nextClOrdNumber = 1;
-    // The number to use, or 0 when the counter could not be read or stored (the user is
-    // told; nothing may be sent then).
-    qint64 takeClOrdNumber();
     qint64 nextRithmicTagNumber = 1;
     QHash<QString, QString> rithmicTagToClOrdId;
     // FIX session handlers (the state, alarm and book-check handlers live beside them).
     void onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType, char ordStatus,
                               double cumQty, double avgPx, double lastPx, double lastQty, bool hasCommission,
                               double commission, const FixExecutionFacts& facts);
-    // The broker refused a cancel or a modify (OrderCancelReject): the order still works.
-    void onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText);
 
     // -- risk caps, the daily-loss lockout and the order actions --
     // The entry guards; true when they refused (each shows its own toast and status line).
@@ -950,9 +844,6 @@ public:
     void checkDailyLossLimit(double realizedPnl, double openPnl);
     void releaseRiskLockout();
     void applyRiskLockoutToPanels(bool locked);
-    // Run once by the deferred start-up: a lockout stored for this trade day comes back
-    // (fromBoot); one of an earlier day is cleared; with the lockout off both keys stay.
-    void restoreRiskLockout();
     // Trade day of the engaged lockout; invalid while unlocked.
     QDate lockoutTradeDay;
     // A paper market order by command or position action; exits skip the guards. True when placed.
@@ -976,10 +867,6 @@ public:
     // Live positions built from live fills, keyed by the upper-cased symbol. Saved whole
     // after every change and read back at start, so a restart keeps the live net position.
     LiveFillBook liveFillBook;
-    // Reads the saved book (at start) and mirrors it into the positions table.
-    void restoreLiveFillBook();
-    // False when the file kept its old contents; the user has been told.
-    bool saveLiveFillBook();
     void reconcileLivePosition(const QString& symbol);
     // Paper, options-paper and live quantities of the symbol, summed.
     int netPositionQty(const QString& symbol) const;
@@ -997,7 +884,6 @@ public:
     OpenPositionSnapshot openPositionSnapshot(const QString& symbol) const;
     // Every ladder's position and session figures; run by the one-second tick.
     void pushDomSessionStats();
-    void noteLastTradePrice(const QString& symbol, double price);
     // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
     static double paperTickSize(const QString& symbol);
     // One fill of any book: session event, journal, background notification and, for a
@@ -1011,7 +897,6 @@ public:
     void onPaperOptionFill(const QString& symbol, bool buy, int qty, double price, const QString& kind,
                            bool wasBracketChild);
     bool matchesChartSymbol(const QString& symbol) const;
-
 
     // -- trade docks --
     // The trading panels' windows are in ShellTradeDockState.
@@ -1049,14 +934,6 @@ public:
     bool isLadderArmedFor(const QString& symbol) const;
     // Announces the applied template in a toast; the order ticket is left as it is.
     void onBracketTemplateApplied(const QString& name, int qty, double entryOffsetPct, double tpR, double slR);
-    // A sized quantity to the order ticket, which is opened first; counts of 0 or less are dropped.
-    void sendSizedQuantityToTicket(int qty, const QString& source);
-    // A watchlist symbol to the market stream (queued) and the bar feed, whichever exist.
-    void subscribeWatchlistSymbol(const QString& symbol);
-    // On sign-in every symbol of the active watchlist is subscribed again.
-    void onWatchlistSignedIn(bool signedIn);
-    // Connects the sign-in signal to the watchlist once; a no-op while there is no auth manager.
-    void connectWatchlistSignIn();
 
     // -- main chart, journal and the fresh-window docks --
     QPointer<class ChartCanvasV3> chartCanvas;
@@ -1077,9 +954,6 @@ public:
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
     void pickLadderSymbol(DomV2Window* ladder);
-    // When the New York trade date moves on (18:00 New York), every ladder restarts its
-    // session and its seed and the basket trackers start over.
-    void restartLadderSessionsAtBoundary(int64_t nowMs);
     // The trade date the ladders last ran in; invalid before the first clock tick.
     QDate ladderTradeDate;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
@@ -1099,10 +973,6 @@ public:
     void onLadderOrderMoved(DomV2Window* ladder, qint64 orderId, double newPrice);
     void onLadderOrderCancelled(DomV2Window* ladder, qint64 orderId);
     void onLadderArmedChanged(DomV2Window* ladder, bool armed);
-    // The orders panel shows the paper book's working orders of the symbol beside the
-    // broker rows, keyed "PAPER-<id>".
-    void syncOrdersPanelPaperRows(const QString& symbol);
-    void mirrorPaperOrdersPanel();
     void setPaperHedging();
     // The last print and a top of book at most kQuoteTopMaxAgeMs old; NaN for what is missing.
     QuoteSnapshot lastQuote(const QString& symbol) const;
@@ -1146,19 +1016,12 @@ public:
     void joinLinkGroup(ads::CDockWidget* dock, const std::function<void(const QString& symbol)>& onSymbol);
     void subscribeIbkrOptionsFor(const QString& symbol);
     void subscribeTastytradeOptionsFor(const QString& symbol);
-    // The options chain follows its link group; the expiry picked for a symbol comes back with it.
-    void switchOptionsChainSymbol(const QString& symbol);
-    void onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    void onTimeSalesTrades(const QList<TradeTick>& batch);
-    void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
     void onAlertFired(const struct AlertEntry& entry, double price);
     void postAlertToTurret(const struct AlertEntry& entry, double price);
     void onScannerHit(const QString& symbol, const QString& what);
-    void onScanHit(const QString& symbols, const QString& label);
     void syncChartAlertLines();
     // The number of level alerts retired.
     int reconcileLevelAlerts();
-    void onEconCalendarReset();
 
     // -- basket trackers of the ladder strip --
     // The mega-cap basket and the Eurex futures basket, fed from every print batch and
@@ -1168,8 +1031,6 @@ public:
     // The windows of the running mega-cap backfill by symbol, and the requests still out.
     Mag7History mag7Backfill;
     int mag7BackfillPending = 0;
-    void wireBasketTrackers();
-    void onBasketTrades(const QList<TradeTick>& batch);
     // Every 300 ms: each ladder gets the Eurex basket on a Eurex symbol, else the mega-cap one.
     void pushBasketStrips();
     void prefetchFdaxTicks();
@@ -1200,32 +1061,12 @@ public:
     QPointer<AlertsWindow> alertsWindow;
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();
-    void onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    void onLadderTrades(const QList<TradeTick>& batch);
-    // TickCoalescer::tick: price ticks mark the watchlist and positions rows.
-    void onCoalescedTick(const TickEvent& event);
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    // The market ticker's count of one batch against the active symbol.
-    MarketTicks countMarketTicks(const QString& activeSymbol, const QList<TradeTick>& batch);
-    // The batch and book consumers of the start-up wiring, connected in their order.
-    void wirePrintConsumers(WsStreamClient& client);
-    void releaseChartSymbolStream(QObject* chart);
     QHash<const QObject*, QString> chartStreamHolds;
-    void onTradesForChart(const QList<TradeTick>& batch);
-    void onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    void onPaperBookForCharts(const QString& symbol);
-    void onPaperPositionForCharts(const QString& symbol);
-    void onTradesForOrderFlow(const QList<TradeTick>& batch);
-    // Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
-    void onTradesForMarketTicker(const QList<TradeTick>& batch);
-    void onTradesForStudies(const QList<TradeTick>& batch);
     // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
     // its high, its low and its last price, so excursions inside a batch are kept.
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
-    // TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
-    void onTradesForAlerts(const QList<TradeTick>& batch);
-    void onTradesForLevelTouches(const QList<TradeTick>& batch);
 
     // -- dock manager --
     // Object name of the dock that last took the keyboard focus; empty at start.
@@ -1238,13 +1079,8 @@ public:
     void retranslateTopLevels();
     // The title-bar action that explains the dock's panel; installed once per dock.
     void installPanelHelpButtons(ads::CDockWidget* dock);
-    // Shows every hidden splitter between a shown dock and the manager.
-    void repairHiddenSplitters(ads::CDockWidget* dock);
     // The manager's reactions to docks being added, focused and floated.
     void onDockViewToggled(bool open);
-    void onDockWidgetAddedForCues(ads::CDockWidget* dock);
-    void onDockWidgetAddedForAccessibility(ads::CDockWidget* dock);
-    void onFocusedDockWidgetChanged(ads::CDockWidget* old, ads::CDockWidget* now);
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
@@ -1278,13 +1114,6 @@ public:
     // -- menu, shortcut and update handlers (MainShellWindowMenuHandlers.cpp) --
     // One modeless journal backup dialog per process, raised when open.
     void showJournalBackupDialog();
-    // -- journal imports (MainShellWindowJournalImports.cpp) --
-    // Journal ▸ Import Fills…: one modeless CSV import dialog at a time, raised when open.
-    void onImportFillsFile();
-    // Journal ▸ Add Trade…: one modeless manual-entry dialog at a time, raised when open.
-    void showAddTradeDialog();
-    // Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
-    void onWatchImportFolder();
     // Custom Studies: the gamma ladder's place on every chart, the Order-Flow DOM switches
     // on every ladder, and the study tools.
     QPointer<QAction> gammaLadderAction;
@@ -1296,7 +1125,6 @@ public:
     void promptRemoveStudy();
     void promptConfigureStudy();
     void showStudyEditor();
-    void showStudyPluginsDialog();
     void runStudyInWindTunnel(const QString& typeId);
     QPointer<class StudyEditorWindow> studyEditor;
     // Keyboard tips: the end of the latest top-level menu use, ms since the epoch; the
@@ -1315,8 +1143,6 @@ public:
     void chartDisarmAlert(const QString& alertId);
     // True once the level is stored.
     bool chartAddNote(const struct LevelObject& obj);
-    void editChartLevel(const struct LevelObject& obj);
-    void deleteChartLevel(qint64 id);
     void saveChartLevels(const QList<qint64>& ids);
     // Only the common prefix of the two lists is edited.
     void onChartLevelsChanged(const QList<struct LevelObject>& before, const QList<struct LevelObject>& after);
@@ -1337,10 +1163,6 @@ public:
     void undoRedoDrawing(const QString& chartSymbol, bool redo);
     void noteVitalsMove(const QString& symbol);
     void pushEconEventsToDocks();
-    // Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
-    // a command): its levels, alert lines, touches, backfills and context follow the new
-    // symbol. Only a link group's move also drops the undo entries and pending backfills.
-    void onMainChartSymbolChanged(const QString& symbol);
     // (end of main chart dock and its handlers)
 
     // -- account, tape, options chain, journal board and profile docks --
@@ -1423,10 +1245,6 @@ public:
     // `&MainShellWindow::createWatchlistDock`) or a lambda.
     using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
     using DockMaker = std::function<ads::CDockWidget*(MainShellWindow*)>;
-    // The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
-    // key when empty), or only shown, raised and made current when `surface` is false.
-    ads::CDockWidget* openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
-                                     bool surface = true, const QString& tag = {});
     Q_INVOKABLE void onAddSoundLabPanel();
     Q_INVOKABLE void onAddCommanderProfilePanel();
     Q_INVOKABLE void onAddCodexPanel();
@@ -1498,9 +1316,6 @@ public:
         GexSummary summary;
     };
     QHash<QString, GexFeedState> gexFeedByRoot;
-    // The roots a gamma cycle asks for, in order, without empty roots or duplicates: the bus,
-    // every chart (grid cells too), ladder, gamma, footprint and TPO window, armed gamma alerts.
-    QStringList gexRootSet();
     // One request at a time: the next queued root, or the end of the cycle.
     void fetchNextGexRoot();
     QStringList gexQueue;
@@ -1511,7 +1326,6 @@ public:
     QHash<QString, double> gexLastFlipByRoot;
     // The options paper book, made on first use; a child of the window.
     QPointer<class PaperZorevavEngine> optionsPaperEngine;
-    class PaperZorevavEngine* ensureOptionsPaperEngine();
     // Upper-cased option symbols placed on the options book.
     QStringList optionsPaperSymbols;
     // One strategy-builder leg to the options paper book; a leg carrying a take-profit or
@@ -1557,19 +1371,9 @@ public:
     // -- command registration and mnemonics --
     // Whether VELTRANE_DEV_PANELS is set now; the developer panels follow it.
     static bool devPanelsEnabled();
-    // The "view.panel." commands of the singleton panels.
-    void registerPanelToggleCommands();
-    // The application, chart, focused-panel and ladder-trading commands.
-    void registerBuiltinCommands();
-    // The slots and builders the toggle commands name that the shell does not have.
-    QStringList missingPanelToggleTargets() const;
     // (end of command registration and mnemonics)
 
     // -- panel kinds and their add-panel slots --
-    // The kinds' one road: on the first call the kind's dock (from its creator), kept and
-    // placed by its rule; then brought forward under its key, or by the dock itself for
-    // the kinds without one. Null for a stem that names no kind.
-    ads::CDockWidget* openPanelKind(const QString& stem);
     // The kind's dock: titled, named, holding its window with the inputs it takes, joined
     // to the link groups when it follows them; kept when closed, unplaced.
     ads::CDockWidget* createPanelKindDock(const QString& stem);
@@ -1582,17 +1386,6 @@ public:
     void onOwnershipMarkReady(const QString& symbol, qint64 startMs, qint64 endMs, double netShares);
     // Polls the correlated complex's bars, and the correlated window's own symbol.
     void seedBarFeedSymbols(const QStringList& symbols);
-    // A call-out picked in the log: its symbol to the bus, its time to every chart.
-    void onCalloutJumpRequested(const QString& symbol, qint64 timeMs);
-    void onStatArbPairSelected(const QString& symA, const QString& symB);
-    // The catalog's panels that the shell wires, each made with its dock as parent: the
-    // call-out log (jumps), gamma by expiry (follows the bus market), the hedge tape
-    // (follows the bus, fed by the prints) and a series sheet (a row opens its panel).
-    QWidget* makeCalloutLogPanel(ads::CDockWidget* dock);
-    QWidget* makeGexExpiriesPanel(ads::CDockWidget* dock);
-    QWidget* makeHedgeTapePanel(ads::CDockWidget* dock);
-    QWidget* makeSeriesSheetPanel(EngineHandle* engine, const QString& bigTitle, const QString& source,
-                                  const QList<MacroSheetSeries>& series, ads::CDockWidget* dock);
     // The creators of the link-group kinds and of the docks whose panels come later.
     Q_INVOKABLE ads::CDockWidget* createPeerComparisonDock();
     Q_INVOKABLE ads::CDockWidget* createCotReportDock();
@@ -1791,8 +1584,6 @@ public:
     // shortcuts on a bound key become widget-only so the key reaches the filter.
     void applyHotkeys();
     void applyHotkeyOverrides() { applyHotkeys(); }
-    // Installs this window as the application's event filter, once (`appEventFilterInstalled`).
-    void installAppEventFilter();
     // The ladder holding the keyboard focus (the focus widget or a parent of it), or null.
     DomV2Window* focusedDomWindow() const;
     // The corner captions of the menu bar; null until the menu bar makes them.
@@ -1843,8 +1634,6 @@ public:
     QList<ExtraPanel> extraPanels;
     // Shared by every kind; only grows, up to a ceiling, so no running window reuses a number.
     int extraCounter = 0;
-    // Queued call of a stream client slot taking one symbol; nothing without a client.
-    void invokeStreamSymbol(const char* method, const QString& symbol);
     // Extra charts: registered but not placed; "ES" when the symbol has no canonical form.
     ads::CDockWidget* openExtraChartDock(const QString& symbol, const QString& objectName);
     void openAnotherChart();
@@ -1879,12 +1668,8 @@ public:
     // A new replay dock on every call, registered, floated and shown.
     class GameFilmWindow* ensureGameFilmDock(const QString& symbol, bool drill, const QString& title, bool blind,
                                              qint64 retradeTradeId);
-    // The last 5 minutes of the bus symbol; a toast when there is none.
-    void openInstantReplay();
     // Opens the set-up window-modal, without a nested loop; an accepted one starts the run.
     Q_INVOKABLE void openEvalGym();
-    // The evaluation of an accepted set-up: its schedule, or the toast when none is finished.
-    void startEvalGym(const class EvalGymDialog& answer);
     Q_INVOKABLE void openSimGym();
     void connectPatternMemory(class ChartCanvasV3* chart);
     void openPatternMemoryDock(const QString& symbol, qint64 lastMinuteStartMs, const QString& contextLine);
@@ -1918,8 +1703,6 @@ public:
     // The language menu under the caption: one checkable entry per language, the one in
     // force checked; nothing without the caption.
     Q_INVOKABLE void showLanguageMenu();
-    // A language picked from the menu: stored, made current and shown everywhere.
-    void onLanguageChosen(const QString& code);
     // After a change of language: menus, dock titles and a repaint of every window.
     Q_INVOKABLE void retranslateAll();
     // (end of interface language)
@@ -1946,9 +1729,6 @@ public:
     // (end of command palette)
 
     // -- menu bar and the Add Panel menu --
-    // The Add Panel menu: its submenus, the catalog entries first, the direct entries and
-    // the scanner presets; built once by the menu bar.
-    void buildAddPanelMenu();
     // Every action of the menu bar and below it, separators and run-time texts excepted,
     // in the current language from the English kept on it; the English is kept on first use.
     void retranslateMenus();
@@ -1956,10 +1736,6 @@ public:
     void setMinimalMode(bool on);
     // File ▸ Welcome: the welcome chooser, its picks applied to this window.
     void showWelcomeChooser();
-    // File ▸ Sign out: the sign-in cleared, the status bar says so.
-    void signOut();
-    // The menu-text audit of VELTRANE_I18N_DUMP; an unwritable file skips only the text lines.
-    void writeTranslationDump(const QString& path);
     // The Preferences dialog the dump opens so the widget dump sees its texts.
     QPointer<QWidget> dumpPreferencesDialog;
     // The scanner presets of the Add Panel menu, in menu order, and their docks by preset id.

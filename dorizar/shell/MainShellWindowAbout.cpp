@@ -5,6 +5,7 @@
 #include "services/BugReportDialog.h"
 #include "services/CrashUploader.h"
 #include "shell/ShellHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ApplicationStyle.h"
 #include "ui/Prompt.h"
 #include "ui/Translate.h"
@@ -70,9 +71,9 @@ void MainShellWindow::openBugReport()
     dialog.exec();
 }
 
-void MainShellWindow::startCrashUpload()
+void startCrashUpload(MainShellWindow* win)
 {
-    auto* uploader = new CrashUploader(QString::fromLatin1(kAppVersion), this, &translate);
+    auto* uploader = new CrashUploader(QString::fromLatin1(kAppVersion), win, &translate);
     uploader->maybeUpload();
 }
 

@@ -25,6 +25,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
 #include "studies/StudyRegistry.h"
 #include "ui/PanelChromeColors.h"
 #include "ui/Prompt.h"
@@ -205,7 +206,7 @@ void MainShellWindow::applyPreferences(SettingsDialog* dialog)
 
 void MainShellWindow::instantReplay()
 {
-    openInstantReplay();
+    openInstantReplay(this);
 }
 
 void MainShellWindow::exportFocusedTableCsv()

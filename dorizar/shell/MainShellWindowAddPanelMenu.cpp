@@ -3,6 +3,7 @@
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include <DockWidget.h>
 
@@ -380,10 +381,10 @@ const QList<MainShellWindow::ScannerPreset>& MainShellWindow::scannerPresets()
     return presets;
 }
 
-void MainShellWindow::buildAddPanelMenu()
+void buildAddPanelMenu(MainShellWindow* win)
 {
-    QMenu* addPanel = menuBar()->addMenu(utf8(kAddPanelTitle));
-    addPanelMenu = addPanel;
+    QMenu* addPanel = win->menuBar()->addMenu(utf8(kAddPanelTitle));
+    win->addPanelMenu = addPanel;
     QHash<QString, QMenu*> menus;
     for (const char* title : kTopSubmenus)
         menus.insert(utf8(title), addPanel->addMenu(utf8(title)));
@@ -398,11 +399,11 @@ void MainShellWindow::buildAddPanelMenu()
     menus.insert(utf8(kWorkflowTitle), workflow);
 
     // Catalog entries go in before any direct entry, so they come first in their submenus.
-    populateCatalogMenus(macroGroups);
-    populateCatalogMenus({{QStringLiteral("Workflow"), workflow}});
+    win->populateCatalogMenus(macroGroups);
+    win->populateCatalogMenus({{QStringLiteral("Workflow"), workflow}});
 
-    const bool devPanels = devPanelsEnabled();
-    const bool devMode = developerModeOn(this);
+    const bool devPanels = MainShellWindow::devPanelsEnabled();
+    const bool devMode = developerModeOn(win);
     for (const Section& section : kSections) {
         QMenu* menu = menus.value(utf8(section.menu));
         for (const Entry& entry : section.entries) {
@@ -420,23 +421,23 @@ void MainShellWindow::buildAddPanelMenu()
             switch (entry.opens) {
             case Opens::Slot: {
                 const QByteArray slot(entry.slot);
-                connect(action, &QAction::triggered, this, [this, slot] { runPanelOpener(slot); });
+                QObject::connect(action, &QAction::triggered, win, [win, slot] { runPanelOpener(win, slot); });
                 break;
             }
             case Opens::GammaStream:
-                connect(action, &QAction::triggered, this, &MainShellWindow::openGammaStream);
+                QObject::connect(action, &QAction::triggered, win, &MainShellWindow::openGammaStream);
                 break;
             case Opens::ChatDock:
-                connect(action, &QAction::triggered, this, &MainShellWindow::showChatWindow);
+                QObject::connect(action, &QAction::triggered, win, &MainShellWindow::showChatWindow);
                 break;
             }
         }
     }
 
     QMenu* presets = menus.value(utf8(kCatalystsTitle))->addMenu(utf8(kPennyPresetsTitle));
-    for (const ScannerPreset& preset : scannerPresets()) {
+    for (const MainShellWindow::ScannerPreset& preset : MainShellWindow::scannerPresets()) {
         QAction* action = presets->addAction(preset.title);
-        connect(action, &QAction::triggered, this, [this, preset] { openScannerPreset(preset.id, preset.title); });
+        QObject::connect(action, &QAction::triggered, win, [win, preset] { win->openScannerPreset(preset.id, preset.title); });
     }
 }
 

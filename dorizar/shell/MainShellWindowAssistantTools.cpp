@@ -15,6 +15,7 @@
 #include "marketdata/Symbols.h"
 #include "shell/ForecastBoardReply.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "voice/AssistantTime.h"
 #include "voice/AssistantToolAnswers.h"
@@ -219,7 +220,7 @@ QString MainShellWindow::runAssistantTool(const QString& tool, const QString& sy
         for (const EconCountdown& countdown : std::as_const(econCountdowns))
             events.append(CalendarEvent{countdown.spokenName, countdown.atMs});
         openPanelByKey(QLatin1String(kCalendarPanelKey));
-        return QLatin1String(kDirectSpeakMarker) + calendarAnswer(events, contextNowMs());
+        return QLatin1String(kDirectSpeakMarker) + calendarAnswer(events, contextNowMs(this));
     }
     if (tool == QLatin1String(kMyBookTool))
         return runMyBookTool(this, symbol);
@@ -286,7 +287,7 @@ QString MainShellWindow::runGammaReadTool(const QString& symbolArgument)
         symbolBus->setSymbol(symbol);
     openPanelByKey(QLatin1String(kGammaPanelKey));
 
-    const int64_t nowMs = contextNowMs();
+    const int64_t nowMs = contextNowMs(this);
     GammaReadFacts facts;
     for (const DorizarGexLevel& level : gexLevelCache.value(root))
         facts.levels.append(GammaReadLevel{level.price, level.type});
@@ -371,7 +372,7 @@ QString MainShellWindow::runQuoteTool(const QString& tool, const QString& symbol
     const std::vector<EngineBar> bars = recentEngineBars(engine_, symbol, kStatusBarCount);
     if (bars.empty())
         return QString::fromLatin1(kNoBarsReply).arg(symbol);
-    return symbolStatusMetrics(symbol, bars, quoteMarketStatus(symbol, contextNowMs()));
+    return symbolStatusMetrics(symbol, bars, quoteMarketStatus(symbol, contextNowMs(this)));
 }
 
 QString MainShellWindow::resolveClarifySymbol(const QString& heard) const

@@ -235,38 +235,75 @@ QString MainShellWindow::styleAssistantButton(int assistantState, bool minimal)
 
 // -- wiring --
 
+namespace {
+
+void onUiSoundButtonClicked(MainShellWindow* win)
+{
+    SoundEngine& sound = SoundEngine::instance();
+    sound.setUiSoundsEnabled(!sound.uiClicksEnabled());
+    refreshUiSoundToggle(win->stripState->uiSoundButton);
+}
+
+void onTapeAudioButtonClicked(MainShellWindow* win)
+{
+    SoundEngine& sound = loadedSoundEngine();
+    const bool wasEnabled = sound.marketTickerEnabled();
+    sound.setMarketTickerEnabled(!wasEnabled);
+    // The first print after the switch must not sound against a stale price.
+    win->tickerLastPrice = 0.0;
+    const char* text = wasEnabled ? kTapeOffText : tapeAudible(sound) ? kTapeOnText : kTapeArmedText;
+    showStatus(*win, audioToggleText(text), kAudioToggleMessageMs);
+    win->refreshTapeAudioToggle();
+}
+
+void onSquawkButtonClicked(MainShellWindow* win)
+{
+    SquawkEngine& squawk = loadedSquawkEngine();
+    const bool on = !squawkCalloutsOn();
+    // One switch for spoken call-outs and tick sounds together.
+    squawk.setEnabled(on);
+    SoundEngine::instance().setMarketTickerEnabled(on);
+    win->tickerLastPrice = 0.0;
+    win->refreshTapeAudioToggle();
+    if (on)
+        squawk.readBack(audioToggleText(kSquawkReadBack));
+    showStatus(*win, translatedAudioText(on ? kSquawkButtonOnText : kSquawkButtonOffText), kAudioToggleMessageMs);
+    win->refreshSquawkToggle();
+}
+
+void onAssistantButtonClicked(MainShellWindow* win)
+{
+    win->showChatWindow();
+}
+
+} // namespace
+
 void wireAudioToggles(MainShellWindow* win)
 {
     if (win->stripState->uiSoundButton) {
-        QObject::connect(win->stripState->uiSoundButton, &QPushButton::clicked, win, &MainShellWindow::onUiSoundButtonClicked);
+        QObject::connect(win->stripState->uiSoundButton, &QPushButton::clicked, win,
+                         [win] { onUiSoundButtonClicked(win); });
         offerContextMenu(win->stripState->uiSoundButton, win, &MainShellWindow::buildUiSoundMenu);
         refreshUiSoundToggle(win->stripState->uiSoundButton);
     }
     if (win->tapeAudioButton) {
-        QObject::connect(win->tapeAudioButton, &QPushButton::clicked, win, &MainShellWindow::onTapeAudioButtonClicked);
+        QObject::connect(win->tapeAudioButton, &QPushButton::clicked, win, [win] { onTapeAudioButtonClicked(win); });
         offerContextMenu(win->tapeAudioButton, win, &MainShellWindow::buildTapeAudioMenu);
         win->refreshTapeAudioToggle();
     }
     if (win->squawkButton) {
-        QObject::connect(win->squawkButton, &QPushButton::clicked, win, &MainShellWindow::onSquawkButtonClicked);
+        QObject::connect(win->squawkButton, &QPushButton::clicked, win, [win] { onSquawkButtonClicked(win); });
         win->refreshSquawkToggle();
     }
     if (win->assistantButton) {
         restylePersonaButton(win, VoiceAssistant::Idle);
-        QObject::connect(win->assistantButton, &QPushButton::clicked, win, &MainShellWindow::onAssistantButtonClicked);
+        QObject::connect(win->assistantButton, &QPushButton::clicked, win, [win] { onAssistantButtonClicked(win); });
         offerContextMenu(win->assistantButton, win, &MainShellWindow::buildAssistantMenu);
         win->refreshAssistantButton();
     }
 }
 
 // -- interface sounds --
-
-void MainShellWindow::onUiSoundButtonClicked()
-{
-    SoundEngine& sound = SoundEngine::instance();
-    sound.setUiSoundsEnabled(!sound.uiClicksEnabled());
-    refreshUiSoundToggle(stripState->uiSoundButton);
-}
 
 QMenu* MainShellWindow::buildUiSoundMenu()
 {
@@ -324,18 +361,6 @@ QMenu* MainShellWindow::buildUiSoundMenu()
 
 // -- market tape --
 
-void MainShellWindow::onTapeAudioButtonClicked()
-{
-    SoundEngine& sound = loadedSoundEngine();
-    const bool wasEnabled = sound.marketTickerEnabled();
-    sound.setMarketTickerEnabled(!wasEnabled);
-    // The first print after the switch must not sound against a stale price.
-    tickerLastPrice = 0.0;
-    const char* text = wasEnabled ? kTapeOffText : tapeAudible(sound) ? kTapeOnText : kTapeArmedText;
-    showStatus(*this, audioToggleText(text), kAudioToggleMessageMs);
-    refreshTapeAudioToggle();
-}
-
 void MainShellWindow::refreshTapeAudioToggle()
 {
     if (!tapeAudioButton)
@@ -374,16 +399,16 @@ QMenu* MainShellWindow::buildTapeAudioMenu()
 {
     auto* menu = new QMenu(this);
     QAction* test = menu->addAction(audioToggleText(kTapeTestEntry));
-    connect(test, &QAction::triggered, this, &MainShellWindow::startTapeTest);
+    connect(test, &QAction::triggered, this, [this] { startTapeTest(this); });
     return menu;
 }
 
-void MainShellWindow::startTapeTest()
+void startTapeTest(MainShellWindow* win)
 {
     // A second test replaces a running one; the first one's temporary switch is kept.
-    if (stripState->tapeTestTimer) {
-        stripState->tapeTestTimer->stop();
-        stripState->tapeTestTimer->deleteLater();
+    if (win->stripState->tapeTestTimer) {
+        win->stripState->tapeTestTimer->stop();
+        win->stripState->tapeTestTimer->deleteLater();
     }
     SoundEngine& sound = SoundEngine::instance();
     if (!tapeAudible(sound)) {
@@ -396,62 +421,47 @@ void MainShellWindow::startTapeTest()
     // back: a user's own switch is never undone by a test.
     if (!tapeAudible(sound) && !sound.marketTickerEnabled()) {
         sound.setMarketTickerEnabled(true);
-        stripState->tapeTestEnabledTicker = true;
+        win->stripState->tapeTestEnabledTicker = true;
     }
     if (!tapeAudible(sound)) {
-        showStatus(*this, translatedAudioText(kTapeTestBlockedText), kAudioToggleMessageMs);
-        if (stripState->tapeTestEnabledTicker) {
+        showStatus(*win, translatedAudioText(kTapeTestBlockedText), kAudioToggleMessageMs);
+        if (win->stripState->tapeTestEnabledTicker) {
             sound.setMarketTickerEnabled(false);
-            stripState->tapeTestEnabledTicker = false;
+            win->stripState->tapeTestEnabledTicker = false;
         }
         return;
     }
-    showStatus(*this, translatedAudioText(kTapeTestText), kTapeTestMessageMs);
-    stripState->tapeTestStep = 0;
-    auto* timer = new QTimer(this);
+    showStatus(*win, translatedAudioText(kTapeTestText), kTapeTestMessageMs);
+    win->stripState->tapeTestStep = 0;
+    auto* timer = new QTimer(win);
     timer->setInterval(kTapeTestIntervalMs);
-    stripState->tapeTestTimer = timer;
-    connect(timer, &QTimer::timeout, this, &MainShellWindow::stepTapeTest);
+    win->stripState->tapeTestTimer = timer;
+    QObject::connect(timer, &QTimer::timeout, win, [win] { stepTapeTest(win); });
     timer->start();
 }
 
-void MainShellWindow::stepTapeTest()
+void stepTapeTest(MainShellWindow* win)
 {
     SoundEngine& sound = SoundEngine::instance();
-    const int step = stripState->tapeTestStep++;
+    const int step = win->stripState->tapeTestStep++;
     if (step < kTapeTestSteps && tapeAudible(sound)) {
         const SoundEngine::MarketTicks ticks = tapeTestTicks(step);
         sound.noteMarketTicks(ticks.upticks, ticks.downticks, ticks.intensity);
         return;
     }
-    if (stripState->tapeTestTimer) {
-        stripState->tapeTestTimer->stop();
-        stripState->tapeTestTimer->deleteLater();
-        stripState->tapeTestTimer = nullptr;
+    if (win->stripState->tapeTestTimer) {
+        win->stripState->tapeTestTimer->stop();
+        win->stripState->tapeTestTimer->deleteLater();
+        win->stripState->tapeTestTimer = nullptr;
     }
-    if (stripState->tapeTestEnabledTicker) {
+    if (win->stripState->tapeTestEnabledTicker) {
         sound.setMarketTickerEnabled(false);
-        stripState->tapeTestEnabledTicker = false;
+        win->stripState->tapeTestEnabledTicker = false;
     }
-    refreshTapeAudioToggle();
+    win->refreshTapeAudioToggle();
 }
 
 // -- squawk --
-
-void MainShellWindow::onSquawkButtonClicked()
-{
-    SquawkEngine& squawk = loadedSquawkEngine();
-    const bool on = !squawkCalloutsOn();
-    // One switch for spoken call-outs and tick sounds together.
-    squawk.setEnabled(on);
-    SoundEngine::instance().setMarketTickerEnabled(on);
-    tickerLastPrice = 0.0;
-    refreshTapeAudioToggle();
-    if (on)
-        squawk.readBack(audioToggleText(kSquawkReadBack));
-    showStatus(*this, translatedAudioText(on ? kSquawkButtonOnText : kSquawkButtonOffText), kAudioToggleMessageMs);
-    refreshSquawkToggle();
-}
 
 void MainShellWindow::refreshSquawkToggle()
 {
@@ -467,11 +477,6 @@ void MainShellWindow::refreshSquawkToggle()
 }
 
 // -- the persona --
-
-void MainShellWindow::onAssistantButtonClicked()
-{
-    showChatWindow();
-}
 
 void restylePersonaButton(MainShellWindow* win, int assistantState)
 {
@@ -499,7 +504,7 @@ QMenu* MainShellWindow::buildAssistantMenu()
         refreshSquawkToggle();
     });
     QAction* ask = menu->addAction(translatedAudioText(kAskTavrinEntry));
-    connect(ask, &QAction::triggered, this, &MainShellWindow::onAssistantButtonClicked);
+    connect(ask, &QAction::triggered, this, [this] { onAssistantButtonClicked(this); });
     return menu;
 }
 

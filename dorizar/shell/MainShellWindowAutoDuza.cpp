@@ -4,6 +4,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellAutoDuzaState.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -172,7 +173,7 @@ void MainShellWindow::onAutoDuzaTradeClosed(const DuzaTrade& trade)
 void MainShellWindow::onAddAutoDuzaPanel()
 {
     openSingletonPanel(
-        QStringLiteral("autoDuza"), QStringLiteral("Auto Duza"),
+        this, QStringLiteral("autoDuza"), QStringLiteral("Auto Duza"),
         [this](ads::CDockWidget* dock) -> QWidget* {
             autoDuzaState->autoDuzaDock = dock;
             autoDuzaState->autoDuzaWindow = new AutoDuzaWindow(ensureAutoDuza(), dock);

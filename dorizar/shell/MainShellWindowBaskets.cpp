@@ -50,71 +50,68 @@ BasketStripState basketStripOf(const Mag7Tracker& tracker)
     return {tracker.legs(), tracker.candles(), tracker.basketTick()};
 }
 
-} // namespace
-
-namespace {
-
 void onBasketWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
 void onBasketWindowFailed(MainShellWindow* win);
 void onFdaxWindowReady(MainShellWindow* win, const QString& symbol, const QList<HistoricalTick>& ticks);
 
-} // namespace
-
-void MainShellWindow::wireBasketTrackers()
-{
-    mag7Tracker = std::make_unique<Mag7Tracker>();
-    for (qsizetype i = 0; i < mag7Tracker->legSpecs().size(); ++i) {
-        auto* fetcher = new HistoricalTickFetcher(this);
-        basketState->mag7Fetchers.append(fetcher);
-        connect(fetcher, &HistoricalTickFetcher::windowReady, this,
-                [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
-                    onBasketWindowReady(this, symbol, ticks);
-                });
-        connect(fetcher, &HistoricalTickFetcher::windowFailed, this, [this] { onBasketWindowFailed(this); });
-    }
-
-    eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
-    eurexTracker->setAnchorSymbol(QString::fromLatin1(kFdaxSymbol));
-    eurexTracker->setCandleVolume(kEurexCandleVolume);
-    basketState->fdaxFetcher = new HistoricalTickFetcher(this);
-    connect(basketState->fdaxFetcher, &HistoricalTickFetcher::windowReady, this,
-            [this](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
-                onFdaxWindowReady(this, symbol, ticks);
-            });
-
-    if (symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, this, [this](const QString& symbol) {
-            if (isEurexSymbol(symbol))
-                prefetchFdaxTicks();
-        });
-    if (tradeBus)
-        connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onBasketTrades, Qt::QueuedConnection);
-
-    basketState->basketStripTimer = new QTimer(this);
-    basketState->basketStripTimer->setInterval(kBasketStripMs);
-    connect(basketState->basketStripTimer, &QTimer::timeout, this, &MainShellWindow::pushBasketStrips);
-
-    // Followed rather than subscribed bare, so a leg stays subscribed when the bus or a
-    // watchlist that shares the symbol lets go of it.
-    if (streamClient) {
-        for (const Mag7Tracker* tracker : {mag7Tracker.get(), eurexTracker.get()}) {
-            for (const QString& symbol : tracker->symbols())
-                followStreamSymbol(QLatin1String(kBasketFollowerPrefix) + symbol, symbol);
-        }
-    }
-    basketState->basketStripTimer->start();
-}
-
-void MainShellWindow::onBasketTrades(const QList<TradeTick>& batch)
+void onBasketTrades(MainShellWindow* win, const QList<TradeTick>& batch)
 {
     for (const TradeTick& print : batch) {
         if (!print.readable())
             continue;
-        for (Mag7Tracker* tracker : {mag7Tracker.get(), eurexTracker.get()}) {
+        for (Mag7Tracker* tracker : {win->mag7Tracker.get(), win->eurexTracker.get()}) {
             if (tracker && tracker->hasLeg(print.symbol))
                 tracker->ingestTrade(print.symbol, print.price, print.size, print.isBuy);
         }
     }
+}
+
+} // namespace
+
+void wireBasketTrackers(MainShellWindow* win)
+{
+    win->mag7Tracker = std::make_unique<Mag7Tracker>();
+    for (qsizetype i = 0; i < win->mag7Tracker->legSpecs().size(); ++i) {
+        auto* fetcher = new HistoricalTickFetcher(win);
+        win->basketState->mag7Fetchers.append(fetcher);
+        QObject::connect(fetcher, &HistoricalTickFetcher::windowReady, win,
+                [win](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
+                    onBasketWindowReady(win, symbol, ticks);
+                });
+        QObject::connect(fetcher, &HistoricalTickFetcher::windowFailed, win, [win] { onBasketWindowFailed(win); });
+    }
+
+    win->eurexTracker = std::make_unique<Mag7Tracker>(eurexBasketLegs());
+    win->eurexTracker->setAnchorSymbol(QString::fromLatin1(kFdaxSymbol));
+    win->eurexTracker->setCandleVolume(kEurexCandleVolume);
+    win->basketState->fdaxFetcher = new HistoricalTickFetcher(win);
+    QObject::connect(win->basketState->fdaxFetcher, &HistoricalTickFetcher::windowReady, win,
+            [win](const QString& symbol, qint64, qint64, const QList<HistoricalTick>& ticks, bool, bool) {
+                onFdaxWindowReady(win, symbol, ticks);
+            });
+
+    if (win->symbolBus)
+        QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win, [win](const QString& symbol) {
+            if (isEurexSymbol(symbol))
+                win->prefetchFdaxTicks();
+        });
+    if (win->tradeBus)
+        QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win,
+                         [win](const QList<TradeTick>& batch) { onBasketTrades(win, batch); }, Qt::QueuedConnection);
+
+    win->basketState->basketStripTimer = new QTimer(win);
+    win->basketState->basketStripTimer->setInterval(kBasketStripMs);
+    QObject::connect(win->basketState->basketStripTimer, &QTimer::timeout, win, &MainShellWindow::pushBasketStrips);
+
+    // Followed rather than subscribed bare, so a leg stays subscribed when the bus or a
+    // watchlist that shares the symbol lets go of it.
+    if (win->streamClient) {
+        for (const Mag7Tracker* tracker : {win->mag7Tracker.get(), win->eurexTracker.get()}) {
+            for (const QString& symbol : tracker->symbols())
+                followStreamSymbol(win, QLatin1String(kBasketFollowerPrefix) + symbol, symbol);
+        }
+    }
+    win->basketState->basketStripTimer->start();
 }
 
 void MainShellWindow::pushBasketStrips()

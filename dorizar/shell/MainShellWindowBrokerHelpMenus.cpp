@@ -123,39 +123,40 @@ QAction* addRithmicEntry(QMenu& menu, const char* text, const char* tip, bool ha
     return action;
 }
 
+// The historical bar backfill dialog, modal through `runModalBox` when set.
+void showBackfillWindow(MainShellWindow* win)
+{
+    auto* window = new BackfillWindow(win->rithmicSession, win);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (win->promptState->runModalBox) {
+        win->promptState->runModalBox(window);
+        return;
+    }
+    window->exec();
+}
+
 } // namespace
 
-void MainShellWindow::buildBrokerMenu(QMenuBar& bar)
+void buildBrokerMenu(MainShellWindow* win, QMenuBar& bar)
 {
     QMenu* menu = bar.addMenu(QString::fromLatin1(kBrokerMenuTitle));
-    const bool hasSession = rithmicSession != nullptr;
+    const bool hasSession = win->rithmicSession != nullptr;
     for (const BrokerChannelReconnect& channel : kBrokerChannelReconnects) {
         QAction* action = addRithmicEntry(*menu, channel.text, channel.tip, hasSession);
-        connect(action, &QAction::triggered, this, [this, &channel] { reconnectRithmicChannel(*this, channel); });
+        QObject::connect(action, &QAction::triggered, win, [win, &channel] { reconnectRithmicChannel(*win, channel); });
     }
-    connect(addRithmicEntry(*menu, kReconnectAllText, kReconnectAllTip, hasSession), &QAction::triggered, this,
-            [this] { reconnectAllRithmicChannels(*this); });
+    QObject::connect(addRithmicEntry(*menu, kReconnectAllText, kReconnectAllTip, hasSession), &QAction::triggered, win,
+            [win] { reconnectAllRithmicChannels(*win); });
     // Shown and on in every case: the window itself says when there is no session to ask.
     QAction* backfill = addRithmicEntry(*menu, kBackfillText, kBackfillTip, true);
     backfill->setVisible(true);
-    connect(backfill, &QAction::triggered, this, &MainShellWindow::showBackfillWindow);
+    QObject::connect(backfill, &QAction::triggered, win, [win] { showBackfillWindow(win); });
     menu->addSeparator();
     QAction* connections = menu->addAction(QString::fromLatin1(kConnectionsText));
     connections->setShortcut(QKeySequence(QString::fromLatin1(kConnectionsKey)));
     connections->setToolTip(QString::fromUtf8(kConnectionsTip));
-    connect(connections, &QAction::triggered, this, &MainShellWindow::showConnectionsDialog);
-    connectionsAction = connections;
-}
-
-void MainShellWindow::showBackfillWindow()
-{
-    auto* window = new BackfillWindow(rithmicSession, this);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (promptState->runModalBox) {
-        promptState->runModalBox(window);
-        return;
-    }
-    window->exec();
+    QObject::connect(connections, &QAction::triggered, win, &MainShellWindow::showConnectionsDialog);
+    win->connectionsAction = connections;
 }
 
 void applyDatabankTooltips(MainShellWindow* win)
@@ -215,13 +216,13 @@ void buildHelpMenu(MainShellWindow* win, QMenuBar& bar)
     auto* crashUploadTimer = new QTimer(win);
     crashUploadTimer->setObjectName(QStringLiteral("crashUploadTimer"));
     crashUploadTimer->setSingleShot(true);
-    QObject::connect(crashUploadTimer, &QTimer::timeout, win, &MainShellWindow::startCrashUpload);
+    QObject::connect(crashUploadTimer, &QTimer::timeout, win, [win] { startCrashUpload(win); });
     crashUploadTimer->start(kCrashUploadDelayMs);
     menu->addSeparator();
     QObject::connect(menu->addAction(QString::fromLatin1(kHelpAboutText)), &QAction::triggered, win, &MainShellWindow::onAbout);
     menu->addSeparator();
     QObject::connect(menu->addAction(QString::fromLatin1(kHelpDataSourcesText)), &QAction::triggered, win,
-            &MainShellWindow::openDataSources);
+                     [win] { openDataSources(win); });
 }
 
 } // namespace veltrane

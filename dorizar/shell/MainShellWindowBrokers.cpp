@@ -29,6 +29,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 
@@ -49,10 +50,6 @@ namespace {
 // The end of a client start or sign-in that ran off the GUI thread: subscriptions, chip, dialog.
 void onIbkrConnectEnded(MainShellWindow* win, class IbkrSession* session, bool connected, const QString& symbol, qint64 conid, const QString& exchange);
 void onTastytradeConnectEnded(MainShellWindow* win, class TastytradeSession* session, bool connected, const QString& symbol);
-
-} // namespace
-
-namespace {
 
 constexpr int kSessionStatusMs = 4000;
 constexpr int kSessionErrorMs = 6000;
@@ -471,11 +468,81 @@ IronbeamSession* MainShellWindow::ensureIronbeamSession()
     auto* session = new IronbeamSession(this);
     ironbeamSession = session;
     setChip(*this, kIronbeamFace, utf8(kConnecting));
-    connect(session, &IronbeamSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
+    connect(session, &IronbeamSession::marketDepthReceived, this,
+            [this](const QString& symbol, const QJsonObject& depth) { onBrokerDepth(this, symbol, depth); });
     connect(session, &IronbeamSession::statusChanged, this, &MainShellWindow::onIronbeamStatus);
     connect(session, &IronbeamSession::errorOccurred, this, &MainShellWindow::onIronbeamError);
     return session;
 }
+
+namespace {
+
+void onMtBridgePositions(MainShellWindow* win, const QJsonArray& items)
+{
+    win->brokerState->brokerAccounts.setPositions(utf8(kMtBridgeFace.key), mtBridgePositionRows(items));
+}
+
+void onIbkrAccount(MainShellWindow* win, const QJsonObject& summary, const QJsonArray& positions)
+{
+    win->brokerState->brokerAccounts.setAccount(utf8(kIbkrFace.key),
+                                                ibkrAccountRecord(summary, win->ibkrSession ? win->ibkrSession->accountId() : QString()));
+    win->brokerState->brokerAccounts.setPositions(utf8(kIbkrFace.key), ibkrPositionRows(positions));
+}
+
+void onTastytradeAccount(MainShellWindow* win, const QString& accountNumber, const QJsonObject& balances,
+                         const QJsonArray& positions)
+{
+    win->brokerState->brokerAccounts.setAccount(utf8(kTastytradeFace.key), tastytradeAccountRecord(balances, accountNumber));
+    win->brokerState->brokerAccounts.setPositions(utf8(kTastytradeFace.key), tastytradePositionRows(positions));
+}
+
+// The crypto account's balance and open positions, on one status line.
+void onCryptoTradeWallet(MainShellWindow* win, const QJsonObject& wallet)
+{
+    if (!win->cryptoTradeSession)
+        return;
+    const CryptoExchange exchange = win->cryptoTradeSession->currentExchange();
+    const std::optional<CryptoWallet> read = readCryptoWallet(exchange, wallet);
+    win->brokerState->cryptoTradeBalanceText = cryptoWalletText(read);
+    if (read)
+        win->brokerState->brokerAccounts.setAccount(utf8(kCryptoTradeFace.key),
+                                                    cryptoAccountRecord(exchange, *read, win->cryptoTradeSession->usesTestnet()));
+    showCryptoAccountLine(*win);
+}
+
+void onCryptoTradePositions(MainShellWindow* win, const QJsonObject& positions)
+{
+    if (!win->cryptoTradeSession)
+        return;
+    const CryptoExchange exchange = win->cryptoTradeSession->currentExchange();
+    win->brokerState->cryptoTradeOpenPositions = cryptoOpenPositions(exchange, positions);
+    win->brokerState->brokerAccounts.setPositions(utf8(kCryptoTradeFace.key), cryptoPositionRows(exchange, positions));
+    showCryptoAccountLine(*win);
+}
+
+// The brokers' positions lists, for the positions snapshot.
+void onOandaPositions(MainShellWindow* win, const QJsonObject& positions)
+{
+    win->brokerState->brokerAccounts.setPositions(utf8(kOandaFace.key), oandaPositionRows(positions));
+}
+
+void onAlpacaPositions(MainShellWindow* win, const QJsonObject& positions)
+{
+    win->brokerState->brokerAccounts.setPositions(utf8(kAlpacaFace.key), alpacaPositionRows(positions));
+}
+
+// A venue's spelling of the ladder's own asset lands under the ladder's symbol.
+void onCryptoDepth(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)
+{
+    // The charts match crypto pairs themselves; only the ladders need their own spelling.
+    onDepthSnapshotForCharts(win, symbol, depth);
+    const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
+    forEachLadder(win, [&](DomV2Window& ladder) {
+        ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
+    });
+}
+
+} // namespace
 
 CryptoDepthSession* MainShellWindow::ensureCryptoDepthSession()
 {
@@ -484,7 +551,8 @@ CryptoDepthSession* MainShellWindow::ensureCryptoDepthSession()
     auto* session = new CryptoDepthSession(this);
     cryptoDepthSession = session;
     setChip(*this, kCryptoDepthFace, utf8(kConnecting));
-    connect(session, &CryptoDepthSession::marketDepthReceived, this, &MainShellWindow::onCryptoDepth);
+    connect(session, &CryptoDepthSession::marketDepthReceived, this,
+            [this](const QString& symbol, const QJsonObject& depth) { onCryptoDepth(this, symbol, depth); });
     connect(session, &CryptoDepthSession::statusChanged, this, &MainShellWindow::onCryptoDepthStatus);
     connect(session, &CryptoDepthSession::errorOccurred, this, &MainShellWindow::onCryptoDepthError);
     return session;
@@ -501,9 +569,11 @@ IbkrSession* MainShellWindow::ensureIbkrSession(const QString& gatewayUrl, const
     auto* session = new IbkrSession(IbkrSessionConfig{gatewayUrl, accountId, exchange}, dispatcher_, this);
     ibkrSession = session;
     setChip(*this, kIbkrFace, utf8(kConnecting));
-    connect(session, &IbkrSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
-    connect(session, &IbkrSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
-    connect(session, &IbkrSession::accountReceived, this, &MainShellWindow::onIbkrAccount);
+    connect(session, &IbkrSession::marketDepthReceived, this,
+            [this](const QString& symbol, const QJsonObject& depth) { onBrokerDepth(this, symbol, depth); });
+    connect(session, &IbkrSession::optionChainReceived, this, &onOptionChainReceived);
+    connect(session, &IbkrSession::accountReceived, this,
+            [this](const QJsonObject& summary, const QJsonArray& positions) { onIbkrAccount(this, summary, positions); });
     connect(session, &IbkrSession::statusChanged, this, &MainShellWindow::onIbkrStatus);
     connect(session, &IbkrSession::errorOccurred, this, &MainShellWindow::onIbkrError);
     return session;
@@ -518,8 +588,10 @@ CryptoTradeSession* MainShellWindow::ensureCryptoTradeSession()
     setChip(*this, kCryptoTradeFace, utf8(kConnecting));
     connect(session, &CryptoTradeSession::statusChanged, this, &MainShellWindow::onCryptoTradeStatus);
     connect(session, &CryptoTradeSession::errorOccurred, this, &MainShellWindow::onCryptoTradeError);
-    connect(session, &CryptoTradeSession::walletUpdate, this, &MainShellWindow::onCryptoTradeWallet);
-    connect(session, &CryptoTradeSession::positionUpdate, this, &MainShellWindow::onCryptoTradePositions);
+    connect(session, &CryptoTradeSession::walletUpdate, this,
+            [this](const QJsonObject& wallet) { onCryptoTradeWallet(this, wallet); });
+    connect(session, &CryptoTradeSession::positionUpdate, this,
+            [this](const QJsonObject& positions) { onCryptoTradePositions(this, positions); });
     return session;
 }
 
@@ -530,11 +602,13 @@ MtBridgeSession* MainShellWindow::ensureMtBridgeSession()
     auto* session = new MtBridgeSession(this);
     mtBridgeSession = session;
     setChip(*this, kMtBridgeFace, utf8(kListening));
-    connect(session, &MtBridgeSession::marketDepthReceived, this, &MainShellWindow::onBrokerDepth);
+    connect(session, &MtBridgeSession::marketDepthReceived, this,
+            [this](const QString& symbol, const QJsonObject& depth) { onBrokerDepth(this, symbol, depth); });
     connect(session, &MtBridgeSession::statusChanged, this, &MainShellWindow::onMtBridgeStatus);
     connect(session, &MtBridgeSession::errorOccurred, this, &MainShellWindow::onMtBridgeError);
     connect(session, &MtBridgeSession::accountUpdate, this, &MainShellWindow::onMtBridgeAccount);
-    connect(session, &MtBridgeSession::positionsReceived, this, &MainShellWindow::onMtBridgePositions);
+    connect(session, &MtBridgeSession::positionsReceived, this,
+            [this](const QJsonArray& items) { onMtBridgePositions(this, items); });
     return session;
 }
 
@@ -548,7 +622,8 @@ OandaSession* MainShellWindow::ensureOandaSession()
     connect(session, &OandaSession::statusChanged, this, &MainShellWindow::onOandaStatus);
     connect(session, &OandaSession::errorOccurred, this, &MainShellWindow::onOandaError);
     connect(session, &OandaSession::accountUpdate, this, &MainShellWindow::onOandaAccount);
-    connect(session, &OandaSession::positionUpdate, this, &MainShellWindow::onOandaPositions);
+    connect(session, &OandaSession::positionUpdate, this,
+            [this](const QJsonObject& positions) { onOandaPositions(this, positions); });
     return session;
 }
 
@@ -562,7 +637,8 @@ AlpacaSession* MainShellWindow::ensureAlpacaSession()
     connect(session, &AlpacaSession::statusChanged, this, &MainShellWindow::onAlpacaStatus);
     connect(session, &AlpacaSession::errorOccurred, this, &MainShellWindow::onAlpacaError);
     connect(session, &AlpacaSession::accountUpdate, this, &MainShellWindow::onAlpacaAccount);
-    connect(session, &AlpacaSession::positionUpdate, this, &MainShellWindow::onAlpacaPositions);
+    connect(session, &AlpacaSession::positionUpdate, this,
+            [this](const QJsonObject& positions) { onAlpacaPositions(this, positions); });
     return session;
 }
 
@@ -581,8 +657,11 @@ TastytradeSession* MainShellWindow::ensureTastytradeSession(const QString& login
     auto* session = new TastytradeSession(trimmedLogin, password, brokerState->tastytradeBaseUrl, dispatcher_, this);
     tastytradeSession = session;
     setChip(*this, kTastytradeFace, utf8(kConnecting));
-    connect(session, &TastytradeSession::optionChainReceived, this, &MainShellWindow::onOptionChainReceived);
-    connect(session, &TastytradeSession::accountReceived, this, &MainShellWindow::onTastytradeAccount);
+    connect(session, &TastytradeSession::optionChainReceived, this, &onOptionChainReceived);
+    connect(session, &TastytradeSession::accountReceived, this,
+            [this](const QString& accountNumber, const QJsonObject& balances, const QJsonArray& positions) {
+                onTastytradeAccount(this, accountNumber, balances, positions);
+            });
     connect(session, &TastytradeSession::statusChanged, this, &MainShellWindow::onTastytradeStatus);
     connect(session, &TastytradeSession::errorOccurred, this, &MainShellWindow::onTastytradeError);
     return session;
@@ -648,73 +727,11 @@ void MainShellWindow::onAlpacaAccount(const QJsonObject& account)
                     currency.isString() ? currency.toString() : QStringLiteral("USD"));
 }
 
-void MainShellWindow::onCryptoTradeWallet(const QJsonObject& wallet)
+void onBrokerDepth(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)
 {
-    if (!cryptoTradeSession)
-        return;
-    const CryptoExchange exchange = cryptoTradeSession->currentExchange();
-    const std::optional<CryptoWallet> read = readCryptoWallet(exchange, wallet);
-    brokerState->cryptoTradeBalanceText = cryptoWalletText(read);
-    if (read)
-        brokerState->brokerAccounts.setAccount(utf8(kCryptoTradeFace.key),
-                                   cryptoAccountRecord(exchange, *read, cryptoTradeSession->usesTestnet()));
-    showCryptoAccountLine(*this);
-}
-
-void MainShellWindow::onCryptoTradePositions(const QJsonObject& positions)
-{
-    if (!cryptoTradeSession)
-        return;
-    const CryptoExchange exchange = cryptoTradeSession->currentExchange();
-    brokerState->cryptoTradeOpenPositions = cryptoOpenPositions(exchange, positions);
-    brokerState->brokerAccounts.setPositions(utf8(kCryptoTradeFace.key), cryptoPositionRows(exchange, positions));
-    showCryptoAccountLine(*this);
-}
-
-void MainShellWindow::onMtBridgePositions(const QJsonArray& items)
-{
-    brokerState->brokerAccounts.setPositions(utf8(kMtBridgeFace.key), mtBridgePositionRows(items));
-}
-
-void MainShellWindow::onIbkrAccount(const QJsonObject& summary, const QJsonArray& positions)
-{
-    brokerState->brokerAccounts.setAccount(utf8(kIbkrFace.key),
-                              ibkrAccountRecord(summary, ibkrSession ? ibkrSession->accountId() : QString()));
-    brokerState->brokerAccounts.setPositions(utf8(kIbkrFace.key), ibkrPositionRows(positions));
-}
-
-void MainShellWindow::onTastytradeAccount(const QString& accountNumber, const QJsonObject& balances,
-                                          const QJsonArray& positions)
-{
-    brokerState->brokerAccounts.setAccount(utf8(kTastytradeFace.key), tastytradeAccountRecord(balances, accountNumber));
-    brokerState->brokerAccounts.setPositions(utf8(kTastytradeFace.key), tastytradePositionRows(positions));
-}
-
-void MainShellWindow::onOandaPositions(const QJsonObject& positions)
-{
-    brokerState->brokerAccounts.setPositions(utf8(kOandaFace.key), oandaPositionRows(positions));
-}
-
-void MainShellWindow::onAlpacaPositions(const QJsonObject& positions)
-{
-    brokerState->brokerAccounts.setPositions(utf8(kAlpacaFace.key), alpacaPositionRows(positions));
-}
-
-void MainShellWindow::onBrokerDepth(const QString& symbol, const QJsonObject& depth)
-{
-    onDepthSnapshotForCharts(this, symbol, depth);
+    onDepthSnapshotForCharts(win, symbol, depth);
     const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder(this, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
-}
-
-void MainShellWindow::onCryptoDepth(const QString& symbol, const QJsonObject& depth)
-{
-    // The charts match crypto pairs themselves; only the ladders need their own spelling.
-    onDepthSnapshotForCharts(this, symbol, depth);
-    const auto book = std::make_shared<const DepthBook>(parseDepthBook(depth));
-    forEachLadder(this, [&](DomV2Window& ladder) {
-        ladder.ingestDepthBook(ladderSymbolForCryptoBook(ladder.symbol(), symbol), book, true);
-    });
+    forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, true); });
 }
 
 void MainShellWindow::openNewAlertDialog(const QString& symbol, double price)

@@ -153,10 +153,6 @@ int linkGroupOf(const LinkGroupManager& manager, const QObject* dock)
     return manager.groupOf(dock->objectName());
 }
 
-} // namespace
-
-namespace {
-
 // The main chart's pieces of wiring: the store's changes for its touches and summaries,
 // the object tree's requests, a symbol pushed by its link group.
 void wireMainChartLevels(MainShellWindow* win, class ChartCanvasV3* chart);
@@ -166,6 +162,37 @@ void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol);
 } // namespace
 
 // -- the main chart --
+
+namespace {
+
+// Every symbol change of the main chart, whoever made it (link group, "Set Symbol…",
+// a command): its levels, alert lines, touches, backfills and context follow the new
+// symbol. Only a link group's move also drops the undo entries and pending backfills.
+void onMainChartSymbolChanged(MainShellWindow* win, const QString& symbol)
+{
+    ChartCanvasV3* chart = win->chartCanvas;
+    if (!chart || chart->symbol() != symbol)
+        return;
+    // The old symbol's history jobs would hold the new one's back (the same symbol's are
+    // queued again below), and its undo entries cannot be applied to another one. The
+    // summaries shown are still the old symbol's.
+    LevelBackfiller::instance().cancelAll();
+    if (win->chartState->levelSummarySymbol.compare(symbol, Qt::CaseInsensitive) != 0)
+        win->levelUndoStack().clear();
+    win->syncChartAlertLines();
+    win->pushChartLevels();
+    LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
+    win->refreshLevelSummaries();
+    for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol))
+        LevelBackfiller::instance().backfillLevel(level);
+    win->fetchDepthHeatHistory(chart, symbol);
+    win->fetchPeriodLevels(chart, symbol);
+    // Moved by its own symbol chip the chart leaves the bus: it holds its market itself.
+    holdChartSymbolStream(win, chart);
+    win->refreshSymbolContext();
+}
+
+} // namespace
 
 ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
 {
@@ -190,7 +217,8 @@ ads::CDockWidget* MainShellWindow::createChartCanvasV3Dock()
         if (contextState->shipWatch && !symbol.trimmed().isEmpty())
             feedShipWatchLevels(activeSymbol());
     });
-    connect(chart, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::onMainChartSymbolChanged);
+    connect(chart, &ChartCanvasV3::symbolChanged, this,
+            [this](const QString& symbol) { onMainChartSymbolChanged(this, symbol); });
 
     QSettings settings;
     applyChartOverlaySettings(settings, chart);
@@ -298,30 +326,6 @@ void onMainChartLinkSymbol(MainShellWindow* win, const QString& symbol)
 }
 
 } // namespace
-
-void MainShellWindow::onMainChartSymbolChanged(const QString& symbol)
-{
-    ChartCanvasV3* chart = chartCanvas;
-    if (!chart || chart->symbol() != symbol)
-        return;
-    // The old symbol's history jobs would hold the new one's back (the same symbol's are
-    // queued again below), and its undo entries cannot be applied to another one. The
-    // summaries shown are still the old symbol's.
-    LevelBackfiller::instance().cancelAll();
-    if (chartState->levelSummarySymbol.compare(symbol, Qt::CaseInsensitive) != 0)
-        levelUndoStack().clear();
-    syncChartAlertLines();
-    pushChartLevels();
-    LevelTouchEngine::instance().setLevels(symbol, LevelsStore::instance().forSymbol(symbol));
-    refreshLevelSummaries();
-    for (const LevelObject& level : LevelsStore::instance().forSymbol(symbol))
-        LevelBackfiller::instance().backfillLevel(level);
-    fetchDepthHeatHistory(chart, symbol);
-    fetchPeriodLevels(chart, symbol);
-    // Moved by its own symbol chip the chart leaves the bus: it holds its market itself.
-    holdChartSymbolStream(this, chart);
-    refreshSymbolContext();
-}
 
 void popStudiesMenuFor(MainShellWindow* win, ChartCanvasV3* chart, const QPoint& globalPos)
 {

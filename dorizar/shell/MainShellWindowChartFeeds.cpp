@@ -32,10 +32,6 @@ void forEachFedChart(QList<QPointer<ChartCanvasV3>>& charts, Feed feed)
         feed(*chart);
 }
 
-} // namespace
-
-namespace {
-
 void shareChartCrosshairAndInterval(MainShellWindow* win, ads::CDockWidget* dock, ChartCanvasV3* chart);
 // The paper orders, position and armed price alerts of each chart's own symbol, pushed
 // when the chart joins, when its symbol changes and whenever the book or alerts change.
@@ -114,8 +110,9 @@ void connectChartDrawingsAndStudies(MainShellWindow* win, ChartCanvasV3* chart)
         if (!win->chartAddNote(level) && guard)
             guard->noteDrawingNotStored();
     });
-    QObject::connect(chart, &ChartCanvasV3::levelEditRequested, win, &MainShellWindow::editChartLevel);
-    QObject::connect(chart, &ChartCanvasV3::levelDeleteRequested, win, &MainShellWindow::deleteChartLevel);
+    QObject::connect(chart, &ChartCanvasV3::levelEditRequested, win,
+                     [win](const LevelObject& obj) { editChartLevel(win, obj); });
+    QObject::connect(chart, &ChartCanvasV3::levelDeleteRequested, win, [win](qint64 id) { deleteChartLevel(win, id); });
     QObject::connect(chart, &ChartCanvasV3::levelDeleteBatchRequested, win, &MainShellWindow::saveChartLevels);
     QObject::connect(chart, &ChartCanvasV3::levelEditBatchRequested, win, &MainShellWindow::onChartLevelsChanged);
     QObject::connect(chart, &ChartCanvasV3::levelMuteToggleRequested, win, [win, guard](qint64 id, bool muted) {
@@ -224,24 +221,41 @@ void pushChartTrading(MainShellWindow* win, ChartCanvasV3& chart)
 
 } // namespace
 
-void MainShellWindow::onPaperBookForCharts(const QString& symbol)
+void onPaperBookForCharts(MainShellWindow* win, const QString& symbol)
 {
-    for (ChartCanvasV3* chart : tradingCharts(this)) {
+    for (ChartCanvasV3* chart : tradingCharts(win)) {
         if (symbolsMatch(chart->symbol(), symbol))
-            chart->setWorkingOrders(paperOrdersOfChart(paperEngine, chart->symbol()));
+            chart->setWorkingOrders(paperOrdersOfChart(win->paperEngine, chart->symbol()));
     }
 }
 
-void MainShellWindow::onPaperPositionForCharts(const QString& symbol)
+void onPaperPositionForCharts(MainShellWindow* win, const QString& symbol)
 {
-    if (!paperEngine)
+    if (!win->paperEngine)
         return;
-    const PaperPosition position = paperEngine->positionFor(symbol.toUpper());
-    for (ChartCanvasV3* chart : tradingCharts(this)) {
+    const PaperPosition position = win->paperEngine->positionFor(symbol.toUpper());
+    for (ChartCanvasV3* chart : tradingCharts(win)) {
         if (symbolsMatch(chart->symbol(), symbol))
             chart->setPaperPosition(position);
     }
 }
+
+namespace {
+
+// Each chart keeps only its own symbol's prints and books.
+void onTradesForChart(MainShellWindow* win, const QList<TradeTick>& batch)
+{
+    forEachFedChart(win->chartState->fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
+}
+
+void onDepthForCharts(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    if (!book)
+        return;
+    forEachFedChart(win->chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
+}
+
+} // namespace
 
 void connectChartFeeds(MainShellWindow* win)
 {
@@ -252,22 +266,13 @@ void connectChartFeeds(MainShellWindow* win)
         return;
     win->chartState->chartFeedsConnected = true;
     // Both come from the stream's own thread; the charts are the GUI thread's.
-    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradesForChart, Qt::QueuedConnection);
-    QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthForCharts,
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win,
+                     [win](const QList<TradeTick>& batch) { onTradesForChart(win, batch); }, Qt::QueuedConnection);
+    QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookReceived, win,
+                     [win](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                         onDepthForCharts(win, symbol, std::move(book));
+                     },
             Qt::QueuedConnection);
-}
-
-// Each chart keeps only its own symbol's prints and books.
-void MainShellWindow::onTradesForChart(const QList<TradeTick>& batch)
-{
-    forEachFedChart(chartState->fedCharts, [&batch](ChartCanvasV3& chart) { chart.setLastTrades(batch); });
-}
-
-void MainShellWindow::onDepthForCharts(const QString& symbol, std::shared_ptr<const DepthBook> book)
-{
-    if (!book)
-        return;
-    forEachFedChart(chartState->fedCharts, [&](ChartCanvasV3& chart) { chart.ingestDepthBook(symbol, book); });
 }
 
 void onDepthSnapshotForCharts(MainShellWindow* win, const QString& symbol, const QJsonObject& depth)

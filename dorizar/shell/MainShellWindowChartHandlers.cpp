@@ -354,33 +354,33 @@ bool MainShellWindow::chartAddNote(const LevelObject& obj)
     return id > 0;
 }
 
-void MainShellWindow::editChartLevel(const LevelObject& obj)
+void editChartLevel(MainShellWindow* win, const LevelObject& obj)
 {
     LevelsStore& store = LevelsStore::instance();
     const LevelObject before = store.byId(obj.id);
     const int64_t id = store.upsert(obj);
     if (id > 0) {
         const LevelObject after = store.byId(id);
-        dropLevelAlerts(id, false);
-        armLevelAlert(after);
+        win->dropLevelAlerts(id, false);
+        win->armLevelAlert(after);
         if (before.id > 0)
-            levelUndoStack().pushEdit(before, after);
+            win->levelUndoStack().pushEdit(before, after);
     } else {
         toastLevelNotSaved();
     }
-    pushChartLevels();
+    win->pushChartLevels();
 }
 
-void MainShellWindow::deleteChartLevel(qint64 id)
+void deleteChartLevel(MainShellWindow* win, qint64 id)
 {
     LevelsStore& store = LevelsStore::instance();
     const LevelObject before = store.byId(id);
     if (store.remove(id)) {
-        dropLevelAlerts(id, false);
+        win->dropLevelAlerts(id, false);
         if (before.id > 0)
-            levelUndoStack().pushDelete(before);
+            win->levelUndoStack().pushDelete(before);
     }
-    pushChartLevels();
+    win->pushChartLevels();
 }
 
 void MainShellWindow::saveChartLevels(const QList<qint64>& ids)

@@ -30,7 +30,7 @@ void pushMarketOverlays(MainShellWindow* win, ChartCanvasV3& chart)
     chart.setGexSummary(feed.summary);
     // Under the chart's own symbol: a study on ESZ5 asks for ESZ5, not for the root.
     studies::StudyMarketFeed::instance().publishGamma(chart.symbol(), feed.strikes, levels, feed.summary,
-                                                      win->contextNowMs());
+                                                      contextNowMs(win));
     chart.setEconEvents(win->contextState->contextEconEvents);
     // Asked at most once per bucket per chart; the answer sets the chart's levels.
     win->fetchPeriodLevels(&chart, chart.symbol());

@@ -147,12 +147,28 @@ QString studyGroupOf(const studies::StudyRegistry::Entry& entry)
     return entry.category.empty() ? QString::fromLatin1(kOtherStudyGroup) : QString::fromStdString(entry.category);
 }
 
-} // namespace
-
-namespace {
-
 void buildGammaLadderPositionMenu(MainShellWindow* win, class QMenu& menu);
 void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), bool on);
+
+void showStudyPluginsDialog(MainShellWindow* win)
+{
+    QStringList blockedPaths;
+    for (const studies::LoadedPlugin& plugin : win->quarantinedPlugins)
+        blockedPaths.append(plugin.path);
+    auto* dialog = new StudyPluginsDialog(blockedPaths, win);
+    QObject::connect(dialog, &StudyPluginsDialog::pluginsChanged, win, [win, dialog] {
+        const QStringList loaded = dialog->loadedPaths();
+        win->quarantinedPlugins.removeIf(
+            [&loaded](const studies::LoadedPlugin& plugin) { return loaded.contains(plugin.path); });
+        win->rebuildChartPresetsMenu();
+    });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (win->promptState->runModalBox) {
+        win->promptState->runModalBox(dialog);
+        return;
+    }
+    dialog->exec();
+}
 
 } // namespace
 
@@ -218,7 +234,7 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
     QObject::connect(menu->addAction(QString::fromUtf8(kStudyEditorText)), &QAction::triggered, win,
             &MainShellWindow::showStudyEditor);
     QObject::connect(menu->addAction(QString::fromUtf8(kManagePluginsText)), &QAction::triggered, win,
-            &MainShellWindow::showStudyPluginsDialog);
+                     [win] { showStudyPluginsDialog(win); });
     win->rebuildChartPresetsMenu();
 }
 
@@ -428,26 +444,6 @@ void MainShellWindow::showStudyEditor()
     studyEditor->show();
     studyEditor->raise();
     studyEditor->activateWindow();
-}
-
-void MainShellWindow::showStudyPluginsDialog()
-{
-    QStringList blockedPaths;
-    for (const studies::LoadedPlugin& plugin : quarantinedPlugins)
-        blockedPaths.append(plugin.path);
-    auto* dialog = new StudyPluginsDialog(blockedPaths, this);
-    connect(dialog, &StudyPluginsDialog::pluginsChanged, this, [this, dialog] {
-        const QStringList loaded = dialog->loadedPaths();
-        quarantinedPlugins.removeIf(
-            [&loaded](const studies::LoadedPlugin& plugin) { return loaded.contains(plugin.path); });
-        rebuildChartPresetsMenu();
-    });
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    if (promptState->runModalBox) {
-        promptState->runModalBox(dialog);
-        return;
-    }
-    dialog->exec();
 }
 
 void MainShellWindow::runStudyInWindTunnel(const QString& typeId)

@@ -25,6 +25,8 @@
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/InterfaceCue.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -108,39 +110,39 @@ void installToastHost(MainShellWindow* win)
     setInterfaceCuePlayer(&playKitCue);
 }
 
-void MainShellWindow::wireCommandsAndDeck()
+void wireCommandsAndDeck(MainShellWindow* win)
 {
-    registerCommands();
-    harvestPanelMenuCommands();
-    wireKeyboardTips();
+    win->registerCommands();
+    win->harvestPanelMenuCommands();
+    win->wireKeyboardTips();
 
     // The deck outlives any one window: a gate left behind by a closed window refuses.
-    midiDeck = MidiDeck::instance();
-    const QPointer<MainShellWindow> self(this);
-    midiDeck->setTradeGate([self](const QString&, QString* reason) {
+    win->midiDeck = MidiDeck::instance();
+    const QPointer<MainShellWindow> self(win);
+    win->midiDeck->setTradeGate([self](const QString&, QString* reason) {
         if (self)
-            return self->deckTradeGate(reason);
+            return deckTradeGate(self, reason);
         if (reason)
             *reason = QString::fromUtf8(kArmLadderFirst);
         return false;
     });
-    midiDeck->loadBindings();
+    win->midiDeck->loadBindings();
     // Closing the input at quit joins its reader thread while the application still exists.
-    connect(qApp, &QCoreApplication::aboutToQuit, midiDeck, &MidiDeck::shutdown, Qt::UniqueConnection);
-    connect(midiDeck, &MidiDeck::commandFired, this, [this](const QString& commandId) {
-        statusBar()->showMessage(QStringLiteral("● PAD  %1").arg(commandId), kPadMessageMs);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, win->midiDeck, &MidiDeck::shutdown, Qt::UniqueConnection);
+    QObject::connect(win->midiDeck, &MidiDeck::commandFired, win, [win](const QString& commandId) {
+        win->statusBar()->showMessage(QStringLiteral("● PAD  %1").arg(commandId), kPadMessageMs);
     });
-    connect(midiDeck, &MidiDeck::commandRefused, this, [](const QString& commandId, const QString& reason) {
+    QObject::connect(win->midiDeck, &MidiDeck::commandRefused, win, [](const QString& commandId, const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
                                            QStringLiteral("✗ %1 — %2").arg(commandId, reason));
     });
-    connect(midiDeck, &MidiDeck::deadManChanged, this, &MainShellWindow::onDeadManChanged);
-    connect(midiDeck, &MidiDeck::deviceClosed, this, [](const QString& name, const QString& reason) {
+    QObject::connect(win->midiDeck, &MidiDeck::deadManChanged, win, &MainShellWindow::onDeadManChanged);
+    QObject::connect(win->midiDeck, &MidiDeck::deviceClosed, win, [](const QString& name, const QString& reason) {
         ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kDeckToastTitle),
                                            QStringLiteral("%1 — %2").arg(name, reason));
     });
 
-    commandPalette = new CommandPalette(symbolBus, this);
+    win->commandPalette = new CommandPalette(win->symbolBus, win);
 
     loadCommandFrecency(frecencyStore());
     connectFrecencyRecorderOnce();
@@ -163,8 +165,8 @@ void MainShellWindow::registerCommands()
 {
     // First, so that a built-in command with the same id replaces the catalog's.
     registerCatalogCommands();
-    registerPanelToggleCommands();
-    registerBuiltinCommands();
+    registerPanelToggleCommands(this);
+    registerBuiltinCommands(this);
     checkMnemonics();
     applyHotkeys();
 }
@@ -336,160 +338,160 @@ ShellAction ladderMarket(bool buy)
 
 } // namespace
 
-void MainShellWindow::registerBuiltinCommands()
+void registerBuiltinCommands(MainShellWindow* win)
 {
     // Application, journal, workspace and navigation.
-    addShellCommand(this, "replay.instant", "Replay: Instant replay (last 5 minutes)", "Replay", "",
-                    [](MainShellWindow& shell) { shell.openInstantReplay(); });
-    addShellCommand(this, "app.preferences", "Edit: Preferences (Settings)", "Edit", "",
+    addShellCommand(win, "replay.instant", "Replay: Instant replay (last 5 minutes)", "Replay", "",
+                    [](MainShellWindow& shell) { openInstantReplay(&shell); });
+    addShellCommand(win, "app.preferences", "Edit: Preferences (Settings)", "Edit", "",
                     [](MainShellWindow& shell) { shell.showPreferences(QString()); });
-    addShellCommand(this, "app.commandLine", "Focus: Command Line (mnemonic bar)", "App", "Ctrl+L", focusCommandLine);
-    addShellCommand(this, "table.copyAll", "Table: Copy All Rows (with headers)", "Table", "",
+    addShellCommand(win, "app.commandLine", "Focus: Command Line (mnemonic bar)", "App", "Ctrl+L", focusCommandLine);
+    addShellCommand(win, "table.copyAll", "Table: Copy All Rows (with headers)", "Table", "",
                     [](MainShellWindow&) { copyFocusedTable(); });
-    addShellCommand(this, "table.exportCsv", "Table: Export CSV...", "Table", "",
+    addShellCommand(win, "table.exportCsv", "Table: Export CSV...", "Table", "",
                     [](MainShellWindow& shell) { shell.exportFocusedTableCsv(); });
-    addShellCommand(this, "ship.marketOverview", "Ship: Market Overview (spoken briefing)", "Ship", "",
+    addShellCommand(win, "ship.marketOverview", "Ship: Market Overview (spoken briefing)", "Ship", "",
                     [](MainShellWindow& shell) { shell.speakMarketOverview(); });
-    addShellCommand(this, "view.theme.toggle", "View: Toggle light / dark theme", "View", "",
+    addShellCommand(win, "view.theme.toggle", "View: Toggle light / dark theme", "View", "",
                     [](MainShellWindow& shell) { shell.toggleTheme(); });
-    addShellCommand(this, "view.messageMonitor", "View: Message Monitor (everything the terminal said)", "View", "",
+    addShellCommand(win, "view.messageMonitor", "View: Message Monitor (everything the terminal said)", "View", "",
                     [](MainShellWindow& shell) { shell.showMessageMonitor(); });
-    addShellCommand(this, "journal.gallery.attach", "Gallery: Attach an image to a trade", "Journal", "",
+    addShellCommand(win, "journal.gallery.attach", "Gallery: Attach an image to a trade", "Journal", "",
                     [](MainShellWindow& shell) {
                         shell.onAddTradeGalleryPanel();
                         if (shell.panelState->tradeGalleryWindow)
                             shell.panelState->tradeGalleryWindow->attachCapture();
                     });
-    addShellCommand(this, "journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D",
+    addShellCommand(win, "journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D",
                     [](MainShellWindow& shell) {
                         shell.onAddJournalPanel();
                         if (shell.journalWindow)
                             shell.journalWindow->onDayCardToClipboard();
                     });
-    registerJournalArchiveCommands(this);
-    addShellCommand(this, "journal.simGym", "Journal: Vir Ado — Trade a Past Session", "Journal", "",
+    registerJournalArchiveCommands(win);
+    addShellCommand(win, "journal.simGym", "Journal: Vir Ado — Trade a Past Session", "Journal", "",
                     [](MainShellWindow& shell) { shell.openSimGym(); });
-    addShellCommand(this, "studies.windTunnel", "Studies: Wind Tunnel — Test a Study on Recorded Tape", "Studies", "",
+    addShellCommand(win, "studies.windTunnel", "Studies: Wind Tunnel — Test a Study on Recorded Tape", "Studies", "",
                     [](MainShellWindow& shell) { shell.openWindTunnel(); });
-    addShellCommand(this, "journal.evalGym", "Journal: Eval Gym — Rehearse a Funded Evaluation", "Journal", "",
+    addShellCommand(win, "journal.evalGym", "Journal: Eval Gym — Rehearse a Funded Evaluation", "Journal", "",
                     [](MainShellWindow& shell) { shell.openEvalGym(); });
-    addShellCommand(this, "nav.symbolSwitcher", "Navigate: Go to Symbol…", "Navigation", "Ctrl+K",
+    addShellCommand(win, "nav.symbolSwitcher", "Navigate: Go to Symbol…", "Navigation", "Ctrl+K",
                     [](MainShellWindow& shell) { shell.onShowSymbolSwitcher(); });
-    addShellCommand(this, "help.hotkeyCheatSheet", "Help: Show Hotkey Cheat Sheet", "Help", "F1",
+    addShellCommand(win, "help.hotkeyCheatSheet", "Help: Show Hotkey Cheat Sheet", "Help", "F1",
                     [](MainShellWindow& shell) { shell.onShowHotkeyCheatSheet(); });
-    addShellCommand(this, "workspace.applyTemplate", "Workspace: Apply Template (Scalper/Swing/Options/Macro)",
+    addShellCommand(win, "workspace.applyTemplate", "Workspace: Apply Template (Scalper/Swing/Options/Macro)",
                     "Workspace", "Ctrl+Shift+Y", shellMethod("onShowWorkspaceTemplates()"));
-    addShellCommand(this, "alerts.new", "Alert: New alert at current symbol", "Alerts", "", newAlert);
-    addShellCommand(this, "workspace.save", "Workspace: Save", "Workspace", "Ctrl+S", shellMethod("onSaveWorkspace()"));
-    addShellCommand(this, "workspace.load", "Workspace: Import from JSON file...", "Workspace", "Ctrl+O",
+    addShellCommand(win, "alerts.new", "Alert: New alert at current symbol", "Alerts", "", newAlert);
+    addShellCommand(win, "workspace.save", "Workspace: Save", "Workspace", "Ctrl+S", shellMethod("onSaveWorkspace()"));
+    addShellCommand(win, "workspace.load", "Workspace: Import from JSON file...", "Workspace", "Ctrl+O",
                     shellMethod("onImportWorkspaceJson()"));
-    addShellCommand(this, "workspace.reset", "Workspace: Reset to defaults", "Workspace", "",
+    addShellCommand(win, "workspace.reset", "Workspace: Reset to defaults", "Workspace", "",
                     shellMethod("onResetWorkspace()"));
     // The close handler saves the workspace first.
-    addShellCommand(this, "file.quit", "File: Quit", "File", "Ctrl+Q", [](MainShellWindow& shell) { shell.close(); });
-    addShellCommand(this, "help.about", "Help: About Veltrane Dorizar", "Help", "",
+    addShellCommand(win, "file.quit", "File: Quit", "File", "Ctrl+Q", [](MainShellWindow& shell) { shell.close(); });
+    addShellCommand(win, "help.about", "Help: About Veltrane Dorizar", "Help", "",
                     [](MainShellWindow& shell) { shell.onAbout(); });
 
     // Chart.
     for (const DrawToolCommand& tool : kDrawToolCommands) {
         const int value = tool.tool;
-        addShellCommand(this, tool.id, tool.title, "Chart", "",
+        addShellCommand(win, tool.id, tool.title, "Chart", "",
                         [value](MainShellWindow& shell) { selectDrawTool(shell, value); });
     }
-    addShellCommand(this, "chart.studies.exportTemplate", "Chart: Export Study Template…", "Chart", "",
+    addShellCommand(win, "chart.studies.exportTemplate", "Chart: Export Study Template…", "Chart", "",
                     [](MainShellWindow& shell) { shell.exportChartStudyTemplate(); });
-    addShellCommand(this, "chart.studies.importTemplate", "Chart: Import Study Template…", "Chart", "",
+    addShellCommand(win, "chart.studies.importTemplate", "Chart: Import Study Template…", "Chart", "",
                     [](MainShellWindow& shell) { shell.importChartStudyTemplate(); });
-    addShellCommand(this, "chart.toggleRenko", "Chart: Toggle Renko bricks", "Chart", "Ctrl+Shift+B",
+    addShellCommand(win, "chart.toggleRenko", "Chart: Toggle Renko bricks", "Chart", "Ctrl+Shift+B",
                     [](MainShellWindow& shell) { shell.toggleRenko(); });
-    addShellCommand(this, "chart.copySnapshot", "Chart: Copy Snapshot to Clipboard", "Chart", "F8",
+    addShellCommand(win, "chart.copySnapshot", "Chart: Copy Snapshot to Clipboard", "Chart", "F8",
                     [](MainShellWindow& shell) {
                         if (shell.chartCanvas)
                             shell.chartCanvas->copySnapshotToClipboard();
                     });
-    addShellCommand(this, "chart.mode.footprint", "Chart: Open Footprint (volume-by-price)", "Chart", "Ctrl+Shift+F",
+    addShellCommand(win, "chart.mode.footprint", "Chart: Open Footprint (volume-by-price)", "Chart", "Ctrl+Shift+F",
                     [](MainShellWindow& shell) { shell.onAddFootprintV2Panel(); });
 
     // The focused panel: each command acts on the panel of its kind that holds the focus.
-    addShellCommand(this, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
+    addShellCommand(win, "panel.dom.toggleGex", "DOM: Toggle gamma (GEX) overlay", "Panel", "G",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setGexEnabled(!ladder.isGexEnabled()); }));
-    addShellCommand(this, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
+    addShellCommand(win, "panel.dom.toggleFootprint", "DOM: Toggle footprint overlay", "Panel", "F",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
                         ladder.setFootprintEnabled(!ladder.isFootprintEnabled());
                     }));
-    addShellCommand(this, "panel.dom.toggleVolumeBuckets", "DOM: Toggle volume buckets", "Panel", "V",
+    addShellCommand(win, "panel.dom.toggleVolumeBuckets", "DOM: Toggle volume buckets", "Panel", "V",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
                         ladder.setVolumeBucketsEnabled(!ladder.isVolumeBucketsEnabled());
                     }));
-    addShellCommand(this, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T",
+    addShellCommand(win, "panel.dom.toggleTapeStrip", "DOM: Toggle tape strip", "Panel", "T",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) { ladder.setTapeStripEnabled(!ladder.isTapeStripEnabled()); }));
-    addShellCommand(this, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
+    addShellCommand(win, "panel.dom.toggleDepthProfile", "DOM: Toggle depth profile", "Panel", "D",
                     onFocusedPanel<DomV2Window>([](DomV2Window& ladder) {
                         ladder.setDepthProfileEnabled(!ladder.isDepthProfileEnabled());
                     }));
-    addShellCommand(this, "panel.tpo.cycleRenderMode", "TPO: Cycle render mode (Letters/Bars/Mixed)", "Panel", "R",
+    addShellCommand(win, "panel.tpo.cycleRenderMode", "TPO: Cycle render mode (Letters/Bars/Mixed)", "Panel", "R",
                     onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) {
                         const int mode = tpo.renderMode();
                         tpo.setRenderMode(mode == 0 || mode == 1 ? mode + 1 : 0);
                     }));
-    addShellCommand(this, "panel.tpo.toggleGex", "TPO: Toggle gamma (GEX) overlay", "Panel", "G",
+    addShellCommand(win, "panel.tpo.toggleGex", "TPO: Toggle gamma (GEX) overlay", "Panel", "G",
                     onFocusedPanel<TpoV2Window>([](TpoV2Window& tpo) { flip(tpo, tpo.showLevels); }));
-    addShellCommand(this, "panel.tpo.compositeMore", "TPO: More composite sessions", "Panel", "C",
+    addShellCommand(win, "panel.tpo.compositeMore", "TPO: More composite sessions", "Panel", "C",
                     onFocusedPanel<TpoV2Window>(
                         [](TpoV2Window& tpo) { tpo.setCompositeSessions(tpo.compositeSessions() + 1); }));
-    addShellCommand(this, "panel.tpo.compositeFewer", "TPO: Fewer composite sessions", "Panel", "Shift+C",
+    addShellCommand(win, "panel.tpo.compositeFewer", "TPO: Fewer composite sessions", "Panel", "Shift+C",
                     onFocusedPanel<TpoV2Window>(
                         [](TpoV2Window& tpo) { tpo.setCompositeSessions(tpo.compositeSessions() - 1); }));
-    addShellCommand(this, "panel.footprint.toggleNumbersOnly", "Footprint: Toggle numbers-only mode", "Panel", "N",
+    addShellCommand(win, "panel.footprint.toggleNumbersOnly", "Footprint: Toggle numbers-only mode", "Panel", "N",
                     onFocusedPanel<FootprintV2Window>(
                         [](FootprintV2Window& footprint) { footprint.setNumbersOnly(!footprint.numbersOnly()); }));
-    addShellCommand(this, "panel.footprint.toggleGex", "Footprint: Toggle gamma (GEX) overlay", "Panel", "G",
+    addShellCommand(win, "panel.footprint.toggleGex", "Footprint: Toggle gamma (GEX) overlay", "Panel", "G",
                     onFocusedPanel<FootprintV2Window>(
                         [](FootprintV2Window& footprint) { flip(footprint, footprint.showLevels); }));
-    addShellCommand(this, "panel.gamma.cycleView", "Gamma: Cycle view (Spot/Full/Levels)", "Panel", "V",
+    addShellCommand(win, "panel.gamma.cycleView", "Gamma: Cycle view (Spot/Full/Levels)", "Panel", "V",
                     focusedPanelMethod(&GexProfileWindow::cycleView));
-    addShellCommand(this, "panel.gamma.toggleZeroDteLens", "Gamma: Toggle 0DTE lens", "Panel", "L",
+    addShellCommand(win, "panel.gamma.toggleZeroDteLens", "Gamma: Toggle 0DTE lens", "Panel", "L",
                     focusedPanelMethod(&GexProfileWindow::toggleZeroDteLens));
-    addShellCommand(this, "panel.gamma.toggleAlerts", "Gamma: Toggle alerts armed", "Panel", "A",
+    addShellCommand(win, "panel.gamma.toggleAlerts", "Gamma: Toggle alerts armed", "Panel", "A",
                     focusedPanelMethod(&GexProfileWindow::toggleGammaAlerts));
-    addShellCommand(this, "panel.timesales.filterUp", "Time & Sales: Increase large-print filter (+5)", "Panel", "+",
+    addShellCommand(win, "panel.timesales.filterUp", "Time & Sales: Increase large-print filter (+5)", "Panel", "+",
                     onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) { tape.setMinSize(tape.minSize() + 5); }));
-    addShellCommand(this, "panel.timesales.filterDown", "Time & Sales: Decrease large-print filter (-5)", "Panel", "-",
+    addShellCommand(win, "panel.timesales.filterDown", "Time & Sales: Decrease large-print filter (-5)", "Panel", "-",
                     onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) { tape.setMinSize(tape.minSize() - 5); }));
-    addShellCommand(this, "panel.timesales.clear", "Time & Sales: Clear tape", "Panel", "C",
+    addShellCommand(win, "panel.timesales.clear", "Time & Sales: Clear tape", "Panel", "C",
                     onFocusedPanel<TimeSalesWindow>([](TimeSalesWindow& tape) { tape.clearTape(); }));
 
     // Keyboard trading.
-    addShellCommand(this, "trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2",
+    addShellCommand(win, "trade.flattenAll", "Trade: FLATTEN ALL positions (emergency close)", "Trade", "F2",
                     [](MainShellWindow& shell) { shell.flattenAll(); });
-    addShellCommand(this, "trade.dom.buyBid", "Trade: Buy LIMIT at best bid (focused ladder)", "Trade", "B",
+    addShellCommand(win, "trade.dom.buyBid", "Trade: Buy LIMIT at best bid (focused ladder)", "Trade", "B",
                     ladderMethod(&DomV2Window::hotkeyBuyBid));
-    addShellCommand(this, "trade.dom.sellAsk", "Trade: Sell LIMIT at best ask (focused ladder)", "Trade", "S",
+    addShellCommand(win, "trade.dom.sellAsk", "Trade: Sell LIMIT at best ask (focused ladder)", "Trade", "S",
                     ladderMethod(&DomV2Window::hotkeySellAsk));
-    addShellCommand(this, "trade.dom.buyMarket", "Trade: Buy MARKET (focused ladder)", "Trade", "Shift+B",
+    addShellCommand(win, "trade.dom.buyMarket", "Trade: Buy MARKET (focused ladder)", "Trade", "Shift+B",
                     ladderMarket(true));
-    addShellCommand(this, "trade.dom.sellMarket", "Trade: Sell MARKET (focused ladder)", "Trade", "Shift+S",
+    addShellCommand(win, "trade.dom.sellMarket", "Trade: Sell MARKET (focused ladder)", "Trade", "Shift+S",
                     ladderMarket(false));
     for (const QtyPresetCommand& preset : kQtyPresetCommands) {
         const int number = preset.preset;
-        addShellCommand(this, preset.id, preset.title, "Trade", preset.shortcut,
+        addShellCommand(win, preset.id, preset.title, "Trade", preset.shortcut,
                         onFocusedLadder([number](DomV2Window& ladder) {
                             ladder.hotkeyQtyPreset(number);
                         }));
     }
-    addShellCommand(this, "trade.dom.cancelLast", "Trade: Cancel LAST order (focused ladder)", "Trade", "Backspace",
+    addShellCommand(win, "trade.dom.cancelLast", "Trade: Cancel LAST order (focused ladder)", "Trade", "Backspace",
                     ladderMethod(&DomV2Window::hotkeyCancelLast));
-    addShellCommand(this, "trade.dom.cancelAll", "Trade: Cancel ALL orders on symbol (focused ladder)", "Trade",
+    addShellCommand(win, "trade.dom.cancelAll", "Trade: Cancel ALL orders on symbol (focused ladder)", "Trade",
                     "Shift+Backspace", ladderMethod(&DomV2Window::hotkeyCancelAll));
-    addShellCommand(this, "trade.dom.cycleBracket", "Trade: Cycle bracket template (focused ladder)", "Trade", "K",
+    addShellCommand(win, "trade.dom.cycleBracket", "Trade: Cycle bracket template (focused ladder)", "Trade", "K",
                     ladderMethod(&DomV2Window::cycleBracketPreset));
-    addShellCommand(this, "trade.dom.flatten", "Trade: Flatten symbol (focused ladder)", "Trade", "X",
+    addShellCommand(win, "trade.dom.flatten", "Trade: Flatten symbol (focused ladder)", "Trade", "X",
                     ladderMethod(&DomV2Window::hotkeyFlatten));
 }
 
-bool MainShellWindow::deckTradeGate(QString* reason) const
+bool deckTradeGate(const MainShellWindow* win, QString* reason)
 {
-    const QList<QWidget*> widgets = findChildren<QWidget*>();
+    const QList<QWidget*> widgets = win->findChildren<QWidget*>();
     for (const QWidget* widget : widgets) {
         const auto* ladder = dynamic_cast<const DomV2Window*>(widget);
         if (ladder && ladder->isArmed() && !insideReplayWindow(ladder))

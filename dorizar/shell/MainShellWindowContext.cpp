@@ -378,10 +378,6 @@ void attachMilestonesOnce()
                      [](const QString& mark) { TradeMilestones::instance().onSessionMark(mark); });
 }
 
-} // namespace
-
-namespace {
-
 // A reply for a symbol the chart no longer shows is dropped.
 void decodePeriodLevelsReply(class ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
 void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPointF>& points);
@@ -390,34 +386,34 @@ void adoptSpotPreload(MainShellWindow* win, const QString& root, const QList<QPo
 
 // -- the wiring, in the start-up's order --
 
-void MainShellWindow::wireJournalStore()
+void wireJournalStore(MainShellWindow* win)
 {
     TradeStore* store = &TradeStore::instance();
-    connect(store, &TradeStore::tradeClosed, this, [this](qint64 tradeId) {
-        captureBlackBox(tradeId);
-        classifyTradeOutcome(tradeId);
-        if (tradeDockState->orderEntryWindow)
-            tradeDockState->orderEntryWindow->scheduleEdgeRefresh();
+    QObject::connect(store, &TradeStore::tradeClosed, win, [win](qint64 tradeId) {
+        win->captureBlackBox(tradeId);
+        win->classifyTradeOutcome(tradeId);
+        if (win->tradeDockState->orderEntryWindow)
+            win->tradeDockState->orderEntryWindow->scheduleEdgeRefresh();
     });
-    connect(store, &TradeStore::tradeOpened, this,
-            [this](qint64 tradeId) { captureEntryContext(tradeId, evaluateCockpitVitals(tradeId, true)); });
-    connect(store, &TradeStore::tradeUpdated, this, [this](qint64 tradeId) {
-        if (evaluatedSizes.contains(tradeId))
-            evaluateCockpitVitals(tradeId, false);
+    QObject::connect(store, &TradeStore::tradeOpened, win,
+            [win](qint64 tradeId) { win->captureEntryContext(tradeId, win->evaluateCockpitVitals(tradeId, true)); });
+    QObject::connect(store, &TradeStore::tradeUpdated, win, [win](qint64 tradeId) {
+        if (win->evaluatedSizes.contains(tradeId))
+            win->evaluateCockpitVitals(tradeId, false);
     });
-    connect(store, &TradeStore::tradeIdChanged, this, [this](qint64 oldId, qint64 newId) {
+    QObject::connect(store, &TradeStore::tradeIdChanged, win, [win](qint64 oldId, qint64 newId) {
         // Without a target there is nothing to follow; a re-keyed id 0 must not become one.
-        if (dictationTargetTradeId != 0 && dictationTargetTradeId == oldId)
-            dictationTargetTradeId = newId;
+        if (win->dictationTargetTradeId != 0 && win->dictationTargetTradeId == oldId)
+            win->dictationTargetTradeId = newId;
     });
 
-    connect(store, &TradeStore::heldClosesUnreadable, this, [](int count) {
+    QObject::connect(store, &TradeStore::heldClosesUnreadable, win, [](int count) {
         ToastManager::instance().showToast(ToastManager::Warning, translate(QString::fromLatin1(kJournalToastTitle)),
                                            translate(QString::fromLatin1(kUnreadableHeldClosesText)).arg(count));
     });
 
     WatchedFolderImport* importer = &WatchedFolderImport::instance();
-    connect(importer, &WatchedFolderImport::filesImported, this,
+    QObject::connect(importer, &WatchedFolderImport::filesImported, win,
             [](int fills, int roundTrips, int /*duplicates*/, const QString& fileName) {
                 ToastManager::instance().showToast(ToastManager::Fill, QString::fromLatin1(kImportToastTitle),
                                                    importToastBody(fills, roundTrips, fileName));
@@ -433,120 +429,131 @@ void MainShellWindow::wireJournalStore()
 
 // Runs before the keychain restore: a restored session reaches these handlers while the
 // workspace is not ready, so it leaves the refetch owed to the deferred start-up work.
-void MainShellWindow::wireSignIn()
+void wireSignIn(MainShellWindow* win)
 {
-    if (!authManager)
+    if (!win->authManager)
         return;
-    auto* gate = new LoginGate(this, &translate);
-    stripState->loginGate = gate;
-    connect(gate, &LoginGate::signInRequested, this, &MainShellWindow::onSignInToVeltrane);
-    connect(gate, &LoginGate::quitRequested, qApp, &QCoreApplication::quit);
-    connect(gate, &LoginGate::manualCodeSubmitted, this, [this](const QString& code) {
-        auto* shownGate = qobject_cast<LoginGate*>(stripState->loginGate.data());
-        if (!authManager || !shownGate)
+    auto* gate = new LoginGate(win, &translate);
+    win->stripState->loginGate = gate;
+    QObject::connect(gate, &LoginGate::signInRequested, win, &MainShellWindow::onSignInToVeltrane);
+    QObject::connect(gate, &LoginGate::quitRequested, qApp, &QCoreApplication::quit);
+    QObject::connect(gate, &LoginGate::manualCodeSubmitted, win, [win](const QString& code) {
+        auto* shownGate = qobject_cast<LoginGate*>(win->stripState->loginGate.data());
+        if (!win->authManager || !shownGate)
             return;
-        const QString message = authManager->signInWithCode(code);
+        const QString message = win->authManager->signInWithCode(code);
         if (!message.isEmpty())
             shownGate->showError(message);
     });
     // Every way in or out (browser, pasted code, restore, refresh, sign-out) changes the token.
-    connect(authManager, &AuthManager::tokenChanged, this, &MainShellWindow::syncLoginGate);
-    if (chartFetcher) {
-        connect(chartFetcher, &LiveChartFetcher::authStale, authManager, &AuthManager::refreshNow);
+    QObject::connect(win->authManager, &AuthManager::tokenChanged, win, &MainShellWindow::syncLoginGate);
+    if (win->chartFetcher) {
+        QObject::connect(win->chartFetcher, &LiveChartFetcher::authStale, win->authManager, &AuthManager::refreshNow);
         // A signed-in user is owed real-time history: a delayed reply means the session degraded.
-        connect(authManager, &AuthManager::tokenChanged, chartFetcher,
-                [fetcher = chartFetcher](const QString& token) { fetcher->expectLive = !token.isEmpty(); });
+        QObject::connect(win->authManager, &AuthManager::tokenChanged, win->chartFetcher,
+                [fetcher = win->chartFetcher](const QString& token) { fetcher->expectLive = !token.isEmpty(); });
     }
-    connect(authManager, &AuthManager::signedInChanged, this, [this](bool signedIn, const QString& /*role*/) {
+    QObject::connect(win->authManager, &AuthManager::signedInChanged, win, [win](bool signedIn, const QString& /*role*/) {
         if (!signedIn) {
-            contextState->refetchOwed = true;
+            win->contextState->refetchOwed = true;
             return;
         }
-        if (workspaceReady)
-            refetchSymbolSurfaces();
+        if (win->workspaceReady)
+            win->refetchSymbolSurfaces();
     });
-    connect(authManager, &AuthManager::accessTokenRefreshed, this, [this] {
-        if (workspaceReady)
-            refetchSymbolSurfaces();
+    QObject::connect(win->authManager, &AuthManager::accessTokenRefreshed, win, [win] {
+        if (win->workspaceReady)
+            win->refetchSymbolSurfaces();
     });
 }
 
-void MainShellWindow::wireNarration()
+void wireNarration(MainShellWindow* win)
 {
-    auto* ship = new ShipWatch(this);
-    contextState->shipWatch = ship;
+    auto* ship = new ShipWatch(win);
+    win->contextState->shipWatch = ship;
     // The narration models take each batch as it is emitted, before the queued consumers;
     // without a trade bus the narration hears the stream's prints one by one.
-    if (tradeBus)
-        connect(tradeBus, &TradeBus::tradesReceived, ship, &ShipWatch::onTrades, Qt::DirectConnection);
-    else if (streamClient)
-        connect(streamClient.data(), &WsStreamClient::tradeReceived, ship, &ShipWatch::onTrade);
-    if (streamClient)
-        connect(streamClient.data(), &WsStreamClient::depthBookReceived, ship, &ShipWatch::onDepthBook);
+    if (win->tradeBus)
+        QObject::connect(win->tradeBus, &TradeBus::tradesReceived, ship, &ShipWatch::onTrades, Qt::DirectConnection);
+    else if (win->streamClient)
+        QObject::connect(win->streamClient.data(), &WsStreamClient::tradeReceived, ship, &ShipWatch::onTrade);
+    if (win->streamClient)
+        QObject::connect(win->streamClient.data(), &WsStreamClient::depthBookReceived, ship, &ShipWatch::onDepthBook);
 
-    auto* cross = new CrossMarketModel(this);
-    contextState->crossMarketModel = cross;
-    if (tradeBus)
-        connect(tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::ingestTrades);
-    cross->setFocus(activeSymbol());
-    feedShipWatchLevels(activeSymbol());
-    if (symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, this, [this] { feedShipWatchLevels(activeSymbol()); });
+    auto* cross = new CrossMarketModel(win);
+    win->contextState->crossMarketModel = cross;
+    if (win->tradeBus)
+        QObject::connect(win->tradeBus, &TradeBus::tradesReceived, cross, &CrossMarketModel::ingestTrades);
+    cross->setFocus(win->activeSymbol());
+    win->feedShipWatchLevels(win->activeSymbol());
+    if (win->symbolBus)
+        QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win, [win] { win->feedShipWatchLevels(win->activeSymbol()); });
 
-    contextState->econCalendarFetcher = new PanelDataFetcher(this);
-    statementsFetcher = new PanelDataFetcher(this);
-    connect(contextState->econCalendarFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onEconCalendarFetched);
-    ensureHeadlinesFetcher(this);
-    connect(statementsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onStatementsFetched);
-    contextState->narrationPollTimer = new QTimer(this);
-    contextState->narrationPollTimer->setInterval(ShellContextState::kNarrationPollMs);
-    connect(contextState->narrationPollTimer, &QTimer::timeout, this, &MainShellWindow::pollMarketNarration);
-    contextState->narrationPollTimer->start();
+    win->contextState->econCalendarFetcher = new PanelDataFetcher(win);
+    win->statementsFetcher = new PanelDataFetcher(win);
+    QObject::connect(win->contextState->econCalendarFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onEconCalendarFetched);
+    ensureHeadlinesFetcher(win);
+    QObject::connect(win->statementsFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onStatementsFetched);
+    win->contextState->narrationPollTimer = new QTimer(win);
+    win->contextState->narrationPollTimer->setInterval(ShellContextState::kNarrationPollMs);
+    QObject::connect(win->contextState->narrationPollTimer, &QTimer::timeout, win, &MainShellWindow::pollMarketNarration);
+    win->contextState->narrationPollTimer->start();
 }
 
-void MainShellWindow::wireContextKicks()
-{
-    contextState->gammaLevelsFetcher = new PanelDataFetcher(this);
-    connect(contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGexFetched);
-    connect(contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, this, &MainShellWindow::onGammaLevelsFailed);
-    contextState->gammaSeedFetcher = new PanelDataFetcher(this);
-    connect(contextState->gammaSeedFetcher, &PanelDataFetcher::fetched, this, &MainShellWindow::onGammaSeedReply);
-    // A failed seed may be asked again by the next failure of the live levels.
-    connect(contextState->gammaSeedFetcher, &PanelDataFetcher::failed, this, [this] { contextState->gammaSeedSymbol.clear(); });
-    contextState->contextRefreshTimer = new QTimer(this);
-    contextState->contextRefreshTimer->setInterval(ShellContextState::kContextRefreshMs);
-    connect(contextState->contextRefreshTimer, &QTimer::timeout, this, &MainShellWindow::refreshSymbolContext);
-    contextState->contextRefreshTimer->start();
+namespace {
 
-    if (symbolBus)
-        connect(symbolBus, &SymbolBus::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
-    if (authManager)
-        connect(authManager, &AuthManager::tokenChanged, this, [this] {
-            contextState->gammaRefreshAsked = false;
-            refreshSymbolContext();
+void onGammaSeedReply(MainShellWindow* win, const QByteArray& /*body*/)
+{
+    ++win->contextState->gammaSeedReplies;
+}
+
+} // namespace
+
+void wireContextKicks(MainShellWindow* win)
+{
+    win->contextState->gammaLevelsFetcher = new PanelDataFetcher(win);
+    QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::fetched, win, &MainShellWindow::onGexFetched);
+    QObject::connect(win->contextState->gammaLevelsFetcher, &PanelDataFetcher::failed, win,
+                     [win](const QString& reason) { onGammaLevelsFailed(win, reason); });
+    win->contextState->gammaSeedFetcher = new PanelDataFetcher(win);
+    QObject::connect(win->contextState->gammaSeedFetcher, &PanelDataFetcher::fetched, win,
+                     [win](const QByteArray& body) { onGammaSeedReply(win, body); });
+    // A failed seed may be asked again by the next failure of the live levels.
+    QObject::connect(win->contextState->gammaSeedFetcher, &PanelDataFetcher::failed, win, [win] { win->contextState->gammaSeedSymbol.clear(); });
+    win->contextState->contextRefreshTimer = new QTimer(win);
+    win->contextState->contextRefreshTimer->setInterval(ShellContextState::kContextRefreshMs);
+    QObject::connect(win->contextState->contextRefreshTimer, &QTimer::timeout, win, &MainShellWindow::refreshSymbolContext);
+    win->contextState->contextRefreshTimer->start();
+
+    if (win->symbolBus)
+        QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, win, &MainShellWindow::refreshSymbolContext);
+    if (win->authManager)
+        QObject::connect(win->authManager, &AuthManager::tokenChanged, win, [win] {
+            win->contextState->gammaRefreshAsked = false;
+            win->refreshSymbolContext();
         });
-    startKick(this, "contextRefreshKick", ShellContextState::kContextRefreshKickMs, [this] { refreshSymbolContext(); });
-    startKick(this, "chartContextKick", ShellContextState::kChartContextKickMs, [this] {
-        if (!chartCanvas || chartCanvas->symbol().isEmpty())
+    startKick(win, "contextRefreshKick", ShellContextState::kContextRefreshKickMs, [win] { win->refreshSymbolContext(); });
+    startKick(win, "chartContextKick", ShellContextState::kChartContextKickMs, [win] {
+        if (!win->chartCanvas || win->chartCanvas->symbol().isEmpty())
             return;
-        const QString symbol = chartCanvas->symbol();
-        fetchDepthHeatHistory(chartCanvas, symbol);
-        fetchPeriodLevels(chartCanvas, symbol);
+        const QString symbol = win->chartCanvas->symbol();
+        win->fetchDepthHeatHistory(win->chartCanvas, symbol);
+        win->fetchPeriodLevels(win->chartCanvas, symbol);
     });
-    if (authManager)
-        connect(authManager, &AuthManager::tokenChanged, this, &MainShellWindow::onChartSymbolContext);
-    if (tradeBus)
-        connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradeTickContext,
+    if (win->authManager)
+        QObject::connect(win->authManager, &AuthManager::tokenChanged, win, &MainShellWindow::onChartSymbolContext);
+    if (win->tradeBus)
+        QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &MainShellWindow::onTradeTickContext,
                 Qt::QueuedConnection);
 }
 
-void MainShellWindow::wireJournalFollowUps()
+void wireJournalFollowUps(MainShellWindow* win)
 {
     TradeStore::instance().importLegacyEntries();
-    restoreSavedPaperBooks(this);
+    restoreSavedPaperBooks(win);
     attachMilestonesOnce();
     if (QSettings().value(QLatin1String(kAutoDuzaArmedSetting), false).toBool())
-        startKick(this, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [this] { ensureAutoDuza(); });
+        startKick(win, "autoDuzaKick", ShellContextState::kAutoDuzaKickMs, [win] { win->ensureAutoDuza(); });
 }
 
 // -- the journal's trades --
@@ -652,7 +659,7 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
     JournalTrade trade;
     if (!store.tradeById(tradeId, trade) || trade.closeMs >= 1 || !isVitalsCountedAccount(trade))
         return {};
-    const qint64 now = contextNowMs();
+    const qint64 now = contextNowMs(this);
     if (atEntry ? now - trade.openMs > kVitalsEntryWindowMs : !(trade.qtyMax > evaluatedSizes.value(tradeId, 0.0)))
         return {};
     const qint64 dayStart = tradeDayStartMs(now);
@@ -687,7 +694,7 @@ QStringList MainShellWindow::evaluateCockpitVitals(qint64 tradeId, bool atEntry)
 
 QJsonObject MainShellWindow::buildEntryContext(const JournalTrade& trade)
 {
-    const qint64 now = contextNowMs();
+    const qint64 now = contextNowMs(this);
     const double entryPx = averageFillPrice(trade.entryFills);
     QJsonObject ctx{{"capturedMs", now},
                     {"entryPx", entryPx},
@@ -794,7 +801,7 @@ void MainShellWindow::captureEntryContext(qint64 tradeId, const QStringList& vit
 QJsonObject MainShellWindow::captureTradeContext(const JournalTrade& trade)
 {
     QJsonObject ctx{{"v", 2},
-                    {"capturedMs", contextNowMs()},
+                    {"capturedMs", contextNowMs(this)},
                     {"symbol", trade.symbol},
                     {"account", trade.account},
                     {"direction", tradeContextDirection(trade)},
@@ -902,14 +909,9 @@ void MainShellWindow::feedShipWatchLevels(const QString& symbol)
     contextState->shipWatch->setLevels(sym, levels);
 }
 
-void MainShellWindow::onGammaSeedReply(const QByteArray& /*body*/)
+qint64 contextNowMs(const MainShellWindow* win)
 {
-    ++contextState->gammaSeedReplies;
-}
-
-qint64 MainShellWindow::contextNowMs() const
-{
-    return contextState->contextClock ? contextState->contextClock() : QDateTime::currentMSecsSinceEpoch();
+    return win->contextState->contextClock ? win->contextState->contextClock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QString& symbol)
@@ -921,7 +923,7 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
     const QString guard = chart->property(kHeatSeedProperty).toString();
     if (guard == seeded)
         return;
-    const qint64 now = contextNowMs();
+    const qint64 now = contextNowMs(this);
     const QString key = QStringLiteral("%1@%2").arg(symbol).arg(now / kHeatBucketMs);
     if (guard == key)
         return;
@@ -953,7 +955,7 @@ void MainShellWindow::fetchDepthHeatHistory(QObject* chartOrLadder, const QStrin
     fetcher->fetch(QStringLiteral("/replay/depth/episodes?") + query.query(QUrl::FullyEncoded), timeoutMs);
 }
 
-void MainShellWindow::decodeHeatHistoryReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
+void decodeHeatHistoryReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body)
 {
     if (!chart || !contextReplyFitsChart(*chart, symbol))
         return;
@@ -964,7 +966,7 @@ void MainShellWindow::fetchPeriodLevels(ChartCanvasV3* chart, const QString& sym
 {
     if (!chart || symbol.isEmpty())
         return;
-    const QString key = QStringLiteral("%1@%2").arg(symbol).arg(contextNowMs() / kPeriodLevelsBucketMs);
+    const QString key = QStringLiteral("%1@%2").arg(symbol).arg(contextNowMs(this) / kPeriodLevelsBucketMs);
     if (chart->property(kPeriodLevelsProperty).toString() == key)
         return;
     chart->setProperty(kPeriodLevelsProperty, key);
@@ -1020,7 +1022,7 @@ void decodePeriodLevelsReply(ChartCanvasV3* chart, const QString& symbol, const 
 
 void MainShellWindow::preloadChartBars(const QString& symbol)
 {
-    const qint64 now = contextNowMs();
+    const qint64 now = contextNowMs(this);
     if (symbol.isEmpty() || now - spotPreloadMs.value(symbol, 0) < kSpotPreloadSpacingMs)
         return;
     spotPreloadMs.insert(symbol, now);
@@ -1090,7 +1092,7 @@ void MainShellWindow::noteVitalsMove(const QString& symbol)
     // The trade day and the translator the vitals read their lines through.
     const auto tradeDay = [](qint64 ms) { return newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)); };
     const std::function<QString(const QString&)> translator = [](const QString& english) { return translate(english); };
-    const qint64 now = contextNowMs();
+    const qint64 now = contextNowMs(this);
     const QDate today = tradeDay(now);
     if (moveBaselineDate == today) {
         const QString line = vitalsMoveLine(moveBaseline, trade.symbol.trimmed().toUpper(), moves, translator);
@@ -1203,7 +1205,7 @@ void MainShellWindow::onTradeTickContext(const QList<TradeTick>& batch)
     std::sort(aggregates.begin(), aggregates.end(),
               [](const SymbolPrints& a, const SymbolPrints& b) { return a.lastIndex < b.lastIndex; });
 
-    const qint64 nowMs = contextNowMs();
+    const qint64 nowMs = contextNowMs(this);
     TradeStore& store = TradeStore::instance();
     const bool anyTrip = !store.openTrips().isEmpty();
     QStringList tripSymbols;

@@ -32,6 +32,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 #include "voice/CalloutLogWindow.h"
 
@@ -359,11 +360,11 @@ void MainShellWindow::seedBarFeedSymbols(const QStringList& symbols)
     barFeed->watchSymbol(window->symbol());
 }
 
-void MainShellWindow::onCalloutJumpRequested(const QString& symbol, qint64 timeMs)
+void onCalloutJumpRequested(MainShellWindow* win, const QString& symbol, qint64 timeMs)
 {
-    if (!symbol.isEmpty() && symbolBus)
-        symbolBus->setSymbol(symbol);
-    const QList<ChartCanvasV3*> charts = findChildren<ChartCanvasV3*>();
+    if (!symbol.isEmpty() && win->symbolBus)
+        win->symbolBus->setSymbol(symbol);
+    const QList<ChartCanvasV3*> charts = win->findChildren<ChartCanvasV3*>();
     for (ChartCanvasV3* chart : charts) {
         if (chart->externalCrosshairTime() == timeMs)
             continue;
@@ -372,17 +373,18 @@ void MainShellWindow::onCalloutJumpRequested(const QString& symbol, qint64 timeM
     }
 }
 
-QWidget* MainShellWindow::makeCalloutLogPanel(ads::CDockWidget* dock)
+QWidget* makeCalloutLogPanel(MainShellWindow* win, ads::CDockWidget* dock)
 {
     auto* window = new CalloutLogWindow(dock);
-    connect(window, &CalloutLogWindow::jumpRequested, this, &MainShellWindow::onCalloutJumpRequested);
+    QObject::connect(window, &CalloutLogWindow::jumpRequested, win,
+                     [win](const QString& symbol, qint64 timeMs) { onCalloutJumpRequested(win, symbol, timeMs); });
     return window;
 }
 
-QWidget* MainShellWindow::makeGexExpiriesPanel(ads::CDockWidget* dock)
+QWidget* makeGexExpiriesPanel(MainShellWindow* win, ads::CDockWidget* dock)
 {
     auto* window = new GexExpiriesWindow(dock);
-    if (!symbolBus)
+    if (!win->symbolBus)
         return window;
     // Gamma is per market: a contract or a micro shows its root's book.
     const auto follow = [window](const QString& symbol) {
@@ -390,25 +392,25 @@ QWidget* MainShellWindow::makeGexExpiriesPanel(ads::CDockWidget* dock)
         if (!root.isEmpty())
             window->setSymbol(root);
     };
-    follow(symbolBus->symbol());
-    connect(symbolBus, &SymbolBus::symbolChanged, window, follow);
+    follow(win->symbolBus->symbol());
+    QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, window, follow);
     return window;
 }
 
-QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
+QWidget* makeHedgeTapePanel(MainShellWindow* win, ads::CDockWidget* dock)
 {
     auto* window = new HedgeTapeWindow(dock);
     // Gamma is stored per market root; a root nothing has answered for reads empty.
-    const QPointer<MainShellWindow> self(this);
+    const QPointer<MainShellWindow> self(win);
     window->projectionProvider = [self](const QString& symbol) {
         return self ? self->gexProjections.value(canonicalMarketSymbol(symbol)) : GexProjection{};
     };
     if (!window->rootSymbol().isEmpty())
         window->setProjection(window->projectionProvider(window->rootSymbol()));
-    if (symbolBus) {
-        if (!symbolBus->symbol().isEmpty())
-            window->setSymbol(symbolBus->symbol());
-        connect(symbolBus, &SymbolBus::symbolChanged, window, [window](const QString& symbol) {
+    if (win->symbolBus) {
+        if (!win->symbolBus->symbol().isEmpty())
+            window->setSymbol(win->symbolBus->symbol());
+        QObject::connect(win->symbolBus, &SymbolBus::symbolChanged, window, [window](const QString& symbol) {
             if (!symbol.isEmpty())
                 window->setSymbol(symbol);
         });
@@ -416,14 +418,14 @@ QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
     // Closed, the tape neither takes prints nor keeps the minutes it had.
     const QPointer<ads::CDockWidget> tapeDock(dock);
     if (dock) {
-        connect(dock, &ads::CDockWidget::viewToggled, window, [window](bool open) {
+        QObject::connect(dock, &ads::CDockWidget::viewToggled, window, [window](bool open) {
             if (!open)
                 window->clearTape();
         });
     }
-    if (tradeBus) {
-        connect(
-            tradeBus, &TradeBus::tradesReceived, window,
+    if (win->tradeBus) {
+        QObject::connect(
+            win->tradeBus, &TradeBus::tradesReceived, window,
             [window, tapeDock](const QList<TradeTick>& batch) {
                 if (window->rootSymbol().isEmpty() || (tapeDock && tapeDock->isClosed()))
                     return;
@@ -440,12 +442,12 @@ QWidget* MainShellWindow::makeHedgeTapePanel(ads::CDockWidget* dock)
     return window;
 }
 
-QWidget* MainShellWindow::makeSeriesSheetPanel(EngineHandle* engine, const QString& bigTitle, const QString& source,
+QWidget* makeSeriesSheetPanel(MainShellWindow* win, EngineHandle* engine, const QString& bigTitle, const QString& source,
                                                const QList<MacroSheetSeries>& series, ads::CDockWidget* dock)
 {
     auto* window = new MacroSheetWindow(engine, bigTitle, source, series, dock);
-    connect(window, &MacroSheetWindow::seriesActivated, this,
-            [this](const QString& catalogKey) { showCatalogPanel(catalogKey); });
+    QObject::connect(window, &MacroSheetWindow::seriesActivated, win,
+            [win](const QString& catalogKey) { win->showCatalogPanel(catalogKey); });
     return window;
 }
 

@@ -403,7 +403,7 @@ void MainShellWindow::applyBuiltInDuza(const QString& name)
             }
             const SingletonPanelKey* singleton = findSingletonPanelKey(key);
             if (singleton && singletonDocks.value(singleton->dockKey).isNull())
-                runPanelOpener(singleton->opener);
+                runPanelOpener(this, singleton->opener);
         }
         const QString current = QLatin1String(row.current);
         const SingletonPanelKey* currentRow = findSingletonPanelKey(current);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -98,13 +99,49 @@ void registerDockButtonIcons()
         ads::CDockManager::iconProvider().registerCustomIcon(entry.id, style->standardIcon(entry.pixmap));
 }
 
-} // namespace
-
-namespace {
-
 // Dock sounds and the focus trail: only once the workspace is up and not while a
 // layout is being applied.
 bool dockCuesAllowed(const MainShellWindow* win);
+
+void onDockWidgetAddedForCues(MainShellWindow* win, ads::CDockWidget* dock)
+{
+    if (!dock)
+        return;
+    if (!dock->property(kCueWiredProperty).toBool()) {
+        dock->setProperty(kCueWiredProperty, true);
+        QObject::connect(dock, &ads::CDockWidget::viewToggled, win, [win](bool open) {
+            if (dockCuesAllowed(win))
+                SoundEngine::instance().play(open ? SoundEvent::ui_dock_open : SoundEvent::ui_dock_close);
+        });
+        if (dockCuesAllowed(win))
+            SoundEngine::instance().play(SoundEvent::ui_dock_open);
+    }
+    win->installPanelHelpButtons(dock);
+}
+
+void onDockWidgetAddedForAccessibility(ads::CDockWidget* dock)
+{
+    QWidget* content = dock ? dock->widget() : nullptr;
+    const QString title = dock ? dock->windowTitle() : QString();
+    if (!content || title.isEmpty())
+        return;
+    content->setAccessibleName(title);
+    if (content->accessibleDescription().isEmpty())
+        content->setAccessibleDescription(QStringLiteral("%1 panel").arg(title));
+}
+
+void onFocusedDockWidgetChanged(MainShellWindow* win, ads::CDockWidget* /*old*/, ads::CDockWidget* now)
+{
+    // Unlike the cues, the trail also follows focus while a layout is applied.
+    if (!win->workspaceReady || !now)
+        return;
+    const QString name = now->objectName();
+    if (name.isEmpty() || name == win->lastFocusedPanel)
+        return;
+    win->lastFocusedPanel = name;
+    const QString symbol = win->activeSymbol();
+    SessionRecorder::instance().record(SessionEventType::panel_focus, symbol, name, win->lastQuote(symbol));
+}
 
 } // namespace
 
@@ -122,14 +159,15 @@ void MainShellWindow::createDockManager()
     });
     setCentralWidget(dockManager);
     connect(dockManager, &ads::CDockManager::focusedDockWidgetChanged, this,
-            &MainShellWindow::onFocusedDockWidgetChanged);
+            [this](ads::CDockWidget* old, ads::CDockWidget* now) { onFocusedDockWidgetChanged(this, old, now); });
     connect(dockManager, &ads::CDockManager::focusedDockWidgetChanged, this,
             [](ads::CDockWidget*, ads::CDockWidget* now) {
                 DiscordPresence::instance().setActivePanel(now ? now->windowTitle() : QString());
             });
     connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
-            &MainShellWindow::onDockWidgetAddedForAccessibility);
-    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, &MainShellWindow::onDockWidgetAddedForCues);
+            &onDockWidgetAddedForAccessibility);
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this,
+            [this](ads::CDockWidget* dock) { onDockWidgetAddedForCues(this, dock); });
     connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this, [this] {
         if (dockCuesAllowed(this))
             SoundEngine::instance().play(SoundEvent::ui_panel_float);
@@ -186,59 +224,19 @@ QString MainShellWindow::activeSymbol() const
 void MainShellWindow::onDockViewToggled(bool open)
 {
     if (open)
-        repairHiddenSplitters(qobject_cast<ads::CDockWidget*>(sender()));
+        repairHiddenSplitters(this, qobject_cast<ads::CDockWidget*>(sender()));
 }
 
-void MainShellWindow::repairHiddenSplitters(ads::CDockWidget* dock)
+void repairHiddenSplitters(MainShellWindow* win, ads::CDockWidget* dock)
 {
-    if (!dock || !dockManager)
+    if (!dock || !win->dockManager)
         return;
     // A splitter whose docks were all closed stays hidden when one of them comes back.
-    for (QWidget* widget = dock->dockAreaWidget(); widget && widget != dockManager; widget = widget->parentWidget()) {
+    for (QWidget* widget = dock->dockAreaWidget(); widget && widget != win->dockManager; widget = widget->parentWidget()) {
         auto* splitter = qobject_cast<QSplitter*>(widget);
         if (splitter && !splitter->isVisible())
             splitter->show();
     }
-}
-
-void MainShellWindow::onDockWidgetAddedForAccessibility(ads::CDockWidget* dock)
-{
-    QWidget* content = dock ? dock->widget() : nullptr;
-    const QString title = dock ? dock->windowTitle() : QString();
-    if (!content || title.isEmpty())
-        return;
-    content->setAccessibleName(title);
-    if (content->accessibleDescription().isEmpty())
-        content->setAccessibleDescription(QStringLiteral("%1 panel").arg(title));
-}
-
-void MainShellWindow::onDockWidgetAddedForCues(ads::CDockWidget* dock)
-{
-    if (!dock)
-        return;
-    if (!dock->property(kCueWiredProperty).toBool()) {
-        dock->setProperty(kCueWiredProperty, true);
-        connect(dock, &ads::CDockWidget::viewToggled, this, [this](bool open) {
-            if (dockCuesAllowed(this))
-                SoundEngine::instance().play(open ? SoundEvent::ui_dock_open : SoundEvent::ui_dock_close);
-        });
-        if (dockCuesAllowed(this))
-            SoundEngine::instance().play(SoundEvent::ui_dock_open);
-    }
-    installPanelHelpButtons(dock);
-}
-
-void MainShellWindow::onFocusedDockWidgetChanged(ads::CDockWidget* /*old*/, ads::CDockWidget* now)
-{
-    // Unlike the cues, the trail also follows focus while a layout is applied.
-    if (!workspaceReady || !now)
-        return;
-    const QString name = now->objectName();
-    if (name.isEmpty() || name == lastFocusedPanel)
-        return;
-    lastFocusedPanel = name;
-    const QString symbol = activeSymbol();
-    SessionRecorder::instance().record(SessionEventType::panel_focus, symbol, name, lastQuote(symbol));
 }
 
 void MainShellWindow::installPanelHelpButtons(ads::CDockWidget* dock)

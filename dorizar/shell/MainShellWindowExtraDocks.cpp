@@ -22,6 +22,7 @@
 #include "shell/ShellReplayDockState.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -145,10 +146,10 @@ QString streamableSymbol(const QString& symbol)
 
 } // namespace
 
-void MainShellWindow::invokeStreamSymbol(const char* method, const QString& symbol)
+void invokeStreamSymbol(MainShellWindow* win, const char* method, const QString& symbol)
 {
-    if (streamClient && !symbol.isEmpty())
-        QMetaObject::invokeMethod(streamClient.data(), method, Qt::QueuedConnection, Q_ARG(QString, symbol));
+    if (win->streamClient && !symbol.isEmpty())
+        QMetaObject::invokeMethod(win->streamClient.data(), method, Qt::QueuedConnection, Q_ARG(QString, symbol));
 }
 
 std::optional<MainShellWindow::ExtraPanel> forgetExtraPanel(MainShellWindow* win, const QString& kind, QObject* gone)
@@ -224,7 +225,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
         if (guard)
             guard->setSymbol(linked);
     });
-    invokeStreamSymbol("subscribeDepth", sym);
+    invokeStreamSymbol(this, "subscribeDepth", sym);
 
     QTimer::singleShot(0, this, [this, guard, sym] {
         if (!guard)
@@ -248,7 +249,7 @@ ads::CDockWidget* MainShellWindow::openExtraChartDock(const QString& symbol, con
     connect(dock, &QObject::destroyed, this, [this](QObject* gone) {
         const std::optional<ExtraPanel> entry = forgetExtraPanel(this, QString::fromLatin1(kExtraChartKind), gone);
         if (entry)
-            invokeStreamSymbol("unsubscribeDepth", entry->symbol);
+            invokeStreamSymbol(this, "unsubscribeDepth", entry->symbol);
     });
     refreshSymbolContext();
     connect(chart, &ChartCanvasV3::symbolChanged, this, &MainShellWindow::refreshSymbolContext);
@@ -280,9 +281,14 @@ namespace {
 
 void moveChartStreamHold(MainShellWindow* win, QString& held, const QString& symbol)
 {
-    win->invokeStreamSymbol("subscribeDepth", symbol);
-    win->invokeStreamSymbol("unsubscribeDepth", held);
+    invokeStreamSymbol(win, "subscribeDepth", symbol);
+    invokeStreamSymbol(win, "unsubscribeDepth", held);
     held = symbol;
+}
+
+void releaseChartSymbolStream(MainShellWindow* win, QObject* chart)
+{
+    invokeStreamSymbol(win, "unsubscribeDepth", win->chartStreamHolds.take(chart));
 }
 
 } // namespace
@@ -293,15 +299,11 @@ void holdChartSymbolStream(MainShellWindow* win, ChartCanvasV3* chart)
     if (symbol.isEmpty() || !win->streamClient)
         return;
     if (!win->chartStreamHolds.contains(chart))
-        QObject::connect(chart, &QObject::destroyed, win, &MainShellWindow::releaseChartSymbolStream);
+        QObject::connect(chart, &QObject::destroyed, win,
+                         [win](QObject* chart) { releaseChartSymbolStream(win, chart); });
     QString& held = win->chartStreamHolds[chart];
     if (held != symbol)
         moveChartStreamHold(win, held, symbol);
-}
-
-void MainShellWindow::releaseChartSymbolStream(QObject* chart)
-{
-    invokeStreamSymbol("unsubscribeDepth", chartStreamHolds.take(chart));
 }
 
 void MainShellWindow::openAnotherChart()
@@ -362,7 +364,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     domWindows.append(ladder);
     if (streamClient) {
         connectDomFeeds();
-        invokeStreamSymbol("subscribeDepth", sym);
+        invokeStreamSymbol(this, "subscribeDepth", sym);
     }
     ExtraPanel entry{dock, ladder, QString::fromLatin1(kLadderKind), sym, title};
     entry.number = number;
@@ -380,7 +382,7 @@ void MainShellWindow::onExtraDomClosed(QObject* dock)
     const std::optional<ExtraPanel> entry = forgetExtraPanel(this, QString::fromLatin1(kLadderKind), dock);
     if (!entry)
         return;
-    invokeStreamSymbol("unsubscribeDepth", entry->symbol);
+    invokeStreamSymbol(this, "unsubscribeDepth", entry->symbol);
     releaseRithmicTicker(entry->tickerKey);
 }
 
@@ -402,11 +404,11 @@ void MainShellWindow::retargetDomWindow(DomV2Window* ladder, const QString& symb
     const QString old = ladder->symbol().trimmed().toUpper();
     if (sym.isEmpty() || sym == old)
         return;
-    invokeStreamSymbol("subscribeDepth", sym);
+    invokeStreamSymbol(this, "subscribeDepth", sym);
     const QString newKey = acquireRithmicTicker(sym);
     ladder->setSymbol(sym);
     seedLadderPaperBook(this, ladder, sym);
-    invokeStreamSymbol("unsubscribeDepth", old);
+    invokeStreamSymbol(this, "unsubscribeDepth", old);
     bool registered = false;
     for (ExtraPanel& entry : extraPanels) {
         if (entry.window != ladder)
@@ -452,7 +454,7 @@ ads::CDockWidget* MainShellWindow::openExtraGexDock(const QString& symbol, const
 
     if (tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, window,
-                [this, window](const QList<TradeTick>& batch) { onGammaSpotTrades(window, batch); },
+                [window](const QList<TradeTick>& batch) { onGammaSpotTrades(window, batch); },
                 Qt::QueuedConnection);
     if (barFeed)
         barFeed->watchSymbol(sym);
@@ -531,8 +533,8 @@ void retargetStreamSubscription(MainShellWindow* win, QString& storedSymbol, con
     if (sym == storedSymbol)
         return;
     // Subscribing first keeps the feed gap-free when both symbols share it.
-    win->invokeStreamSymbol(subscribe, sym);
-    win->invokeStreamSymbol(unsubscribe, storedSymbol);
+    invokeStreamSymbol(win, subscribe, sym);
+    invokeStreamSymbol(win, unsubscribe, storedSymbol);
     storedSymbol = sym;
 }
 

@@ -2,6 +2,7 @@
 // the one pair of connections that feeds every depth ladder.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -100,6 +101,20 @@ void markPositionsRow(PositionsWindow* window, const QString& symbol, double pri
         notice->hide();
 }
 
+void onLadderDepthBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
+{
+    forEachLadder(win, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
+}
+
+void onLadderTrades(MainShellWindow* win, const QList<TradeTick>& batch)
+{
+    constexpr int64_t kNoPrintTime = -1;
+    forEachLadder(win, [&](DomV2Window& ladder) {
+        for (const TradeTick& print : batch)
+            ladder.ingestTradeAtTime(print.symbol, print.price, print.size, print.isBuy, kNoPrintTime, false);
+    });
+}
+
 } // namespace
 
 void MainShellWindow::connectDomFeeds()
@@ -110,9 +125,13 @@ void MainShellWindow::connectDomFeeds()
     if (!streamClient || !tradeBus)
         return;
     domFeedsConnected = true;
-    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this, &MainShellWindow::onLadderDepthBook,
+    connect(streamClient.data(), &WsStreamClient::depthBookReceived, this,
+            [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
+                onLadderDepthBook(this, symbol, std::move(book));
+            },
             Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onLadderTrades, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this,
+            [this](const QList<TradeTick>& batch) { onLadderTrades(this, batch); }, Qt::QueuedConnection);
 }
 
 void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>& visit)
@@ -133,29 +152,15 @@ void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>
         visit(*win->domV2Window);
 }
 
-void MainShellWindow::onLadderDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
-{
-    forEachLadder(this, [&](DomV2Window& ladder) { ladder.ingestDepthBook(symbol, book, false); });
-}
-
-void MainShellWindow::onLadderTrades(const QList<TradeTick>& batch)
-{
-    constexpr int64_t kNoPrintTime = -1;
-    forEachLadder(this, [&](DomV2Window& ladder) {
-        for (const TradeTick& print : batch)
-            ladder.ingestTradeAtTime(print.symbol, print.price, print.size, print.isBuy, kNoPrintTime, false);
-    });
-}
-
-void MainShellWindow::onCoalescedTick(const TickEvent& event)
+void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
 {
     // Heartbeats and refreshes share the ring; only price ticks mark rows.
     if (event.kind != TickEvent::kTradeKind)
         return;
     const QString symbol = tickSymbol(event);
-    noteLastTradePrice(symbol, event.price);
-    markWatchlistRow(watchlistWindow.data(), symbol, event.price);
-    markPositionsRow(positionsWindow.data(), symbol, event.price);
+    noteLastTradePrice(win, symbol, event.price);
+    markWatchlistRow(win->watchlistWindow.data(), symbol, event.price);
+    markPositionsRow(win->positionsWindow.data(), symbol, event.price);
 }
 
 void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
@@ -174,41 +179,41 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     OrderFlowTracker::instance().noteBook(symbol, *book, 0);
 }
 
-MainShellWindow::MarketTicks MainShellWindow::countMarketTicks(const QString& activeSymbol,
+MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
                                                                 const QList<TradeTick>& batch)
 {
-    MarketTicks ticks;
+    MainShellWindow::MarketTicks ticks;
     if (activeSymbol.isEmpty())
         return ticks;
-    if (activeSymbol != tickerSymbol) {
-        tickerSymbol = activeSymbol;
-        tickerLastPrice = 0.0;
+    if (activeSymbol != win->tickerSymbol) {
+        win->tickerSymbol = activeSymbol;
+        win->tickerLastPrice = 0.0;
     }
     double largestSize = 0.0;
     for (const TradeTick& print : batch) {
         if (!std::isfinite(print.price) || !symbolsMatch(activeSymbol, print.symbol))
             continue;
         // The first print after a change of symbol only sets the reference.
-        if (tickerLastPrice > 0 && print.price != tickerLastPrice) {
-            ++(print.price > tickerLastPrice ? ticks.upticks : ticks.downticks);
+        if (win->tickerLastPrice > 0 && print.price != win->tickerLastPrice) {
+            ++(print.price > win->tickerLastPrice ? ticks.upticks : ticks.downticks);
             largestSize = std::max(largestSize, print.size);
         }
-        tickerLastPrice = print.price;
+        win->tickerLastPrice = print.price;
     }
     ticks.intensity = std::min(largestSize / kTickerFullIntensitySize, 1.0);
     return ticks;
 }
 
-void MainShellWindow::onTradesForAlerts(const QList<TradeTick>& batch)
+void onTradesForAlerts(MainShellWindow* win, const QList<TradeTick>& batch)
 {
-    AlertsWindow* window = alertsWindow.data();
+    AlertsWindow* window = win->alertsWindow.data();
     if (!window)
         return;
     for (const TradeTick& print : batch)
         window->onLiveTrade(print.symbol, print.price);
 }
 
-void MainShellWindow::onTradesForLevelTouches(const QList<TradeTick>& batch)
+void onTradesForLevelTouches(const QList<TradeTick>& batch)
 {
     LevelTouchEngine& engine = LevelTouchEngine::instance();
     for (const TradeTick& print : batch)

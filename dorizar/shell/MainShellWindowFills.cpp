@@ -20,6 +20,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/SymbolClassification.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/UiPrefs.h"
@@ -141,7 +142,7 @@ void MainShellWindow::showFillToast(const QString& symbol, bool buy, int qty, do
     }
     applyFillToBook(&liveFillBook, symbol, buy, qty, price);
     rememberLiveFillKey(&orderState->liveFillKeys, fillKey);
-    saveLiveFillBook();
+    saveLiveFillBook(this);
     reconcileLivePosition(symbol);
 }
 

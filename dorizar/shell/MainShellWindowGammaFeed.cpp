@@ -24,6 +24,7 @@
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellChartHelpers.h"
 
 #include <DockWidget.h>
 
@@ -82,22 +83,22 @@ void addGexRoot(QStringList& roots, const QString& symbol)
 
 } // namespace
 
-QStringList MainShellWindow::gexRootSet()
+QStringList gexRootSet(MainShellWindow* win)
 {
     QStringList roots;
-    if (symbolBus)
-        addGexRoot(roots, symbolBus->symbol());
-    if (chartCanvas)
-        addGexRoot(roots, chartCanvas->symbol());
-    if (domV2Window)
-        addGexRoot(roots, domV2Window->symbol());
-    if (marketDockState->gexProfileWindow)
-        addGexRoot(roots, marketDockState->gexProfileWindow->symbol());
-    if (footprintV2Window)
-        addGexRoot(roots, footprintV2Window->symbol());
-    if (tpoV2Window)
-        addGexRoot(roots, tpoV2Window->symbol());
-    for (const ExtraPanel& entry : std::as_const(extraPanels)) {
+    if (win->symbolBus)
+        addGexRoot(roots, win->symbolBus->symbol());
+    if (win->chartCanvas)
+        addGexRoot(roots, win->chartCanvas->symbol());
+    if (win->domV2Window)
+        addGexRoot(roots, win->domV2Window->symbol());
+    if (win->marketDockState->gexProfileWindow)
+        addGexRoot(roots, win->marketDockState->gexProfileWindow->symbol());
+    if (win->footprintV2Window)
+        addGexRoot(roots, win->footprintV2Window->symbol());
+    if (win->tpoV2Window)
+        addGexRoot(roots, win->tpoV2Window->symbol());
+    for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
         if (const auto* ladder = qobject_cast<const DomV2Window*>(entry.window.data()))
             addGexRoot(roots, ladder->symbol());
         else if (const auto* chart = qobject_cast<const ChartCanvasV3*>(entry.window.data()))
@@ -106,19 +107,19 @@ QStringList MainShellWindow::gexRootSet()
             addGexRoot(roots, gamma->symbol());
     }
     // An open hedge tape reads its market's projection, whatever the other windows show.
-    if (const ads::CDockWidget* tapeDock = panelState->catalogDocks.value(QStringLiteral("hedgeTape")); tapeDock && !tapeDock->isClosed())
+    if (const ads::CDockWidget* tapeDock = win->panelState->catalogDocks.value(QStringLiteral("hedgeTape")); tapeDock && !tapeDock->isClosed())
         if (const auto* tape = qobject_cast<const HedgeTapeWindow*>(tapeDock->widget()))
             addGexRoot(roots, tape->rootSymbol());
     // The grid's cells are charts the registry does not hold.
-    for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
+    for (const QPointer<ChartCanvasV3>& chart : std::as_const(win->chartState->fedCharts))
         if (chart)
             addGexRoot(roots, chart->symbol());
-    loadGammaArmedSymbols();
-    for (const QString& armed : std::as_const(gammaArmedSymbols))
+    win->loadGammaArmedSymbols();
+    for (const QString& armed : std::as_const(win->gammaArmedSymbols))
         addGexRoot(roots, armed);
     // A dealer-book alert is judged on its market's picture, shown or not.
-    if (alertsWindow && alertsWindow->model())
-        for (const QString& armed : alertsWindow->model()->armedBookSymbols())
+    if (win->alertsWindow && win->alertsWindow->model())
+        for (const QString& armed : win->alertsWindow->model()->armedBookSymbols())
             addGexRoot(roots, armed);
     return roots;
 }
@@ -175,7 +176,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     if (gexRootHasArmedBookRule(alertsWindow, root))
         alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
     gexLevelCache.insert(root, reply->levels);
-    gexLastOkMsByRoot.insert(root, contextNowMs());
+    gexLastOkMsByRoot.insert(root, contextNowMs(this));
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {
         logFormat(LogLevel::Info, "gex {}: fetch recovered after {} failure(s)", rootText, failures);
         gexFailuresByRoot.remove(root);
@@ -213,38 +214,38 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     fetchNextGexRoot();
 }
 
-void MainShellWindow::onGammaLevelsFailed(const QString& /*reason*/)
+void onGammaLevelsFailed(MainShellWindow* win, const QString& /*reason*/)
 {
-    const int status = contextState->gammaLevelsFetcher ? contextState->gammaLevelsFetcher->lastStatus() : 0;
-    if (!gexCurrentRoot.isEmpty()) {
-        const int failures = ++gexFailuresByRoot[gexCurrentRoot];
+    const int status = win->contextState->gammaLevelsFetcher ? win->contextState->gammaLevelsFetcher->lastStatus() : 0;
+    if (!win->gexCurrentRoot.isEmpty()) {
+        const int failures = ++win->gexFailuresByRoot[win->gexCurrentRoot];
         if (failures == 1 || failures % kGexFailureLogEvery == 0) {
-            const auto lastOk = gexLastOkMsByRoot.constFind(gexCurrentRoot);
-            const qint64 ageMs = lastOk == gexLastOkMsByRoot.constEnd() ? -1 : contextNowMs() - *lastOk;
+            const auto lastOk = win->gexLastOkMsByRoot.constFind(win->gexCurrentRoot);
+            const qint64 ageMs = lastOk == win->gexLastOkMsByRoot.constEnd() ? -1 : contextNowMs(win) - *lastOk;
             const std::string since = ageMs < 0 ? std::string("no earlier fetch")
                                                 : fmt::format("{} min ago", ageMs / kGexMinuteMs);
             logFormat(LogLevel::Warn, "gex {}: fetch failed (status {}, cap {} s, {} in a row) — keeping the levels from {}",
-                      gexCurrentRoot.toStdString(), status, kGexFetchTimeoutMs / 1000, failures, since);
+                      win->gexCurrentRoot.toStdString(), status, kGexFetchTimeoutMs / 1000, failures, since);
         }
     }
     if (status == 401 || status == 403) {
-        gexStatusText = QLatin1String(kGexSignInWord);
+        win->gexStatusText = QLatin1String(kGexSignInWord);
         // One token refresh per episode; a reply with levels or a new token ends it.
-        if (!contextState->gammaRefreshAsked && authManager) {
-            contextState->gammaRefreshAsked = true;
-            authManager->refreshNow();
+        if (!win->contextState->gammaRefreshAsked && win->authManager) {
+            win->contextState->gammaRefreshAsked = true;
+            win->authManager->refreshNow();
         }
     } else if (status == 0 || status >= 500) {
-        gexStatusText = QLatin1String(kGexOfflineWord);
+        win->gexStatusText = QLatin1String(kGexOfflineWord);
     }
-    const QString seedRoot = canonicalSymbol(symbolBus ? symbolBus->symbol() : QString());
+    const QString seedRoot = canonicalSymbol(win->symbolBus ? win->symbolBus->symbol() : QString());
     // One seed per market until it fails; its own failure clears the symbol.
-    if (!seedRoot.isEmpty() && seedRoot != contextState->gammaSeedSymbol) {
-        contextState->gammaSeedSymbol = seedRoot;
-        ++contextState->gammaSeedRequests;
+    if (!seedRoot.isEmpty() && seedRoot != win->contextState->gammaSeedSymbol) {
+        win->contextState->gammaSeedSymbol = seedRoot;
+        ++win->contextState->gammaSeedRequests;
     }
-    fanOutGexLevels();
-    fetchNextGexRoot();
+    win->fanOutGexLevels();
+    win->fetchNextGexRoot();
 }
 
 } // namespace veltrane

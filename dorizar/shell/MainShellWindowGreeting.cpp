@@ -1,6 +1,7 @@
 // The first-launch greeting: the guided tour and the extras offer get the window and the
 // callbacks through which they act on it.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "marketdata/SymbolBus.h"
 #include "settings/onboarding/FirstVoyage.h"
@@ -14,9 +15,9 @@
 
 namespace veltrane {
 
-VoyageHooks MainShellWindow::voyageHostHooks()
+VoyageHooks voyageHostHooks(MainShellWindow* win)
 {
-    const QPointer<MainShellWindow> self(this);
+    const QPointer<MainShellWindow> self(win);
     VoyageHooks hooks;
     hooks.openPanel = [self](const QString& key) -> QWidget* {
         ads::CDockWidget* dock = self ? self->openPanelByKey(key) : nullptr;
@@ -47,7 +48,7 @@ VoyageHooks MainShellWindow::voyageHostHooks()
 
 void MainShellWindow::maybeGreetOnFirstLaunch()
 {
-    FirstVoyage::maybeStart(this, voyageHostHooks());
+    FirstVoyage::maybeStart(this, voyageHostHooks(this));
     FirstVoyage::maybeAskExtrasOnce(this);
     QSettings settings;
     if (!settings.value(QLatin1String(FirstVoyage::kHasLaunchedBeforeKey), false).toBool())

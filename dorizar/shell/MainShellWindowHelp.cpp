@@ -35,9 +35,9 @@ void MainShellWindow::openCrashLogFolder()
                    kCrashFolderFailedMessageMs);
 }
 
-void MainShellWindow::openDataSources()
+void openDataSources(MainShellWindow* win)
 {
-    DataSourcesDialog dialog(this);
+    DataSourcesDialog dialog(win);
     dialog.setModal(true);
     dialog.exec();
 }

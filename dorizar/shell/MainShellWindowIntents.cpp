@@ -16,6 +16,7 @@
 #include "shell/PhraseParsing.h"
 #include "shell/ShellPanelState.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
 #include "voice/LlmEngine.h"
@@ -271,17 +272,17 @@ void MainShellWindow::pointOverviewAtBasket(const QString& symbol)
         return;
     const QStringList basket = relatedBasket(symbol);
     overview->setSymbols(basket);
-    watchOverviewSymbols(basket);
+    watchOverviewSymbols(this, basket);
     overview->markContentDirty();
 }
 
-void MainShellWindow::watchOverviewSymbols(const QStringList& symbols)
+void watchOverviewSymbols(MainShellWindow* win, const QStringList& symbols)
 {
-    if (!barFeed)
+    if (!win->barFeed)
         return;
     for (const QString& symbol : symbols) {
-        if (!barFeed->watchedSymbols().contains(symbol))
-            barFeed->watchSymbol(symbol);
+        if (!win->barFeed->watchedSymbols().contains(symbol))
+            win->barFeed->watchSymbol(symbol);
     }
 }
 

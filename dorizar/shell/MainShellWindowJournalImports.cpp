@@ -2,6 +2,7 @@
 // hand, a trade typed in, and the watched folder that imports new export files as they land.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "journal/AddTradeDialog.h"
 #include "journal/AutoImportFolderFlow.h"
@@ -18,23 +19,23 @@ constexpr int kAutoImportMessageMs = 6000;
 
 } // namespace
 
-void MainShellWindow::showAddTradeDialog()
+void showAddTradeDialog(MainShellWindow* win)
 {
     static QPointer<AddTradeDialog> openDialog;
-    raiseOrOpenDialog(openDialog, this);
+    raiseOrOpenDialog(openDialog, win);
 }
 
-void MainShellWindow::onImportFillsFile()
+void onImportFillsFile(MainShellWindow* win)
 {
     static QPointer<CsvImportDialog> openDialog;
-    raiseOrOpenDialog(openDialog, this);
+    raiseOrOpenDialog(openDialog, win);
 }
 
-void MainShellWindow::onWatchImportFolder()
+void onWatchImportFolder(MainShellWindow* win)
 {
-    const QString told = runAutoImportFolderFlow(this, {promptState->autoImportChoicePrompt, promptState->folderPrompt});
+    const QString told = runAutoImportFolderFlow(win, {win->promptState->autoImportChoicePrompt, win->promptState->folderPrompt});
     if (!told.isEmpty())
-        statusBar()->showMessage(told, kAutoImportMessageMs);
+        win->statusBar()->showMessage(told, kAutoImportMessageMs);
 }
 
 } // namespace veltrane

@@ -8,6 +8,8 @@
 #include "dom/DomV2Window.h"
 #include "shell/CommandRegistry.h"
 #include "shell/ShellVoiceState.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/KeyText.h"
 #include "ui/RetranslateWidget.h"
 #include "ui/Translate.h"
@@ -190,12 +192,12 @@ bool runCommandKey(MainShellWindow* win, const QKeyEvent* key);
 
 } // namespace
 
-void MainShellWindow::installAppEventFilter()
+void installAppEventFilter(MainShellWindow* win)
 {
-    if (voiceState->appEventFilterInstalled || !qApp)
+    if (win->voiceState->appEventFilterInstalled || !qApp)
         return;
-    qApp->installEventFilter(this);
-    voiceState->appEventFilterInstalled = true;
+    qApp->installEventFilter(win);
+    win->voiceState->appEventFilterInstalled = true;
 }
 
 void MainShellWindow::applyHotkeys()
@@ -228,7 +230,7 @@ void MainShellWindow::applyHotkeys()
             shortcut->setContext(Qt::WidgetShortcut);
     }
 
-    installAppEventFilter();
+    installAppEventFilter(this);
 }
 
 DomV2Window* MainShellWindow::focusedDomWindow() const
@@ -245,7 +247,7 @@ void MainShellWindow::loadVoicePreferences()
     // An empty setting keeps the key in force.
     readStoredKey(kTalkKeySetting, kTalkKeyDefault, &pushToTalkKey, &pushToTalkModifiers);
     readStoredKey(kFilmNoteKeySetting, kFilmNoteKeyDefault, &filmNoteKey, &filmNoteModifiers);
-    applyVoiceEnginePreferences();
+    applyVoiceEnginePreferences(this);
 }
 
 bool MainShellWindow::eventFilter(QObject* watched, QEvent* event)

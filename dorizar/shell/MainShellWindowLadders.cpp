@@ -57,7 +57,7 @@ void applyLadderPaperState(MainShellWindow* win, const QString& symbol);
 
 void MainShellWindow::onAddDomV2Panel()
 {
-    openBuiltPanel(QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
+    openBuiltPanel(this, QString::fromLatin1(kLadderDock.key), &MainShellWindow::createDomV2Dock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
@@ -141,30 +141,30 @@ void MainShellWindow::pickLadderSymbol(DomV2Window* ladder)
     retargetDomWindow(target, picked);
 }
 
-void MainShellWindow::restartLadderSessionsAtBoundary(int64_t nowMs)
+void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs)
 {
     // Without the zone database the trade date is unknown: nothing rolls.
     static const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
     if (!newYork.isValid())
         return;
     const QDate tradeDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(nowMs, newYork));
-    if (ladderTradeDate.isValid() && tradeDate != ladderTradeDate) {
-        // Floating ladders are no children of this window, and the feed's list misses the
+    if (win->ladderTradeDate.isValid() && tradeDate != win->ladderTradeDate) {
+        // Floating ladders are no children of win window, and the feed's list misses the
         // main ladder while no stream runs: both are asked, each ladder once.
-        QList<DomV2Window*> ladders = findChildren<DomV2Window*>();
-        for (const QPointer<DomV2Window>& ladder : std::as_const(domWindows)) {
+        QList<DomV2Window*> ladders = win->findChildren<DomV2Window*>();
+        for (const QPointer<DomV2Window>& ladder : std::as_const(win->domWindows)) {
             if (ladder && !ladders.contains(ladder.data()))
                 ladders.append(ladder.data());
         }
         for (DomV2Window* ladder : std::as_const(ladders))
             ladder->startNewSession();
-        for (Mag7Tracker* tracker : {mag7Tracker.get(), eurexTracker.get()})
+        for (Mag7Tracker* tracker : {win->mag7Tracker.get(), win->eurexTracker.get()})
             if (tracker)
                 tracker->reset();
         logFormat(LogLevel::Info, "DOM day-roll: session stats reset at the 18:00-ET reopen (trade day {})",
                   tradeDate.toString(Qt::ISODate).toStdString());
     }
-    ladderTradeDate = tradeDate;
+    win->ladderTradeDate = tradeDate;
 }
 
 void MainShellWindow::flipLadderSession(DomV2Window* ladder)

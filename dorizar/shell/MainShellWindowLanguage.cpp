@@ -118,12 +118,12 @@ void MainShellWindow::showLanguageMenu()
         action->setCheckable(true);
         const QString code = QString::fromLatin1(language.code);
         action->setChecked(code == current);
-        connect(action, &QAction::triggered, this, [this, code] { onLanguageChosen(code); });
+        connect(action, &QAction::triggered, this, [this, code] { onLanguageChosen(this, code); });
     }
     menu.exec(languageLabel->mapToGlobal(QPoint(0, languageLabel->height())));
 }
 
-void MainShellWindow::onLanguageChosen(const QString& code)
+void onLanguageChosen(MainShellWindow* win, const QString& code)
 {
     if (code == currentLanguage())
         return;
@@ -132,11 +132,11 @@ void MainShellWindow::onLanguageChosen(const QString& code)
     if (code != currentLanguage())
         return;
     voicepacks::Manager::instance().ensurePack(code);
-    updateLanguageButton();
-    updateThemeToggleCaption();
-    retranslateAll();
+    win->updateLanguageButton();
+    win->updateThemeToggleCaption();
+    win->retranslateAll();
     // Labels and buttons of the open windows follow now rather than at the next new dock.
-    QTimer::singleShot(0, this, [this] { retranslateTopLevels(); });
+    QTimer::singleShot(0, win, [win] { win->retranslateTopLevels(); });
     SquawkEngine::instance().announceSessionMark(QString::fromUtf8(kLanguageChangedCallout));
 }
 

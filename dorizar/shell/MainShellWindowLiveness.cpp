@@ -21,6 +21,8 @@
 #include "shell/ShellWorkspaceState.h"
 #include "shell/StatusChip.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 #include "voice/AssistantTime.h"
 #include "voice/ExchangeCalendar.h"
@@ -90,27 +92,75 @@ TickEvent engineTickEvent(uint8_t kind, const QString& symbol, double price, int
     return event;
 }
 
+// Engine activity shares the stream's drain, so the feed rate counts both.
+void onEngineHeartbeat(MainShellWindow* win, const QDateTime& engineTimestamp)
+{
+    const int64_t timeNs = engineTimestamp.isValid() ? engineTimestamp.toMSecsSinceEpoch() * 1'000'000 : 0;
+    win->tickCoalescer->push(
+        engineTickEvent(kEngineEventKind, QString::fromLatin1(kEngineHeartbeatSymbol), 0.0, timeNs));
+    if (win->aliveLayer)
+        win->aliveLayer->noteHeartbeat();
+}
+
+void onEngineDataRefreshed(MainShellWindow* win, const QString& name)
+{
+    win->tickCoalescer->push(engineTickEvent(kEngineEventKind, name, 0.0, 0));
+}
+
+void onEngineSymbolTick(MainShellWindow* win, const QString& symbol, double price)
+{
+    win->tickCoalescer->push(engineTickEvent(TickEvent::kTradeKind, symbol, price, 0));
+}
+
+void onStreamRttMeasured(MainShellWindow* win, double rttMs)
+{
+    if (win->aliveLayer)
+        win->aliveLayer->setRtt(rttMs);
+}
+
+// The stream-auth wiring asks the sign-in service for the fresh token.
+void onStreamAuthRejected(MainShellWindow* win)
+{
+    win->setDomFeedState(kDomFeedReconnecting);
+}
+
+// The client re-handshakes by itself; no refresh is asked for here.
+void onStreamSessionExpired(MainShellWindow* win)
+{
+    logFormat(LogLevel::Info, kSessionExpiredLog);
+    win->setDomFeedState(kDomFeedReconnecting);
+}
+
 } // namespace
 
 void MainShellWindow::wireEngineLiveness()
 {
-    connect(tickCoalescer, &TickCoalescer::batchDrained, this, &MainShellWindow::onCoalescerBatchDrained);
+    connect(tickCoalescer, &TickCoalescer::batchDrained, this,
+            [this](int eventsDrained, int microsElapsed) {
+                onCoalescerBatchDrained(this, eventsDrained, microsElapsed);
+            });
     if (!dispatcher_)
         return;
-    connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeat);
-    connect(dispatcher_, &EventDispatcher::dataRefreshed, this, &MainShellWindow::onEngineDataRefreshed);
-    connect(dispatcher_, &EventDispatcher::symbolTickReceived, this, &MainShellWindow::onEngineSymbolTick);
+    connect(dispatcher_, &EventDispatcher::heartbeatReceived, this,
+            [this](const QDateTime& engineTimestamp) { onEngineHeartbeat(this, engineTimestamp); });
+    connect(dispatcher_, &EventDispatcher::dataRefreshed, this,
+            [this](const QString& name) { onEngineDataRefreshed(this, name); });
+    connect(dispatcher_, &EventDispatcher::symbolTickReceived, this,
+            [this](const QString& symbol, double price) { onEngineSymbolTick(this, symbol, price); });
 }
 
 void wireStreamLiveness(MainShellWindow* win, WsStreamClient* client)
 {
-    QObject::connect(client, &WsStreamClient::authRejected, win, &MainShellWindow::onStreamAuthRejected,
+    QObject::connect(client, &WsStreamClient::authRejected, win, [win] { onStreamAuthRejected(win); },
             Qt::QueuedConnection);
-    QObject::connect(client, &WsStreamClient::sessionExpired, win, &MainShellWindow::onStreamSessionExpired,
+    QObject::connect(client, &WsStreamClient::sessionExpired, win, [win] { onStreamSessionExpired(win); },
             Qt::QueuedConnection);
-    QObject::connect(client, &WsStreamClient::connectionStateChanged, win, &MainShellWindow::onStreamConnectionChanged);
-    QObject::connect(client, &WsStreamClient::rttMeasured, win, &MainShellWindow::onStreamRttMeasured);
-    QObject::connect(client, &WsStreamClient::dataFlowing, win, &MainShellWindow::onStreamDataFlowing);
+    QObject::connect(client, &WsStreamClient::connectionStateChanged, win,
+                     [win](bool connected) { onStreamConnectionChanged(win, connected); });
+    QObject::connect(client, &WsStreamClient::rttMeasured, win,
+                     [win](double rttMs) { onStreamRttMeasured(win, rttMs); });
+    QObject::connect(client, &WsStreamClient::dataFlowing, win,
+                     [win](bool active) { onStreamDataFlowing(win, active); });
 }
 
 void MainShellWindow::setDomFeedState(int state)
@@ -125,85 +175,59 @@ void MainShellWindow::setDomFeedState(int state)
     }
 }
 
-void MainShellWindow::onCoalescerBatchDrained(int eventsDrained, int microsElapsed)
+void onCoalescerBatchDrained(MainShellWindow* win, int eventsDrained, int microsElapsed)
 {
     if (eventsDrained < 1)
         return;
-    setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedDrainCaption)).arg(microsElapsed));
-    stripState->smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - stripState->smoothedFeedRate) * kFeedRateEase;
-    if (aliveLayer)
-        aliveLayer->setFeedRate(stripState->smoothedFeedRate);
-}
-
-// Engine activity shares the stream's drain, so the feed rate counts both.
-void MainShellWindow::onEngineHeartbeat(const QDateTime& engineTimestamp)
-{
-    const int64_t timeNs = engineTimestamp.isValid() ? engineTimestamp.toMSecsSinceEpoch() * 1'000'000 : 0;
-    tickCoalescer->push(
-        engineTickEvent(kEngineEventKind, QString::fromLatin1(kEngineHeartbeatSymbol), 0.0, timeNs));
-    if (aliveLayer)
-        aliveLayer->noteHeartbeat();
-}
-
-void MainShellWindow::onEngineDataRefreshed(const QString& name)
-{
-    tickCoalescer->push(engineTickEvent(kEngineEventKind, name, 0.0, 0));
-}
-
-void MainShellWindow::onEngineSymbolTick(const QString& symbol, double price)
-{
-    tickCoalescer->push(engineTickEvent(TickEvent::kTradeKind, symbol, price, 0));
-}
-
-void MainShellWindow::onStreamRttMeasured(double rttMs)
-{
-    if (aliveLayer)
-        aliveLayer->setRtt(rttMs);
+    setFeedStrip(*win, StatusChipState::Live, translate(QString::fromLatin1(kFeedDrainCaption)).arg(microsElapsed));
+    win->stripState->smoothedFeedRate += (eventsDrained * kFeedDrainsPerSecond - win->stripState->smoothedFeedRate) * kFeedRateEase;
+    if (win->aliveLayer)
+        win->aliveLayer->setFeedRate(win->stripState->smoothedFeedRate);
 }
 
 // The client asks again for what it held; the marquee and the watchlist come on top.
-void MainShellWindow::onStreamConnectionChanged(bool connected)
+void onStreamConnectionChanged(MainShellWindow* win, bool connected)
 {
-    workspaceState->streamConnectedNow = connected;
+    win->workspaceState->streamConnectedNow = connected;
     if (!connected) {
-        workspaceState->streamFlowingNow = false;
+        win->workspaceState->streamFlowingNow = false;
         return;
     }
     for (const QString& symbol : marqueeSymbols())
-        invokeStreamSymbol("subscribeSymbol", symbol);
-    if (!watchlistWindow)
+        invokeStreamSymbol(win, "subscribeSymbol", symbol);
+    if (!win->watchlistWindow)
         return;
-    for (const QString& symbol : watchlistWindow->symbols()) {
-        invokeStreamSymbol("subscribeSymbol", symbol);
+    for (const QString& symbol : win->watchlistWindow->symbols()) {
+        invokeStreamSymbol(win, "subscribeSymbol", symbol);
         // Followed as every watchlist entry is, so the bus leaving it keeps its prints.
-        subscribeWatchlistSymbol(symbol);
+        subscribeWatchlistSymbol(win, symbol);
     }
 }
 
-void MainShellWindow::onStreamDataFlowing(bool active)
+void onStreamDataFlowing(MainShellWindow* win, bool active)
 {
-    workspaceState->streamFlowingNow = active;
+    win->workspaceState->streamFlowingNow = active;
     if (active) {
-        stripState->feedHasFlowed = true;
-        setFeedStrip(*this, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));
-        setDomFeedState(kDomFeedLive);
+        win->stripState->feedHasFlowed = true;
+        setFeedStrip(*win, StatusChipState::Live, translate(QString::fromLatin1(kFeedLiveCaption)));
+        win->setDomFeedState(kDomFeedLive);
         return;
     }
-    setFeedStrip(*this, StatusChipState::Down, translate(QString::fromLatin1(kFeedIdleCaption)));
+    setFeedStrip(*win, StatusChipState::Down, translate(QString::fromLatin1(kFeedIdleCaption)));
 
-    const int64_t nowMs = stripState->livenessClock ? stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
+    const int64_t nowMs = win->stripState->livenessClock ? win->stripState->livenessClock() : QDateTime::currentMSecsSinceEpoch();
     const bool enabled = QSettings().value(QLatin1String(kOsNotificationsKey), true).toBool();
-    if (!osToastAllowed(nowMs, stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
+    if (!osToastAllowed(nowMs, win->stripState->lastFeedIdleNoticeMs, feedIdleIsExpected(nowMs / 1000), enabled))
         return;
     // Data that never flowed cannot have stopped.
-    if (!stripState->feedHasFlowed)
+    if (!win->stripState->feedHasFlowed)
         return;
     // Counted even when the window is in front, so the next idle within the half hour is quiet too.
-    stripState->lastFeedIdleNoticeMs = nowMs;
-    const bool background = orderState->inBackgroundProbe ? orderState->inBackgroundProbe() : WinShell::instance().isInBackground(this);
+    win->stripState->lastFeedIdleNoticeMs = nowMs;
+    const bool background = win->orderState->inBackgroundProbe ? win->orderState->inBackgroundProbe() : WinShell::instance().isInBackground(win);
     if (!background)
         return;
-    const QPointer<MainShellWindow> self(this);
+    const QPointer<MainShellWindow> self(win);
     const auto balloon = [self] {
         if (self)
             showTrayBalloon(self, QString::fromUtf8(kFeedIdleTitle), translate(QString::fromUtf8(kFeedIdleBalloon)),
@@ -212,19 +236,6 @@ void MainShellWindow::onStreamDataFlowing(bool active)
     if (!WinShell::instance().notify(QString::fromUtf8(kFeedIdleTitle), QString::fromUtf8(kFeedIdleBody),
                                      kFeedIdleUrgency, balloon))
         balloon();
-}
-
-// The stream-auth wiring asks the sign-in service for the fresh token.
-void MainShellWindow::onStreamAuthRejected()
-{
-    setDomFeedState(kDomFeedReconnecting);
-}
-
-// The client re-handshakes by itself; no refresh is asked for here.
-void MainShellWindow::onStreamSessionExpired()
-{
-    logFormat(LogLevel::Info, kSessionExpiredLog);
-    setDomFeedState(kDomFeedReconnecting);
 }
 
 } // namespace veltrane

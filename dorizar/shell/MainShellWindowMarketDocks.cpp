@@ -149,7 +149,7 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
         connect(
             streamClient.data(), &WsStreamClient::depthBookReceived, window,
             [this](const QString& symbol, std::shared_ptr<const DepthBook> book) {
-                onQuoteDepthBook(symbol, std::move(book));
+                onQuoteDepthBook(this, symbol, std::move(book));
             },
             Qt::QueuedConnection);
     return dock;
@@ -166,7 +166,7 @@ ads::CDockWidget* MainShellWindow::createEconCalendarDock()
     if (turretStrip) {
         turretStrip->wireChannel(TurretStrip::Econ, QString::fromUtf8(kCalendarRefreshing));
         turretStrip->update();
-        connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::onEconCalendarReset);
+        connect(window->model(), &QAbstractItemModel::modelReset, this, [this] { onEconCalendarReset(this); });
     }
     pushEconEventsToDocks();
     return dock;
@@ -179,7 +179,8 @@ ads::CDockWidget* MainShellWindow::createScannerDock()
         return window = new ScannerWindow(symbolBus, parent);
     });
     marketDockState->scannerWindow = window;
-    connect(window, &ScannerWindow::scanHit, this, &MainShellWindow::onScanHit);
+    connect(window, &ScannerWindow::scanHit, this,
+            [this](const QString& symbols, const QString& label) { onScanHit(this, symbols, label); });
     return dock;
 }
 
@@ -250,8 +251,9 @@ ads::CDockWidget* MainShellWindow::createSpreadChartDock()
         auto* window = new SpreadChartWindow(parent, engine_);
         panelState->spreadChartWindow = window;
         // Both legs are daily series the bar feed fills, whatever the user types.
-        watchOverviewSymbols(window->barSymbols());
-        connect(window, &SpreadChartWindow::barSymbolsEdited, this, &MainShellWindow::watchOverviewSymbols);
+        watchOverviewSymbols(this, window->barSymbols());
+        connect(window, &SpreadChartWindow::barSymbolsEdited, this,
+                [this](const QStringList& symbols) { watchOverviewSymbols(this, symbols); });
         return window;
     });
 }
@@ -272,32 +274,32 @@ ads::CDockWidget* MainShellWindow::createMultiChartDock()
 
 void MainShellWindow::onAddSymbolQuotePanel()
 {
-    openBuiltPanel(keyOf(kQuoteDock), &MainShellWindow::createSymbolQuoteDock,
+    openBuiltPanel(this, keyOf(kQuoteDock), &MainShellWindow::createSymbolQuoteDock,
                    tabBeside(this, {"marketClock"}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddEconCalendarPanel()
 {
-    openBuiltPanel(keyOf(kCalendarDock), &MainShellWindow::createEconCalendarDock,
+    openBuiltPanel(this, keyOf(kCalendarDock), &MainShellWindow::createEconCalendarDock,
                    tabBeside(this, {"positions"}, ads::BottomDockWidgetArea), false);
 }
 
 void MainShellWindow::onAddScannerPanel()
 {
-    openBuiltPanel(keyOf(kScannerDock), &MainShellWindow::createScannerDock,
+    openBuiltPanel(this, keyOf(kScannerDock), &MainShellWindow::createScannerDock,
                    tabBeside(this, {"watchlist"}, ads::LeftDockWidgetArea));
 }
 
 void MainShellWindow::onAddSectorHeatmapPanel()
 {
-    openBuiltPanel(keyOf(kHeatmapDock), &MainShellWindow::createSectorHeatmapDock,
+    openBuiltPanel(this, keyOf(kHeatmapDock), &MainShellWindow::createSectorHeatmapDock,
                    tabBeside(this, {kScannerDock.key, "watchlist"}, ads::LeftDockWidgetArea));
 }
 
 void MainShellWindow::onAddGexProfilePanel()
 {
     // Beside the main chart's area; on the right edge without a chart.
-    openBuiltPanel(keyOf(kGammaDock), &MainShellWindow::createGexProfileDock, [this](ads::CDockWidget* dock) {
+    openBuiltPanel(this, keyOf(kGammaDock), &MainShellWindow::createGexProfileDock, [this](ads::CDockWidget* dock) {
         const ads::CDockWidget* chart = singletonDocks.value(QLatin1String(kChartDockKey));
         dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
     });
@@ -305,19 +307,19 @@ void MainShellWindow::onAddGexProfilePanel()
 
 void MainShellWindow::onAddStrategyBuilderPanel()
 {
-    openBuiltPanel(keyOf(kStrategyDock), &MainShellWindow::createStrategyBuilderDock,
+    openBuiltPanel(this, keyOf(kStrategyDock), &MainShellWindow::createStrategyBuilderDock,
                    tabBeside(this, {"optionsChain"}, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddSpreadChartPanel()
 {
-    openBuiltPanel(keyOf(kSpreadDock), &MainShellWindow::createSpreadChartDock,
+    openBuiltPanel(this, keyOf(kSpreadDock), &MainShellWindow::createSpreadChartDock,
                    inDockArea(this, ads::CenterDockWidgetArea), false);
 }
 
 void MainShellWindow::onAddMultiChartPanel()
 {
-    openBuiltPanel(keyOf(kQuadDock), &MainShellWindow::createMultiChartDock, inDockArea(this, ads::CenterDockWidgetArea),
+    openBuiltPanel(this, keyOf(kQuadDock), &MainShellWindow::createMultiChartDock, inDockArea(this, ads::CenterDockWidgetArea),
                    false);
 }
 
@@ -356,7 +358,7 @@ void MainShellWindow::onChainMidsRefreshed()
 void MainShellWindow::refreshSymbolContext()
 {
     ++marketDockState->symbolContextRefreshes;
-    const QStringList roots = gexRootSet();
+    const QStringList roots = gexRootSet(this);
     // A window that has just appeared gets what is cached at once.
     fanOutGexLevels();
     // Each context request is held back by its own guard: a root at most every 55 s.
@@ -422,7 +424,7 @@ void pushGammaPicture(MainShellWindow* win, GexProfileWindow& window, const QStr
 
 } // namespace
 
-void MainShellWindow::onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
+void onGammaSpotTrades(GexProfileWindow* window, const QList<TradeTick>& batch)
 {
     if (!window)
         return;
@@ -449,9 +451,9 @@ void MainShellWindow::joinLinkGroup(ads::CDockWidget* dock, const std::function<
 
 // -- options chain and quote --
 
-void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)
+void onQuoteDepthBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book)
 {
-    SymbolQuoteWindow* window = marketDockState->symbolQuoteWindow;
+    SymbolQuoteWindow* window = win->marketDockState->symbolQuoteWindow;
     if (!window || !book || !symbolsMatch(window->symbol, symbol))
         return;
     window->bid = positiveOrZero(book->bestBid);
@@ -464,16 +466,16 @@ void MainShellWindow::onQuoteDepthBook(const QString& symbol, std::shared_ptr<co
 
 // -- alerts, scanner and calendar --
 
-void MainShellWindow::onScanHit(const QString& symbols, const QString& label)
+void onScanHit(MainShellWindow* win, const QString& symbols, const QString& label)
 {
-    if (alertsWindow)
-        alertsWindow->model()->noteExternalFire(symbols, label);
+    if (win->alertsWindow)
+        win->alertsWindow->model()->noteExternalFire(symbols, label);
 }
 
-void MainShellWindow::onEconCalendarReset()
+void onEconCalendarReset(MainShellWindow* win)
 {
-    if (turretStrip)
-        turretStrip->setChannel(TurretStrip::Econ, QString::fromUtf8(kCalendarRefreshed), kCalendarActivity);
+    if (win->turretStrip)
+        win->turretStrip->setChannel(TurretStrip::Econ, QString::fromUtf8(kCalendarRefreshed), kCalendarActivity);
 }
 
 } // namespace veltrane

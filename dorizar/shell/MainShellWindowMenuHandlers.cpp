@@ -173,11 +173,11 @@ void buildJournalMenu(MainShellWindow* win, QMenuBar& bar)
     QObject::connect(menu->addAction(QString::fromUtf8(kJournalBackupText)), &QAction::triggered, win,
             &MainShellWindow::showJournalBackupDialog);
     QObject::connect(menu->addAction(QString::fromUtf8(kAddTradeText)), &QAction::triggered, win,
-            &MainShellWindow::showAddTradeDialog);
+                     [win] { showAddTradeDialog(win); });
     QObject::connect(menu->addAction(QString::fromUtf8(kImportFillsText)), &QAction::triggered, win,
-            &MainShellWindow::onImportFillsFile);
+                     [win] { onImportFillsFile(win); });
     QObject::connect(menu->addAction(QString::fromUtf8(kAutoImportFolderText)), &QAction::triggered, win,
-            &MainShellWindow::onWatchImportFolder);
+                     [win] { onWatchImportFolder(win); });
     menu->addSeparator();
     QObject::connect(menu->addAction(QString::fromUtf8(kSimGymText)), &QAction::triggered, win, &MainShellWindow::openSimGym);
     QObject::connect(menu->addAction(QString::fromUtf8(kEvalGymText)), &QAction::triggered, win,

@@ -129,8 +129,8 @@ void buildFileMenu(MainShellWindow& shell, QMenuBar& bar)
     menu->addSeparator();
     QAction* signIn = menu->addAction(QString::fromUtf8("Sign in to &Veltrane…"));
     QObject::connect(signIn, &QAction::triggered, &shell, &MainShellWindow::onSignInToVeltrane);
-    QAction* signOut = menu->addAction(QStringLiteral("Sign &out"));
-    QObject::connect(signOut, &QAction::triggered, &shell, &MainShellWindow::signOut);
+    QAction* signOutAction = menu->addAction(QStringLiteral("Sign &out"));
+    QObject::connect(signOutAction, &QAction::triggered, &shell, [win = &shell] { signOut(win); });
     menu->addSeparator();
     QAction* quit = menu->addAction(QStringLiteral("&Quit"));
     quit->setShortcut(QKeySequence::Quit);
@@ -167,7 +167,7 @@ void MainShellWindow::buildMenuBar()
     QMenuBar* bar = menuBar();
     buildFileMenu(*this, *bar);
     buildEditMenu(*this, *bar);
-    buildAddPanelMenu();
+    buildAddPanelMenu(this);
     buildChartMenu(this, *bar);
     buildJournalMenu(this, *bar);
     buildToolsMenu(this, *bar);
@@ -235,7 +235,7 @@ void MainShellWindow::buildMenuBar()
     restorePreviousAction = restorePrevious;
 
     buildCustomStudiesMenu(this, *bar);
-    buildBrokerMenu(*bar);
+    buildBrokerMenu(this, *bar);
     applyDatabankTooltips(this);
     installLanguageButton(this);
     installThemeToggle(this);
@@ -246,7 +246,7 @@ void MainShellWindow::buildMenuBar()
     installPopupMenuTranslator(qApp);
     const QString dumpPath = qEnvironmentVariable(kI18nDumpEnvVar);
     if (!dumpPath.isEmpty())
-        writeTranslationDump(dumpPath);
+        writeTranslationDump(this, dumpPath);
 }
 
 void MainShellWindow::retranslateMenus()
@@ -282,16 +282,16 @@ void MainShellWindow::showWelcomeChooser()
         });
 }
 
-void MainShellWindow::signOut()
+void signOut(MainShellWindow* win)
 {
-    if (authManager)
-        authManager->clearToken();
-    showStatus(*this, translate(QString::fromUtf8(kSignedOutText)), kSignedOutMessageMs);
+    if (win->authManager)
+        win->authManager->clearToken();
+    showStatus(*win, translate(QString::fromUtf8(kSignedOutText)), kSignedOutMessageMs);
 }
 
-void MainShellWindow::writeTranslationDump(const QString& path)
+void writeTranslationDump(MainShellWindow* win, const QString& path)
 {
-    if (auto* bar = qobject_cast<QMenuBar*>(menuWidget())) {
+    if (auto* bar = qobject_cast<QMenuBar*>(win->menuWidget())) {
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
             QTextStream out(&file);
@@ -303,12 +303,12 @@ void MainShellWindow::writeTranslationDump(const QString& path)
         }
     }
     if (qEnvironmentVariableIsSet(kI18nDumpDialogsEnvVar)) {
-        auto* dialog = new SettingsDialog(this);
+        auto* dialog = new SettingsDialog(win);
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
         dialog->show();
-        dumpPreferencesDialog = dialog;
+        win->dumpPreferencesDialog = dialog;
     }
-    QTimer::singleShot(kWidgetDumpDelayMs, this,
+    QTimer::singleShot(kWidgetDumpDelayMs, win,
                        [path] { dumpWidgetStrings(path + QLatin1String(kWidgetDumpSuffix)); });
 }
 

@@ -4,6 +4,7 @@
 #include "shell/MultiMonitorLayout.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -30,7 +31,7 @@ ads::CDockWidget* MainShellWindow::openPanelByKey(const QString& key)
     if (!row)
         return nullptr;
     // Always called: the opener makes the dock on first use and brings it forward after.
-    runPanelOpener(row->opener);
+    runPanelOpener(this, row->opener);
     return singletonDocks.value(row->dockKey);
 }
 

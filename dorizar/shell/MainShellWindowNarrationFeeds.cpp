@@ -12,6 +12,7 @@
 #include "services/Logger.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "voice/AssistantTime.h"
 #include "voice/CrossMarketModel.h"
@@ -151,7 +152,7 @@ void MainShellWindow::onEconCalendarFetched(const QByteArray& body)
     const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject())
         return;
-    const QDate today = QDateTime::fromMSecsSinceEpoch(contextNowMs(), newYorkZone()).date();
+    const QDate today = QDateTime::fromMSecsSinceEpoch(contextNowMs(this), newYorkZone()).date();
     econCountdowns.clear();
     for (const QJsonValue value : document.object().value(QLatin1String("events")).toArray()) {
         const QJsonObject event = value.toObject();
@@ -221,7 +222,7 @@ void MainShellWindow::pollMarketNarration()
     }
     // Switches changed elsewhere reach the narration here at the latest.
     contextState->shipWatch->reloadSettings();
-    const qint64 now = contextNowMs();
+    const qint64 now = contextNowMs(this);
 
     fetchHeadlines(this);
     if (statementsFetcher && settings.value(QLatin1String(kNarrationCorvaneCalloutsKey), true).toBool())

@@ -35,7 +35,7 @@ ads::CDockWidget* MainShellWindow::createNewsPanelDock()
 
 void MainShellWindow::onAddHeadlinesPanel()
 {
-    openBuiltPanel(QString::fromLatin1(kNewsPanelDock.key), &MainShellWindow::createNewsPanelDock,
+    openBuiltPanel(this, QString::fromLatin1(kNewsPanelDock.key), &MainShellWindow::createNewsPanelDock,
                    tabBeside(this, {"newsFeed", "econCalendar"}, ads::BottomDockWidgetArea));
 }
 

@@ -255,7 +255,7 @@ void MainShellWindow::onOrderModifyRequested(const QString& orderId)
 
     const QByteArray snapshot = currentOrdersFor(*this, *found);
     const QByteArray stamp = fixTimestampNow();
-    const qint64 n = takeClOrdNumber();
+    const qint64 n = takeClOrdNumber(this);
     if (n <= 0)
         return;  // the counter's failure is already on screen; nothing may be sent
     const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
@@ -303,7 +303,7 @@ bool MainShellWindow::onOrderCancelRequested(const QString& orderId)
     const OrderRow& row = found->row;
     const QByteArray snapshot = currentOrdersFor(*this, *found);
     const QByteArray stamp = fixTimestampNow();
-    const qint64 n = takeClOrdNumber();
+    const qint64 n = takeClOrdNumber(this);
     if (n <= 0)
         return false;
     const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");
@@ -374,15 +374,15 @@ void MainShellWindow::onPositionScaleRequested(const QString& symbol, int percen
                kScaleMs);
 }
 
-PaperZorevavEngine* MainShellWindow::ensureOptionsPaperEngine()
+PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win)
 {
-    if (optionsPaperEngine)
-        return optionsPaperEngine;
-    auto* engine = new PaperZorevavEngine(this);
+    if (win->optionsPaperEngine)
+        return win->optionsPaperEngine;
+    auto* engine = new PaperZorevavEngine(win);
     engine->setHedgingAllowed(paperHedgingAllowed());
-    optionsPaperEngine = engine;
-    connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperOptionFill);
-    watchPaperStateRejections(this, engine);
+    win->optionsPaperEngine = engine;
+    QObject::connect(engine, &PaperZorevavEngine::filled, win, &MainShellWindow::onPaperOptionFill);
+    watchPaperStateRejections(win, engine);
     engine->restoreState(QStringLiteral("options"));
     return engine;
 }
@@ -408,7 +408,7 @@ bool MainShellWindow::submitOptionsComboLeg(const QString& symbol, const QString
         logFormat(LogLevel::Warn, "Options combo leg REFUSED: unknown side {} for {}", side.toStdString(),
                   symbol.toStdString());
     const uint64_t restingId =
-        isBuy ? ensureOptionsPaperEngine()->placeTicketOrder(symbol, *isBuy, qty, price, false, false, 0.0, 0.0,
+        isBuy ? ensureOptionsPaperEngine(this)->placeTicketOrder(symbol, *isBuy, qty, price, false, false, 0.0, 0.0,
                                                              kOptionTick)
               : 0;
     if (restingId == 0) {

@@ -252,55 +252,55 @@ OrderRegistry& MainShellWindow::orderRegistry()
     return *orderState->orderRegistryObject;
 }
 
-void MainShellWindow::mirrorOrdersPanel(OrdersWindow* window)
+void mirrorOrdersPanel(MainShellWindow* win, OrdersWindow* window)
 {
     if (!window || !window->model())
         return;
-    connectRegistryMirror(orderRegistry(), *window->model());
+    connectRegistryMirror(win->orderRegistry(), *window->model());
     // The paper book's working orders show beside the broker rows, and come back after the
     // panel reloads its rows from the orders snapshot.
-    mirrorPaperOrdersPanel();
-    connect(window->model(), &QAbstractItemModel::modelReset, this, &MainShellWindow::mirrorPaperOrdersPanel);
+    mirrorPaperOrdersPanel(win);
+    QObject::connect(window->model(), &QAbstractItemModel::modelReset, win, [win] { mirrorPaperOrdersPanel(win); });
 }
 
-qint64 MainShellWindow::takeClOrdNumber()
+qint64 takeClOrdNumber(MainShellWindow* win)
 {
-    if (orderState->clOrdNumberFile.isEmpty())
-        orderState->clOrdNumberFile = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
+    if (win->orderState->clOrdNumberFile.isEmpty())
+        win->orderState->clOrdNumberFile = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QLatin1Char('/')
                           + utf8(kClOrdNumberFileName);
-    const QString& path = orderState->clOrdNumberFile;
-    if (!orderState->clOrdNumberLoaded) {
+    const QString& path = win->orderState->clOrdNumberFile;
+    if (!win->orderState->clOrdNumberLoaded) {
         const StoredNumber stored = readStoredClOrdNumber(path);
         if (stored.status == StoredNumberStatus::Damaged) {
             logFormat(LogLevel::Error, "ClOrdID counter {} is unreadable or damaged — refusing to number orders",
                       path.toStdString());
-            refuseForCounter(*this, translate(utf8(kCounterDamaged)).arg(QDir::toNativeSeparators(path)));
+            refuseForCounter(*win, translate(utf8(kCounterDamaged)).arg(QDir::toNativeSeparators(path)));
             return 0;
         }
         if (stored.status == StoredNumberStatus::Missing) {
             logFormat(LogLevel::Error, "ClOrdID counter {} is missing although orders were numbered before — "
                                        "refusing to number orders",
                       path.toStdString());
-            refuseForCounter(*this, translate(utf8(kCounterMissing)).arg(QDir::toNativeSeparators(path)));
+            refuseForCounter(*win, translate(utf8(kCounterMissing)).arg(QDir::toNativeSeparators(path)));
             return 0;
         }
         if (stored.status == StoredNumberStatus::Read)
-            nextClOrdNumber = std::max(nextClOrdNumber, static_cast<qint64>(stored.value));
-        orderState->clOrdNumberStoredUpTo = 0;
-        orderState->clOrdNumberLoaded = true;
+            win->nextClOrdNumber = std::max(win->nextClOrdNumber, static_cast<qint64>(stored.value));
+        win->orderState->clOrdNumberStoredUpTo = 0;
+        win->orderState->clOrdNumberLoaded = true;
     }
-    if (nextClOrdNumber >= orderState->clOrdNumberStoredUpTo) {
-        const qint64 upTo = nextClOrdNumber + kClOrdNumberBlock;
+    if (win->nextClOrdNumber >= win->orderState->clOrdNumberStoredUpTo) {
+        const qint64 upTo = win->nextClOrdNumber + kClOrdNumberBlock;
         QString error;
         if (!writeStoredNumber(path, static_cast<uint64_t>(upTo), &error)) {
             logFormat(LogLevel::Error, "ClOrdID counter: cannot write {}: {}", path.toStdString(),
                       error.toStdString());
-            refuseForCounter(*this, translate(utf8(kCounterUnwritable)).arg(QDir::toNativeSeparators(path)));
+            refuseForCounter(*win, translate(utf8(kCounterUnwritable)).arg(QDir::toNativeSeparators(path)));
             return 0;
         }
-        orderState->clOrdNumberStoredUpTo = upTo;
+        win->orderState->clOrdNumberStoredUpTo = upTo;
     }
-    return nextClOrdNumber++;
+    return win->nextClOrdNumber++;
 }
 
 bool MainShellWindow::routeTicketToPaper(const QString& symbol, const QString& side, int qty, double limitPrice,
@@ -383,7 +383,7 @@ bool MainShellWindow::routeTicketToBroker(const QString& symbol, const QString& 
     const uint8_t type = orderTypeCode(orderType);
     const uint8_t timeInForce = timeInForceCode(tif);
     const QByteArray now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HH:mm:ss.zzz")).toUtf8();
-    const qint64 n = takeClOrdNumber();
+    const qint64 n = takeClOrdNumber(this);
     if (n <= 0)
         return true;
     const QByteArray sender = fixSession ? fixSession->config().senderCompId : QByteArray("VELTRANE");

@@ -9,6 +9,7 @@
 #include "panels/news/TrialSetbacksWindow.h"
 #include "panels/ownership/EdgarSheetWindow.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include <DockWidget.h>
 
@@ -536,10 +537,10 @@ void MainShellWindow::buildPanelCatalog()
     // Own entries first: the call-out log, the hedge tape, trial setbacks, labour turnover.
     registerPanel(QStringLiteral("calloutLog"), QStringLiteral("Tavrin Call-outs"),
                   QStringLiteral("Tavrin &Call-outs (what she called, time and price)"), QStringLiteral("Workflow"),
-                  [this](EngineHandle*, ads::CDockWidget* dock) { return makeCalloutLogPanel(dock); });
+                  [this](EngineHandle*, ads::CDockWidget* dock) { return makeCalloutLogPanel(this, dock); });
     registerPanel(QStringLiteral("hedgeTape"), QStringLiteral("Hedge Tape"),
                   QStringLiteral("&Hedge Tape (model-implied dealer hedging)"), QStringLiteral("Options"),
-                  [this](EngineHandle*, ads::CDockWidget* dock) { return makeHedgeTapePanel(dock); });
+                  [this](EngineHandle*, ads::CDockWidget* dock) { return makeHedgeTapePanel(this, dock); });
     registerPanel(QStringLiteral("trialSetbacks"), QStringLiteral("Trial Setbacks"),
                   QStringLiteral("Trial Setbac&ks (terminated / suspended)"), QStringLiteral("Catalysts"),
                   [](EngineHandle* engine, ads::CDockWidget* dock) { return new TrialSetbacksWindow(engine, dock); });
@@ -569,11 +570,11 @@ void MainShellWindow::buildPanelCatalog()
             factory = [this, row](EngineHandle* engine, ads::CDockWidget* dock) -> QWidget* {
                 const QList<MacroSheetSeries> series =
                     row.kind == CatalogOwnKind::EurCrossSheet ? eurCrossSeries() : energyDuzaSeries();
-                return makeSeriesSheetPanel(engine, utf8Text(row.bigTitle), utf8Text(row.source), series, dock);
+                return makeSeriesSheetPanel(this, engine, utf8Text(row.bigTitle), utf8Text(row.source), series, dock);
             };
             break;
         case CatalogOwnKind::GammaByExpiry:
-            factory = [this](EngineHandle*, ads::CDockWidget* dock) { return makeGexExpiriesPanel(dock); };
+            factory = [this](EngineHandle*, ads::CDockWidget* dock) { return makeGexExpiriesPanel(this, dock); };
             break;
         }
         registerPanel(utf8Text(row.id), utf8Text(row.title), utf8Text(row.menuText), utf8Text(row.group),

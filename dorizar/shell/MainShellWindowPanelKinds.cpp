@@ -192,7 +192,7 @@ QWidget* buildMorningPacket(MainShellWindow& shell, const KindInputs& in, ads::C
 QWidget* buildOverview(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* overview = new OverviewWindow(in.engine, in.symbolBus, dock);
-    shell.watchOverviewSymbols(overview->symbols());
+    watchOverviewSymbols(&shell, overview->symbols());
     return overview;
 }
 
@@ -200,15 +200,16 @@ QWidget* buildOverview(MainShellWindow& shell, const KindInputs& in, ads::CDockW
 QWidget* buildPairSpread(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* window = new PairSpreadWindow(in.engine, dock);
-    shell.watchOverviewSymbols(window->barSymbols());
-    QObject::connect(window, &PairSpreadWindow::barSymbolsEdited, &shell, &MainShellWindow::watchOverviewSymbols);
+    watchOverviewSymbols(&shell, window->barSymbols());
+    QObject::connect(window, &PairSpreadWindow::barSymbolsEdited, &shell,
+                     [win = &shell](const QStringList& symbols) { watchOverviewSymbols(win, symbols); });
     return window;
 }
 
 QWidget* buildBetaTracker(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* window = new BetaTrackerWindow(in.engine, in.symbolBus, dock);
-    shell.watchOverviewSymbols(BetaTrackerWindow::barSymbols());
+    watchOverviewSymbols(&shell, BetaTrackerWindow::barSymbols());
     return window;
 }
 
@@ -246,8 +247,9 @@ template <class Window>
 QWidget* buildPairPanel(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* window = new Window(in.engine, dock);
-    QObject::connect(window, &Window::pairChanged, &shell, &MainShellWindow::watchOverviewSymbols);
-    shell.watchOverviewSymbols(window->pairSymbols());
+    QObject::connect(window, &Window::pairChanged, &shell,
+                     [win = &shell](const QStringList& symbols) { watchOverviewSymbols(win, symbols); });
+    watchOverviewSymbols(&shell, window->pairSymbols());
     if (shell.barFeed)
         QObject::connect(shell.barFeed, &BarFeed::barsIngested, window, [window](const QString& symbol) {
             if (window->pairSymbols().contains(symbol))
@@ -268,8 +270,9 @@ QWidget* buildConcentration(MainShellWindow&, const KindInputs& in, ads::CDockWi
 QWidget* buildSymbolCompare(MainShellWindow& shell, const KindInputs& in, ads::CDockWidget* dock)
 {
     auto* window = new SymbolCompareWindow(in.engine, dock);
-    shell.watchOverviewSymbols(window->barSymbols());
-    QObject::connect(window, &SymbolCompareWindow::barSymbolsEdited, &shell, &MainShellWindow::watchOverviewSymbols);
+    watchOverviewSymbols(&shell, window->barSymbols());
+    QObject::connect(window, &SymbolCompareWindow::barSymbolsEdited, &shell,
+                     [win = &shell](const QStringList& symbols) { watchOverviewSymbols(win, symbols); });
     return window;
 }
 
@@ -513,18 +516,18 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
     return dock;
 }
 
-ads::CDockWidget* MainShellWindow::openPanelKind(const QString& stem)
+ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem)
 {
     const PanelKind* kind = findPanelKind(stem);
-    if (!kind || !dockManager)
+    if (!kind || !win->dockManager)
         return nullptr;
     const QString dockKey = panelKindDockKey(*kind);
-    if (kind->has(kKindPositionsFirst) && singletonDocks.value(dockKey).isNull()
-        && singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
-        onAddPositionsPanel();
+    if (kind->has(kKindPositionsFirst) && win->singletonDocks.value(dockKey).isNull()
+        && win->singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
+        win->onAddPositionsPanel();
     const QString key = panelKindKey(*kind);
     return openBuiltPanel(
-        dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*this, *kind),
+        win, dockKey, [stem](MainShellWindow* shell) { return shell->createPanelKindDock(stem); }, placerFor(*win, *kind),
         !key.isEmpty(), key);
 }
 
@@ -558,7 +561,7 @@ void MainShellWindow::onAddStochasticPanel()
 #define VELTRANE_KIND_CREATOR(Stem) \
     ads::CDockWidget* MainShellWindow::create##Stem##Dock() { return createPanelKindDock(QStringLiteral(#Stem)); }
 #define VELTRANE_KIND_SLOT(Stem) \
-    void MainShellWindow::onAdd##Stem##Panel() { openPanelKind(QStringLiteral(#Stem)); }
+    void MainShellWindow::onAdd##Stem##Panel() { openPanelKind(this, QStringLiteral(#Stem)); }
 
 VELTRANE_KIND_CREATOR(PeerComparison)
 VELTRANE_KIND_CREATOR(CotReport)

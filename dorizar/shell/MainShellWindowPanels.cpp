@@ -215,14 +215,14 @@ ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockK
     return dock;
 }
 
-ads::CDockWidget* MainShellWindow::openBuiltPanel(const QString& key, const DockMaker& make, const DockPlacer& place,
-                                                  bool surface, const QString& tag)
+ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const MainShellWindow::DockMaker& make,
+                                 const MainShellWindow::DockPlacer& place, bool surface, const QString& tag)
 {
-    ads::CDockWidget* dock = ensureSingletonDock(this, key, make, place);
+    ads::CDockWidget* dock = ensureSingletonDock(win, key, make, place);
     if (!dock)
         return nullptr;
     if (surface) {
-        surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
+        win->surfaceSingletonDock(dock, tag.isEmpty() ? key : tag);
         return dock;
     }
     dock->toggleView(true);
@@ -253,8 +253,8 @@ MainShellWindow::DockPlacer inDockArea(MainShellWindow* win, int area)
     };
 }
 
-ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, const QString& englishTitle,
-                                                      const PanelFactory& factory, const DockPlacer& place)
+ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKey, const QString& englishTitle,
+                                     const MainShellWindow::PanelFactory& factory, const MainShellWindow::DockPlacer& place)
 {
     const auto make = [&](MainShellWindow* shell) {
         return shell->makeSingletonDock(panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
@@ -265,18 +265,18 @@ ads::CDockWidget* MainShellWindow::openSingletonPanel(const QString& dockKey, co
             return placeholder;
         });
     };
-    return openBuiltPanel(dockKey, make, place ? place : [this](ads::CDockWidget* made) { presentDock(made); });
+    return openBuiltPanel(win, dockKey, make, place ? place : [win](ads::CDockWidget* made) { win->presentDock(made); });
 }
 
-bool MainShellWindow::runPanelOpener(const QByteArray& opener)
+bool runPanelOpener(MainShellWindow* win, const QByteArray& opener)
 {
-    if (callAddPanelSlot(this, opener))
+    if (callAddPanelSlot(win, opener))
         return true;
     // Panels whose own slot comes later still open, as a placeholder under their key.
     for (const SingletonPanelKey& row : singletonPanelKeys()) {
         if (row.opener != opener || row.dockKey.isEmpty())
             continue;
-        openSingletonPanel(row.dockKey, placeholderTitle(row.dockKey));
+        openSingletonPanel(win, row.dockKey, placeholderTitle(row.dockKey));
         return true;
     }
     return false;
@@ -290,7 +290,7 @@ void MainShellWindow::restorePanel(const QString& key)
     // follows the restore places it.
     if (const SingletonPanelKey* row = findSingletonPanelKey(key)) {
         if (row->dockKey.isEmpty() || singletonDocks.value(row->dockKey).isNull())
-            runPanelOpener(row->opener);
+            runPanelOpener(this, row->opener);
         return;
     }
     for (const ScannerPreset& preset : scannerPresets()) {

@@ -11,6 +11,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "shell/SymbolClassification.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrdersModel.h"
@@ -60,54 +61,15 @@ OrderRow paperOrderRow(const PaperOrder& order)
     return row;
 }
 
-} // namespace
-
-PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
+// The orders panel shows the paper book's working orders of the symbol beside the
+// broker rows, keyed "PAPER-<id>".
+void syncOrdersPanelPaperRows(MainShellWindow* win, const QString& symbol)
 {
-    if (paperEngine)
-        return paperEngine;
-    auto* engine = new PaperZorevavEngine(this);
-    paperEngine = engine;
-    engine->setHedgingAllowed(paperHedgingAllowed());
-    if (tradeBus && streamClient)
-        connect(
-            tradeBus, &TradeBus::tradesReceived, engine,
-            [engine](const QList<TradeTick>& batch) {
-                for (const TradeTick& print : batch)
-                    engine->onLiveTrade(print.symbol, print.price);
-            },
-            Qt::QueuedConnection);
-    connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperFilled);
-    connect(engine, &PaperZorevavEngine::bracketArmed, this, [](const QString& symbol, double stopPx, double targetPx) {
-        TradeStore::instance().setPlannedStopTarget(symbol, stopPx, targetPx, QStringLiteral("PAPER"), QString());
-    });
-    connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::syncOrdersPanelPaperRows);
-    // Every chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
-    connect(engine, &PaperZorevavEngine::orderBookChanged, this, &MainShellWindow::onPaperBookForCharts);
-    connect(engine, &PaperZorevavEngine::positionChanged, this, &MainShellWindow::onPaperPositionForCharts);
-    watchPaperStateRejections(this, engine);
-    engine->restoreState(QStringLiteral("paper"));
-    return engine;
-}
-
-void MainShellWindow::setPaperHedging()
-{
-    PaperZorevavEngine* engine = ensurePaperEngine();
-    const bool allowed = !engine->hedgingAllowed();
-    QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), allowed);
-    engine->setHedgingAllowed(allowed);
-    if (optionsPaperEngine)
-        optionsPaperEngine->setHedgingAllowed(allowed);
-    showStatus(*this, translate(QString::fromUtf8(allowed ? kHedgingOn : kHedgingOff)), kHedgingMessageMs);
-}
-
-void MainShellWindow::syncOrdersPanelPaperRows(const QString& symbol)
-{
-    OrdersModel* model = tradeDockState->ordersWindow ? tradeDockState->ordersWindow->model() : nullptr;
-    if (!model || !paperEngine)
+    OrdersModel* model = win->tradeDockState->ordersWindow ? win->tradeDockState->ordersWindow->model() : nullptr;
+    if (!model || !win->paperEngine)
         return;
     const QString key = symbol.toUpper();
-    const QList<PaperOrder> orders = paperEngine->ordersFor(key);
+    const QList<PaperOrder> orders = win->paperEngine->ordersFor(key);
     QSet<QString> working;
     for (const PaperOrder& order : orders)
         working.insert(paperOrderRowId(order.id));
@@ -129,12 +91,56 @@ void MainShellWindow::syncOrdersPanelPaperRows(const QString& symbol)
     }
 }
 
-void MainShellWindow::mirrorPaperOrdersPanel()
+} // namespace
+
+PaperZorevavEngine* MainShellWindow::ensurePaperEngine()
 {
-    if (!paperEngine)
+    if (paperEngine)
+        return paperEngine;
+    auto* engine = new PaperZorevavEngine(this);
+    paperEngine = engine;
+    engine->setHedgingAllowed(paperHedgingAllowed());
+    if (tradeBus && streamClient)
+        connect(
+            tradeBus, &TradeBus::tradesReceived, engine,
+            [engine](const QList<TradeTick>& batch) {
+                for (const TradeTick& print : batch)
+                    engine->onLiveTrade(print.symbol, print.price);
+            },
+            Qt::QueuedConnection);
+    connect(engine, &PaperZorevavEngine::filled, this, &MainShellWindow::onPaperFilled);
+    connect(engine, &PaperZorevavEngine::bracketArmed, this, [](const QString& symbol, double stopPx, double targetPx) {
+        TradeStore::instance().setPlannedStopTarget(symbol, stopPx, targetPx, QStringLiteral("PAPER"), QString());
+    });
+    connect(engine, &PaperZorevavEngine::orderBookChanged, this,
+            [this](const QString& symbol) { syncOrdersPanelPaperRows(this, symbol); });
+    // Every chart draws the paper book of its own symbol (a chart on ES shows ESZ5).
+    connect(engine, &PaperZorevavEngine::orderBookChanged, this,
+            [this](const QString& symbol) { onPaperBookForCharts(this, symbol); });
+    connect(engine, &PaperZorevavEngine::positionChanged, this,
+            [this](const QString& symbol) { onPaperPositionForCharts(this, symbol); });
+    watchPaperStateRejections(this, engine);
+    engine->restoreState(QStringLiteral("paper"));
+    return engine;
+}
+
+void MainShellWindow::setPaperHedging()
+{
+    PaperZorevavEngine* engine = ensurePaperEngine();
+    const bool allowed = !engine->hedgingAllowed();
+    QSettings().setValue(QLatin1String(kPaperHedgingAllowedKey), allowed);
+    engine->setHedgingAllowed(allowed);
+    if (optionsPaperEngine)
+        optionsPaperEngine->setHedgingAllowed(allowed);
+    showStatus(*this, translate(QString::fromUtf8(allowed ? kHedgingOn : kHedgingOff)), kHedgingMessageMs);
+}
+
+void mirrorPaperOrdersPanel(MainShellWindow* win)
+{
+    if (!win->paperEngine)
         return;
-    for (const QString& symbol : paperEngine->activeSymbols())
-        syncOrdersPanelPaperRows(symbol);
+    for (const QString& symbol : win->paperEngine->activeSymbols())
+        syncOrdersPanelPaperRows(win, symbol);
 }
 
 void watchPaperStateRejections(MainShellWindow* win, PaperZorevavEngine* engine)
@@ -186,7 +192,7 @@ void restoreSavedPaperBooks(MainShellWindow* win)
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("paper"))))
         win->ensurePaperEngine();
     if (QFile::exists(PaperZorevavEngine::paperStatePath(QStringLiteral("options"))))
-        win->ensureOptionsPaperEngine();
+        ensureOptionsPaperEngine(win);
     QHash<QString, int> held;
     for (const PaperZorevavEngine* book : {win->paperEngine.data(), win->optionsPaperEngine.data()}) {
         if (!book)

@@ -12,6 +12,7 @@
 #include "shell/PaperInstrument.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 #include "zorevav/PositionsModel.h"
@@ -56,31 +57,31 @@ QString resolvedLiveFillBookPath(const QString& configured)
 
 } // namespace
 
-void MainShellWindow::restoreLiveFillBook()
+void restoreLiveFillBook(MainShellWindow* win)
 {
-    const QString path = resolvedLiveFillBookPath(orderState->liveFillBookPath);
+    const QString path = resolvedLiveFillBookPath(win->orderState->liveFillBookPath);
     QString error;
-    liveFillBook = readLiveFillBook(path, &error, &orderState->liveFillKeys);
+    win->liveFillBook = readLiveFillBook(path, &error, &win->orderState->liveFillKeys);
     if (!error.isEmpty()) {
         logFormat(LogLevel::Error, "live fill book: cannot read {}: {}", path.toStdString(), error.toStdString());
-        showStatus(*this, translate(QString::fromUtf8(kLiveBookUnreadable)).arg(path, error), 8000);
+        showStatus(*win, translate(QString::fromUtf8(kLiveBookUnreadable)).arg(path, error), 8000);
         return;
     }
-    if (!liveFillBook.isEmpty())
-        logFormat(LogLevel::Info, "live fill book: {} live position(s) restored from {}", liveFillBook.size(),
+    if (!win->liveFillBook.isEmpty())
+        logFormat(LogLevel::Info, "live fill book: {} live position(s) restored from {}", win->liveFillBook.size(),
                   path.toStdString());
-    for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
-        reconcileLivePosition(it.key());
+    for (auto it = win->liveFillBook.cbegin(); it != win->liveFillBook.cend(); ++it)
+        win->reconcileLivePosition(it.key());
 }
 
-bool MainShellWindow::saveLiveFillBook()
+bool saveLiveFillBook(MainShellWindow* win)
 {
-    const QString path = resolvedLiveFillBookPath(orderState->liveFillBookPath);
+    const QString path = resolvedLiveFillBookPath(win->orderState->liveFillBookPath);
     QString error;
-    if (writeLiveFillBook(path, liveFillBook, &error, orderState->liveFillKeys))
+    if (writeLiveFillBook(path, win->liveFillBook, &error, win->orderState->liveFillKeys))
         return true;
     logFormat(LogLevel::Error, "live fill book: cannot write {}: {}", path.toStdString(), error.toStdString());
-    showStatus(*this, translate(QString::fromUtf8(kLiveBookUnsaved)).arg(path, error), 8000);
+    showStatus(*win, translate(QString::fromUtf8(kLiveBookUnsaved)).arg(path, error), 8000);
     return false;
 }
 
@@ -233,11 +234,11 @@ void MainShellWindow::pushDomSessionStats()
     }
 }
 
-void MainShellWindow::noteLastTradePrice(const QString& symbol, double price)
+void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double price)
 {
     if (symbol.isEmpty() || !std::isfinite(price) || price <= 0)
         return;
-    orderState->lastTradePrices.insert(symbol.toUpper(), price);
+    win->orderState->lastTradePrices.insert(symbol.toUpper(), price);
 }
 
 double MainShellWindow::paperTickSize(const QString& symbol)

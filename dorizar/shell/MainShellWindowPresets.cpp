@@ -19,6 +19,7 @@
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspacePresets.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -140,7 +141,7 @@ public:
     ads::CDockWidget* open(const QString& panel)
     {
         const QByteArray opener = panelOpener(panel);
-        if (!shell_.runPanelOpener(opener))
+        if (!runPanelOpener(&shell_, opener))
             logFormat(LogLevel::Error, "preset: no add-panel slot '{}' — '{}' not opened", opener.toStdString(),
                       panel.toStdString());
         return outOfWindow(noted(panelDock(shell_, panel), panel));

@@ -2,6 +2,7 @@
 // wiring connects, each queued so it holds its own copy of a batch.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "journal/TradeStore.h"
@@ -30,24 +31,7 @@ constexpr double kPrintRateEase = 0.05;
 // The print rate at which the ambient bed plays at half activity.
 constexpr double kHalfActivityPrintRate = 300.0;
 
-} // namespace
-
-void MainShellWindow::wirePrintConsumers(WsStreamClient& client)
-{
-    if (!tradeBus)
-        return;
-    // Every chart, the grid's cells too, takes its prints there.
-    connectChartFeeds(this);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForOrderFlow, Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForMarketTicker,
-            Qt::QueuedConnection);
-    connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthForStudies,
-            Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForStudies, Qt::QueuedConnection);
-    connect(&client, &WsStreamClient::depthBookReceived, this, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
-}
-
-void MainShellWindow::onTradesForOrderFlow(const QList<TradeTick>& batch)
+void onTradesForOrderFlow(const QList<TradeTick>& batch)
 {
     OrderFlowTracker& tracker = OrderFlowTracker::instance();
     if (!tracker.isCollecting())
@@ -57,23 +41,42 @@ void MainShellWindow::onTradesForOrderFlow(const QList<TradeTick>& batch)
         tracker.notePrint(print.symbol, print.price, print.size, print.isBuy, 0);
 }
 
-void MainShellWindow::onTradesForMarketTicker(const QList<TradeTick>& batch)
+// Sounds the active symbol's up- and downticks while the sound engine's ticker runs.
+void onTradesForMarketTicker(MainShellWindow* win, const QList<TradeTick>& batch)
 {
     SoundEngine& sound = SoundEngine::instance();
     // The ambient bed follows the tape: deliveries come 60 times a second, the rate is eased.
-    smoothedPrintRate += (double(batch.size()) * kPrintDeliveriesPerSecond - smoothedPrintRate) * kPrintRateEase;
-    sound.setAmbientActivity(float(smoothedPrintRate / (smoothedPrintRate + kHalfActivityPrintRate)));
+    win->smoothedPrintRate += (double(batch.size()) * kPrintDeliveriesPerSecond - win->smoothedPrintRate) * kPrintRateEase;
+    sound.setAmbientActivity(float(win->smoothedPrintRate / (win->smoothedPrintRate + kHalfActivityPrintRate)));
     if (!sound.isMarketTickerRunning())
         return;
-    const QString active = symbolBus ? symbolBus->symbol() : QString();
-    const MarketTicks ticks = countMarketTicks(active, batch);
+    const QString active = win->symbolBus ? win->symbolBus->symbol() : QString();
+    const MainShellWindow::MarketTicks ticks = countMarketTicks(win, active, batch);
     if (ticks.upticks + ticks.downticks > 0)
         sound.noteMarketTicks(ticks.upticks, ticks.downticks, float(ticks.intensity));
 }
 
-void MainShellWindow::onTradesForStudies(const QList<TradeTick>& batch)
+void onTradesForStudies(const QList<TradeTick>& batch)
 {
     studies::StudyMarketFeed::instance().publishTrades(batch, depthClockMs());
+}
+
+} // namespace
+
+void wirePrintConsumers(MainShellWindow* win, WsStreamClient& client)
+{
+    if (!win->tradeBus)
+        return;
+    // Every chart, the grid's cells too, takes its prints there.
+    connectChartFeeds(win);
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &onTradesForOrderFlow, Qt::QueuedConnection);
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win,
+                     [win](const QList<TradeTick>& batch) { onTradesForMarketTicker(win, batch); },
+            Qt::QueuedConnection);
+    QObject::connect(&client, &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthForStudies,
+                     Qt::QueuedConnection);
+    QObject::connect(win->tradeBus, &TradeBus::tradesReceived, win, &onTradesForStudies, Qt::QueuedConnection);
+    QObject::connect(&client, &WsStreamClient::depthBookReceived, win, &MainShellWindow::onDepthBook, Qt::QueuedConnection);
 }
 
 void MainShellWindow::onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book)

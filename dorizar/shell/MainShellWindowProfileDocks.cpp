@@ -28,6 +28,7 @@
 #include "shell/ShellPanelState.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/ToastManager.h"
 #include "zorevav/AccountWindow.h"
 
@@ -169,7 +170,7 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
     }
     if (streamClient && tradeBus)
         connect(tradeBus, &TradeBus::tradesReceived, window,
-                [this](const QList<TradeTick>& batch) { onTimeSalesTrades(batch); }, Qt::QueuedConnection);
+                [this](const QList<TradeTick>& batch) { onTimeSalesTrades(this, batch); }, Qt::QueuedConnection);
     return dock;
 }
 
@@ -185,7 +186,7 @@ ads::CDockWidget* MainShellWindow::createOptionsChainDock()
         return window;
     });
     joinLinkGroup(dock, [this](const QString& symbol) {
-        switchOptionsChainSymbol(symbol);
+        switchOptionsChainSymbol(this, symbol);
         // The brokers' option streams follow every symbol the group hands over.
         subscribeIbkrOptionsFor(symbol);
         subscribeTastytradeOptionsFor(symbol);
@@ -280,50 +281,50 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
 
 void MainShellWindow::onAddAccountPanel()
 {
-    openBuiltPanel(QLatin1String(kAccountDock.key), &MainShellWindow::createAccountDock,
+    openBuiltPanel(this, QLatin1String(kAccountDock.key), &MainShellWindow::createAccountDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTimeSalesPanel()
 {
-    openBuiltPanel(QStringLiteral("timeSales"), &MainShellWindow::createTimeSalesDock,
+    openBuiltPanel(this, QStringLiteral("timeSales"), &MainShellWindow::createTimeSalesDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOptionsChainPanel()
 {
-    openBuiltPanel(QLatin1String(kOptionsChainDock.key), &MainShellWindow::createOptionsChainDock,
+    openBuiltPanel(this, QLatin1String(kOptionsChainDock.key), &MainShellWindow::createOptionsChainDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddJournalPanel()
 {
-    openBuiltPanel(QLatin1String(kJournalBoardDock.key), &MainShellWindow::createJournalBoardDock,
+    openBuiltPanel(this, QLatin1String(kJournalBoardDock.key), &MainShellWindow::createJournalBoardDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddTpoV2Panel()
 {
-    openBuiltPanel(QStringLiteral("tpoV2"), &MainShellWindow::createTpoV2Dock, inDockArea(this, ads::RightDockWidgetArea));
+    openBuiltPanel(this, QStringLiteral("tpoV2"), &MainShellWindow::createTpoV2Dock, inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddFootprintV2Panel()
 {
-    openBuiltPanel(QStringLiteral("footprintV2"), &MainShellWindow::createFootprintV2Dock,
+    openBuiltPanel(this, QStringLiteral("footprintV2"), &MainShellWindow::createFootprintV2Dock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 // -- handlers --
 
-void MainShellWindow::onTimeSalesTrades(const QList<TradeTick>& batch)
+void onTimeSalesTrades(MainShellWindow* win, const QList<TradeTick>& batch)
 {
-    if (TimeSalesWindow* window = marketDockState->timeSalesWindow)
+    if (TimeSalesWindow* window = win->marketDockState->timeSalesWindow)
         window->ingestTrades(batch);
 }
 
-void MainShellWindow::switchOptionsChainSymbol(const QString& symbol)
+void switchOptionsChainSymbol(MainShellWindow* win, const QString& symbol)
 {
-    OptionsChainWindow* window = marketDockState->optionsChainWindow;
+    OptionsChainWindow* window = win->marketDockState->optionsChainWindow;
     // Equal text only: "SPY" after "spy" is a switch, even though it is the same instrument.
     // The window forgets the old symbol's chain and brings back its picked expiry itself.
     if (window)

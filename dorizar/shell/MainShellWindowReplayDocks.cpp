@@ -141,26 +141,26 @@ GameFilmWindow* MainShellWindow::ensureGameFilmDock(const QString& symbol, bool 
     return window;
 }
 
-void MainShellWindow::openInstantReplay()
+void openInstantReplay(MainShellWindow* win)
 {
-    const QString sym = symbolBus ? symbolBus->symbol() : QString();
+    const QString sym = win->symbolBus ? win->symbolBus->symbol() : QString();
     if (sym.isEmpty()) {
-        statusBar()->showMessage(translate(QString::fromLatin1(kNoActiveSymbolText)), kNoActiveSymbolMessageMs);
+        win->statusBar()->showMessage(translate(QString::fromLatin1(kNoActiveSymbolText)), kNoActiveSymbolMessageMs);
         return;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    openGameFilmSession(sym, now - kInstantReplayMs, now, false, translate(QString::fromUtf8(kInstantReplayCaption)));
+    win->openGameFilmSession(sym, now - kInstantReplayMs, now, false, translate(QString::fromUtf8(kInstantReplayCaption)));
 }
 
 void MainShellWindow::openEvalGym()
 {
     auto* dialog = new EvalGymDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { startEvalGym(*dialog); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { startEvalGym(this, *dialog); });
     dialog->open();
 }
 
-void MainShellWindow::startEvalGym(const EvalGymDialog& answer)
+void startEvalGym(MainShellWindow* win, const EvalGymDialog& answer)
 {
     const EvalAccountRules spec = answer.currentSpec();
     QStringList labels;
@@ -175,7 +175,7 @@ void MainShellWindow::startEvalGym(const EvalGymDialog& answer)
     const QString symbol = answer.symbol;
     auto run = std::make_shared<EvalRun>(spec, pointValueFor(symbol));
     GameFilmWindow* window =
-        ensureGameFilmDock(symbol, true, QStringLiteral("Eval Gym · %1 · %2").arg(spec.name, symbol), false, 0);
+        win->ensureGameFilmDock(symbol, true, QStringLiteral("Eval Gym · %1 · %2").arg(spec.name, symbol), false, 0);
     window->beginEvaluation(symbol, run, sessions, labels);
 }
 

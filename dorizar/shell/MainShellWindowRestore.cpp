@@ -20,6 +20,7 @@
 #include "shell/WorkspaceBackup.h"
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspacePresets.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockAreaWidget.h>
@@ -366,7 +367,7 @@ void placeOnScreen(ads::CDockManager& manager, const WallFloatRecord& record, co
 void ensureSingletonPanel(MainShellWindow& shell, const QString& dockKey, const QByteArray& opener)
 {
     if (shell.singletonDocks.value(dockKey).isNull())
-        shell.runPanelOpener(opener);
+        runPanelOpener(&shell, opener);
 }
 
 void ensureMainChart(MainShellWindow& shell)

@@ -44,10 +44,6 @@ namespace {
 // The unfilled working entry quantity of the instrument on that side, paper and broker.
 qint64 workingEntryQty(const MainShellWindow* win, const QString& symbol, bool isBuy);
 
-} // namespace
-
-namespace {
-
 constexpr auto kLockoutTradeDayKey = "risk/lockout_trade_day";
 constexpr auto kBreachedAtKey = "risk/lockout_breached_at_ms";
 
@@ -221,6 +217,16 @@ void MainShellWindow::checkDailyLossLimit(double realizedPnl, double openPnl)
         engageRiskLockout(dayPnl, limit, false);
 }
 
+namespace {
+
+// The badge's click: today's P&L against the stored limit.
+void reopenRiskLockoutOverlay(MainShellWindow* win)
+{
+    win->showRiskLockoutOverlay(win->todaySimPnl() + win->aggregateOpenPnl(), storedDailyLossLimit());
+}
+
+} // namespace
+
 void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBoot)
 {
     const QDateTime now = riskNow(this);
@@ -242,7 +248,7 @@ void MainShellWindow::engageRiskLockout(double dayPnl, double limit, bool fromBo
 
     if (!orderState->riskLockoutBadge) {
         orderState->riskLockoutBadge = makeLockoutBadge(statusBar());
-        connect(orderState->riskLockoutBadge, &QPushButton::clicked, this, &MainShellWindow::reopenRiskLockoutOverlay);
+        connect(orderState->riskLockoutBadge, &QPushButton::clicked, this, [this] { reopenRiskLockoutOverlay(this); });
     }
     orderState->riskLockoutBadge->show();
     SoundEngine::instance().play(SoundEvent::alert_critical);
@@ -282,15 +288,15 @@ void MainShellWindow::applyRiskLockoutToPanels(bool locked)
         tradeDockState->trailStopWindow->setRiskLockout(locked);
 }
 
-void MainShellWindow::restoreRiskLockout()
+void restoreRiskLockout(MainShellWindow* win)
 {
     QSettings settings;
     const QString stored = settings.value(QLatin1String(kLockoutTradeDayKey)).toString();
     if (stored.isEmpty() || !settings.value(QLatin1String(kRiskLockoutEnabledKey), true).toBool())
         return;
     const QDate day = QDate::fromString(stored, Qt::ISODate);
-    if (day.isValid() && day == newYorkTradeDate(riskNow(this))) {
-        engageRiskLockout(todaySimPnl(), storedDailyLossLimit(), true);
+    if (day.isValid() && day == newYorkTradeDate(riskNow(win))) {
+        win->engageRiskLockout(win->todaySimPnl(), storedDailyLossLimit(), true);
         return;
     }
     settings.remove(QLatin1String(kLockoutTradeDayKey));
@@ -315,11 +321,6 @@ void MainShellWindow::showRiskLockoutOverlay(double sessionPnl, double limit)
     orderState->riskLockoutOverlay->coverParent();
     if (const auto delay = unattendedHideDelayMs(qEnvironmentVariable(kUnattendedEnvVar)))
         orderState->riskLockoutOverlay->hideAfter(*delay);
-}
-
-void MainShellWindow::reopenRiskLockoutOverlay()
-{
-    showRiskLockoutOverlay(todaySimPnl() + aggregateOpenPnl(), storedDailyLossLimit());
 }
 
 void MainShellWindow::resizeEvent(QResizeEvent* event)

@@ -23,6 +23,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Translate.h"
 #include "voice/SquawkEngine.h"
 
@@ -41,10 +42,6 @@ namespace {
 // What a fill report adds to what was booked, by the order's cumulative figures and no
 // more than the whole units its LastQty reaches; a report without them books LastQty.
 int unbookedFillQuantity(MainShellWindow* win, const QString& orderId, double cumQty, double avgPx, double lastQty);
-
-} // namespace
-
-namespace {
 
 constexpr int kStateMessageMs = 4000;
 constexpr int kAlarmMessageMs = 8000;
@@ -234,6 +231,46 @@ QList<FixSession::LocalPosition> localPositionsForFix(const MainShellWindow& she
     return positions;
 }
 
+// The registry id an answer concerns: the ClOrdID when it is a row, else the
+// OrigClOrdID, else the order a "cxl-"/"rep-" request id was made from; else the
+// ClOrdID as given (which then changes nothing).
+QString registryIdForAnswer(MainShellWindow* win, const QByteArray& clOrdId, const QByteArray& origClOrdId)
+{
+    const OrderRegistry& registry = win->orderRegistry();
+    const QString id = QString::fromUtf8(clOrdId);
+    if (registry.indexOf(id) >= 0)
+        return id;
+    // A cancel or replace answer names its own request; the order it concerns is the original.
+    const QString orig = QString::fromUtf8(origClOrdId);
+    if (!orig.isEmpty() && registry.indexOf(orig) >= 0)
+        return orig;
+    const QString made = orderOfRequestId(id);
+    if (!made.isEmpty() && registry.indexOf(made) >= 0)
+        return made;
+    return id;
+}
+
+// The broker refused a cancel or a modify (OrderCancelReject): the order still works.
+void onFixCancelRejected(MainShellWindow* win, const QByteArray& clOrdId, const QByteArray& origClOrdId,
+                         const QString& reasonText)
+{
+    SoundEngine::instance().play(SoundEvent::order_reject);
+    OrderRegistry& registry = win->orderRegistry();
+    const QString rowId = registryIdForAnswer(win, clOrdId, origClOrdId);
+    const OrderRow* row = registry.find(rowId);
+    SquawkEngine::instance().announceReject(row ? row->symbol : QString());
+    const bool wasModify = win->pendingModifies.contains(rowId) || QString::fromUtf8(clOrdId).startsWith(QLatin1String("rep-"))
+                           || (row && row->status == OrdersModel::PendingModify);
+    const QString reason = reasonText.isEmpty() ? translate(QString::fromUtf8(kBrokerRejectedRequest)) : reasonText;
+    const QString shownId = rowId.isEmpty() ? QString::fromUtf8(origClOrdId) : rowId;
+    showStatus(*win,
+               translate(QString::fromUtf8(wasModify ? kModifyStillWorking : kCancelStillWorking)).arg(shownId, reason),
+               kRejectMessageMs);
+    win->pendingModifies.remove(rowId);
+    if (row)
+        registry.restoreFromPending(rowId);
+}
+
 } // namespace
 
 void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoConnect)
@@ -260,7 +297,10 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
         Qt::QueuedConnection);
     connect(session, &FixSession::reconciliationCompleted, this,
             [this](const FixSession::ReconcileReport& report) { onFixReconciliation(*this, report); });
-    connect(session, &FixSession::cancelRejected, this, &MainShellWindow::onFixCancelRejected);
+    connect(session, &FixSession::cancelRejected, this,
+            [this](const QByteArray& clOrdId, const QByteArray& origClOrdId, const QString& reasonText) {
+                onFixCancelRejected(this, clOrdId, origClOrdId, reasonText);
+            });
     session->setWorkingOrdersProvider([this] { return localWorkingOrdersForFix(*this); });
     session->setPositionsProvider([this] { return localPositionsForFix(*this); });
     if (autoConnect) {
@@ -269,29 +309,6 @@ void MainShellWindow::setupFixSession(const FixSessionConfig& config, bool autoC
     }
     logMessage(LogLevel::Info, kNoAutoConnectLog);
 }
-
-namespace {
-
-// The registry id an answer concerns: the ClOrdID when it is a row, else the
-// OrigClOrdID, else the order a "cxl-"/"rep-" request id was made from; else the
-// ClOrdID as given (which then changes nothing).
-QString registryIdForAnswer(MainShellWindow* win, const QByteArray& clOrdId, const QByteArray& origClOrdId)
-{
-    const OrderRegistry& registry = win->orderRegistry();
-    const QString id = QString::fromUtf8(clOrdId);
-    if (registry.indexOf(id) >= 0)
-        return id;
-    // A cancel or replace answer names its own request; the order it concerns is the original.
-    const QString orig = QString::fromUtf8(origClOrdId);
-    if (!orig.isEmpty() && registry.indexOf(orig) >= 0)
-        return orig;
-    const QString made = orderOfRequestId(id);
-    if (!made.isEmpty() && registry.indexOf(made) >= 0)
-        return made;
-    return id;
-}
-
-} // namespace
 
 void MainShellWindow::onFixExecutionReport(const QByteArray& clOrdId, const QByteArray& origClOrdId, char execType,
                                            char ordStatus, double cumQty, double avgPx, double lastPx, double lastQty,
@@ -398,26 +415,6 @@ void MainShellWindow::onFixBrokerRejected(const QByteArray& clOrdId, const QStri
         registry.restoreFromPending(rowId);
 }
 
-void MainShellWindow::onFixCancelRejected(const QByteArray& clOrdId, const QByteArray& origClOrdId,
-                                          const QString& reasonText)
-{
-    SoundEngine::instance().play(SoundEvent::order_reject);
-    OrderRegistry& registry = orderRegistry();
-    const QString rowId = registryIdForAnswer(this, clOrdId, origClOrdId);
-    const OrderRow* row = registry.find(rowId);
-    SquawkEngine::instance().announceReject(row ? row->symbol : QString());
-    const bool wasModify = pendingModifies.contains(rowId) || QString::fromUtf8(clOrdId).startsWith(QLatin1String("rep-"))
-                           || (row && row->status == OrdersModel::PendingModify);
-    const QString reason = reasonText.isEmpty() ? translate(QString::fromUtf8(kBrokerRejectedRequest)) : reasonText;
-    const QString shownId = rowId.isEmpty() ? QString::fromUtf8(origClOrdId) : rowId;
-    showStatus(*this,
-               translate(QString::fromUtf8(wasModify ? kModifyStillWorking : kCancelStillWorking)).arg(shownId, reason),
-               kRejectMessageMs);
-    pendingModifies.remove(rowId);
-    if (row)
-        registry.restoreFromPending(rowId);
-}
-
 // The test broker of a machine without broker.json: the session's own defaults.
 FixSessionConfig makeDefaultFixConfig()
 {
@@ -465,7 +462,7 @@ void MainShellWindow::onRithmicConfigSaved(const RithmicSessionConfig& /*config*
     showStatus(*this, translate(QString::fromUtf8(kRithmicConfigSaved)), kConfigSavedMessageMs);
 }
 
-void MainShellWindow::onOptionChainReceived(const QString& symbol, const QByteArray& chainJson)
+void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson)
 {
     if (symbol.isEmpty())
         return;

@@ -6,6 +6,7 @@
 #include "services/SessionToken.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Translate.h"
 
 #include <QLabel>
@@ -38,26 +39,26 @@ void MainShellWindow::onSignInToVeltrane()
     auto* attempt = new DorizarSignIn(this);
     connect(attempt, &DorizarSignIn::signedIn, this,
             [this, attempt](const QString& access, const QString& refresh, int ttl, const QString& role) {
-                onBrowserSignedIn(attempt, access, refresh, ttl, role);
+                onBrowserSignedIn(this, attempt, access, refresh, ttl, role);
             });
     connect(attempt, &DorizarSignIn::failed, this,
             [this, attempt](const QString& reason) { onBrowserSignInFailed(this, attempt, reason); });
     attempt->start();
 }
 
-void MainShellWindow::onBrowserSignedIn(DorizarSignIn* attempt, const QString& access, const QString& refresh,
+void onBrowserSignedIn(MainShellWindow* win, DorizarSignIn* attempt, const QString& access, const QString& refresh,
                                         int accessTtlSecs, const QString& role)
 {
     // Storing the tokens may wait on the keychain: the gate takes no other sign-in meanwhile.
-    const QPointer<LoginGate> gate = qobject_cast<LoginGate*>(stripState->loginGate.data());
+    const QPointer<LoginGate> gate = qobject_cast<LoginGate*>(win->stripState->loginGate.data());
     if (gate)
         gate->setBusy(true);
-    if (authManager)
-        authManager->signInWithTokens(access, refresh, accessTtlSecs, role);
+    if (win->authManager)
+        win->authManager->signInWithTokens(access, refresh, accessTtlSecs, role);
     if (gate)
         gate->setBusy(false);
     const QString shownRole = role.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(role.toUpper());
-    showStatus(*this, translate(QString::fromUtf8(kSignedInText)).arg(shownRole), kSignInMessageMs);
+    showStatus(*win, translate(QString::fromUtf8(kSignedInText)).arg(shownRole), kSignInMessageMs);
     attempt->deleteLater();
 }
 

@@ -213,10 +213,11 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
         wireWatchlistBarFeed(barFeed, window);
         // The stream client usually comes after the duza: it and the feed are looked up per symbol.
         for (const QString& symbol : window->initialSymbols)
-            subscribeWatchlistSymbol(symbol);
-        connect(window, &WatchlistWindow::symbolAdded, this, &MainShellWindow::subscribeWatchlistSymbol);
+            subscribeWatchlistSymbol(this, symbol);
+        connect(window, &WatchlistWindow::symbolAdded, this,
+                [this](const QString& symbol) { subscribeWatchlistSymbol(this, symbol); });
         wireWatchlistLinkGroup(*this, window, dock);
-        connectWatchlistSignIn();
+        connectWatchlistSignIn(this);
         return window;
     });
 }
@@ -262,7 +263,7 @@ ads::CDockWidget* MainShellWindow::createOrdersDock()
     return makeSingletonDock(kOrdersDock, [this](ads::CDockWidget* dock) {
         auto* window = new OrdersWindow(dock);
         tradeDockState->ordersWindow = window;
-        mirrorOrdersPanel(window);
+        mirrorOrdersPanel(this, window);
         connect(window, &OrdersWindow::cancelRequested, this, &MainShellWindow::onOrderCancelRequested);
         connect(window, &OrdersWindow::modifyRequested, this, &MainShellWindow::onOrderModifyRequested);
         return window;
@@ -285,76 +286,76 @@ void MainShellWindow::onAddKitchenSinkPanel()
     // Outside developer mode only a dock a restored state made can be brought forward.
     if (!developerModeOn(this) && !dockOf(*this, kDiagnosticsDock.key))
         return;
-    openBuiltPanel(QLatin1String(kDiagnosticsDock.key), &MainShellWindow::createEngineDiagnosticsDock,
+    openBuiltPanel(this, QLatin1String(kDiagnosticsDock.key), &MainShellWindow::createEngineDiagnosticsDock,
                    inDockArea(this, ads::CenterDockWidgetArea));
 }
 
 void MainShellWindow::onAddMarketClockPanel()
 {
-    openBuiltPanel(QLatin1String(kMarketClockDock.key), &MainShellWindow::createMarketClockDock,
+    openBuiltPanel(this, QLatin1String(kMarketClockDock.key), &MainShellWindow::createMarketClockDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddContractSpecsPanel()
 {
-    openBuiltPanel(QLatin1String(kContractSpecsDock.key), &MainShellWindow::createContractSpecsDock,
+    openBuiltPanel(this, QLatin1String(kContractSpecsDock.key), &MainShellWindow::createContractSpecsDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddObjectTreePanel()
 {
-    openBuiltPanel(QLatin1String(kObjectTreeDock.key), &MainShellWindow::createObjectTreeDock,
+    openBuiltPanel(this, QLatin1String(kObjectTreeDock.key), &MainShellWindow::createObjectTreeDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddWatchlistPanel()
 {
-    openBuiltPanel(QLatin1String(kWatchlistDock.key), &MainShellWindow::createWatchlistDock,
+    openBuiltPanel(this, QLatin1String(kWatchlistDock.key), &MainShellWindow::createWatchlistDock,
                    inDockArea(this, ads::LeftDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderEntryPanel()
 {
-    openBuiltPanel(QLatin1String(kOrderEntryDock.key), &MainShellWindow::createOrderEntryDock,
+    openBuiltPanel(this, QLatin1String(kOrderEntryDock.key), &MainShellWindow::createOrderEntryDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionsPanel()
 {
-    openBuiltPanel(QLatin1String(kPositionsDock.key), &MainShellWindow::createPositionsDock,
+    openBuiltPanel(this, QLatin1String(kPositionsDock.key), &MainShellWindow::createPositionsDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrdersPanel()
 {
-    openBuiltPanel(QLatin1String(kOrdersDock.key), &MainShellWindow::createOrdersDock,
+    openBuiltPanel(this, QLatin1String(kOrdersDock.key), &MainShellWindow::createOrdersDock,
                    tabBeside(this, {kPositionsDock.key}, ads::BottomDockWidgetArea));
 }
 
 // -- the watchlist's subscriptions --
 
-void MainShellWindow::subscribeWatchlistSymbol(const QString& symbol)
+void subscribeWatchlistSymbol(MainShellWindow* win, const QString& symbol)
 {
-    followStreamSymbol(QStringLiteral("watchlist:") + symbol, symbol);
-    if (barFeed)
-        barFeed->watchSymbol(symbol);
+    followStreamSymbol(win, QStringLiteral("watchlist:") + symbol, symbol);
+    if (win->barFeed)
+        win->barFeed->watchSymbol(symbol);
 }
 
-void MainShellWindow::onWatchlistSignedIn(bool signedIn)
+void onWatchlistSignedIn(MainShellWindow* win, bool signedIn)
 {
-    if (!signedIn || !watchlistWindow)
+    if (!signedIn || !win->watchlistWindow)
         return;
-    for (const QString& symbol : watchlistWindow->symbols())
-        subscribeWatchlistSymbol(symbol);
+    for (const QString& symbol : win->watchlistWindow->symbols())
+        subscribeWatchlistSymbol(win, symbol);
 }
 
-void MainShellWindow::connectWatchlistSignIn()
+void connectWatchlistSignIn(MainShellWindow* win)
 {
-    if (!authManager || tradeDockState->watchlistSignInConnected)
+    if (!win->authManager || win->tradeDockState->watchlistSignInConnected)
         return;
-    tradeDockState->watchlistSignInConnected = true;
-    connect(authManager, &AuthManager::signedInChanged, this,
-            [this](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(signedIn); });
+    win->tradeDockState->watchlistSignInConnected = true;
+    QObject::connect(win->authManager, &AuthManager::signedInChanged, win,
+            [win](bool signedIn, const QString& /*role*/) { onWatchlistSignedIn(win, signedIn); });
 }
 
 } // namespace veltrane

@@ -68,7 +68,7 @@ ads::CDockWidget* openSlotDock(MainShellWindow& shell, const SlotDock& spec, con
                                const DockPlacer& place, bool surface = true)
 {
     const auto make = [&spec, &factory](MainShellWindow* self) { return self->makeSingletonDock(spec, factory); };
-    return shell.openBuiltPanel(QLatin1String(spec.key), make, place, surface,
+    return openBuiltPanel(&shell, QLatin1String(spec.key), make, place, surface,
                                 spec.tag ? QLatin1String(spec.tag) : QLatin1String());
 }
 

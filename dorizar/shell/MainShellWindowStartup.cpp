@@ -18,6 +18,7 @@
 #include "shell/ShellStartupState.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -131,6 +132,20 @@ void showStartupNotice(const StartupNotice& notice)
 
 // -- post-restore set-up --
 
+namespace {
+
+// The ENGINE chip's handler of each engine heartbeat.
+void onEngineHeartbeatForChip(MainShellWindow* win)
+{
+    if (win->heartbeatCount < std::numeric_limits<int>::max())
+        ++win->heartbeatCount;
+    updateStatusChip(win->stripState->engineChip, StatusChipState::Live);
+    if (win->stripState->engineCaptionLabel)
+        win->stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(win->heartbeatCount));
+}
+
+} // namespace
+
 void MainShellWindow::completeStartup()
 {
     const QString startSymbol = qEnvironmentVariable(kStartupStartSymbolEnvVar).trimmed();
@@ -157,30 +172,21 @@ void MainShellWindow::completeStartup()
     });
 
     if (dispatcher_)
-        connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, &MainShellWindow::onEngineHeartbeatForChip);
+        connect(dispatcher_, &EventDispatcher::heartbeatReceived, this, [this] { onEngineHeartbeatForChip(this); });
     installPerfOverlay();
 
     startupState->workspaceAutoSaveTimer = new QTimer(this);
     startupState->workspaceAutoSaveTimer->setInterval(kWorkspaceAutoSaveMs);
-    connect(startupState->workspaceAutoSaveTimer, &QTimer::timeout, this, &MainShellWindow::onWorkspaceAutoSaveTick);
+    connect(startupState->workspaceAutoSaveTimer, &QTimer::timeout, this, [this] { onWorkspaceAutoSaveTick(this); });
     startupState->workspaceAutoSaveTimer->start();
 
     startBrokerSessions(this);
 }
 
-void MainShellWindow::onEngineHeartbeatForChip()
-{
-    if (heartbeatCount < std::numeric_limits<int>::max())
-        ++heartbeatCount;
-    updateStatusChip(stripState->engineChip, StatusChipState::Live);
-    if (stripState->engineCaptionLabel)
-        stripState->engineCaptionLabel->setText(translate(QString::fromLatin1(kStartupEngineCaption)).arg(heartbeatCount));
-}
-
-void MainShellWindow::onWorkspaceAutoSaveTick()
+void onWorkspaceAutoSaveTick(MainShellWindow* win)
 {
     // An unchanged workspace is not written; a failed commit reports itself.
-    if (workspaceReady && saveWorkspace(false))
+    if (win->workspaceReady && win->saveWorkspace(false))
         logMessage(LogLevel::Info, kStartupAutoSavedLog);
 }
 
@@ -199,7 +205,7 @@ void MainShellWindow::deferStartupKicks()
             QTimer::singleShot(delayMs, this, std::move(work));
     };
 
-    restoreRiskLockout();
+    restoreRiskLockout(this);
     loadDemoSnapshots();
     if (chartFetcher) {
         for (const char* symbol : kStartupTpoPrefetchSymbols)

@@ -20,6 +20,9 @@
 #include "shell/StatusChip.h"
 #include "shell/SymbolClassification.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ConnectionStatusBar.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -127,7 +130,7 @@ void wireTurretChannels(MainShellWindow* shell, TurretStrip* strip)
     QObject::connect(strip, &TurretStrip::channelPressed, shell,
                      [shell](TurretStrip::Channel channel) {
                          if (const char* slot = channelPanelSlot(channel))
-                             shell->runPanelOpener(slot);
+                             runPanelOpener(shell, slot);
                      });
     strip->wireChannel(TurretStrip::Ship, QStringLiteral("the ship's spoken answers"));
     strip->wireChannel(TurretStrip::Brief, QStringLiteral("the day arc reaching a session mark"));
@@ -356,7 +359,7 @@ void MainShellWindow::buildStatusStrip()
 
     // The key route and the strip's clicks work from here on, before any key is bound.
     loadVoicePreferences();
-    installAppEventFilter();
+    installAppEventFilter(this);
 
     connectionPills = new ConnectionStatusBar(bar);
     bar->addPermanentWidget(connectionPills, 0);
@@ -504,7 +507,7 @@ void MainShellWindow::tickSessionClock()
     }
     const int64_t nowMs = sessionClockNowMs(this);
     if (clockLabel) {
-        restartLadderSessionsAtBoundary(nowMs);
+        restartLadderSessionsAtBoundary(this, nowMs);
         writeDisplayClock(clockLabel, nowMs);
         if (sessionPhaseLabel)
             showSessionPhaseOnStrip(this, nowMs);

@@ -7,6 +7,7 @@
 #include "shell/TemplateWireframe.h"
 #include "shell/WorkspaceTemplatesDialog.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Translate.h"
 
 #include <DockManager.h>
@@ -58,7 +59,7 @@ void MainShellWindow::applyWorkspaceTemplate(int value)
         // Makes the main chart when it is missing and brings it forward.
         onAddChartCanvasV3Panel();
         for (const char* panel : workspaceTemplatePanels()[size_t(value)])
-            runPanelOpener(QByteArray("onAdd") + panel + "Panel");
+            runPanelOpener(this, QByteArray("onAdd") + panel + "Panel");
     }
     QTimer::singleShot(workspaceState->templateCaptureDelayMs, this, [this, value] { captureTemplateThumbnail(value); });
     statusBar()->showMessage(translate(QString::fromUtf8(kTemplateAppliedText)), kTemplateAppliedMessageMs);

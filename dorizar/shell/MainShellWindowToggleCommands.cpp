@@ -4,6 +4,7 @@
 #include "shell/PanelKeys.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include <DockWidget.h>
 
@@ -259,11 +260,11 @@ bool MainShellWindow::devPanelsEnabled()
     return qEnvironmentVariableIsSet(kDevPanelsEnvVar);
 }
 
-void MainShellWindow::registerPanelToggleCommands()
+void registerPanelToggleCommands(MainShellWindow* win)
 {
     CommandRegistry* registry = CommandRegistry::instance();
-    const bool devPanels = devPanelsEnabled();
-    const QPointer<MainShellWindow> self(this);
+    const bool devPanels = MainShellWindow::devPanelsEnabled();
+    const QPointer<MainShellWindow> self(win);
     for (const ToggleFamily& family : kToggleFamilies) {
         for (const PanelToggle& toggle : family.toggles) {
             if (!toggleRegistered(toggle.gate, devPanels))
@@ -280,13 +281,13 @@ void MainShellWindow::registerPanelToggleCommands()
     }
 }
 
-QStringList MainShellWindow::missingPanelToggleTargets() const
+QStringList missingPanelToggleTargets(const MainShellWindow* win)
 {
     QStringList missing;
     for (const ToggleFamily& family : kToggleFamilies) {
         for (const PanelToggle& toggle : family.toggles) {
             const QByteArray target = toggle.creator ? QByteArray(toggle.creator) : toggleSlot(toggle) + "()";
-            if (shellMethodIndex(this, target.constData()) < 0)
+            if (shellMethodIndex(win, target.constData()) < 0)
                 missing << QString::fromLatin1(target);
         }
     }
@@ -306,7 +307,7 @@ void openToggledPanel(MainShellWindow* win, const QString& key, const QByteArray
     }
     // A panel whose own slot is not built yet still opens, as a placeholder.
     if (isAddPanelSlot(slot))
-        win->runPanelOpener(slot);
+        runPanelOpener(win, slot);
 }
 
 bool openCreatedSingleton(MainShellWindow* win, const QString& key, const char* creator)

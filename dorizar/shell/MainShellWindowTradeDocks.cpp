@@ -30,6 +30,7 @@
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -175,7 +176,7 @@ QWidget* buildPositionSizingWindow(MainShellWindow& shell, QWidget* parent)
     // Only the share count travels: the ticket keeps its own symbol and prices.
     QObject::connect(window, &PositionSizingWindow::sendToOrderEntry, &shell,
                      [&shell](const QString& /*symbol*/, int shares, double /*entry*/, double /*stop*/) {
-                         shell.sendSizedQuantityToTicket(shares, QString::fromLatin1(kSizingSource));
+                         sendSizedQuantityToTicket(&shell, shares, QString::fromLatin1(kSizingSource));
                      });
     return window;
 }
@@ -317,43 +318,43 @@ ads::CDockWidget* MainShellWindow::createReconTapeDock()
 
 void MainShellWindow::onAddTrailStopPanel()
 {
-    openBuiltPanel(QLatin1String(kTrailStopDock.key), &MainShellWindow::createTrailStopDock,
+    openBuiltPanel(this, QLatin1String(kTrailStopDock.key), &MainShellWindow::createTrailStopDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionSizingPanel()
 {
-    openBuiltPanel(QLatin1String(kPositionSizingDock.key), &MainShellWindow::createPositionSizingDock,
+    openBuiltPanel(this, QLatin1String(kPositionSizingDock.key), &MainShellWindow::createPositionSizingDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddPositionCalcPanel()
 {
-    openBuiltPanel(QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
+    openBuiltPanel(this, QLatin1String(kPositionCalcDock.key), &MainShellWindow::createPositionCalcDock,
                    tabBeside(this, {kOrderEntryDockKey}, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddBracketTemplatePanel()
 {
-    openBuiltPanel(QLatin1String(kBracketTemplateDock.key), &MainShellWindow::createBracketTemplateDock,
+    openBuiltPanel(this, QLatin1String(kBracketTemplateDock.key), &MainShellWindow::createBracketTemplateDock,
                    inDockArea(this, ads::RightDockWidgetArea));
 }
 
 void MainShellWindow::onAddOrderflowGaugePanel()
 {
-    openBuiltPanel(QLatin1String(kOrderflowGaugeDock.key), &MainShellWindow::createOrderflowGaugeDock,
+    openBuiltPanel(this, QLatin1String(kOrderflowGaugeDock.key), &MainShellWindow::createOrderflowGaugeDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddLatencyMonitorPanel()
 {
-    openBuiltPanel(QLatin1String(kLatencyMonitorDock.key), &MainShellWindow::createLatencyMonitorDock,
+    openBuiltPanel(this, QLatin1String(kLatencyMonitorDock.key), &MainShellWindow::createLatencyMonitorDock,
                    inDockArea(this, ads::BottomDockWidgetArea));
 }
 
 void MainShellWindow::onAddReconTapePanel()
 {
-    openBuiltPanel(QLatin1String(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
+    openBuiltPanel(this, QLatin1String(kReconTapeDock.key), &MainShellWindow::createReconTapeDock,
                    tabBeside(this, {kLadderDockKey}, ads::RightDockWidgetArea));
 }
 
@@ -417,7 +418,7 @@ void MainShellWindow::onBracketTemplateApplied(const QString& name, int qty, dou
     const QString text = utf8(kBracketToastText)
                              .arg(name, QString::number(qty), QString::number(entryOffsetPct, 'f', 2),
                                   QString::number(tpR, 'f', 1), QString::number(slR, 'f', 1));
-    sendSizedQuantityToTicket(qty, QString::fromLatin1(kBracketSource));
+    sendSizedQuantityToTicket(this, qty, QString::fromLatin1(kBracketSource));
     if (qty > 0 && tradeDockState->orderEntryWindow)
         applyBracketPrices(*tradeDockState->orderEntryWindow, entryOffsetPct, tpR, slR);
     ToastManager::instance().showToast(ToastManager::Info, QString::fromLatin1(kBracketToastTitle), text);
@@ -434,18 +435,18 @@ void onPositionCalcSend(MainShellWindow* win, int contracts)
         showStatus(*win, notice, kCalcCountNoticeMs);
         return;
     }
-    win->sendSizedQuantityToTicket(contracts, QString::fromLatin1(kPositionCalcSource));
+    sendSizedQuantityToTicket(win, contracts, QString::fromLatin1(kPositionCalcSource));
 }
 
 } // namespace
 
-void MainShellWindow::sendSizedQuantityToTicket(int qty, const QString& source)
+void sendSizedQuantityToTicket(MainShellWindow* win, int qty, const QString& source)
 {
     if (qty <= 0)
         return;
-    onAddOrderEntryPanel();
-    if (tradeDockState->orderEntryWindow)
-        tradeDockState->orderEntryWindow->applySizedQuantity(qty, source);
+    win->onAddOrderEntryPanel();
+    if (win->tradeDockState->orderEntryWindow)
+        win->tradeDockState->orderEntryWindow->applySizedQuantity(qty, source);
 }
 
 } // namespace veltrane

@@ -46,9 +46,9 @@ ads::CDockWidget* MainShellWindow::createRiskParityDock()
         auto* window = new RiskParityWindow(engine_, dock);
         panelState->riskParityWindow = window;
         // The legs are daily series: the bar feed fills whatever the trader types.
-        watchOverviewSymbols(window->barSymbols());
+        watchOverviewSymbols(this, window->barSymbols());
         connect(window->basketEdit(), &QLineEdit::editingFinished, this,
-                [this, window] { watchOverviewSymbols(window->barSymbols()); });
+                [this, window] { watchOverviewSymbols(this, window->barSymbols()); });
         return window;
     });
 }
@@ -59,18 +59,38 @@ ads::CDockWidget* MainShellWindow::createWatchlistFilterDock()
         auto* window = new WatchlistFilterWindow(engine_, symbolBus, dock);
         panelState->watchlistFilterWindow = window;
         // A scan reads the registry's bars: the bar feed keeps the universe loaded.
-        watchOverviewSymbols(watchlistFilterUniverse());
+        watchOverviewSymbols(this, watchlistFilterUniverse());
         return window;
     });
 }
+
+namespace {
+
+// The chart takes the picked pair as its legs, so the status line and the chart agree.
+void onStatArbPairSelected(MainShellWindow* win, const QString& symA, const QString& symB)
+{
+    if (!win->singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
+        win->onAddSpreadChartPanel();
+    if (win->panelState->spreadChartWindow) {
+        win->panelState->spreadChartWindow->symbolAEdit->setText(symA);
+        win->panelState->spreadChartWindow->symbolBEdit->setText(symB);
+        watchOverviewSymbols(win, win->panelState->spreadChartWindow->barSymbols());
+        win->panelState->spreadChartWindow->onInputsChanged();
+    }
+    win->statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
+                                  kSpreadChartPairMessageMs);
+}
+
+} // namespace
 
 ads::CDockWidget* MainShellWindow::createStatArbScannerDock()
 {
     return makeTradeToolDock(*this, kStatArbScannerStem, [this](ads::CDockWidget* dock) -> QWidget* {
         auto* window = new StatArbScannerWindow(engine_, dock);
         panelState->statArbScannerWindow = window;
-        watchOverviewSymbols(StatArbScannerWindow::barSymbols());
-        connect(window, &StatArbScannerWindow::pairSelected, this, &MainShellWindow::onStatArbPairSelected);
+        watchOverviewSymbols(this, StatArbScannerWindow::barSymbols());
+        connect(window, &StatArbScannerWindow::pairSelected, this,
+                [this](const QString& symA, const QString& symB) { onStatArbPairSelected(this, symA, symB); });
         return window;
     });
 }
@@ -84,21 +104,6 @@ ads::CDockWidget* createTradeToolKindDock(MainShellWindow* win, const QString& s
     if (stem == QLatin1String(kStatArbScannerStem))
         return win->createStatArbScannerDock();
     return nullptr;
-}
-
-// The chart takes the picked pair as its legs, so the status line and the chart agree.
-void MainShellWindow::onStatArbPairSelected(const QString& symA, const QString& symB)
-{
-    if (!singletonDocks.value(QLatin1String(kStatArbSpreadChartKey)))
-        onAddSpreadChartPanel();
-    if (panelState->spreadChartWindow) {
-        panelState->spreadChartWindow->symbolAEdit->setText(symA);
-        panelState->spreadChartWindow->symbolBEdit->setText(symB);
-        watchOverviewSymbols(panelState->spreadChartWindow->barSymbols());
-        panelState->spreadChartWindow->onInputsChanged();
-    }
-    statusBar()->showMessage(translate(QString::fromLatin1(kSpreadChartPairText)).arg(symA, symB),
-                             kSpreadChartPairMessageMs);
 }
 
 } // namespace veltrane

@@ -110,7 +110,7 @@ void showInfoPrompt(MainShellWindow* win, const QString& title, const QString& t
         prompt::info(win, title, text);
 }
 
-void MainShellWindow::showUpdatedNotice()
+void showUpdatedNotice()
 {
     const QString version = QString::fromLatin1(kAppVersion);
     QSettings settings;
@@ -130,7 +130,7 @@ void MainShellWindow::showUpdatedNotice()
 
 void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu)
 {
-    win->showUpdatedNotice();
+    showUpdatedNotice();
     if (!win->updateChecker) {
         win->updateChecker = new UpdateChecker(QString::fromLatin1(kAppVersion), win);
         QObject::connect(win->updateChecker, &UpdateChecker::aboutToApplyUpdate, win, [win] {

@@ -17,6 +17,7 @@
 #include "shell/VoicePhraseCommands.h"
 #include "shell/ShellVoiceState.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -234,6 +235,75 @@ QList<PhraseCommand> voicePhraseCommands()
 
 // -- set-up --
 
+namespace {
+
+void onListenCueState(MainShellWindow* win, int state)
+{
+    if (state == VoiceEngine::Listening && win->voiceState->lastListenCueState != VoiceEngine::Listening)
+        SoundEngine::instance().play(SoundEvent::voice_listen_on);
+    else if (state != VoiceEngine::Listening && win->voiceState->lastListenCueState == VoiceEngine::Listening)
+        SoundEngine::instance().play(SoundEvent::voice_listen_off);
+    win->voiceState->lastListenCueState = state;
+}
+
+void onAssistantAnswer(MainShellWindow* win, const QString& text)
+{
+    if (win->voiceHud && win->voiceInputMode == MainShellWindow::VoiceInputMode::None)
+        win->voiceHud->showTranscript(text, kVoiceAnswerHudMs);
+    if (win->voiceStatusLabel && !text.isEmpty())
+        win->voiceStatusLabel->setText(text);
+    if (!text.isEmpty()) {
+        if (win->replyAnchor == -1) {
+            win->appendChatTranscriptLine(true, text);
+        } else {
+            win->updatePendingReply(text);
+            win->replyAnchor = -1;
+        }
+    }
+    if (win->chatStatusLabel)
+        win->chatStatusLabel->clear();
+}
+
+void onAssistantStreaming(MainShellWindow* win, int /*requestId*/, const QString& text)
+{
+    if (win->replyAnchor != -1)
+        win->updatePendingReply(text);
+}
+
+void onAsrPartial(MainShellWindow* win, const QString& text)
+{
+    // The wake word's own probe is not the user's speech.
+    if (win->wakeWord && win->asrEngine && win->wakeWord->isProbing() && win->wakeWord->probeUtteranceId() == win->asrEngine->currentUtteranceId())
+        return;
+    if (!text.isEmpty())
+        win->statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
+    if (win->voiceHud)
+        win->voiceHud->setPartial(text);
+    if (win->voiceStatusLabel && !text.isEmpty())
+        win->voiceStatusLabel->setText(text);
+}
+
+void onLlmModelReady(MainShellWindow* win, const QString& /*path*/)
+{
+    logFormat(LogLevel::Info, "LlmModelSync: assistant model ready");
+    win->statusBar()->showMessage(translate(QStringLiteral("Voice assistant model ready.")), kVoiceReadyMs);
+}
+
+void onLlmModelProgress(MainShellWindow* win, qint64 received, qint64 total)
+{
+    if (total <= 0 || received < 0)
+        return;
+    const qint64 done = std::min(received, total);
+    // Sizes past what fits a product with 100 divide first.
+    const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total : done / (total / 100);
+    if (percent == win->lastLlmProgressShown || percent % 5 != 0)
+        return;
+    win->lastLlmProgressShown = int(percent);
+    win->statusBar()->showMessage(translate(QStringLiteral("Downloading voice assistant model... %1%")).arg(percent));
+}
+
+} // namespace
+
 void MainShellWindow::setupVoiceEngine()
 {
     if (transcriptRouter)
@@ -258,12 +328,12 @@ void MainShellWindow::setupVoiceEngine()
         talkButton->setContextMenuPolicy(Qt::CustomContextMenu);
     }
     connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::refreshTalkButton);
-    connect(engine, &VoiceEngine::stateChanged, this, &MainShellWindow::onListenCueState);
+    connect(engine, &VoiceEngine::stateChanged, this, [this](int state) { onListenCueState(this, state); });
 
     clickToTalkTimer = new QTimer(this);
     clickToTalkTimer->setSingleShot(true);
     clickToTalkTimer->setInterval(kVoiceLatchMs);
-    connect(clickToTalkTimer, &QTimer::timeout, this, &MainShellWindow::onTalkLatchTimeout);
+    connect(clickToTalkTimer, &QTimer::timeout, this, [this] { onTalkLatchTimeout(this); });
     if (talkButton) {
         connect(talkButton, &QPushButton::clicked, this, &MainShellWindow::onTalkButtonClicked);
         connect(talkButton, &QWidget::customContextMenuRequested, this, &MainShellWindow::setVoiceEnabled);
@@ -301,8 +371,10 @@ void MainShellWindow::setupVoiceEngine()
     if (turretStrip)
         connect(voiceAssistant, &VoiceAssistant::answerReady, turretStrip.data(),
                 [this](const QString& text) { showAnswerOnTurret(text); });
-    connect(voiceAssistant, &VoiceAssistant::answerReady, this, &MainShellWindow::onAssistantAnswer);
-    connect(voiceAssistant, &VoiceAssistant::answerStreaming, this, &MainShellWindow::onAssistantStreaming);
+    connect(voiceAssistant, &VoiceAssistant::answerReady, this,
+            [this](const QString& text) { onAssistantAnswer(this, text); });
+    connect(voiceAssistant, &VoiceAssistant::answerStreaming, this,
+            [this](int requestId, const QString& text) { onAssistantStreaming(this, requestId, text); });
     connect(transcriptRouter, &TranscriptRouter::escalateToLlm, this, &MainShellWindow::escalateToAssistant);
 
     if (!asrEngine)
@@ -341,7 +413,7 @@ void MainShellWindow::setupVoiceEngine()
     connect(talkPulseTimer, &QTimer::timeout, this, &MainShellWindow::pulseTalkButton);
 
     connect(voiceCapture, &VoiceCapture::error, this, &MainShellWindow::onVoiceCaptureError);
-    connect(asrEngine, &AsrEngine::partialTranscript, this, &MainShellWindow::onAsrPartial);
+    connect(asrEngine, &AsrEngine::partialTranscript, this, [this](const QString& text) { onAsrPartial(this, text); });
     connect(asrEngine, &AsrEngine::finalTranscript, this, &MainShellWindow::onVoiceTranscript);
     connect(asrEngine, &AsrEngine::failed, this, &MainShellWindow::onAsrFailed);
 
@@ -349,8 +421,10 @@ void MainShellWindow::setupVoiceEngine()
     asrModelSync = new AsrModelSync(this);
     connect(asrModelSync, &AsrModelSync::modelReady, this, &MainShellWindow::onAsrModelReady);
     llmModelSync = new LlmModelSync(this);
-    connect(llmModelSync, &LlmModelSync::modelReady, this, &MainShellWindow::onLlmModelReady);
-    connect(llmModelSync, &LlmModelSync::progress, this, &MainShellWindow::onLlmModelProgress);
+    connect(llmModelSync, &LlmModelSync::modelReady, this,
+            [this](const QString& path) { onLlmModelReady(this, path); });
+    connect(llmModelSync, &LlmModelSync::progress, this,
+            [this](qint64 received, qint64 total) { onLlmModelProgress(this, received, total); });
 }
 
 void linkAssistantToNarration(MainShellWindow* win)
@@ -361,27 +435,27 @@ void linkAssistantToNarration(MainShellWindow* win)
     QObject::connect(win->voiceAssistant, &VoiceAssistant::backgroundReady, win->contextState->shipWatch.data(), &ShipWatch::onEnrichmentReady);
 }
 
-void MainShellWindow::applyVoiceEnginePreferences()
+void applyVoiceEnginePreferences(MainShellWindow* win)
 {
-    if (!voiceEngine)
+    if (!win->voiceEngine)
         return;
     if (!voiceEnabledNow()) {
-        pushToTalkHeld = false;
-        pushToTalkUp();
+        win->pushToTalkHeld = false;
+        win->pushToTalkUp();
     }
-    voiceEngine->setTradeVerbsEnabled(voiceSetting(kVoiceTradeVerbsKey, false));
+    win->voiceEngine->setTradeVerbsEnabled(voiceSetting(kVoiceTradeVerbsKey, false));
     bool ok = false;
     double confidence = QSettings().value(QLatin1String(kVoiceConfidenceKey), 0.35).toDouble(&ok);
     if (!ok || !std::isfinite(confidence))
         confidence = 0.35;
     const double clamped = std::clamp(confidence, 0.0, 1.0);
-    voiceEngine->setConfidenceThreshold(clamped);
-    if (transcriptRouter)
-        transcriptRouter->setConfidenceThreshold(std::clamp(75.0 + 20.0 * clamped, 75.0, 95.0));
-    if (wakeWord)
-        wakeWord->applyPreferences();
-    if (llmModelSync && voiceSetting(kVoiceAssistantEnabledKey, false))
-        llmModelSync->checkForUpdates();
+    win->voiceEngine->setConfidenceThreshold(clamped);
+    if (win->transcriptRouter)
+        win->transcriptRouter->setConfidenceThreshold(std::clamp(75.0 + 20.0 * clamped, 75.0, 95.0));
+    if (win->wakeWord)
+        win->wakeWord->applyPreferences();
+    if (win->llmModelSync && voiceSetting(kVoiceAssistantEnabledKey, false))
+        win->llmModelSync->checkForUpdates();
 }
 
 // -- the talk button --
@@ -404,15 +478,6 @@ void MainShellWindow::refreshTalkButton(int state)
     }
     talkButton->setText(QString::fromUtf8(text));
     talkButton->setStyleSheet(talkButtonStyleFor(kTalkWideStyle, colour));
-}
-
-void MainShellWindow::onListenCueState(int state)
-{
-    if (state == VoiceEngine::Listening && voiceState->lastListenCueState != VoiceEngine::Listening)
-        SoundEngine::instance().play(SoundEvent::voice_listen_on);
-    else if (state != VoiceEngine::Listening && voiceState->lastListenCueState == VoiceEngine::Listening)
-        SoundEngine::instance().play(SoundEvent::voice_listen_off);
-    voiceState->lastListenCueState = state;
 }
 
 void MainShellWindow::onTalkButtonClicked()
@@ -441,14 +506,14 @@ void MainShellWindow::onTalkButtonClicked()
         clickToTalkTimer->start(kVoiceLatchMs);
 }
 
-void MainShellWindow::onTalkLatchTimeout()
+void onTalkLatchTimeout(MainShellWindow* win)
 {
-    if (!clickToTalkActive)
+    if (!win->clickToTalkActive)
         return;
-    clickToTalkActive = false;
-    if (clickToTalkTimer)
-        clickToTalkTimer->stop();
-    pushToTalkUp();
+    win->clickToTalkActive = false;
+    if (win->clickToTalkTimer)
+        win->clickToTalkTimer->stop();
+    win->pushToTalkUp();
 }
 
 void MainShellWindow::setVoiceEnabled(const QPoint& pos)
@@ -457,24 +522,24 @@ void MainShellWindow::setVoiceEnabled(const QPoint& pos)
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* toggle = menu->addAction(translate(wasOn ? QStringLiteral("Turn voice off") : QStringLiteral("Turn voice on")));
-    connect(toggle, &QAction::triggered, this, [this, wasOn] { toggleVoiceFromMenu(wasOn); });
+    connect(toggle, &QAction::triggered, this, [this, wasOn] { toggleVoiceFromMenu(this, wasOn); });
     menu->popup(talkButton ? talkButton->mapToGlobal(pos) : mapToGlobal(pos));
 }
 
-void MainShellWindow::toggleVoiceFromMenu(bool wasOn)
+void toggleVoiceFromMenu(MainShellWindow* win, bool wasOn)
 {
     QSettings().setValue(QLatin1String(kVoiceEnabledKey), !wasOn);
     if (wasOn) {
-        if (clickToTalkActive) {
-            clickToTalkActive = false;
-            if (clickToTalkTimer)
-                clickToTalkTimer->stop();
-            pushToTalkUp();
+        if (win->clickToTalkActive) {
+            win->clickToTalkActive = false;
+            if (win->clickToTalkTimer)
+                win->clickToTalkTimer->stop();
+            win->pushToTalkUp();
         }
-        pushToTalkHeld = false;
-        pushToTalkUp();
+        win->pushToTalkHeld = false;
+        win->pushToTalkUp();
     }
-    refreshTalkButton(voiceEngine ? voiceEngine->state() : 0);
+    win->refreshTalkButton(win->voiceEngine ? win->voiceEngine->state() : 0);
 }
 
 void MainShellWindow::pulseTalkButton()
@@ -581,7 +646,7 @@ void MainShellWindow::routeVoiceCommand(const QString& commandId, const QVariant
             return;
         }
         // An armed ladder outside the replay films, as the deck's trade keys need.
-        if (!deckTradeGate(nullptr)) {
+        if (!deckTradeGate(this, nullptr)) {
             voiceWarningToast(kVoiceToastTitle, QString::fromUtf8(kArmFirstTradeText).arg(commandId));
             return;
         }
@@ -764,43 +829,6 @@ void MainShellWindow::showAnswerOnTurret(const QString& text)
     turretStrip->setChannel(TurretStrip::Ship, shown, 1.0);
 }
 
-void MainShellWindow::onAssistantAnswer(const QString& text)
-{
-    if (voiceHud && voiceInputMode == VoiceInputMode::None)
-        voiceHud->showTranscript(text, kVoiceAnswerHudMs);
-    if (voiceStatusLabel && !text.isEmpty())
-        voiceStatusLabel->setText(text);
-    if (!text.isEmpty()) {
-        if (replyAnchor == -1) {
-            appendChatTranscriptLine(true, text);
-        } else {
-            updatePendingReply(text);
-            replyAnchor = -1;
-        }
-    }
-    if (chatStatusLabel)
-        chatStatusLabel->clear();
-}
-
-void MainShellWindow::onAssistantStreaming(int /*requestId*/, const QString& text)
-{
-    if (replyAnchor != -1)
-        updatePendingReply(text);
-}
-
-void MainShellWindow::onAsrPartial(const QString& text)
-{
-    // The wake word's own probe is not the user's speech.
-    if (wakeWord && asrEngine && wakeWord->isProbing() && wakeWord->probeUtteranceId() == asrEngine->currentUtteranceId())
-        return;
-    if (!text.isEmpty())
-        statusBar()->showMessage(QStringLiteral("● %1").arg(text), kVoicePartialMs);
-    if (voiceHud)
-        voiceHud->setPartial(text);
-    if (voiceStatusLabel && !text.isEmpty())
-        voiceStatusLabel->setText(text);
-}
-
 void MainShellWindow::onVoiceCaptureError(const QString& reason)
 {
     logFormat(LogLevel::Warn, "VoiceCapture: {}", reason.toStdString());
@@ -885,25 +913,6 @@ void MainShellWindow::onAsrModelReady()
         talkButton->setStyleSheet(talkButtonStyleFor(kTalkCompactStyle, kTalkOnColour));
     }
     statusBar()->showMessage(translate(QStringLiteral("Voice ready - click Talk and speak.")), kVoiceReadyMs);
-}
-
-void MainShellWindow::onLlmModelReady(const QString& /*path*/)
-{
-    logFormat(LogLevel::Info, "LlmModelSync: assistant model ready");
-    statusBar()->showMessage(translate(QStringLiteral("Voice assistant model ready.")), kVoiceReadyMs);
-}
-
-void MainShellWindow::onLlmModelProgress(qint64 received, qint64 total)
-{
-    if (total <= 0 || received < 0)
-        return;
-    const qint64 done = std::min(received, total);
-    // Sizes past what fits a product with 100 divide first.
-    const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total : done / (total / 100);
-    if (percent == lastLlmProgressShown || percent % 5 != 0)
-        return;
-    lastLlmProgressShown = int(percent);
-    statusBar()->showMessage(translate(QStringLiteral("Downloading voice assistant model... %1%")).arg(percent));
 }
 
 // -- panel help and the spotlight --

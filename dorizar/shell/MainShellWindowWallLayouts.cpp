@@ -114,8 +114,8 @@ void MainShellWindow::setupWallLayouts()
             restorePanel(key);
     };
     hooks.captureFloats = [this] { return captureWallFloats(); };
-    hooks.placeFloat = [this](const QStringList& docks, const QRect& rect) { return placeWallFloat(docks, rect); };
-    hooks.foldIntoMain = [this](const QStringList& docks) { return foldWallFloatIntoMain(docks); };
+    hooks.placeFloat = [this](const QStringList& docks, const QRect& rect) { return placeWallFloat(this, docks, rect); };
+    hooks.foldIntoMain = [this](const QStringList& docks) { return foldWallFloatIntoMain(this, docks); };
     hooks.isWorkspaceReady = [this] { return workspaceReady; };
     wallLayoutManager = new WallLayoutManager(std::move(hooks), this);
 
@@ -177,12 +177,12 @@ QList<WallFloatRecord> MainShellWindow::captureWallFloats() const
     return records;
 }
 
-bool MainShellWindow::placeWallFloat(const QStringList& docks, const QRect& rect)
+bool placeWallFloat(MainShellWindow* win, const QStringList& docks, const QRect& rect)
 {
-    if (!dockManager)
+    if (!win->dockManager)
         return false;
     for (const QString& name : docks) {
-        ads::CDockWidget* dock = dockManager->findDockWidget(name);
+        ads::CDockWidget* dock = win->dockManager->findDockWidget(name);
         if (!dock || !dock->isInFloatingContainer() || !dock->dockContainer())
             continue;
         ads::CFloatingDockContainer* container = dock->dockContainer()->floatingWidget();
@@ -196,17 +196,17 @@ bool MainShellWindow::placeWallFloat(const QStringList& docks, const QRect& rect
     return false;
 }
 
-int MainShellWindow::foldWallFloatIntoMain(const QStringList& docks)
+int foldWallFloatIntoMain(MainShellWindow* win, const QStringList& docks)
 {
-    if (!dockManager)
+    if (!win->dockManager)
         return 0;
     int folded = 0;
     for (const QString& name : docks) {
-        ads::CDockWidget* dock = dockManager->findDockWidget(name);
+        ads::CDockWidget* dock = win->dockManager->findDockWidget(name);
         if (!dock)
             continue;
         dock->toggleView(true);
-        dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
+        win->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
         dock->setAsCurrentTab();
         ++folded;
     }
@@ -231,19 +231,19 @@ void MainShellWindow::rebuildWallLayoutsMenu()
     for (const QString& name : names) {
         QAction* entry = wallLayoutsMenu->addAction(name);
         entry->setProperty("i18nDynamic", true);
-        connect(entry, &QAction::triggered, this, [this, name] { applyWallLayoutFromMenu(name); });
+        connect(entry, &QAction::triggered, this, [this, name] { applyWallLayoutFromMenu(this, name); });
     }
     wallLayoutsMenu->addSeparator();
     connect(wallLayoutsMenu->addAction(QLatin1String(kWallManageEntry)), &QAction::triggered, this,
             &MainShellWindow::onManageWallLayouts);
 }
 
-void MainShellWindow::applyWallLayoutFromMenu(const QString& name)
+void applyWallLayoutFromMenu(MainShellWindow* win, const QString& name)
 {
-    if (!wallLayoutManager)
+    if (!win->wallLayoutManager)
         return;
-    const QScopedValueRollback<bool> quiet(layoutChangeInProgress, true);
-    wallLayoutManager->applyLayout(name);
+    const QScopedValueRollback<bool> quiet(win->layoutChangeInProgress, true);
+    win->wallLayoutManager->applyLayout(name);
 }
 
 void MainShellWindow::captureWallLayout()
@@ -359,7 +359,7 @@ void MainShellWindow::rebuildWallModeMenu()
                            + QLatin1Char(')'));
         }
         const QPointer<QScreen> target(screen);
-        connect(entry, &QAction::triggered, this, [this, target] { toggleWallMode(target); });
+        connect(entry, &QAction::triggered, this, [this, target] { toggleWallMode(this, target); });
     }
     if (screens.size() < 2) {
         wallModeMenu->addSeparator();
@@ -367,15 +367,15 @@ void MainShellWindow::rebuildWallModeMenu()
     }
 }
 
-void MainShellWindow::toggleWallMode(QScreen* screen)
+void toggleWallMode(MainShellWindow* win, QScreen* screen)
 {
     if (!screen || !QGuiApplication::screens().contains(screen))
         return;
-    if (WallBoardWindow* board = wallBoardOn(this, screen)) {
-        endWallModeOnScreenLoss(board, QLatin1String(kWallMenuReason));
+    if (WallBoardWindow* board = wallBoardOn(win, screen)) {
+        win->endWallModeOnScreenLoss(board, QLatin1String(kWallMenuReason));
         return;
     }
-    startWallMode(screen);
+    win->startWallMode(screen);
 }
 
 void MainShellWindow::startWallMode(QScreen* screen)

@@ -11,6 +11,9 @@
 #include "shell/StreamSymbolFollowers.h"
 #include "shell/ShellStreamState.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "services/AuthManager.h"
 
 #include <QThread>
@@ -30,16 +33,17 @@ constexpr char kPinnedFollowerPrefix[] = "pinned:";
 // subscription queued before it runs right after the client's start.
 void MainShellWindow::wireStartup()
 {
-    wireCommandsAndDeck();
+    wireCommandsAndDeck(this);
     setupVoiceEngine();
     setupWallLayouts();
-    wireJournalStore();
+    wireJournalStore(this);
     wireEngineLiveness();
-    connect(tickCoalescer, &TickCoalescer::tick, this, &MainShellWindow::onCoalescedTick);
+    connect(tickCoalescer, &TickCoalescer::tick, this,
+            [this](const TickEvent& event) { onCoalescedTick(this, event); });
 
     authManager = new AuthManager(this);
-    wireSignIn();
-    connectWatchlistSignIn();
+    wireSignIn(this);
+    connectWatchlistSignIn(this);
     authManager->loadFromKeychain();
 
     streamState->streamThread = new QThread(this);
@@ -55,52 +59,53 @@ void MainShellWindow::wireStartup()
     // A refused or re-roled session asks for a fresh token, which the stream reconnects with.
     wireStreamLiveness(this, client);
     wireStreamAuth(*client, *authManager);
-    wireNarration();
+    wireNarration(this);
     linkAssistantToNarration(this);
     connect(streamState->streamThread, &QThread::started, client, &WsStreamClient::start);
     connect(streamState->streamThread, &QThread::finished, client, &QObject::deleteLater);
 
-    wirePrintConsumers(*client);
+    wirePrintConsumers(this, *client);
 
     // Symbols followed before the client existed (a watchlist restored with the sign-in).
     if (streamFollowers) {
         for (const QString& symbol : streamFollowers->symbols())
-            invokeStreamSymbol("subscribeSymbol", symbol);
+            invokeStreamSymbol(this, "subscribeSymbol", symbol);
     }
     // The depth book and the prints follow the active symbol; the prints of the one it
     // leaves go when nothing else follows them.
     connect(symbolBus, &SymbolBus::symbolChanged, client, &WsStreamClient::setDepthSymbol);
     connect(symbolBus, &SymbolBus::symbolChanged, this,
-            [this](const QString& symbol) { followStreamSymbol(QLatin1String(kBusFollower), symbol); });
+            [this](const QString& symbol) { followStreamSymbol(this, QLatin1String(kBusFollower), symbol); });
     if (!symbolBus->symbol().isEmpty()) {
         QMetaObject::invokeMethod(client, "setDepthSymbol", Qt::QueuedConnection, Q_ARG(QString, symbolBus->symbol()));
-        followStreamSymbol(QLatin1String(kBusFollower), symbolBus->symbol());
+        followStreamSymbol(this, QLatin1String(kBusFollower), symbolBus->symbol());
     }
-    wireContextKicks();
-    wireBasketTrackers();
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForAlerts, Qt::QueuedConnection);
-    connect(tradeBus, &TradeBus::tradesReceived, this, &MainShellWindow::onTradesForLevelTouches,
+    wireContextKicks(this);
+    wireBasketTrackers(this);
+    connect(tradeBus, &TradeBus::tradesReceived, this,
+            [this](const QList<TradeTick>& batch) { onTradesForAlerts(this, batch); }, Qt::QueuedConnection);
+    connect(tradeBus, &TradeBus::tradesReceived, this, &onTradesForLevelTouches,
             Qt::QueuedConnection);
     // "Price cross" and the session bell, raised by the prints and the strip's clock.
     new LiveSoundCues(this, tradeBus, [this] { return sessionClockNowMs(this); },
                       [this] { return chartCanvas ? chartCanvas->symbol() : QString(); });
-    wireJournalFollowUps();
+    wireJournalFollowUps(this);
 
     for (const char* symbol : {"BTC-PERP", "ETH-PERP"})
-        followStreamSymbol(QLatin1String(kPinnedFollowerPrefix) + QLatin1String(symbol), QString::fromLatin1(symbol));
+        followStreamSymbol(this, QLatin1String(kPinnedFollowerPrefix) + QLatin1String(symbol), QString::fromLatin1(symbol));
     streamState->streamThread->start();
 }
 
-void MainShellWindow::followStreamSymbol(const QString& follower, const QString& symbol)
+void followStreamSymbol(MainShellWindow* win, const QString& follower, const QString& symbol)
 {
-    if (!streamFollowers) {
-        streamFollowers = new StreamSymbolFollowers(this);
-        connect(streamFollowers, &StreamSymbolFollowers::firstFollowerJoined, this,
-                [this](const QString& joined) { invokeStreamSymbol("subscribeSymbol", joined); });
-        connect(streamFollowers, &StreamSymbolFollowers::lastFollowerLeft, this,
-                [this](const QString& left) { invokeStreamSymbol("unsubscribeSymbol", left); });
+    if (!win->streamFollowers) {
+        win->streamFollowers = new StreamSymbolFollowers(win);
+        QObject::connect(win->streamFollowers, &StreamSymbolFollowers::firstFollowerJoined, win,
+                [win](const QString& joined) { invokeStreamSymbol(win, "subscribeSymbol", joined); });
+        QObject::connect(win->streamFollowers, &StreamSymbolFollowers::lastFollowerLeft, win,
+                [win](const QString& left) { invokeStreamSymbol(win, "unsubscribeSymbol", left); });
     }
-    streamFollowers->follow(follower, symbol);
+    win->streamFollowers->follow(follower, symbol);
 }
 
 } // namespace veltrane

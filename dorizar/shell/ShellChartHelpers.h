@@ -1,6 +1,7 @@
 #pragma once
 
-// The window's helpers of its charts: their inputs, studies menus, extra docks and contexts.
+// The window's helpers of its charts: their inputs, studies menus, extra docks and contexts,
+// the start-up wiring of the trade context (journal, sign-in, narration) and the replays.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
 #include "shell/MainShellWindow.h"
@@ -53,5 +54,30 @@ void retargetDepthSubscription(MainShellWindow* win, QString& storedSymbol, cons
 int recreateExtraPanels(MainShellWindow* win, const QString& json);
 // The TPO window's gamma levels: the cached levels of its market.
 void pushTpoGexLevels(MainShellWindow* win);
+
+// The start-up wiring's share, in its order: journal store and import folder after the
+// commands; sign-in right after the auth manager exists; narration once the stream
+// client exists; context timers and kicks before the alert consumers; the legacy
+// import, milestones and automated duza after them.
+void wireJournalStore(MainShellWindow* win);
+void wireSignIn(MainShellWindow* win);
+// The outcome of one browser sign-in attempt, which is released afterwards.
+void onBrowserSignedIn(MainShellWindow* win, DorizarSignIn* attempt, const QString& access, const QString& refresh,
+                       int accessTtlSecs, const QString& role);
+void wireNarration(MainShellWindow* win);
+void wireContextKicks(MainShellWindow* win);
+void wireJournalFollowUps(MainShellWindow* win);
+void decodeHeatHistoryReply(ChartCanvasV3* chart, const QString& symbol, const QByteArray& body);
+qint64 contextNowMs(const MainShellWindow* win);
+// Queued call of a stream client slot taking one symbol; nothing without a client.
+void invokeStreamSymbol(MainShellWindow* win, const char* method, const QString& symbol);
+// The last 5 minutes of the bus symbol; a toast when there is none.
+void openInstantReplay(MainShellWindow* win);
+// The evaluation of an accepted set-up: its schedule, or the toast when none is finished.
+void startEvalGym(MainShellWindow* win, const class EvalGymDialog& answer);
+void onPaperBookForCharts(MainShellWindow* win, const QString& symbol);
+void onPaperPositionForCharts(MainShellWindow* win, const QString& symbol);
+void editChartLevel(MainShellWindow* win, const struct LevelObject& obj);
+void deleteChartLevel(MainShellWindow* win, qint64 id);
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
 
-// The window's helpers of its feeds and strips: news, alerts, gamma, baskets and the voice.
+// The window's helpers of its feeds and strips: news, alerts, gamma, baskets and the voice,
+// the print consumers and the market docks' inputs.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
 #include "shell/MainShellWindow.h"
@@ -36,5 +37,46 @@ void feedNewsPanel(MainShellWindow* win, const QByteArray& body);
 int64_t sessionClockNowMs(const MainShellWindow* win);
 // Hands the assistant to the narration made after the voice set-up.
 void linkAssistantToNarration(MainShellWindow* win);
+
+// The voice chain's part of the voice preferences; nothing before the set-up.
+void applyVoiceEnginePreferences(MainShellWindow* win);
+// The talk button's menu action: `wasOn` is the setting when the menu opened.
+void toggleVoiceFromMenu(MainShellWindow* win, bool wasOn);
+void followStreamSymbol(MainShellWindow* win, const QString& follower, const QString& symbol);
+void wireBasketTrackers(MainShellWindow* win);
+// The market ticker's count of one batch against the active symbol.
+MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
+                                              const QList<TradeTick>& batch);
+// The batch and book consumers of the start-up wiring, connected in their order.
+void wirePrintConsumers(MainShellWindow* win, WsStreamClient& client);
+// The options chain follows its link group; the expiry picked for a symbol comes back with it.
+void switchOptionsChainSymbol(MainShellWindow* win, const QString& symbol);
+void onQuoteDepthBook(MainShellWindow* win, const QString& symbol, std::shared_ptr<const DepthBook> book);
+void onTimeSalesTrades(MainShellWindow* win, const QList<TradeTick>& batch);
+void onGammaSpotTrades(class GexProfileWindow* window, const QList<TradeTick>& batch);
+// The roots a gamma cycle asks for, in order, without empty roots or duplicates: the bus,
+// every chart (grid cells too), ladder, gamma, footprint and TPO window, armed gamma alerts.
+QStringList gexRootSet(MainShellWindow* win);
+void onTalkLatchTimeout(MainShellWindow* win);
+// A synthetic burst through the ticker: 24 steps of 100 ms, or until it falls silent.
+void startTapeTest(MainShellWindow* win);
+void stepTapeTest(MainShellWindow* win);
+void onCoalescerBatchDrained(MainShellWindow* win, int eventsDrained, int microsElapsed);
+void onStreamConnectionChanged(MainShellWindow* win, bool connected);
+void onStreamDataFlowing(MainShellWindow* win, bool active);
+// A broker's book to every ladder of its symbol.
+void onBrokerDepth(MainShellWindow* win, const QString& symbol, const QJsonObject& depth);
+// Keeps every cached picture and says why in the status word; a refused token is
+// refreshed once per episode; then the seed of the active market and the next root.
+void onGammaLevelsFailed(MainShellWindow* win, const QString& reason);
+// Broker option chains go to the snapshot store; an unnamed chain is dropped.
+void onOptionChainReceived(const QString& symbol, const QByteArray& chainJson);
+void onScanHit(MainShellWindow* win, const QString& symbols, const QString& label);
+void onEconCalendarReset(MainShellWindow* win);
+// TickCoalescer::tick: price ticks mark the watchlist and positions rows.
+void onCoalescedTick(MainShellWindow* win, const TickEvent& event);
+// TradeBus::tradesReceived: the alerts panel's and the level touch engine's checks.
+void onTradesForAlerts(MainShellWindow* win, const QList<TradeTick>& batch);
+void onTradesForLevelTouches(const QList<TradeTick>& batch);
 
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
 
-// The window's helpers of its menus: building them, their updates, help and look.
+// The window's helpers of its menus: building them, their updates, help, look and language,
+// the commands and the deck.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
 #include "shell/MainShellWindow.h"
@@ -38,5 +39,40 @@ void applyStartupPalettes();
 // The "Updated to" notice, the checker and its Help entries, and the automatic check.
 void buildUpdateEntries(MainShellWindow* win, QMenu* helpMenu);
 void showInfoPrompt(MainShellWindow* win, const QString& title, const QString& text);
+
+// The tour's callbacks, each acting on the window.
+struct VoyageHooks voyageHostHooks(MainShellWindow* win);
+// The Rithmic channel entries are hidden and work only with a session at build time.
+void buildBrokerMenu(MainShellWindow* win, class QMenuBar& bar);
+// The Add Panel menu: its submenus, the catalog entries first, the direct entries and
+// the scanner presets; built once by the menu bar.
+void buildAddPanelMenu(MainShellWindow* win);
+// The "Updated to" toast when this run's version is not the one last seen (none on a first
+// run); this version becomes the one seen.
+void showUpdatedNotice();
+// A language picked from the menu: stored, made current and shown everywhere.
+void onLanguageChosen(MainShellWindow* win, const QString& code);
+// The menu-text audit of VELTRANE_I18N_DUMP; an unwritable file skips only the text lines.
+void writeTranslationDump(MainShellWindow* win, const QString& path);
+// Commands, the deck, the palette and the command frecency: the first steps of the wiring.
+void wireCommandsAndDeck(MainShellWindow* win);
+// The application, chart, focused-panel and ladder-trading commands.
+void registerBuiltinCommands(MainShellWindow* win);
+// Open only while an armed ladder sits outside every replay film.
+bool deckTradeGate(const MainShellWindow* win, QString* reason);
+// Help ▸ Data Sources: where each family of data comes from, modal.
+void openDataSources(MainShellWindow* win);
+// The crash report pass, once per run, some seconds after the menus exist.
+void startCrashUpload(MainShellWindow* win);
+// Journal ▸ Import Fills…: one modeless CSV import dialog at a time, raised when open.
+void onImportFillsFile(MainShellWindow* win);
+// Journal ▸ Add Trade…: one modeless manual-entry dialog at a time, raised when open.
+void showAddTradeDialog(MainShellWindow* win);
+// Journal ▸ Auto-Import Folder…: chooses, changes or stops the watched import folder.
+void onWatchImportFolder(MainShellWindow* win);
+// File ▸ Sign out: the sign-in cleared, the status bar says so.
+void signOut(MainShellWindow* win);
+// Installs the window as the application's event filter, once (`appEventFilterInstalled`).
+void installAppEventFilter(MainShellWindow* win);
 
 } // namespace veltrane

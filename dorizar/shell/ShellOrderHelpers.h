@@ -44,4 +44,25 @@ bool refuseEntry(MainShellWindow* win, const QString& subject, const QString& sy
 // broker, connected only with VELTRANE_FIX_TEST=1); a Rithmic block is never connected.
 void startBrokerSessions(MainShellWindow* win);
 
+// The orders panel's model follows the registry from now on.
+void mirrorOrdersPanel(MainShellWindow* win, class OrdersWindow* window);
+// The number to use, or 0 when the counter could not be read or stored (the user is
+// told; nothing may be sent then).
+qint64 takeClOrdNumber(MainShellWindow* win);
+// Run once by the deferred start-up: a lockout stored for this trade day comes back
+// (fromBoot); one of an earlier day is cleared; with the lockout off both keys stay.
+void restoreRiskLockout(MainShellWindow* win);
+// Reads the saved book (at start) and mirrors it into the positions table.
+void restoreLiveFillBook(MainShellWindow* win);
+// False when the file kept its old contents; the user has been told.
+bool saveLiveFillBook(MainShellWindow* win);
+void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double price);
+class PaperZorevavEngine* ensureOptionsPaperEngine(MainShellWindow* win);
+// A sized quantity to the order ticket, which is opened first; counts of 0 or less are dropped.
+void sendSizedQuantityToTicket(MainShellWindow* win, int qty, const QString& source);
+// When the New York trade date moves on (18:00 New York), every ladder restarts its
+// session and its seed and the basket trackers start over.
+void restartLadderSessionsAtBoundary(MainShellWindow* win, int64_t nowMs);
+void mirrorPaperOrdersPanel(MainShellWindow* win);
+
 } // namespace veltrane

@@ -1,6 +1,7 @@
 #pragma once
 
-// The window's helpers of its panel docks: opening, placing and the desks' menus.
+// The window's helpers of its panel docks: opening, placing, the desks' menus, the toggle
+// commands and the wall.
 // Each takes the window whose state it reads; none of them is named on the window itself.
 
 #include "shell/MainShellWindow.h"
@@ -26,5 +27,56 @@ ads::CDockWidget* createTradeToolKindDock(MainShellWindow* win, const QString& s
 void closeWallBoards(MainShellWindow* win);
 // The workspace file and wall entries of the Window menu.
 void addWorkspaceWindowEntries(MainShellWindow* win, QMenu* windowMenu);
+
+// Runs the add-panel slot by name; a panel key whose own slot is not built yet gets
+// a placeholder dock through the shared opener. False for a name nothing knows.
+bool runPanelOpener(MainShellWindow* win, const QByteArray& opener);
+// The kinds' one road: on the first call the kind's dock (from its creator), kept and
+// placed by its rule; then brought forward under its key, or by the dock itself for
+// the kinds without one. Null for a stem that names no kind.
+ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem);
+// The catalog's panels that the shell wires, each made with its dock as parent: the
+// call-out log (jumps), gamma by expiry (follows the bus market), the hedge tape
+// (follows the bus, fed by the prints) and a series sheet (a row opens its panel).
+QWidget* makeCalloutLogPanel(MainShellWindow* win, ads::CDockWidget* dock);
+QWidget* makeGexExpiriesPanel(MainShellWindow* win, ads::CDockWidget* dock);
+QWidget* makeHedgeTapePanel(MainShellWindow* win, ads::CDockWidget* dock);
+QWidget* makeSeriesSheetPanel(MainShellWindow* win, EngineHandle* engine, const QString& bigTitle,
+                              const QString& source, const QList<MacroSheetSeries>& series, ads::CDockWidget* dock);
+// The "view.panel." commands of the singleton panels.
+void registerPanelToggleCommands(MainShellWindow* win);
+// The slots and builders the toggle commands name that the shell does not have.
+QStringList missingPanelToggleTargets(const MainShellWindow* win);
+// Shows every hidden splitter between a shown dock and the manager.
+void repairHiddenSplitters(MainShellWindow* win, ads::CDockWidget* dock);
+// On sign-in every symbol of the active watchlist is subscribed again.
+void onWatchlistSignedIn(MainShellWindow* win, bool signedIn);
+// Connects the sign-in signal to the watchlist once; a no-op while there is no auth manager.
+void connectWatchlistSignIn(MainShellWindow* win);
+// A wall layout chosen from its menu entry, applied with the per-dock cues silenced.
+void applyWallLayoutFromMenu(MainShellWindow* win, const QString& name);
+// Ends the board on the screen, or opens one there; nothing for a screen now gone.
+void toggleWallMode(MainShellWindow* win, QScreen* screen);
+// The wall-layout hooks that move floating windows and fold them home.
+bool placeWallFloat(MainShellWindow* win, const QStringList& docks, const QRect& rect);
+int foldWallFloatIntoMain(MainShellWindow* win, const QStringList& docks);
+void onWorkspaceAutoSaveTick(MainShellWindow* win);
+// A watchlist symbol to the market stream (queued) and the bar feed, whichever exist.
+void subscribeWatchlistSymbol(MainShellWindow* win, const QString& symbol);
+// A call-out picked in the log: its symbol to the bus, its time to every chart.
+void onCalloutJumpRequested(MainShellWindow* win, const QString& symbol, qint64 timeMs);
+// A panel's symbols reach the bar feed, so each gets its daily bars: the Overview's
+// tiles, the pair tools' legs.
+void watchOverviewSymbols(MainShellWindow* win, const QStringList& symbols);
+// The slots' road: the dock of `ensureSingletonDock`, then surfaced under `tag` (the
+// key when empty), or only shown, raised and made current when `surface` is false.
+ads::CDockWidget* openBuiltPanel(MainShellWindow* win, const QString& key, const MainShellWindow::DockMaker& make,
+                                 const MainShellWindow::DockPlacer& place, bool surface = true, const QString& tag = {});
+// The one road of every singleton panel: on first use makes the dock (object name
+// "<kebab-key>-panel") with the window `factory` builds, keeps it under `dockKey` and
+// gives it its first place (`presentDock` unless `place` is given); then surfaces it.
+ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKey, const QString& englishTitle,
+                                     const MainShellWindow::PanelFactory& factory = {},
+                                     const MainShellWindow::DockPlacer& place = {});
 
 } // namespace veltrane

@@ -5,6 +5,7 @@
 #include "shell/AudioToggles.h"
 #include "shell/ShellHelpers.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -373,7 +374,7 @@ TEST_F(AudioTogglesTest, TheTapeTestPlaysRallyFadeBurstThenSwitchesTheTickerBack
     EXPECT_TRUE(sound.marketTickerEnabled());
 
     for (int tick = 0; tick < 25; ++tick)
-        shell->stepTapeTest();
+        stepTapeTest(shell.get());
 
     const QList<SoundEngine::MarketTicks>& noted = sound.notedMarketTicks();
     ASSERT_EQ(noted.size(), 24);
@@ -395,10 +396,10 @@ TEST_F(AudioTogglesTest, ATapeTestStopsAsSoonAsTheTickerFallsSilentAndKeepsAUser
     const auto shell = makeShell();
     SoundEngine& sound = SoundEngine::instance();
 
-    shell->startTapeTest();
-    shell->stepTapeTest();
+    startTapeTest(shell.get());
+    stepTapeTest(shell.get());
     sound.setDevicelessMix(false);
-    shell->stepTapeTest();
+    stepTapeTest(shell.get());
     EXPECT_EQ(sound.notedMarketTicks().size(), 1);
     EXPECT_EQ(shell->stripState->tapeTestTimer, nullptr);
     EXPECT_TRUE(sound.marketTickerEnabled());
@@ -417,7 +418,7 @@ TEST_F(AudioTogglesTest, ABlockedTapeTestLeavesTheTickerAsItWas)
         SoundEngine::instance().setMuted(true);
         const auto shell = makeShell();
 
-        shell->startTapeTest();
+        startTapeTest(shell.get());
 
         EXPECT_EQ(message(*shell), QStringLiteral("Tape test blocked — unmute audio / leave minimal mode first"));
         EXPECT_EQ(shell->stripState->tapeTestTimer, nullptr);

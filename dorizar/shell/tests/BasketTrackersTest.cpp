@@ -13,6 +13,7 @@
 #include "services/SessionToken.h"
 #include "shell/StreamSymbolFollowers.h"
 #include "shell/ShellBasketState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
@@ -55,7 +56,7 @@ protected:
         LevelsStore::instance().clearAll();
         setSessionToken(QString());
         giveShellItsSources();
-        shell->wireBasketTrackers();
+        wireBasketTrackers(shell.get());
     }
 
     void TearDown() override
@@ -115,8 +116,8 @@ TEST_F(BasketTrackersTest, TheTwelveLegsStayFollowedOnTheStream)
     QStringList dropped;
     QObject::connect(shell->streamFollowers, &StreamSymbolFollowers::lastFollowerLeft,
                      [&](const QString& symbol) { dropped.append(symbol); });
-    shell->followStreamSymbol(QStringLiteral("bus"), QStringLiteral("AAPL"));
-    shell->followStreamSymbol(QStringLiteral("bus"), QStringLiteral("ES"));
+    followStreamSymbol(shell.get(), QStringLiteral("bus"), QStringLiteral("AAPL"));
+    followStreamSymbol(shell.get(), QStringLiteral("bus"), QStringLiteral("ES"));
     EXPECT_FALSE(dropped.contains(QStringLiteral("AAPL")));
 }
 

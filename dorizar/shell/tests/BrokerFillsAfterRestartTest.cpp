@@ -8,6 +8,7 @@
 #include "journal/TradeStore.h"
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "ShellTestSupport.h"
 
@@ -171,7 +172,7 @@ TEST_F(BrokerFillsAfterRestartTest, AFillSentAgainIsBookedOnlyWhereItIsMissing)
             applyFillToBook(&shell->liveFillBook, QStringLiteral("ESZ5"), true, 1, 5000);
             rememberLiveFillKey(&shell->orderState->liveFillKeys, key);
         }
-        ASSERT_TRUE(shell->saveLiveFillBook());
+        ASSERT_TRUE(saveLiveFillBook(shell.get()));
         restartShell();
 
         emitFill(kEarlierOrder, 1, {"X-9", QStringLiteral("ESZ5"), '1'});

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "brokers/BackfillWindow.h"
 #include "brokers/RithmicSession.h"
@@ -133,7 +134,7 @@ TEST_F(BrokerMenuTest, ReconnectAllCountsAcceptedChannelsAndWarnsWithTheReason)
     // The entries work only with a session that exists when the menu is made.
     shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
     QMenuBar bar;
-    shell->buildBrokerMenu(bar);
+    buildBrokerMenu(shell.get(), bar);
     QAction* all = bar.actions().first()->menu()->actions().at(4);
     ASSERT_EQ(all->text(), QStringLiteral("Reconnect &All Channels"));
     all->trigger();
@@ -147,7 +148,7 @@ TEST_F(BrokerMenuTest, HistoricalBarsRunsTheBackfillWindowOverTheShellsSession)
 {
     shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
     QMenuBar bar;
-    shell->buildBrokerMenu(bar);
+    buildBrokerMenu(shell.get(), bar);
     QList<QPointer<BackfillWindow>> shown;
     shell->promptState->runModalBox = [&shown](QWidget* box) { shown.append(qobject_cast<BackfillWindow*>(box)); };
     QAction* bars = bar.actions().first()->menu()->actions().at(5);

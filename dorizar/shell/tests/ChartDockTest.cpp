@@ -24,6 +24,8 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 #include "studies/ChartStudyList.h"
 #include "studies/StudyConfigDialog.h"
 #include "studies/StudyRegistry.h"
@@ -1038,7 +1040,7 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     const auto level = [](double price, double size) {
         return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
     };
-    shell->onBrokerDepth(QStringLiteral("ES"), QJsonObject{{QStringLiteral("bids"), QJsonArray{level(4990.0, 4.0)}},
+    onBrokerDepth(shell.get(), QStringLiteral("ES"), QJsonObject{{QStringLiteral("bids"), QJsonArray{level(4990.0, 4.0)}},
                                                           {QStringLiteral("asks"), QJsonArray{}}});
     EXPECT_NE(root->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);
     EXPECT_EQ(contract->heatStore().level(DepthHeatStore::keyFor(4990.0)), nullptr);
@@ -1051,7 +1053,7 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
                                 {QStringLiteral("t0"), double(now - 120000)}, {QStringLiteral("t1"), double(now - 60000)}}}}})
                                         .toJson(QJsonDocument::Compact);
     const uint64_t heatGeneration = contract->heatGeneration();
-    shell->decodeHeatHistoryReply(contract, QStringLiteral("ESZ5"), episodes);
+    decodeHeatHistoryReply(contract, QStringLiteral("ESZ5"), episodes);
     EXPECT_NE(contract->heatStore().level(DepthHeatStore::keyFor(4980.0)), nullptr);
     EXPECT_GT(contract->heatGeneration(), heatGeneration);
 }
@@ -1065,7 +1067,7 @@ TEST_F(ExtraChartStreamTest, EveryChartDockTakesItsOwnPrintsAndBooksAndAnExtraOn
     ASSERT_NE(mainChart, nullptr);
     mainChart->setSymbol(QStringLiteral("ES"));
     giveShellItsSources();
-    shell->wirePrintConsumers(*client);
+    wirePrintConsumers(shell.get(), *client);
     ads::CDockWidget* dock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
     shell->dockManager->addDockWidget(ads::CenterDockWidgetArea, dock);
     auto* extra = qobject_cast<ChartCanvasV3*>(dock->widget());
@@ -1106,7 +1108,7 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     QSettings().setValue(QStringLiteral("studies/chartGrid"),
                          QByteArray(R"([{"symbol":"NQ","timeframe":"1m"},{"symbol":"GC","timeframe":"1m"}])"));
     giveShellItsSources();
-    shell->wirePrintConsumers(*client);
+    wirePrintConsumers(shell.get(), *client);
     const QString nq = canonicalMarketSymbol(QStringLiteral("NQ"));
     shell->gexLevelCache.insert(nq, {DorizarGexLevel{18500.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}});
     shell->gexFeedByRoot[nq].strikes = {GexStrike{18500.0, 1.0e9}};

@@ -20,6 +20,7 @@
 #include "services/Logger.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/ToastManager.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -251,7 +252,7 @@ TEST_P(ChartMoveOrderTest, OnlyARealMoveOfARestingOrderIsHeardAndRecorded)
                      QStringLiteral("PAPER"), 0, QString());
     ASSERT_EQ(store.trades(TradeFilter{}).size(), 1);
     const qint64 openTradeId = store.trades(TradeFilter{}).first().id;
-    shell->moveBaselineDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(shell->contextNowMs(), Qt::UTC));
+    shell->moveBaselineDate = newYorkTradeDate(QDateTime::fromMSecsSinceEpoch(contextNowMs(shell.get()), Qt::UTC));
 
     emit chart->modifyOrderRequested(quint64(c.knownId ? id : id + 100), c.newPrice);
 

@@ -39,6 +39,7 @@
 #include "engine/EngineHandle.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "ShellTestSupport.h"
 
@@ -68,7 +69,7 @@ protected:
     template <class Window = QWidget>
     Window* openKind(const char* stem)
     {
-        ads::CDockWidget* dock = shell->openPanelKind(QLatin1String(stem));
+        ads::CDockWidget* dock = openPanelKind(shell.get(), QLatin1String(stem));
         if (!dock)
             return nullptr;
         return qobject_cast<Window*>(dock->widget());
@@ -364,13 +365,13 @@ TEST_F(DataPanelHandlersTest, CalloutJumpMovesEveryChartAndTheBusOnlyWithASymbol
     ASSERT_NE(extra, nullptr);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
 
-    shell->onCalloutJumpRequested(QString(), 1'790'000'000'000);
+    onCalloutJumpRequested(shell.get(), QString(), 1'790'000'000'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES"));
     EXPECT_EQ(main->externalCrosshairTime(), 1'790'000'000'000);
     EXPECT_EQ(extra->externalCrosshairTime(), 1'790'000'000'000);
     EXPECT_TRUE(extra->isFrameDirty());
 
-    shell->onCalloutJumpRequested(QStringLiteral("CL"), 1'790'000'060'000);
+    onCalloutJumpRequested(shell.get(), QStringLiteral("CL"), 1'790'000'060'000);
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(main->externalCrosshairTime(), 1'790'000'060'000);
 }
@@ -381,7 +382,7 @@ TEST_F(DataPanelHandlersTest, CalloutRowJumpsToItsMomentAndOnlyANamedSymbolMoves
     ASSERT_NE(chart, nullptr);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     auto dock = std::make_unique<ads::CDockWidget>(QStringLiteral("Tavrin Call-outs"));
-    auto* log = qobject_cast<CalloutLogWindow*>(shell->makeCalloutLogPanel(dock.get()));
+    auto* log = qobject_cast<CalloutLogWindow*>(makeCalloutLogPanel(shell.get(), dock.get()));
     ASSERT_NE(log, nullptr);
 
     auto* view = log->findChild<QTableView*>();
@@ -406,7 +407,7 @@ TEST_F(DataPanelHandlersTest, GammaByExpiryFollowsTheBusMarketRoot)
 {
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
     auto dock = std::make_unique<ads::CDockWidget>(QStringLiteral("Gamma by Expiry"));
-    auto* window = qobject_cast<GexExpiriesWindow*>(shell->makeGexExpiriesPanel(dock.get()));
+    auto* window = qobject_cast<GexExpiriesWindow*>(makeGexExpiriesPanel(shell.get(), dock.get()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->symbol(), QStringLiteral("ES"));
     window->onFetched(R"({"expiries":[{"exp_ms":1767000000000,"share_pct":100}]})");
@@ -420,7 +421,7 @@ TEST_F(DataPanelHandlersTest, GammaByExpiryFollowsTheBusMarketRoot)
     shell->symbolBus->setSymbol(QStringLiteral("BTCUSDT"));
     EXPECT_EQ(window->symbol(), QStringLiteral("BTC"));
     auto opened = std::make_unique<ads::CDockWidget>(QStringLiteral("Gamma by Expiry"));
-    auto* openedOnPair = qobject_cast<GexExpiriesWindow*>(shell->makeGexExpiriesPanel(opened.get()));
+    auto* openedOnPair = qobject_cast<GexExpiriesWindow*>(makeGexExpiriesPanel(shell.get(), opened.get()));
     ASSERT_NE(openedOnPair, nullptr);
     EXPECT_EQ(openedOnPair->symbol(), QStringLiteral("BTC"));
 }
@@ -430,7 +431,7 @@ TEST_F(DataPanelHandlersTest, HedgeTapeTakesItsMarketsPositivePrintsWithOneStamp
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     auto dock = std::make_unique<ads::CDockWidget>(QStringLiteral("Hedge Tape"));
-    auto* tape = qobject_cast<HedgeTapeWindow*>(shell->makeHedgeTapePanel(dock.get()));
+    auto* tape = qobject_cast<HedgeTapeWindow*>(makeHedgeTapePanel(shell.get(), dock.get()));
     ASSERT_NE(tape, nullptr);
     EXPECT_EQ(tape->symbol(), QStringLiteral("ES"));
 
@@ -462,7 +463,7 @@ TEST_F(DataPanelHandlersTest, ClosedHedgeTapeTakesNoPrintsAndKeepsNone)
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     auto* dock = new ads::CDockWidget(QStringLiteral("Hedge Tape"));
-    auto* tape = qobject_cast<HedgeTapeWindow*>(shell->makeHedgeTapePanel(dock));
+    auto* tape = qobject_cast<HedgeTapeWindow*>(makeHedgeTapePanel(shell.get(), dock));
     ASSERT_NE(tape, nullptr);
     dock->setWidget(tape);
     shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
@@ -492,7 +493,7 @@ TEST_F(DataPanelHandlersTest, SeriesSheetRowOpensItsOwnCatalogPanel)
         {QStringLiteral("Majors"), QStringLiteral("EUR/ABC"), QStringLiteral("/api/fx/eurabc"), QStringLiteral("fxEurAbc")},
     };
     auto* sheet = qobject_cast<MacroSheetWindow*>(
-        shell->makeSeriesSheetPanel(nullptr, QStringLiteral("EUR CROSS RATES"), QStringLiteral("ECB"), rows, dock.get()));
+        makeSeriesSheetPanel(shell.get(), nullptr, QStringLiteral("EUR CROSS RATES"), QStringLiteral("ECB"), rows, dock.get()));
     ASSERT_NE(sheet, nullptr);
 
     sheet->activateRow(1);
@@ -850,7 +851,7 @@ TEST_F(ResearchDocksTest, PanelCommandsOpenTheDockTheSlotKeeps)
         {"view.panel.intelScreen", "onAddIntelScreenPanel", "intelScreen", "intel-screen-panel"},
         {"view.panel.capitalReturns", "onAddCapitalReturnsPanel", "capitalReturns", "capital-returns-panel"},
     };
-    shell->registerPanelToggleCommands();
+    registerPanelToggleCommands(shell.get());
     for (const CommandCase& row : cases) {
         SCOPED_TRACE(row.command);
         ASSERT_TRUE(CommandRegistry::instance()->execute(QLatin1String(row.command)));

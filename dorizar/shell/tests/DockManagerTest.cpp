@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellVoiceState.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "marketdata/SymbolBus.h"
@@ -446,8 +447,8 @@ TEST_F(DockManagerTest, ShownDockBringsBackEveryHiddenSplitterAboveIt)
     EXPECT_TRUE(allVisible());
 
     hideAll();
-    shell->repairHiddenSplitters(left);
-    shell->repairHiddenSplitters(left);
+    repairHiddenSplitters(shell.get(), left);
+    repairHiddenSplitters(shell.get(), left);
     EXPECT_TRUE(allVisible()) << "a second repair changes nothing";
     EXPECT_TRUE(shell->dockManager->isVisible());
 }

@@ -11,6 +11,7 @@
 #include "services/WinShell.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellOrderState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/UiPrefs.h"
 
 #include "ChildTestProcess.h"
@@ -311,7 +312,7 @@ TEST_F(FillPathTest, UnreadableFillsRecordNothing)
 
 TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
 {
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     shell->onAddChartCanvasV3Panel();
     ASSERT_NE(shell->chartCanvas, nullptr);
     shell->chartCanvas->resize(320, 200);
@@ -361,7 +362,7 @@ TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
 
 TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
 {
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     const int64_t id = closeRoundTrip("LIVE");
     ASSERT_GT(id, 0);
     EXPECT_TRUE(stored(id).screenshots.isEmpty());
@@ -372,7 +373,7 @@ TEST_F(FillPathTest, WithoutAChartTheContextIsStoredWithNoImage)
 
 TEST_F(FillPathTest, AnEntryTextThatIsNoObjectIsStoredAsAnEmptyEntry)
 {
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     fill("ESZ5", true, 1, 5000.0, "PAPER");
     TradeStore::instance().setOpenTripEntryJson(TradeStore::instance().trades(TradeFilter{}).first().id,
                                                 QStringLiteral("[1, 2"));
@@ -401,7 +402,7 @@ TEST_F(FillPathTest, DrillsReplaysAndUnknownIdsGetNoBlackBox)
 
 TEST_F(FillPathTest, AnImageThatCannotBeWrittenIsLoggedAndTheContextStillKept)
 {
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     shell->onAddChartCanvasV3Panel();
     // A file where the folder should be.
     QDir().mkpath(QFileInfo(TradeStore::blackboxDir()).absolutePath());
@@ -487,7 +488,7 @@ TEST_F(FillPathRestartChild, CloseTheRestoredTrip)
     ASSERT_NE(store.openTrip(QStringLiteral("LIVE|ES")), nullptr);
     auto shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->orderState->inBackgroundProbe = [] { return false; };
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     shell->showFillToast(QStringLiteral("ES"), false, 1, 5002.0, 0, QString(), 0, QStringLiteral("LIVE"), false);
     ASSERT_EQ(store.closedTrades().size(), 1);
     JournalTrade closed;

@@ -13,6 +13,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
 #include "zorevav/OrdersWindow.h"
@@ -265,7 +266,7 @@ TEST_F(FixWiringTest, OrdersPanelMirrorsTheRegistryWhenOpenedLaterAndAfterItsSna
     emitReport({kOrderId, {}, '0', '0'});
     auto* panel = new OrdersWindow(shell.get());
     shell->tradeDockState->ordersWindow = panel;
-    shell->mirrorOrdersPanel(panel);
+    mirrorOrdersPanel(shell.get(), panel);
     OrdersModel& model = *panel->model();
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.row(0).status, OrdersModel::Working);

@@ -13,6 +13,7 @@
 #include "shell/GammaAutoAlertNote.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellChartHelpers.h"
 
 #include "LogTestSupport.h"
 #include "ShellTestSupport.h"
@@ -66,7 +67,7 @@ protected:
         qputenv("VELTRANE_BACKEND_URL", backend.baseUrl().toUtf8());
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->authManager = new AuthManager(shell.get());
-        shell->wireContextKicks();
+        wireContextKicks(shell.get());
         for (const char* kick : {"contextRefreshKick", "chartContextKick"})
             for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
                 timer->stop();

@@ -18,6 +18,8 @@
 #include "services/Logger.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "BackendStandin.h"
 #include "GexReplies.h"
@@ -155,7 +157,7 @@ protected:
     // retries run at once.
     void wireQuietContext()
     {
-        shell->wireContextKicks();
+        wireContextKicks(shell.get());
         for (const char* kick : {"contextRefreshKick", "chartContextKick"})
             for (QTimer* timer : shell->findChildren<QTimer*>(QLatin1String(kick)))
                 timer->stop();
@@ -298,7 +300,7 @@ TEST_F(GammaFeedTest, AnOpenHedgeTapeIsFedItsMarketsProjectionFromTheStandIn)
     auto* tape = qobject_cast<HedgeTapeWindow*>(dock->widget());
     ASSERT_NE(tape, nullptr);
     ASSERT_EQ(tape->rootSymbol(), QStringLiteral("ES")) << "with no symbol on the bus the tape follows ES";
-    EXPECT_TRUE(shell->gexRootSet().contains(QStringLiteral("ES"))) << "no other window asks for ES";
+    EXPECT_TRUE(gexRootSet(shell.get()).contains(QStringLiteral("ES"))) << "no other window asks for ES";
     ASSERT_TRUE(refreshAndSettle());
     tape->pullProjection();
     ASSERT_TRUE(tape->curve().usable()) << "the stand-in's projection makes a grid";

@@ -1,5 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "panels/duzatools/AutoDuzaWindow.h"
 
@@ -94,11 +96,11 @@ TEST_F(LadderAndChartDocksTest, TheSessionBoundaryRestartsEveryLaddersSession)
         ladder->ingestTrade(ladder->symbol(), 5000.0, 2, true);
     ASSERT_GT(main->sessionVwap(), 0);
 
-    shell->restartLadderSessionsAtBoundary(at(17, 59, 58));
-    shell->restartLadderSessionsAtBoundary(at(17, 59, 59));
+    restartLadderSessionsAtBoundary(shell.get(), at(17, 59, 58));
+    restartLadderSessionsAtBoundary(shell.get(), at(17, 59, 59));
     EXPECT_GT(main->sessionVwap(), 0) << "the same session";
 
-    shell->restartLadderSessionsAtBoundary(restartMs);
+    restartLadderSessionsAtBoundary(shell.get(), restartMs);
     for (DomV2Window* ladder : {main, extra}) {
         EXPECT_EQ(ladder->sessionVwap(), 0) << ladder->symbol().toStdString();
         EXPECT_EQ(ladder->seedAnchorMs(), restartMs) << ladder->symbol().toStdString();
@@ -297,7 +299,7 @@ TEST_F(LadderAndChartDocksTest, MainChartIsMadeOnceAndTheAnotherChartSlotStartsW
 
 TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDock)
 {
-    EXPECT_TRUE(shell->runPanelOpener("onAddAutoDuzaPanel"));
+    EXPECT_TRUE(runPanelOpener(shell.get(), "onAddAutoDuzaPanel"));
     ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("autoDuza"));
     ASSERT_NE(dock, nullptr);
     EXPECT_EQ(dock->objectName(), QStringLiteral("auto-duza-panel"));
@@ -305,13 +307,13 @@ TEST_F(LadderAndChartDocksTest, PanelsWithoutTheirOwnSlotOpenAsOnePlaceholderDoc
     EXPECT_NE(qobject_cast<AutoDuzaWindow*>(dock->widget()), nullptr);
 
     dock->toggleView(false);
-    EXPECT_TRUE(shell->runPanelOpener("onAddAutoDuzaPanel"));
+    EXPECT_TRUE(runPanelOpener(shell.get(), "onAddAutoDuzaPanel"));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("autoDuza")), dock) << "surfaced, not made again";
     EXPECT_FALSE(dock->isClosed());
 
-    EXPECT_FALSE(shell->runPanelOpener("onAddNoSuchThingPanel"));
+    EXPECT_FALSE(runPanelOpener(shell.get(), "onAddNoSuchThingPanel"));
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
-    shell->runPanelOpener("onAddPutCallRatioPanel");
+    runPanelOpener(shell.get(), "onAddPutCallRatioPanel");
     ASSERT_NE(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel")), nullptr);
     EXPECT_EQ(shell->singletonDocks.value(QStringLiteral("put-call-ratio-panel"))->objectName(),
               QStringLiteral("put-call-ratio-panel"));

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "dom/DomV2Window.h"
@@ -289,7 +290,7 @@ TEST_F(LadderOrderWiringTest, ArmingIsLoggedForTheLadderThatWasArmed)
 TEST_F(LadderOrderWiringTest, LastQuoteTakesTheTopOfBookOnlyWhileItIsFresh)
 {
     setDepthClockMs(testing_support::kPaperClockMs);
-    shell->noteLastTradePrice(QStringLiteral("es"), 5000.25);
+    noteLastTradePrice(shell.get(), QStringLiteral("es"), 5000.25);
     DepthTopSummary top;
     top.receivedMs = testing_support::kPaperClockMs;
     top.bestBid = 5000.0;

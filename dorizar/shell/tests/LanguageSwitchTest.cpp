@@ -1,6 +1,7 @@
 // The interface language picked from the menu bar's corner: the caption, its menu, the
 // switch over a workspace of a chart, a ladder and a data panel, and the menu walk.
 #include "ShellTestSupport.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
@@ -245,7 +246,7 @@ TEST_F(LanguageSwitchTest, PickingTheLanguageInForceChangesNothing)
     detail::resetTranslationStateForTesting();
     const int walksBefore = shell->retranslateWalkCount;
 
-    shell->onLanguageChosen(currentLanguage());
+    onLanguageChosen(shell.get(), currentLanguage());
     QCoreApplication::processEvents();
     EXPECT_FALSE(QSettings().contains(QLatin1String(kLanguageSettingKey))) << "nothing stored";
     EXPECT_EQ(edit->menuAction()->text(), QStringLiteral("stale")) << "no menu walk";
@@ -262,9 +263,9 @@ TEST_F(LanguageSwitchTest, EveryMenuEntryComesBackToItsEnglishMnemonicsIncluded)
     }
     ASSERT_GT(english.size(), 50);
 
-    shell->onLanguageChosen(QStringLiteral("de"));
-    shell->onLanguageChosen(QStringLiteral("fr"));
-    shell->onLanguageChosen(QStringLiteral("en"));
+    onLanguageChosen(shell.get(), QStringLiteral("de"));
+    onLanguageChosen(shell.get(), QStringLiteral("fr"));
+    onLanguageChosen(shell.get(), QStringLiteral("en"));
     for (auto it = english.cbegin(); it != english.cend(); ++it)
         EXPECT_EQ(it.key()->text(), it.value());
 }
@@ -281,7 +282,7 @@ TEST_F(LanguageSwitchTest, PreferencesKeepsItsEnglishAndItsDerivedTooltipFollows
     ASSERT_NE(preferences, nullptr);
     EXPECT_FALSE(preferences->property("i18nToolTip").isValid());
 
-    shell->onLanguageChosen(QStringLiteral("de"));
+    onLanguageChosen(shell.get(), QStringLiteral("de"));
     EXPECT_EQ(preferences->text(), QStringLiteral("&Einstellungen..."));
     EXPECT_EQ(preferences->toolTip(), QStringLiteral("Einstellungen"));
     // A second walk in German must not mistake the German tooltip for an English one.
@@ -302,7 +303,7 @@ TEST_F(LanguageSwitchTest, ActionsBelowTheBarOutsideItsMenusAreWalkedAndEllipsis
     EXPECT_EQ(loose->property("i18nEnglish").toString(), QStringLiteral("&Help"));
     EXPECT_FALSE(ellipsis->property("i18nToolTip").isValid()) << ellipsis->toolTip().toStdString();
 
-    shell->onLanguageChosen(QStringLiteral("de"));
+    onLanguageChosen(shell.get(), QStringLiteral("de"));
     EXPECT_EQ(loose->text(), QStringLiteral("&Hilfe"));
 }
 

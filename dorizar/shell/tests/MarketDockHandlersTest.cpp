@@ -19,6 +19,7 @@
 #include "profiles/TpoV2Window.h"
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "ui/Translate.h"
 #include "ui/TurretStrip.h"
@@ -602,15 +603,15 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
     };
     const auto noMessage = [](MainShellWindow& s) { return s.statusBar()->currentMessage().isEmpty(); };
     const std::vector<Case> cases = {
-        {"tape batch without a tape", [](MainShellWindow& s) { s.onTimeSalesTrades({print("ES", 1)}); }, noMessage},
+        {"tape batch without a tape", [](MainShellWindow& s) { onTimeSalesTrades(&s, {print("ES", 1)}); }, noMessage},
         {"spot trail without a gamma window",
-         [](MainShellWindow& s) { s.onGammaSpotTrades(nullptr, {print("ES", 1)}); }, noMessage},
-        {"quote book without a tile", [](MainShellWindow& s) { s.onQuoteDepthBook(QStringLiteral("ES"), bookWithBest(1, 2)); },
+         [](MainShellWindow&) { onGammaSpotTrades(nullptr, {print("ES", 1)}); }, noMessage},
+        {"quote book without a tile", [](MainShellWindow& s) { onQuoteDepthBook(&s, QStringLiteral("ES"), bookWithBest(1, 2)); },
          noMessage},
         {"chain switch without a chain",
-         [](MainShellWindow& s) { s.switchOptionsChainSymbol(QStringLiteral("QQQ")); }, noMessage},
+         [](MainShellWindow& s) { switchOptionsChainSymbol(&s, QStringLiteral("QQQ")); }, noMessage},
         {"scan hit without an alerts dock",
-         [](MainShellWindow& s) { s.onScanHit(QStringLiteral("ES"), QStringLiteral("hit")); }, noMessage},
+         [](MainShellWindow& s) { onScanHit(&s, QStringLiteral("ES"), QStringLiteral("hit")); }, noMessage},
         {"main gamma retitle without its dock", [](MainShellWindow& s) { s.retitleGexDock(QStringLiteral("SPX")); },
          [](MainShellWindow& s) { return s.singletonDocks.isEmpty(); }},
         {"extra gamma retitle of a closed dock",
@@ -623,7 +624,7 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
          [](MainShellWindow& s) {
              delete s.turretStrip.data();
              s.postAlertToTurret(AlertEntry{}, 1);
-             s.onEconCalendarReset();
+             onEconCalendarReset(&s);
          },
          noMessage},
         {"calendar refresh when the strip is gone",

@@ -14,6 +14,7 @@
 #include "shell/MnemonicBar.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTrayState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Fnv1a64.h"
 
 #include "ShellTestSupport.h"
@@ -187,7 +188,7 @@ TEST_F(MarqueeToolbarTest, PrintsThroughTheTradeBusBecomeTheTickersLivePrices)
                       {marqueeTestBar(kMarqueeTestDay - 600, 100.0), marqueeTestBar(kMarqueeTestDay + 60, 101.0)});
     auto* bus = new TradeBus(60, 1024, shell.get());
     shell->tradeBus = bus;
-    shell->wireContextKicks();
+    wireContextKicks(shell.get());
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     bus->publish(QStringLiteral("mqa"), 102.0, 1, true, 0);
     bus->publish(QStringLiteral("MQA"), 103.0, 2, false, 0);

@@ -10,6 +10,7 @@
 #include "shell/MenuText.h"
 #include "shell/ShellPanelState.h"
 #include "shell/TranslationDump.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/Translate.h"
 #include "voice/KnowledgeDatabank.h"
 
@@ -335,7 +336,7 @@ TEST_F(MenuBarTest, CatalogEntriesComeFirstInTheSubmenusOfTheirGroup)
                                  return new QLabel(QStringLiteral("catalog"), dock);
                              });
     shell->menuBar()->clear();
-    shell->buildAddPanelMenu();
+    buildAddPanelMenu(shell.get());
 
     const QStringList rates = textsOf(macro(QStringLiteral("&Rates && Curve")));
     EXPECT_EQ(rates.mid(0, 3), (QStringList{"10Y &Treasury", "2Y T&reasury",
@@ -642,7 +643,7 @@ TEST_F(TranslationDumpTest, InEnglishEveryLineIsUntranslatedOrPoisonedAndNothing
     poisoned->setToolTip(QStringLiteral("Shows the guide"));
     shell->retranslateMenus();
     const QString path = dir.filePath(QStringLiteral("menus.tsv"));
-    shell->writeTranslationDump(path);
+    writeTranslationDump(shell.get(), path);
 
     const QStringList lines = readLines(path);
     ASSERT_GT(lines.size(), 5);

@@ -30,6 +30,7 @@
 #include "shell/WorkspacePresets.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
@@ -1147,7 +1148,7 @@ TEST_F(MenuHandlersMoreTest, AChannelReconnectSaysWhetherTheSessionTookItAndWarn
     // The entries work only with a session that exists when the menu is made.
     shell->rithmicSession = new RithmicSession(RithmicSessionConfig{}, nullptr, shell.get());
     QMenuBar bar;
-    shell->buildBrokerMenu(bar);
+    buildBrokerMenu(shell.get(), bar);
     const QMenu* broker = bar.actions().first()->menu();
     const struct {
         const char* entry;

@@ -12,6 +12,7 @@
 #include "shell/WorkspaceCommit.h"
 #include "shell/WorkspacePresets.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
 
 #include "MidiDeckFixture.h"
@@ -373,16 +374,16 @@ TEST_F(MenusAndCommandsTest, TheDeckGateOpensOnlyForAnArmedLadderOutsideEveryRep
         makeShell();
         c.arrange();
         QString reason = QStringLiteral("stale");
-        EXPECT_EQ(shell->deckTradeGate(&reason), c.open);
+        EXPECT_EQ(deckTradeGate(shell.get(), &reason), c.open);
         EXPECT_EQ(reason, c.open ? QStringLiteral("stale") : QString::fromUtf8(kArmFirst));
-        EXPECT_EQ(shell->deckTradeGate(nullptr), c.open) << "the reason is optional";
+        EXPECT_EQ(deckTradeGate(shell.get(), nullptr), c.open) << "the reason is optional";
     }
 }
 
 TEST_F(MenusAndCommandsTest, DeckCommandsReportOnTheStatusLineOrAsDeckToasts)
 {
     makeShell();
-    shell->wireCommandsAndDeck();
+    wireCommandsAndDeck(shell.get());
     MidiDeck* deck = MidiDeck::instance();
     ASSERT_EQ(shell->midiDeck, deck);
     int runs = 0;
@@ -485,7 +486,7 @@ TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndReachesTheFile)
     QFile::remove(frecencyFilePath());
     writeFile(R"({"version": 1, "commands": {"app.old": {"count": 3, "lastUsedMs": 5}}})");
     makeShell();
-    shell->wireCommandsAndDeck(); // loads the file into the store
+    wireCommandsAndDeck(shell.get()); // loads the file into the store
     CommandRegistry* registry = CommandRegistry::instance();
     registry->registerCommand({QStringLiteral("app.old"), QStringLiteral("App: Old"), QStringLiteral("App"), {}, {}});
     registry->registerCommand({QStringLiteral("app.fresh"), QStringLiteral("App: Fresh"), QStringLiteral("App"), {}, {}});
@@ -518,7 +519,7 @@ TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndReachesTheFile)
 
     // A second window wires again; a use still counts once.
     MainShellWindow second(nullptr, nullptr, nullptr, true);
-    second.wireCommandsAndDeck();
+    wireCommandsAndDeck(&second);
     ASSERT_TRUE(registry->execute(QStringLiteral("app.fresh")));
     EXPECT_EQ(frecencyStore().value(QStringLiteral("app.fresh")).count, 2u);
 
@@ -529,7 +530,7 @@ TEST_F(FrecencyTest, EveryExecutedCommandCountsOnceAndReachesTheFile)
 TEST_F(MenusAndCommandsTest, CtrlPOpensThePaletteOverTheWindowAndAChosenCommandRuns)
 {
     makeShell();
-    shell->wireCommandsAndDeck();
+    wireCommandsAndDeck(shell.get());
     ASSERT_NE(shell->commandPalette, nullptr);
     EXPECT_EQ(shell->commandPalette->symbolBus(), shell->symbolBus);
     EXPECT_EQ(shell->commandPalette->parentWidget(), shell.get());
@@ -567,7 +568,7 @@ TEST_F(MenusAndCommandsTest, ThePaletteSlotAnswersItsNameAndTheCommandLinesHelp)
     makeShell();
     EXPECT_TRUE(QMetaObject::invokeMethod(shell.get(), "onShowCommandPalette", Qt::DirectConnection))
         << "without a palette the call is taken and does nothing";
-    shell->wireCommandsAndDeck();
+    wireCommandsAndDeck(shell.get());
     CommandPalette* palette = shell->commandPalette;
     ASSERT_NE(palette, nullptr);
     ASSERT_FALSE(palette->isVisible());

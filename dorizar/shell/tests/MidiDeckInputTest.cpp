@@ -1,5 +1,6 @@
 #include "shell/MidiByteStreamDecoder.h"
 #include "shell/MidiDeck.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "MidiDeckFixture.h"
 
@@ -386,7 +387,7 @@ TEST_F(MidiDeckInputTest, TheShellOpensTheConfiguredDeviceAtStartAndClosesItAtQu
     writeDeckFile(R"({"enabled": true, "device": "nanoPAD2"})");
     input->names = {QStringLiteral("nanoPAD2")};
     MainShellWindow shell(nullptr, nullptr, nullptr, true);
-    shell.wireCommandsAndDeck();
+    wireCommandsAndDeck(&shell);
     ASSERT_TRUE(deck()->isOpen());
     EXPECT_TRUE(deck()->hasTradeGate());
     QSignalSpy closed(deck(), &MidiDeck::deviceClosed);

@@ -16,6 +16,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
 
@@ -295,7 +296,7 @@ TEST_F(MnemonicBarTest, AlertLayoutThemeTimeframeAndCommandVerbs)
     EXPECT_TRUE(bar->interpret(QStringLiteral("news today"))) << "two words are a symbol line";
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NEWS"));
 
-    shell->wireCommandsAndDeck();
+    wireCommandsAndDeck(shell.get());
     ASSERT_NE(shell->commandPalette, nullptr);
     for (const char* line : {"?", "help me"}) {
         SCOPED_TRACE(line);

@@ -6,6 +6,7 @@
 #include "engine/EngineHandle.h"
 #include "marketdata/SymbolBus.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellChartHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "voice/CalloutLog.h"
 #include "voice/CrossMarketModel.h"
@@ -59,7 +60,7 @@ protected:
         backendUrl.emplace("VELTRANE_BACKEND_URL", backend->httpUrl().toString().toStdString());
         shell = std::make_unique<MainShellWindow>(&engine, nullptr, nullptr, true);
         shell->contextState->contextClock = [this] { return nowMs; };
-        shell->wireNarration();
+        wireNarration(shell.get());
         ASSERT_TRUE(shell->contextState->shipWatch && shell->contextState->crossMarketModel);
         shell->contextState->shipWatch->setClock([this] { return nowMs; });
     }

@@ -8,6 +8,7 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/TradeBus.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellChartHelpers.h"
 #include "voice/ShipWatch.h"
 
 #include "ShellTestSupport.h"
@@ -29,7 +30,7 @@ TEST_F(NarrationTapeWiringTest, TheActiveSymbolsBigPrintsOnTheBusAreSpokenByTheT
     testing_support::SquawkTestRig rig;
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
-    shell->wireNarration();
+    wireNarration(shell.get());
     ASSERT_TRUE(shell->contextState->shipWatch);
     EXPECT_EQ(shell->contextState->shipWatch->focusSymbol(), QStringLiteral("ESZ5"));
 
@@ -75,7 +76,7 @@ TEST_F(NarrationLevelsWiringTest, GammaLevelsAndYesterdaysRangeReachTheNarration
                                  DorizarGexLevel{4950.0, QStringLiteral("MP"), DorizarGexLevel::MaxPain},
                                  DorizarGexLevel{4900.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
     shell->symbolBus->setSymbol(QStringLiteral("ESZ5"));
-    shell->wireNarration();
+    wireNarration(shell.get());
     ASSERT_TRUE(shell->contextState->shipWatch);
 
     QStringList names;
@@ -99,7 +100,7 @@ TEST_F(NarrationTapeWiringTest, TheNewsPollsMacroHeadlineSoundsTheCommsSquelch)
     SoundEngine::instance().setMuted(false);
     SoundEngine::instance().clearRaisedEvents();
     giveShellItsSources();
-    shell->wireNarration();
+    wireNarration(shell.get());
     ASSERT_TRUE(shell->contextState->shipWatch);
 
     shell->onHeadlinesFetched(R"({"headlines":[{"id":"news-1","title":"Analyst lifts target on margin outlook"},)"

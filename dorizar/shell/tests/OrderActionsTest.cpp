@@ -11,6 +11,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrdersModel.h"
 #include "zorevav/OrdersWindow.h"
@@ -240,7 +241,7 @@ TEST_F(OrderActionsTest, SentCancelAndModifyMakeTheRowPendingAndRememberWhatItWa
 {
     goOnline();
     shell->tradeDockState->ordersWindow = new OrdersWindow(shell.get());
-    shell->mirrorOrdersPanel(shell->tradeDockState->ordersWindow);
+    mirrorOrdersPanel(shell.get(), shell->tradeDockState->ordersWindow);
     shell->orderRegistry().append(brokerRow("veltrane-000001", "ES", 0));
     shell->orderRegistry().append(brokerRow("veltrane-000002", "ES", 1, OrdersModel::Partial));
 
@@ -536,7 +537,7 @@ TEST_F(OrderActionsTest, OptionLegByCommandNeedsTheOptionsBookYetIsRecorded)
     EXPECT_EQ(events.last().type, SessionEventType::order_submit);
     EXPECT_EQ(events.last().detail, QStringLiteral("SELL 1 MKT"));
 
-    shell->ensureOptionsPaperEngine();
+    ensureOptionsPaperEngine(shell.get());
     EXPECT_TRUE(shell->placeMarketOrder(QStringLiteral("SELL"), 1, leg, false));
     EXPECT_EQ(statusLine(), QStringLiteral("Market SELL 1 SPY_PUT_480 submitted — fills at the live chain mid"));
 }
@@ -545,7 +546,7 @@ TEST_F(OrderActionsTest, OptionLegMarketOrderTheBookRefusesIsNeverCalledSubmitte
 {
     // Half the 0.05 tick under a 0.02 mid is no price: the options book refuses the sell.
     const QString leg = QStringLiteral("SPY_PUT_480");
-    PaperZorevavEngine* options = shell->ensureOptionsPaperEngine();
+    PaperZorevavEngine* options = ensureOptionsPaperEngine(shell.get());
     testing_support::givePaperLast(*options, leg, 0.02);
 
     EXPECT_FALSE(shell->placeMarketOrder(QStringLiteral("SELL"), 1, leg, false));
@@ -595,7 +596,7 @@ TEST_F(OrderActionsTest, FlattenAllClosesAndCancelsBothPaperBooks)
                       0u);
         }
         if (c.optionsPosition)
-            holdPaper(shell->ensureOptionsPaperEngine(), "SPY_CALL_500", 1, 4.0);
+            holdPaper(ensureOptionsPaperEngine(shell.get()), "SPY_CALL_500", 1, 4.0);
 
         EXPECT_EQ(shell->flattenAll(), c.acted) << c.name;
         EXPECT_EQ(statusLine(), QString::fromUtf8(c.status) + (c.live ? liveSuffix : QString())) << c.name;

@@ -9,6 +9,7 @@
 #include "shell/OrderRegistry.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "zorevav/OrderEntryWindow.h"
 
 #include "ShellTestSupport.h"
@@ -134,13 +135,13 @@ TEST_F(OrderRoutingTest, PaperTicketNeverReachesTheEncoderOrTheBrokerSession)
 
 TEST_F(OrderRoutingTest, ClOrdIdCounterIsStoredBeforeUseAndNeverRestartsAcrossRuns)
 {
-    EXPECT_EQ(shell->takeClOrdNumber(), 1);
-    EXPECT_EQ(shell->takeClOrdNumber(), 2);
+    EXPECT_EQ(takeClOrdNumber(shell.get()), 1);
+    EXPECT_EQ(takeClOrdNumber(shell.get()), 2);
     const qint64 stored = counterFile().trimmed().toLongLong();
     EXPECT_GT(stored, 2) << "the file covers every number handed out";
 
     shell = makeShell();
-    EXPECT_EQ(shell->takeClOrdNumber(), stored) << "the next run starts above every number the last one could use";
+    EXPECT_EQ(takeClOrdNumber(shell.get()), stored) << "the next run starts above every number the last one could use";
 }
 
 TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
@@ -167,8 +168,8 @@ TEST_F(OrderRoutingTest, UnreadableOrUnwritableCounterRefusesToNumberOrders)
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
             shell->orderState->clOrdNumberFile = dir.filePath(QStringLiteral("blocker/clordid_seq.dat"));
         }
-        EXPECT_EQ(shell->takeClOrdNumber(), 0);
-        EXPECT_EQ(shell->takeClOrdNumber(), 0) << "refused every time, never restarted at 1";
+        EXPECT_EQ(takeClOrdNumber(shell.get()), 0);
+        EXPECT_EQ(takeClOrdNumber(shell.get()), 0) << "refused every time, never restarted at 1";
         EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
         if (c.damaged) {
             EXPECT_EQ(counterFile(), QByteArray("not a number\n")) << "the damaged file is left for the user";
@@ -198,7 +199,7 @@ TEST_F(OrderRoutingTest, TruncatedOrLostCounterRefusesToNumberOrders)
         QDir(dir.path()).removeRecursively();
         QDir().mkpath(dir.path());
         shell = makeShell();
-        EXPECT_GT(shell->takeClOrdNumber(), 0) << "a run numbers orders and marks the counter as started";
+        EXPECT_GT(takeClOrdNumber(shell.get()), 0) << "a run numbers orders and marks the counter as started";
         shell = makeShell();
         if (c.content) {
             QFile file(shell->orderState->clOrdNumberFile);
@@ -207,9 +208,9 @@ TEST_F(OrderRoutingTest, TruncatedOrLostCounterRefusesToNumberOrders)
         } else {
             ASSERT_TRUE(QFile::remove(shell->orderState->clOrdNumberFile));
         }
-        EXPECT_EQ(shell->takeClOrdNumber(), c.next);
+        EXPECT_EQ(takeClOrdNumber(shell.get()), c.next);
         if (c.next == 0) {
-            EXPECT_EQ(shell->takeClOrdNumber(), 0) << "refused every time, never restarted at 1";
+            EXPECT_EQ(takeClOrdNumber(shell.get()), 0) << "refused every time, never restarted at 1";
             EXPECT_TRUE(statusLine().contains(QString::fromUtf8(c.text))) << statusLine().toStdString();
             EXPECT_EQ(QFile::exists(shell->orderState->clOrdNumberFile), c.content != nullptr) << "nothing written over it";
         }
@@ -233,7 +234,7 @@ TEST_F(OrderRoutingTest, OrderTheSessionRefusesLeavesNoRowAndSaysSo)
     EXPECT_TRUE(routeToBroker(QStringLiteral("ESZ5")));
     EXPECT_EQ(statusLine(), QStringLiteral("Broker session offline — order not sent"));
     EXPECT_EQ(shell->orderRegistry().count(), 0);
-    EXPECT_EQ(shell->takeClOrdNumber(), 2) << "the refused order's number stays consumed";
+    EXPECT_EQ(takeClOrdNumber(shell.get()), 2) << "the refused order's number stays consumed";
 }
 
 TEST_F(OrderRoutingTest, BracketOnTheLiveRouteIsRefusedWithAToastAndNothingIsNumbered)

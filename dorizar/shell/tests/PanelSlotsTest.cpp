@@ -11,6 +11,7 @@
 #include "shell/ShellInvoke.h"
 #include "shell/ShellPanelState.h"
 #include "shell/WorkspaceCommit.h"
+#include "shell/ShellPanelHelpers.h"
 #include "voice/TavrinYesterdayCard.h"
 
 #include "ShellTestSupport.h"
@@ -524,7 +525,7 @@ TEST_F(PanelSlotsTest, OnlyAddPanelSlotsOfTheFixedTableRunByName)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isAddPanelSlot(c.slot), c.runs);
         EXPECT_EQ(callAddPanelSlot(shell.get(), c.slot), c.runs);
-        EXPECT_EQ(shell->runPanelOpener(c.slot), c.runs);
+        EXPECT_EQ(runPanelOpener(shell.get(), c.slot), c.runs);
     }
     QPointer<MainShellWindow> alive(shell.get());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

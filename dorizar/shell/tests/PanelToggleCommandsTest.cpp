@@ -2,6 +2,7 @@
 #include "shell/CommandRegistry.h"
 #include "shell/MenuText.h"
 #include "shell/ShellPanelState.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "RegisteredCommandsFixture.h"
 #include "TemporaryCommands.h"
@@ -78,7 +79,7 @@ TEST_F(PanelToggleCommandsTest, MembersCarryTheirTitlesCategoriesAndKeys)
 
 TEST_F(PanelToggleCommandsTest, EverySlotAndBuilderTheMembersNameExists)
 {
-    EXPECT_EQ(shell->missingPanelToggleTargets(), QStringList());
+    EXPECT_EQ(missingPanelToggleTargets(shell.get()), QStringList());
 }
 
 TEST_F(PanelToggleCommandsTest, RunningAMemberTwiceKeepsOneDockInFront)

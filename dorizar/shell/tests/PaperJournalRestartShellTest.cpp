@@ -1,6 +1,8 @@
 // The paper book across a restart of the shell, and the journal's open trips marked at
 // the prints of their symbols, both through the shell as the start-up wires it.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
@@ -54,9 +56,9 @@ protected:
                 warnings.append(text);
         });
         giveShellItsSources();
-        shell->wirePrintConsumers(*client);
-        shell->wireContextKicks();
-        shell->wireJournalFollowUps();
+        wirePrintConsumers(shell.get(), *client);
+        wireContextKicks(shell.get());
+        wireJournalFollowUps(shell.get());
     }
 
     static QString paperStatePath() { return PaperZorevavEngine::paperStatePath(QStringLiteral("paper")); }
@@ -151,7 +153,7 @@ TEST_F(PaperJournalRestartShellTest, RestoredPaperPositionsFillThePositionsTable
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         if (tableFirst)
             shell->createPositionsDock();
-        shell->wireJournalFollowUps();
+        wireJournalFollowUps(shell.get());
         if (!tableFirst)
             shell->createPositionsDock();
         ASSERT_NE(shell->positionsWindow, nullptr);

@@ -11,6 +11,7 @@
 #include "shell/ShellPanelState.h"
 #include "RecordedSession.h"
 #include "shell/SymbolClassification.h"
+#include "shell/ShellOrderHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPrefs.h"
 #include "voice/SquawkEngine.h"
@@ -231,7 +232,7 @@ TEST_F(PaperWiringTest, TheChartShowsTheBookOfItsSymbolAndItsContracts)
 
 TEST_F(PaperWiringTest, TheHedgingSwitchFlipsBothBooksAndTheSetting)
 {
-    PaperZorevavEngine* options = shell->ensureOptionsPaperEngine();
+    PaperZorevavEngine* options = ensureOptionsPaperEngine(shell.get());
     shell->setPaperHedging();
     EXPECT_TRUE(paperHedgingAllowed());
     EXPECT_TRUE(shell->paperEngine->hedgingAllowed());
@@ -248,7 +249,7 @@ TEST_F(PaperWiringTest, OptionFillsJournalAsTheoreticalAndCleanUpFlatLegs)
 {
     // The leg's root as stripFuturesMonthCode gives it is the whole leg symbol.
     QSettings().setValue(QStringLiteral("risk/commission_schedule"), QStringLiteral("SPY_PUT_450 = 0.65"));
-    PaperZorevavEngine* options = shell->ensureOptionsPaperEngine();
+    PaperZorevavEngine* options = ensureOptionsPaperEngine(shell.get());
     shell->panelState->strategyBuilderWindow = new StrategyBuilderWindow(nullptr, nullptr, shell.get());
     const QString leg = QStringLiteral("SPY_PUT_450");
     shell->optionsPaperSymbols.append(leg);

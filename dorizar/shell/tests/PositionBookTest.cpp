@@ -8,6 +8,7 @@
 #include "shell/PositionBook.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTrayState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "zorevav/PositionsModel.h"
 #include "zorevav/PositionsWindow.h"
 
@@ -234,7 +235,7 @@ TEST_F(PositionBookShellTest, AnUnreadableSavedBookIsReportedAndNotGuessed)
     file.write("{ torn");
     file.close();
     shell->orderState->liveFillBookPath = path;
-    shell->restoreLiveFillBook();
+    restoreLiveFillBook(shell.get());
     EXPECT_TRUE(shell->liveFillBook.isEmpty());
     EXPECT_TRUE(shell->statusBar()->currentMessage().startsWith(QStringLiteral("I could not read the saved live")));
     EXPECT_TRUE(logged("live fill book: cannot read"));
@@ -349,7 +350,7 @@ TEST_F(PositionBookShellTest, OpenPnlTakesPaperRowsAndTheLiveBookMarkedToMarket)
     shell->liveFillBook.insert(QStringLiteral("CL"), LiveBookEntry{1, 70.0, -35.0, true, false});
     shell->liveFillBook.insert(QStringLiteral("GC"), LiveBookEntry{1, 2000.0});  // no mark: nothing
     EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), 200.0 - 35.0);
-    shell->noteLastTradePrice(QStringLiteral("es"), 4998.0);
+    noteLastTradePrice(shell.get(), QStringLiteral("es"), 4998.0);
     EXPECT_DOUBLE_EQ(shell->aggregateOpenPnl(), 200.0 - 35.0 + 200.0);
 
     const MainShellWindow::OpenPositionSnapshot gold = shell->openPositionSnapshot(QStringLiteral("GC"));
@@ -358,7 +359,7 @@ TEST_F(PositionBookShellTest, OpenPnlTakesPaperRowsAndTheLiveBookMarkedToMarket)
     const MainShellWindow::OpenPositionSnapshot es = shell->openPositionSnapshot(QStringLiteral("es"));
     EXPECT_EQ(es.qty, -2);
     EXPECT_DOUBLE_EQ(es.pnl, 200.0);
-    shell->noteLastTradePrice(QStringLiteral("NQ"), 18020.0);
+    noteLastTradePrice(shell.get(), QStringLiteral("NQ"), 18020.0);
     const MainShellWindow::OpenPositionSnapshot nq = shell->openPositionSnapshot(QStringLiteral("NQ"));
     EXPECT_TRUE(nq.hasPnl);
     EXPECT_DOUBLE_EQ(nq.pnl, 400.0) << "the table row re-marked by the last print";

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -61,7 +62,7 @@ protected:
         StreamSourcesShellFixture::SetUp();
         resetPrintConsumers();
         giveShellItsSources();
-        shell->wirePrintConsumers(*client);
+        wirePrintConsumers(shell.get(), *client);
     }
 
     void TearDown() override

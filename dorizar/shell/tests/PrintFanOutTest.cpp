@@ -21,6 +21,7 @@
 #include "shell/ShellOrderState.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellChartHelpers.h"
 
 #include "ShellTestSupport.h"
 
@@ -52,7 +53,7 @@ protected:
         StreamSourcesShellFixture::SetUp();
         TradeStore::instance().clearTradesForTests();
         giveShellItsSources();
-        shell->wireContextKicks();
+        wireContextKicks(shell.get());
         for (QTimer* timer : shell->findChildren<QTimer*>())
             if (timer->objectName().endsWith(QLatin1String("Kick")))
                 timer->stop();

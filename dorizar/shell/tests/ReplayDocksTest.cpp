@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPromptState.h"
 #include "shell/ShellReplayDockState.h"
+#include "shell/ShellChartHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -109,7 +110,7 @@ TEST_F(ReplayDocksTest, ADrillDockSoundsTheDrillCueAndAReplayDoesNot)
 
 TEST_F(ReplayDocksTest, InstantReplayWithoutASymbolSaysSo)
 {
-    shell->openInstantReplay();
+    openInstantReplay(shell.get());
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Instant replay: no active symbol"));
     EXPECT_TRUE(shell->extraPanels.isEmpty());
 }
@@ -138,7 +139,7 @@ TEST_F(ReplayDocksTest, EvalGymAsksForTenSessionsMoreThanThePresetAndToastsWitho
     answer.spec.sessions = 5;
     answer.firstSession = QDate(2020, 1, 1);
     answer.symbol = QStringLiteral("NQ");
-    shell->startEvalGym(answer);
+    startEvalGym(shell.get(), answer);
     ASSERT_EQ(shell->extraPanels.size(), 1);
     EXPECT_EQ(shell->extraPanels.last().dock->windowTitle(), QStringLiteral("Eval Gym · 50K · NQ"));
     GameFilmWindow* film = lastFilm();
@@ -146,7 +147,7 @@ TEST_F(ReplayDocksTest, EvalGymAsksForTenSessionsMoreThanThePresetAndToastsWitho
     EXPECT_EQ(film->evalRun->pointValue(), 20.0);
 
     answer.firstSession = QDate::currentDate().addDays(7);
-    shell->startEvalGym(answer);
+    startEvalGym(shell.get(), answer);
     EXPECT_EQ(shell->extraPanels.size(), 1);
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Eval Gym — No finished session from that date on - pick an earlier start.")});
     ToastManager::instance().setRecorder({});

@@ -8,6 +8,7 @@
 #include "replay/GameFilmWindow.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
+#include "shell/ShellOrderHelpers.h"
 #include "RecordedSession.h"
 #include "ui/ToastManager.h"
 #include "zorevav/RiskLockoutOverlay.h"
@@ -240,7 +241,7 @@ TEST_F(RiskLockoutTest, StartUpRestoresOnlyTheLockoutOfTheCurrentTradeDay)
         settings.setValue(QStringLiteral("risk/lockout_enabled"), c.enabled);
         settings.setValue(QStringLiteral("risk/lockout_autoflatten"), true);
 
-        shell->restoreRiskLockout();
+        restoreRiskLockout(shell.get());
         EXPECT_EQ(shell->riskLocked, c.restored) << c.name;
         EXPECT_EQ(flattens(), 0) << c.name << ": a restore never flattens";
         EXPECT_EQ(QSettings().contains(QStringLiteral("risk/lockout_trade_day")), c.keysKept && *c.stored) << c.name;

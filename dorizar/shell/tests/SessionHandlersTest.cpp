@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "audio/SoundEngine.h"
 #include "brokers/RithmicSessionConfig.h"
@@ -299,9 +300,9 @@ TEST_F(SessionHandlersTest, OptionChainWithoutSymbolIsDropped)
 {
     SnapshotStore::instance().clear();
     const QByteArray chain = R"({"entries":[{"strike":500}]})";
-    shell->onOptionChainReceived(QString(), chain);
+    onOptionChainReceived(QString(), chain);
     EXPECT_TRUE(SnapshotStore::instance().optionsChainJson(QString()).isEmpty());
-    shell->onOptionChainReceived(QStringLiteral("SPY"), chain);
+    onOptionChainReceived(QStringLiteral("SPY"), chain);
     EXPECT_FALSE(SnapshotStore::instance().optionsChainJson(QStringLiteral("SPY")).isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include "localfeed/LocalDataServer.h"
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "studies/StudyRegistry.h"
 #include "ui/ToastManager.h"
 #include "ui/UiPalette.h"
@@ -631,7 +632,7 @@ TEST_F(FocusedLadderTest, FocusInsideALadderFindsItWithoutAToast)
 
 TEST_F(FocusedLadderTest, LadderCommandsReachTheFocusedLadder)
 {
-    shell->registerBuiltinCommands();
+    registerBuiltinCommands(shell.get());
     ladder->ingestDepthBook(ladder->symbol(), testing_support::ladderBook(5000.0, 0.25), false);
     ASSERT_TRUE(ladder->hasBook());
     PaperOrder entry;

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "alerts/AlertsWindow.h"
 #include "dom/DomV2Window.h"
@@ -231,9 +232,11 @@ TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
         firedSymbols.append(entry.symbol);
         firedPrices.append(price);
     });
-    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForAlerts,
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(),
+                     [win = shell.get()](const QList<TradeTick>& batch) { onTradesForAlerts(win, batch); },
                      Qt::QueuedConnection);
-    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(), &MainShellWindow::onTradesForLevelTouches,
+    QObject::connect(tradeBus, &TradeBus::tradesReceived, shell.get(),
+                     &onTradesForLevelTouches,
                      Qt::QueuedConnection);
     const int64_t level = watchedLevel(QStringLiteral("ES"), 5001);
 
@@ -256,8 +259,8 @@ TEST_F(ShellFeedsTest, ClosedAlertsPanelLeavesTheLevelTouchesFed)
 
     const int64_t level = watchedLevel(QStringLiteral("GC"), 2400);
     const QList<TradeTick> batch = {print("GC", 2402), print("GC", 2398)};
-    shell->onTradesForAlerts(batch);
-    shell->onTradesForLevelTouches(batch);
+    onTradesForAlerts(shell.get(), batch);
+    onTradesForLevelTouches(batch);
     EXPECT_EQ(LevelsStore::instance().touchesFor(level, 10).size(), 1);
 }
 
@@ -292,7 +295,7 @@ TEST_F(ShellFeedsTest, TickerCountsOnlyPrintsOfTheActiveInstrument)
         const QString active = QString::fromUtf8(c.active);
         // The active symbol's own print sets the reference; the candidate moves away from it.
         const MainShellWindow::MarketTicks ticks =
-            shell->countMarketTicks(active, {print(c.active, 100), print(c.printSymbol, 101)});
+            countMarketTicks(shell.get(), active, {print(c.active, 100), print(c.printSymbol, 101)});
         EXPECT_EQ(ticks.upticks, c.counts ? 1 : 0);
         shell->tickerSymbol.clear();
     }
@@ -302,28 +305,28 @@ TEST_F(ShellFeedsTest, TickerComparesEachPrintWithTheOneBefore)
 {
     const QString es = QStringLiteral("ES");
     MainShellWindow::MarketTicks ticks =
-        shell->countMarketTicks(es, {print("ES", 100, 5), print("ES", 101, 30), print("ES", 100.5, 2),
+        countMarketTicks(shell.get(), es, {print("ES", 100, 5), print("ES", 101, 30), print("ES", 100.5, 2),
                                      print("ES", 100.5, 50), print("NQ", 90, 60)});
     EXPECT_EQ(ticks.upticks, 1);  // the first print after the change only sets the reference
     EXPECT_EQ(ticks.downticks, 1);
     EXPECT_DOUBLE_EQ(ticks.intensity, 1.0);  // 30 of 20, capped; the equal print's 50 does not count
     EXPECT_EQ(shell->tickerLastPrice, 100.5);
 
-    ticks = shell->countMarketTicks(es, {print("ES", 100.75, 4)});
+    ticks = countMarketTicks(shell.get(), es, {print("ES", 100.75, 4)});
     EXPECT_EQ(ticks.upticks, 1);
     EXPECT_DOUBLE_EQ(ticks.intensity, 0.2);
 
-    ticks = shell->countMarketTicks(es, {print("ES", 100.75, 9), print("ESZ5", 100.75, 9)});
+    ticks = countMarketTicks(shell.get(), es, {print("ES", 100.75, 9), print("ESZ5", 100.75, 9)});
     EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
 
-    ticks = shell->countMarketTicks(QStringLiteral("NQ"), {print("NQ", 18000), print("NQ", 18001)});
+    ticks = countMarketTicks(shell.get(), QStringLiteral("NQ"), {print("NQ", 18000), print("NQ", 18001)});
     EXPECT_EQ(shell->tickerSymbol, QStringLiteral("NQ"));
     EXPECT_EQ(ticks.upticks, 1);
 }
 
 TEST_F(ShellFeedsTest, TickerIsSilentWithoutAnActiveSymbol)
 {
-    const MainShellWindow::MarketTicks ticks = shell->countMarketTicks({}, {print("ES", 100), print("ES", 101)});
+    const MainShellWindow::MarketTicks ticks = countMarketTicks(shell.get(), {}, {print("ES", 100), print("ES", 101)});
     EXPECT_EQ(ticks.upticks + ticks.downticks, 0);
     EXPECT_TRUE(shell->tickerSymbol.isEmpty());
 }
@@ -379,7 +382,7 @@ TEST_F(ShellTickTest, PriceTicksMarkTheRowsTheyMay)
         SCOPED_TRACE(c.name);
         openPanels();
         const QString symbol = QString::fromUtf8(c.symbol);
-        shell->onCoalescedTick(tickEvent(c.kind, c.symbol, c.price));
+        onCoalescedTick(shell.get(), tickEvent(c.kind, c.symbol, c.price));
 
         EXPECT_EQ(watchlist->tickCount, c.watchlistMarked ? 1 : 0);
         EXPECT_EQ(watchlist->lastQuoteMs, c.watchlistMarked ? kPinnedNowMs : 0);
@@ -399,28 +402,28 @@ TEST_F(ShellTickTest, PriceTicksMarkTheRowsTheyMay)
 
 TEST_F(ShellTickTest, MarkingAPositionComputesItsOpenPnl)
 {
-    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5000));
     EXPECT_DOUBLE_EQ(positions->model()->row(0).openPnl, 2 * (5000 - 4990) * 50.0);
 }
 
 TEST_F(ShellTickTest, EmptyStateNoticeGivesWayToAMarkedRow)
 {
     positions->emptyStateLabel()->show();
-    shell->onCoalescedTick(tickEvent(1, "NQ", 18000));
+    onCoalescedTick(shell.get(), tickEvent(1, "NQ", 18000));
     EXPECT_TRUE(positions->emptyStateLabel()->isVisibleTo(positions));
 
-    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5000));
     EXPECT_FALSE(positions->emptyStateLabel()->isVisibleTo(positions));
 }
 
 TEST_F(ShellTickTest, ClosedPanelIsSkippedAndTheOtherStillMarked)
 {
     delete watchlist;
-    shell->onCoalescedTick(tickEvent(1, "ES", 5000));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5000));
     EXPECT_EQ(positions->tickCount, 1);
 
     delete positions;
-    shell->onCoalescedTick(tickEvent(1, "ES", 5001));
+    onCoalescedTick(shell.get(), tickEvent(1, "ES", 5001));
     EXPECT_TRUE(shell->watchlistWindow.isNull());
     EXPECT_TRUE(shell->positionsWindow.isNull());
 }

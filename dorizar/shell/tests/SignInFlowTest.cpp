@@ -6,6 +6,8 @@
 #include "services/LoginGate.h"
 #include "services/SessionToken.h"
 #include "shell/ShellStatusStripState.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 
 #include "AuthTestSupport.h"
 #include "ShellTestSupport.h"
@@ -66,7 +68,7 @@ protected:
             return browserAccepts;
         });
         shell->authManager = new AuthManager(shell.get());
-        shell->wireSignIn();
+        wireSignIn(shell.get());
         gate = qobject_cast<LoginGate*>(shell->stripState->loginGate.data());
         ASSERT_NE(gate, nullptr);
         shell->syncLoginGate();
@@ -124,7 +126,7 @@ TEST_F(SignInFlowTest, ABrowserSignInLiftsTheGateAndASignOutBringsItBackReady)
     releaseAttempts();
     EXPECT_TRUE(shell->findChildren<DorizarSignIn*>().isEmpty()) << "the attempt is released";
 
-    shell->signOut();
+    signOut(shell.get());
     EXPECT_TRUE(gate->isVisible());
     EXPECT_FALSE(gate->isWaiting());
     EXPECT_TRUE(gate->signInButton()->isEnabled());
@@ -277,7 +279,7 @@ TEST_F(SignInFlowTest, TheSignedInLineNamesTheRoleInCapitals)
     };
     for (const Case& c : cases) {
         QPointer<DorizarSignIn> attempt = new DorizarSignIn(shell.get());
-        shell->onBrowserSignedIn(attempt, access, QStringLiteral("refresh-1"), 900, c.role);
+        onBrowserSignedIn(shell.get(), attempt, access, QStringLiteral("refresh-1"), 900, c.role);
         EXPECT_EQ(statusLine(), c.line) << c.role.toStdString();
         EXPECT_EQ(shell->authManager->role(), c.role);
         releaseAttempts();

@@ -13,6 +13,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/StatusChip.h"
 #include "shell/ShellStartupState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/PerfOverlay.h"
 #include "ui/ToastManager.h"
 #include "ui/Translate.h"
@@ -508,16 +509,16 @@ TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
         return count;
     };
     const std::size_t before = autoSavedLines();
-    shell->onWorkspaceAutoSaveTick();
+    onWorkspaceAutoSaveTick(shell.get());
     EXPECT_EQ(autoSavedLines(), before) << "nothing is saved before the workspace is ready";
 
     shell->workspaceReady = true;
-    shell->onWorkspaceAutoSaveTick();
+    onWorkspaceAutoSaveTick(shell.get());
     EXPECT_EQ(autoSavedLines(), before + 1) << "the first commit";
-    shell->onWorkspaceAutoSaveTick();
+    onWorkspaceAutoSaveTick(shell.get());
     EXPECT_EQ(autoSavedLines(), before + 1) << "unchanged: not written, not logged";
     shell->symbolBus->setSymbol(QStringLiteral("CL"));
-    shell->onWorkspaceAutoSaveTick();
+    onWorkspaceAutoSaveTick(shell.get());
     EXPECT_EQ(autoSavedLines(), before + 2) << "changed: committed and logged";
     EXPECT_EQ(QSettings().value(QStringLiteral("workspace/bus_symbol")).toString(), QStringLiteral("CL"));
 }
@@ -537,7 +538,7 @@ TEST_F(StartupKicksTest, AnAutoSaveThatCouldNotBeWrittenIsNotLoggedAsSaved)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, notAFolder);
 
     const std::size_t from = logText().size();
-    shell->onWorkspaceAutoSaveTick();
+    onWorkspaceAutoSaveTick(shell.get());
     EXPECT_FALSE(logged("Workspace auto-saved", from));
     EXPECT_TRUE(logged("workspace: commit failed", from));
     EXPECT_TRUE(shell->lastWorkspaceHash.isEmpty()) << "the next tick tries again";

@@ -24,6 +24,7 @@
 #include "shell/ShellStatusStripState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellChartHelpers.h"
 #include "voice/ShipWatch.h"
 #include "voice/SquawkEngine.h"
 #include "voice/tests/SquawkTestVoice.h"
@@ -232,7 +233,7 @@ class StartupHandlersTest : public testing_support::StreamSourcesShellFixture {}
 
 TEST_F(StartupHandlersTest, JournalTradeSignalsReachTheirHandlersAndOnlyTheTradesTheyConcern)
 {
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     TradeStore& store = TradeStore::instance();
 
     store.clearTradesForTests();
@@ -304,7 +305,7 @@ TEST_F(StartupHandlersTest, ARekeyedTradeMovesTheDictationTargetOnlyWhenItIsTheT
         {"another trade", 5, 6, 9, 5},
         {"no target", 0, 0, 9, 0},
     };
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     for (const Case& c : cases) {
         shell->dictationTargetTradeId = c.target;
         emit TradeStore::instance().tradeIdChanged(c.oldId, c.newId);
@@ -328,7 +329,7 @@ TEST_F(StartupHandlersTest, ImportedFilesRaiseOneFillToastThatLeavesDuplicatesOu
         {"placeholder in the name", 0, 0, 7, QStringLiteral("odd %2 name.csv"),
          QStringLiteral("Journal auto-import — odd %2 name.csv — 0 fill(s), 0 trade(s)")},
     };
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     QList<QPair<int, QString>> toasts;
     ToastManager::instance().setRecorder([&](int level, const QString& text) { toasts.append({level, text}); });
     for (const Case& c : cases) {
@@ -343,7 +344,7 @@ TEST_F(StartupHandlersTest, ImportedFilesRaiseOneFillToastThatLeavesDuplicatesOu
 
 TEST_F(StartupHandlersTest, HeldClosesTheJournalCouldNotReadRaiseAWarningToast)
 {
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     QList<QPair<int, QString>> toasts;
     ToastManager::instance().setRecorder([&](int level, const QString& text) { toasts.append({level, text}); });
     emit TradeStore::instance().heldClosesUnreadable(3);
@@ -369,7 +370,7 @@ TEST_F(StartupHandlersTest, TheWatchedFolderIsArmedAndScannedOnlyWhenTheSettingN
         QSettings().setValue(QStringLiteral("journal/watchedImportFolder"), c.folder);
         QSignalSpy announced(&importer, &WatchedFolderImport::folderChanged);
         MainShellWindow other(nullptr, nullptr, nullptr, true);
-        other.wireJournalStore();
+        wireJournalStore(&other);
         EXPECT_EQ(importer.folder(), c.folder) << c.name;
         EXPECT_EQ(importer.watchedDirectories(), c.folder.isEmpty() ? QStringList() : QStringList{c.folder}) << c.name;
         EXPECT_EQ(importer.scanPending() ? 1 : 0, c.scans) << c.name;
@@ -381,9 +382,9 @@ TEST_F(StartupHandlersTest, TheWatchedFolderIsArmedAndScannedOnlyWhenTheSettingN
 TEST_F(StartupHandlersTest, MilestonesAreAttachedOncePerProcess)
 {
     MainShellWindow second(nullptr, nullptr, nullptr, true);
-    shell->wireJournalFollowUps();
-    second.wireJournalFollowUps();
-    shell->wireJournalFollowUps();
+    wireJournalFollowUps(shell.get());
+    wireJournalFollowUps(&second);
+    wireJournalFollowUps(shell.get());
     EXPECT_TRUE(TradeMilestones::instance().attached());
     EXPECT_EQ(QSettings().value(QStringLiteral("journal/legacyImportedV1"), false).toBool(),
               JournalDb::instance().isOpen());
@@ -438,7 +439,7 @@ TEST_F(StartupHandlersTest, SignInStateRefetchesOnlyOnceTheWorkspaceIsReady)
         {"sign-in without a sign-out", true, 0, 2, false},
     };
     shell->authManager = new AuthManager(shell.get());
-    shell->wireSignIn();
+    wireSignIn(shell.get());
     for (const Step& s : steps) {
         shell->workspaceReady = s.ready;
         if (s.signal == 0)
@@ -473,7 +474,7 @@ TEST_F(StartupHandlersTest, ARefetchCountsEachOwningSurfacesInstrumentOnceAndRun
 TEST_F(StartupHandlersTest, ARefusedSignInCodeReopensTheGateWithTheReason)
 {
     shell->authManager = new AuthManager(shell.get());
-    shell->wireSignIn();
+    wireSignIn(shell.get());
     auto* gate = qobject_cast<LoginGate*>(shell->stripState->loginGate.data());
     ASSERT_NE(gate, nullptr);
     gate->setWaiting(true);
@@ -490,8 +491,8 @@ TEST_F(StartupHandlersTest, NarrationTakesBatchesAtOnceAndTheContextFollowsSymbo
     giveShellItsSources();
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->authManager = new AuthManager(shell.get());
-    shell->wireNarration();
-    shell->wireContextKicks();
+    wireNarration(shell.get());
+    wireContextKicks(shell.get());
     ASSERT_TRUE(shell->contextState->shipWatch && shell->contextState->crossMarketModel);
     EXPECT_EQ(shell->contextState->crossMarketModel->focusRoot(), QStringLiteral("ES"));
     EXPECT_EQ(shell->contextState->shipWatch->focusSymbol(), QStringLiteral("ES"));
@@ -538,7 +539,7 @@ TEST_F(StartupHandlersTest, GammaFailuresWithoutAnAnswerSayOfflineAndAskOneSeedU
 {
     shell->symbolBus->setSymbol(QStringLiteral("SPY"));
     shell->authManager = new AuthManager(shell.get());
-    shell->wireContextKicks();
+    wireContextKicks(shell.get());
 
     // No HTTP answer (status 0): the feed is offline, which no token refresh mends.
     emit shell->contextState->gammaLevelsFetcher->failed(QStringLiteral("connection refused"));

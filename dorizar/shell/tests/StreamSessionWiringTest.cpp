@@ -14,6 +14,8 @@
 #include "services/KeychainBackend.h"
 #include "services/SessionToken.h"
 #include "shell/StreamSymbolFollowers.h"
+#include "shell/ShellChartHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "BackendStandin.h"
 #include "ShellTestSupport.h"
@@ -320,7 +322,7 @@ TEST_F(StreamSessionWiringTest, PrintsOfASymbolStayWhileOnePanelFollowsItAndGoWi
     int markers = 0;
     const auto settle = [&] {
         const QString marker = QStringLiteral("MARK%1").arg(++markers);
-        shell->invokeStreamSymbol("subscribeTrades", marker);
+        invokeStreamSymbol(shell.get(), "subscribeTrades", marker);
         return QTest::qWaitFor(
             [&] { return stream.frames.contains(sessionStreamFrame("subscribe", QStringLiteral("trades:") + marker)); },
             kSessionWaitMs);
@@ -357,7 +359,7 @@ TEST_F(StreamSessionWiringTest, AWatchlistEntryKeepsTheSymbolTheBusLeaves)
     ASSERT_TRUE(QTest::qWaitFor([&] { return stream.frames.join(' ').contains("ETH-PERP"); }, kSessionWaitMs));
 
     shell->symbolBus->setSymbol(QStringLiteral("ZZA"));
-    shell->subscribeWatchlistSymbol(QStringLiteral("ZZA"));
+    subscribeWatchlistSymbol(shell.get(), QStringLiteral("ZZA"));
     shell->symbolBus->setSymbol(QStringLiteral("ZZB"));
     shell->symbolBus->setSymbol(QStringLiteral("ZZC"));
     ASSERT_TRUE(QTest::qWaitFor(

@@ -10,6 +10,7 @@
 #include "marketdata/SymbolBus.h"
 #include "shell/FlowLegsJson.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellChartHelpers.h"
 
 #include "ShellTestSupport.h"
 
@@ -33,7 +34,7 @@ protected:
         shell->contextState->contextClock = [] { return kTradeContextNowMs; };
         TradeStore::instance().clearTradesForTests();
         LevelsStore::instance().clearAll();
-        shell->wireJournalStore();
+        wireJournalStore(shell.get());
     }
     void TearDown() override
     {

@@ -30,6 +30,8 @@
 #include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
+#include "shell/ShellOrderHelpers.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/Fnv1a64.h"
 #include "ui/ToastManager.h"
 #include "zorevav/OrderEntryWindow.h"
@@ -186,7 +188,7 @@ TEST_F(TradeDocksTest, AddPanelSlotsOpenOneNamedDockPerPanelAndReuseIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
-        ASSERT_TRUE(shell->runPanelOpener(QByteArray(c.slot)));
+        ASSERT_TRUE(runPanelOpener(shell.get(), QByteArray(c.slot)));
         QPointer<ads::CDockWidget> first = dock(c.key);
         ASSERT_FALSE(first.isNull());
         EXPECT_EQ(first->objectName(), QLatin1String(c.objectName));
@@ -194,7 +196,7 @@ TEST_F(TradeDocksTest, AddPanelSlotsOpenOneNamedDockPerPanelAndReuseIt)
         ASSERT_NE(first->widget(), nullptr);
         EXPECT_STREQ(first->widget()->metaObject()->className(), c.windowClass);
 
-        ASSERT_TRUE(shell->runPanelOpener(QByteArray(c.slot)));
+        ASSERT_TRUE(runPanelOpener(shell.get(), QByteArray(c.slot)));
         EXPECT_EQ(dock(c.key), first.data()) << "a second call surfaces the same dock";
     }
 }
@@ -736,7 +738,7 @@ TEST_F(TradeDocksTest, TradeToolsTakeTheirFirstPlaceInTheirArea)
         SCOPED_TRACE(c.slot);
         freshShell();
         showWithAnchorDock();
-        ASSERT_TRUE(shell->runPanelOpener(QByteArray(c.slot)));
+        ASSERT_TRUE(runPanelOpener(shell.get(), QByteArray(c.slot)));
         ads::CDockWidget* opened = dock(c.key);
         ASSERT_NE(opened, nullptr);
         ASSERT_NE(opened->dockAreaWidget(), nullptr);
@@ -1027,10 +1029,10 @@ TEST_F(TradeDocksTest, HandlersWithoutTheirTargetChangeNothing)
     const Case cases[] = {
         {"trail refresh, no window", [](MainShellWindow& s) { s.syncTrailStopWindow(QStringLiteral("ES")); }},
         {"trail move, no window", [](MainShellWindow& s) { s.onTrailStopModifyRequested(1, 10.0); }},
-        {"sign-in, no watchlist", [](MainShellWindow& s) { s.onWatchlistSignedIn(true); }},
-        {"watchlist symbol, no stream", [](MainShellWindow& s) { s.subscribeWatchlistSymbol(QStringLiteral("ES")); }},
-        {"sized zero, no ticket", [](MainShellWindow& s) { s.sendSizedQuantityToTicket(0, QStringLiteral("Sizing")); }},
-        {"sign-in hookup, no auth manager", [](MainShellWindow& s) { s.connectWatchlistSignIn(); }},
+        {"sign-in, no watchlist", [](MainShellWindow& s) { onWatchlistSignedIn(&s, true); }},
+        {"watchlist symbol, no stream", [](MainShellWindow& s) { subscribeWatchlistSymbol(&s, QStringLiteral("ES")); }},
+        {"sized zero, no ticket", [](MainShellWindow& s) { sendSizedQuantityToTicket(&s, 0, QStringLiteral("Sizing")); }},
+        {"sign-in hookup, no auth manager", [](MainShellWindow& s) { connectWatchlistSignIn(&s); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

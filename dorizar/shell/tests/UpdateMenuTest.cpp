@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellMenuHelpers.h"
 #include "TestHttpServer.h"
 
 #include "services/AppVersion.h"
@@ -153,8 +154,8 @@ TEST_F(UpdateMenuTest, FirstStartAfterAnUpdateShowsItsNotesOnce)
     settings.setValue(QLatin1String(kUpdatePendingNotesKey), QStringLiteral("  Faster charts \n"));
     settings.setValue(QLatin1String(kUpdatePendingNotesVersionKey), version);
 
-    shell->showUpdatedNotice();
-    shell->showUpdatedNotice();
+    showUpdatedNotice();
+    showUpdatedNotice();
     ToastManager::instance().setRecorder({});
 
     EXPECT_EQ(toasts, QStringList{ToastManager::recordText(QStringLiteral("Updated to %1").arg(version),
@@ -196,7 +197,7 @@ TEST_F(UpdateMenuTest, TheNoticeAppearsOnlyOnAVersionChangeAndClearsNotesOfAnyVe
         }
         QStringList toasts;
         ToastManager::instance().setRecorder([&](int, const QString& text) { toasts << text; });
-        shell->showUpdatedNotice();
+        showUpdatedNotice();
         ToastManager::instance().setRecorder({});
         EXPECT_EQ(toasts, c.toasts) << c.name;
         EXPECT_EQ(settings.value(QStringLiteral("app/lastSeenVersion")).toString(), version) << c.name;

@@ -15,6 +15,8 @@
 #include "settings/onboarding/VoyageRing.h"
 #include "settings/onboarding/tests/WelcomeWalk.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
 #include "ui/TurretStrip.h"
 #include "ui/UiPalette.h"
@@ -181,10 +183,10 @@ TEST_F(VoiceHandlersTest, TalkButtonLatchesAListeningTurnThatASecondClickOrTheTi
 
     shell->talkButton->click();
     ASSERT_TRUE(shell->clickToTalkActive);
-    shell->onTalkLatchTimeout();
+    onTalkLatchTimeout(shell.get());
     EXPECT_FALSE(shell->clickToTalkActive);
     EXPECT_EQ(voice->state(), VoiceEngine::Idle);
-    shell->onTalkLatchTimeout();
+    onTalkLatchTimeout(shell.get());
     EXPECT_EQ(voice->listenRequests(), 2) << "a time-out without a turn does nothing";
 }
 
@@ -210,7 +212,7 @@ TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPush
     ASSERT_TRUE(shell->clickToTalkActive);
     shell->pushToTalkHeld = true;
 
-    shell->toggleVoiceFromMenu(true);
+    toggleVoiceFromMenu(shell.get(), true);
 
     EXPECT_FALSE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
     EXPECT_FALSE(shell->clickToTalkActive);
@@ -220,7 +222,7 @@ TEST_F(VoiceHandlersTest, TurningVoiceOffDuringALatchedTurnEndsItAndReleasesPush
     EXPECT_EQ(shell->talkButton->text(), QStringLiteral("Voice off"));
     EXPECT_TRUE(shell->talkButton->styleSheet().contains(QLatin1String("#5a5a62")));
 
-    shell->toggleVoiceFromMenu(false);
+    toggleVoiceFromMenu(shell.get(), false);
     EXPECT_TRUE(QSettings().value(QStringLiteral("voice/enabled")).toBool());
     EXPECT_EQ(shell->talkButton->text(), QStringLiteral("● Talk"));
 }
@@ -399,7 +401,7 @@ TEST_F(VoiceHandlersTest, ConfidencePreferenceSetsTheGrammarAndRouterThresholds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toString().toStdString());
         QSettings().setValue(QStringLiteral("voice/confidence_threshold"), c.stored);
-        shell->applyVoiceEnginePreferences();
+        applyVoiceEnginePreferences(shell.get());
         EXPECT_DOUBLE_EQ(voice->confidenceThreshold(), c.grammar);
         EXPECT_DOUBLE_EQ(shell->transcriptRouter->threshold(), c.router);
     }
@@ -445,7 +447,7 @@ TEST_F(VoiceCommandRoutingTest, PhraseTableFollowsTheRegistry)
     EXPECT_FALSE(voice->phrases().contains(QStringLiteral("open seasonal rates"))) << "gone with its command";
 
     QSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
-    shell->applyVoiceEnginePreferences();
+    applyVoiceEnginePreferences(shell.get());
     EXPECT_EQ(voice->phrases().value(QStringLiteral("flatten all")).commandId, QStringLiteral("trade.flattenAll"));
 }
 
@@ -790,7 +792,7 @@ TEST_F(FirstLaunchGreetingTest, GreetingMarksTheProfileLaunchedAndStaysMarked)
 
 TEST_F(FirstLaunchGreetingTest, PanelCallbackGivesTheDocksContentOrNothing)
 {
-    const VoyageHooks hooks = shell->voyageHostHooks();
+    const VoyageHooks hooks = voyageHostHooks(shell.get());
     EXPECT_EQ(hooks.openPanel(QStringLiteral("no-such-panel")), nullptr);
     // The tour's chart stop names the main chart by its short key.
     QWidget* chart = hooks.openPanel(QStringLiteral("chart"));
@@ -802,7 +804,7 @@ TEST_F(FirstLaunchGreetingTest, PanelCallbackGivesTheDocksContentOrNothing)
 
 TEST_F(FirstLaunchGreetingTest, SymbolThemeAndSpeechCallbacksActOnTheShell)
 {
-    const VoyageHooks hooks = shell->voyageHostHooks();
+    const VoyageHooks hooks = voyageHostHooks(shell.get());
     hooks.setSymbol(QStringLiteral("NQ"));
     EXPECT_EQ(hooks.currentSymbol(), QStringLiteral("NQ"));
     hooks.setSymbol(QString());
@@ -828,7 +830,7 @@ TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksIts
 {
     shell->resize(1400, 900);
     shell->show();
-    auto* tour = new FirstVoyage(shell.get(), shell->voyageHostHooks(), false);
+    auto* tour = new FirstVoyage(shell.get(), voyageHostHooks(shell.get()), false);
     const QPointer<FirstVoyage> guarded(tour);
     tour->begin();
     ASSERT_TRUE(tour->isRunning());
@@ -876,7 +878,7 @@ TEST_F(FirstLaunchGreetingTest, TourChooserHandsPicksToTheShellAndTheArcWalksIts
 TEST_F(FirstLaunchGreetingTest, TourWithoutAPresetHookGoesStraightToTheArcAndAForcedOneLeavesTheMark)
 {
     shell->show();
-    VoyageHooks noPreset = shell->voyageHostHooks();
+    VoyageHooks noPreset = voyageHostHooks(shell.get());
     noPreset.applyPreset = nullptr;
     auto* forced = new FirstVoyage(shell.get(), noPreset, true);
     forced->begin();

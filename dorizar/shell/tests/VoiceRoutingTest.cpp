@@ -8,6 +8,8 @@
 #include "marketdata/TimeframeBus.h"
 #include "replay/GameFilmWindow.h"
 #include "shell/CommandRegistry.h"
+#include "shell/ShellFeedHelpers.h"
+#include "shell/ShellMenuHelpers.h"
 #include "ui/ToastManager.h"
 #include "voice/AsrEngine.h"
 #include "voice/SquawkEngine.h"
@@ -110,7 +112,7 @@ protected:
 TEST_F(VoiceRoutingTest, TradeCommandRunsOnlyWithAnArmedLadderOutsideEveryReplayFilmOnEveryRoad)
 {
     QSettings().setValue(QStringLiteral("voice/trade_verbs_enabled"), true);
-    shell->applyVoiceEnginePreferences();
+    applyVoiceEnginePreferences(shell.get());
     ASSERT_EQ(shell->voiceEngine->phrases().value(QStringLiteral("flatten all positions")).commandId,
               QStringLiteral("trade.flattenAll"));
 
@@ -300,7 +302,7 @@ protected:
     void SetUp() override
     {
         VoiceRoutingTest::SetUp();
-        shell->installAppEventFilter();
+        installAppEventFilter(shell.get());
     }
     void press() { QTest::keyPress(shell.get(), Qt::Key_9, Qt::ShiftModifier); }
     void release() { QTest::keyRelease(shell.get(), Qt::Key_9, Qt::ShiftModifier); }
@@ -418,7 +420,7 @@ protected:
     {
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         shell->setupVoiceEngine();
-        shell->installAppEventFilter();
+        installAppEventFilter(shell.get());
         // The shell's toast host records toasts of its own: this test's recorder comes after it.
         ToastManager::instance().setRecorder([this](int level, const QString& text) { toasts.append({level, text}); });
     }

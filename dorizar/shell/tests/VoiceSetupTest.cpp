@@ -1,6 +1,7 @@
 // The voice chain's set-up in the shell: the one-time voice defaults and the voice
 // preferences as the set-up and a later settings apply read them.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedHelpers.h"
 
 #include "voice/TranscriptRouter.h"
 #include "voice/VoiceEngine.h"
@@ -79,7 +80,7 @@ TEST_F(VoiceSetupTest, VoiceTurnedOffAfterTheFirstStartStaysOffOnTheNextStart)
     {
         const auto first = startShell();
         ASSERT_TRUE(stored("voice/enabled").toBool()) << "the first start turns voice on";
-        first->toggleVoiceFromMenu(true);
+        toggleVoiceFromMenu(first.get(), true);
         ASSERT_FALSE(stored("voice/enabled").toBool());
     }
     const auto next = startShell();

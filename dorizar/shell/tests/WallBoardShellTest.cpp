@@ -7,6 +7,7 @@
 #include "panels/framework/WallBoardWindow.h"
 #include "shell/ShellInvoke.h"
 #include "shell/WallScreenConfig.h"
+#include "shell/ShellFeedHelpers.h"
 #include "ui/UiPalette.h"
 
 #include "BackendStandin.h"
@@ -107,8 +108,8 @@ TEST_F(WallBoardShellTest, ABoardShowsBusPrintsStandinQuotesAndStatusAndTheLiveS
 {
     giveShellItsSources();
     // The stream went live before the board opened: the board starts live.
-    shell->onStreamConnectionChanged(true);
-    shell->onStreamDataFlowing(true);
+    onStreamConnectionChanged(shell.get(), true);
+    onStreamDataFlowing(shell.get(), true);
     shell->startWallMode(screen());
     ASSERT_EQ(shell->wallBoards.size(), 1);
     WallBoardWindow* board = shell->wallBoards.first();

@@ -9,6 +9,7 @@
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreenConfig.h"
 #include "shell/ShellPromptState.h"
+#include "shell/ShellPanelHelpers.h"
 #include "ui/ToastManager.h"
 #include "zorevav/WatchlistWindow.h"
 
@@ -128,9 +129,9 @@ TEST_F(WallLayoutsShellTest, PlaceFloatMovesTheFirstFloatingDockOfTheList)
     ASSERT_NE(container, nullptr);
     const QRect target(300, 200, 640, 480);
 
-    EXPECT_FALSE(shell->placeWallFloat({QStringLiteral("docked")}, target));
-    EXPECT_FALSE(shell->placeWallFloat({QStringLiteral("missing")}, target));
-    EXPECT_TRUE(shell->placeWallFloat({QStringLiteral("docked"), QStringLiteral("floating")}, target));
+    EXPECT_FALSE(placeWallFloat(shell.get(), {QStringLiteral("docked")}, target));
+    EXPECT_FALSE(placeWallFloat(shell.get(), {QStringLiteral("missing")}, target));
+    EXPECT_TRUE(placeWallFloat(shell.get(), {QStringLiteral("docked"), QStringLiteral("floating")}, target));
     EXPECT_EQ(container->geometry().size(), target.size());
     EXPECT_TRUE(container->isVisible());
 }
@@ -142,7 +143,7 @@ TEST_F(WallLayoutsShellTest, FoldIntoMainCountsOnlyDocksThatExist)
     addDock(*shell, QStringLiteral("second"));
     shell->dockManager->addDockWidgetFloating(first);
     first->toggleView(false);
-    EXPECT_EQ(shell->foldWallFloatIntoMain({QStringLiteral("first"), QStringLiteral("gone"), QStringLiteral("second")}),
+    EXPECT_EQ(foldWallFloatIntoMain(shell.get(), {QStringLiteral("first"), QStringLiteral("gone"), QStringLiteral("second")}),
               2);
     EXPECT_FALSE(first->isClosed());
     EXPECT_FALSE(first->isInFloatingContainer());
@@ -185,7 +186,7 @@ TEST_F(WallLayoutsShellTest, CaptureLeavesClosedPanelsOutAndTheMenuAppliesIt)
 TEST_F(WallLayoutsShellTest, ChoosingAMonitorTwiceEndsWallModeAndForgetsIt)
 {
     const auto shell = makeShell();
-    shell->toggleWallMode(screen());
+    toggleWallMode(shell.get(), screen());
     ASSERT_EQ(shell->wallBoards.size(), 1);
     const QPointer<WallBoardWindow> board = shell->wallBoards.first();
     ASSERT_TRUE(board);
@@ -200,8 +201,8 @@ TEST_F(WallLayoutsShellTest, ChoosingAMonitorTwiceEndsWallModeAndForgetsIt)
     shell->startWallMode(screen());
     ASSERT_EQ(shell->wallBoards.size(), 2);
 
-    shell->toggleWallMode(screen());
-    shell->toggleWallMode(screen());
+    toggleWallMode(shell.get(), screen());
+    toggleWallMode(shell.get(), screen());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(shell->wallBoards.isEmpty());
     EXPECT_TRUE(board.isNull());
@@ -518,7 +519,7 @@ TEST_F(WallLayoutsShellTest, AFallbackApplyOrAFailureIsToldInAToast)
     EXPECT_TRUE(toasts[1].second.contains(QStringLiteral("Could not apply \"Nowhere\": unknown layout")));
 
     // Without the manager a wall-layout entry does nothing.
-    bare->applyWallLayoutFromMenu(QStringLiteral("Desk"));
+    applyWallLayoutFromMenu(bare.get(), QStringLiteral("Desk"));
     bare->captureWallLayout();
     EXPECT_EQ(toasts.size(), 2);
 }
