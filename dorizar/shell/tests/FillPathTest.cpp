@@ -340,7 +340,7 @@ TEST_F(FillPathTest, AClosedPaperTripKeepsItsChartImageAndContext)
 
 TEST_F(FillPathTest, AChartOnScreenGivesTheFrameItShowsWithoutDrawingAgain)
 {
-    shell->wireJournalStore();
+    wireJournalStore(shell.get());
     shell->onAddChartCanvasV3Panel();
     ASSERT_NE(shell->chartCanvas, nullptr);
     ChartCanvasV3& chart = *shell->chartCanvas;
