@@ -354,7 +354,9 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
     if (queued) {
         // Booked under its row id at once; a refused write gives it back a provisional one.
         trade.id = takeRowId();
-        writer_->post(TradeStoreWriter::CloseWrite{std::make_shared<const JournalTrade>(trade), trip.key});
+        std::unique_ptr<JournalTrade> written = writer_->spareTrade();
+        *written = trade;
+        writer_->post(TradeStoreWriter::CloseWrite{std::move(written), trip.key});
     } else {
         writeCloseHere(trade, trip.key);
     }
