@@ -118,6 +118,15 @@ void dropUnneededTrades(TradeStoreWriter::Results& results, std::vector<std::uni
     }
 }
 
+// A spare last touched on the writer is filled at the next post: fetched for writing now,
+// its cache lines are not waited for then.
+void prefetchWriterSpare(const void* spare, std::size_t size)
+{
+    const char* at = static_cast<const char*>(spare);
+    for (std::size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(at + offset, 1);
+}
+
 } // namespace
 
 TradeStoreWriter::TradeStoreWriter(const QString& databasePath, std::function<void()> resultsReady)
@@ -160,6 +169,8 @@ std::unique_ptr<T> TradeStoreWriter::takeSpare(Spares<T>& spares)
         return std::make_unique<T>();
     std::unique_ptr<T> spare = std::move(spares.stock.back());
     spares.stock.pop_back();
+    if (!spares.stock.empty())
+        prefetchWriterSpare(spares.stock.back().get(), sizeof(T));
     return spare;
 }
 
