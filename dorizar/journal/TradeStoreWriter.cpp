@@ -179,6 +179,11 @@ void TradeStoreWriter::handOverSpares(Spares<T>& spares)
 {
     const std::size_t held = std::min(spares.returned.size() + spares.lent, kMaxSpares);
     const std::size_t kept = std::min(kMaxSpares - held, spares.emptied.size());
+    // The lock is held for a swap when the calling thread took the last hand-over.
+    if (spares.returned.empty() && kept == spares.emptied.size()) {
+        spares.returned.swap(spares.emptied);
+        return;
+    }
     std::move(spares.emptied.begin(), spares.emptied.begin() + std::ptrdiff_t(kept),
               std::back_inserter(spares.returned));
 }
