@@ -57,6 +57,15 @@ int64_t wallClockNow()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// Most round trips take one entry and one exit: the first fill of a side gets a list of
+// exactly one, where a list's own growth would allocate room for two.
+void appendTripFill(QList<JournalFill>& fills, const JournalFill& fill)
+{
+    if (fills.isEmpty())
+        fills.reserve(1);
+    fills.append(fill);
+}
+
 // A symbol of blanks would key a trip that no symbol ever matches again.
 bool fillValuesReadable(const QString& symbol, int32_t qty, double price, double fee, double intentPrice)
 {
@@ -272,7 +281,7 @@ void TradeStore::openTripWith(const QString& key, const QString& account, const 
     trade.direction = fill.qty > 0 ? 1 : -1;
     trade.multiplier = facts.multiplier;
     trade.openMs = fill.unixMs;
-    trade.entryFills.append(fill);
+    appendTripFill(trade.entryFills, fill);
     trade.fees += fill.fee;
     trip.posQty = fill.qty;
     trip.avgOpenPx = fill.price;
@@ -297,7 +306,7 @@ void TradeStore::scaleIn(OpenTrip& trip, const JournalFill& fill)
     trip.avgOpenPx = (held * trip.avgOpenPx + added * fill.price) / (held + added);
     trip.posQty += fill.qty;
     trip.trade.qtyMax = std::max(trip.trade.qtyMax, double(std::abs(trip.posQty)));
-    trip.trade.entryFills.append(fill);
+    appendTripFill(trip.trade.entryFills, fill);
     trip.trade.fees += fill.fee;
     checkpoint(trip);
     if (!importing_)
@@ -306,7 +315,7 @@ void TradeStore::scaleIn(OpenTrip& trip, const JournalFill& fill)
 
 void TradeStore::reduce(const QString& key, OpenTrip& trip, const JournalFill& fill)
 {
-    trip.trade.exitFills.append(fill);
+    appendTripFill(trip.trade.exitFills, fill);
     trip.trade.fees += fill.fee;
     trip.realizedPts -= (fill.price - trip.avgOpenPx) * fill.qty;
     trip.posQty += fill.qty;
@@ -354,7 +363,9 @@ void TradeStore::closeRoundTrip(OpenTrip& trip, int64_t closeMs)
     if (queued) {
         // Booked under its row id at once; a refused write gives it back a provisional one.
         trade.id = takeRowId();
-        writer_->post(TradeStoreWriter::CloseWrite{std::make_shared<const JournalTrade>(trade), trip.key});
+        std::unique_ptr<JournalTrade> written = writer_->spareTrade();
+        *written = trade;
+        writer_->post(TradeStoreWriter::CloseWrite{std::move(written), trip.key});
     } else {
         writeCloseHere(trade, trip.key);
     }

@@ -395,7 +395,8 @@ private:
     bool checkpoint(const OpenTrip& trip);
     // Writes it here, after the writer's queue; false when a checkpoint was due and refused.
     bool checkpointNow(const OpenTrip& trip);
-    std::shared_ptr<OpenTripRow> checkpointRow(const OpenTrip& trip) const;
+    // Every field of the row from the trip: a spare row keeps nothing of its last use.
+    static void fillCheckpointRow(OpenTripRow& row, const OpenTrip& trip);
     void restoreOpenTrips();
     // After an edit in memory: the row of a stored trade, the checkpoint of an open trip,
     // then tradeUpdated. False when the open trip's checkpoint failed; the stored trade's

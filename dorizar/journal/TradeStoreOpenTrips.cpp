@@ -90,17 +90,14 @@ bool TradeStore::isCheckpointedAccount(const QString& account)
     return account != kCheckpointSimAccount;
 }
 
-std::shared_ptr<OpenTripRow> TradeStore::checkpointRow(const OpenTrip& trip) const
+void TradeStore::fillCheckpointRow(OpenTripRow& row, const OpenTrip& trip)
 {
-    // Made in place: a row moved by construction copies its trade.
-    auto row = std::make_shared<OpenTripRow>();
-    row->tripKey = trip.key.isEmpty() ? tripKey(trip.trade.account, trip.trade.symbol, trip.book) : trip.key;
-    row->trade = trip.trade;
-    row->posQty = trip.posQty;
-    row->avgOpenPx = trip.avgOpenPx;
-    row->realizedPts = trip.realizedPts;
-    row->entryJson = trip.entryJson;
-    return row;
+    row.tripKey = trip.key.isEmpty() ? tripKey(trip.trade.account, trip.trade.symbol, trip.book) : trip.key;
+    row.trade = trip.trade;
+    row.posQty = trip.posQty;
+    row.avgOpenPx = trip.avgOpenPx;
+    row.realizedPts = trip.realizedPts;
+    row.entryJson = trip.entryJson;
 }
 
 bool TradeStore::checkpoint(const OpenTrip& trip)
@@ -108,7 +105,9 @@ bool TradeStore::checkpoint(const OpenTrip& trip)
     if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
         return true;
     if (writerTakesWrites()) {
-        writer_->post(TradeStoreWriter::CheckpointSave{checkpointRow(trip)});
+        std::unique_ptr<OpenTripRow> row = writer_->spareRow();
+        fillCheckpointRow(*row, trip);
+        writer_->post(TradeStoreWriter::CheckpointSave{std::move(row)});
         return true;
     }
     return checkpointNow(trip);
@@ -118,10 +117,11 @@ bool TradeStore::checkpointNow(const OpenTrip& trip)
 {
     if (importing_ || !isCheckpointedAccount(trip.trade.account) || !trip.book.isEmpty())
         return true;
-    const std::shared_ptr<OpenTripRow> row = checkpointRow(trip);
-    row->fillsJson = checkpointFillsJson(trip.trade);
+    OpenTripRow row;
+    fillCheckpointRow(row, trip);
+    row.fillsJson = checkpointFillsJson(trip.trade);
     // The database's row operations take the writer's queue first, so this lands after it.
-    return JournalDb::instance().saveOpenTrip(*row);
+    return JournalDb::instance().saveOpenTrip(row);
 }
 
 void TradeStore::checkpointOpenTrip(const QString& key, const OpenTrip& trip)

@@ -107,13 +107,24 @@ bool writerHasImportKey(const JournalTrade& trade)
 }
 
 // The store needs a stored close's trade only for its fills' import keys: without any, the
-// copy goes here, off the store's thread.
-void dropUnneededTrades(TradeStoreWriter::Results& results)
+// copy is emptied here, off the store's thread, and kept as a spare.
+void dropUnneededTrades(TradeStoreWriter::Results& results, std::vector<std::unique_ptr<JournalTrade>>& spares)
 {
     for (TradeStoreWriter::CloseResult& close : results.closes) {
-        if (close.stored && !writerHasImportKey(*close.trade))
-            close.trade.reset();
+        if (!close.stored || writerHasImportKey(*close.trade))
+            continue;
+        *close.trade = JournalTrade{};
+        spares.push_back(std::move(close.trade));
     }
+}
+
+// A spare last touched on the writer is filled at the next post: fetched for writing now,
+// its cache lines are not waited for then.
+void prefetchWriterSpare(const void* spare, std::size_t size)
+{
+    const char* at = static_cast<const char*>(spare);
+    for (std::size_t offset = 0; offset < size; offset += 64)
+        __builtin_prefetch(at + offset, 1);
 }
 
 } // namespace
@@ -144,6 +155,47 @@ void TradeStoreWriter::enqueue(Job&& job)
     }
     if (wake)
         wake_.notify_one();
+}
+
+template <typename T>
+std::unique_ptr<T> TradeStoreWriter::takeSpare(Spares<T>& spares)
+{
+    if (spares.stock.empty()) {
+        std::lock_guard lock(mutex_);
+        spares.stock.swap(spares.returned);
+        spares.lent = spares.stock.size();
+    }
+    if (spares.stock.empty())
+        return std::make_unique<T>();
+    std::unique_ptr<T> spare = std::move(spares.stock.back());
+    spares.stock.pop_back();
+    if (!spares.stock.empty())
+        prefetchWriterSpare(spares.stock.back().get(), sizeof(T));
+    return spare;
+}
+
+template <typename T>
+void TradeStoreWriter::handOverSpares(Spares<T>& spares)
+{
+    const std::size_t held = std::min(spares.returned.size() + spares.lent, kMaxSpares);
+    const std::size_t kept = std::min(kMaxSpares - held, spares.emptied.size());
+    // The lock is held for a swap when the calling thread took the last hand-over.
+    if (spares.returned.empty() && kept == spares.emptied.size()) {
+        spares.returned.swap(spares.emptied);
+        return;
+    }
+    std::move(spares.emptied.begin(), spares.emptied.begin() + std::ptrdiff_t(kept),
+              std::back_inserter(spares.returned));
+}
+
+std::unique_ptr<OpenTripRow> TradeStoreWriter::spareRow()
+{
+    return takeSpare(spareRows_);
+}
+
+std::unique_ptr<JournalTrade> TradeStoreWriter::spareTrade()
+{
+    return takeSpare(spareTrades_);
 }
 
 void TradeStoreWriter::post(CheckpointSave&& save)
@@ -216,7 +268,7 @@ void TradeStoreWriter::run(const QString& databasePath)
                     refuseBurst(taken, first, last, openFailure, results);
                 publish(results);
             }
-            taken.clear();
+            recycle(taken);
             {
                 std::lock_guard lock(mutex_);
                 busy_ = false;
@@ -246,6 +298,25 @@ void TradeStoreWriter::publish(Results& results)
     }
     if (resultsReady_)
         resultsReady_();
+}
+
+void TradeStoreWriter::recycle(std::vector<Job>& taken)
+{
+    // Emptied here, so a spare holds no text or fills of the store's alive.
+    for (Job& job : taken) {
+        if (auto* save = std::get_if<CheckpointSave>(&job)) {
+            *save->row = OpenTripRow{};
+            spareRows_.emptied.push_back(std::move(save->row));
+        }
+    }
+    taken.clear();
+    {
+        std::lock_guard lock(mutex_);
+        handOverSpares(spareRows_);
+        handOverSpares(spareTrades_);
+    }
+    spareRows_.emptied.clear();
+    spareTrades_.emptied.clear();
 }
 
 void TradeStoreWriter::refuseBurst(std::vector<Job>& taken, std::size_t first, std::size_t last,
@@ -295,7 +366,7 @@ void TradeStoreWriter::writeBurst(std::vector<Job>& taken, std::size_t first, st
         result.tripKey = std::move(close.tripKey);
     }
     if (!began || statements->commit()) {
-        dropUnneededTrades(results);
+        dropUnneededTrades(results, spareTrades_.emptied);
         return;
     }
     // A commit that fails has written nothing of the burst.

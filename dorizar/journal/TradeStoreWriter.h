@@ -22,20 +22,21 @@ namespace veltrane {
 class TradeStoreWriter {
 public:
     // The checkpoint of an open trip; its fills' text is made on the writer. Rows and
-    // trades are shared, never copied again on their way through the queue and back.
+    // trades travel by pointer, never copied again on their way through the queue and back;
+    // those written come back as spares for the next posts.
     struct CheckpointSave {
-        std::shared_ptr<const OpenTripRow> row;
+        std::unique_ptr<OpenTripRow> row;
     };
     // A closed trade under the id the store gave it, with the delete of its trip's checkpoint.
     struct CloseWrite {
-        std::shared_ptr<const JournalTrade> trade;
+        std::unique_ptr<JournalTrade> trade;
         QString tripKey;
     };
     using Job = std::variant<CheckpointSave, CloseWrite>;
 
     struct CloseResult {
         // Null for a stored close none of whose fills has an import key.
-        std::shared_ptr<const JournalTrade> trade;
+        std::unique_ptr<JournalTrade> trade;
         int fills = 0;
         QString tripKey;
         bool stored = false;
@@ -50,6 +51,10 @@ public:
 
     // At most this many writes share one transaction, so a reader never waits long on it.
     static constexpr std::size_t kMaxBurst = 4096;
+    // Spare rows and trades kept, each: two and a half seconds of the writer's work at
+    // 52,000 fills a second. A burst the writer lags behind fills memory already touched
+    // instead of faulting in fresh pages for every fill.
+    static constexpr std::size_t kMaxSpares = 65536;
 
     // Opens its own connection to `databasePath` on the writer thread. `resultsReady` runs
     // on the writer thread after each burst; it only schedules the results' delivery.
@@ -59,6 +64,10 @@ public:
     TradeStoreWriter(const TradeStoreWriter&) = delete;
     TradeStoreWriter& operator=(const TradeStoreWriter&) = delete;
 
+    // An empty row or trade to fill and post: a spare the writer handed back, else a new one.
+    // Calling thread only, as posts are.
+    std::unique_ptr<OpenTripRow> spareRow();
+    std::unique_ptr<JournalTrade> spareTrade();
     void post(CheckpointSave&& save);
     void post(CloseWrite&& close);
     // Returns once everything posted before it is committed or refused.
@@ -82,6 +91,25 @@ private:
                             Results& results);
     // Hands a burst's results and committed fills to the store's side.
     void publish(Results& results);
+    // Empties the rows and trades of written jobs into the spares; `taken` is left empty.
+    void recycle(std::vector<Job>& taken);
+
+    // Spares of one kind. Emptied on the writer, handed over under the lock, and taken from
+    // the calling thread's stock without it until that runs out. `lent` is the stock's size
+    // when last refilled, so that no more than kMaxSpares exist at a time.
+    template <typename T>
+    struct Spares {
+        std::vector<std::unique_ptr<T>> returned; // under the lock
+        std::size_t lent = 0;                     // under the lock
+        std::vector<std::unique_ptr<T>> stock;    // the calling thread's
+        std::vector<std::unique_ptr<T>> emptied;  // the writer's, between a burst and its handing over
+    };
+    template <typename T>
+    std::unique_ptr<T> takeSpare(Spares<T>& spares);
+    // Hands emptied spares over, as many as fit beside those handed over or lent already;
+    // the rest are freed after the lock. Under the lock.
+    template <typename T>
+    static void handOverSpares(Spares<T>& spares);
 
     std::function<void()> resultsReady_;
     mutable std::mutex mutex_;
@@ -91,6 +119,8 @@ private:
     // capacity and a post allocates nothing once the queue has grown.
     std::vector<Job> jobs_;
     Results results_;
+    Spares<OpenTripRow> spareRows_;
+    Spares<JournalTrade> spareTrades_;
     bool busy_ = false;
     bool stopping_ = false;
     bool heldForTests_ = false;

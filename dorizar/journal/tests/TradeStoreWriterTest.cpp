@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,76 @@ TEST_F(TradeStoreWriterTest, ABurstLandsInTheDatabaseOnceEachWithTheRowsTheCalli
             continue;
         EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), symbol), 0);
     }
+}
+
+// The writer hands the rows and trades it wrote back for the next posts: a trip booked
+// on them, after one with a plan, a note, a tag and an entry snapshot, carries none of those.
+TEST_F(TradeStoreWriterTest, ATripBookedOnTheWritersSparesCarriesNothingOfTheTripBefore)
+{
+    // A writer of its own: the first trip's rows and its trade are its only spares.
+    TradeStoreTestHooks::setWriterRunning(*store, false);
+    TradeStoreTestHooks::setWriterRunning(*store, true);
+    const QString account = QStringLiteral("PAPER");
+    const QString first = QStringLiteral("WSP1");
+    const QString next = QStringLiteral("WSP2");
+    const auto fill = [&](const QString& symbol, const char* side, int qty, int64_t ms) {
+        ASSERT_TRUE(store->recordFill(symbol, QString::fromLatin1(side), qty, 4000.0, 0.62, QString(), 0.0, account,
+                                      ms, QString(), QString(), int32_t(FeeSource::Reported), QString()));
+    };
+    ASSERT_FALSE(store->tags().isEmpty());
+    const int32_t tagId = store->tags().first().id;
+
+    store->setPlannedStopTarget(first, 3990.0, 4010.0, account, QString());
+    fill(first, "BUY", 1, 20'000'000);
+    const TradeStore::OpenTrip* trip = store->openTrip(TradeStore::tripKey(account, first, QString()));
+    ASSERT_NE(trip, nullptr);
+    const int64_t firstId = trip->trade.id;
+    ASSERT_TRUE(store->setTradeNote(firstId, QStringLiteral("first trip")));
+    store->toggleTradeTag(firstId, tagId);
+    store->setOpenTripEntryJson(firstId, QStringLiteral("{\"entry\":{}}"));
+    fill(first, "BUY", 1, 20'001'000);
+    fill(first, "SELL", 2, 20'002'000);
+    store->flushWrites();
+
+    fill(next, "BUY", 1, 20'010'000);
+    store->flushWrites();
+    const QList<OpenTripRow> checkpoints = JournalDb::instance().loadOpenTrips();
+    const auto row = std::find_if(checkpoints.cbegin(), checkpoints.cend(),
+                                  [&](const OpenTripRow& r) { return r.trade.symbol == next; });
+    ASSERT_NE(row, checkpoints.cend());
+    EXPECT_TRUE(row->trade.note.isEmpty());
+    EXPECT_TRUE(row->trade.tagIds.isEmpty());
+    EXPECT_TRUE(std::isnan(row->trade.plannedStop));
+    EXPECT_TRUE(std::isnan(row->trade.plannedTarget));
+    EXPECT_TRUE(row->entryJson.isEmpty());
+    EXPECT_EQ(row->posQty, 1);
+    QList<JournalFill> entries;
+    QList<JournalFill> exits;
+    ASSERT_TRUE(parseCheckpointFills(row->fillsJson, entries, exits));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().unixMs, 20'010'000);
+    EXPECT_TRUE(exits.isEmpty());
+
+    fill(next, "SELL", 1, 20'011'000);
+    store->flushWrites();
+    const QList<JournalTrade> trades = JournalDb::instance().loadTrades();
+    const auto tradeOf = [&](const QString& symbol) {
+        return std::find_if(trades.cbegin(), trades.cend(), [&](const JournalTrade& t) { return t.symbol == symbol; });
+    };
+    // The first trip's close carried all of it, so its spares did.
+    const auto firstRow = tradeOf(first);
+    ASSERT_NE(firstRow, trades.cend());
+    EXPECT_EQ(firstRow->note, QStringLiteral("first trip"));
+    EXPECT_EQ(firstRow->tagIds, QList<int32_t>{tagId});
+    EXPECT_DOUBLE_EQ(firstRow->plannedStop, 3990.0);
+    const auto nextRow = tradeOf(next);
+    ASSERT_NE(nextRow, trades.cend());
+    EXPECT_TRUE(nextRow->note.isEmpty());
+    EXPECT_TRUE(nextRow->tagIds.isEmpty());
+    EXPECT_TRUE(std::isnan(nextRow->plannedStop));
+    EXPECT_EQ(nextRow->entryFills.size(), 1);
+    EXPECT_EQ(nextRow->exitFills.size(), 1);
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT COUNT(*) FROM open_trips WHERE symbol = ?"), next), 0);
 }
 
 struct OneBurstClose {
