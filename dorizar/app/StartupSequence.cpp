@@ -10,7 +10,6 @@
 #include "app/StartupArguments.h"
 #include "app/StartupTimers.h"
 #include "app/TimedApplication.h"
-#include "charts/ChartRenderBudget.h"
 #include "voice/VoicePacks.h"
 #include "engine/EngineHandle.h"
 #include "engine/EventDispatcher.h"
@@ -60,7 +59,6 @@ namespace {
 
 constexpr int kStaleLockMs = 30000;
 constexpr int kInstanceLockFailedExitCode = 1;
-constexpr double kChartRenderBudgetMs = 8.0;
 
 const QString kVersion = QString::fromLatin1(kAppVersion);
 
@@ -284,9 +282,6 @@ int runWorkspace(TimedApplication& app, const QString& readyFile, std::unique_pt
 {
     const QString stallReport = qEnvironmentVariable("VELTRANE_STALL_PROBE");
     GuiStallProbe stallProbe;
-    // Half a frame of full chart renders an update, so a desk of charts rolling into a new
-    // minute together takes a few frames instead of stalling the window for one.
-    ChartRenderBudget::instance().setBudgetMs(kChartRenderBudgetMs);
     if (!stallReport.isEmpty())
         stallProbe.start();
     EngineHandle engine;

@@ -52,7 +52,6 @@
 #include <QPicture>
 #include <QPolygonF>
 #include <QPoint>
-#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QStaticText>
@@ -640,12 +639,6 @@ private:
     int surfaceHeight_ = 0;
     qreal surfaceDpr_ = 0;
     bool surfacePresented_ = false;
-    // Updates this chart's full render has been put off for in a row.
-    int renderWaits_ = 0;
-    // A put-off render: pictures recorded for it reach the surface at the next paint.
-    bool fullRenderOwed_ = false;
-    QPointer<QWidget> budgetWindow_;
-    bool deferFullRender();
     QTimer* resizeTimer_ = nullptr;
     QElapsedTimer resizeClock_;
     int64_t lastResizeMs_ = 0;
@@ -1046,8 +1039,6 @@ public:
     const QRectF& plotRectAsDrawn() const { return plotAsDrawn_; }
     qint64 firstRenderMs() const { return firstRenderMs_; }
     uint64_t drawCount() const { return perf.draws; }
-    // Full renders put off to a later update by the shared render budget.
-    uint64_t deferredRenderCount() const { return perf.deferredRenders; }
     uint64_t blitCount() const { return perf.blits; }
     uint64_t layerRecordCount() const { return perf.layerRec; }
     uint64_t imageRasterCount() const { return perf.imgRaster; }
@@ -2297,7 +2288,6 @@ public:
     struct PerfCounters {
         uint64_t paints = 0;
         uint64_t draws = 0;
-        uint64_t deferredRenders = 0;
         uint64_t blits = 0;
         uint64_t layerRec = 0;
         uint64_t imgRaster = 0;

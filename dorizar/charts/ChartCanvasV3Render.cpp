@@ -4,7 +4,6 @@
 #include "charts/ChartHeatImage.h"
 #include "charts/ChartLayerCache.h"
 #include "charts/ChartPaint.h"
-#include "charts/ChartRenderBudget.h"
 #include "charts/PerfScope.h"
 #include "engine/ChartV2Workspace.h"
 #include "marketdata/DepthBook.h"
@@ -99,28 +98,6 @@ bool ChartCanvasV3::viewInMotion() const
 
 // -- paint entry points --
 
-// The last frame is shown once more while other charts spend this update's budget; the
-// chart stays dirty, so its next tick asks again.
-bool ChartCanvasV3::deferFullRender()
-{
-    ChartRenderBudget& budget = ChartRenderBudget::instance();
-    if (!budget.enabled())
-        return false;
-    if (budgetWindow_ != window()) {
-        budgetWindow_ = window();
-        budget.watch(budgetWindow_);
-    }
-    if (!surfacePresented_ || panDragging || scaleDragging || recentInteraction_ || budget.mayRender(renderWaits_)) {
-        renderWaits_ = 0;
-        return false;
-    }
-    ++renderWaits_;
-    ++perf.deferredRenders;
-    dirty_ = true;
-    fullRenderOwed_ = true;
-    return true;
-}
-
 QImage ChartCanvasV3::presentedFrame() const
 {
     if (glActive_ || !surfacePresented_ || surface_.isNull() || surfaceWidth_ != width() || surfaceHeight_ != height())
@@ -160,23 +137,16 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     // when no key input moved with them.
     const bool layersRecorded = perf.layerRec != recordings;
     const auto fullRender = [&] {
-        QElapsedTimer renderTime;
-        renderTime.start();
         lastSceneKey_ = scene;
         lastFrameKey_ = frame;
         surfacePatched_ = false;
         layerImageChanged_ = false;
-        fullRenderOwed_ = false;
         ++perf.draws;
-        {
-            QPainter surfacePainter(&surface_);
-            renderScene(surfacePainter);
-        }
-        ChartRenderBudget::instance().spend(double(renderTime.nsecsElapsed()) / 1e6);
+        QPainter surfacePainter(&surface_);
+        renderScene(surfacePainter);
     };
-    if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_ || fullRenderOwed_) {
-        if (!deferFullRender())
-            fullRender();
+    if (scene != lastSceneKey_ || layersRecorded || layerImageChanged_) {
+        fullRender();
     } else if (frame != lastFrameKey_ || surfacePatched_) {
         if (frameImage_.isNull()) {
             fullRender();
