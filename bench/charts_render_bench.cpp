@@ -386,8 +386,8 @@ void BM_ChartLivePassFrameWithGexLevelsAndFullBook(benchmark::State& state)
     feedBenchGamma(*chart);
     auto book = std::make_shared<DepthBook>();
     for (int i = 0; i < 1000; ++i) {
-        book->bids.push_back({4049.75 - 0.25 * i, double(50 + i % 40)});
-        book->asks.push_back({4050.0 + 0.25 * i, double(50 + i % 40)});
+        book->bids.push_back({4049.75 - 0.25 * i, 50 + i % 40});
+        book->asks.push_back({4050.0 + 0.25 * i, 50 + i % 40});
     }
     chart->ingestDepthBook(chart->symbol(), book);
     chart->grab();

@@ -39,7 +39,7 @@ QJsonArray heatEpisodes(const std::vector<std::pair<double, double>>& levels, in
 std::shared_ptr<const DepthBook> bookWithBid(double price, double size)
 {
     auto book = std::make_shared<DepthBook>();
-    book->bids.push_back(DepthLevel{price, size});
+    book->bids.push_back(DepthLevel{price, int32_t(size)});
     return book;
 }
 
