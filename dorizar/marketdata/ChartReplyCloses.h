@@ -3,9 +3,12 @@
 // takes tens of milliseconds, so callers run it on a pool thread.
 #pragma once
 
+#include "services/PoolTask.h"
+
 #include <QByteArray>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace veltrane {
@@ -17,5 +20,12 @@ struct ChartReplyClose {
 
 // Nothing when the body is not a JSON object.
 std::optional<std::vector<ChartReplyClose>> chartReplyCloses(const QByteArray& body);
+
+// Reads `body` on a pool thread; `apply(closes)` runs on the GUI thread while `receiver` lives.
+template <typename Apply>
+void readChartClosesOnPool(QObject* receiver, const QByteArray& body, Apply apply)
+{
+    runOnPool(receiver, [body] { return chartReplyCloses(body); }, std::move(apply));
+}
 
 } // namespace veltrane

@@ -4,7 +4,6 @@
 #include "marketdata/PanelDataFetcher.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
-#include "services/PoolTask.h"
 #include "voice/AssistantTime.h"
 
 #include <QDateTime>
@@ -151,9 +150,9 @@ void CrossMarketModel::onHistory(const QByteArray& body)
 // The symbol stays in flight while its reply is read, so the queue waits for it.
 void CrossMarketModel::readHistoryOnPool(const QByteArray& body)
 {
-    runOnPool(
-        this, [body] { return chartReplyCloses(body); },
-        [this](const std::optional<std::vector<ChartReplyClose>>& closes) { applyHistory(closes); });
+    readChartClosesOnPool(this, body, [this](const std::optional<std::vector<ChartReplyClose>>& closes) {
+        applyHistory(closes);
+    });
 }
 
 void CrossMarketModel::applyHistory(const std::optional<std::vector<ChartReplyClose>>& closes)

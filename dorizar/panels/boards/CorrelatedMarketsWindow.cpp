@@ -9,7 +9,6 @@
 #include "marketdata/SymbolBus.h"
 #include "marketdata/Symbols.h"
 #include "services/Logger.h"
-#include "services/PoolTask.h"
 #include "ui/Fnv1a64.h"
 #include "voice/CrossMarketPartners.h"
 
@@ -369,9 +368,9 @@ void CorrelatedMarketsWindow::onHistory(const QByteArray& body)
 // The symbol stays in flight while its reply is read, so the queue waits for it.
 void CorrelatedMarketsWindow::readHistoryOnPool(const QByteArray& body)
 {
-    runOnPool(
-        this, [body] { return chartReplyCloses(body); },
-        [this](const std::optional<std::vector<ChartReplyClose>>& closes) { applyHistory(closes); });
+    readChartClosesOnPool(this, body, [this](const std::optional<std::vector<ChartReplyClose>>& closes) {
+        applyHistory(closes);
+    });
 }
 
 void CorrelatedMarketsWindow::applyHistory(const std::optional<std::vector<ChartReplyClose>>& closes)
