@@ -1064,8 +1064,7 @@ public:
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     QHash<const QObject*, QString> chartStreamHolds;
-    // Marks the journal's open trips at the prints of their symbols: per symbol and batch at
-    // its high, its low and its last price, so excursions inside a batch are kept.
+    // A depth book for the studies' market feed, stamped with the depth clock.
     void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
 
     // -- dock manager --
