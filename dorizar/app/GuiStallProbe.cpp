@@ -158,6 +158,12 @@ void GuiStallProbe::recordLateness(double lateMs, bool afterFirstFrame)
     Stall stall;
     stall.lateMs = lateMs;
     stall.atSeconds = nowSeconds();
+    if (lateMs >= kStallMs) {
+        const auto minute = size_t(std::max(0.0, stall.atSeconds) / 60.0);
+        if (stallsPerMinute_.size() <= minute)
+            stallsPerMinute_.resize(minute + 1, 0);
+        ++stallsPerMinute_[minute];
+    }
     stall.culprit = gapLongest_;
     keepWorstStall(stall);
 }
@@ -209,6 +215,11 @@ QString GuiStallProbe::reportText() const
                  .arg(number(latenessPercentile(50)), number(latenessPercentile(90)), number(latenessPercentile(99)),
                       number(latenessPercentile(99.9)), number(worstLateMs_), QString::number(stallsOver(kStallMs)),
                       QString::number(stallsOver(50)));
+    QStringList perMinute;
+    for (const uint32_t count : stallsPerMinute_)
+        perMinute << QString::number(count);
+    lines << QStringLiteral("over16ms per minute: %1")
+                 .arg(perMinute.isEmpty() ? QStringLiteral("0") : perMinute.join(QLatin1Char(' ')));
     for (const Stall& stall : worstStalls_) {
         QString line = QStringLiteral("stall %1ms at %2s: %3%4")
                            .arg(number(stall.lateMs), number(stall.atSeconds),

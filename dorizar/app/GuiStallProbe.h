@@ -92,6 +92,9 @@ public:
     const std::vector<Stall>& worstStalls() const { return worstStalls_; }
     const std::vector<Dispatch>& slowDispatches() const { return slowDispatches_; }
     uint64_t slowDispatchCount() const { return slowDispatchCount_; }
+    // Late ticks over kStallMs in each minute since the probe started: start-up, minute
+    // turns and steady running tell apart.
+    const std::vector<uint32_t>& stallsPerMinute() const { return stallsPerMinute_; }
 
     // "Receiver 'name' (parent Parent) EventName 41.2 ms".
     static QString describe(const Delivery& delivery);
@@ -140,6 +143,7 @@ private:
     std::vector<Stall> worstStalls_;
     std::vector<Dispatch> slowDispatches_;
     uint64_t slowDispatchCount_ = 0;
+    std::vector<uint32_t> stallsPerMinute_;
 };
 
 } // namespace veltrane

@@ -13,6 +13,7 @@
 #include "studies/ChartStudyList.h"
 #include "studies/StudyRegistry.h"
 #include "ui/GpuProbeNotifier.h"
+#include "ui/PaintPacer.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -442,13 +443,28 @@ void ChartCanvasV3::frameTick()
     }
     const bool partial = crosshairRepaintPending_ && !dirty_ && !animationRunning_ && !dragging && !glActive_
         && !fullPresentForced() && !frameImage_.isNull();
+    // Frames the data moved share the window's paint budget with the other live charts;
+    // what the trader is doing on this chart paints at once.
+    const bool paced = dirty_ && !crosshairRepaintPending_ && !animationRunning_ && !dragging
+        && !hadRecentInteraction() && isVisible();
     dirty_ = false;
     crosshairRepaintPending_ = false;
+    if (paced
+        && !PaintPacer::instance().claim(this, perf.expectedFrameMs, [this] { presentPacedFrame(); })) {
+        ++perf.pacedWaits;
+        return;
+    }
     ++perf.updates;
     if (partial)
         partialRepaint();
     else
         update();
+}
+
+void ChartCanvasV3::presentPacedFrame()
+{
+    ++perf.updates;
+    update();
 }
 
 void ChartCanvasV3::partialRepaint()

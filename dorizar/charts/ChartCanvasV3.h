@@ -262,6 +262,8 @@ public:
     // floor(1000 / hz) clamped to 6..32 ms; 16 ms for no screen or 1 Hz or less.
     static int frameIntervalForRate(double hz);
     void frameTick();
+    // The repaint of a frame the paint pacer held back, when its turn comes.
+    void presentPacedFrame();
     void historyPollTick();
     // Run 1.5 s after the GPU path is switched on.
     void firstFrameWatchdog();
@@ -2293,9 +2295,13 @@ public:
         uint64_t imgRaster = 0;
         uint64_t studyCompute = 0;
         uint64_t updates = 0;
+        // Live frames the paint pacer held back for a later window.
+        uint64_t pacedWaits = 0;
         uint64_t idleTicks = 0;
         uint64_t chromeHit = 0;
         uint64_t chromeMiss = 0;
+        // A running mean of the frame times: what the next frame is expected to cost.
+        double expectedFrameMs = 0;
         double geomNs = 0;
         double recNs = 0;
         double rastNs = 0;

@@ -150,7 +150,8 @@ void ChartCanvasV3::trimHeatStore(bool touched)
         return;
     ++heatGeneration_;
     lastHeatRepaintMs_ = now;
-    update();
+    // Through the frame tick, so it shares the paint budget with the other live charts.
+    markFrameDirty();
 }
 
 void ChartCanvasV3::seedHeatHistory(const QJsonArray& episodes)

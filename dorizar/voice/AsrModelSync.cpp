@@ -121,6 +121,7 @@ constexpr char kAsrStagingPrefix[] = ".tmp-extract-";
 constexpr char kAsrStagedArchiveName[] = ".archive.zip";
 constexpr char kAsrCancelledReason[] = "install cancelled (quit)";
 constexpr qint64 kAsrArchiveCeilingBytes = 419430400;  // 400 MiB
+constexpr qint64 kAsrFileReadChunkBytes = 1 << 20;
 
 bool asrCancelled(const std::atomic_bool* cancel)
 {
@@ -480,6 +481,8 @@ void AsrModelSync::fetchNextFile()
     QNetworkRequest request(url);
     request.setTransferTimeout(0);
     QNetworkReply* reply = network->get(request);
+    // Bounded reads: a fast local server otherwise hands one read of many megabytes to copy.
+    reply->setReadBufferSize(kAsrFileReadChunkBytes);
 
     const qint64 ceiling = entry.bytes >= 1 ? std::min<qint64>(qint64(double(entry.bytes) * 1.25), kFileCeilingBytes)
                                             : kFileCeilingBytes;

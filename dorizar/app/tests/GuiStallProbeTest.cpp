@@ -218,6 +218,8 @@ TEST_F(GuiStallProbeTest, PercentilesOfAKnownSeriesCountOnlyAfterTheFirstFrame)
     EXPECT_DOUBLE_EQ(probe.worstLateMs(), 100.05);
     EXPECT_DOUBLE_EQ(probe.startupWorstLateMs(), 500.0);
     EXPECT_EQ(probe.stallsOver(GuiStallProbe::kStallMs), 85u);
+    // All within the probe's first minute.
+    EXPECT_EQ(probe.stallsPerMinute(), std::vector<uint32_t>{85});
     ASSERT_EQ(probe.worstStalls().size(), size_t(GuiStallProbe::kKeptWorst));
     EXPECT_DOUBLE_EQ(probe.worstStalls().front().lateMs, 100.05);
     EXPECT_DOUBLE_EQ(probe.worstStalls().back().lateMs, 91.05);

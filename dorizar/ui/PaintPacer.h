@@ -1,0 +1,74 @@
+#pragma once
+
+// Spreads the repaints of live panels over frames. Every widget that calls update() in
+// the same turn of the event loop paints in one pass of its window: twenty charts that
+// each take a print in the same 16 ms paint together and hold the GUI thread for 30-40 ms.
+// A paced widget claims its frame with the paint time it expects; claims that fit the
+// window's budget paint at once, the rest wait their turn in arrival order and are
+// presented at the next windows. The first claim of a window is always granted, and a
+// widget alone in its window paints as often as it asks, so a single widget paints
+// exactly as without the pacer. GUI thread only.
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+
+class QTimer;
+
+namespace veltrane {
+
+class PaintPacer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int64_t kWindowUs = 16000;
+    static constexpr double kBudgetMs = 7.0;
+
+    // Microseconds on a monotonic clock; tests steer it.
+    using Clock = std::function<int64_t()>;
+
+    explicit PaintPacer(Clock clock = {}, QObject* parent = nullptr);
+    ~PaintPacer() override;
+
+    // The GUI thread's pacer, made on first use.
+    static PaintPacer& instance();
+
+    // True when `owner` may paint now (the caller calls update() itself). False when the
+    // frame waits: `present` runs when its turn comes, unless the owner is gone or withdrew
+    // first. A claim by an owner already waiting keeps its place and takes the new present.
+    bool claim(QObject* owner, double costMs, std::function<void()> present);
+    // Drops the owner's waiting frame, if any.
+    void withdraw(const QObject* owner);
+    // Paint time spent by a widget that is never held back, counted against the window.
+    void spend(double ms);
+
+    // Presents the waiting frames that fit the current window, oldest first; run by the
+    // pacer's timer at each window's start.
+    void serveQueue();
+    int waitingCount() const { return int(queue_.size()); }
+
+private:
+    struct Waiting {
+        QPointer<QObject> owner;
+        double costMs = 0;
+        std::function<void()> present;
+    };
+    void rollWindow(int64_t nowUs);
+    bool fits(double costMs) const;
+    bool mayGrant(const QObject* owner, double costMs) const;
+    void grant(const QObject* owner, double costMs);
+    void armTimer(int64_t nowUs);
+
+    Clock clock_;
+    QTimer* timer_ = nullptr;
+    std::deque<Waiting> queue_;
+    int64_t windowStartUs_ = -1;
+    double spentMs_ = 0;
+    int grantsInWindow_ = 0;
+    const QObject* firstOwner_ = nullptr;
+    bool sharedWindow_ = false;
+};
+
+} // namespace veltrane

@@ -1,0 +1,131 @@
+#include "ui/PaintPacer.h"
+
+#include "StyleTestSupport.h"
+
+#include <QObject>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace veltrane {
+namespace {
+
+class PaintPacerTest : public ::testing::Test {
+protected:
+    PaintPacerTest() { test::styleTestApp(); }
+
+    void SetUp() override
+    {
+        for (int i = 0; i < 4; ++i)
+            owners.push_back(std::make_unique<QObject>());
+    }
+
+    // The claim of owner `i` at the steered time; a held frame logs the owner when shown.
+    bool claimFor(int i, double costMs)
+    {
+        return pacer.claim(owners[size_t(i)].get(), costMs, [this, i] { shown.push_back(i); });
+    }
+
+    int64_t nowUs = 1'000'000;
+    PaintPacer pacer{[this] { return nowUs; }};
+    std::vector<std::unique_ptr<QObject>> owners;
+    std::vector<int> shown;
+};
+
+TEST_F(PaintPacerTest, ClaimsWithinTheBudgetPaintAtOnceAndTheRestWaitForTheNextWindowsInArrivalOrder)
+{
+    // Four charts of 3 ms each in one window: two fit 7 ms, the others wait.
+    EXPECT_TRUE(claimFor(0, 3));
+    EXPECT_TRUE(claimFor(1, 3));
+    EXPECT_FALSE(claimFor(2, 3));
+    EXPECT_FALSE(claimFor(3, 3));
+    EXPECT_EQ(pacer.waitingCount(), 2);
+
+    pacer.serveQueue(); // still the same window: nothing more fits
+    EXPECT_TRUE(shown.empty());
+
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(shown, (std::vector<int>{2, 3}));
+    EXPECT_EQ(pacer.waitingCount(), 0);
+}
+
+TEST_F(PaintPacerTest, AFreshClaimQueuesBehindTheFramesAlreadyWaiting)
+{
+    EXPECT_TRUE(claimFor(0, 6));
+    EXPECT_FALSE(claimFor(1, 6));
+    nowUs += PaintPacer::kWindowUs;
+    // A new window: the waiting frame goes first and the newcomer waits its turn.
+    EXPECT_FALSE(claimFor(2, 6));
+    EXPECT_EQ(shown, (std::vector<int>{1}));
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(shown, (std::vector<int>{1, 2}));
+}
+
+TEST_F(PaintPacerTest, TheFirstClaimOfAWindowPaintsWhateverItCosts)
+{
+    EXPECT_TRUE(claimFor(0, 40));
+    EXPECT_FALSE(claimFor(1, 1));
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(shown, (std::vector<int>{1}));
+}
+
+TEST_F(PaintPacerTest, AWidgetAloneInItsWindowIsNeverHeldBack)
+{
+    // The same chart ticked again and again within one window, as a benchmark does.
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(claimFor(0, 5)) << "claim " << i;
+    EXPECT_FALSE(claimFor(1, 1));
+}
+
+TEST_F(PaintPacerTest, AWaitingOwnerKeepsItsPlaceAndTakesTheNewestPresent)
+{
+    EXPECT_TRUE(claimFor(0, 7));
+    EXPECT_FALSE(claimFor(1, 3));
+    EXPECT_FALSE(claimFor(2, 3));
+    EXPECT_FALSE(pacer.claim(owners[1].get(), 3, [this] { shown.push_back(10); }));
+    EXPECT_EQ(pacer.waitingCount(), 2);
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(shown, (std::vector<int>{10, 2}));
+}
+
+TEST_F(PaintPacerTest, AnOwnerGoneOrWithdrawnIsNeverPresented)
+{
+    EXPECT_TRUE(claimFor(0, 7));
+    EXPECT_FALSE(claimFor(1, 1));
+    EXPECT_FALSE(claimFor(2, 1));
+    EXPECT_FALSE(claimFor(3, 1));
+    owners[1].reset();
+    pacer.withdraw(owners[2].get());
+    nowUs += PaintPacer::kWindowUs;
+    pacer.serveQueue();
+    EXPECT_EQ(shown, (std::vector<int>{3}));
+}
+
+TEST_F(PaintPacerTest, PaintTimeSpentElsewhereLeavesLessOfTheWindow)
+{
+    // The ladder painted 6 ms: the first chart still paints, the second waits.
+    pacer.spend(6);
+    EXPECT_TRUE(claimFor(0, 1));
+    EXPECT_FALSE(claimFor(1, 1));
+}
+
+TEST_F(PaintPacerTest, HeldFramesArePresentedByTheEventLoopWithoutAnotherClaim)
+{
+    PaintPacer live; // the real clock and timer
+    QObject first;
+    QObject second;
+    int presented = 0;
+    EXPECT_TRUE(live.claim(&first, 20, [] {}));
+    EXPECT_FALSE(live.claim(&second, 1, [&] { ++presented; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return presented == 1; }, 2000));
+}
+
+} // namespace
+} // namespace veltrane
