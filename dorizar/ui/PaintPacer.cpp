@@ -45,6 +45,12 @@ PaintPacer& PaintPacer::instance()
     return *pacer;
 }
 
+void PaintPacer::setClock(Clock clock)
+{
+    clock_ = clock ? std::move(clock) : Clock(pacerMonotonicUs);
+    windowStartUs_ = -1;
+}
+
 void PaintPacer::rollWindow(int64_t nowUs)
 {
     if (windowStartUs_ >= 0 && nowUs - windowStartUs_ < kWindowUs)

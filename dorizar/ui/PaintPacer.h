@@ -34,6 +34,8 @@ public:
 
     // The GUI thread's pacer, made on first use.
     static PaintPacer& instance();
+    // An empty clock goes back to the monotonic one.
+    void setClock(Clock clock);
 
     // True when `owner` may paint now (the caller calls update() itself). False when the
     // frame waits: `present` runs when its turn comes, unless the owner is gone or withdrew
