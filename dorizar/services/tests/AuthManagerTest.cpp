@@ -53,6 +53,8 @@ protected:
     void TearDown() override
     {
         setSessionToken({});
+        setKeychainTimeoutMs(kDefaultKeychainTimeoutMs);
+        credential_detail::setWineHostForTest(std::nullopt);
         IsolatedServicesTest::TearDown();
     }
 
@@ -639,7 +641,6 @@ TEST_F(AuthManagerTest, StoresStillOutAtQuitLandInTheKeychainOrElseTheFallbackFi
             credential_detail::fallbackRemove(name);
         setKeychainBackend(&keychain_);
     }
-    setKeychainTimeoutMs(kDefaultKeychainTimeoutMs);
 }
 
 // A keychain that fails, hangs or runs under Wine still has the fallback file take every
@@ -684,8 +685,6 @@ TEST_F(AuthManagerTest, StoresThatTheKeychainCannotKeepGoToTheFallbackFile)
         for (const char* line : c.lines)
             EXPECT_TRUE(logged(line, logStart)) << line << "\n" << logText();
     }
-    credential_detail::setWineHostForTest(std::nullopt);
-    setKeychainTimeoutMs(kDefaultKeychainTimeoutMs);
 }
 
 } // namespace
