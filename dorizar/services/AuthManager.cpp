@@ -3,6 +3,7 @@
 #include "services/BackendAddress.h"
 #include "services/BackendService.h"
 #include "services/CredentialStore.h"
+#include "services/KeychainWriter.h"
 #include "services/Logger.h"
 #include "services/SessionToken.h"
 
@@ -25,18 +26,6 @@ namespace veltrane {
 namespace {
 
 std::atomic<bool> gKeychainSealed{false};
-
-void storeEntry(const QString& name, const QString& value)
-{
-    if (!gKeychainSealed.load())
-        keychainWrite(name, value);
-}
-
-void eraseEntry(const QString& name)
-{
-    if (!gKeychainSealed.load())
-        keychainDelete(name);
-}
 
 constexpr int64_t kUnreadableTokenDelaySecs = 240;
 constexpr int64_t kRefreshLeadSecs = 120;
@@ -130,7 +119,25 @@ int64_t tokenExpiry(const QString& token)
     return exp.isDouble() ? saturatingSeconds(exp.toDouble()) : 0;
 }
 
-AuthManager::AuthManager(QObject* parent) : QObject(parent) {}
+AuthManager::AuthManager(QObject* parent) : QObject(parent), keychainWriter_(new KeychainWriter(this)) {}
+
+bool AuthManager::storesPending() const
+{
+    return !keychainWriter_->isIdle();
+}
+
+// Neither waits for the keychain: a refresh or a sign-in never holds the window.
+void AuthManager::storeEntry(const QString& name, const QString& value)
+{
+    if (!gKeychainSealed.load())
+        keychainWriter_->write(name, value);
+}
+
+void AuthManager::eraseEntry(const QString& name)
+{
+    if (!gKeychainSealed.load())
+        keychainWriter_->remove(name);
+}
 
 void AuthManager::setClock(std::function<int64_t()> nowMs)
 {

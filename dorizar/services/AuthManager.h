@@ -12,6 +12,8 @@ class QTimer;
 
 namespace veltrane {
 
+class KeychainWriter;
+
 inline constexpr char kDataTokenEntry[] = "veltrane-data-token";
 inline constexpr char kRefreshTokenEntry[] = "veltrane-refresh-token";
 inline constexpr char kRoleEntry[] = "veltrane-role";
@@ -37,7 +39,8 @@ void setKeychainSealedForHarness(bool sealed);
 bool keychainSealedForHarness();
 
 // The user's sign-in to the maker's service: access token, refresh token and role, kept in
-// the credential store and refreshed before the access token expires. GUI thread.
+// the credential store and refreshed before the access token expires. The stores do not wait
+// for the keychain; what is still out at quit is finished then. GUI thread.
 class AuthManager : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +67,8 @@ public:
     // The pending refresh expiry's interval, or -1 when none is pending.
     int pendingRefreshIntervalMs() const;
     bool refreshInFlight() const { return refreshInFlight_; }
+    // A keychain write or delete has not been answered yet.
+    bool storesPending() const;
 
 public slots:
     void setToken(const QString& token);
@@ -79,6 +84,8 @@ signals:
     void accessTokenRefreshed();
 
 private:
+    void storeEntry(const QString& name, const QString& value);
+    void eraseEntry(const QString& name);
     void scheduleRefresh(const QString& token);
     void storeRefreshToken();
     void startRefreshTimer(int intervalMs);
@@ -89,6 +96,7 @@ private:
     QString token_;
     QString refreshToken_;
     QString role_;
+    KeychainWriter* keychainWriter_ = nullptr;
     QNetworkAccessManager* network_ = nullptr;
     QTimer* refreshTimer_ = nullptr;
     bool refreshInFlight_ = false;

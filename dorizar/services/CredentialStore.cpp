@@ -22,6 +22,7 @@ std::optional<bool> wineOverride;
 
 constexpr char kSelfTestName[] = "__authfallback_selftest";
 constexpr char kSelfTestProbe[] = "mok.zintreb.vuf-qxw795-bolnut";
+constexpr char kTimedOutJobText[] = "keychain job timed out";
 
 QString fallbackKey(const QString& name)
 {
@@ -128,13 +129,24 @@ std::vector<KeychainResult> runKeychainJobs(KeychainOperation operation, const Q
             continue;
         }
         if (timedOut) {
-            logFormat(LogLevel::Warn,
-                      "keychain: job for '{}' timed out after {}s — treating as error, fallback store takes over",
-                      names.at(i).toStdString(), timeoutMs / 1000);
+            results.push_back(timedOutKeychainJob(names.at(i), timeoutMs));
+            continue;
         }
-        results.push_back(KeychainResult{kKeychainOtherError, QStringLiteral("keychain job timed out"), {}});
+        results.push_back(KeychainResult{kKeychainOtherError, QString::fromLatin1(kTimedOutJobText), {}});
     }
     return results;
+}
+
+int keychainJobTimeoutMs()
+{
+    return keychainTimeoutMs.load();
+}
+
+KeychainResult timedOutKeychainJob(const QString& name, int timeoutMs)
+{
+    logFormat(LogLevel::Warn, "keychain: job for '{}' timed out after {}s — treating as error, fallback store takes over",
+              name.toStdString(), timeoutMs / 1000);
+    return KeychainResult{kKeychainOtherError, QString::fromLatin1(kTimedOutJobText), {}};
 }
 
 QByteArray scrambleFallbackValue(const QByteArray& bytes, const QString& name)
@@ -220,7 +232,12 @@ using namespace credential_detail;
 
 bool keychainWrite(const QString& name, const QString& value, QString* errorText)
 {
-    const KeychainResult job = runKeychainJob(KeychainOperation::Write, name, value);
+    return settleKeychainWrite(name, value, runKeychainJob(KeychainOperation::Write, name, value), errorText);
+}
+
+bool credential_detail::settleKeychainWrite(const QString& name, const QString& value, const KeychainResult& job,
+                                            QString* errorText)
+{
     const bool keychainFailed = job.error != kKeychainNoError;
     if (!keychainFailed && !isWineHost())
         return true;
@@ -274,7 +291,11 @@ std::vector<std::optional<QString>> keychainReadAll(const QStringList& names)
 
 bool keychainDelete(const QString& name)
 {
-    const KeychainResult job = runKeychainJob(KeychainOperation::Delete, name);
+    return settleKeychainDelete(name, runKeychainJob(KeychainOperation::Delete, name));
+}
+
+bool credential_detail::settleKeychainDelete(const QString& name, const KeychainResult& job)
+{
     fallbackRemove(name);
     return job.error == kKeychainNoError || job.error == kKeychainEntryNotFound;
 }

@@ -46,6 +46,14 @@ KeychainResult runKeychainJob(KeychainOperation operation, const QString& name, 
 // One job per name, all waited for together; each unanswered one at the timeout is error 7.
 std::vector<KeychainResult> runKeychainJobs(KeychainOperation operation, const QStringList& names,
                                             const QString& value = {});
+// What a write or delete does once its job answered: keychainWrite's and keychainDelete's
+// result, fallback file and log lines, for callers that started the job themselves.
+bool settleKeychainWrite(const QString& name, const QString& value, const KeychainResult& job,
+                         QString* errorText = nullptr);
+bool settleKeychainDelete(const QString& name, const KeychainResult& job);
+int keychainJobTimeoutMs();
+// Logs the timeout line and returns the error 7 a job gets for outliving `timeoutMs`.
+KeychainResult timedOutKeychainJob(const QString& name, int timeoutMs);
 QByteArray scrambleFallbackValue(const QByteArray& bytes, const QString& name);
 QString fallbackStorePath();
 bool fallbackWrite(const QString& name, const QString& value);

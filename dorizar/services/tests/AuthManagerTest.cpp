@@ -26,6 +26,11 @@ QString tokenExpiringIn(int64_t seconds, const QString& role = {})
     return makeToken(payload);
 }
 
+QStringList signInEntries()
+{
+    return {kDataTokenEntry, kRefreshTokenEntry, kRoleEntry};
+}
+
 test::HttpReply refreshReply(const QString& access, const QByteArray& rotatedRefresh = {})
 {
     const QByteArray body = QJsonDocument(QJsonObject{{"access_token", access}, {"user", QJsonObject{{"role", "pro"}}}})
@@ -48,6 +53,8 @@ protected:
     void TearDown() override
     {
         setSessionToken({});
+        setKeychainTimeoutMs(kDefaultKeychainTimeoutMs);
+        credential_detail::setWineHostForTest(std::nullopt);
         IsolatedServicesTest::TearDown();
     }
 
@@ -64,6 +71,13 @@ protected:
     {
         return waitUntil([this] { return !auth_.refreshInFlight(); });
     }
+
+    // The keychain has answered every store handed to it.
+    static bool waitForStores(const AuthManager& auth)
+    {
+        return waitUntil([&auth] { return !auth.storesPending(); });
+    }
+    bool waitForStores() { return waitForStores(auth_); }
 
     std::size_t refreshRequests() const { return backend_.requests().size(); }
 
@@ -130,6 +144,7 @@ TEST_F(AuthManagerTest, SignInWithTokensStoresEverythingAndPublishesTheToken)
 
     EXPECT_EQ(auth_.token(), access);
     EXPECT_EQ(sessionToken(), access);
+    ASSERT_TRUE(waitForStores());
     EXPECT_EQ(keychain_.entries.at(kDataTokenEntry), access);
     EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), "refresh-1");
     EXPECT_EQ(keychain_.entries.at(kRoleEntry), "pro");
@@ -187,6 +202,7 @@ TEST_F(AuthManagerTest, PastedCodeSignsInWithItsRoleAndNeverRefreshes)
     EXPECT_EQ(auth_.token(), code);
     EXPECT_EQ(sessionToken(), code);
     EXPECT_EQ(auth_.role(), "trader");
+    ASSERT_TRUE(waitForStores());
     EXPECT_EQ(keychain_.entries.at(kRoleEntry), "trader");
     EXPECT_EQ(fresh.count(), 1);
     EXPECT_TRUE(logged("AuthManager: signed in via manual code (paste form, role=trader)"));
@@ -210,6 +226,7 @@ TEST_F(AuthManagerTest, CallbackAddressWithRefreshTokenSignsInWithTokens)
 
     EXPECT_EQ(auth_.token(), access);
     EXPECT_EQ(auth_.role(), "pro");
+    ASSERT_TRUE(waitForStores());
     EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), "r+1/2");
     EXPECT_EQ(auth_.pendingRefreshIntervalMs(), 480000);
     EXPECT_TRUE(logged("AuthManager: manual code accepted (callback-URL form, role=pro)"));
@@ -240,6 +257,7 @@ TEST_F(AuthManagerTest, CallbackAddressWhoseTokensHoldControlCharactersIsRefused
         EXPECT_EQ(auth_.signInWithCode(url.toString(QUrl::FullyEncoded)),
                   "I can't read that code — it looks incomplete or altered. Paste it exactly as issued.");
         EXPECT_TRUE(auth_.token().isEmpty());
+        ASSERT_TRUE(waitForStores());
         EXPECT_EQ(keychain_.entries.count(kRefreshTokenEntry), 0u);
     }
     EXPECT_EQ(refreshRequests(), 0u);
@@ -296,6 +314,7 @@ TEST_F(AuthManagerTest, SuccessfulRefreshRotatesTheRefreshTokenAndPublishesTheNe
     EXPECT_EQ(sessionToken(), renewed);
     EXPECT_EQ(changed.last().at(0).toString(), renewed);
     EXPECT_EQ(auth_.role(), "pro");
+    ASSERT_TRUE(waitForStores());
     EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), "refresh-2");
     EXPECT_EQ(auth_.pendingRefreshIntervalMs(), 780000);
     EXPECT_TRUE(logged("AuthManager: access token refreshed"));
@@ -343,6 +362,7 @@ TEST_F(AuthManagerTest, RefreshFailuresRetryOnTheirOwnSchedule)
 
         EXPECT_EQ(auth.pendingRefreshIntervalMs(), c.retryMs);
         EXPECT_FALSE(auth.token().isEmpty());
+        ASSERT_TRUE(waitForStores(auth));
         EXPECT_EQ(keychain_.entries.at(kRefreshTokenEntry), c.refreshAfter);
         EXPECT_TRUE(logged(c.line, logStart)) << logText();
     }
@@ -374,6 +394,7 @@ TEST_F(AuthManagerTest, TwoRejectionsInARowSignOutButARejectionThenSuccessResets
     EXPECT_TRUE(auth_.token().isEmpty());
     EXPECT_TRUE(sessionToken().isEmpty());
     EXPECT_EQ(auth_.pendingRefreshIntervalMs(), -1);
+    ASSERT_TRUE(waitForStores());
     EXPECT_TRUE(keychain_.entries.empty());
     ASSERT_GE(signedIn.count(), 1);
     EXPECT_FALSE(signedIn.last().at(0).toBool());
@@ -446,6 +467,7 @@ TEST_F(AuthManagerTest, ClearTokenSignsOutEverywhere)
     EXPECT_TRUE(auth_.token().isEmpty());
     EXPECT_TRUE(auth_.role().isEmpty());
     EXPECT_TRUE(sessionToken().isEmpty());
+    ASSERT_TRUE(waitForStores());
     EXPECT_TRUE(keychain_.entries.empty());
     EXPECT_EQ(auth_.pendingRefreshIntervalMs(), -1);
     ASSERT_EQ(changed.count(), 1);
@@ -480,8 +502,189 @@ TEST_F(AuthManagerTest, HarnessRunNeverTouchesTheStoredSignIn)
     auth_.clearToken();
 
     QCoreApplication::processEvents();
+    EXPECT_FALSE(auth_.storesPending());
+    EXPECT_EQ(keychain_.jobs, 0) << "no keychain job was started";
     EXPECT_EQ(keychain_.entries, stored);
     EXPECT_EQ(refreshRequests(), 0u);
+}
+
+// The three stores a refresh makes are handed to the keychain and the refresh goes on: the
+// new token is published while the keychain has not answered, and the values land in the
+// keychain once it does, with nothing written to the fallback file.
+TEST_F(AuthManagerTest, ARefreshPublishesItsTokenBeforeTheKeychainAnswers)
+{
+    auth_.signInWithTokens(tokenExpiringIn(600), "refresh-1", 0, "basic");
+    ASSERT_TRUE(waitForStores());
+    HeldKeychain held;
+    setKeychainBackend(&held);
+    const QString renewed = tokenExpiringIn(900);
+    backend_.enqueue("/api/auth/refresh", refreshReply(renewed, "refresh-2"));
+    std::size_t heldAtPublish = 0;
+    bool timedOutAtPublish = true;
+    bool fallbackAtPublish = true;
+    QObject::connect(&auth_, &AuthManager::accessTokenRefreshed, [&] {
+        heldAtPublish = held.held.size();
+        timedOutAtPublish = logged("timed out");
+        fallbackAtPublish = credential_detail::fallbackRead(kRefreshTokenEntry).has_value();
+    });
+
+    nowMs_ += 200000; // past the sign-in guard
+    auth_.refreshNow();
+    ASSERT_TRUE(waitForRefreshAnswer());
+
+    EXPECT_EQ(auth_.token(), renewed);
+    EXPECT_EQ(heldAtPublish, 3u) << "refresh token, role and access token handed over";
+    EXPECT_FALSE(timedOutAtPublish) << "the refresh waited for the keychain";
+    EXPECT_FALSE(fallbackAtPublish);
+    EXPECT_TRUE(auth_.storesPending());
+
+    while (!held.held.empty())
+        held.answerOldest();
+    EXPECT_FALSE(auth_.storesPending());
+    EXPECT_EQ(held.answers.entries.at(kRefreshTokenEntry), "refresh-2");
+    EXPECT_EQ(held.answers.entries.at(kRoleEntry), "pro");
+    EXPECT_EQ(held.answers.entries.at(kDataTokenEntry), renewed);
+    EXPECT_EQ(credential_detail::fallbackRead(kRefreshTokenEntry), std::nullopt);
+    EXPECT_FALSE(logged("fallback"));
+}
+
+// A sign-out right after a sign-in, while the sign-in's writes are still out: whichever
+// job the keychain answers first, and whether it fails, nothing of the sign-in stays.
+TEST_F(AuthManagerTest, ASignOutWhileTheSignInIsBeingStoredEndsWithNothingStored)
+{
+    using Mode = FakeKeychain::Mode;
+    struct Case {
+        const char* name;
+        bool newestFirst;
+        Mode mode;
+    };
+    const Case cases[] = {
+        {"oldest answered first", false, Mode::Works},
+        {"newest answered first", true, Mode::Works},
+        {"failing keychain, newest answered first", true, Mode::Fails},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldKeychain held;
+        held.answers.mode = c.mode;
+        setKeychainBackend(&held);
+
+        auth_.signInWithTokens(tokenExpiringIn(600), "refresh-1", 0, "pro");
+        auth_.clearToken();
+        while (!held.held.empty()) {
+            if (c.newestFirst)
+                held.answerNewest();
+            else
+                held.answerOldest();
+        }
+
+        EXPECT_FALSE(auth_.storesPending());
+        EXPECT_TRUE(held.answers.entries.empty());
+        for (const QString& name : signInEntries())
+            EXPECT_EQ(credential_detail::fallbackRead(name), std::nullopt) << name.toStdString();
+        setKeychainBackend(&keychain_);
+    }
+}
+
+// What the keychain has not answered when the terminal quits still lands: in the keychain
+// when it answers within the wait at quit, else in the fallback file. A manager that goes
+// without a quit puts what is left in the fallback file too.
+TEST_F(AuthManagerTest, StoresStillOutAtQuitLandInTheKeychainOrElseTheFallbackFile)
+{
+    using Mode = FakeKeychain::Mode;
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool quit;
+        bool inKeychain;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"keychain answers during the wait at quit", Mode::Works, true, true, nullptr},
+        {"keychain never answers", Mode::Hangs, true, false,
+         "keychain: 'veltrane-refresh-token' persisted via keychain-failure fallback"},
+        {"manager destroyed without a quit", Mode::Hangs, false, false,
+         "WARN  keychain: job for 'veltrane-refresh-token' unanswered at shutdown — treating as error, fallback "
+         "store takes over"},
+    };
+    setKeychainTimeoutMs(300);
+    const QString access = tokenExpiringIn(600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logStart = logText().size();
+        FakeKeychain slow;
+        slow.mode = c.mode;
+        slow.answerDelayMs = 50; // answers only once the quit has begun
+        setKeychainBackend(&slow);
+        {
+            AuthManager auth;
+            auth.signInWithTokens(access, "refresh-1", 0, "pro");
+            ASSERT_TRUE(auth.storesPending());
+            if (c.quit) {
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                QCoreApplication::exec();
+                EXPECT_FALSE(auth.storesPending());
+            }
+        }
+
+        const std::map<QString, QString> expected{
+            {kDataTokenEntry, access}, {kRefreshTokenEntry, "refresh-1"}, {kRoleEntry, "pro"}};
+        for (const auto& [name, value] : expected) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(slow.entries.count(name) == 1, c.inKeychain);
+            EXPECT_EQ(credential_detail::fallbackRead(name), c.inKeychain ? std::nullopt : std::optional(value));
+        }
+        if (c.line) {
+            EXPECT_TRUE(logged(c.line, logStart)) << logText();
+        }
+        for (const QString& name : signInEntries())
+            credential_detail::fallbackRemove(name);
+        setKeychainBackend(&keychain_);
+    }
+}
+
+// A keychain that fails, hangs or runs under Wine still has the fallback file take every
+// value, with the store's own log lines.
+TEST_F(AuthManagerTest, StoresThatTheKeychainCannotKeepGoToTheFallbackFile)
+{
+    using Mode = FakeKeychain::Mode;
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool wine;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        {"failing keychain",
+         Mode::Fails,
+         false,
+         {"WARN  keychain: unavailable for 'veltrane-refresh-token' (No keyring daemon) — writing the fallback store",
+          "INFO  keychain: 'veltrane-refresh-token' persisted via keychain-failure fallback"}},
+        {"hung keychain",
+         Mode::Hangs,
+         false,
+         {"WARN  keychain: job for 'veltrane-refresh-token' timed out after 0s — treating as error, fallback store "
+          "takes over",
+          "INFO  keychain: 'veltrane-refresh-token' persisted via keychain-failure fallback"}},
+        {"Wine", Mode::Works, true, {"INFO  keychain: 'veltrane-refresh-token' persisted via Wine fallback"}},
+    };
+    setKeychainTimeoutMs(150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t logStart = logText().size();
+        for (const QString& name : signInEntries())
+            credential_detail::fallbackRemove(name);
+        keychain_.mode = c.mode;
+        credential_detail::setWineHostForTest(c.wine);
+
+        auth_.signInWithTokens(tokenExpiringIn(600), "refresh-1", 0, "pro");
+        ASSERT_TRUE(waitForStores());
+
+        EXPECT_EQ(credential_detail::fallbackRead(kRefreshTokenEntry), QString("refresh-1"));
+        EXPECT_EQ(credential_detail::fallbackRead(kRoleEntry), QString("pro"));
+        for (const char* line : c.lines)
+            EXPECT_TRUE(logged(line, logStart)) << line << "\n" << logText();
+    }
 }
 
 } // namespace

@@ -68,17 +68,14 @@ public:
         ++jobs;
         if (mode == Mode::Hangs)
             return;
-        // Answers from the event loop, as the real keychain does.
-        QTimer::singleShot(0, [this, operation, key, value, done = std::move(done)] {
+        // Answers from the event loop, as the real keychain does; an answer still due when
+        // this keychain goes is dropped with it.
+        QTimer::singleShot(answerDelayMs, &answering_, [this, operation, key, value, done = std::move(done)] {
             done(run(operation, key, value));
         });
     }
 
-    Mode mode = Mode::Works;
-    std::map<QString, QString> entries;
-    int jobs = 0;
-
-private:
+    // What the keychain does with a job when it answers it.
     KeychainResult run(KeychainOperation operation, const QString& key, const QString& value)
     {
         if (mode == Mode::Fails)
@@ -100,6 +97,47 @@ private:
         }
         return {};
     }
+
+    Mode mode = Mode::Works;
+    int answerDelayMs = 0;
+    std::map<QString, QString> entries;
+    int jobs = 0;
+
+private:
+    QObject answering_;
+};
+
+// Holds every job until the test answers it, as a locked or slow keychain would; an answer
+// does to `answers` what the fake keychain does.
+class HeldKeychain final : public KeychainBackend {
+public:
+    struct Job {
+        KeychainOperation operation;
+        QString key;
+        QString value;
+        Done done;
+    };
+
+    void start(KeychainOperation operation, const QString&, const QString& key, const QString& value,
+               Done done) override
+    {
+        ++jobs;
+        held.push_back({operation, key, value, std::move(done)});
+    }
+
+    // Answers the held job at `index`; the answer may start the next job at once.
+    void answer(std::size_t index)
+    {
+        Job job = std::move(held.at(index));
+        held.erase(held.begin() + std::ptrdiff_t(index));
+        job.done(answers.run(job.operation, job.key, job.value));
+    }
+    void answerOldest() { answer(0); }
+    void answerNewest() { answer(held.size() - 1); }
+
+    std::vector<Job> held;
+    FakeKeychain answers;
+    int jobs = 0;
 };
 
 // The fake keychain's answers, with a step of the test run first while the first job
@@ -111,13 +149,16 @@ public:
     {
         ++jobs;
         if (auto step = std::exchange(whilePending, {}))
-            QTimer::singleShot(0, std::move(step));
+            QTimer::singleShot(0, &stepping_, std::move(step));
         answers.start(operation, service, key, value, std::move(done));
     }
 
-    std::function<void()> whilePending; // run once, inside the first job's wait
+    std::function<void()> whilePending; // run once, before the first job's answer
     FakeKeychain answers;
     int jobs = 0;
+
+private:
+    QObject stepping_;
 };
 
 // A home of its own (settings, data folder, open logger) with the fake keychain and an

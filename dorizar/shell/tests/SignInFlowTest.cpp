@@ -172,8 +172,8 @@ TEST_F(SignInFlowTest, APastedCodeLiftsTheGateAndARefusedOneKeepsItWithTheReason
     }
 }
 
-// Storing a sign-in waits on the keychain, whose wait turns the event loop: nothing on the
-// gate may start another sign-in meanwhile.
+// Storing a sign-in does not wait on the keychain: the sign-in is whole before the keychain
+// answers, and while it works no gate is up that could start another one.
 TEST_F(SignInFlowTest, NoSecondSignInStartsWhileTheFirstIsBeingStored)
 {
     struct Case {
@@ -186,13 +186,11 @@ TEST_F(SignInFlowTest, NoSecondSignInStartsWhileTheFirstIsBeingStored)
         auth_test::PendingKeychain slow;
         setKeychainBackend(&slow);
         QSignalSpy signedIn(shell->authManager, &AuthManager::signedInChanged);
-        bool signInLive = true;
-        bool useCodeLive = true;
+        std::optional<int> signInsBeforeAnswer;
+        bool gateUp = true;
         slow.whilePending = [&] {
-            signInLive = gate->signInButton()->isEnabled();
-            useCodeLive = gate->useCodeButton()->isEnabled();
-            gate->codeEdit()->setText(access);
-            gate->useCodeButton()->click();
+            signInsBeforeAnswer = int(signedIn.count());
+            gateUp = gate->isVisible();
         };
         if (c.byBrowser) {
             gate->signInButton()->click();
@@ -202,11 +200,13 @@ TEST_F(SignInFlowTest, NoSecondSignInStartsWhileTheFirstIsBeingStored)
             gate->codeEdit()->setText(access);
             gate->useCodeButton()->click();
         }
+        ASSERT_TRUE(auth_test::waitUntil([&] { return !shell->authManager->storesPending(); }));
         setKeychainBackend(&keychain);
-        EXPECT_FALSE(signInLive);
-        EXPECT_FALSE(useCodeLive);
+        EXPECT_EQ(signInsBeforeAnswer, 1) << "signed in before the keychain answered";
+        EXPECT_FALSE(gateUp);
         EXPECT_EQ(signedIn.count(), 1);
         EXPECT_EQ(shell->authManager->token(), access);
+        EXPECT_EQ(slow.answers.entries.at(kDataTokenEntry), access);
         EXPECT_FALSE(gate->isBusy());
         releaseAttempts();
     }
