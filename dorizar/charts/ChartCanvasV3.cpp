@@ -450,7 +450,7 @@ void ChartCanvasV3::frameTick()
     dirty_ = false;
     crosshairRepaintPending_ = false;
     if (paced
-        && !PaintPacer::instance().claim(this, perf.expectedFrameMs, [this] { presentPacedFrame(); })) {
+        && !PaintPacer::instance().claim(this, expectedNextFrameMs(), [this] { presentPacedFrame(); })) {
         ++perf.pacedWaits;
         return;
     }
@@ -465,6 +465,12 @@ void ChartCanvasV3::presentPacedFrame()
 {
     ++perf.updates;
     update();
+}
+
+double ChartCanvasV3::expectedNextFrameMs() const
+{
+    const bool wholeScene = sceneKey() != lastSceneKey_ || layerImageChanged_;
+    return wholeScene ? std::max(perf.expectedFullRenderMs, perf.expectedFrameMs) : perf.expectedFrameMs;
 }
 
 void ChartCanvasV3::partialRepaint()

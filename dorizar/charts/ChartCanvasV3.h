@@ -264,6 +264,9 @@ public:
     void frameTick();
     // The repaint of a frame the paint pacer held back, when its turn comes.
     void presentPacedFrame();
+    // What the next frame should cost: a whole scene once its key moved, else a usual frame.
+    double expectedNextFrameMs() const;
+    static double runningFrameMean(double mean, double ms) { return mean <= 0 ? ms : 0.75 * mean + 0.25 * ms; }
     void historyPollTick();
     // Run 1.5 s after the GPU path is switched on.
     void firstFrameWatchdog();
@@ -2300,8 +2303,10 @@ public:
         uint64_t idleTicks = 0;
         uint64_t chromeHit = 0;
         uint64_t chromeMiss = 0;
-        // A running mean of the frame times: what the next frame is expected to cost.
+        // Running means of the frame times, of all frames and of those that drew the whole
+        // scene: what the next frame is expected to cost.
         double expectedFrameMs = 0;
+        double expectedFullRenderMs = 0;
         double geomNs = 0;
         double recNs = 0;
         double rastNs = 0;

@@ -82,7 +82,7 @@ bool ChartCanvasV3::perfTargetIsFile(const QString& target)
 void ChartCanvasV3::recordFrameTime(double ms)
 {
     perf.lastFrameMs = ms;
-    perf.expectedFrameMs = perf.expectedFrameMs <= 0 ? ms : 0.75 * perf.expectedFrameMs + 0.25 * ms;
+    perf.expectedFrameMs = runningFrameMean(perf.expectedFrameMs, ms);
     pushPerfRing(perf.frameMs, perf.frameIndex, perf.frameCount, ms);
     const int64_t now = nowMs();
     pushPerfRing(perf.frameStampMs, perf.stampIndex, perf.stampCount, double(now));

@@ -130,6 +130,7 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
         return;
     }
     const uint64_t recordings = perf.layerRec;
+    const uint64_t drawsBefore = perf.draws;
     const uint64_t frame = prepareFrame();
     inRasterPaint_ = true;
     const uint64_t scene = sceneKey();
@@ -182,7 +183,10 @@ void ChartCanvasV3::paintEvent(QPaintEvent* event)
     }
     ++perf.blits;
     surfacePresented_ = true;
-    recordFrameTime(double(took.nsecsElapsed()) / 1e6);
+    const double tookMs = double(took.nsecsElapsed()) / 1e6;
+    recordFrameTime(tookMs);
+    if (perf.draws != drawsBefore)
+        perf.expectedFullRenderMs = runningFrameMean(perf.expectedFullRenderMs, tookMs);
 }
 
 // Copies the base snapshot back into the surface over `region` (logical pixels), row by
