@@ -1,6 +1,8 @@
 // Display switches, basket and gamma inputs, the delta-profile baseline and the paint entry.
 #include "dom/DomV2Window.h"
+#include "ui/PaintPacer.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -290,6 +292,8 @@ void DomV2Window::paintEvent(QPaintEvent*)
         painter.drawImage(QRect(0, 0, width(), std::max(height(), 1)), rasterSurface_);
         return;
     }
+    QElapsedTimer took;
+    took.start();
     {
         QPainter frame(&rasterSurface_);
         renderScene(frame);
@@ -297,6 +301,8 @@ void DomV2Window::paintEvent(QPaintEvent*)
     surfacePainted_ = true;
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, rasterSurface_);
+    // The ladder never waits for its frame; the charts' live frames make room for it.
+    PaintPacer::instance().spend(double(took.nsecsElapsed()) / 1e6);
 }
 
 } // namespace veltrane

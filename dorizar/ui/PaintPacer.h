@@ -50,6 +50,8 @@ public:
     // pacer's timer at each window's start.
     void serveQueue();
     int waitingCount() const { return int(queue_.size()); }
+    // Paint time counted in the current window so far.
+    double spentInWindowMs() const { return spentMs_; }
 
 private:
     struct Waiting {

@@ -4,6 +4,7 @@
 
 #include "services/tests/LogTestSupport.h"
 #include "ui/GpuProbeNotifier.h"
+#include "ui/PaintPacer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -374,6 +375,23 @@ TEST_F(DomPresentationTest, SurfaceLeavesRoomForTheOrderBar)
     EXPECT_TRUE(window->isSurfaceInSync());
     EXPECT_EQ(window->rasterSurface().size(), QSize(700, 600 - DomV2Window::kOrderBarHeight));
     EXPECT_FALSE(window->surfacePainted());
+}
+
+TEST_F(DomPresentationTest, ALadderFrameCountsAgainstTheWindowsPaintBudgetTheChartsShare)
+{
+    auto window = makeWindow();
+    window->resize(700, 600);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    int64_t nowUs = 9'000'000;
+    PaintPacer& pacer = PaintPacer::instance();
+    pacer.setClock([&nowUs] { return nowUs; });
+    pacer.spend(0); // opens a window at the steered time
+    ASSERT_EQ(pacer.spentInWindowMs(), 0.0);
+    window->repaint();
+    ASSERT_TRUE(window->surfacePainted());
+    EXPECT_GT(pacer.spentInWindowMs(), 0.0);
+    pacer.setClock({});
 }
 
 TEST_F(DomPresentationTest, QuickSecondResizeIsDeferredThenSettles)
