@@ -13,6 +13,7 @@
 #include "services/tests/LogTestSupport.h"
 
 #include "CoreApp.h"
+#include "ScopedSettingsStore.h"
 #include "StreamServerFixture.h"
 #include "services/tests/TestHttpServer.h"
 
@@ -66,8 +67,7 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.path() + QStringLiteral("/config"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.path() + QStringLiteral("/config"));
+        settings_.emplace(temp_.path() + QStringLiteral("/config"));
         setKeychainBackend(&keychain_);
         setSessionToken({});
         setSessionTokenSource({});
@@ -112,6 +112,7 @@ protected:
     static QString logRingText() { return QString::fromStdString(renderLogRing().text); }
 
     QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/authrecovery-XXXXXX")};
+    std::optional<testing_support::ScopedSettingsStore> settings_; // ends before the folder goes
     ScopedEnv home_{"HOME", temp_.path().toStdString()};
     ScopedEnv envToken_{"VELTRANE_WS_TOKEN", std::nullopt};
     ScopedEnv noRefresh_{"VELTRANE_NO_LIVE_REFRESH", std::nullopt};

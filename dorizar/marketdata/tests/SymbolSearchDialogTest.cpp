@@ -8,6 +8,7 @@
 #include "services/tests/TestHttpServer.h"
 
 #include "BackendStandin.h"
+#include "ScopedSettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -76,8 +79,7 @@ protected:
         forgetRemoteSymbolSearchForTests();
         // The pins live in the default settings store: each test gets its own empty one.
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        settings_.emplace(settingsDir_.path());
         QSettings().remove(QLatin1String(kStarredSymbolsKey));
     }
     ~SymbolSearchDialogTest() override
@@ -95,6 +97,7 @@ protected:
 
 private:
     QTemporaryDir settingsDir_;
+    std::optional<testing_support::ScopedSettingsStore> settings_; // ends before the folder goes
 
 protected:
 

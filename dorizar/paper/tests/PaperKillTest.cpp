@@ -1,6 +1,7 @@
 // The paper book under SIGKILL: a driver program trades entries with brackets and is
-// killed at a random moment; a second, undisturbed run restores the saved book and reports
-// every position with its protection. Seeded, so every run kills at the same offsets.
+// killed at a random moment once its file holds a position; a second, undisturbed run
+// restores the saved book and reports every position with its protection. Seeded, so every
+// run kills at the same offsets.
 
 #include "KillDriverRun.h"
 #include "TestPaths.h"
@@ -52,12 +53,15 @@ TEST(PaperKillTest, EveryRestoredPositionCarriesItsStopAndTarget)
     for (int i = 0; i < kKills; ++i)
         delays.push_back(int(random.bounded(int(undisturbed.afterReadyMs * 5 / 4) + 2)));
     std::atomic<int> restoredPositions{0};
+    std::atomic<int> killedWhileTrading{0};
     std::vector<std::thread> workers;
     for (int worker = 0; worker < kParallel; ++worker) {
         workers.emplace_back([&, worker] {
             for (int trial = worker; trial < kKills; trial += kParallel) {
                 QTemporaryDir home(QDir::tempPath() + QStringLiteral("/paper-kill-XXXXXX"));
-                runPaperDriver(home.path(), trade, delays[std::size_t(trial)]);
+                const KillDriverRun killed = runPaperDriver(home.path(), trade, delays[std::size_t(trial)]);
+                if (killed.killed && valuesOf(killed, "entry").size() < kEntries)
+                    ++killedWhileTrading;
                 const KillDriverRun check = runPaperDriver(home.path(), {QStringLiteral("check")});
                 EXPECT_TRUE(valuesOf(check, "rejected").isEmpty()) << "trial " << trial;
                 for (const QByteArray& book : valuesOf(check, "book")) {
@@ -79,6 +83,7 @@ TEST(PaperKillTest, EveryRestoredPositionCarriesItsStopAndTarget)
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_GT(restoredPositions.load(), kKills) << "most kills left positions to restore";
+    EXPECT_GT(killedWhileTrading.load(), 0) << "every kill came after the last entry";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "services/BackendAddress.h"
 
 #include "LogTestSupport.h"
+#include "ScopedSettingsStore.h"
 #include "services/Logger.h"
 #include "services/SessionToken.h"
 
@@ -163,7 +164,7 @@ protected:
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+        settings_.emplace(home.path());
         QSettings().clear();
         ASSERT_TRUE(server.listen());
         server.script(kActivationPath, {test::HttpReply{204, {}, {}, 0}});
@@ -201,6 +202,7 @@ protected:
     }
 
     QTemporaryDir home;
+    std::optional<testing_support::ScopedSettingsStore> settings_; // ends before the folder goes
     ScopedEnv homeEnv{"HOME", home.path().toStdString()};
     test::TestHttpServer server;
     std::optional<ScopedEnv> backend;

@@ -5,6 +5,7 @@
 
 #include "AuthTestSupport.h"
 #include "LogTestSupport.h"
+#include "ScopedSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -250,7 +251,7 @@ protected:
     {
         ASSERT_TRUE(home_.isValid());
         QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home_.path());
+        settings_.emplace(home_.path());
         QSettings().clear();
         QSettings().setValue(QLatin1String(DiscordPresence::kEnabledKey), true);
         QSettings().setValue(QLatin1String(DiscordPresence::kContextKey), true);
@@ -284,6 +285,7 @@ protected:
 
     QCoreApplication& app_ = auth_test::coreApp();
     QTemporaryDir home_;
+    std::optional<testing_support::ScopedSettingsStore> settings_; // ends before the folder goes
     const ScopedEnv home{"HOME", home_.path().toStdString()};
     const ScopedEnv appId{DiscordPresence::kAppIdEnv, std::string(kPresenceTestAppId)};
     const ScopedEnv art{DiscordPresence::kArtEnv, std::nullopt};

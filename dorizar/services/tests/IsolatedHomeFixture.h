@@ -7,6 +7,7 @@
 #include "services/Logger.h"
 
 #include "LogTestSupport.h"
+#include "ScopedSettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace veltrane::testing_support {
@@ -29,8 +31,7 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        settings_.emplace(temp_.filePath(QStringLiteral("config")));
         QSettings().clear();
         // A test before this one in the process may have left the logger open on its own file.
         shutdownLogging();
@@ -38,10 +39,6 @@ protected:
     }
 
     void TearDown() override { shutdownLogging(); }
-
-    // Settings written as the test's objects went are still pending; flushed now, while the
-    // folder exists, they are not written at exit into a folder made again under /tmp.
-    ~IsolatedHomeFixture() override { QSettings().sync(); }
 
     static std::string logText()
     {
@@ -55,6 +52,9 @@ protected:
     }
 
     QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/isolated-XXXXXX")};
+    // Ends before the folder goes: what the test's objects left pending is written into it,
+    // and later writes go elsewhere.
+    std::optional<ScopedSettingsStore> settings_;
     ScopedEnv home_{"HOME", temp_.path().toStdString()};
     ScopedEnv level_{"VELTRANE_LOG_LEVEL", "debug"};
 };

@@ -31,6 +31,7 @@
 #include "zorevav/RiskLockoutOverlay.h"
 
 #include "BackendStandin.h"
+#include "ScopedSettingsStore.h"
 #include "ShellTestSupport.h"
 #include "SilentWav.h"
 #include "StreamServerFixture.h"
@@ -534,8 +535,8 @@ TEST_F(StartupKicksTest, AnAutoSaveThatCouldNotBeWrittenIsNotLoggedAsSaved)
     QFile plain(notAFolder);
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, notAFolder);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, notAFolder);
+    // Ends before `blocked`: the shell's later writes go back to the test's own store.
+    const testing_support::ScopedSettingsStore unwritable(notAFolder);
 
     const std::size_t from = logText().size();
     onWorkspaceAutoSaveTick(shell.get());

@@ -3,6 +3,8 @@
 #include "ui/PopupMenuTranslator.h"
 #include "ui/Translate.h"
 
+#include "ScopedSettingsStore.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace veltrane {
@@ -47,7 +50,7 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        settings_.emplace(temp_.filePath(QStringLiteral("config")));
         QSettings().setValue(QLatin1String(kLanguageSettingKey), QStringLiteral("de"));
         detail::resetTranslationStateForTesting();
     }
@@ -59,6 +62,7 @@ protected:
     }
 
     QTemporaryDir temp_;
+    std::optional<testing_support::ScopedSettingsStore> settings_; // ends before the folder goes
 };
 
 TEST_F(RetranslateWidgetTest, EachKindOfTextFollowsTheLanguageInForce)

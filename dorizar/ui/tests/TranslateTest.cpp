@@ -1,5 +1,6 @@
 #include "ui/Translate.h"
 
+#include "ScopedSettingsStore.h"
 #include "StyleTestSupport.h"
 #include "services/tests/LogTestSupport.h"
 
@@ -36,7 +37,7 @@ protected:
         QCoreApplication::setOrganizationName(QStringLiteral("Veltrane Zorevav"));
         QCoreApplication::setApplicationName(QStringLiteral("Veltrane Dorizar"));
         // A store of this test's own: test processes run side by side.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        settings_.emplace(temp_.filePath(QStringLiteral("config")));
         clearStore();
         detail::resetTranslationStateForTesting();
     }
@@ -75,6 +76,7 @@ protected:
     }
 
     QTemporaryDir temp_;
+    std::optional<testing_support::ScopedSettingsStore> settings_; // ends before the folder goes
     ScopedEnv locale_{kLocaleEnvVar, std::nullopt};
     ScopedEnv misses_{kMissFileEnvVar, std::nullopt};
 };

@@ -8,6 +8,7 @@
 
 #include "panels/framework/tests/FrameworkTestSupport.h"
 #include "PaintRecording.h"
+#include "ScopedSettingsStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <ostream>
 
@@ -64,8 +66,7 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         qputenv("XDG_CONFIG_HOME", temp_.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", temp_.filePath(QStringLiteral("data")).toUtf8());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, temp_.filePath(QStringLiteral("config")));
+        settings_.emplace(temp_.filePath(QStringLiteral("config")));
         // Every bar read misses the cache, so each case sees the bars it ingested.
         BarCache::instance().setClock([this] { return cacheNs_ += 3'000'000'000LL; });
         setDepthClockMs(kTrailNow);
@@ -138,6 +139,7 @@ protected:
     }
 
     QTemporaryDir temp_{QDir::tempPath() + QStringLiteral("/trail-XXXXXX")};
+    std::optional<testing_support::ScopedSettingsStore> settings_; // ends before the folder goes
     EngineHandle engine_;
     PaperZorevavEngine paper_;
     // Monotonic over the whole run: the cache is one per process.

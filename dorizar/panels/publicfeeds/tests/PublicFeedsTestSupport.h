@@ -7,6 +7,7 @@
 #include "BackendStandin.h"
 #include "LogTestSupport.h"
 #include "PaintRecording.h"
+#include "ScopedSettingsStore.h"
 
 #include <QJsonDocument>
 #include <QSettings>
@@ -34,8 +35,7 @@ protected:
     {
         panelTestApp();
         ASSERT_TRUE(settingsDir.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        settingsStore.emplace(settingsDir.path());
         QSettings().clear();
         backend = std::make_unique<standin::BackendStandin>();
         ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
@@ -52,6 +52,7 @@ protected:
     qsizetype requestCount(const QString& path) const { return backend->recorder().requests(path).size(); }
 
     QTemporaryDir settingsDir;
+    std::optional<ScopedSettingsStore> settingsStore; // ends before the folder goes
     ScopedEnv byodFixtures{"VELTRANE_BYOD_FIXTURES", std::nullopt};
     ScopedEnv capture{"VELTRANE_CAPTURE", std::nullopt};
     std::unique_ptr<standin::BackendStandin> backend;

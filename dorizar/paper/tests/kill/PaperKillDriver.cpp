@@ -4,16 +4,21 @@
 //
 //   trade <n>  n entries, each on a symbol of its own and each with a stop and a target:
 //              resting limits filled by a print, market orders filled at once against a
-//              fresh last, and entries whose target is hit at once; "entry <i>" after each
+//              fresh last, and entries whose target is hit at once; "entry <i>" after each.
+//              They come one per timer tick from the event loop, as prints reach the
+//              terminal, so the book's writer lands a document every spacing while it trades.
 //   check      restores the book, then per symbol "book <symbol> <qty> <stop qty> <target qty>"
 //              and "rejected <reason>" when the file was refused
-// "ready" marks where the part under test begins, so the parent's kills land inside it.
+// "ready" marks where the part under test begins, so the parent's kills land inside it: in
+// trade, once the file on disk holds a position, so that every kill has one to restore.
 #include "paper/PaperZorevavEngine.h"
 #include "services/Logger.h"
 
 #include "KillDriverProcess.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,8 @@ constexpr double kTick = 0.25;
 constexpr double kEntry = 100.0;
 constexpr int kTargetTicks = 8;
 constexpr int kStopTicks = 4;
+// Several of the writer's spacings long in all, so kills fall between documents it landed.
+constexpr int kEntryIntervalMs = 6;
 
 void say(const std::string& line)
 {
@@ -41,31 +48,69 @@ QString symbolOf(int entry)
     return QStringLiteral("KL%1").arg(entry, 4, 10, QLatin1Char('0'));
 }
 
-void trade(PaperZorevavEngine& book, int count)
+void enter(PaperZorevavEngine& book, int i)
 {
-    say("ready");
-    for (int i = 0; i < count; ++i) {
-        const QString symbol = symbolOf(i);
-        switch (i % 3) {
-        case 0:
-            book.placeOrder(symbol, true, 2, kEntry, false, kTargetTicks, kStopTicks, kTick, 0);
-            book.onLiveTrade(symbol, kEntry);
-            break;
-        case 1:
-            // A cancelled order makes the symbol known; the print then gives it a fresh last.
-            book.cancelOrder(book.placeOrder(symbol, true, 1, kEntry / 2, false, 0, 0, kTick, 0));
-            book.onLiveTrade(symbol, kEntry);
-            book.placeTicketOrder(symbol, false, 3, 0.0, true, false, kEntry - 2.0, kEntry + 1.0, kTick);
-            break;
-        default:
-            book.placeOrder(symbol, true, 1, kEntry, false, kTargetTicks, kStopTicks, kTick, 0);
-            book.onLiveTrade(symbol, kEntry);
-            book.onLiveTrade(symbol, kEntry + kTargetTicks * kTick);
-            break;
-        }
-        say("entry " + std::to_string(i));
+    const QString symbol = symbolOf(i);
+    switch (i % 3) {
+    case 0:
+        book.placeOrder(symbol, true, 2, kEntry, false, kTargetTicks, kStopTicks, kTick, 0);
+        book.onLiveTrade(symbol, kEntry);
+        break;
+    case 1:
+        // A cancelled order makes the symbol known; the print then gives it a fresh last.
+        book.cancelOrder(book.placeOrder(symbol, true, 1, kEntry / 2, false, 0, 0, kTick, 0));
+        book.onLiveTrade(symbol, kEntry);
+        book.placeTicketOrder(symbol, false, 3, 0.0, true, false, kEntry - 2.0, kEntry + 1.0, kTick);
+        break;
+    default:
+        book.placeOrder(symbol, true, 1, kEntry, false, kTargetTicks, kStopTicks, kTick, 0);
+        book.onLiveTrade(symbol, kEntry);
+        book.onLiveTrade(symbol, kEntry + kTargetTicks * kTick);
+        break;
     }
-    book.flushState();
+    say("entry " + std::to_string(i));
+}
+
+// The state file as the writer last landed it holds an open position.
+bool savedBookHoldsAPosition(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    PaperZorevavEngine saved;
+    QString reason;
+    if (!saved.stateFromJson(file.readAll(), reason))
+        return false;
+    const QStringList symbols = saved.activeSymbols(); // non-flat positions first
+    return !symbols.isEmpty() && saved.positionFor(symbols.first()).qty != 0;
+}
+
+// Runs the event loop until the last entry is on disk.
+int trade(PaperZorevavEngine& book, int count)
+{
+    int next = 0;
+    bool ready = false;
+    const auto sayReadyOnce = [&ready] {
+        if (!ready)
+            say("ready");
+        ready = true;
+    };
+    QTimer ticks;
+    ticks.setInterval(kEntryIntervalMs);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        if (next < count)
+            enter(book, next++);
+        if (!ready && savedBookHoldsAPosition(book.statePath()))
+            sayReadyOnce();
+        if (next < count)
+            return;
+        ticks.stop();
+        book.flushState();
+        sayReadyOnce(); // at the latest now: the flushed file holds every entry
+        QCoreApplication::quit();
+    });
+    ticks.start();
+    return QCoreApplication::exec();
 }
 
 void check(PaperZorevavEngine& book)
@@ -101,7 +146,8 @@ int main(int argc, char** argv)
     PaperZorevavEngine book;
     if (mode == QLatin1String("trade")) {
         book.restoreState(QStringLiteral("paper"));
-        trade(book, args.value(2).toInt());
+        if (trade(book, args.value(2).toInt()) != 0)
+            return 1;
     } else if (mode == QLatin1String("check")) {
         check(book);
     } else {
