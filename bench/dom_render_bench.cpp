@@ -1,7 +1,7 @@
 // Ladder frames on the raster path at 1200 x 900: a 40-level book with a busy session of
 // prints, every row column on; frames that repaint the whole row layer, frames that
 // repaint one changed row, frames whose bid scale moves (the bid rows repaint, the rest
-// hold) and frames where nothing changed.
+// hold), frames where nothing changed and the frames of a busy live desk.
 #include "BenchQtApp.h"
 
 #include "dom/DomFrameLayout.h"
@@ -46,9 +46,13 @@ struct BenchLadder {
     QImage surface{kDomWidth, kDomHeight, QImage::Format_ARGB32_Premultiplied};
     int64_t seq = 1;
 
-    explicit BenchLadder(bool cumDepth = true)
+    // With a session start the clock is pinned and the prints spread over six minutes from
+    // it, so the footprint shows six bars; else they all print now.
+    explicit BenchLadder(bool cumDepth = true, int64_t sessionStartMs = 0)
     {
         bench::ensureCoreApp();
+        if (sessionStartMs > 0)
+            setDepthClockMs(sessionStartMs);
         window = std::make_unique<DomV2Window>();
         window->setHistoryFetchEnabled(false);
         window->setCumDepthEnabled(cumDepth);
@@ -56,14 +60,19 @@ struct BenchLadder {
         window->ingestDepthBook(window->symbol(), benchBook(seq++));
         // A session of prints around the touch: profile, flow, recent prints and clusters.
         for (int i = 0; i < 600; ++i) {
+            if (sessionStartMs > 0)
+                setDepthClockMs(sessionStartMs + 600 * int64_t(i));
             const double price = 5000.0 + 0.25 * ((i * 7) % 24 - 12);
             window->ingestTradeAtTime(window->symbol(), price, 1 + (i * 13) % 40, i % 3 != 0, -1);
         }
         window->resize(kDomWidth, kDomHeight + DomV2Window::kOrderBarHeight);
         window->rebuildSurface();
-        frame(); // warm the text caches and the layer
+        paint(); // warm the text caches and the layer
     }
-    void frame()
+    // Out of line so that callgrind can count the measured frames alone:
+    // --toggle-collect='veltrane::(anonymous namespace)::BenchLadder::frame()'.
+    [[gnu::noinline]] void frame() { paint(); }
+    void paint()
     {
         QPainter painter(&surface);
         window->renderScene(painter);
@@ -133,6 +142,32 @@ void BM_DomRenderMovedBidScale(benchmark::State& state)
     state.counters["visibleRows"] = double(ladder.window->visibleRows());
 }
 BENCHMARK(BM_DomRenderMovedBidScale)->Unit(benchmark::kMicrosecond);
+
+// A busy desk's frames, 33 ms apart: eight prints around the touch between frames, 250 a
+// second, and a book every third frame, 10 a second, whose inside sizes move.
+void BM_DomRenderLiveFrame(benchmark::State& state)
+{
+    int64_t now = 1'790'000'000'000;
+    BenchLadder ladder(true, now);
+    now += 600 * 600;
+    int frame = 0;
+    int print = 0;
+    for (auto _ : state) {
+        now += 33;
+        setDepthClockMs(now);
+        for (int i = 0; i < 8; ++i, ++print) {
+            const double price = 5000.0 + 0.25 * ((print * 5) % 6 - 2);
+            ladder.window->ingestTrade(ladder.window->symbol(), price, 1 + (print * 7) % 12, print % 3 != 1);
+        }
+        if (++frame % 3 == 0)
+            ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, frame % 2 ? 1 : -1, frame % 4 ? 0 : -1));
+        ladder.frame();
+    }
+    setDepthClockMs(0);
+    state.counters["footprintBars"] = double(ladder.window->footprintBars().size());
+}
+// A fixed count: the session moves on with every frame, so every run sees the same five seconds.
+BENCHMARK(BM_DomRenderLiveFrame)->Unit(benchmark::kMicrosecond)->Iterations(150);
 
 void BM_DomFrameLayout(benchmark::State& state)
 {
