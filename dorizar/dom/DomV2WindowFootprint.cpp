@@ -8,7 +8,6 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -54,9 +53,10 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const QRectF panel(6, top, width, ladderH);
     if (footprintBars_.empty()) {
         painter.fillRect(panel, argbColor(DomPalette::footprintBg));
-        const QFont font = makeMonoFont(kFootprintCaptionPt, false);
-        drawText(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
-        drawText(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font, kFootprintWaitingText);
+        const SkFont font = makeMonoSkFont(kFootprintCaptionPt, false);
+        textImages_.drawShaped(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
+        textImages_.drawShaped(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font,
+                               kFootprintWaitingText);
         if (!(fpBrick_ > 0 && !renkoBricks_.empty()))
             return;
     }
@@ -127,8 +127,7 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const double cellH = std::max(std::ceil(double(rowHeight_)), 1.0);
     const bool numbers = columnW >= 40 && cellH >= 7.5;
     const double fontSize = std::min(8.0, cellH - 1.5);
-    const QFont font = makeMonoFont(std::max(fontSize, 1.0), true);
-    const QFontMetricsF metrics(font);
+    const SkFont font = makeMonoSkFont(std::max(fontSize, 1.0), true);
     const double baselineDrop = std::min(cellH - 1.5, (fontSize + cellH) * 0.5 - 1);
 
     for (int c = 0; c < n; ++c) {
@@ -155,14 +154,17 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             }
             if (!numbers)
                 continue;
-            const QString deltaText = QString::asprintf("%+d", int(delta));
+            const int signedDelta = int(delta);
+            QString deltaText = QString::number(signedDelta);
+            if (signedDelta >= 0)
+                deltaText.prepend(QLatin1Char('+'));
             const QString totalText = QString::number(int(total));
-            const double deltaW = metrics.horizontalAdvance(deltaText);
-            const double totalW = metrics.horizontalAdvance(totalText);
+            const double deltaW = textImages_.shapedAdvance(deltaText, font);
+            const double totalW = textImages_.shapedAdvance(totalText, font);
             if (columnW >= deltaW + 4)
-                drawText(painter, deltaText, x + 2, y + baselineDrop, font, deltaInk);
+                textImages_.drawShaped(painter, deltaText, x + 2, y + baselineDrop, font, deltaInk);
             if (columnW >= deltaW + totalW + 6)
-                drawText(painter, totalText, x + columnW - 2 - totalW, y + baselineDrop, font, totalInk);
+                textImages_.drawShaped(painter, totalText, x + columnW - 2 - totalW, y + baselineDrop, font, totalInk);
         }
     }
 

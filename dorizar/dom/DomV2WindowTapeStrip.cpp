@@ -7,7 +7,6 @@
 #include "ui/ArgbColor.h"
 #include "ui/UiPalette.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -88,7 +87,8 @@ void DomV2Window::paintTapeStrip(QPainter& painter)
             paintTapeBuckets(painter, buckets, y, newest, filled, totals / filled, quantile90(std::move(sides)));
     }
 
-    drawText(painter, QStringLiteral("T&S Δ · 5s"), 6, y + 11, makeMonoFont(8.5, false), DomPalette::caption);
+    textImages_.drawShaped(painter, QStringLiteral("T&S Δ · 5s"), 6, y + 11, makeMonoSkFont(8.5, false),
+                           DomPalette::caption);
 }
 
 void DomV2Window::paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
@@ -133,12 +133,12 @@ void DomV2Window::paintTapeBuckets(QPainter& painter, const std::vector<DomTapeB
         }
         const long long net = std::llround(delta);
         if (net != 0 && dominantH >= 11) {
-            const QFont font = makeMonoFont(9, strong);
+            const SkFont font = makeMonoSkFont(9, strong);
             const QString text = QString::asprintf("%+lld", net);
-            const double width = QFontMetricsF(font).horizontalAdvance(text);
+            const double width = textImages_.shapedAdvance(text, font);
             if (width <= 23)
-                drawText(painter, text, x + (kTapeColumnW - width) / 2, dominantTop + dominantH / 2 + 3.5, font,
-                         strong ? DomPalette::highlight : DomPalette::tapeText);
+                textImages_.drawShaped(painter, text, x + (kTapeColumnW - width) / 2, dominantTop + dominantH / 2 + 3.5,
+                                       font, strong ? DomPalette::highlight : DomPalette::tapeText);
         }
     }
 
@@ -174,10 +174,11 @@ void DomV2Window::paintTapeBuckets(QPainter& painter, const std::vector<DomTapeB
         painter.restore();
     }
     const UiPalette& palette = uiPalette();
-    const QFont font = makeMonoFont(10, true);
+    const SkFont font = makeMonoSkFont(10, true);
     const QString text = QString::asprintf("Δ %+lld", cum);
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
-    drawText(painter, text, W - 4 - width, middle + 3.5, font, (cum >= 0 ? palette.positive : palette.negative).rgba());
+    const double width = textImages_.shapedAdvance(text, font);
+    textImages_.drawShaped(painter, text, W - 4 - width, middle + 3.5, font,
+                           (cum >= 0 ? palette.positive : palette.negative).rgba());
 }
 
 void DomV2Window::paintBookTotalsLine(QPainter& painter)
@@ -190,17 +191,16 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
     }
     const double share = bids + asks > 0 ? 100.0 * double(bids) / double(bids + asks) : 50.0;
     const UiPalette& palette = uiPalette();
-    const QFont font = makeMonoFont(9, false);
-    const QFontMetricsF metrics(font);
+    const SkFont font = makeMonoSkFont(9, false);
     const double baseline = surfaceH_ - 4;
     const QString bidText = QString::asprintf("BID %llu · %.0f%%", static_cast<unsigned long long>(bids), share);
     const QString askText =
         QString::asprintf("%.0f%% · ASK %llu", 100.0 - share, static_cast<unsigned long long>(asks));
-    drawText(painter, bidText, 8, baseline, font, palette.positive.rgba());
-    const double e = 8 + metrics.horizontalAdvance(bidText);
-    drawText(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
-    drawText(painter, askText, e + 16, baseline, font, palette.negative.rgba());
-    const double x0 = e + 16 + metrics.horizontalAdvance(askText) + 14;
+    textImages_.drawShaped(painter, bidText, 8, baseline, font, palette.positive.rgba());
+    const double e = 8 + textImages_.shapedAdvance(bidText, font);
+    textImages_.drawShaped(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
+    textImages_.drawShaped(painter, askText, e + 16, baseline, font, palette.negative.rgba());
+    const double x0 = e + 16 + textImages_.shapedAdvance(askText, font) + 14;
     const double x1 = surfaceW_ - 10;
     if (!(x1 - x0 > 60 && bids + asks > 0))
         return;
