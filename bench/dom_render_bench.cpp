@@ -152,6 +152,8 @@ void BM_DomRenderLiveFrame(benchmark::State& state)
     now += 600 * 600;
     int frame = 0;
     int print = 0;
+    const uint64_t before = ladder.window->layerPaintCount();
+    size_t rows = 0;
     for (auto _ : state) {
         now += 33;
         setDepthClockMs(now);
@@ -161,10 +163,15 @@ void BM_DomRenderLiveFrame(benchmark::State& state)
         }
         if (++frame % 3 == 0)
             ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, frame % 2 ? 1 : -1, frame % 4 ? 0 : -1));
+        const uint64_t paints = ladder.window->layerPaintCount();
         ladder.frame();
+        if (ladder.window->layerPaintCount() != paints)
+            rows += ladder.window->paintedLayerRows().size();
     }
     setDepthClockMs(0);
-    state.counters["footprintBars"] = double(ladder.window->footprintBars().size());
+    const double paints = double(ladder.window->layerPaintCount() - before);
+    state.counters["layerPaints"] = paints;
+    state.counters["rowsPerPaint"] = paints > 0 ? double(rows) / paints : 0;
 }
 // A fixed count: the session moves on with every frame, so every run sees the same five seconds.
 BENCHMARK(BM_DomRenderLiveFrame)->Unit(benchmark::kMicrosecond)->Iterations(150);

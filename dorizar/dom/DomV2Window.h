@@ -29,6 +29,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -1186,6 +1187,8 @@ private:
     // the same layer key paints only the rows whose key moved.
     std::vector<uint64_t> rowKeys_;
     uint64_t layerKey_ = 0;
+    // Layer pixels every row's band paints opaque.
+    QRect layerOpaqueBand_;
     double layerBlitY_ = 0;
     std::shared_ptr<RowFonts> rowFonts_;
 
@@ -1215,6 +1218,7 @@ private:
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
     void computeCumulativeDepth();
     const RowFonts& rowFontsFor(float rowH);
+    QRect opaqueRowBand(const RowContext& c, int layerRows) const;
     void paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
     void paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y);
     void paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, bool current,

@@ -227,6 +227,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     if (fullPaint) {
         rowKeys_.assign(size_t(layerRows), 0);
         layerKey_ = layerKey;
+        layerOpaqueBand_ = opaqueRowBand(c, layerRows);
     }
     for (int i = 0; i < layerRows; ++i) {
         const uint64_t key = rowPaintKey(c, i, rowSnapshot_[size_t(i)]);
@@ -258,6 +259,19 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
 
     rowLayerImage_ = rowLayerSurface_;
     return !fullPaint || mode == LayerPaint::All;
+}
+
+// The whole pixels every row's opaque band covers; empty when rows paint no band.
+QRect DomV2Window::opaqueRowBand(const RowContext& c, int layerRows) const
+{
+    const float bandWidth = c.bandRight - c.l.x0;
+    if (!(bandWidth > 1 && c.rowH >= 3) || (DomPalette::rowBg >> 24) != 0xffu || layerRows < 1)
+        return {};
+    const int left = int(std::ceil(c.l.x0));
+    const int top = int(std::ceil(c.layerTop));
+    const int right = int(std::floor(c.bandRight));
+    const int bottom = int(std::floor(c.layerTop + float(layerRows) * c.rowH));
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
 void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row)
