@@ -1,6 +1,7 @@
 #include "dom/DomPalette.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QSettings>
 
@@ -336,6 +337,21 @@ void drawText(QPainter& painter, const QString& text, double x, double y, const 
 void drawQText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb)
 {
     drawText(painter, text, x, y, font, argb);
+}
+
+QImage* directPaintTarget(QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
+        || painter.combinedTransform().type() != QTransform::TxNone)
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    // A shared image would be copied by the first write, away from the painter.
+    return image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached()
+                   && image->devicePixelRatio() == 1.0
+               ? image
+               : nullptr;
 }
 
 void drawSizeHighlight(QPainter& painter, const QRectF& rect, uint32_t rgb, double value, double scale, int alpha)

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 namespace veltrane {
@@ -196,6 +197,9 @@ SkFont makeMonoSkFont(double size, bool bold);
 void drawText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);
 void drawQText(QPainter& painter, const QString& text, double x, double y, const QFont& font, uint32_t argb);
 void drawSizeHighlight(QPainter& painter, const QRectF& rect, uint32_t rgb, double value, double scale, int alpha);
+// The premultiplied image the painter writes straight into, when copying pixels there lands
+// exactly where painting would (no clip, transform, opacity or other composition); else null.
+QImage* directPaintTarget(QPainter& painter);
 void drawBevelBar(QPainter& painter, const QRectF& rect, uint32_t fill, uint32_t edge, int alpha);
 
 } // namespace veltrane

@@ -9,6 +9,7 @@
 
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomHeaderStrip.h"
 #include "dom/DomPalette.h"
 #include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -1098,6 +1099,8 @@ private:
     QRectF presetChipRect_;
     QRectF qtyChipRect_;
     DomFrameProfile frameProfile_;
+
+    PanelHeaderStripCache headerStrip_;
 
     void paintFrame(QPainter& painter);
     void paintHeaderStrip(QPainter& painter, int64_t nowMs);

@@ -206,7 +206,7 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     spec.titleColor = DomPalette::accent;
     spec.chips = chips.chips.data();
     spec.chipCount = chips.count;
-    const PanelHeaderHits hits = drawPanelHeaderStrip(painter, float(surfaceW_), spec);
+    const PanelHeaderHits hits = headerStrip_.draw(painter, float(surfaceW_), spec);
 
     titleRect_ = hits.titleRect;
     followChipRect_ = hits.chipRect(ChipFollow);

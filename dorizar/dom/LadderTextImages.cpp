@@ -22,22 +22,6 @@ bool isPrintableAscii(const char* text, std::size_t length)
     return true;
 }
 
-// The image the painter writes straight into, when a copy lands where drawing would.
-QImage* copyTarget(QPainter& painter)
-{
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1.0
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || painter.combinedTransform().type() != QTransform::TxNone)
-        return nullptr;
-    auto* image = static_cast<QImage*>(device);
-    // A shared image would be copied by the first write, away from the painter.
-    return image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached()
-                   && image->devicePixelRatio() == 1.0
-               ? image
-               : nullptr;
-}
-
 bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
 {
     const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(std::uint32_t));
@@ -211,7 +195,7 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     const std::size_t length = text ? std::strlen(text) : 0;
     if (length == 0)
         return;
-    QImage* target = copyTarget(painter);
+    QImage* target = directPaintTarget(painter);
     if (!target || length > kMaxLength || !isPrintableAscii(text, length)) {
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
         return;
@@ -260,7 +244,7 @@ void LadderTextImages::drawShaped(QPainter& painter, const QString& text, double
                                   uint32_t argb)
 {
     const QFont& qfont = qfontFor(font);
-    QImage* target = copyTarget(painter);
+    QImage* target = directPaintTarget(painter);
     if (!target || text.isEmpty() || text.size() > kMaxShapedLength) {
         drawText(painter, text, x, y, qfont, argb);
         return;
