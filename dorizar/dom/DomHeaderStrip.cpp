@@ -277,9 +277,7 @@ PanelHeaderHits PanelHeaderStripCache::draw(QPainter& painter, float width, cons
     }
     QByteArray drawnFrom = headerDrawnFrom(width, spec, painter, *target);
     if (drawnFrom == drawnFrom_ && pixels_.size() == strip.size()) {
-        const std::size_t rowBytes = std::size_t(strip.width()) * sizeof(uint32_t);
-        for (int y = 0; y < strip.height(); ++y)
-            std::memcpy(target->scanLine(y), pixels_.constScanLine(y), rowBytes);
+        copyPixels(*target, strip.topLeft(), pixels_);
         return hits_;
     }
     ++paints_;

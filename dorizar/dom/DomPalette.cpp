@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "ui/SkiaText.h"
@@ -352,6 +353,33 @@ QImage* directPaintTarget(QPainter& painter)
                    && image->devicePixelRatio() == 1.0
                ? image
                : nullptr;
+}
+
+bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
+{
+    const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(uint32_t));
+    const uchar* expected = pixels.constBits();
+    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(uint32_t);
+    for (int row = 0; row < area.height(); ++row) {
+        if (std::memcmp(at, expected, rowBytes) != 0)
+            return false;
+        at += target.bytesPerLine();
+        expected += pixels.bytesPerLine();
+    }
+    return true;
+}
+
+void copyPixels(QImage& target, const QPoint& at, const QImage& pixels)
+{
+    // One detach check for the whole copy, not one per line.
+    uchar* to = target.bits() + at.y() * target.bytesPerLine() + at.x() * int(sizeof(uint32_t));
+    const uchar* from = pixels.constBits();
+    const std::size_t rowBytes = std::size_t(pixels.width()) * sizeof(uint32_t);
+    for (int row = 0; row < pixels.height(); ++row) {
+        std::memcpy(to, from, rowBytes);
+        to += target.bytesPerLine();
+        from += pixels.bytesPerLine();
+    }
 }
 
 void drawSizeHighlight(QPainter& painter, const QRectF& rect, uint32_t rgb, double value, double scale, int alpha)

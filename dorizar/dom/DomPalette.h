@@ -16,6 +16,8 @@
 
 class QImage;
 class QPainter;
+class QPoint;
+class QRect;
 
 namespace veltrane {
 
@@ -200,6 +202,10 @@ void drawSizeHighlight(QPainter& painter, const QRectF& rect, uint32_t rgb, doub
 // The premultiplied image the painter writes straight into, when copying pixels there lands
 // exactly where painting would (no clip, transform, opacity or other composition); else null.
 QImage* directPaintTarget(QPainter& painter);
+// True when target's pixels in area are exactly those of `pixels`, an image of area's size.
+bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels);
+// Copies `pixels` into target with their top-left corner at `at`; they must lie inside it.
+void copyPixels(QImage& target, const QPoint& at, const QImage& pixels);
 void drawBevelBar(QPainter& painter, const QRectF& rect, uint32_t fill, uint32_t edge, int alpha);
 
 } // namespace veltrane

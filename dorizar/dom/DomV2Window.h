@@ -1316,6 +1316,17 @@ private:
     void paintMtfProfile(QPainter& painter);
     void rebuildMtfWindows(int64_t now, double step);
     void paintFootprintColumn(QPainter& painter);
+    // One shown footprint bar as last drawn: what it was drawn from, the pixels round it
+    // before and after.
+    struct FootprintColumnImage {
+        uint64_t key = 0;
+        QRect area;
+        QImage background;
+        QImage pixels;
+        bool kept = false;
+    };
+    std::vector<FootprintColumnImage> footprintColumnImages_;
+    uint64_t footprintColumnPaints_ = 0;
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
     void paintTapeStrip(QPainter& painter);
     void paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
@@ -1326,6 +1337,8 @@ private:
     double mtfBuiltStep_ = 0;
 
 public:
+    // Footprint bars drawn afresh rather than copied from the last frame.
+    uint64_t footprintColumnPaints() const { return footprintColumnPaints_; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.

@@ -22,20 +22,6 @@ bool isPrintableAscii(const char* text, std::size_t length)
     return true;
 }
 
-bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
-{
-    const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(std::uint32_t));
-    const uchar* expected = pixels.constBits();
-    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(std::uint32_t);
-    for (int row = 0; row < area.height(); ++row) {
-        if (std::memcmp(at, expected, rowBytes) != 0)
-            return false;
-        at += target.bytesPerLine();
-        expected += pixels.bytesPerLine();
-    }
-    return true;
-}
-
 // The smallest rectangle holding every pixel the text touched.
 QRect coveredRect(const QImage& image)
 {
@@ -178,15 +164,7 @@ bool LadderTextImages::copyInto(QPainter& painter, QImage& target, Image& image,
         slot.pixels = target.copy(area);
         return true;
     }
-    // One detach check for the whole copy, not one per line.
-    uchar* to = target.bits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(std::uint32_t));
-    const uchar* from = hit->pixels.constBits();
-    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(std::uint32_t);
-    for (int row = 0; row < area.height(); ++row) {
-        std::memcpy(to, from, rowBytes);
-        to += target.bytesPerLine();
-        from += hit->pixels.bytesPerLine();
-    }
+    copyPixels(target, area.topLeft(), hit->pixels);
     return true;
 }
 
