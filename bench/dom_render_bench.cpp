@@ -144,9 +144,12 @@ void BM_DomRenderMovedBidScale(benchmark::State& state)
 BENCHMARK(BM_DomRenderMovedBidScale)->Unit(benchmark::kMicrosecond);
 
 // A busy desk's frames, 33 ms apart: eight prints around the touch between frames, 250 a
-// second, and a book every third frame, 10 a second, whose inside sizes move.
+// second, and a book every third frame, 10 a second, whose inside sizes move. Argument 0:
+// two prints in three are buys, so the forming minute's deltas outgrow the older ones';
+// 1: each price is bought and sold alike in turn.
 void BM_DomRenderLiveFrame(benchmark::State& state)
 {
+    const bool twoSided = state.range(0) == 1;
     int64_t now = 1'790'000'000'000;
     BenchLadder ladder(true, now);
     now += 600 * 600;
@@ -158,8 +161,11 @@ void BM_DomRenderLiveFrame(benchmark::State& state)
         now += 33;
         setDepthClockMs(now);
         for (int i = 0; i < 8; ++i, ++print) {
-            const double price = 5000.0 + 0.25 * ((print * 5) % 6 - 2);
-            ladder.window->ingestTrade(ladder.window->symbol(), price, 1 + (print * 7) % 12, print % 3 != 1);
+            // Two-sided: a buy and a sell of the same size at each price in turn.
+            const int n = twoSided ? print / 2 : print;
+            const double price = 5000.0 + 0.25 * ((n * 5) % 6 - 2);
+            const bool buy = twoSided ? print % 2 == 0 : print % 3 != 1;
+            ladder.window->ingestTrade(ladder.window->symbol(), price, 1 + (n * 7) % 12, buy);
         }
         if (++frame % 3 == 0)
             ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, frame % 2 ? 1 : -1, frame % 4 ? 0 : -1));
@@ -174,7 +180,7 @@ void BM_DomRenderLiveFrame(benchmark::State& state)
     state.counters["rowsPerPaint"] = paints > 0 ? double(rows) / paints : 0;
 }
 // A fixed count: the session moves on with every frame, so every run sees the same five seconds.
-BENCHMARK(BM_DomRenderLiveFrame)->Unit(benchmark::kMicrosecond)->Iterations(150);
+BENCHMARK(BM_DomRenderLiveFrame)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Iterations(150);
 
 void BM_DomFrameLayout(benchmark::State& state)
 {
