@@ -23,6 +23,7 @@
 #include "zorevav/EdgeHint.h"
 #include "journal/TradeStats.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -205,6 +206,7 @@ struct DomTapeBucket {
     double sell = 0;
     bool usable = true;
     bool empty() const { return !(buy > 0 || sell > 0); }
+    friend bool operator==(const DomTapeBucket&, const DomTapeBucket&) = default;
 };
 
 struct DomVolumeBucket {
@@ -1328,9 +1330,40 @@ private:
     std::vector<FootprintColumnImage> footprintColumnImages_;
     uint64_t footprintColumnPaints_ = 0;
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
+    // The tape strip of one frame: its buckets, newest first, and what they are drawn against.
+    struct TapeStripContent {
+        std::vector<DomTapeBucket> buckets;
+        int64_t newest = 0;
+        int filled = 0;
+        double averageTotal = 0;
+        double scale = 0;
+        long long cum = 0;
+        long long lowest = 0;
+        long long highest = 0;
+    };
+    struct TapeStripColumn {
+        DomTapeBucket bucket;
+        bool strong = false;
+        friend bool operator==(const TapeStripColumn&, const TapeStripColumn&) = default;
+    };
+    // What the strip on screen was drawn from: the figures every column shares, each column,
+    // and where the cumulative delta's text begins.
+    struct TapeStripDrawn {
+        QByteArray shared;
+        std::vector<TapeStripColumn> columns;
+        int deltaTextLeft = 0;
+    };
+    TapeStripDrawn tapeStripDrawn_;
+    QImage tapeStripPixels_;
+    int lastTapeStripRepaintX_ = 0;
+
+    TapeStripContent tapeStripContent() const;
+    TapeStripDrawn tapeStripDrawnFrom(const TapeStripContent& strip, float y, const QPainter& painter,
+                                      const QImage& target);
+    int tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStripDrawn& now) const;
     void paintTapeStrip(QPainter& painter);
-    void paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
-                          int filled, double averageTotal, double scale);
+    void paintTapeStripLayers(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
+    void paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
     void paintBookTotalsLine(QPainter& painter);
     void paintStatsBox(QPainter& painter);
     int64_t mtfBuiltMs_ = 0;
@@ -1343,6 +1376,9 @@ public:
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW);
+    // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
+    // else redrawn from this x rightward.
+    int lastTapeStripRepaintX() const { return lastTapeStripRepaintX_; }
     // The label of a column in the columns dialog.
     static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.

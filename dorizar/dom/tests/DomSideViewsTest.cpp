@@ -191,8 +191,9 @@ TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
         const QRect panel(0, int(window->rowsTop()) - 12, 6 + int(window->frameLayout().footprintPanel),
                           int(float(window->visibleRows()) * window->rowHeight()) + 24);
         EXPECT_TRUE(shown.copy(panel) == expected.copy(panel)) << c.name;
-        if (c.copied)
+        if (c.copied) {
             EXPECT_EQ(painted, 0u) << c.name;
+        }
     }
 }
 

@@ -89,5 +89,70 @@ TEST_F(DomTapeStripTest, FooterSplitsTheRatioBarByTheBidShare)
     }
 }
 
+// A strip copied or partly redrawn over the last frame's must be the one a ladder that
+// draws the same tape for the first time shows.
+TEST_F(DomTapeStripTest, StripShowsWhatChangedSinceTheLastFrame)
+{
+    enum Drawn { Copied, FromTheChange, Whole };
+    struct Case {
+        const char* name;
+        void (*change)(DomV2Window&);
+        void (*undo)();
+        int width;
+        Drawn drawn;
+    };
+    const auto print = [](DomV2Window& w, double size, bool buy) {
+        w.ingestTrade(QStringLiteral("ES"), 5000.25, size, buy);
+    };
+    const Case cases[] = {
+        {"nothing changed", [](DomV2Window&) {}, [] {}, kFrameWidth, Copied},
+        {"a print the line keeps its range for", [](DomV2Window& w) { w.ingestTrade(QStringLiteral("ES"), 5000.25, 2, true); },
+         [] {}, kFrameWidth, FromTheChange},
+        {"a print past the line's range", [](DomV2Window& w) { w.ingestTrade(QStringLiteral("ES"), 5000.25, 400, true); },
+         [] {}, kFrameWidth, Whole},
+        {"time passes without a print", [](DomV2Window&) { setDepthClockMs(depthClockMs() + 5000); }, [] {},
+         kFrameWidth, Copied},
+        {"a print in the next bucket",
+         [](DomV2Window& w) {
+             setDepthClockMs(depthClockMs() + 5000);
+             w.ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
+         },
+         [] {}, kFrameWidth, Whole},
+        {"light palette", [](DomV2Window&) { setDomLightPalette(true); setThemeMode(1); },
+         [] { setDomLightPalette(false); setThemeMode(0); }, kFrameWidth, Whole},
+        {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 1000, kFrameHeight); },
+         [] {}, 1000, Whole},
+    };
+    // Forty seconds of tape swinging both ways, so the line's range holds a small print.
+    const auto tapeOf = [&](DomV2Window& w) {
+        for (int i = 0; i < 40; ++i) {
+            setNow(kDomNowMs - kDomNowMs % 5000 - 40'000 + i * 1000);
+            print(w, 10 + (i * 7) % 30, (i / 3) % 2 == 0);
+        }
+    };
+    for (const Case& c : cases) {
+        auto window = ladderOnEs();
+        tapeOf(*window);
+        frame(*window);
+        frame(*window);
+        const int64_t changedAt = depthClockMs();
+        c.change(*window);
+        const QImage shown = testing_support::renderLadder(*window, c.width, kFrameHeight);
+        const int drawnFrom = window->lastTapeStripRepaintX();
+
+        auto fresh = ladderOnEs();
+        tapeOf(*fresh);
+        setNow(changedAt);
+        c.change(*fresh);
+        const QImage expected = testing_support::renderLadder(*fresh, c.width, kFrameHeight);
+        c.undo();
+
+        const QRect strip(0, int(stripTop()), c.width, int(kDomBottomStripHeight));
+        EXPECT_TRUE(shown.copy(strip) == expected.copy(strip)) << c.name;
+        const Drawn drawn = drawnFrom < 0 ? Copied : (drawnFrom == 0 ? Whole : FromTheChange);
+        EXPECT_EQ(drawn, c.drawn) << c.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane
