@@ -6,6 +6,9 @@
 #include "DomTestSupport.h"
 
 #include <QImage>
+#include <QPainter>
+
+#include <random>
 
 namespace veltrane {
 namespace {
@@ -152,6 +155,34 @@ TEST_F(DomTapeStripTest, StripShowsWhatChangedSinceTheLastFrame)
         const Drawn drawn = drawnFrom < 0 ? Copied : (drawnFrom == 0 ? Whole : FromTheChange);
         EXPECT_EQ(drawn, c.drawn) << c.name;
     }
+}
+
+// Across a tape of prints both ways, every strip redrawn from a change matches the whole
+// strip drawn for the same tape (a clipped painter draws it whole, copying nothing).
+TEST_F(DomTapeStripTest, PartlyRedrawnStripsMatchWholeOnesAcrossATape)
+{
+    auto window = ladderOnEs();
+    std::mt19937 random(20260305);
+    int64_t now = kDomNowMs - 60'000;
+    int compared = 0;
+    const QRect strip(0, int(stripTop()), kFrameWidth, int(kDomBottomStripHeight));
+    for (int step = 0; step < 90; ++step) {
+        now += 200 + int64_t(random() % 700);
+        setNow(now);
+        window->ingestTrade(QStringLiteral("ES"), 5000.25, 1 + double(random() % 25), random() % 2 == 0);
+        const QImage shown = frame(*window);
+        if (window->lastTapeStripRepaintX() <= 0)
+            continue;
+        QImage whole(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(QColor(1, 2, 3));
+        QPainter painter(&whole);
+        painter.setClipRect(whole.rect());
+        window->renderScene(painter);
+        painter.end();
+        ASSERT_TRUE(shown.copy(strip) == whole.copy(strip)) << "step " << step;
+        ++compared;
+    }
+    EXPECT_GE(compared, 20) << "strips redrawn from a change: " << compared;
 }
 
 } // namespace
