@@ -1,7 +1,7 @@
 // Ladder frames on the raster path at 1200 x 900: a 40-level book with a busy session of
 // prints, every row column on; frames that repaint the whole row layer, frames that
 // repaint one changed row, frames whose bid scale moves (the bid rows repaint, the rest
-// hold) and frames where nothing changed.
+// hold), frames where nothing changed and the frames of a busy live desk.
 #include "BenchQtApp.h"
 
 #include "dom/DomFrameLayout.h"
@@ -46,9 +46,13 @@ struct BenchLadder {
     QImage surface{kDomWidth, kDomHeight, QImage::Format_ARGB32_Premultiplied};
     int64_t seq = 1;
 
-    explicit BenchLadder(bool cumDepth = true)
+    // With a session start the clock is pinned and the prints spread over six minutes from
+    // it, so the footprint shows six bars; else they all print now.
+    explicit BenchLadder(bool cumDepth = true, int64_t sessionStartMs = 0)
     {
         bench::ensureCoreApp();
+        if (sessionStartMs > 0)
+            setDepthClockMs(sessionStartMs);
         window = std::make_unique<DomV2Window>();
         window->setHistoryFetchEnabled(false);
         window->setCumDepthEnabled(cumDepth);
@@ -56,14 +60,19 @@ struct BenchLadder {
         window->ingestDepthBook(window->symbol(), benchBook(seq++));
         // A session of prints around the touch: profile, flow, recent prints and clusters.
         for (int i = 0; i < 600; ++i) {
+            if (sessionStartMs > 0)
+                setDepthClockMs(sessionStartMs + 600 * int64_t(i));
             const double price = 5000.0 + 0.25 * ((i * 7) % 24 - 12);
             window->ingestTradeAtTime(window->symbol(), price, 1 + (i * 13) % 40, i % 3 != 0, -1);
         }
         window->resize(kDomWidth, kDomHeight + DomV2Window::kOrderBarHeight);
         window->rebuildSurface();
-        frame(); // warm the text caches and the layer
+        paint(); // warm the text caches and the layer
     }
-    void frame()
+    // Out of line so that callgrind can count the measured frames alone:
+    // --toggle-collect='veltrane::(anonymous namespace)::BenchLadder::frame()'.
+    [[gnu::noinline]] void frame() { paint(); }
+    void paint()
     {
         QPainter painter(&surface);
         window->renderScene(painter);
@@ -133,6 +142,45 @@ void BM_DomRenderMovedBidScale(benchmark::State& state)
     state.counters["visibleRows"] = double(ladder.window->visibleRows());
 }
 BENCHMARK(BM_DomRenderMovedBidScale)->Unit(benchmark::kMicrosecond);
+
+// A busy desk's frames, 33 ms apart: eight prints around the touch between frames, 250 a
+// second, and a book every third frame, 10 a second, whose inside sizes move. Argument 0:
+// two prints in three are buys, so the forming minute's deltas outgrow the older ones';
+// 1: each price is bought and sold alike in turn.
+void BM_DomRenderLiveFrame(benchmark::State& state)
+{
+    const bool twoSided = state.range(0) == 1;
+    int64_t now = 1'790'000'000'000;
+    BenchLadder ladder(true, now);
+    now += 600 * 600;
+    int frame = 0;
+    int print = 0;
+    const uint64_t before = ladder.window->layerPaintCount();
+    size_t rows = 0;
+    for (auto _ : state) {
+        now += 33;
+        setDepthClockMs(now);
+        for (int i = 0; i < 8; ++i, ++print) {
+            // Two-sided: a buy and a sell of the same size at each price in turn.
+            const int n = twoSided ? print / 2 : print;
+            const double price = 5000.0 + 0.25 * ((n * 5) % 6 - 2);
+            const bool buy = twoSided ? print % 2 == 0 : print % 3 != 1;
+            ladder.window->ingestTrade(ladder.window->symbol(), price, 1 + (n * 7) % 12, buy);
+        }
+        if (++frame % 3 == 0)
+            ladder.window->ingestDepthBook(ladder.window->symbol(), benchBook(ladder.seq++, frame % 2 ? 1 : -1, frame % 4 ? 0 : -1));
+        const uint64_t paints = ladder.window->layerPaintCount();
+        ladder.frame();
+        if (ladder.window->layerPaintCount() != paints)
+            rows += ladder.window->paintedLayerRows().size();
+    }
+    setDepthClockMs(0);
+    const double paints = double(ladder.window->layerPaintCount() - before);
+    state.counters["layerPaints"] = paints;
+    state.counters["rowsPerPaint"] = paints > 0 ? double(rows) / paints : 0;
+}
+// A fixed count: the session moves on with every frame, so every run sees the same five seconds.
+BENCHMARK(BM_DomRenderLiveFrame)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Iterations(150);
 
 void BM_DomFrameLayout(benchmark::State& state)
 {

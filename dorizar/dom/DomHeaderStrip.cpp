@@ -1,6 +1,8 @@
 #include "dom/DomHeaderStrip.h"
 
+#include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
+#include "ui/Typefaces.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <type_traits>
 
 #include <cstring>
 
@@ -205,6 +208,83 @@ PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelH
         rightCursor = left - kChipGap;
     }
     return hits;
+}
+
+namespace {
+
+template <typename T>
+void appendBytes(QByteArray& out, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+// With its terminator, so that two texts in a row cannot read as one.
+void appendText(QByteArray& out, const char* text)
+{
+    out.append(text ? text : "");
+    out.append('\0');
+}
+
+// Every value drawPanelHeaderStrip reads, and what decides how the painter draws it.
+QByteArray headerDrawnFrom(float width, const PanelHeaderSpec& spec, const QPainter& painter, const QImage& target)
+{
+    QByteArray out;
+    out.reserve(512);
+    appendBytes(out, width);
+    appendBytes(out, panelChromeColors());
+    appendBytes(out, monoTypeface() ? monoTypeface()->uniqueId : 0u);
+    appendBytes(out, uiTypeface() ? uiTypeface()->uniqueId : 0u);
+    appendBytes(out, painter.renderHints().toInt());
+    appendBytes(out, target.dotsPerMeterX());
+    appendBytes(out, target.dotsPerMeterY());
+    appendText(out, spec.title);
+    appendText(out, spec.subtitle);
+    appendText(out, spec.status);
+    for (const uint32_t color : {spec.background, spec.titleColor, spec.statusColor})
+        appendBytes(out, color);
+    appendBytes(out, spec.bottomRule);
+    appendBytes(out, spec.chips ? spec.chipCount : 0);
+    for (int i = 0; i < spec.chipCount && spec.chips; ++i) {
+        const PanelHeaderChip& chip = spec.chips[i];
+        appendBytes(out, chip.id);
+        appendBytes(out, chip.kind);
+        appendBytes(out, chip.color);
+        appendBytes(out, chip.clickable);
+        appendBytes(out, chip.leftActiveColor);
+        appendBytes(out, chip.rightActiveColor);
+        appendBytes(out, chip.rightActive);
+        appendText(out, chip.label);
+        appendText(out, chip.leftLabel);
+        appendText(out, chip.rightLabel);
+    }
+    return out;
+}
+
+} // namespace
+
+PanelHeaderHits PanelHeaderStripCache::draw(QPainter& painter, float width, const PanelHeaderSpec& spec)
+{
+    QImage* target = directPaintTarget(painter);
+    const QRect strip(0, 0, int(width), int(kHeaderStripHeight));
+    // Only an opaque strip on whole pixels is all the header's own work.
+    const bool copyable = target && width == std::floor(width) && (spec.background >> 24) == 0xffu
+                          && target->rect().contains(strip) && !strip.isEmpty();
+    if (!copyable) {
+        drawnFrom_.clear();
+        ++paints_;
+        return drawPanelHeaderStrip(painter, width, spec);
+    }
+    QByteArray drawnFrom = headerDrawnFrom(width, spec, painter, *target);
+    if (drawnFrom == drawnFrom_ && pixels_.size() == strip.size()) {
+        copyPixels(*target, strip.topLeft(), pixels_);
+        return hits_;
+    }
+    ++paints_;
+    hits_ = drawPanelHeaderStrip(painter, width, spec);
+    pixels_ = target->copy(strip);
+    drawnFrom_ = std::move(drawnFrom);
+    return hits_;
 }
 
 PanelHeaderHits renderPanelHeaderStripImage(QImage& image, float width, const PanelHeaderSpec& spec)

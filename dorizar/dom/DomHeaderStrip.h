@@ -7,6 +7,8 @@
 #include "ui/PanelChromeColors.h"
 #include "ui/SkiaText.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QRectF>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 
 class QElapsedTimer;
 class QString;
-class QImage;
 class QPainter;
 
 namespace veltrane {
@@ -79,6 +80,21 @@ void drawHeaderCaret(QPainter& canvas, float x, float width, uint32_t color);
 void drawHeaderStatusPill(QPainter& canvas, float x, float stripHeight, const char* text, uint32_t color);
 // Paints the strip in (0, 0)–(width, 22); chips that do not fit left of the title are dropped.
 PanelHeaderHits drawPanelHeaderStrip(QPainter& canvas, float width, const PanelHeaderSpec& spec);
+// drawPanelHeaderStrip for a window that paints the strip every frame: while everything the
+// strip is drawn from holds still, the pixels it gave last time are copied back instead.
+class PanelHeaderStripCache {
+public:
+    PanelHeaderHits draw(QPainter& painter, float width, const PanelHeaderSpec& spec);
+    // Strips drawn afresh rather than copied.
+    uint64_t paints() const { return paints_; }
+
+private:
+    QByteArray drawnFrom_;
+    QImage pixels_;
+    PanelHeaderHits hits_;
+    uint64_t paints_ = 0;
+};
+
 // For windows that paint with QPainter: makes `image` a transparent width × 22 premultiplied
 // ARGB32 image (reused when it already is one), draws the strip into it and returns the hits.
 // The caller paints the image at (0, 0) and keeps it for the next frame.

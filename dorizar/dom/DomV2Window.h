@@ -9,6 +9,7 @@
 
 #include "dom/DomFlowDetector.h"
 #include "dom/DomFrameLayout.h"
+#include "dom/DomHeaderStrip.h"
 #include "dom/DomPalette.h"
 #include "dom/LadderTextImages.h"
 #include "journal/HistoricalTickFetcher.h"
@@ -22,6 +23,7 @@
 #include "zorevav/EdgeHint.h"
 #include "journal/TradeStats.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
@@ -29,6 +31,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QWidget>
@@ -203,6 +206,7 @@ struct DomTapeBucket {
     double sell = 0;
     bool usable = true;
     bool empty() const { return !(buy > 0 || sell > 0); }
+    friend bool operator==(const DomTapeBucket&, const DomTapeBucket&) = default;
 };
 
 struct DomVolumeBucket {
@@ -1098,6 +1102,8 @@ private:
     QRectF qtyChipRect_;
     DomFrameProfile frameProfile_;
 
+    PanelHeaderStripCache headerStrip_;
+
     void paintFrame(QPainter& painter);
     void paintHeaderStrip(QPainter& painter, int64_t nowMs);
 
@@ -1186,6 +1192,8 @@ private:
     // the same layer key paints only the rows whose key moved.
     std::vector<uint64_t> rowKeys_;
     uint64_t layerKey_ = 0;
+    // Layer pixels every row's band paints opaque.
+    QRect layerOpaqueBand_;
     double layerBlitY_ = 0;
     std::shared_ptr<RowFonts> rowFonts_;
 
@@ -1215,6 +1223,7 @@ private:
     void blitRowLayer(QPainter& painter, bool viewport, double scrollPx, bool scrolling);
     void computeCumulativeDepth();
     const RowFonts& rowFontsFor(float rowH);
+    QRect opaqueRowBand(const RowContext& c, int layerRows) const;
     void paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row);
     void paintLevelTags(QPainter& painter, const RowContext& c, const DomRow& row, float y);
     void paintPriceText(QPainter& painter, const RowContext& c, int i, const DomRow& row, float y, bool current,
@@ -1309,20 +1318,67 @@ private:
     void paintMtfProfile(QPainter& painter);
     void rebuildMtfWindows(int64_t now, double step);
     void paintFootprintColumn(QPainter& painter);
+    // One shown footprint bar as last drawn: what it was drawn from, the pixels round it
+    // before and after.
+    struct FootprintColumnImage {
+        uint64_t key = 0;
+        QRect area;
+        QImage background;
+        QImage pixels;
+        bool kept = false;
+    };
+    std::vector<FootprintColumnImage> footprintColumnImages_;
+    uint64_t footprintColumnPaints_ = 0;
     std::array<QHash<int64_t, double>, 4> mtfWindows_;
+    // The tape strip of one frame: its buckets, newest first, and what they are drawn against.
+    struct TapeStripContent {
+        std::vector<DomTapeBucket> buckets;
+        int64_t newest = 0;
+        int filled = 0;
+        double averageTotal = 0;
+        double scale = 0;
+        long long cum = 0;
+        long long lowest = 0;
+        long long highest = 0;
+    };
+    struct TapeStripColumn {
+        DomTapeBucket bucket;
+        bool strong = false;
+        friend bool operator==(const TapeStripColumn&, const TapeStripColumn&) = default;
+    };
+    // What the strip on screen was drawn from: the figures every column shares, each column,
+    // and where the cumulative delta's text begins.
+    struct TapeStripDrawn {
+        QByteArray shared;
+        std::vector<TapeStripColumn> columns;
+        int deltaTextLeft = 0;
+    };
+    TapeStripDrawn tapeStripDrawn_;
+    QImage tapeStripPixels_;
+    int lastTapeStripRepaintX_ = 0;
+
+    TapeStripContent tapeStripContent() const;
+    TapeStripDrawn tapeStripDrawnFrom(const TapeStripContent& strip, float y, const QPainter& painter,
+                                      const QImage& target);
+    int tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStripDrawn& now) const;
     void paintTapeStrip(QPainter& painter);
-    void paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
-                          int filled, double averageTotal, double scale);
+    void paintTapeStripLayers(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
+    void paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX);
     void paintBookTotalsLine(QPainter& painter);
     void paintStatsBox(QPainter& painter);
     int64_t mtfBuiltMs_ = 0;
     double mtfBuiltStep_ = 0;
 
 public:
+    // Footprint bars drawn afresh rather than copied from the last frame.
+    uint64_t footprintColumnPaints() const { return footprintColumnPaints_; }
     // The multi-window profile's volume by row key, windows of 2, 5, 15 and 30 minutes.
     const std::array<QHash<int64_t, double>, 4>& mtfWindows() const { return mtfWindows_; }
     // Columns of the tape strip for a frame this wide, at least 4.
     static int tapeBucketColumns(int surfaceW);
+    // How the last frame drew the tape strip: 0 whole, -1 copied from the frame before,
+    // else redrawn from this x rightward.
+    int lastTapeStripRepaintX() const { return lastTapeStripRepaintX_; }
     // The label of a column in the columns dialog.
     static QString columnLabel(const QString& key);
     // An armed right-click beyond the market asks for a stop at that row; true when it did.

@@ -177,8 +177,8 @@ void DomV2Window::paintBookOverlays(QPainter& painter, const QRectF& area, int64
     painter.setPen(QPen(argbColor(DomPalette::border), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
-    drawText(painter, translate(QStringLiteral("BOOK")), area.x() + 2, area.y() - 3, makeMonoFont(kBookTitlePt, false),
-             kBookTitleColor);
+    textImages_.drawShaped(painter, translate(QStringLiteral("BOOK")), area.x() + 2, area.y() - 3,
+                           makeMonoSkFont(kBookTitlePt, false), kBookTitleColor);
 }
 
 } // namespace veltrane

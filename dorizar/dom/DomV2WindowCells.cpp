@@ -4,9 +4,9 @@
 #include "dom/DomV2Window.h"
 
 #include "charts/ChartViewport.h"
+#include "dom/DomPaintKey.h"
 #include "marketdata/PriceFormat.h"
 #include "ui/ArgbColor.h"
-#include "ui/Fnv1a64.h"
 #include "ui/UiPalette.h"
 
 #include <QPainter>
@@ -83,31 +83,6 @@ uint32_t opaque(const QColor& c)
 {
     return c.rgba() | 0xff000000u;
 }
-
-// The bytes a layer row, or the whole layer, was painted from.
-class DomPaintKey {
-public:
-    template <typename T>
-    DomPaintKey& add(const T& value)
-    {
-        static_assert(std::is_trivially_copyable_v<T>);
-        if (size_ + sizeof(T) > bytes_.size()) {
-            // Folds what is there into the first eight bytes and goes on.
-            const uint64_t folded = value64();
-            std::memcpy(bytes_.data(), &folded, sizeof(folded));
-            size_ = sizeof(folded);
-        }
-        std::memcpy(bytes_.data() + size_, &value, sizeof(T));
-        size_ += sizeof(T);
-        return *this;
-    }
-    // Never 0, which marks a row never painted.
-    uint64_t value64() const { return fnv1a64(std::string_view(bytes_.data(), size_)) | 1; }
-
-private:
-    std::array<char, 256> bytes_{};
-    size_t size_ = 0;
-};
 
 // Rows far from the current price fade a little, so the touch stands out.
 std::pair<int, int> domRowFadeAlphas(double price, double curRowPrice, double step)
@@ -227,6 +202,7 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
     if (fullPaint) {
         rowKeys_.assign(size_t(layerRows), 0);
         layerKey_ = layerKey;
+        layerOpaqueBand_ = opaqueRowBand(c, layerRows);
     }
     for (int i = 0; i < layerRows; ++i) {
         const uint64_t key = rowPaintKey(c, i, rowSnapshot_[size_t(i)]);
@@ -258,6 +234,19 @@ bool DomV2Window::paintLayerRows(LayerPaint mode, float layerTop)
 
     rowLayerImage_ = rowLayerSurface_;
     return !fullPaint || mode == LayerPaint::All;
+}
+
+// The whole pixels every row's opaque band covers; empty when rows paint no band.
+QRect DomV2Window::opaqueRowBand(const RowContext& c, int layerRows) const
+{
+    const float bandWidth = c.bandRight - c.l.x0;
+    if (!(bandWidth > 1 && c.rowH >= 3) || (DomPalette::rowBg >> 24) != 0xffu || layerRows < 1)
+        return {};
+    const int left = int(std::ceil(c.l.x0));
+    const int top = int(std::ceil(c.layerTop));
+    const int right = int(std::floor(c.bandRight));
+    const int bottom = int(std::floor(c.layerTop + float(layerRows) * c.rowH));
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
 }
 
 void DomV2Window::paintRowCells(QPainter& painter, const RowContext& c, int i, const DomRow& row)

@@ -3,12 +3,12 @@
 // with its delta bar, its numbers, the bar's point of control and its high-volume nodes.
 #include "dom/DomV2Window.h"
 
+#include "dom/DomPaintKey.h"
 #include "dom/DomPalette.h"
 #include "ui/ArgbColor.h"
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -54,9 +54,10 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const QRectF panel(6, top, width, ladderH);
     if (footprintBars_.empty()) {
         painter.fillRect(panel, argbColor(DomPalette::footprintBg));
-        const QFont font = makeMonoFont(kFootprintCaptionPt, false);
-        drawText(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
-        drawText(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font, kFootprintWaitingText);
+        const SkFont font = makeMonoSkFont(kFootprintCaptionPt, false);
+        textImages_.drawShaped(painter, QStringLiteral("FOOTPRINT"), 11, top + 13, font, kFootprintWaitingText);
+        textImages_.drawShaped(painter, translate(QStringLiteral("waiting for tape")), 11, top + 25, font,
+                               kFootprintWaitingText);
         if (!(fpBrick_ > 0 && !renkoBricks_.empty()))
             return;
     }
@@ -127,14 +128,68 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
     const double cellH = std::max(std::ceil(double(rowHeight_)), 1.0);
     const bool numbers = columnW >= 40 && cellH >= 7.5;
     const double fontSize = std::min(8.0, cellH - 1.5);
-    const QFont font = makeMonoFont(std::max(fontSize, 1.0), true);
-    const QFontMetricsF metrics(font);
+    const SkFont font = makeMonoSkFont(std::max(fontSize, 1.0), true);
     const double baselineDrop = std::min(cellH - 1.5, (fontSize + cellH) * 0.5 - 1);
+
+    // Painting a bar touches only its cells in the column and the ink of their numbers: a
+    // margin round the shown cells holds all of it.
+    QImage* target = directPaintTarget(painter);
+    const auto columnArea = [&](const FootprintView& view, double x) {
+        double first = top + ladderH + 1;
+        double last = top - 2;
+        for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
+            const double y = std::floor(yOfPrice(priceOf(view, it.key())));
+            if (y < top - 1 || y > top + ladderH)
+                continue;
+            first = std::min(first, y);
+            last = std::max(last, y);
+        }
+        if (last < first)
+            return QRect();
+        const QPoint topLeft(int(std::floor(x)) - 2, int(first) - 4);
+        const QPoint bottomRight(int(std::ceil(x + columnW)) + 1, int(std::ceil(last + cellH)) + 3);
+        return QRect(topLeft, bottomRight).intersected(target->rect());
+    };
+    const auto columnKey = [&](const FootprintView& view, double x) {
+        DomPaintKey k;
+        k.add(x).add(columnW).add(cellH).add(numbers).add(fontSize).add(baselineDrop).add(top).add(ladderH);
+        k.add(largestDelta).add(middlePrice).add(step).add(visibleRows_).add(rowHeight_).add(anchorPrice_);
+        k.add(scrollTicks_).add(up.rgba()).add(down.rgba()).add(deltaInk).add(totalInk);
+        k.add(font.typeface ? font.typeface->uniqueId : 0u).add(painter.renderHints().toInt());
+        k.add(target->dotsPerMeterX()).add(target->dotsPerMeterY());
+        k.add(view.isMerged).add(view.tick).add(view.pocKey).add(view.pocVolume);
+        for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it)
+            k.add(it.key()).add(it->buy).add(it->sell);
+        return k.value64();
+    };
+    if (footprintColumnImages_.size() != size_t(n))
+        footprintColumnImages_.assign(size_t(n), {});
 
     for (int c = 0; c < n; ++c) {
         const FootprintView& view = views[size_t(c)];
         const double x = 8 + c * (columnW + 2);
         const double centre = x + columnW / 2;
+        // A bar drawn alike two frames running is kept, and copied back while the pixels
+        // round it are those it was drawn over.
+        FootprintColumnImage* kept = nullptr;
+        if (target) {
+            FootprintColumnImage& slot = footprintColumnImages_[size_t(c)];
+            const uint64_t key = columnKey(view, x);
+            const QRect area = columnArea(view, x);
+            const bool steady = key == slot.key && area == slot.area && !area.isEmpty();
+            if (steady && slot.kept && holdsPixels(*target, area, slot.background)) {
+                copyPixels(*target, area.topLeft(), slot.pixels);
+                continue;
+            }
+            slot.key = key;
+            slot.area = area;
+            slot.kept = false;
+            if (steady) {
+                slot.background = target->copy(area);
+                kept = &slot;
+            }
+        }
+        ++footprintColumnPaints_;
         for (auto it = view.levels->cbegin(); it != view.levels->cend(); ++it) {
             const double y = std::floor(yOfPrice(priceOf(view, it.key())));
             if (y < top - 1 || y > top + ladderH)
@@ -155,14 +210,21 @@ void DomV2Window::paintFootprintColumn(QPainter& painter)
             }
             if (!numbers)
                 continue;
-            const QString deltaText = QString::asprintf("%+d", int(delta));
+            const int signedDelta = int(delta);
+            QString deltaText = QString::number(signedDelta);
+            if (signedDelta >= 0)
+                deltaText.prepend(QLatin1Char('+'));
             const QString totalText = QString::number(int(total));
-            const double deltaW = metrics.horizontalAdvance(deltaText);
-            const double totalW = metrics.horizontalAdvance(totalText);
+            const double deltaW = textImages_.shapedAdvance(deltaText, font);
+            const double totalW = textImages_.shapedAdvance(totalText, font);
             if (columnW >= deltaW + 4)
-                drawText(painter, deltaText, x + 2, y + baselineDrop, font, deltaInk);
+                textImages_.drawShaped(painter, deltaText, x + 2, y + baselineDrop, font, deltaInk);
             if (columnW >= deltaW + totalW + 6)
-                drawText(painter, totalText, x + columnW - 2 - totalW, y + baselineDrop, font, totalInk);
+                textImages_.drawShaped(painter, totalText, x + columnW - 2 - totalW, y + baselineDrop, font, totalInk);
+        }
+        if (kept) {
+            kept->pixels = target->copy(kept->area);
+            kept->kept = true;
         }
     }
 

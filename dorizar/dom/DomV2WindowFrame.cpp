@@ -23,22 +23,23 @@ constexpr double kCaptionFontSize = 8.5;
 
 struct CaptionContext {
     QPainter& painter;
-    const QFont& font;
+    LadderTextImages& images;
+    const SkFont& font;
     float baseline;
 
-    void at(const QString& text, float x) const { drawText(painter, text, x, baseline, font, kCaptionColor); }
+    void at(const QString& text, float x) const { images.drawShaped(painter, text, x, baseline, font, kCaptionColor); }
     void rightIn(const QString& text, const DomColumnSpan& column) const
     {
-        const double w = QFontMetricsF(font).horizontalAdvance(text);
+        const double w = images.shapedAdvance(text, font);
         at(text, std::round(column.right() - w - 3));
     }
 };
 
-void paintColumnCaptions(QPainter& painter, const DomFrameLayout& l, bool mag7On, bool eurex)
+void paintColumnCaptions(QPainter& painter, LadderTextImages& images, const DomFrameLayout& l, bool mag7On, bool eurex)
 {
-    const QFont font = makeMonoFont(kCaptionFontSize, false);
+    const SkFont font = makeMonoSkFont(kCaptionFontSize, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    const CaptionContext c{painter, font, l.rowsTop - 3};
+    const CaptionContext c{painter, images, font, l.rowsTop - 3};
     c.rightIn(QStringLiteral("CUM Δ"), l.delta);
     c.at(QStringLiteral("IND"), l.levelTags.x + 1);
     c.at(QStringLiteral("ΔHIST"), l.tradeFlow.x + 2);
@@ -136,11 +137,12 @@ void DomV2Window::paintFrame(QPainter& painter)
     frameLayout_ = layout;
 
     computeFrameScales();
-    paintColumnCaptions(painter, layout, mag7On_, isEurexSymbol(symbol_));
+    paintColumnCaptions(painter, textImages_, layout, mag7On_, isEurexSymbol(symbol_));
     if (layout.footprintPanel > 8) {
         const QString title = footprintPanelTitle(fpBrick_, renkoStatus_, renkoDelayed_, fpTimeframeMin_);
         if (!title.isEmpty())
-            drawText(painter, title, 8, layout.rowsTop - 3, makeMonoFont(kCaptionFontSize, false), kCaptionColor);
+            textImages_.drawShaped(painter, title, 8, layout.rowsTop - 3, makeMonoSkFont(kCaptionFontSize, false),
+                                   kCaptionColor);
     }
 
     prologue.reset();
@@ -204,7 +206,7 @@ void DomV2Window::paintHeaderStrip(QPainter& painter, int64_t nowMs)
     spec.titleColor = DomPalette::accent;
     spec.chips = chips.chips.data();
     spec.chipCount = chips.count;
-    const PanelHeaderHits hits = drawPanelHeaderStrip(painter, float(surfaceW_), spec);
+    const PanelHeaderHits hits = headerStrip_.draw(painter, float(surfaceW_), spec);
 
     titleRect_ = hits.titleRect;
     followChipRect_ = hits.chipRect(ChipFollow);

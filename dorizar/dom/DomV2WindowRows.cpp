@@ -317,7 +317,21 @@ void DomV2Window::blitRowLayer(QPainter& painter, bool viewport, double scrollPx
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         // Whole pixels keep the raster engine on its plain blend.
         const QRect pixels = rowsRect.toAlignedRect().intersected(rowLayerImage_.rect());
-        painter.drawImage(pixels.topLeft(), rowLayerImage_, pixels);
+        const QRect band = layerOpaqueBand_.intersected(pixels);
+        if (band.isEmpty()) {
+            painter.drawImage(pixels.topLeft(), rowLayerImage_, pixels);
+        } else {
+            // Blending opaque pixels gives them unchanged: the band is copied, the rest blended.
+            for (const QRect& part : {QRect(pixels.left(), pixels.top(), pixels.width(), band.top() - pixels.top()),
+                                      QRect(pixels.left(), band.bottom() + 1, pixels.width(), pixels.bottom() - band.bottom()),
+                                      QRect(pixels.left(), band.top(), band.left() - pixels.left(), band.height()),
+                                      QRect(band.right() + 1, band.top(), pixels.right() - band.right(), band.height())}) {
+                if (!part.isEmpty())
+                    painter.drawImage(part.topLeft(), rowLayerImage_, part);
+            }
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(band.topLeft(), rowLayerImage_, band);
+        }
     } else {
         layerBlitY_ = l.rowsTop - (kLayerSpareRows - (scrollTicks_ - layerScrollTicks_)) * double(l.rowH) + scrollPx;
         painter.setClipRect(rowsRect, Qt::IntersectClip);

@@ -9,7 +9,6 @@
 #include "ui/Translate.h"
 #include "ui/UiPalette.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -194,21 +193,18 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         return;
     DomStatsBoxContent box = statsBoxContent();
     const StatsInks ink = statsInks();
-    const QFont labelFont = makeMonoFont(9, false);
-    const QFont valueFont = makeMonoFont(10, true);
-    const QFont titleFont = makeMonoFont(9, true);
-    const QFont noteFont = makeMonoFont(9, false);
-    const QFontMetricsF labelMetrics(labelFont);
-    const QFontMetricsF valueMetrics(valueFont);
-    const QFontMetricsF noteMetrics(noteFont);
-    const double titleW = QFontMetricsF(titleFont).horizontalAdvance(box.title);
+    const SkFont labelFont = makeMonoSkFont(9, false);
+    const SkFont valueFont = makeMonoSkFont(10, true);
+    const SkFont titleFont = makeMonoSkFont(9, true);
+    const SkFont noteFont = makeMonoSkFont(9, false);
+    const double titleW = textImages_.shapedAdvance(box.title, titleFont);
 
     const auto widest = [&](int count, double& label, double& value) {
         label = 0;
         value = 0;
         for (int i = 0; i < count; ++i) {
-            label = std::max(label, labelMetrics.horizontalAdvance(box.rows[i].label));
-            value = std::max(value, valueMetrics.horizontalAdvance(box.rows[i].value));
+            label = std::max(label, textImages_.shapedAdvance(box.rows[i].label, labelFont));
+            value = std::max(value, textImages_.shapedAdvance(box.rows[i].value, valueFont));
         }
     };
     double widestLabel = 0;
@@ -220,7 +216,7 @@ void DomV2Window::paintStatsBox(QPainter& painter)
     double widestNote = 0;
     double notesLine = 0;
     for (const QString& note : box.edgeNotes) {
-        const double w = noteMetrics.horizontalAdvance(note);
+        const double w = textImages_.shapedAdvance(note, noteFont);
         widestNote = std::max(widestNote, w);
         notesLine += (notesLine > 0 ? kStatsGap : 0) + w;
     }
@@ -238,12 +234,12 @@ void DomV2Window::paintStatsBox(QPainter& painter)
     if (!box.sessionNotes.isEmpty()) {
         sessionNote = box.sessionNotes.last();
         for (const QString& note : std::as_const(box.sessionNotes)) {
-            if (std::max(boxW, noteMetrics.horizontalAdvance(note) + kStatsMargin) <= availW) {
+            if (std::max(boxW, textImages_.shapedAdvance(note, noteFont) + kStatsMargin) <= availW) {
                 sessionNote = note;
                 break;
             }
         }
-        boxW = std::max(boxW, noteMetrics.horizontalAdvance(sessionNote) + kStatsMargin);
+        boxW = std::max(boxW, textImages_.shapedAdvance(sessionNote, noteFont) + kStatsMargin);
     }
     const int rows = int(box.rows.size());
     const double boxH = rows * kStatsPitch + 23 + (sessionNote.isNull() ? 0 : kStatsPitch)
@@ -261,21 +257,21 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRectF(6, y0, boxW, boxH));
         painter.restore();
-        drawText(painter, box.title, 13, y0 + 11, titleFont, DomPalette::accent);
+        textImages_.drawShaped(painter, box.title, 13, y0 + 11, titleFont, DomPalette::accent);
         painter.fillRect(QRectF(7, y0 + 15, boxW - 2, 1), argbColor(DomPalette::border));
         for (int i = 0; i < rows; ++i) {
             const double baseline = y0 + 28 + kStatsPitch * i;
-            drawText(painter, box.rows[i].label, 13, baseline, labelFont, ink.secondary);
-            const double w = valueMetrics.horizontalAdvance(box.rows[i].value);
-            drawText(painter, box.rows[i].value, boxW - 1 - w, baseline, valueFont, box.rows[i].color);
+            textImages_.drawShaped(painter, box.rows[i].label, 13, baseline, labelFont, ink.secondary);
+            const double w = textImages_.shapedAdvance(box.rows[i].value, valueFont);
+            textImages_.drawShaped(painter, box.rows[i].value, boxW - 1 - w, baseline, valueFont, box.rows[i].color);
         }
         double noteY = y0 + 28 + kStatsPitch * rows;
         if (!sessionNote.isNull()) {
-            drawText(painter, sessionNote, 13, noteY, noteFont, ink.muted);
+            textImages_.drawShaped(painter, sessionNote, 13, noteY, noteFont, ink.muted);
             noteY += kStatsPitch;
         }
         for (const QString& note : std::as_const(box.edgeNotes)) {
-            drawText(painter, note, 13, noteY, noteFont, ink.muted);
+            textImages_.drawShaped(painter, note, 13, noteY, noteFont, ink.muted);
             noteY += kStatsPitch;
         }
         return;
@@ -289,12 +285,12 @@ void DomV2Window::paintStatsBox(QPainter& painter)
     const auto stripWidth = [&](int k) {
         double w = titleW + kStatsMargin;
         if (!shortest.isNull())
-            w += noteMetrics.horizontalAdvance(shortest) + kStatsGap;
+            w += textImages_.shapedAdvance(shortest, noteFont) + kStatsGap;
         if (!box.edgeNotes.isEmpty() && k > box.sessionRows)
             w += notesLine + kStatsGap;
         for (int i = 0; i < k; ++i)
-            w += labelMetrics.horizontalAdvance(box.rows[i].label) + kStatsGap + kStatsLabelGap
-                 + valueMetrics.horizontalAdvance(box.rows[i].value);
+            w += textImages_.shapedAdvance(box.rows[i].label, labelFont) + kStatsGap + kStatsLabelGap
+                 + textImages_.shapedAdvance(box.rows[i].value, valueFont);
         return w;
     };
     int shown = rows;
@@ -302,25 +298,25 @@ void DomV2Window::paintStatsBox(QPainter& painter)
         --shown;
     const double baseline = y + 13;
     double cursor = 7;
-    drawText(painter, box.title, cursor, baseline, titleFont, DomPalette::accent);
+    textImages_.drawShaped(painter, box.title, cursor, baseline, titleFont, DomPalette::accent);
     cursor += titleW;
     for (int i = 0; i < shown; ++i) {
         cursor += kStatsGap;
-        drawText(painter, box.rows[i].label, cursor, baseline, labelFont, ink.secondary);
-        cursor += labelMetrics.horizontalAdvance(box.rows[i].label) + kStatsLabelGap;
-        drawText(painter, box.rows[i].value, cursor, baseline, valueFont, box.rows[i].color);
-        cursor += valueMetrics.horizontalAdvance(box.rows[i].value);
+        textImages_.drawShaped(painter, box.rows[i].label, cursor, baseline, labelFont, ink.secondary);
+        cursor += textImages_.shapedAdvance(box.rows[i].label, labelFont) + kStatsLabelGap;
+        textImages_.drawShaped(painter, box.rows[i].value, cursor, baseline, valueFont, box.rows[i].color);
+        cursor += textImages_.shapedAdvance(box.rows[i].value, valueFont);
     }
     if (!shortest.isNull()) {
         cursor += kStatsGap;
-        drawText(painter, shortest, cursor, baseline, noteFont, ink.muted);
-        cursor += noteMetrics.horizontalAdvance(shortest);
+        textImages_.drawShaped(painter, shortest, cursor, baseline, noteFont, ink.muted);
+        cursor += textImages_.shapedAdvance(shortest, noteFont);
     }
     if (!box.edgeNotes.isEmpty() && shown > box.sessionRows) {
         for (const QString& note : std::as_const(box.edgeNotes)) {
             cursor += kStatsGap;
-            drawText(painter, note, cursor, baseline, noteFont, ink.muted);
-            cursor += noteMetrics.horizontalAdvance(note);
+            textImages_.drawShaped(painter, note, cursor, baseline, noteFont, ink.muted);
+            cursor += textImages_.shapedAdvance(note, noteFont);
         }
     }
 }

@@ -7,13 +7,13 @@
 #include "ui/ArgbColor.h"
 #include "ui/UiPalette.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace veltrane {
 
@@ -42,66 +42,201 @@ int DomV2Window::tapeBucketColumns(int surfaceW)
     return std::max(4, int(std::floor((surfaceW - kTapeRightMargin - 4) / kTapeColumnW)));
 }
 
+DomV2Window::TapeStripContent DomV2Window::tapeStripContent() const
+{
+    TapeStripContent strip;
+    if (tape_.empty())
+        return strip;
+    const int n = tapeBucketColumns(surfaceW_);
+    int64_t newestMs = tape_.front().timeMs;
+    int64_t oldestMs = tape_.front().timeMs;
+    for (const DomTapePrint& print : tape_) {
+        newestMs = std::max(newestMs, print.timeMs);
+        oldestMs = std::min(oldestMs, print.timeMs);
+    }
+    strip.newest = newestMs / kDomTapeBucketMs;
+    // A full tape has dropped older prints: its oldest buckets may be incomplete.
+    const int64_t firstUsable = tape_.size() >= kTapeFullAt ? std::min(oldestMs / kDomTapeBucketMs + 1, strip.newest)
+                                                           : std::numeric_limits<int64_t>::min();
+    strip.buckets.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        strip.buckets[size_t(i)].usable = strip.newest - i >= firstUsable;
+    for (const DomTapePrint& print : tape_) {
+        const int64_t i = strip.newest - print.timeMs / kDomTapeBucketMs;
+        if (i < 0 || i >= n || !strip.buckets[size_t(i)].usable)
+            continue;
+        (print.isBuy ? strip.buckets[size_t(i)].buy : strip.buckets[size_t(i)].sell) += print.size;
+    }
+    double totals = 0;
+    std::vector<double> sides;
+    for (const DomTapeBucket& bucket : strip.buckets) {
+        if (!bucket.usable || bucket.empty())
+            continue;
+        ++strip.filled;
+        totals += bucket.buy + bucket.sell;
+        for (const double v : {bucket.buy, bucket.sell}) {
+            if (v > 0)
+                sides.push_back(v);
+        }
+    }
+    if (strip.filled < 1)
+        return strip;
+    strip.averageTotal = totals / strip.filled;
+    strip.scale = quantile90(std::move(sides));
+    for (int i = n - 1; i >= 0; --i) {
+        const DomTapeBucket& bucket = strip.buckets[size_t(i)];
+        if (!bucket.usable)
+            continue;
+        strip.cum += std::llround(bucket.buy - bucket.sell);
+        strip.lowest = std::min(strip.lowest, strip.cum);
+        strip.highest = std::max(strip.highest, strip.cum);
+    }
+    return strip;
+}
+
+namespace {
+
+template <typename T>
+void appendTapeBytes(QByteArray& out, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+bool tapeBucketIsStrong(const DomTapeBucket& bucket, int filled, double averageTotal)
+{
+    return filled >= 6 && bucket.buy + bucket.sell > 3 * averageTotal;
+}
+
+QString tapeDeltaText(long long cum)
+{
+    return QString::asprintf("Δ %+lld", cum);
+}
+
+} // namespace
+
+DomV2Window::TapeStripDrawn DomV2Window::tapeStripDrawnFrom(const TapeStripContent& strip, float y,
+                                                              const QPainter& painter, const QImage& target)
+{
+    TapeStripDrawn drawn;
+    QByteArray& shared = drawn.shared;
+    appendTapeBytes(shared, surfaceW_);
+    appendTapeBytes(shared, y);
+    appendTapeBytes(shared, strip.newest);
+    appendTapeBytes(shared, strip.filled >= 1);
+    appendTapeBytes(shared, strip.scale);
+    appendTapeBytes(shared, strip.lowest);
+    appendTapeBytes(shared, strip.highest);
+    const UiPalette& palette = uiPalette();
+    for (const uint32_t color :
+         {DomPalette::stripBg, DomPalette::rule, DomPalette::border, DomPalette::bidRampLow, DomPalette::bidRampHigh,
+          DomPalette::askRampLow, DomPalette::askRampHigh, DomPalette::buyStrong, DomPalette::sellStrong,
+          DomPalette::bidCap, DomPalette::askCap, DomPalette::highlight, DomPalette::tapeText, DomPalette::caption,
+          uint32_t(palette.positive.rgba()), uint32_t(palette.negative.rgba())})
+        appendTapeBytes(shared, color);
+    const SkFont font = makeMonoSkFont(9, false);
+    appendTapeBytes(shared, font.typeface ? font.typeface->uniqueId : 0u);
+    appendTapeBytes(shared, painter.renderHints().toInt());
+    appendTapeBytes(shared, target.dotsPerMeterX());
+    appendTapeBytes(shared, target.dotsPerMeterY());
+    drawn.columns.reserve(strip.buckets.size());
+    for (const DomTapeBucket& bucket : strip.buckets)
+        drawn.columns.push_back({bucket, tapeBucketIsStrong(bucket, strip.filled, strip.averageTotal)});
+    drawn.deltaTextLeft = surfaceW_;
+    if (strip.filled >= 1) {
+        const double width = textImages_.shapedAdvance(tapeDeltaText(strip.cum), makeMonoSkFont(10, true));
+        drawn.deltaTextLeft = int(std::floor(surfaceW_ - 4 - width)) - 2;
+    }
+    return drawn;
+}
+
+// 0: the whole strip; -1: nothing; else the x from which columns, the cumulative line
+// reaching them and the delta's text changed.
+int DomV2Window::tapeStripRepaintFrom(const TapeStripDrawn& was, const TapeStripDrawn& now) const
+{
+    if (was.shared != now.shared || was.columns.size() != now.columns.size())
+        return 0;
+    int oldest = -1;
+    for (size_t i = 0; i < now.columns.size(); ++i)
+        if (!(was.columns[i] == now.columns[i]))
+            oldest = int(i);
+    if (oldest < 0)
+        return -1;
+    const double areaRight = surfaceW_ - kTapeRightMargin;
+    double from = areaRight - double(oldest + 1) * kTapeColumnW;
+    // The line comes to the changed column from the next older point, whose join moves too.
+    for (size_t i = size_t(oldest) + 1; i < now.columns.size(); ++i) {
+        if (now.columns[i].bucket.usable) {
+            from = std::min(from, areaRight - (double(i) + 0.5) * kTapeColumnW - 3);
+            break;
+        }
+    }
+    from = std::min({from, double(was.deltaTextLeft), double(now.deltaTextLeft)});
+    return std::max(1, int(std::floor(from)));
+}
+
+// While only its newest buckets move, the strip is redrawn from the oldest that moved
+// rightward over the last frame's pixels; unchanged, it is copied whole.
 void DomV2Window::paintTapeStrip(QPainter& painter)
 {
-    const float W = float(surfaceW_);
     const float y = float(surfaceH_) - kDomFooterHeight - kDomBottomStripHeight;
+    const TapeStripContent strip = tapeStripContent();
+    QImage* target = directPaintTarget(painter);
+    const QRect area(0, int(y), surfaceW_, int(kDomBottomStripHeight));
+    if (!target || y != std::floor(y) || area.isEmpty() || !target->rect().contains(area)) {
+        tapeStripPixels_ = QImage();
+        lastTapeStripRepaintX_ = 0;
+        paintTapeStripLayers(painter, strip, y, 0);
+        return;
+    }
+    TapeStripDrawn drawn = tapeStripDrawnFrom(strip, y, painter, *target);
+    const int from = tapeStripPixels_.isNull() ? 0 : tapeStripRepaintFrom(tapeStripDrawn_, drawn);
+    lastTapeStripRepaintX_ = from;
+    if (from < 0) {
+        copyPixels(*target, area.topLeft(), tapeStripPixels_);
+        return;
+    }
+    if (from > 0) {
+        copyPixels(*target, area.topLeft(), tapeStripPixels_);
+        painter.save();
+        painter.setClipRect(QRect(from, area.top(), area.right() + 1 - from, area.height()), Qt::IntersectClip);
+        paintTapeStripLayers(painter, strip, y, from);
+        painter.restore();
+    } else {
+        paintTapeStripLayers(painter, strip, y, 0);
+    }
+    tapeStripPixels_ = target->copy(area);
+    tapeStripDrawn_ = std::move(drawn);
+}
+
+// What lies left of fromX (> 0) is neither drawn nor changed.
+void DomV2Window::paintTapeStripLayers(QPainter& painter, const TapeStripContent& strip, float y, int fromX)
+{
+    const float W = float(surfaceW_);
     painter.fillRect(QRectF(0, y, W, kDomBottomStripHeight), argbColor(DomPalette::stripBg));
     painter.fillRect(QRectF(0, y, W, 1), argbColor(DomPalette::rule));
     painter.fillRect(QRectF(0, y + kTapeMiddle, W, 1), argbColor(kTapeMiddleLine));
-
-    if (!tape_.empty()) {
-        const int n = tapeBucketColumns(surfaceW_);
-        int64_t newestMs = tape_.front().timeMs;
-        int64_t oldestMs = tape_.front().timeMs;
-        for (const DomTapePrint& print : tape_) {
-            newestMs = std::max(newestMs, print.timeMs);
-            oldestMs = std::min(oldestMs, print.timeMs);
-        }
-        const int64_t newest = newestMs / kDomTapeBucketMs;
-        // A full tape has dropped older prints: its oldest buckets may be incomplete.
-        const int64_t firstUsable = tape_.size() >= kTapeFullAt ? std::min(oldestMs / kDomTapeBucketMs + 1, newest)
-                                                               : std::numeric_limits<int64_t>::min();
-        std::vector<DomTapeBucket> buckets(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            buckets[size_t(i)].usable = newest - i >= firstUsable;
-        for (const DomTapePrint& print : tape_) {
-            const int64_t i = newest - print.timeMs / kDomTapeBucketMs;
-            if (i < 0 || i >= n || !buckets[size_t(i)].usable)
-                continue;
-            (print.isBuy ? buckets[size_t(i)].buy : buckets[size_t(i)].sell) += print.size;
-        }
-        int filled = 0;
-        double totals = 0;
-        std::vector<double> sides;
-        for (const DomTapeBucket& bucket : buckets) {
-            if (!bucket.usable || bucket.empty())
-                continue;
-            ++filled;
-            totals += bucket.buy + bucket.sell;
-            for (const double v : {bucket.buy, bucket.sell}) {
-                if (v > 0)
-                    sides.push_back(v);
-            }
-        }
-        if (filled >= 1)
-            paintTapeBuckets(painter, buckets, y, newest, filled, totals / filled, quantile90(std::move(sides)));
-    }
-
-    drawText(painter, QStringLiteral("T&S Δ · 5s"), 6, y + 11, makeMonoFont(8.5, false), DomPalette::caption);
+    if (strip.filled >= 1)
+        paintTapeBuckets(painter, strip, y, fromX);
+    const QString caption = QStringLiteral("T&S Δ · 5s");
+    const SkFont font = makeMonoSkFont(8.5, false);
+    if (fromX <= 0 || fromX < 6 + textImages_.shapedAdvance(caption, font) + 2)
+        textImages_.drawShaped(painter, caption, 6, y + 11, font, DomPalette::caption);
 }
 
-void DomV2Window::paintTapeBuckets(QPainter& painter, const std::vector<DomTapeBucket>& buckets, float y, int64_t newest,
-                                   int filled, double averageTotal, double scale)
+void DomV2Window::paintTapeBuckets(QPainter& painter, const TapeStripContent& strip, float y, int fromX)
 {
     const float W = float(surfaceW_);
+    const std::vector<DomTapeBucket>& buckets = strip.buckets;
     const int n = int(buckets.size());
     const float areaRight = W - kTapeRightMargin;
     const float middle = y + kTapeMiddle;
     for (int i = 0; i < n; ++i) {
         const DomTapeBucket& bucket = buckets[size_t(i)];
         const float x = areaRight - float(i + 1) * kTapeColumnW;
-        const bool minute = ((newest - i) * kDomTapeBucketMs) % 60'000 == 0;
+        if (fromX > 0 && x + kTapeColumnW + 2 <= float(fromX))
+            continue;
+        const bool minute = ((strip.newest - i) * kDomTapeBucketMs) % 60'000 == 0;
         painter.fillRect(QRectF(x, y + 1, 1, 44), argbColor(minute ? DomPalette::rule : DomPalette::border));
         if (!bucket.usable || bucket.empty())
             continue;
@@ -109,14 +244,14 @@ void DomV2Window::paintTapeBuckets(QPainter& painter, const std::vector<DomTapeB
         const double delta = bucket.buy - bucket.sell;
         const bool buyDominant = delta >= 0;
         const double imbalance = std::abs(delta) / total;
-        const bool strong = filled >= 6 && total > 3 * averageTotal;
+        const bool strong = tapeBucketIsStrong(bucket, strip.filled, strip.averageTotal);
         double dominantH = 0;
         double dominantTop = 0;
         for (const bool buySide : {true, false}) {
             const double v = buySide ? bucket.buy : bucket.sell;
             if (!(v > 0))
                 continue;
-            const double f = std::min(v / scale, 1.0);
+            const double f = std::min(v / strip.scale, 1.0);
             const double h = std::max(20 * f, 2.0);
             uint32_t color = buySide ? lerpColor(DomPalette::bidRampLow, DomPalette::bidRampHigh, f)
                                      : lerpColor(DomPalette::askRampLow, DomPalette::askRampHigh, f);
@@ -133,36 +268,38 @@ void DomV2Window::paintTapeBuckets(QPainter& painter, const std::vector<DomTapeB
         }
         const long long net = std::llround(delta);
         if (net != 0 && dominantH >= 11) {
-            const QFont font = makeMonoFont(9, strong);
+            const SkFont font = makeMonoSkFont(9, strong);
             const QString text = QString::asprintf("%+lld", net);
-            const double width = QFontMetricsF(font).horizontalAdvance(text);
+            const double width = textImages_.shapedAdvance(text, font);
             if (width <= 23)
-                drawText(painter, text, x + (kTapeColumnW - width) / 2, dominantTop + dominantH / 2 + 3.5, font,
-                         strong ? DomPalette::highlight : DomPalette::tapeText);
+                textImages_.drawShaped(painter, text, x + (kTapeColumnW - width) / 2, dominantTop + dominantH / 2 + 3.5,
+                                       font, strong ? DomPalette::highlight : DomPalette::tapeText);
         }
     }
 
-    long long cum = 0;
-    long long lowest = 0;
-    long long highest = 0;
     QList<QPointF> points;
+    long long cum = 0;
+    const double range = std::max(1.0, double(strip.highest - strip.lowest));
     for (int i = n - 1; i >= 0; --i) {
         const DomTapeBucket& bucket = buckets[size_t(i)];
         if (!bucket.usable)
             continue;
         cum += std::llround(bucket.buy - bucket.sell);
-        lowest = std::min(lowest, cum);
-        highest = std::max(highest, cum);
-        points.append(QPointF(areaRight - (double(i) + 0.5) * kTapeColumnW, double(cum)));
+        points.append(QPointF(areaRight - (double(i) + 0.5) * kTapeColumnW,
+                              (y + 42) - (double(cum) - double(strip.lowest)) / range * 38));
     }
     if (points.size() >= 2) {
-        const double range = std::max(1.0, double(highest - lowest));
-        QPainterPath path;
-        for (qsizetype p = 0; p < points.size(); ++p) {
-            const QPointF point(points[p].x(), (y + 42) - (points[p].y() - double(lowest)) / range * 38);
-            p == 0 ? path.moveTo(point) : path.lineTo(point);
-            points[p] = point;
+        // Redrawn from fromX, the line starts two points further left: every join it shows
+        // is the whole line's, and pixels from a line of the same joins are the same.
+        qsizetype first = 0;
+        if (fromX > 0) {
+            while (first < points.size() && points[first].x() < fromX)
+                ++first;
+            first = std::max<qsizetype>(0, first - 2);
         }
+        QPainterPath path;
+        for (qsizetype p = first; p < points.size(); ++p)
+            p == first ? path.moveTo(points[p]) : path.lineTo(points[p]);
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(QColor(255, 255, 255, 150), 1.25));
@@ -174,10 +311,11 @@ void DomV2Window::paintTapeBuckets(QPainter& painter, const std::vector<DomTapeB
         painter.restore();
     }
     const UiPalette& palette = uiPalette();
-    const QFont font = makeMonoFont(10, true);
-    const QString text = QString::asprintf("Δ %+lld", cum);
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
-    drawText(painter, text, W - 4 - width, middle + 3.5, font, (cum >= 0 ? palette.positive : palette.negative).rgba());
+    const SkFont font = makeMonoSkFont(10, true);
+    const QString text = tapeDeltaText(cum);
+    const double width = textImages_.shapedAdvance(text, font);
+    textImages_.drawShaped(painter, text, W - 4 - width, middle + 3.5, font,
+                           (cum >= 0 ? palette.positive : palette.negative).rgba());
 }
 
 void DomV2Window::paintBookTotalsLine(QPainter& painter)
@@ -190,17 +328,16 @@ void DomV2Window::paintBookTotalsLine(QPainter& painter)
     }
     const double share = bids + asks > 0 ? 100.0 * double(bids) / double(bids + asks) : 50.0;
     const UiPalette& palette = uiPalette();
-    const QFont font = makeMonoFont(9, false);
-    const QFontMetricsF metrics(font);
+    const SkFont font = makeMonoSkFont(9, false);
     const double baseline = surfaceH_ - 4;
     const QString bidText = QString::asprintf("BID %llu · %.0f%%", static_cast<unsigned long long>(bids), share);
     const QString askText =
         QString::asprintf("%.0f%% · ASK %llu", 100.0 - share, static_cast<unsigned long long>(asks));
-    drawText(painter, bidText, 8, baseline, font, palette.positive.rgba());
-    const double e = 8 + metrics.horizontalAdvance(bidText);
-    drawText(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
-    drawText(painter, askText, e + 16, baseline, font, palette.negative.rgba());
-    const double x0 = e + 16 + metrics.horizontalAdvance(askText) + 14;
+    textImages_.drawShaped(painter, bidText, 8, baseline, font, palette.positive.rgba());
+    const double e = 8 + textImages_.shapedAdvance(bidText, font);
+    textImages_.drawShaped(painter, QStringLiteral("|"), e + 6, baseline, font, kFooterDivider);
+    textImages_.drawShaped(painter, askText, e + 16, baseline, font, palette.negative.rgba());
+    const double x0 = e + 16 + textImages_.shapedAdvance(askText, font) + 14;
     const double x1 = surfaceW_ - 10;
     if (!(x1 - x0 > 60 && bids + asks > 0))
         return;

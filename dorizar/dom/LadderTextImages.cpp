@@ -1,5 +1,9 @@
 #include "dom/LadderTextImages.h"
 
+#include "dom/DomPalette.h"
+
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,43 +22,18 @@ bool isPrintableAscii(const char* text, std::size_t length)
     return true;
 }
 
-// The image the painter writes straight into, when a copy lands where drawing would.
-QImage* copyTarget(QPainter& painter)
-{
-    QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image || painter.hasClipping() || painter.opacity() != 1.0
-        || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || painter.combinedTransform().type() != QTransform::TxNone)
-        return nullptr;
-    auto* image = static_cast<QImage*>(device);
-    // A shared image would be copied by the first write, away from the painter.
-    return image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() ? image : nullptr;
-}
-
-bool holdsPixels(const QImage& target, const QRect& area, const QImage& pixels)
-{
-    const uchar* at = target.constBits() + area.top() * target.bytesPerLine() + area.left() * int(sizeof(std::uint32_t));
-    const uchar* expected = pixels.constBits();
-    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(std::uint32_t);
-    for (int row = 0; row < area.height(); ++row) {
-        if (std::memcmp(at, expected, rowBytes) != 0)
-            return false;
-        at += target.bytesPerLine();
-        expected += pixels.bytesPerLine();
-    }
-    return true;
-}
-
 // The smallest rectangle holding every pixel the text touched.
 QRect coveredRect(const QImage& image)
 {
-    int left = image.width();
+    const int width = image.width();
+    const int height = image.height();
+    int left = width;
     int right = -1;
-    int top = image.height();
+    int top = height;
     int bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (line[x] == 0)
                 continue;
             left = std::min(left, x);
@@ -66,17 +45,127 @@ QRect coveredRect(const QImage& image)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+void mixHash(std::size_t& h, std::size_t v)
+{
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+}
+
+// Fonts differ by their face and size, never by the painter they draw with.
+template <typename Look>
+bool sameFont(const Look& a, const Look& b)
+{
+    return a.typeface == b.typeface && a.size == b.size && a.scaleX == b.scaleX && a.skewX == b.skewX
+           && a.fontFlags == b.fontFlags;
+}
+
+template <typename Look>
+std::size_t lookHash(const Look& look)
+{
+    std::size_t h = look.typeface;
+    mixHash(h, std::hash<float>{}(look.size));
+    mixHash(h, look.fontFlags);
+    mixHash(h, look.hints);
+    mixHash(h, std::size_t(look.dotsPerMeterX));
+    return h;
+}
+
+// Drops every entry once a map is full; the next frames fill it again with what they use.
+template <typename Map>
+void makeRoom(Map& map)
+{
+    if (map.size() >= LadderTextImages::kMaxImages)
+        map.clear();
+}
+
 } // namespace
 
 std::size_t LadderTextImages::KeyHash::operator()(const Key& k) const
 {
     std::size_t h = std::hash<std::string_view>{}(std::string_view(k.text.data(), k.length));
-    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(k.typeface);
-    mix(std::hash<float>{}(k.size));
-    mix(k.argb);
-    mix(k.flags);
+    mixHash(h, lookHash(k.look));
+    mixHash(h, k.argb);
     return h;
+}
+
+std::size_t LadderTextImages::KeyHash::operator()(const ShapedKey& k) const
+{
+    std::size_t h = qHash(k.text);
+    mixHash(h, lookHash(k.look));
+    mixHash(h, k.argb);
+    return h;
+}
+
+LadderTextImages::Look LadderTextImages::lookOf(const SkFont& font, const QPainter* painter, const QImage* target)
+{
+    Look look;
+    look.typeface = font.typeface ? font.typeface->uniqueId : 0;
+    look.size = font.size;
+    look.scaleX = font.scaleX;
+    look.skewX = font.skewX;
+    look.fontFlags = std::uint8_t(int(font.embolden) | int(font.subpixel) << 1 | int(font.edging) << 2
+                                  | int(font.hinting) << 4);
+    if (painter)
+        look.hints = std::uint32_t(painter->renderHints().toInt());
+    if (target) {
+        look.dotsPerMeterX = target->dotsPerMeterX();
+        look.dotsPerMeterY = target->dotsPerMeterY();
+    }
+    return look;
+}
+
+template <typename Render>
+std::optional<QRect> LadderTextImages::inkedArea(const Look& look, double advance, const QImage& target,
+                                                 const Render& render)
+{
+    // Room for glyphs that reach past their advance, above the ascent or below the descent.
+    const int pad = int(std::ceil(look.size)) + 2;
+    const int baseline = 2 * pad;
+    QImage canvas(int(std::ceil(std::max(advance, 0.0))) + 2 * pad, 3 * pad, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDotsPerMeterX(target.dotsPerMeterX());
+    canvas.setDotsPerMeterY(target.dotsPerMeterY());
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.setRenderHints(QPainter::RenderHints::fromInt(int(look.hints)));
+        // Opaque, so even a glyph's faintest pixel shows; coverage, not colour, decides which.
+        render(painter, float(pad), float(baseline), 0xffffffffu);
+    }
+    const QRect covered = coveredRect(canvas);
+    if (covered.isEmpty())
+        return QRect();
+    // Ink up to the canvas edge may have gone on past it.
+    if (covered.left() == 0 || covered.top() == 0 || covered.right() == canvas.width() - 1
+        || covered.bottom() == canvas.height() - 1)
+        return std::nullopt;
+    return covered.translated(-pad, -baseline);
+}
+
+template <typename Render>
+bool LadderTextImages::copyInto(QPainter& painter, QImage& target, Image& image, int x, int y, uint32_t argb,
+                                const Render& render)
+{
+    if (!image.bounded)
+        return false;
+    if (image.area.isEmpty())
+        return true;
+    const QRect area = image.area.translated(x, y);
+    if (!target.rect().contains(area))
+        return false;
+    const auto end = image.backdrops.begin() + image.count;
+    const auto hit = std::find_if(image.backdrops.begin(), end,
+                                  [&](const Backdrop& b) { return holdsPixels(target, area, b.background); });
+    if (hit == end) {
+        // Drawn where it lands, and the pixels it gave kept for the next time.
+        Backdrop& slot = image.backdrops[image.next];
+        image.next = std::uint8_t((image.next + 1) % image.backdrops.size());
+        image.count = std::uint8_t(std::min<std::size_t>(image.count + 1u, image.backdrops.size()));
+        slot.background = target.copy(area);
+        render(painter, float(x), float(y), argb);
+        slot.pixels = target.copy(area);
+        return true;
+    }
+    copyPixels(target, area.topLeft(), hit->pixels);
+    return true;
 }
 
 void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, const SkFont& font, uint32_t argb)
@@ -84,86 +173,107 @@ void LadderTextImages::draw(QPainter& painter, const char* text, int x, int y, c
     const std::size_t length = text ? std::strlen(text) : 0;
     if (length == 0)
         return;
-    QImage* target = copyTarget(painter);
+    QImage* target = directPaintTarget(painter);
     if (!target || length > kMaxLength || !isPrintableAscii(text, length)) {
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
         return;
     }
+    const auto render = [&](QPainter& p, float px, float py, uint32_t colour) {
+        drawSkText(&p, text, px, py, font, QColor::fromRgba(colour));
+    };
     Key key;
-    key.typeface = font.typeface ? font.typeface->uniqueId : 0;
-    key.size = font.size;
-    key.scaleX = font.scaleX;
-    key.skewX = font.skewX;
+    key.look = lookOf(font, &painter, target);
     key.argb = argb;
-    key.flags = std::uint8_t(int(font.embolden) | int(font.subpixel) << 1 | int(font.edging) << 2
-                             | int(font.hinting) << 4
-                             | int(painter.testRenderHint(QPainter::TextAntialiasing)) << 6);
     key.length = std::uint8_t(length);
     std::memcpy(key.text.data(), text, length);
 
     auto found = images_.find(key);
     if (found == images_.end()) {
-        if (images_.size() >= kMaxImages)
-            images_.clear();
+        makeRoom(images_);
+        Key areaKey = key;
+        areaKey.argb = 0;
+        auto area = areas_.find(areaKey);
+        if (area == areas_.end()) {
+            makeRoom(areas_);
+            area = areas_.emplace(areaKey, inkedArea(key.look, measureSkText(font, text, length), *target, render)).first;
+        }
         Image image;
-        image.area = inkedArea(text, font, argb, painter.renderHints());
+        image.bounded = area->second.has_value();
+        image.area = area->second.value_or(QRect());
         found = images_.emplace(key, std::move(image)).first;
     }
-    Image& image = found->second;
-    if (image.area.isEmpty())
-        return;
-    const QRect area = image.area.translated(x, y);
-    if (!target->rect().contains(area)) {
+    if (!copyInto(painter, *target, found->second, x, y, argb, render))
         drawSkText(&painter, text, float(x), float(y), font, QColor::fromRgba(argb));
+}
+
+const QFont& LadderTextImages::qfontFor(const SkFont& font)
+{
+    const Look look = lookOf(font, nullptr, nullptr);
+    for (const auto& [known, qfont] : qfonts_)
+        if (sameFont(known, look))
+            return qfont;
+    if (qfonts_.size() >= 64)
+        qfonts_.clear();
+    qfonts_.emplace_back(look, toQFont(font));
+    return qfonts_.back().second;
+}
+
+void LadderTextImages::drawShaped(QPainter& painter, const QString& text, double x, double y, const SkFont& font,
+                                  uint32_t argb)
+{
+    const QFont& qfont = qfontFor(font);
+    QImage* target = directPaintTarget(painter);
+    if (!target || text.isEmpty() || text.size() > kMaxShapedLength) {
+        drawText(painter, text, x, y, qfont, argb);
         return;
     }
-    const QImage& pixels = pixelsOver(image, *target, area, text, font, argb, painter.renderHints());
-    // One detach check for the whole copy, not one per line.
-    uchar* to = target->bits() + area.top() * target->bytesPerLine() + area.left() * int(sizeof(std::uint32_t));
-    const uchar* from = pixels.constBits();
-    const std::size_t rowBytes = std::size_t(area.width()) * sizeof(std::uint32_t);
-    for (int row = 0; row < area.height(); ++row) {
-        std::memcpy(to, from, rowBytes);
-        to += target->bytesPerLine();
-        from += pixels.bytesPerLine();
+    // What drawText leaves behind, whether the text is copied or drawn.
+    painter.setFont(qfont);
+    painter.setPen(QColor::fromRgba(argb));
+    const double px = std::round(x);
+    const double py = std::round(y);
+    const auto render = [&](QPainter& p, float atX, float atY, uint32_t colour) {
+        drawText(p, text, atX, atY, qfont, colour);
+    };
+    ShapedKey key;
+    key.look = lookOf(font, &painter, target);
+    key.argb = argb;
+    key.text = text;
+
+    auto found = shapedImages_.find(key);
+    if (found == shapedImages_.end()) {
+        makeRoom(shapedImages_);
+        ShapedKey areaKey = key;
+        areaKey.argb = 0;
+        auto area = shapedAreas_.find(areaKey);
+        if (area == shapedAreas_.end()) {
+            makeRoom(shapedAreas_);
+            const double advance = QFontMetricsF(qfont, target).horizontalAdvance(text);
+            area = shapedAreas_.emplace(areaKey, inkedArea(key.look, advance, *target, render)).first;
+        }
+        Image image;
+        image.bounded = area->second.has_value();
+        image.area = area->second.value_or(QRect());
+        found = shapedImages_.emplace(key, std::move(image)).first;
     }
+    // Far off the image the position would not fit an int; nothing there is copied anyway.
+    const bool onPixels = std::abs(px) < 1e6 && std::abs(py) < 1e6;
+    if (!onPixels || !copyInto(painter, *target, found->second, int(px), int(py), argb, render))
+        painter.drawText(QPointF(px, py), text);
 }
 
-QRect LadderTextImages::inkedArea(const char* text, const SkFont& font, uint32_t argb, QPainter::RenderHints hints)
+double LadderTextImages::shapedAdvance(const QString& text, const SkFont& font)
 {
-    // Room for glyphs that reach past their advance, above the ascent or below the descent.
-    const int pad = int(std::ceil(font.size)) + 2;
-    const float advance = measureSkText(font, text, std::strlen(text));
-    const int baseline = 2 * pad;
-    QImage canvas(int(std::ceil(advance)) + 2 * pad, 3 * pad, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    {
-        QPainter painter(&canvas);
-        painter.setRenderHints(hints);
-        // Opaque, so even a glyph's faintest pixel shows.
-        drawSkText(&painter, text, float(pad), float(baseline), font, QColor::fromRgba(argb | 0xff000000u));
-    }
-    const QRect covered = coveredRect(canvas);
-    return covered.isEmpty() ? QRect() : covered.translated(-pad, -baseline);
-}
-
-const QImage& LadderTextImages::pixelsOver(Image& image, const QImage& target, const QRect& area, const char* text,
-                                           const SkFont& font, uint32_t argb, QPainter::RenderHints hints)
-{
-    const auto end = image.backdrops.begin() + image.count;
-    const auto hit = std::find_if(image.backdrops.begin(), end,
-                                  [&](const Backdrop& b) { return holdsPixels(target, area, b.background); });
-    if (hit != end)
-        return hit->pixels;
-    Backdrop& slot = image.backdrops[image.next];
-    image.next = std::uint8_t((image.next + 1) % image.backdrops.size());
-    image.count = std::uint8_t(std::min<std::size_t>(image.count + 1u, image.backdrops.size()));
-    slot.background = target.copy(area);
-    slot.pixels = slot.background.copy();
-    QPainter painter(&slot.pixels);
-    painter.setRenderHints(hints);
-    drawSkText(&painter, text, float(-image.area.x()), float(-image.area.y()), font, QColor::fromRgba(argb));
-    return slot.pixels;
+    ShapedKey key;
+    key.look = lookOf(font, nullptr, nullptr);
+    key.text = text;
+    const auto found = shapedAdvances_.find(key);
+    if (found != shapedAdvances_.end())
+        return found->second;
+    makeRoom(shapedAdvances_);
+    const double advance = QFontMetricsF(qfontFor(font)).horizontalAdvance(text);
+    shapedAdvances_.emplace(std::move(key), advance);
+    return advance;
 }
 
 } // namespace veltrane

@@ -3,14 +3,19 @@
 
 #include "ui/SkiaText.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace veltrane {
 
@@ -20,29 +25,53 @@ namespace veltrane {
 // over, so the result is what drawSkText gives; over anything new it is drawn afresh and
 // kept. The cache empties itself when it is full, so a ladder scrolling through new
 // prices never grows it without bound.
+//
+// Texts that Qt shapes (DomPalette's drawText in a QFont) are kept the same way, and their
+// advances with them: shaping a short number costs more than blending it.
 class LadderTextImages {
 public:
     static constexpr std::size_t kMaxImages = 2048;
     static constexpr std::size_t kMaxLength = 23;
+    static constexpr qsizetype kMaxShapedLength = 63;
 
     // drawSkText with the baseline at (x, y).
     void draw(QPainter& painter, const char* text, int x, int y, const SkFont& font, uint32_t argb);
-    std::size_t size() const { return images_.size(); }
+    // drawText(painter, text, x, y, toQFont(font), argb), the painter's font and pen set as it
+    // sets them.
+    void drawShaped(QPainter& painter, const QString& text, double x, double y, const SkFont& font, uint32_t argb);
+    // QFontMetricsF(toQFont(font)).horizontalAdvance(text).
+    double shapedAdvance(const QString& text, const SkFont& font);
+    std::size_t size() const { return images_.size() + shapedImages_.size(); }
 
 private:
-    struct Key {
+    // What a text's pixels depend on besides its colour and what lies under it.
+    struct Look {
         std::uint32_t typeface = 0;
         float size = 0;
         float scaleX = 0;
         float skewX = 0;
+        std::uint8_t fontFlags = 0;
+        std::uint32_t hints = 0;
+        int dotsPerMeterX = 0;
+        int dotsPerMeterY = 0;
+        bool operator==(const Look&) const = default;
+    };
+    struct Key {
+        Look look;
         std::uint32_t argb = 0;
-        std::uint8_t flags = 0;
         std::uint8_t length = 0;
         std::array<char, kMaxLength> text{};
         bool operator==(const Key&) const = default;
     };
+    struct ShapedKey {
+        Look look;
+        std::uint32_t argb = 0;
+        QString text;
+        bool operator==(const ShapedKey&) const = default;
+    };
     struct KeyHash {
         std::size_t operator()(const Key& k) const;
+        std::size_t operator()(const ShapedKey& k) const;
     };
     // What lay under the text, and the same pixels with the text drawn on them.
     struct Backdrop {
@@ -50,19 +79,35 @@ private:
         QImage pixels;
     };
     // The pixels the text touches, relative to its baseline origin, as drawn over the
-    // last few backgrounds it met.
+    // last few backgrounds it met. A text whose ink could not be bounded is always drawn.
     struct Image {
         QRect area;
+        bool bounded = true;
         std::array<Backdrop, 4> backdrops;
         std::uint8_t count = 0;
         std::uint8_t next = 0;
     };
-
-    static QRect inkedArea(const char* text, const SkFont& font, uint32_t argb, QPainter::RenderHints hints);
-    static const QImage& pixelsOver(Image& image, const QImage& target, const QRect& area, const char* text,
-                                    const SkFont& font, uint32_t argb, QPainter::RenderHints hints);
+    // The painter and target may be null where only the font matters.
+    static Look lookOf(const SkFont& font, const QPainter* painter, const QImage* target);
+    // The pixels `render` touches around its baseline origin; none when they could not be
+    // bounded.
+    template <typename Render>
+    static std::optional<QRect> inkedArea(const Look& look, double advance, const QImage& target, const Render& render);
+    // Copies the text's pixels over what lies under it when they were kept for that, else
+    // draws it with the painter and keeps what it gave; false when it must be drawn the
+    // plain way.
+    template <typename Render>
+    static bool copyInto(QPainter& painter, QImage& target, Image& image, int x, int y, uint32_t argb,
+                         const Render& render);
+    const QFont& qfontFor(const SkFont& font);
 
     std::unordered_map<Key, Image, KeyHash> images_;
+    // Ink areas do not depend on the colour: keyed with argb 0.
+    std::unordered_map<Key, std::optional<QRect>, KeyHash> areas_;
+    std::unordered_map<ShapedKey, Image, KeyHash> shapedImages_;
+    std::unordered_map<ShapedKey, std::optional<QRect>, KeyHash> shapedAreas_;
+    std::unordered_map<ShapedKey, double, KeyHash> shapedAdvances_;
+    std::vector<std::pair<Look, QFont>> qfonts_;
 };
 
 } // namespace veltrane

@@ -456,5 +456,39 @@ TEST_F(DomFrameWindowTest, BestRowsAreAbsentWithoutABook)
     EXPECT_EQ(window->bestAskRow(), -1);
 }
 
+// The header a ladder copies from its last frame must still show what changed since.
+TEST_F(DomFrameWindowTest, HeaderShowsWhatChangedSinceTheLastFrame)
+{
+    struct Case {
+        const char* name;
+        void (*change)(DomV2Window&);
+        void (*undo)();
+        int width;
+    };
+    const Case cases[] = {
+        {"follow mode locked", [](DomV2Window& w) { w.setFollowMode(false, false); }, [] {}, 900},
+        {"light palette", [](DomV2Window&) { setDomLightPalette(true); }, [] { setDomLightPalette(false); }, 900},
+        {"another symbol", [](DomV2Window& w) { w.setSymbol(QStringLiteral("NQ")); }, [] {}, 900},
+        {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 700, 500); }, [] {}, 700},
+    };
+    for (const Case& c : cases) {
+        auto window = makeWindow();
+        sizeSurface(*window, 900, 500);
+        installBook(*window);
+        render(*window, 900, 500);
+        c.change(*window);
+        installBook(*window);
+        const QImage shown = render(*window, c.width, 500).copy(0, 0, c.width, 22);
+
+        auto fresh = makeWindow();
+        c.change(*fresh);
+        sizeSurface(*fresh, c.width, 500);
+        installBook(*fresh);
+        const QImage expected = render(*fresh, c.width, 500).copy(0, 0, c.width, 22);
+        c.undo();
+        EXPECT_TRUE(shown == expected) << c.name;
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -391,6 +391,98 @@ TEST(HeaderColumnTest, ColumnWidthClampsBetweenMinAndMax)
         EXPECT_FLOAT_EQ(clampedShare(c.available, c.max, c.fraction, c.min), c.expected) << c.name;
 }
 
+// A header the way a window keeps it: chips, texts and colours it owns, changed one at a time.
+struct CachedHeader {
+    std::string title = "ES";
+    std::string follow = "FOLLOW";
+    uint32_t followColor = 0xFF8A8A92;
+    bool eurex = false;
+    uint32_t background = 0xFF0A0A0C;
+    std::vector<HeaderChip> chips;
+
+    PanelHeaderSpec spec()
+    {
+        chips = {textChip(1, follow.c_str()), textChip(2, "1T")};
+        chips[0].color = followColor;
+        HeaderChip basket = textChip(3, "");
+        basket.kind = uint8_t(PanelHeaderChipKind::Toggle);
+        basket.leftLabel = "MAG7";
+        basket.rightLabel = "EUREX";
+        basket.leftActiveColor = 0xFFE0479E;
+        basket.rightActiveColor = 0xFF3B82F6;
+        basket.rightActive = eurex;
+        chips.push_back(basket);
+        PanelHeaderSpec s;
+        s.title = title.c_str();
+        s.background = background;
+        s.titleColor = 0xFFFF6B35;
+        s.chips = chips.data();
+        s.chipCount = int(chips.size());
+        return s;
+    }
+};
+
+QImage frameWithHeader(PanelHeaderStripCache* cache, CachedHeader& header, int width, PanelHeaderHits& hits)
+{
+    QImage image(width, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(1, 2, 3));
+    QPainter painter(&image);
+    const PanelHeaderSpec spec = header.spec();
+    hits = cache ? cache->draw(painter, float(width), spec) : drawPanelHeaderStrip(painter, float(width), spec);
+    return image;
+}
+
+TEST_F(HeaderStripTest, CachedStripShowsEveryChangeAndCopiesAnUnchangedOne)
+{
+    struct Case {
+        const char* name;
+        void (*change)(CachedHeader&, int& width);
+    };
+    const Case cases[] = {
+        {"nothing changed", [](CachedHeader&, int&) {}},
+        {"another symbol", [](CachedHeader& h, int&) { h.title = "NQ"; }},
+        {"a chip's text", [](CachedHeader& h, int&) { h.follow = "LOCK"; }},
+        {"a chip's colour", [](CachedHeader& h, int&) { h.followColor = 0xFFFFB000; }},
+        {"a toggle's side", [](CachedHeader& h, int&) { h.eurex = true; }},
+        {"the background", [](CachedHeader& h, int&) { h.background = 0xFFF7F3EE; }},
+        {"a narrower window", [](CachedHeader&, int& width) { width = 380; }},
+        {"the chrome colours", [](CachedHeader&, int&) { panelChromeColors().chipFill = 0xFFEEEEEE; }},
+    };
+    const PanelChromeColors chrome = panelChromeColors();
+    for (const Case& c : cases) {
+        PanelHeaderStripCache cache;
+        CachedHeader header;
+        int width = 420;
+        PanelHeaderHits hits;
+        frameWithHeader(&cache, header, width, hits);
+        c.change(header, width);
+        const QImage cached = frameWithHeader(&cache, header, width, hits);
+        PanelHeaderHits freshHits;
+        const QImage fresh = frameWithHeader(nullptr, header, width, freshHits);
+        panelChromeColors() = chrome;
+
+        EXPECT_EQ(cached, fresh) << c.name;
+        EXPECT_EQ(hits.chipCount, freshHits.chipCount) << c.name;
+        for (int i = 0; i < freshHits.chipCount; ++i)
+            EXPECT_EQ(hits.chipRect(freshHits.chips[size_t(i)].id), freshHits.chips[size_t(i)].rect) << c.name;
+        EXPECT_EQ(cache.paints(), std::string(c.name) == "nothing changed" ? 1u : 2u) << c.name;
+    }
+}
+
+TEST_F(HeaderStripTest, CachedStripIsDrawnWhereItCannotBeCopied)
+{
+    PanelHeaderStripCache cache;
+    CachedHeader header;
+    for (int frame = 0; frame < 2; ++frame) {
+        QImage image(420, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(1, 2, 3));
+        QPainter painter(&image);
+        painter.setClipRect(QRect(0, 0, 200, 40));
+        cache.draw(painter, 420, header.spec());
+    }
+    EXPECT_EQ(cache.paints(), 2u);
+}
+
 TEST(HeaderColumnTest, TakeColumnReturnsTheCursorBeforeAdvancing)
 {
     float cursor = 10;

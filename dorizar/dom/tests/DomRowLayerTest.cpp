@@ -431,5 +431,39 @@ TEST_F(DomRowLayerTest, ASwitchOfPaletteRepaintsEveryRow)
     EXPECT_FALSE(light == dark);
 }
 
+// Where the rows' band is not opaque the frame below must show through it.
+TEST_F(DomRowLayerTest, RowsWithoutAnOpaqueBandAreBlendedOverTheFrame)
+{
+    struct Case {
+        const char* name;
+        int height;
+        uint32_t rowBg;
+    };
+    const Case cases[] = {
+        {"opaque band", kFrameHeight, DomPalette::rowBg},
+        {"translucent row background", kFrameHeight, 0x80306090u},
+        {"rows too short for a band", 160, DomPalette::rowBg},
+    };
+    const uint32_t savedRowBg = DomPalette::rowBg;
+    for (const Case& c : cases) {
+        auto window = makeWindow();
+        testing_support::sizeLadderSurface(*window, kFrameWidth, c.height);
+        DomPalette::rowBg = c.rowBg;
+        window->ingestDepthBook(window->symbol(), evenBook(1));
+        const QImage image = testing_support::renderLadder(*window, kFrameWidth, c.height);
+        const DomFrameLayout& l = window->frameLayout();
+        // The level-tag column of the top row holds nothing but the row's band.
+        const QPoint at(int(l.levelTags.x + l.levelTags.w / 2), int(l.rowsTop + l.rowH / 2 - 0.5f));
+        QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(QColor::fromRgba(DomPalette::frameBg));
+        if (l.rowH >= 3) {
+            QPainter painter(&expected);
+            painter.fillRect(QRect(0, 0, 1, 1), QColor::fromRgba(c.rowBg));
+        }
+        EXPECT_EQ(image.pixel(at), expected.pixel(0, 0)) << c.name;
+    }
+    DomPalette::rowBg = savedRowBg;
+}
+
 } // namespace
 } // namespace veltrane

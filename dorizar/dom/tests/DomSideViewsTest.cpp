@@ -136,5 +136,66 @@ TEST_F(DomSideViewsTest, FootprintWaitsForTapeThenShowsTheNewestSixBars)
     EXPECT_TRUE(cellAt(5, 4999.50));
 }
 
+// Bars copied from the last frame must still show what changed since, against a ladder
+// that draws the same inputs for the first time.
+TEST_F(DomSideViewsTest, FootprintBarsShowWhatChangedSinceTheLastFrame)
+{
+    struct Case {
+        const char* name;
+        void (*change)(DomV2Window&);
+        void (*undo)();
+        int width;
+        bool copied;
+    };
+    // Into the newest bar, at a price it already holds: its cells move, the area round it does not.
+    const auto printIntoNewest = [](DomV2Window& w) {
+        w.ingestTradeAtTime(QStringLiteral("ES"), 4999.25, 3, false, kDomNowMs - 30'000);
+    };
+    const Case cases[] = {
+        {"nothing changed", [](DomV2Window&) {}, [] {}, kFrameWidth, true},
+        {"a print into the newest bar", printIntoNewest, [] {}, kFrameWidth, false},
+        {"a print that starts a bar", [](DomV2Window& w) { w.ingestTrade(QStringLiteral("ES"), 4999.75, 30, false); },
+         [] {}, kFrameWidth, false},
+        {"light palette", [](DomV2Window&) { setDomLightPalette(true); setThemeMode(1); },
+         [] { setDomLightPalette(false); setThemeMode(0); }, kFrameWidth, false},
+        {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 1000, kFrameHeight); },
+         [] {}, 1000, false},
+        {"scrolled two rows", [](DomV2Window& w) { w.domshotApplyScroll(2); }, [] {}, kFrameWidth, false},
+    };
+    const auto sessionOf = [](DomV2Window& w) {
+        for (int minute = 0; minute < 4; ++minute)
+            for (int i = 0; i < 6; ++i)
+                w.ingestTradeAtTime(QStringLiteral("ES"), 4999.00 + 0.25 * i, 5 + i + minute, (i + minute) % 2 == 0,
+                                    kDomNowMs - (4 - minute) * 60'000 + i * 1000);
+    };
+    for (const Case& c : cases) {
+        auto window = ladderOnEs();
+        window->setFootprintEnabled(true);
+        sessionOf(*window);
+        // Kept after two frames alike, copied from the third.
+        for (int i = 0; i < 3; ++i)
+            frame(*window);
+        const uint64_t paints = window->footprintColumnPaints();
+        c.change(*window);
+        const QImage shown = testing_support::renderLadder(*window, c.width, kFrameHeight);
+        const uint64_t painted = window->footprintColumnPaints() - paints;
+
+        auto fresh = ladderOnEs();
+        fresh->setFootprintEnabled(true);
+        sessionOf(*fresh);
+        c.change(*fresh);
+        const QImage expected = testing_support::renderLadder(*fresh, c.width, kFrameHeight);
+        c.undo();
+
+        // The panel, the caption row above it and the row below the ladder.
+        const QRect panel(0, int(window->rowsTop()) - 12, 6 + int(window->frameLayout().footprintPanel),
+                          int(float(window->visibleRows()) * window->rowHeight()) + 24);
+        EXPECT_TRUE(shown.copy(panel) == expected.copy(panel)) << c.name;
+        if (c.copied) {
+            EXPECT_EQ(painted, 0u) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace veltrane

@@ -6,6 +6,9 @@
 #include "DomTestSupport.h"
 
 #include <QImage>
+#include <QPainter>
+
+#include <random>
 
 namespace veltrane {
 namespace {
@@ -87,6 +90,99 @@ TEST_F(DomTapeStripTest, FooterSplitsTheRatioBarByTheBidShare)
             blue = qBlue(image.pixel(x, barY)) > qRed(image.pixel(x, barY)) + 40;
         EXPECT_TRUE(blue);
     }
+}
+
+// A strip copied or partly redrawn over the last frame's must be the one a ladder that
+// draws the same tape for the first time shows.
+TEST_F(DomTapeStripTest, StripShowsWhatChangedSinceTheLastFrame)
+{
+    enum Drawn { Copied, FromTheChange, Whole };
+    struct Case {
+        const char* name;
+        void (*change)(DomV2Window&);
+        void (*undo)();
+        int width;
+        Drawn drawn;
+    };
+    const auto print = [](DomV2Window& w, double size, bool buy) {
+        w.ingestTrade(QStringLiteral("ES"), 5000.25, size, buy);
+    };
+    const Case cases[] = {
+        {"nothing changed", [](DomV2Window&) {}, [] {}, kFrameWidth, Copied},
+        {"a print the line keeps its range for", [](DomV2Window& w) { w.ingestTrade(QStringLiteral("ES"), 5000.25, 2, true); },
+         [] {}, kFrameWidth, FromTheChange},
+        {"a print past the line's range", [](DomV2Window& w) { w.ingestTrade(QStringLiteral("ES"), 5000.25, 400, true); },
+         [] {}, kFrameWidth, Whole},
+        {"time passes without a print", [](DomV2Window&) { setDepthClockMs(depthClockMs() + 5000); }, [] {},
+         kFrameWidth, Copied},
+        {"a print in the next bucket",
+         [](DomV2Window& w) {
+             setDepthClockMs(depthClockMs() + 5000);
+             w.ingestTrade(QStringLiteral("ES"), 5000.25, 2, true);
+         },
+         [] {}, kFrameWidth, Whole},
+        {"light palette", [](DomV2Window&) { setDomLightPalette(true); setThemeMode(1); },
+         [] { setDomLightPalette(false); setThemeMode(0); }, kFrameWidth, Whole},
+        {"a narrower window", [](DomV2Window& w) { testing_support::sizeLadderSurface(w, 1000, kFrameHeight); },
+         [] {}, 1000, Whole},
+    };
+    // Forty seconds of tape swinging both ways, so the line's range holds a small print.
+    const auto tapeOf = [&](DomV2Window& w) {
+        for (int i = 0; i < 40; ++i) {
+            setNow(kDomNowMs - kDomNowMs % 5000 - 40'000 + i * 1000);
+            print(w, 10 + (i * 7) % 30, (i / 3) % 2 == 0);
+        }
+    };
+    for (const Case& c : cases) {
+        auto window = ladderOnEs();
+        tapeOf(*window);
+        frame(*window);
+        frame(*window);
+        const int64_t changedAt = depthClockMs();
+        c.change(*window);
+        const QImage shown = testing_support::renderLadder(*window, c.width, kFrameHeight);
+        const int drawnFrom = window->lastTapeStripRepaintX();
+
+        auto fresh = ladderOnEs();
+        tapeOf(*fresh);
+        setNow(changedAt);
+        c.change(*fresh);
+        const QImage expected = testing_support::renderLadder(*fresh, c.width, kFrameHeight);
+        c.undo();
+
+        const QRect strip(0, int(stripTop()), c.width, int(kDomBottomStripHeight));
+        EXPECT_TRUE(shown.copy(strip) == expected.copy(strip)) << c.name;
+        const Drawn drawn = drawnFrom < 0 ? Copied : (drawnFrom == 0 ? Whole : FromTheChange);
+        EXPECT_EQ(drawn, c.drawn) << c.name;
+    }
+}
+
+// Across a tape of prints both ways, every strip redrawn from a change matches the whole
+// strip drawn for the same tape (a clipped painter draws it whole, copying nothing).
+TEST_F(DomTapeStripTest, PartlyRedrawnStripsMatchWholeOnesAcrossATape)
+{
+    auto window = ladderOnEs();
+    std::mt19937 random(20260305);
+    int64_t now = kDomNowMs - 60'000;
+    int compared = 0;
+    const QRect strip(0, int(stripTop()), kFrameWidth, int(kDomBottomStripHeight));
+    for (int step = 0; step < 90; ++step) {
+        now += 200 + int64_t(random() % 700);
+        setNow(now);
+        window->ingestTrade(QStringLiteral("ES"), 5000.25, 1 + double(random() % 25), random() % 2 == 0);
+        const QImage shown = frame(*window);
+        if (window->lastTapeStripRepaintX() <= 0)
+            continue;
+        QImage whole(kFrameWidth, kFrameHeight, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(QColor(1, 2, 3));
+        QPainter painter(&whole);
+        painter.setClipRect(whole.rect());
+        window->renderScene(painter);
+        painter.end();
+        ASSERT_TRUE(shown.copy(strip) == whole.copy(strip)) << "step " << step;
+        ++compared;
+    }
+    EXPECT_GE(compared, 20) << "strips redrawn from a change: " << compared;
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "dom/LadderTextImages.h"
 
 #include "DomTestSupport.h"
+#include "dom/DomPalette.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -84,6 +86,75 @@ TEST(LadderTextImagesTest, DrawsWhatDrawSkTextDraws)
             EXPECT_EQ(again, direct) << b.name << ", " << c.name;
         }
     }
+}
+
+struct ShapedCase {
+    const char* name;
+    QString text;
+    double size;
+    bool bold;
+    uint32_t argb;
+    double x;
+};
+
+// One cache for every background and colour: pixels kept over one background or in one
+// colour must never come back over another.
+TEST(LadderTextImagesTest, DrawsWhatDrawTextDraws)
+{
+    testing_support::domTestApp();
+    const ShapedCase cases[] = {
+        {"signed delta", QStringLiteral("+125"), 8, true, 0xffffffffu, 7.4},
+        {"the same text darker", QStringLiteral("+125"), 8, true, 0xff202020u, 7.4},
+        {"the same text translucent", QStringLiteral("+125"), 8, true, 0x80ff8040u, 7.6},
+        {"caption with symbols", QStringLiteral("T&S Δ · 5s"), 8.5, false, 0xff6b625au, 6},
+        {"money", QStringLiteral("+$1,250.00"), 10, true, 0xff3b82f6u, 12.5},
+        {"too long to keep", QString(LadderTextImages::kMaxShapedLength + 1, QLatin1Char('8')), 9, false, 0xffffffffu, 2},
+    };
+    LadderTextImages images;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const BackgroundCase& b : backgrounds()) {
+            const QImage blank = paintedWith([](QPainter&) {}, b.paint);
+            for (const ShapedCase& c : cases) {
+                const SkFont font = makeMonoSkFont(c.size, c.bold);
+                const QImage direct = paintedWith(
+                    [&](QPainter& p) { drawText(p, c.text, c.x, 21, makeMonoFont(c.size, c.bold), c.argb); }, b.paint);
+                const QImage cached =
+                    paintedWith([&](QPainter& p) { images.drawShaped(p, c.text, c.x, 21, font, c.argb); }, b.paint);
+                EXPECT_NE(direct, blank) << b.name << ", " << c.name;
+                EXPECT_EQ(cached, direct) << "pass " << pass << ", " << b.name << ", " << c.name;
+            }
+        }
+    }
+}
+
+TEST(LadderTextImagesTest, ShapedTextLeavesThePainterAsDrawTextDoes)
+{
+    testing_support::domTestApp();
+    LadderTextImages images;
+    const SkFont font = makeMonoSkFont(9, true);
+    for (int pass = 0; pass < 2; ++pass) {
+        QImage canvas(80, 24, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        images.drawShaped(painter, QStringLiteral("42"), 3, 16, font, 0xff3b82f6u);
+        EXPECT_EQ(painter.pen().color(), QColor::fromRgba(0xff3b82f6u)) << pass;
+        EXPECT_EQ(painter.font(), makeMonoFont(9, true)) << pass;
+    }
+}
+
+TEST(LadderTextImagesTest, ShapedAdvanceIsTheFontMetricsAdvance)
+{
+    testing_support::domTestApp();
+    LadderTextImages images;
+    for (const QString& text : {QStringLiteral("+125"), QStringLiteral("Δ -3"), QStringLiteral("BID 12 · 50%")}) {
+        for (const bool bold : {false, true}) {
+            const double expected = QFontMetricsF(makeMonoFont(9, bold)).horizontalAdvance(text);
+            EXPECT_EQ(images.shapedAdvance(text, makeMonoSkFont(9, bold)), expected) << text.toStdString();
+            EXPECT_EQ(images.shapedAdvance(text, makeMonoSkFont(9, bold)), expected) << text.toStdString();
+        }
+    }
+    EXPECT_NE(images.shapedAdvance(QStringLiteral("+125"), makeMonoSkFont(9, false)),
+              images.shapedAdvance(QStringLiteral("+125"), makeMonoSkFont(12, false)));
 }
 
 TEST(LadderTextImagesTest, EmptiesItselfWhenFull)
