@@ -26,6 +26,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellMenuState.h"
 #include "shell/ShellOrderState.h"
 #include "shell/ShellPanelState.h"
 #include "shell/ShellPromptState.h"
@@ -122,6 +123,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()),
       marketDockState(std::make_unique<ShellMarketDockState>()),
+      menuState(std::make_unique<ShellMenuState>()),
       orderState(std::make_unique<ShellOrderState>()),
       panelState(std::make_unique<ShellPanelState>()),
       promptState(std::make_unique<ShellPromptState>()),

@@ -100,6 +100,7 @@ struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
 struct ShellMarketDockState;
+struct ShellMenuState;
 struct ShellOrderState;
 struct ShellPanelState;
 struct ShellPromptState;
@@ -142,6 +143,7 @@ public:
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
     std::unique_ptr<ShellMarketDockState> marketDockState;
+    std::unique_ptr<ShellMenuState> menuState;
     std::unique_ptr<ShellOrderState> orderState;
     std::unique_ptr<ShellPanelState> panelState;
     std::unique_ptr<ShellPromptState> promptState;
@@ -206,8 +208,6 @@ public:
     // -- study plug-ins --
     // The libraries the start-up blocked as untrusted, for the plug-in manager.
     QList<studies::LoadedPlugin> quarantinedPlugins;
-    // Runs watchCustomStudies every 5000 ms.
-    QTimer* studyWatchdogTimer = nullptr;
     void logPluginLoadResults(const QList<studies::LoadedPlugin>& results);
     // One watchdog pass: turns off custom studies whose compute has wedged.
     void watchCustomStudies();
@@ -215,13 +215,6 @@ public:
     // -- menus, commands and the deck --
     // The "&Connections..." entry of the Broker menu; the options chain's request triggers it.
     QPointer<QAction> connectionsAction;
-    // -- Broker and Help menus, databank tooltips (MainShellWindowBrokerHelpMenus.cpp) --
-    // The "&Add Panel" menu once it is made; its submenus get the databank tooltips.
-    QPointer<QMenu> addPanelMenu;
-    // Made by the start-up wiring; null before.
-    QPointer<class CommandPalette> commandPalette;
-    // The process-wide deck once the start-up wiring has hooked it to this window.
-    class MidiDeck* midiDeck = nullptr;
     // The whole menu bar; called once by the build step.
     void buildMenuBar();
 
@@ -424,7 +417,6 @@ public:
     void wireEngineLiveness();
     // One feed state (0 live, 1 reconnecting) for the main ladder and every extra ladder.
     void setDomFeedState(int state);
-    void onDeadManChanged(bool held, const QString& reason);
     // The application-wide filter (MainShellWindowKeys.cpp): command keys, push-to-talk,
     // caption and free status-bar clicks, interface sounds.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -1724,19 +1716,12 @@ public:
     DomV2Window* focusedDomForZorevav() const;
     // (end of shell command actions)
 
-    // -- command palette --
-    // (end of command palette)
-
     // -- menu bar and the Add Panel menu --
     // Every action of the menu bar and below it, separators and run-time texts excepted,
     // in the current language from the English kept on it; the English is kept on first use.
     void retranslateMenus();
     // Stores the choice, then passes it to the status strip's alive layer.
     void setMinimalMode(bool on);
-    // File ▸ Welcome: the welcome chooser, its picks applied to this window.
-    void showWelcomeChooser();
-    // The Preferences dialog the dump opens so the widget dump sees its texts.
-    QPointer<QWidget> dumpPreferencesDialog;
     // The scanner presets of the Add Panel menu, in menu order, and their docks by preset id.
     struct ScannerPreset {
         QString id;

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMenuState.h"
 
 #include "marketdata/SymbolBus.h"
 #include "panels/boards/ScannerPanelWindow.h"
@@ -520,10 +521,10 @@ TEST_F(MenuBarTest, AddPanelEntriesWithoutTheirOwnTooltipExplainThemselvesFromTh
     KnowledgeDatabank& databank = KnowledgeDatabank::instance();
     ASSERT_EQ(databank.loadFrom(path), 4);
     freshShell();
-    ASSERT_NE(shell->addPanelMenu, nullptr);
-    EXPECT_TRUE(shell->addPanelMenu->toolTipsVisible());
+    ASSERT_NE(shell->menuState->addPanelMenu, nullptr);
+    EXPECT_TRUE(shell->menuState->addPanelMenu->toolTipsVisible());
     QHash<QString, QAction*> byText;
-    for (QMenu* menu : shell->addPanelMenu->findChildren<QMenu*>()) {
+    for (QMenu* menu : shell->menuState->addPanelMenu->findChildren<QMenu*>()) {
         EXPECT_TRUE(menu->toolTipsVisible()) << menu->title().toStdString();
         for (QAction* action : menu->actions())
             byText.insert(action->text(), action);
@@ -666,15 +667,15 @@ TEST_F(TranslationDumpTest, TheDialogOpensOnlyWithADumpPathAndAnUnwritablePathSk
 {
     qputenv("VELTRANE_I18N_DUMP_DIALOGS", "1");
     freshShell();
-    EXPECT_EQ(shell->dumpPreferencesDialog, nullptr) << "no dump path, no dialog";
+    EXPECT_EQ(shell->menuState->dumpPreferencesDialog, nullptr) << "no dump path, no dialog";
 
     const QString unwritable = dir.filePath(QStringLiteral("missing/folder/menus.tsv"));
     qputenv("VELTRANE_I18N_DUMP", unwritable.toUtf8());
     freshShell();
     EXPECT_FALSE(QFile::exists(unwritable));
-    ASSERT_NE(shell->dumpPreferencesDialog, nullptr);
-    EXPECT_TRUE(shell->dumpPreferencesDialog->isVisible());
-    EXPECT_FALSE(shell->dumpPreferencesDialog->testAttribute(Qt::WA_DeleteOnClose));
+    ASSERT_NE(shell->menuState->dumpPreferencesDialog, nullptr);
+    EXPECT_TRUE(shell->menuState->dumpPreferencesDialog->isVisible());
+    EXPECT_FALSE(shell->menuState->dumpPreferencesDialog->testAttribute(Qt::WA_DeleteOnClose));
 }
 
 TEST_F(TranslationDumpTest, TheWidgetDumpWritesEachTextOnceWithItsTranslationStatus)

@@ -3,6 +3,7 @@
 // the grey completion and the symbol suggestions from the backend stand-in.
 
 #include "shell/MnemonicBar.h"
+#include "shell/ShellMenuState.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -297,12 +298,12 @@ TEST_F(MnemonicBarTest, AlertLayoutThemeTimeframeAndCommandVerbs)
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("NEWS"));
 
     wireCommandsAndDeck(shell.get());
-    ASSERT_NE(shell->commandPalette, nullptr);
+    ASSERT_NE(shell->menuState->commandPalette, nullptr);
     for (const char* line : {"?", "help me"}) {
         SCOPED_TRACE(line);
-        shell->commandPalette->hide();
+        shell->menuState->commandPalette->hide();
         EXPECT_TRUE(bar->interpret(QLatin1String(line)));
-        EXPECT_TRUE(shell->commandPalette->isVisible());
+        EXPECT_TRUE(shell->menuState->commandPalette->isVisible());
     }
 }
 
