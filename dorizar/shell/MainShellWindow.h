@@ -86,7 +86,6 @@ struct TradeTick;
 struct DaySnapshot;
 struct DuzaTrade;
 class TradeBus;
-class PerfOverlay;
 class TurretStrip;
 class UpdateChecker;
 struct UpdateInfo;
@@ -358,10 +357,8 @@ public:
     void voiceClipStatusToast();
 
     // -- performance overlay --
-    // Hidden until F12 (or VELTRANE_PERF=1 at start); counts engine heartbeats. Made by
-    // completeStartup.
-    QPointer<PerfOverlay> perfOverlay;
-    QPointer<QAction> perfOverlayAction;
+    // Makes the overlay, hidden until F12 (or VELTRANE_PERF=1 at start), that counts engine
+    // heartbeats; run by completeStartup.
     void installPerfOverlay();
 
     // -- status strip and message log --

@@ -488,9 +488,9 @@ TEST_F(StartupKicksTest, ThreeHeartbeatsLightTheEngineChipAndCountOnTheOverlay)
     EXPECT_EQ(shell->stripState->engineCaptionLabel->text(), QStringLiteral("ENGINE 3"));
     EXPECT_EQ(shell->stripState->engineChip->styleSheet(),
               QStringLiteral("QFrame{background:%1;border:none;}").arg(statusChipColor(StatusChipState::Live)));
-    ASSERT_TRUE(shell->perfOverlay);
-    EXPECT_EQ(shell->perfOverlay->heartbeats(), 3);
-    EXPECT_FALSE(shell->perfOverlay->isVisible());
+    ASSERT_TRUE(shell->startupState->perfOverlay);
+    EXPECT_EQ(shell->startupState->perfOverlay->heartbeats(), 3);
+    EXPECT_FALSE(shell->startupState->perfOverlay->isVisible());
 }
 
 TEST_F(StartupKicksTest, AutoSaveLogsOnlyTicksThatCommittedAChange)
