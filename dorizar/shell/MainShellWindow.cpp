@@ -25,6 +25,7 @@
 #include "shell/ShellBrokerState.h"
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
+#include "shell/ShellFeedState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
 #include "shell/ShellOrderState.h"
@@ -122,6 +123,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       brokerState(std::make_unique<ShellBrokerState>()),
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()),
+      feedState(std::make_unique<ShellFeedState>()),
       marketDockState(std::make_unique<ShellMarketDockState>()),
       menuState(std::make_unique<ShellMenuState>()),
       orderState(std::make_unique<ShellOrderState>()),

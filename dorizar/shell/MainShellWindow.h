@@ -9,7 +9,6 @@
 #include "marketdata/GexRecords.h"
 #include "marketdata/Mag7Tracker.h"
 #include "shell/CockpitVitals.h"
-#include "shell/DepthTopSummary.h"
 #include "shell/PanelCatalogEntry.h"
 #include "shell/PositionBook.h"
 #include "shell/WorkspaceCommit.h"
@@ -98,6 +97,7 @@ struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
+struct ShellFeedState;
 struct ShellMarketDockState;
 struct ShellMenuState;
 struct ShellOrderState;
@@ -141,6 +141,7 @@ public:
     std::unique_ptr<ShellBrokerState> brokerState;
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
+    std::unique_ptr<ShellFeedState> feedState;
     std::unique_ptr<ShellMarketDockState> marketDockState;
     std::unique_ptr<ShellMenuState> menuState;
     std::unique_ptr<ShellOrderState> orderState;
@@ -1030,15 +1031,8 @@ public:
     // Every ladder window made so far, oldest first; a closed one is pruned by the next feed.
     QList<QPointer<DomV2Window>> domWindows;
     bool domFeedsConnected = false;
-    // The newest book with levels on both sides, per upper-cased symbol.
-    QHash<QString, DepthTopSummary> depthTopSummaries;
     // Forgets every book seen: an entry context built now carries no book figures at all.
-    void clearLiveBook() { depthTopSummaries.clear(); }
-    // The market ticker's reference: the symbol it follows and its last price (0: none yet).
-    QString tickerSymbol;
-    double tickerLastPrice = 0.0;
-    // Prints a second, eased: the ambient bed's activity.
-    double smoothedPrintRate = 0.0;
+    void clearLiveBook();
     struct MarketTicks {
         int upticks = 0;
         int downticks = 0;
@@ -1053,8 +1047,6 @@ public:
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.
     void onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book);
     QHash<const QObject*, QString> chartStreamHolds;
-    // A depth book for the studies' market feed, stamped with the depth clock.
-    void onDepthForStudies(const QString& symbol, std::shared_ptr<const DepthBook> book);
 
     // -- dock manager --
     // Object name of the dock that last took the keyboard focus; empty at start.

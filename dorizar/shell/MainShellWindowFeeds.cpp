@@ -1,6 +1,7 @@
 // What the shell does with the market stream's prints, ticks and depth books, and
 // the one pair of connections that feeds every depth ladder.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellFeedState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellFeedHelpers.h"
 
@@ -172,11 +173,16 @@ void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const D
     const int levels = std::min(bids.levels, asks.levels);
     // A one-sided or empty book says nothing about the balance: keep the last one.
     if (levels >= 1) {
-        depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size, book->bestBid,
-                                                                   book->bestAsk, levels});
+        feedState->depthTopSummaries.insert(symbol.toUpper(), DepthTopSummary{depthClockMs(), bids.size, asks.size,
+                                                                              book->bestBid, book->bestAsk, levels});
     }
     // Time 0: the tracker stamps the book, and ignores it while it is off.
     OrderFlowTracker::instance().noteBook(symbol, *book, 0);
+}
+
+void MainShellWindow::clearLiveBook()
+{
+    feedState->depthTopSummaries.clear();
 }
 
 MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QString& activeSymbol,
@@ -185,20 +191,21 @@ MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QStrin
     MainShellWindow::MarketTicks ticks;
     if (activeSymbol.isEmpty())
         return ticks;
-    if (activeSymbol != win->tickerSymbol) {
-        win->tickerSymbol = activeSymbol;
-        win->tickerLastPrice = 0.0;
+    ShellFeedState& feed = *win->feedState;
+    if (activeSymbol != feed.tickerSymbol) {
+        feed.tickerSymbol = activeSymbol;
+        feed.tickerLastPrice = 0.0;
     }
     double largestSize = 0.0;
     for (const TradeTick& print : batch) {
         if (!std::isfinite(print.price) || !symbolsMatch(activeSymbol, print.symbol))
             continue;
         // The first print after a change of symbol only sets the reference.
-        if (win->tickerLastPrice > 0 && print.price != win->tickerLastPrice) {
-            ++(print.price > win->tickerLastPrice ? ticks.upticks : ticks.downticks);
+        if (feed.tickerLastPrice > 0 && print.price != feed.tickerLastPrice) {
+            ++(print.price > feed.tickerLastPrice ? ticks.upticks : ticks.downticks);
             largestSize = std::max(largestSize, print.size);
         }
-        win->tickerLastPrice = print.price;
+        feed.tickerLastPrice = print.price;
     }
     ticks.intensity = std::min(largestSize / kTickerFullIntensitySize, 1.0);
     return ticks;
