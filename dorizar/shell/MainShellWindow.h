@@ -382,10 +382,6 @@ public:
     void refreshAssistantButton();
     // The persona button's sheet for an assistant state (0 idle, 1 thinking, 2 speaking).
     static QString styleAssistantButton(int assistantState, bool minimal);
-    // The right-click menus, built afresh each time; the caller owns and shows them.
-    QMenu* buildUiSoundMenu();
-    QMenu* buildTapeAudioMenu();
-    QMenu* buildAssistantMenu();
     QPointer<ConnectionStatusBar> connectionPills;
     QPointer<QLabel> positionLabel;
     QPointer<QLabel> openPnlLabel;

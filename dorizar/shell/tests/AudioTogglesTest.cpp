@@ -252,7 +252,7 @@ TEST_F(AudioTogglesTest, MinimalModeQuietsEverythingAndShowsSquawkOff)
     EXPECT_EQ(shell->tapeAudioButton->text(), QStringLiteral("◐ Tape"));
     EXPECT_EQ(shell->assistantButton->text(), QStringLiteral("○ Tavrin"));
     EXPECT_TRUE(shell->assistantButton->styleSheet().contains(QStringLiteral("color:#9a5a30")));
-    std::unique_ptr<QMenu> menu(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> menu(buildUiSoundMenu(shell.get()));
     QAction* callouts = entry(menu.get(), QStringLiteral("Squawk callouts"));
     ASSERT_NE(callouts, nullptr);
     EXPECT_FALSE(callouts->isChecked());
@@ -297,7 +297,7 @@ TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
     QSettings().setValue(QLatin1String(SoundEngine::kBootTheaterKey), false);
     const auto shell = makeShell();
 
-    std::unique_ptr<QMenu> menu(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> menu(buildUiSoundMenu(shell.get()));
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
@@ -327,7 +327,7 @@ TEST_F(AudioTogglesTest, TheSoundMenuOffersBedLaunchSoundSquawkAndNotifications)
     // With a bed assigned and the launch sound on, the next menu reads differently.
     QSettings().setValue(QLatin1String(SoundEngine::kAmbientFileKey), QStringLiteral("/beds/harbour.wav"));
     SoundEngine::instance().reloadSettings();
-    std::unique_ptr<QMenu> next(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> next(buildUiSoundMenu(shell.get()));
     QAction* bed = entry(next.get(), QStringLiteral("Ambient bed"));
     ASSERT_NE(bed, nullptr);
     EXPECT_TRUE(bed->isChecked());
@@ -342,7 +342,7 @@ TEST_F(AudioTogglesTest, SquawkCalloutsEntryLeavesTheTapeAlone)
 {
     const auto shell = makeShell();
     SoundEngine& sound = SoundEngine::instance();
-    std::unique_ptr<QMenu> menu(shell->buildUiSoundMenu());
+    std::unique_ptr<QMenu> menu(buildUiSoundMenu(shell.get()));
     QAction* callouts = entry(menu.get(), QStringLiteral("Squawk callouts"));
     ASSERT_TRUE(callouts->isChecked());
 
@@ -365,7 +365,7 @@ TEST_F(AudioTogglesTest, TheTapeTestPlaysRallyFadeBurstThenSwitchesTheTickerBack
     SoundEngine& sound = SoundEngine::instance();
     ASSERT_FALSE(sound.marketTickerEnabled());
 
-    std::unique_ptr<QMenu> menu(shell->buildTapeAudioMenu());
+    std::unique_ptr<QMenu> menu(buildTapeAudioMenu(shell.get()));
     ASSERT_EQ(menu->actions().size(), 1);
     menu->actions().first()->trigger();
     ASSERT_NE(shell->stripState->tapeTestTimer, nullptr);
@@ -431,7 +431,7 @@ TEST_F(AudioTogglesTest, ABlockedTapeTestLeavesTheTickerAsItWas)
 TEST_F(AudioTogglesTest, ThePersonaMenuPutsTavrinOnWatchOrMutesHer)
 {
     const auto shell = makeShell();
-    std::unique_ptr<QMenu> menu(shell->buildAssistantMenu());
+    std::unique_ptr<QMenu> menu(buildAssistantMenu(shell.get()));
     ASSERT_EQ(menu->actions().size(), 2);
     QAction* watch = menu->actions().at(0);
     EXPECT_EQ(watch->text(), QStringLiteral("On watch — she calls the levels and what is moving your market"));
