@@ -14,6 +14,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellTradeDockState.h"
 #include "ui/GpuProbe.h"
 #include "voice/StudyMarketFeed.h"
 #include "zorevav/PositionsWindow.h"
@@ -110,8 +111,8 @@ void BM_ShellTickHandlerOn8192Events(benchmark::State& state)
     auto* positions = new PositionsWindow(nullptr, shell.get());
     positions->model()->resetRows({PositionRow{QStringLiteral("ES"), 2, 4990, 0, 50},
                                    PositionRow{QStringLiteral("NQ"), -1, 18000, 0, 20}});
-    shell->watchlistWindow = watchlist;
-    shell->positionsWindow = positions;
+    shell->tradeDockState->watchlistWindow = watchlist;
+    shell->tradeDockState->positionsWindow = positions;
 
     std::vector<TickEvent> events(kTicksPerDrain);
     for (int i = 0; i < kTicksPerDrain; ++i) {

@@ -8,6 +8,7 @@
 #include "selftest/HarnessMeasures.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellTradeDockState.h"
 #include "services/LoginGate.h"
 #include "services/Logger.h"
 
@@ -94,8 +95,8 @@ void DeskSoak::layOut()
     }
     window_.openPanelByKey(QString::fromLatin1(kLadderKey));
     placeDocks();
-    if (window_.domV2Window)
-        window_.domV2Window->setSymbol(QStringLiteral("ES"));
+    if (window_.tradeDockState->domV2Window)
+        window_.tradeDockState->domV2Window->setSymbol(QStringLiteral("ES"));
     if (window_.heatmapAction && !window_.heatmapAction->isChecked())
         window_.heatmapAction->trigger();
     collectCharts();
@@ -107,7 +108,7 @@ void DeskSoak::layOut()
         }
     }
     logFormat(LogLevel::Info, "desk soak: {} charts laid out, ladder {}, {} s", charts_.size(),
-              window_.domV2Window ? "open" : "missing", seconds_);
+              window_.tradeDockState->domV2Window ? "open" : "missing", seconds_);
 }
 
 // The execution charts in a column on the left, the grid in the centre with room for its
@@ -119,7 +120,7 @@ void DeskSoak::placeDocks()
         return;
     ads::CDockWidget* es = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("ES"));
     ads::CDockWidget* nq = docks->findDockWidget(QString::fromLatin1(kExecDockPrefix) + QStringLiteral("NQ"));
-    ads::CDockWidget* ladder = dockOf(window_.domV2Window);
+    ads::CDockWidget* ladder = dockOf(window_.tradeDockState->domV2Window);
     if (es)
         docks->addDockWidget(ads::LeftDockWidgetArea, es);
     if (nq)
@@ -224,7 +225,7 @@ void DeskSoak::sampleFrames()
 // BUY, then SELL, through the ladder's own order bar: the click a trader makes.
 void DeskSoak::sendLadderOrder()
 {
-    DomV2Window* ladder = window_.domV2Window;
+    DomV2Window* ladder = window_.tradeDockState->domV2Window;
     if (!ladder)
         return;
     if (!ladder->isArmed())

@@ -73,7 +73,6 @@ class EventDispatcher;
 class LinkGroupManager;
 class LiveChartFetcher;
 struct MacroSheetSeries;
-class PositionsWindow;
 class SymbolBus;
 class TickCoalescer;
 class TimeframeBus;
@@ -88,7 +87,6 @@ class TradeBus;
 class TurretStrip;
 class UpdateChecker;
 struct UpdateInfo;
-class WatchlistWindow;
 class WsStreamClient;
 struct ChartPreset;
 // The state of each concern, in a header of its own.
@@ -933,15 +931,11 @@ public:
     void wireChartHistoryRequests(class ChartCanvasV3* chart);
 
     // -- depth ladders --
-    // The main ladder, which follows the symbol bus; the extra ladders keep their own symbol.
-    QPointer<DomV2Window> domV2Window;
     Q_INVOKABLE void onAddDomV2Panel();
     // The main ladder's dock ("dom-v2-panel"), wired and returned unplaced.
     Q_INVOKABLE ads::CDockWidget* createDomV2Dock();
     // The ladder's symbol button: the main ladder's pick moves the bus, another ladder alone.
     void pickLadderSymbol(DomV2Window* ladder);
-    // The trade date the ladders last ran in; invalid before the first clock tick.
-    QDate ladderTradeDate;
     // ES and FDAX swap: a Eurex symbol goes to "ES", anything else to "FDAX".
     void flipLadderSession(DomV2Window* ladder);
     // -- depth-ladder order wiring --
@@ -1034,9 +1028,8 @@ public:
         int downticks = 0;
         double intensity = 0.0;  // largest counted size / 20, at most 1
     };
-    // Panels the consumers feed; null while their docks are closed.
-    QPointer<WatchlistWindow> watchlistWindow;
-    QPointer<PositionsWindow> positionsWindow;
+    // The alerts panel the consumers feed (the watchlist and positions are in
+    // ShellTradeDockState); null while its dock is closed.
     QPointer<AlertsWindow> alertsWindow;
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();

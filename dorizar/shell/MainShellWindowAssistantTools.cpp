@@ -2,6 +2,7 @@
 // hands back either the line the assistant says or the live facts it words.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "engine/EngineError.h"
 #include "engine/EngineHandle.h"
@@ -313,8 +314,8 @@ QString runMyBookTool(MainShellWindow* win, const QString& symbolArgument)
 {
     QList<BookPosition> positions;
     double total = 0.0;
-    if (win->positionsWindow && win->positionsWindow->model()) {
-        const PositionsModel& model = *win->positionsWindow->model();
+    if (win->tradeDockState->positionsWindow && win->tradeDockState->positionsWindow->model()) {
+        const PositionsModel& model = *win->tradeDockState->positionsWindow->model();
         total = model.totalOpenPnl();
         const auto cell = [&model](int row, int column) {
             return model.data(model.index(row, column), PositionsModel::SortValueRole);
@@ -380,8 +381,8 @@ QString MainShellWindow::resolveClarifySymbol(const QString& heard) const
     QSet<QString> known;
     for (const QString& symbol : symbolCatalog())
         known.insert(symbol.toUpper());
-    if (watchlistWindow) {
-        for (const QString& symbol : watchlistWindow->symbols())
+    if (tradeDockState->watchlistWindow) {
+        for (const QString& symbol : tradeDockState->watchlistWindow->symbols())
             known.insert(symbol.toUpper());
     }
     if (symbolBus && !symbolBus->symbol().trimmed().isEmpty())

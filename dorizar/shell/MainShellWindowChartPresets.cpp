@@ -2,6 +2,7 @@
 // The overlay settings keys stay as they are: a preset changes the live charts only.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -62,8 +63,8 @@ void setChartPresetGex(MainShellWindow* win, bool on, bool everyChart)
 {
     if (win->chartCanvas)
         win->chartCanvas->setGexEnabled(on);
-    if (win->domV2Window)
-        win->domV2Window->setGexEnabled(on);
+    if (win->tradeDockState->domV2Window)
+        win->tradeDockState->domV2Window->setGexEnabled(on);
     for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
         if (entry.kind == QLatin1String(kExtraLadderKindForPresets)) {
             if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()))

@@ -2,6 +2,7 @@
 // grouped as the registry files them, and the overlay switches whose checks follow the main chart.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -201,8 +202,8 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
         if (win->chartCanvas)
             (win->chartCanvas->*overlay.apply)(on);
         if (key == QLatin1String(kOverlayGexKey)) {
-            if (win->domV2Window)
-                win->domV2Window->setGexEnabled(on);
+            if (win->tradeDockState->domV2Window)
+                win->tradeDockState->domV2Window->setGexEnabled(on);
             if (win->footprintV2Window)
                 win->footprintV2Window->setGexEnabled(on);
         }
@@ -328,8 +329,8 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
         (chartCanvas->*overlay->apply)(on);
     const bool gex = settingsKey == QLatin1String(kOverlayGexKey);
     // The gamma levels are one switch across charts, ladders and the footprint.
-    if (gex && domV2Window)
-        domV2Window->setGexEnabled(on);
+    if (gex && tradeDockState->domV2Window)
+        tradeDockState->domV2Window->setGexEnabled(on);
     if (gex && footprintV2Window)
         footprintV2Window->setGexEnabled(on);
     forEachStudiesMenuExtra<ChartCanvasV3>(extraPanels, kExtraChartKind,
@@ -355,8 +356,8 @@ namespace {
 
 void applyLadderSwitch(MainShellWindow* win, void (DomV2Window::*apply)(bool), bool on)
 {
-    if (win->domV2Window)
-        (win->domV2Window->*apply)(on);
+    if (win->tradeDockState->domV2Window)
+        (win->tradeDockState->domV2Window->*apply)(on);
     forEachStudiesMenuExtra<DomV2Window>(win->extraPanels, kExtraLadderKind,
                                         [apply, on](DomV2Window& ladder) { (ladder.*apply)(on); });
 }

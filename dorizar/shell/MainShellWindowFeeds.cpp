@@ -4,6 +4,7 @@
 #include "shell/ShellFeedState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -146,11 +147,11 @@ void forEachLadder(MainShellWindow* win, const std::function<void(DomV2Window&)>
             win->domWindows.removeAt(i);
             continue;
         }
-        mainVisited = mainVisited || ladder == win->domV2Window;
+        mainVisited = mainVisited || ladder == win->tradeDockState->domV2Window;
         visit(*ladder);
     }
-    if (win->domV2Window && !mainVisited)
-        visit(*win->domV2Window);
+    if (win->tradeDockState->domV2Window && !mainVisited)
+        visit(*win->tradeDockState->domV2Window);
 }
 
 void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
@@ -160,8 +161,8 @@ void onCoalescedTick(MainShellWindow* win, const TickEvent& event)
         return;
     const QString symbol = tickSymbol(event);
     noteLastTradePrice(win, symbol, event.price);
-    markWatchlistRow(win->watchlistWindow.data(), symbol, event.price);
-    markPositionsRow(win->positionsWindow.data(), symbol, event.price);
+    markWatchlistRow(win->tradeDockState->watchlistWindow.data(), symbol, event.price);
+    markPositionsRow(win->tradeDockState->positionsWindow.data(), symbol, event.price);
 }
 
 void MainShellWindow::onDepthBook(const QString& symbol, std::shared_ptr<const DepthBook> book)

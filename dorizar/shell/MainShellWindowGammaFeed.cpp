@@ -2,6 +2,7 @@
 // read by parseGexAnswer into the per-root caches, and the status word a failure leaves.
 // The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -90,8 +91,8 @@ QStringList gexRootSet(MainShellWindow* win)
         addGexRoot(roots, win->symbolBus->symbol());
     if (win->chartCanvas)
         addGexRoot(roots, win->chartCanvas->symbol());
-    if (win->domV2Window)
-        addGexRoot(roots, win->domV2Window->symbol());
+    if (win->tradeDockState->domV2Window)
+        addGexRoot(roots, win->tradeDockState->domV2Window->symbol());
     if (win->marketDockState->gexProfileWindow)
         addGexRoot(roots, win->marketDockState->gexProfileWindow->symbol());
     if (win->footprintV2Window)

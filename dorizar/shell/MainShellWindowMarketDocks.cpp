@@ -4,6 +4,7 @@
 // and replay docks; and the handlers these docks reach.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -380,15 +381,15 @@ void MainShellWindow::fanOutGexLevels()
     for (const QPointer<ChartCanvasV3>& chart : std::as_const(chartState->fedCharts))
         if (chart != chartCanvas)
             pushMarketOverlays(this, *chart);
-    if (domV2Window) {
-        domV2Window->setGexLevels(levelsOf(domV2Window->symbol()));
-        domV2Window->setGexStatus(status);
+    if (tradeDockState->domV2Window) {
+        tradeDockState->domV2Window->setGexLevels(levelsOf(tradeDockState->domV2Window->symbol()));
+        tradeDockState->domV2Window->setGexStatus(status);
     }
     if (footprintV2Window)
         replaceProfileGexLevels(footprintV2Window.data(), levelsOf(footprintV2Window->symbol()));
     pushTpoGexLevels(this);
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
-        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != domV2Window) {
+        if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != tradeDockState->domV2Window) {
             ladder->setGexLevels(levelsOf(ladder->symbol()));
             ladder->setGexStatus(status);
         } else if (auto* gamma = qobject_cast<GexProfileWindow*>(entry.window.data()); gamma && gamma != marketDockState->gexProfileWindow) {

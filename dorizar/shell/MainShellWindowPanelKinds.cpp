@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartCanvasV3.h"
@@ -434,8 +435,8 @@ KindInputs inputsFor(MainShellWindow& shell, EngineHandle* engine, const PanelKi
         in.engine = engine;
     if (kind.inputs & kInputSymbolBus)
         in.symbolBus = shell.symbolBus;
-    if ((kind.inputs & kInputPositions) && shell.positionsWindow)
-        in.positions = shell.positionsWindow->model();
+    if ((kind.inputs & kInputPositions) && shell.tradeDockState->positionsWindow)
+        in.positions = shell.tradeDockState->positionsWindow->model();
     if (kind.inputs & kInputPaper)
         in.paper = shell.ensurePaperEngine();
     if ((kind.inputs & kInputAlerts) && shell.alertsWindow)
@@ -496,7 +497,7 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
                                  [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });
     }
     // However the dock comes to be made, a kind that reads the positions gets their model.
-    if (kind->has(kKindPositionsFirst) && !positionsWindow)
+    if (kind->has(kKindPositionsFirst) && !tradeDockState->positionsWindow)
         onAddPositionsPanel();
     const KindInputs in = inputsFor(*this, engine_, *kind);
     ads::CDockWidget* dock = makeSingletonDock(panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {

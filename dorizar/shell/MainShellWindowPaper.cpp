@@ -167,7 +167,7 @@ void watchPaperStateRejections(MainShellWindow* win, PaperZorevavEngine* engine)
 
 void seedPaperPositions(MainShellWindow* win)
 {
-    PositionsModel* model = win->positionsWindow ? win->positionsWindow->model() : nullptr;
+    PositionsModel* model = win->tradeDockState->positionsWindow ? win->tradeDockState->positionsWindow->model() : nullptr;
     if (!model)
         return;
     // The table hears fills only: a position the books hold without a fill of this run

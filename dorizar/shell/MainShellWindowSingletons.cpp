@@ -209,7 +209,7 @@ ads::CDockWidget* MainShellWindow::createWatchlistDock()
 {
     return makeSingletonDock(kWatchlistDock, [this](ads::CDockWidget* dock) {
         auto* window = new WatchlistWindow(engine_, dock);
-        watchlistWindow = window;
+        tradeDockState->watchlistWindow = window;
         wireWatchlistBarFeed(barFeed, window);
         // The stream client usually comes after the duza: it and the feed are looked up per symbol.
         for (const QString& symbol : window->initialSymbols)
@@ -247,7 +247,7 @@ ads::CDockWidget* MainShellWindow::createPositionsDock()
 {
     return makeSingletonDock(kPositionsDock, [this](ads::CDockWidget* dock) {
         auto* window = new PositionsWindow(engine_, dock);
-        positionsWindow = window;
+        tradeDockState->positionsWindow = window;
         connect(window, &PositionsWindow::scaleRequested, this, &MainShellWindow::onPositionScaleRequested,
                 Qt::DirectConnection);
         // Live positions kept from the last run show as soon as the table exists.
@@ -343,9 +343,9 @@ void subscribeWatchlistSymbol(MainShellWindow* win, const QString& symbol)
 
 void onWatchlistSignedIn(MainShellWindow* win, bool signedIn)
 {
-    if (!signedIn || !win->watchlistWindow)
+    if (!signedIn || !win->tradeDockState->watchlistWindow)
         return;
-    for (const QString& symbol : win->watchlistWindow->symbols())
+    for (const QString& symbol : win->tradeDockState->watchlistWindow->symbols())
         subscribeWatchlistSymbol(win, symbol);
 }
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -385,8 +386,8 @@ void MainShellWindow::startWallMode(QScreen* screen)
     auto* board = new WallBoardWindow(nullptr);
 
     QStringList symbols;
-    if (watchlistWindow) {
-        symbols = watchlistWindow->symbols();
+    if (tradeDockState->watchlistWindow) {
+        symbols = tradeDockState->watchlistWindow->symbols();
     } else {
         QSettings settings;
         const QString active = settings.value(QLatin1String(kWallWatchlistActiveKey)).toString();

@@ -1,6 +1,7 @@
 // The assistant's fact tools as the shell runs them: the panel each opens and the facts of
 // the gamma caches, the calendar countdowns, the positions table and the engine's bars.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "engine/EngineHandle.h"
 #include "journal/TradeStore.h"
@@ -140,8 +141,8 @@ TEST_F(AssistantToolFactsTest, CalendarReadSpeaksTodaysCountdownsAndOpensTheCale
 TEST_F(AssistantToolFactsTest, MyBookReadsThePositionsTable)
 {
     ASSERT_TRUE(shell->openPanelByKey(QStringLiteral("positions")));
-    ASSERT_TRUE(shell->positionsWindow);
-    PositionsModel& model = *shell->positionsWindow->model();
+    ASSERT_TRUE(shell->tradeDockState->positionsWindow);
+    PositionsModel& model = *shell->tradeDockState->positionsWindow->model();
     ASSERT_GE(model.applyFill(QStringLiteral("ES"), QStringLiteral("BUY"), 2, 6301.25, 50.0), 0);
     ASSERT_GE(model.applyFill(QStringLiteral("NQ"), QStringLiteral("SELL"), 1, 23105.0, 20.0), 0);
 

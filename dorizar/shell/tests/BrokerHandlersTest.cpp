@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
@@ -93,7 +94,7 @@ protected:
     {
         auto* ladder = new DomV2Window(nullptr, shell.get());
         ladder->setSymbol(symbol);
-        shell->domV2Window = ladder;
+        shell->tradeDockState->domV2Window = ladder;
         return ladder;
     }
 
@@ -364,7 +365,7 @@ TEST_F(BrokerHandlersTest, BrokerBooksReachEveryLadderOfTheirContract)
     };
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddDomV2Panel();
-    const QPointer<DomV2Window> root = shell->domV2Window;
+    const QPointer<DomV2Window> root = shell->tradeDockState->domV2Window;
     ASSERT_TRUE(root);
     ASSERT_EQ(root->symbol(), QStringLiteral("ES"));
     double ask = 5000.5;

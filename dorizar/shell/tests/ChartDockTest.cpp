@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "charts/ChartGridPanel.h"
@@ -1036,7 +1037,7 @@ TEST_F(ExtraChartStreamTest, ChartsTakeBooksAsTheyTakePrintsAndBrokerBooksAndRec
     EXPECT_EQ(contract->heatStore().size(), 10) << "an ESZ5 chart is not fed every ES contract";
 
     // A broker's own book reaches the charts too, without a ladder open.
-    ASSERT_FALSE(shell->domV2Window);
+    ASSERT_FALSE(shell->tradeDockState->domV2Window);
     const auto level = [](double price, double size) {
         return QJsonObject{{QStringLiteral("price"), price}, {QStringLiteral("size"), size}};
     };

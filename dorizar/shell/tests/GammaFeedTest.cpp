@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 #include "panels/options/HedgeTapeWindow.h"
 
 #include "alerts/AlertsModel.h"
@@ -531,7 +532,7 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
     ChartCanvasV3* chart = openMainChart("ES");
     ASSERT_NE(chart, nullptr);
     shell->onAddDomV2Panel();
-    ASSERT_TRUE(shell->domV2Window);
+    ASSERT_TRUE(shell->tradeDockState->domV2Window);
     ads::CDockWidget* microLadder = shell->createExtraDomV2Dock(QStringLiteral("MESZ5"), QString(), false);
     ads::CDockWidget* gammaDock = shell->openExtraGexDock(QStringLiteral("ES"), QString());
     ASSERT_TRUE(microLadder && gammaDock);
@@ -553,8 +554,8 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
 
     EXPECT_EQ(chart->gexLevels(), stored);
     EXPECT_TRUE(chart->gexStatus().isEmpty());
-    EXPECT_EQ(shell->domV2Window->gexLevels(), stored) << "the main ladder";
-    EXPECT_TRUE(shell->domV2Window->gexStatus().isEmpty());
+    EXPECT_EQ(shell->tradeDockState->domV2Window->gexLevels(), stored) << "the main ladder";
+    EXPECT_TRUE(shell->tradeDockState->domV2Window->gexStatus().isEmpty());
     EXPECT_EQ(micro->gexLevels(), stored) << "a micro contract shows its root's levels";
     EXPECT_EQ(gamma->levels, stored);
     ASSERT_EQ(gamma->strikes.size(), 2) << "a strike of 0 is no strike";

@@ -2,6 +2,7 @@
 #include "shell/ShellPromptState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "panels/duzatools/AutoDuzaWindow.h"
 
@@ -35,7 +36,7 @@ protected:
     DomV2Window* mainLadder()
     {
         shell->onAddDomV2Panel();
-        return shell->domV2Window;
+        return shell->tradeDockState->domV2Window;
     }
 
     DomV2Window* extraLadder(const QString& symbol)

@@ -55,7 +55,7 @@ protected:
         shell->symbolBus->setSymbol(kEs);
         shell->onAddOrdersPanel();
         shell->onAddDomV2Panel();
-        ladder = shell->domV2Window;
+        ladder = shell->tradeDockState->domV2Window;
         ASSERT_NE(ladder, nullptr);
         ASSERT_NE(shell->tradeDockState->ordersWindow, nullptr);
         emit client->depthBookReceived(kEs, testing_support::ladderBook(5000.0, kTick));
@@ -270,7 +270,7 @@ protected:
         shell->symbolBus->setSymbol(kEs);
         shell->onAddChartCanvasV3Panel();
         shell->onAddDomV2Panel();
-        ladder = shell->domV2Window;
+        ladder = shell->tradeDockState->domV2Window;
         ASSERT_NE(ladder, nullptr);
         ladder->ingestDepthBook(kEs, testing_support::ladderBook(5000.0, kTick), false);
         testing_support::setLadderArmed(*ladder, true);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertEntry.h"
 #include "alerts/AlertsModel.h"
@@ -69,7 +70,7 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
 {
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     shell->onAddDomV2Panel();
-    DomV2Window* ladder = shell->domV2Window;
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
     ASSERT_NE(ladder, nullptr);
     ASSERT_NE(shell->paperEngine, nullptr) << "wiring a ladder makes the paper book";
     PaperZorevavEngine* engine = shell->paperEngine;

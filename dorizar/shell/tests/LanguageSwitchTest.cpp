@@ -2,6 +2,7 @@
 // switch over a workspace of a chart, a ladder and a data panel, and the menu walk.
 #include "ShellTestSupport.h"
 #include "shell/ShellMenuHelpers.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "dom/DomV2Window.h"
 #include "marketdata/SymbolBus.h"
@@ -208,8 +209,8 @@ TEST_F(LanguageSwitchTest, WorkspaceOfChartLadderAndDataPanelSwitchesToGermanAnd
     ads::CDockWidget* dataDock = dockWithEnglishTitle(QStringLiteral("Yield Curve"));
     ASSERT_NE(chartDock, nullptr);
     ASSERT_NE(dataDock, nullptr);
-    ASSERT_TRUE(shell->domV2Window);
-    QPushButton* flatten = buttonShowing(shell->domV2Window, {QStringLiteral("Flatten")});
+    ASSERT_TRUE(shell->tradeDockState->domV2Window);
+    QPushButton* flatten = buttonShowing(shell->tradeDockState->domV2Window, {QStringLiteral("Flatten")});
     ASSERT_NE(flatten, nullptr);
     QMenu* edit = topMenu(QStringLiteral("&Edit"));
     ASSERT_NE(edit, nullptr);

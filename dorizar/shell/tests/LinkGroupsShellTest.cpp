@@ -1,6 +1,7 @@
 // Docks joined through their title-bar link menus as a user joins them, and docks whose
 // panel is built when first looked at, in the shell that creates them.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/CrosshairBus.h"
@@ -164,19 +165,19 @@ TEST_F(LinkGroupsShellTest, DocksOfOneGroupFollowTheSymbolOneOfThemPublishesUnti
     ads::CDockWidget* watchlistDock = singleton("watchlist");
     ads::CDockWidget* chartDock = singleton("chartCanvas");
     ads::CDockWidget* chainDock = singleton("optionsChain");
-    ASSERT_TRUE(watchlistDock && chartDock && chainDock && chart && shell->watchlistWindow);
+    ASSERT_TRUE(watchlistDock && chartDock && chainDock && chart && shell->tradeDockState->watchlistWindow);
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
     for (const ads::CDockWidget* dock : {watchlistDock, chartDock, chainDock})
         pickFromLinkMenu(dock, "Blue");
 
-    emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("nq"));
+    emit shell->tradeDockState->watchlistWindow->currentSymbolChanged(QStringLiteral("nq"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("ES")) << "the Blue channel is not the active symbol";
     EXPECT_EQ(chartDock->tabWidget()->property("linkGroup").toInt(), 4);
 
     pickFromLinkMenu(chartDock, "None");
-    emit shell->watchlistWindow->currentSymbolChanged(QStringLiteral("CL"));
+    emit shell->tradeDockState->watchlistWindow->currentSymbolChanged(QStringLiteral("CL"));
     EXPECT_EQ(shell->marketDockState->optionsChainWindow->symbol(), QStringLiteral("CL"));
     EXPECT_EQ(chart->symbol(), QStringLiteral("NQ")) << "out of the group, it stays where it was";
     shell->symbolBus->setSymbol(QStringLiteral("GC"));

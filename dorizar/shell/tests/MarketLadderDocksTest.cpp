@@ -117,7 +117,7 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         {"sector-heatmap-panel", "Heatmap", &MainShellWindow::createSectorHeatmapDock,
          [](MainShellWindow& s) { return s.panelState->sectorHeatmapWindow.data(); }},
         {"dom-v2-panel", "DOM", &MainShellWindow::createDomV2Dock,
-         [](MainShellWindow& s) { return s.domV2Window.data(); }},
+         [](MainShellWindow& s) { return s.tradeDockState->domV2Window.data(); }},
         {"recon-tape-panel", "Tape", &MainShellWindow::createReconTapeDock,
          [](MainShellWindow& s) { return s.tradeDockState->reconTapeWindow.data(); }},
         {"position-calc-panel", "Position Calc", &MainShellWindow::createPositionCalcDock,
@@ -257,8 +257,8 @@ TEST_F(MarketLadderDocksTest, EveryDockIsBuiltWithoutItsOptionalServices)
     EXPECT_EQ(shell->singletonDocks.size(), 11);
     EXPECT_EQ(dock("domV2")->windowTitle(), QStringLiteral("DOM · ES")) << "a new ladder starts on ES";
     EXPECT_TRUE(shell->domWindows.isEmpty()) << "no stream: no ladder feed";
-    emit shell->domV2Window->sessionFlipRequested();
-    EXPECT_EQ(shell->domV2Window->symbol(), QStringLiteral("ES")) << "no bus: the flip does nothing";
+    emit shell->tradeDockState->domV2Window->sessionFlipRequested();
+    EXPECT_EQ(shell->tradeDockState->domV2Window->symbol(), QStringLiteral("ES")) << "no bus: the flip does nothing";
 }
 
 // -- the depth ladder --
@@ -299,7 +299,7 @@ TEST_F(MarketLadderDocksTest, MainLadderIsPaperLabelledFollowsTheBusAndAsksTheSt
     shell->symbolBus->setSymbol(QStringLiteral("ES"));
 
     shell->onAddDomV2Panel();
-    DomV2Window* ladder = shell->domV2Window;
+    DomV2Window* ladder = shell->tradeDockState->domV2Window;
     ASSERT_NE(ladder, nullptr);
     ads::CDockWidget* ladderDock = dock("domV2");
     EXPECT_EQ(ladder->tradeModeLabel(), QStringLiteral("PAPER"));
@@ -354,7 +354,7 @@ TEST_F(MarketLadderDocksTest, LadderTakesItsPaperStateAndTitleFromTheBusOrKeepsI
             shell->symbolBus->setSymbol(QLatin1String(c.busSymbol));
         shell->riskLocked = true;
         shell->onAddDomV2Panel();
-        DomV2Window* ladder = shell->domV2Window;
+        DomV2Window* ladder = shell->tradeDockState->domV2Window;
         ASSERT_NE(ladder, nullptr) << c.name;
         EXPECT_EQ(dock("domV2")->windowTitle(), QString::fromUtf8(c.title)) << c.name;
         EXPECT_EQ(shell->domWindows.contains(ladder), c.inFeedList) << c.name;
@@ -376,9 +376,9 @@ TEST_F(MarketLadderDocksTest, SessionFlipMovesTheBusToTheOtherSessionsIndexFutur
         if (*c.from)
             shell->symbolBus->setSymbol(QLatin1String(c.from));
         shell->onAddDomV2Panel();
-        emit shell->domV2Window->sessionFlipRequested();
+        emit shell->tradeDockState->domV2Window->sessionFlipRequested();
         EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.to)) << "from '" << c.from << "'";
-        EXPECT_EQ(shell->domV2Window->symbol(), QLatin1String(c.to)) << "the main ladder follows the bus";
+        EXPECT_EQ(shell->tradeDockState->domV2Window->symbol(), QLatin1String(c.to)) << "the main ladder follows the bus";
     }
 }
 

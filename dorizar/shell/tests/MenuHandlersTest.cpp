@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "brokers/RithmicSession.h"
@@ -702,13 +703,13 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
 {
     shell->onAddChartCanvasV3Panel();
     shell->onAddDomV2Panel();
-    ASSERT_NE(shell->domV2Window, nullptr);
+    ASSERT_NE(shell->tradeDockState->domV2Window, nullptr);
     auto* extraLadder =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     ASSERT_NE(extraLadder, nullptr);
     studiesEntry(QStringLiteral("&GEX Levels"))->trigger();
     EXPECT_FALSE(shell->chartCanvas->isGexEnabled());
-    EXPECT_FALSE(shell->domV2Window->isGexEnabled());
+    EXPECT_FALSE(shell->tradeDockState->domV2Window->isGexEnabled());
     EXPECT_FALSE(extraLadder->isGexEnabled());
 
     const bool chartBubbles = shell->chartCanvas->isClusterBubblesEnabled();
@@ -716,7 +717,7 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
     ASSERT_NE(ladderBubbles, nullptr);
     EXPECT_FALSE(ladderBubbles->isChecked());
     ladderBubbles->trigger();
-    EXPECT_TRUE(shell->domV2Window->isClusterBubblesEnabled());
+    EXPECT_TRUE(shell->tradeDockState->domV2Window->isClusterBubblesEnabled());
     EXPECT_TRUE(extraLadder->isClusterBubblesEnabled());
     EXPECT_EQ(shell->chartCanvas->isClusterBubblesEnabled(), chartBubbles) << "the chart's bubbles are another entry";
     EXPECT_FALSE(QSettings().contains(QStringLiteral("overlays/bubbles"))) << "ladder switches are not stored";
@@ -725,7 +726,7 @@ TEST_F(MenuHandlersTest, GexLevelsOffReachesEveryLadderTooAndTheDomBubblesOnlyTh
 TEST_F(MenuHandlersTest, FootprintOffAndOnAgainLeavesEveryLadderShowingItsFootprint)
 {
     shell->onAddDomV2Panel();
-    DomV2Window* main = shell->domV2Window;
+    DomV2Window* main = shell->tradeDockState->domV2Window;
     ASSERT_NE(main, nullptr);
     auto* extra =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
@@ -771,10 +772,10 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
     ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
     ASSERT_NE(shell->chartCanvas, nullptr);
     ASSERT_NE(extraChart, nullptr);
-    ASSERT_NE(shell->domV2Window, nullptr);
+    ASSERT_NE(shell->tradeDockState->domV2Window, nullptr);
     ASSERT_NE(extraLadder, nullptr);
     const QList<const ChartCanvasV3*> charts{shell->chartCanvas.data(), extraChart};
-    const QList<const DomV2Window*> ladders{shell->domV2Window.data(), extraLadder};
+    const QList<const DomV2Window*> ladders{shell->tradeDockState->domV2Window.data(), extraLadder};
 
     const struct {
         const char* text;

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "engine/EngineHandle.h"
@@ -424,21 +425,21 @@ TEST_F(PanelKindsTest, RiskOpensPositionsFirstAndTabsIntoItsArea)
     EXPECT_TRUE(risk->isCurrentTab());
     auto* window = qobject_cast<RiskDashboardWindow*>(risk->widget());
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(shell->positionsWindow, nullptr);
-    EXPECT_EQ(window->positionsModel(), shell->positionsWindow->model());
+    ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr);
+    EXPECT_EQ(window->positionsModel(), shell->tradeDockState->positionsWindow->model());
 }
 
 TEST_F(PanelKindsTest, AggregateGreeksAlwaysGetsThePositionsModel)
 {
     showShell();
-    ASSERT_EQ(shell->positionsWindow, nullptr);
+    ASSERT_EQ(shell->tradeDockState->positionsWindow, nullptr);
     // Made by its creator directly (as a restored layout makes it), not through its menu slot.
     ads::CDockWidget* dock = shell->createPanelKindDock(QStringLiteral("AggregateGreeks"));
     ASSERT_NE(dock, nullptr);
     auto* window = qobject_cast<AggregateGreeksWindow*>(dock->widget());
     ASSERT_NE(window, nullptr);
-    ASSERT_NE(shell->positionsWindow, nullptr) << "the positions panel opens first";
-    EXPECT_EQ(window->positionsModel(), shell->positionsWindow->model());
+    ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr) << "the positions panel opens first";
+    EXPECT_EQ(window->positionsModel(), shell->tradeDockState->positionsWindow->model());
 }
 
 TEST_F(PanelKindsTest, BetaDeltaOpensPositionsFirstYetGoesToTheRightEdge)

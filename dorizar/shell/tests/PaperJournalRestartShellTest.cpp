@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "journal/TradeStore.h"
 #include "marketdata/DepthBook.h"
@@ -156,8 +157,8 @@ TEST_F(PaperJournalRestartShellTest, RestoredPaperPositionsFillThePositionsTable
         wireJournalFollowUps(shell.get());
         if (!tableFirst)
             shell->createPositionsDock();
-        ASSERT_NE(shell->positionsWindow, nullptr);
-        PositionsModel* model = shell->positionsWindow->model();
+        ASSERT_NE(shell->tradeDockState->positionsWindow, nullptr);
+        PositionsModel* model = shell->tradeDockState->positionsWindow->model();
         ASSERT_EQ(model->rowCount(), 2);
         const int es = model->rowForSymbol(QStringLiteral("ES"));
         const int nq = model->rowForSymbol(QStringLiteral("NQ"));

@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellFeedState.h"
+#include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "dom/DomV2Window.h"
@@ -351,8 +352,8 @@ protected:
         watchlist->model()->setRows({WatchlistRow{QStringLiteral("ES")}, WatchlistRow{QStringLiteral("NQ")}});
         positions = new PositionsWindow(nullptr, shell.get());
         positions->model()->resetRows({PositionRow{QStringLiteral("ES"), 2, 4990, 0, 50}});
-        shell->watchlistWindow = watchlist;
-        shell->positionsWindow = positions;
+        shell->tradeDockState->watchlistWindow = watchlist;
+        shell->tradeDockState->positionsWindow = positions;
     }
 
     QPointer<WatchlistWindow> watchlist;
@@ -425,8 +426,8 @@ TEST_F(ShellTickTest, ClosedPanelIsSkippedAndTheOtherStillMarked)
 
     delete positions;
     onCoalescedTick(shell.get(), tickEvent(1, "ES", 5001));
-    EXPECT_TRUE(shell->watchlistWindow.isNull());
-    EXPECT_TRUE(shell->positionsWindow.isNull());
+    EXPECT_TRUE(shell->tradeDockState->watchlistWindow.isNull());
+    EXPECT_TRUE(shell->tradeDockState->positionsWindow.isNull());
 }
 
 // -- depth summary --

@@ -5,6 +5,7 @@
 #include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WallLayoutManager.h"
 #include "shell/WallScreenConfig.h"
@@ -261,7 +262,7 @@ TEST_F(WallLayoutsShellTest, ABoardShowsTheFirstTwelveWatchlistSymbolsFromTheWin
     // With the watchlist panel open, its rows are the source.
     auto* watchlist = new WatchlistWindow(nullptr, shell.get());
     watchlist->model()->setRows({WatchlistRow{QStringLiteral("gc")}, WatchlistRow{QStringLiteral("zn")}});
-    shell->watchlistWindow = watchlist;
+    shell->tradeDockState->watchlistWindow = watchlist;
     shell->startWallMode(screen());
     EXPECT_EQ(boardSymbols(), (QStringList{QStringLiteral("GC"), QStringLiteral("ZN")}));
 }
