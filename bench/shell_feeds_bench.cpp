@@ -14,6 +14,7 @@
 #include "marketdata/WsStreamClient.h"
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 #include "ui/GpuProbe.h"
 #include "voice/StudyMarketFeed.h"
@@ -62,7 +63,7 @@ void BM_ShellDrainOf2000PrintsThroughConsumersAndFourLadders(benchmark::State& s
         shell->domWindows.append(ladder);
     }
     shell->connectDomFeeds();
-    shell->alertsWindow = new AlertsWindow(shell.get());
+    shell->marketDockState->alertsWindow = new AlertsWindow(shell.get());
     MainShellWindow* target = shell.get();
     // Every gated consumer open: the tracker, the studies feed and the sounding ticker.
     OrderFlowTracker::instance().setCollecting(true);

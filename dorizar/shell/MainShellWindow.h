@@ -60,7 +60,6 @@ struct FixExecutionFacts;
 struct JournalTrade;
 struct OrderRow;
 class AliveLayerWidget;
-class AlertsWindow;
 class AuthManager;
 class BarFeed;
 class VixFetcher;
@@ -709,8 +708,8 @@ public:
     QString footprintSymbol() const;
     void revealFootprintDock();
     // Whether the lazy docks' panels exist yet (they are built when first looked at).
-    bool footprintBodyBuilt() const { return !footprintV2Window.isNull(); }
-    bool tpoBodyBuilt() const { return !tpoV2Window.isNull(); }
+    bool footprintBodyBuilt() const;
+    bool tpoBodyBuilt() const;
     int tpoGammaWalls() const;
     bool tpoGammaOverlayOn() const;
     QString tpoSymbol() const;
@@ -959,13 +958,7 @@ public:
     // -- end of depth-ladder order wiring --
 
     // -- market docks --
-    // The profile windows; null until their docks are made (the other market windows are
-    // in ShellMarketDockState).
-    QPointer<class TpoV2Window> tpoV2Window;
-    QPointer<class FootprintV2Window> footprintV2Window;
-    // The trade-tape subscription of each profile window (canonical symbol, empty: none).
-    QString tpoTradeSymbol;
-    QString footprintTradeSymbol;
+    // The market windows are in ShellMarketDockState.
     // The order-flow gauge's trade-tape subscription (canonical symbol, empty: none).
     QString orderflowGaugeTradeSymbol;
     // Canonical symbols whose gamma alerts are armed.
@@ -1028,9 +1021,6 @@ public:
         int downticks = 0;
         double intensity = 0.0;  // largest counted size / 20, at most 1
     };
-    // The alerts panel the consumers feed (the watchlist and positions are in
-    // ShellTradeDockState); null while its dock is closed.
-    QPointer<AlertsWindow> alertsWindow;
     // One queued connection each for books and prints, shared by every ladder.
     void connectDomFeeds();
     // WsStreamClient::depthBookReceived: the depth summary and the order-flow tracker.

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "settings/AlertPrefs.h"
 #include "alerts/AlertsWindow.h"
@@ -140,7 +141,7 @@ ads::CDockWidget* MainShellWindow::createAlertsDock()
     ads::CDockWidget* dock = makePanelDock(QString::fromLatin1(kAlertsTitle));
     dock->setObjectName(QLatin1String(kAlertsDockName));
     auto* window = new AlertsWindow(engine_, symbolBus, dock);
-    alertsWindow = window;
+    marketDockState->alertsWindow = window;
     window->setConditionalAlertEditor(openConditionalAlertDialog);
     window->setBookAlertEditor(openBookAlertDialog);
     AlertsModel* model = window->model();
@@ -240,7 +241,7 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     const QString line = alertLine(entry, price);
     statusBar()->showMessage(line, kAlertMessageMs);
     if (alertsLabel) {
-        const int armed = alertsWindow ? alertsWindow->model()->armedUnfiredCount() : 0;
+        const int armed = marketDockState->alertsWindow ? marketDockState->alertsWindow->model()->armedUnfiredCount() : 0;
         alertsLabel->setText(chipText(entry, price, armed));
     }
     logFormat(LogLevel::Info, "Shell received alertFired — {}", line.toStdString());

@@ -2,6 +2,7 @@
 // The overlay settings keys stay as they are: a preset changes the live charts only.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
@@ -74,9 +75,9 @@ void setChartPresetGex(MainShellWindow* win, bool on, bool everyChart)
                 chart->setGexEnabled(on);
         }
     }
-    if (everyChart && win->footprintV2Window) {
-        win->footprintV2Window->showLevels = on;
-        win->footprintV2Window->update();
+    if (everyChart && win->marketDockState->footprintV2Window) {
+        win->marketDockState->footprintV2Window->showLevels = on;
+        win->marketDockState->footprintV2Window->update();
     }
 }
 

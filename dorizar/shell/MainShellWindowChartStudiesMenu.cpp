@@ -2,6 +2,7 @@
 // grouped as the registry files them, and the overlay switches whose checks follow the main chart.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -204,8 +205,8 @@ void buildCustomStudiesMenu(MainShellWindow* win, QMenuBar& bar)
         if (key == QLatin1String(kOverlayGexKey)) {
             if (win->tradeDockState->domV2Window)
                 win->tradeDockState->domV2Window->setGexEnabled(on);
-            if (win->footprintV2Window)
-                win->footprintV2Window->setGexEnabled(on);
+            if (win->marketDockState->footprintV2Window)
+                win->marketDockState->footprintV2Window->setGexEnabled(on);
         }
     }
     win->chartState->userChartPresetsCache = settings.value(QLatin1String(kUserChartPresetsKey)).toByteArray();
@@ -331,8 +332,8 @@ void MainShellWindow::toggleChartOverlay(const QString& settingsKey, bool on)
     // The gamma levels are one switch across charts, ladders and the footprint.
     if (gex && tradeDockState->domV2Window)
         tradeDockState->domV2Window->setGexEnabled(on);
-    if (gex && footprintV2Window)
-        footprintV2Window->setGexEnabled(on);
+    if (gex && marketDockState->footprintV2Window)
+        marketDockState->footprintV2Window->setGexEnabled(on);
     forEachStudiesMenuExtra<ChartCanvasV3>(extraPanels, kExtraChartKind,
                                           [&](ChartCanvasV3& chart) { (chart.*overlay->apply)(on); });
     if (gex)

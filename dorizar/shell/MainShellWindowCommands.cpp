@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -266,8 +267,8 @@ void newAlert(MainShellWindow& shell)
     if (!shell.singletonDocks.value(QStringLiteral("alerts")))
         shell.onAddAlertsPanel();
     // Queued, so the alert dialog opens from the event loop after the command returned.
-    if (shell.alertsWindow)
-        QMetaObject::invokeMethod(shell.alertsWindow.data(), "onNewAlert", Qt::QueuedConnection);
+    if (shell.marketDockState->alertsWindow)
+        QMetaObject::invokeMethod(shell.marketDockState->alertsWindow.data(), "onNewAlert", Qt::QueuedConnection);
 }
 
 struct DrawToolCommand {

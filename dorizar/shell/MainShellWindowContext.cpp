@@ -864,8 +864,8 @@ void MainShellWindow::refetchSymbolSurfaces()
     // Every surface that owns a symbol, once per instrument.
     QSet<QString> symbols;
     const QString owned[] = {symbolOnBus(symbolBus), chartCanvas ? chartCanvas->symbol() : QString(),
-                             tpoV2Window ? tpoV2Window->symbol() : QString(),
-                             footprintV2Window ? footprintV2Window->symbol() : QString()};
+                             marketDockState->tpoV2Window ? marketDockState->tpoV2Window->symbol() : QString(),
+                             marketDockState->footprintV2Window ? marketDockState->footprintV2Window->symbol() : QString()};
     for (const QString& symbol : owned) {
         if (const QString canonical = canonicalSymbol(symbol); !canonical.isEmpty())
             symbols.insert(canonical);

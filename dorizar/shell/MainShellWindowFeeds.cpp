@@ -2,6 +2,7 @@
 // the one pair of connections that feeds every depth ladder.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellTradeDockState.h"
@@ -214,7 +215,7 @@ MainShellWindow::MarketTicks countMarketTicks(MainShellWindow* win, const QStrin
 
 void onTradesForAlerts(MainShellWindow* win, const QList<TradeTick>& batch)
 {
-    AlertsWindow* window = win->alertsWindow.data();
+    AlertsWindow* window = win->marketDockState->alertsWindow.data();
     if (!window)
         return;
     for (const TradeTick& print : batch)

@@ -2,6 +2,7 @@
 // is published, moved with it, retired when it stops being published.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "alerts/AlertVocabulary.h"
 #include "alerts/AlertsModel.h"
@@ -40,7 +41,7 @@ constexpr int kGammaAlertMissesToRetire = 3;
 
 AlertsModel* gammaAlertsModelOf(const MainShellWindow& shell)
 {
-    return shell.alertsWindow ? shell.alertsWindow->model() : nullptr;
+    return shell.marketDockState->alertsWindow ? shell.marketDockState->alertsWindow->model() : nullptr;
 }
 
 } // namespace
@@ -96,7 +97,7 @@ void MainShellWindow::syncGammaAutoAlerts(const QString& root)
     const double spot = gexFeedByRoot.value(root).summary.spot;
     if (!(spot > 0))
         return;
-    if (!alertsWindow)
+    if (!marketDockState->alertsWindow)
         onAddAlertsPanel();
     AlertsModel* model = gammaAlertsModelOf(*this);
     if (!model)

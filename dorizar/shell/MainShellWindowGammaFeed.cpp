@@ -95,10 +95,10 @@ QStringList gexRootSet(MainShellWindow* win)
         addGexRoot(roots, win->tradeDockState->domV2Window->symbol());
     if (win->marketDockState->gexProfileWindow)
         addGexRoot(roots, win->marketDockState->gexProfileWindow->symbol());
-    if (win->footprintV2Window)
-        addGexRoot(roots, win->footprintV2Window->symbol());
-    if (win->tpoV2Window)
-        addGexRoot(roots, win->tpoV2Window->symbol());
+    if (win->marketDockState->footprintV2Window)
+        addGexRoot(roots, win->marketDockState->footprintV2Window->symbol());
+    if (win->marketDockState->tpoV2Window)
+        addGexRoot(roots, win->marketDockState->tpoV2Window->symbol());
     for (const MainShellWindow::ExtraPanel& entry : std::as_const(win->extraPanels)) {
         if (const auto* ladder = qobject_cast<const DomV2Window*>(entry.window.data()))
             addGexRoot(roots, ladder->symbol());
@@ -119,8 +119,8 @@ QStringList gexRootSet(MainShellWindow* win)
     for (const QString& armed : std::as_const(win->gammaArmedSymbols))
         addGexRoot(roots, armed);
     // A dealer-book alert is judged on its market's picture, shown or not.
-    if (win->alertsWindow && win->alertsWindow->model())
-        for (const QString& armed : win->alertsWindow->model()->armedBookSymbols())
+    if (win->marketDockState->alertsWindow && win->marketDockState->alertsWindow->model())
+        for (const QString& armed : win->marketDockState->alertsWindow->model()->armedBookSymbols())
             addGexRoot(roots, armed);
     return roots;
 }
@@ -174,8 +174,8 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     const std::string rootText = root.toStdString();
     // The dealer-book rules read the answer as an object: a large picture costs most in that
     // parse, so it is made only for a root whose rules are armed.
-    if (gexRootHasArmedBookRule(alertsWindow, root))
-        alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
+    if (gexRootHasArmedBookRule(marketDockState->alertsWindow, root))
+        marketDockState->alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
     gexLevelCache.insert(root, reply->levels);
     gexLastOkMsByRoot.insert(root, contextNowMs(this));
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {

@@ -385,8 +385,8 @@ void MainShellWindow::fanOutGexLevels()
         tradeDockState->domV2Window->setGexLevels(levelsOf(tradeDockState->domV2Window->symbol()));
         tradeDockState->domV2Window->setGexStatus(status);
     }
-    if (footprintV2Window)
-        replaceProfileGexLevels(footprintV2Window.data(), levelsOf(footprintV2Window->symbol()));
+    if (marketDockState->footprintV2Window)
+        replaceProfileGexLevels(marketDockState->footprintV2Window.data(), levelsOf(marketDockState->footprintV2Window->symbol()));
     pushTpoGexLevels(this);
     for (const ExtraPanel& entry : std::as_const(extraPanels)) {
         if (auto* ladder = qobject_cast<DomV2Window*>(entry.window.data()); ladder && ladder != tradeDockState->domV2Window) {
@@ -469,8 +469,8 @@ void onQuoteDepthBook(MainShellWindow* win, const QString& symbol, std::shared_p
 
 void onScanHit(MainShellWindow* win, const QString& symbols, const QString& label)
 {
-    if (win->alertsWindow)
-        win->alertsWindow->model()->noteExternalFire(symbols, label);
+    if (win->marketDockState->alertsWindow)
+        win->marketDockState->alertsWindow->model()->noteExternalFire(symbols, label);
 }
 
 void onEconCalendarReset(MainShellWindow* win)

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -439,8 +440,8 @@ KindInputs inputsFor(MainShellWindow& shell, EngineHandle* engine, const PanelKi
         in.positions = shell.tradeDockState->positionsWindow->model();
     if (kind.inputs & kInputPaper)
         in.paper = shell.ensurePaperEngine();
-    if ((kind.inputs & kInputAlerts) && shell.alertsWindow)
-        in.alerts = shell.alertsWindow->model();
+    if ((kind.inputs & kInputAlerts) && shell.marketDockState->alertsWindow)
+        in.alerts = shell.marketDockState->alertsWindow->model();
     return in;
 }
 

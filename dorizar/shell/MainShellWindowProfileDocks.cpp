@@ -64,23 +64,23 @@ constexpr qint64 kFilmMarginMs = 60000;
 // the window takes the dock out of its group.
 template <typename Window>
 void wireProfileWindow(MainShellWindow& shell, ads::CDockWidget* dock, Window* window,
-                       QPointer<Window> MainShellWindow::*kept, QString MainShellWindow::*subscription,
+                       QPointer<Window> ShellMarketDockState::*kept, QString ShellMarketDockState::*subscription,
                        const QString& title)
 {
     MainShellWindow* self = &shell;
     shell.joinLinkGroup(dock, [self, dock, kept, subscription, title](const QString& symbol) {
-        Window* current = self->*kept;
+        Window* current = (*self->marketDockState).*kept;
         if (!current)
             return;
-        self->retargetTradeSubscription(self->*subscription, symbol);
+        self->retargetTradeSubscription((*self->marketDockState).*subscription, symbol);
         current->setSymbol(symbol);
         dock->setWindowTitle(dockTitleWithSymbol(title, symbol));
     });
-    shell.retargetTradeSubscription(shell.*subscription, window->symbol());
+    shell.retargetTradeSubscription((*shell.marketDockState).*subscription, window->symbol());
     dock->setWindowTitle(dockTitleWithSymbol(title, window->symbol()));
     installLinkGroupMenu(shell.linkGroupManager, dock);
     QObject::connect(window, &Window::userPickedSymbol, dock, [self, dock, subscription, title](const QString& picked) {
-        self->retargetTradeSubscription(self->*subscription, picked);
+        self->retargetTradeSubscription((*self->marketDockState).*subscription, picked);
         setDockLinkGroup(self->linkGroupManager, dock, 0);
         dock->setWindowTitle(dockTitleWithSymbol(title, picked));
     });
@@ -234,8 +234,8 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
 {
     auto* window = new TpoV2Window(engine_, dock);
     window->setTheme(chartTheme);
-    tpoV2Window = window;
-    wireProfileWindow(*this, dock, window, &MainShellWindow::tpoV2Window, &MainShellWindow::tpoTradeSymbol,
+    marketDockState->tpoV2Window = window;
+    wireProfileWindow(*this, dock, window, &ShellMarketDockState::tpoV2Window, &ShellMarketDockState::tpoTradeSymbol,
                       QString::fromUtf8(kTpoTitle));
     if (timeframeBus) {
         connect(timeframeBus, &TimeframeBus::timeframeChanged, window, &TpoV2Window::setTimeframe);
@@ -249,7 +249,7 @@ QWidget* MainShellWindow::fillTpoV2Dock(ads::CDockWidget* dock)
 
 void pushTpoGexLevels(MainShellWindow* win)
 {
-    TpoV2Window* window = win->tpoV2Window;
+    TpoV2Window* window = win->marketDockState->tpoV2Window;
     if (!window)
         return;
     const QList<DorizarGexLevel> levels = win->gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
@@ -263,9 +263,9 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
 {
     auto* window = new FootprintV2Window(engine_, dock);
     window->setTheme(chartTheme);
-    footprintV2Window = window;
-    wireProfileWindow(*this, dock, window, &MainShellWindow::footprintV2Window, &MainShellWindow::footprintTradeSymbol,
-                      QString::fromUtf8(kFootprintTitle));
+    marketDockState->footprintV2Window = window;
+    wireProfileWindow(*this, dock, window, &ShellMarketDockState::footprintV2Window,
+                      &ShellMarketDockState::footprintTradeSymbol, QString::fromUtf8(kFootprintTitle));
     feedEveryPrint(tradeBus, window);
     window->showLevels = !gexLevelsAction || gexLevelsAction->isChecked();
     window->update();

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartGridPanel.h"
@@ -120,8 +121,8 @@ bool MainShellWindow::saveWorkspace(bool force)
         keys.insert(QStringLiteral("workspace/bus_symbol"), symbolBus->symbol());
 
     // The only writer of the alert list; a list that could not be read at start is left as saved.
-    if (alertsWindow && alertsWindow->model()->entriesLoaded())
-        keys.insert(QLatin1String(kAlertEntriesKey), alertsWindow->model()->alertEntriesToJson());
+    if (marketDockState->alertsWindow && marketDockState->alertsWindow->model()->entriesLoaded())
+        keys.insert(QLatin1String(kAlertEntriesKey), marketDockState->alertsWindow->model()->alertEntriesToJson());
 
     const QByteArray blob = serializeWorkspaceSnapshot(keys);
     const QByteArray hash = QCryptographicHash::hash(blob, QCryptographicHash::Sha1);

@@ -1,6 +1,7 @@
 // What the self-test modes ask the running shell, and the test input they feed it. None
 // of it runs in normal use.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/MarketRoot.h"
@@ -169,17 +170,17 @@ bool MainShellWindow::extraChartGammaOverlayOn(const QString& symbol) const
 
 int MainShellWindow::footprintGammaWalls() const
 {
-    return footprintV2Window ? static_cast<int>(footprintV2Window->levelMarkers.size()) : -1;
+    return marketDockState->footprintV2Window ? static_cast<int>(marketDockState->footprintV2Window->levelMarkers.size()) : -1;
 }
 
 bool MainShellWindow::footprintGammaOverlayOn() const
 {
-    return footprintV2Window && footprintV2Window->showLevels;
+    return marketDockState->footprintV2Window && marketDockState->footprintV2Window->showLevels;
 }
 
 QString MainShellWindow::footprintSymbol() const
 {
-    return footprintV2Window ? footprintV2Window->symbol() : QString();
+    return marketDockState->footprintV2Window ? marketDockState->footprintV2Window->symbol() : QString();
 }
 
 void MainShellWindow::revealFootprintDock()
@@ -193,19 +194,29 @@ void MainShellWindow::revealFootprintDock()
         area->setCurrentDockWidget(dock);
 }
 
+bool MainShellWindow::footprintBodyBuilt() const
+{
+    return !marketDockState->footprintV2Window.isNull();
+}
+
+bool MainShellWindow::tpoBodyBuilt() const
+{
+    return !marketDockState->tpoV2Window.isNull();
+}
+
 int MainShellWindow::tpoGammaWalls() const
 {
-    return tpoV2Window ? static_cast<int>(tpoV2Window->levelMarkers.size()) : -1;
+    return marketDockState->tpoV2Window ? static_cast<int>(marketDockState->tpoV2Window->levelMarkers.size()) : -1;
 }
 
 bool MainShellWindow::tpoGammaOverlayOn() const
 {
-    return tpoV2Window && tpoV2Window->showLevels;
+    return marketDockState->tpoV2Window && marketDockState->tpoV2Window->showLevels;
 }
 
 QString MainShellWindow::tpoSymbol() const
 {
-    return tpoV2Window ? tpoV2Window->symbol() : QString();
+    return marketDockState->tpoV2Window ? marketDockState->tpoV2Window->symbol() : QString();
 }
 
 bool MainShellWindow::isDomDockSurfaced() const

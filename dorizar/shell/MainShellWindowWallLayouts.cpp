@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsModel.h"
@@ -412,7 +413,7 @@ void MainShellWindow::startWallMode(QScreen* screen)
             },
             Qt::QueuedConnection);
     }
-    AlertsModel* alerts = alertsWindow ? alertsWindow->model() : nullptr;
+    AlertsModel* alerts = marketDockState->alertsWindow ? marketDockState->alertsWindow->model() : nullptr;
     if (alerts)
         connect(alerts, &AlertsModel::alertFired, board, &WallBoardWindow::onAlertFired, Qt::UniqueConnection);
     board->setAlertsAvailable(alerts != nullptr);
@@ -504,7 +505,7 @@ void MainShellWindow::restoreWallModeScreens()
 
 void MainShellWindow::connectWallBoardsToAlerts()
 {
-    AlertsModel* alerts = alertsWindow ? alertsWindow->model() : nullptr;
+    AlertsModel* alerts = marketDockState->alertsWindow ? marketDockState->alertsWindow->model() : nullptr;
     if (!alerts)
         return;
     for (const QPointer<WallBoardWindow>& board : wallBoards) {

@@ -1085,8 +1085,8 @@ TEST_F(BrokerHandlersTest, AcceptedAlertDialogArmsTheAlertOnlyWhileThePanelExist
         SCOPED_TRACE(c.name);
         shell->statusBar()->clearMessage();
         shell->openNewAlertDialog("ES", c.price);
-        ASSERT_TRUE(shell->alertsWindow) << "the alerts panel is opened for the dialog";
-        QPointer<AlertsWindow> panel = shell->alertsWindow;
+        ASSERT_TRUE(shell->marketDockState->alertsWindow) << "the alerts panel is opened for the dialog";
+        QPointer<AlertsWindow> panel = shell->marketDockState->alertsWindow;
         const int before = int(panel->model()->entries().size());
         AddAlertDialog* dialog = nullptr;
         for (AddAlertDialog* shown : shell->findChildren<AddAlertDialog*>())

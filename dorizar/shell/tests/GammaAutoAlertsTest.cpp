@@ -99,7 +99,7 @@ protected:
         return waitFor([&] { return backend.requestsTo(kGammaAutoPath).size() > asked; }) && settle();
     }
 
-    AlertsModel* model() const { return shell->alertsWindow ? shell->alertsWindow->model() : nullptr; }
+    AlertsModel* model() const { return shell->marketDockState->alertsWindow ? shell->marketDockState->alertsWindow->model() : nullptr; }
 
     // The alerts of `symbol` carrying `name`'s note.
     QList<AlertEntry> autoAlerts(const char* name, const QString& symbol = QStringLiteral("ES")) const

@@ -592,8 +592,8 @@ TEST_F(GammaFeedTest, AReplyReachesTheArmedBookRulesOfItsRootAndNoOthers)
     // The rules take only a reading younger than five minutes.
     setDepthClockMs(kGammaFeedNowMs);
     shell->onAddAlertsPanel();
-    ASSERT_TRUE(shell->alertsWindow && shell->alertsWindow->model());
-    AlertsModel* alerts = shell->alertsWindow->model();
+    ASSERT_TRUE(shell->marketDockState->alertsWindow && shell->marketDockState->alertsWindow->model());
+    AlertsModel* alerts = shell->marketDockState->alertsWindow->model();
     for (const char* symbol : {"ESZ5", "NQ"}) {
         AlertEntry callWallRule;
         callWallRule.symbol = QLatin1String(symbol);
@@ -605,7 +605,7 @@ TEST_F(GammaFeedTest, AReplyReachesTheArmedBookRulesOfItsRootAndNoOthers)
     const auto stateOf = [&](const char* symbol) {
         for (const AlertEntry& entry : alerts->entries())
             if (entry.symbol == QLatin1String(symbol))
-                return shell->alertsWindow->bookRuleStates().value(entry.id);
+                return shell->marketDockState->alertsWindow->bookRuleStates().value(entry.id);
         return BookRuleState{};
     };
     const BookRuleState es = stateOf("ESZ5");

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertEntry.h"
@@ -205,8 +206,8 @@ TEST_F(LadderRoutingTest, EveryLadderRequestReachesItsHandlerWithItsArgumentsAnd
         {"AlertAtPriceArmsAPriceAlert",
          [&] { emit ladder->alertAtPriceRequested(QStringLiteral("ES"), 5020.0, false); },
          [&] {
-             ASSERT_NE(shell->alertsWindow, nullptr);
-             const auto& entries = shell->alertsWindow->model()->entries();
+             ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
+             const auto& entries = shell->marketDockState->alertsWindow->model()->entries();
              ASSERT_EQ(entries.size(), 1u);
              EXPECT_EQ(entries.front().symbol, QStringLiteral("ES"));
              EXPECT_DOUBLE_EQ(entries.front().threshold, 5020.0);

@@ -455,13 +455,13 @@ TEST_F(LazyDockTest, AProfileDockLinkedBeforeItIsBuiltShowsItsGroupsSymbolWhenFi
     shell->dockManager->addDockWidgetTabToArea(footprint, anchor->dockAreaWidget());
     anchor->setAsCurrentTab();
     settle();
-    ASSERT_EQ(shell->footprintV2Window, nullptr);
+    ASSERT_EQ(shell->marketDockState->footprintV2Window, nullptr);
     shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
     setDockLinkGroup(shell->linkGroupManager, footprint, 3);
 
     footprint->setAsCurrentTab();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
-    EXPECT_EQ(shell->footprintV2Window->symbol(), QStringLiteral("NQ"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
+    EXPECT_EQ(shell->marketDockState->footprintV2Window->symbol(), QStringLiteral("NQ"));
     EXPECT_EQ(footprint->windowTitle(), QStringLiteral("Footprint · NQ"));
     EXPECT_TRUE(linkEntry(footprint, QStringLiteral("Red"))->isChecked());
     EXPECT_TRUE(titleBarShowsLinkMenu(footprint));
@@ -478,10 +478,10 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     ads::CDockWidget* footprint = singleton("footprintV2");
     ASSERT_NE(footprint, nullptr);
     footprint->setAsCurrentTab();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
     pickFromLinkMenu(footprint, "Red");
     pickFromLinkMenu(footprint, "Sync timeframe within group");
-    EXPECT_EQ(shell->tpoV2Window, nullptr);
+    EXPECT_EQ(shell->marketDockState->tpoV2Window, nullptr);
     shell->workspaceReady = true;
     ASSERT_TRUE(shell->saveWorkspace(true));
     shell.reset();
@@ -490,9 +490,9 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
     shell->buildDefaultDocks();
     shell->restoreWorkspace();
-    EXPECT_EQ(shell->footprintV2Window, nullptr) << "nothing is built before the window shows";
+    EXPECT_EQ(shell->marketDockState->footprintV2Window, nullptr) << "nothing is built before the window shows";
     showShell(*shell);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }))
         << "the tab in front builds its panel";
     ASSERT_TRUE(queuedCallsRan());
     footprint = singleton("footprintV2");
@@ -501,18 +501,18 @@ TEST_F(LinkGroupsShellTest, SavedWorkspaceBringsLazyDocksBackUnbuiltUntilShownAn
     ASSERT_TRUE(footprint && tpo && chartDock);
     EXPECT_EQ(tpo->dockAreaWidget(), chartDock->dockAreaWidget()) << "the layout came back";
     EXPECT_EQ(footprint->dockAreaWidget(), chartDock->dockAreaWidget());
-    EXPECT_EQ(shell->tpoV2Window, nullptr) << "a background tab stays a placeholder";
-    EXPECT_EQ(footprint->widget(), shell->footprintV2Window.data());
+    EXPECT_EQ(shell->marketDockState->tpoV2Window, nullptr) << "a background tab stays a placeholder";
+    EXPECT_EQ(footprint->widget(), shell->marketDockState->footprintV2Window.data());
 
     EXPECT_EQ(shell->linkGroupManager->groupOf(footprint->objectName()), 3);
     EXPECT_TRUE(shell->linkGroupManager->syncTf(footprint->objectName()));
     EXPECT_EQ(footprint->tabWidget()->property("linkGroup").toInt(), 3);
     shell->linkGroupManager->publish(3, QStringLiteral("CL"));
-    EXPECT_EQ(shell->footprintV2Window->symbol(), QStringLiteral("CL"));
+    EXPECT_EQ(shell->marketDockState->footprintV2Window->symbol(), QStringLiteral("CL"));
 
     tpo->setAsCurrentTab();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    EXPECT_EQ(tpo->widget(), shell->tpoV2Window.data());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
+    EXPECT_EQ(tpo->widget(), shell->marketDockState->tpoV2Window.data());
     EXPECT_TRUE(titleBarShowsLinkMenu(tpo));
     const QWidget* built = footprint->widget();
     QSignalSpy shown(footprint, &ads::CDockWidget::visibilityChanged);

@@ -523,8 +523,8 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
     // A receiver address that passes the loopback rules; nothing needs to answer there.
     QSettings().setValue(QLatin1String(kWebhookUrlKey), QStringLiteral("http://127.0.0.1:9/hook"));
     shell->onAddAlertsPanel();
-    ASSERT_NE(shell->alertsWindow, nullptr);
-    AlertsModel* model = shell->alertsWindow->model();
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr);
+    AlertsModel* model = shell->marketDockState->alertsWindow->model();
     model->addAlert(priceAlert);
     model->addAlert(crossAlert);
     AlertEntry spent = priceAlert;
@@ -550,7 +550,7 @@ TEST_F(MarketDockHandlersTest, AlertFireRewritesStatusLineChipTurretAndQueuesThe
 TEST_F(MarketDockHandlersTest, AlertsModelChangesSyncChartLinesAndReloadsReconcileLevels)
 {
     shell->onAddAlertsPanel();
-    AlertsWindow* window = shell->alertsWindow;
+    AlertsWindow* window = shell->marketDockState->alertsWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(shell->marketDockState->chartAlertLineSyncs, 1) << "once at build";
     window->model()->addAlert(AlertEntry{});
@@ -573,7 +573,7 @@ TEST_F(MarketDockHandlersTest, ScannerHitsReachTheStatusLineOnlyThroughAnOpenAle
     EXPECT_TRUE(shell->statusBar()->currentMessage().isEmpty()) << "no alerts dock";
 
     shell->onAddAlertsPanel();
-    AlertsModel* model = shell->alertsWindow->model();
+    AlertsModel* model = shell->marketDockState->alertsWindow->model();
     emit scanner->scanHit(QStringLiteral("TSLA"), QStringLiteral("   "));
     EXPECT_TRUE(model->fireLog().isEmpty()) << "blank label";
     emit scanner->scanHit(QStringLiteral("TSLA,NFLX"), QStringLiteral("Gap up > 4%"));
@@ -618,8 +618,8 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
          [](MainShellWindow& s) { s.retitleExtraGexDock(nullptr, QStringLiteral("SPX")); }, noMessage},
         // Nothing is sent, but the panel's symbol still moves for the stream that comes later.
         {"trade subscription without a stream",
-         [](MainShellWindow& s) { s.retargetTradeSubscription(s.tpoTradeSymbol, QStringLiteral("ES")); },
-         [](MainShellWindow& s) { return s.tpoTradeSymbol == QLatin1String("ES"); }},
+         [](MainShellWindow& s) { s.retargetTradeSubscription(s.marketDockState->tpoTradeSymbol, QStringLiteral("ES")); },
+         [](MainShellWindow& s) { return s.marketDockState->tpoTradeSymbol == QLatin1String("ES"); }},
         {"turret post without a strip",
          [](MainShellWindow& s) {
              delete s.turretStrip.data();

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -769,7 +770,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
     auto* extraLadder =
         qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("NQ"), QString(), false)->widget());
     shell->onAddFootprintV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
     ASSERT_NE(shell->chartCanvas, nullptr);
     ASSERT_NE(extraChart, nullptr);
     ASSERT_NE(shell->tradeDockState->domV2Window, nullptr);
@@ -805,7 +806,7 @@ TEST_F(MenuHandlersTest, EverySwitchIsStoredAndReachesEveryChartAndLadderOfTheWo
                 continue;
             for (const DomV2Window* ladder : ladders)
                 EXPECT_EQ(ladder->isGexEnabled(), target) << "ladder " << ladders.indexOf(ladder);
-            EXPECT_EQ(shell->footprintV2Window->showLevels, target);
+            EXPECT_EQ(shell->marketDockState->footprintV2Window->showLevels, target);
         }
     }
 

@@ -3,6 +3,7 @@
 // the grey completion and the symbol suggestions from the backend stand-in.
 
 #include "shell/MnemonicBar.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
 
 #include "alerts/AlertsModel.h"
@@ -171,7 +172,7 @@ TEST_F(MnemonicBarTest, RejectedLinesFlashAndStayForCorrection)
         EXPECT_EQ(statusLine(), QStringLiteral("before")) << "the bar itself says nothing";
     }
     EXPECT_EQ(paperPosition("ES"), 0) << "no order was placed";
-    EXPECT_TRUE(shell->alertsWindow.isNull()) << "no alert was asked for";
+    EXPECT_TRUE(shell->marketDockState->alertsWindow.isNull()) << "no alert was asked for";
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return bar->styleSheet().startsWith(QLatin1String(kMnemonicNormalStyleStart)); }, kMnemonicWaitMs))
         << "the flash ends";
@@ -255,8 +256,8 @@ TEST_F(MnemonicBarTest, RefusedOrdersStayInTheFieldWithTheShellsReason)
 TEST_F(MnemonicBarTest, AlertLayoutThemeTimeframeAndCommandVerbs)
 {
     EXPECT_TRUE(bar->interpret(QStringLiteral("alert es 5850")));
-    ASSERT_NE(shell->alertsWindow, nullptr) << "the alerts panel opens for the alert";
-    AlertsModel* alerts = shell->alertsWindow->model();
+    ASSERT_NE(shell->marketDockState->alertsWindow, nullptr) << "the alerts panel opens for the alert";
+    AlertsModel* alerts = shell->marketDockState->alertsWindow->model();
     ASSERT_EQ(alerts->rowCount(), 1);
     EXPECT_EQ(alerts->entryAt(0)->symbol, QStringLiteral("ES"));
     EXPECT_EQ(alerts->entryAt(0)->op, AlertEntry::Above);

@@ -464,7 +464,7 @@ TEST_F(PanelKindsTest, MorningPacketGetsThePaperEngineAndNoAlertsModelWithoutOpe
     EXPECT_NE(packet->paperEngine(), nullptr);
     EXPECT_EQ(packet->paperEngine(), shell->paperEngine);
     EXPECT_EQ(kept(QStringLiteral("alerts")), nullptr);
-    EXPECT_EQ(shell->alertsWindow, nullptr);
+    EXPECT_EQ(shell->marketDockState->alertsWindow, nullptr);
 }
 
 TEST_F(PanelKindsTest, BriefingAndIdeasGetTheEngineAndTheSymbolBus)

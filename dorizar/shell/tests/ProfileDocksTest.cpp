@@ -500,15 +500,16 @@ TEST_F(ProfileDocksTest, ProfileDockFillsOnceWhenItsTabIsFirstSelected)
         const char* name;
         ads::CDockWidget* (MainShellWindow::*build)();
         std::function<QWidget*(MainShellWindow&)> window;
-        QString MainShellWindow::*subscription;
+        QString ShellMarketDockState::*subscription;
         const char* title;
     };
     const std::vector<Case> cases = {
-        {"TPO", &MainShellWindow::createTpoV2Dock, [](MainShellWindow& s) { return s.tpoV2Window.data(); },
-         &MainShellWindow::tpoTradeSymbol, "TPO · ES"},
+        {"TPO", &MainShellWindow::createTpoV2Dock,
+         [](MainShellWindow& s) { return s.marketDockState->tpoV2Window.data(); }, &ShellMarketDockState::tpoTradeSymbol,
+         "TPO · ES"},
         {"footprint", &MainShellWindow::createFootprintV2Dock,
-         [](MainShellWindow& s) { return s.footprintV2Window.data(); }, &MainShellWindow::footprintTradeSymbol,
-         "Footprint · ES"},
+         [](MainShellWindow& s) { return s.marketDockState->footprintV2Window.data(); },
+         &ShellMarketDockState::footprintTradeSymbol, "Footprint · ES"},
     };
     for (const Case& c : cases) {
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
@@ -521,14 +522,14 @@ TEST_F(ProfileDocksTest, ProfileDockFillsOnceWhenItsTabIsFirstSelected)
         chartDock->setAsCurrentTab();
         QTest::qWait(20);
         EXPECT_EQ(c.window(*shell), nullptr) << c.name << ": a hidden tab stays a placeholder";
-        EXPECT_TRUE((shell.get()->*c.subscription).isEmpty()) << c.name << ": nothing subscribed yet";
+        EXPECT_TRUE(((*shell->marketDockState).*c.subscription).isEmpty()) << c.name << ": nothing subscribed yet";
 
         profileDock->setAsCurrentTab();
         ASSERT_TRUE(QTest::qWaitFor([&] { return c.window(*shell) != nullptr; })) << c.name;
         QWidget* window = c.window(*shell);
         EXPECT_EQ(profileDock->widget(), window) << c.name;
         EXPECT_EQ(profileDock->windowTitle(), QString::fromUtf8(c.title)) << c.name;
-        EXPECT_EQ(shell.get()->*c.subscription, QStringLiteral("ES")) << c.name;
+        EXPECT_EQ((*shell->marketDockState).*c.subscription, QStringLiteral("ES")) << c.name;
 
         chartDock->setAsCurrentTab();
         profileDock->setAsCurrentTab();
@@ -543,8 +544,8 @@ TEST_F(ProfileDocksTest, TpoFollowsTheTimeframeBusOnceFilled)
     showShell();
     shell->timeframeBus->setTimeframe(QStringLiteral("30m"));
     shell->onAddTpoV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    TpoV2Window* window = shell->tpoV2Window;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
+    TpoV2Window* window = shell->marketDockState->tpoV2Window;
     EXPECT_EQ(window->timeframe(), QStringLiteral("30m")) << "the bus's timeframe applied once";
     const int rebuilds = window->rebuildCount();
 
@@ -560,8 +561,8 @@ TEST_F(ProfileDocksTest, TpoTakesPrintsOfItsSymbolFromTheBusAndTheGammaLevelsOfI
     const QList<DorizarGexLevel> esLevels = {{5050, QStringLiteral("Call Wall"), DorizarGexLevel::CallWall}};
     shell->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
     shell->onAddTpoV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->tpoV2Window != nullptr; }));
-    TpoV2Window* window = shell->tpoV2Window;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
+    TpoV2Window* window = shell->marketDockState->tpoV2Window;
     EXPECT_EQ(window->levelMarkers, esLevels) << "the cached levels at once";
 
     drainThroughBus({TradeTick{QStringLiteral("NQ"), 18000.5, 1, true, 0},
@@ -603,8 +604,8 @@ TEST_F(ProfileDocksTest, FootprintTakesTheGexSwitchAndTheCachedLevelsOfItsMarket
         if (c.cached)
             shell->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
         shell->onAddFootprintV2Panel();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; })) << c.name;
-        FootprintV2Window* window = shell->footprintV2Window;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; })) << c.name;
+        FootprintV2Window* window = shell->marketDockState->footprintV2Window;
         EXPECT_EQ(window->showLevels, c.showLevels) << c.name;
         EXPECT_EQ(window->levelMarkers, c.cached ? esLevels : QList<DorizarGexLevel>{}) << c.name;
     }
@@ -615,23 +616,23 @@ TEST_F(ProfileDocksTest, SymbolPickedInAProfileWindowLeavesTheLinkGroup)
     giveShellItsSources();
     showShell();
     shell->onAddFootprintV2Panel();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->footprintV2Window != nullptr; }));
-    FootprintV2Window* window = shell->footprintV2Window;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; }));
+    FootprintV2Window* window = shell->marketDockState->footprintV2Window;
     ads::CDockWidget* footprintDock = dock("footprintV2");
     const QString name = footprintDock->objectName();
     shell->linkGroupManager->assign(name, 3);
     shell->linkGroupManager->publish(3, QStringLiteral("NQ"));
     EXPECT_EQ(window->symbol(), QStringLiteral("NQ"));
-    EXPECT_EQ(shell->footprintTradeSymbol, QStringLiteral("NQ"));
+    EXPECT_EQ(shell->marketDockState->footprintTradeSymbol, QStringLiteral("NQ"));
     EXPECT_EQ(footprintDock->windowTitle(), QStringLiteral("Footprint · NQ"));
 
     emit window->userPickedSymbol(QStringLiteral("CL"));
     EXPECT_EQ(shell->linkGroupManager->groupOf(name), 0);
-    EXPECT_EQ(shell->footprintTradeSymbol, QStringLiteral("CL"));
+    EXPECT_EQ(shell->marketDockState->footprintTradeSymbol, QStringLiteral("CL"));
     EXPECT_EQ(footprintDock->windowTitle(), QStringLiteral("Footprint · CL"));
 
     shell->linkGroupManager->publish(3, QStringLiteral("RTY"));
-    EXPECT_EQ(shell->footprintTradeSymbol, QStringLiteral("CL")) << "its former group no longer reaches it";
+    EXPECT_EQ(shell->marketDockState->footprintTradeSymbol, QStringLiteral("CL")) << "its former group no longer reaches it";
     EXPECT_EQ(footprintDock->windowTitle(), QStringLiteral("Footprint · CL"));
 }
 

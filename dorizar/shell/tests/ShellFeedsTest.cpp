@@ -1,6 +1,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellFeedState.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -218,7 +219,7 @@ TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
 {
     giveShellItsSources();
     auto* alerts = new AlertsWindow(shell.get());
-    shell->alertsWindow = alerts;
+    shell->marketDockState->alertsWindow = alerts;
     AlertEntry nq;
     nq.symbol = QStringLiteral("NQ");
     nq.threshold = 17999;
@@ -256,8 +257,8 @@ TEST_F(ShellFeedsTest, OneDrainReachesAlertsAndLevelTouchesInPrintOrder)
 
 TEST_F(ShellFeedsTest, ClosedAlertsPanelLeavesTheLevelTouchesFed)
 {
-    shell->alertsWindow = new AlertsWindow(shell.get());
-    delete shell->alertsWindow.data();
+    shell->marketDockState->alertsWindow = new AlertsWindow(shell.get());
+    delete shell->marketDockState->alertsWindow.data();
 
     const int64_t level = watchedLevel(QStringLiteral("GC"), 2400);
     const QList<TradeTick> batch = {print("GC", 2402), print("GC", 2398)};

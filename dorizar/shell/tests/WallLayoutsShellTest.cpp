@@ -5,6 +5,7 @@
 #include "shell/DockStateRepair.h"
 #include "shell/DuzaDesks.h"
 #include "shell/ShellInvoke.h"
+#include "shell/ShellMarketDockState.h"
 #include "shell/ShellTradeDockState.h"
 #include "shell/ShellWorkspaceState.h"
 #include "shell/WallLayoutManager.h"
@@ -324,12 +325,12 @@ TEST_F(WallLayoutsShellTest, WallBoardsFollowTheAlertsOnceTheyAreConnected)
     ASSERT_EQ(shell->wallBoards.size(), 1);
     EXPECT_FALSE(shell->wallBoards.first()->alertsConnected());
     shell->onAddAlertsPanel();
-    ASSERT_TRUE(shell->alertsWindow);
+    ASSERT_TRUE(shell->marketDockState->alertsWindow);
     EXPECT_TRUE(shell->wallBoards.first()->alertsConnected());
     AlertEntry entry;
     entry.symbol = QStringLiteral("ES");
-    emit shell->alertsWindow->model()->alertFired(entry, 6000.25);
-    emit shell->alertsWindow->model()->alertFired(entry, 6000.5);
+    emit shell->marketDockState->alertsWindow->model()->alertFired(entry, 6000.25);
+    emit shell->marketDockState->alertsWindow->model()->alertFired(entry, 6000.5);
     EXPECT_EQ(shell->wallBoards.first()->flashList().size(), 2);
 }
 
