@@ -26,6 +26,7 @@
 #include "shell/ShellChartState.h"
 #include "shell/ShellContextState.h"
 #include "shell/ShellFeedState.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
 #include "shell/ShellOrderState.h"
@@ -124,6 +125,7 @@ MainShellWindow::MainShellWindow(EngineHandle* engine, EventDispatcher* dispatch
       chartState(std::make_unique<ShellChartState>()),
       contextState(std::make_unique<ShellContextState>()),
       feedState(std::make_unique<ShellFeedState>()),
+      gammaState(std::make_unique<ShellGammaState>()),
       marketDockState(std::make_unique<ShellMarketDockState>()),
       menuState(std::make_unique<ShellMenuState>()),
       orderState(std::make_unique<ShellOrderState>()),

@@ -94,6 +94,7 @@ struct ShellBasketState;
 struct ShellBrokerState;
 struct ShellChartState;
 struct ShellContextState;
+struct ShellGammaState;
 struct ShellFeedState;
 struct ShellMarketDockState;
 struct ShellMenuState;
@@ -139,6 +140,7 @@ public:
     std::unique_ptr<ShellChartState> chartState;
     std::unique_ptr<ShellContextState> contextState;
     std::unique_ptr<ShellFeedState> feedState;
+    std::unique_ptr<ShellGammaState> gammaState;
     std::unique_ptr<ShellMarketDockState> marketDockState;
     std::unique_ptr<ShellMenuState> menuState;
     std::unique_ptr<ShellOrderState> orderState;
@@ -1128,9 +1130,6 @@ public:
     // The Overlays menu's "&GEX Levels" entry once the menu bar made it; without it the
     // footprint shows its gamma levels.
     QPointer<QAction> gexLevelsAction;
-    // The latest dealer-gamma levels per market root (`canonicalMarketSymbol`); a root no
-    // answer has named has no entry.
-    QHash<QString, QList<DorizarGexLevel>> gexLevelCache;
     // The latest dealer-gamma projection per market root; the hedge tape reads it.
     QHash<QString, GexProjection> gexProjections;
     // Each builds its dock and window, wired, unplaced; the caller keeps and places it.
@@ -1263,18 +1262,6 @@ public:
     // Hands the gamma feed's latest data and the market context's levels and events to
     // every chart and the TPO window, whole lists each time: they ignore what did not change.
     void fanOutGexLevels();
-    // The gamma feed's latest picture per market root (`canonicalMarketSymbol`), next to
-    // `gexLevelCache`; a root the feed has not answered for has no entry.
-    struct GexFeedState {
-        QList<GexStrike> strikes;
-        QList<GexPriorWindow> priors;
-        QList<GexMaxChange> maxChanges;
-        GexPositioning positioning;
-        QList<GexWallTrailPoint> wallTrail;
-        QList<QPointF> topStrikes;
-        GexSummary summary;
-    };
-    QHash<QString, GexFeedState> gexFeedByRoot;
     // One request at a time: the next queued root, or the end of the cycle.
     void fetchNextGexRoot();
     QStringList gexQueue;

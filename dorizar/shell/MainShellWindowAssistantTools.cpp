@@ -2,6 +2,7 @@
 // hands back either the line the assistant says or the live facts it words.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "engine/EngineError.h"
@@ -290,10 +291,10 @@ QString MainShellWindow::runGammaReadTool(const QString& symbolArgument)
 
     const int64_t nowMs = contextNowMs(this);
     GammaReadFacts facts;
-    for (const DorizarGexLevel& level : gexLevelCache.value(root))
+    for (const DorizarGexLevel& level : gammaState->gexLevelCache.value(root))
         facts.levels.append(GammaReadLevel{level.price, level.type});
-    const auto feed = gexFeedByRoot.constFind(root);
-    if (feed != gexFeedByRoot.cend()) {
+    const auto feed = gammaState->gexFeedByRoot.constFind(root);
+    if (feed != gammaState->gexFeedByRoot.cend()) {
         facts.regime = feed->summary.regime;
         facts.zeroDtePct = feed->summary.zeroDtePct;
         facts.spot = feed->summary.spot;

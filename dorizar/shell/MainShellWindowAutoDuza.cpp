@@ -3,6 +3,7 @@
 // queue and the chat, its closed trades to the journal.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellAutoDuzaState.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
 
@@ -101,9 +102,9 @@ DaySnapshot MainShellWindow::daySnapshotFor(const QString& symbol) const
     const QString root = canonicalMarketSymbol(symbol);
     if (root.isEmpty())
         return snapshot;
-    snapshot.regime = gexFeedByRoot.value(root).summary.regime.trimmed().toLower();
+    snapshot.regime = gammaState->gexFeedByRoot.value(root).summary.regime.trimmed().toLower();
     const QString flip = QStringLiteral("the gamma flip");
-    for (const DorizarGexLevel& level : gexLevelCache.value(root)) {
+    for (const DorizarGexLevel& level : gammaState->gexLevelCache.value(root)) {
         if (!(level.price > 0.0))
             continue;
         switch (level.type) {

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -354,7 +355,7 @@ ads::CDockWidget* MainShellWindow::createExtraDomV2Dock(const QString& symbol, c
     ladder->setSymbol(sym);
     // It opens on what the book and the gamma feed already hold, as the main ladder does.
     seedLadderPaperBook(this, ladder, sym);
-    ladder->setGexLevels(gexLevelCache.value(canonicalMarketSymbol(sym)));
+    ladder->setGexLevels(gammaState->gexLevelCache.value(canonicalMarketSymbol(sym)));
     ladder->setGexStatus(translate(gexStatusText));
     dock->setWidget(ladder);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);

@@ -2,6 +2,7 @@
 // is published, moved with it, retired when it stops being published.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellMarketDockState.h"
 
 #include "alerts/AlertVocabulary.h"
@@ -91,10 +92,10 @@ void MainShellWindow::syncGammaAutoAlerts(const QString& root)
 {
     if (!gammaArmedSymbols.contains(root))
         return;
-    const QList<DorizarGexLevel> levels = gexLevelCache.value(root);
+    const QList<DorizarGexLevel> levels = gammaState->gexLevelCache.value(root);
     if (levels.isEmpty())
         return;
-    const double spot = gexFeedByRoot.value(root).summary.spot;
+    const double spot = gammaState->gexFeedByRoot.value(root).summary.spot;
     if (!(spot > 0))
         return;
     if (!marketDockState->alertsWindow)

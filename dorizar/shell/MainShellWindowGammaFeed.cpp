@@ -2,6 +2,7 @@
 // read by parseGexAnswer into the per-root caches, and the status word a failure leaves.
 // The fan-out to the charts is in MainShellWindowChartOverlays.cpp.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsModel.h"
@@ -129,10 +130,10 @@ void startGexCycle(MainShellWindow* win, const QStringList& roots)
 {
     win->gexQueue = roots;
     // The priors and top levels of a root that left stay cached; the rest goes.
-    for (const QString& root : win->gexLevelCache.keys())
+    for (const QString& root : win->gammaState->gexLevelCache.keys())
         if (!roots.contains(root))
-            win->gexLevelCache.remove(root);
-    for (auto feed = win->gexFeedByRoot.begin(); feed != win->gexFeedByRoot.end(); ++feed) {
+            win->gammaState->gexLevelCache.remove(root);
+    for (auto feed = win->gammaState->gexFeedByRoot.begin(); feed != win->gammaState->gexFeedByRoot.end(); ++feed) {
         if (roots.contains(feed.key()))
             continue;
         feed->strikes.clear();
@@ -176,7 +177,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
     // parse, so it is made only for a root whose rules are armed.
     if (gexRootHasArmedBookRule(marketDockState->alertsWindow, root))
         marketDockState->alertsWindow->evaluateGammaPayload(QJsonDocument::fromJson(body).object(), depthClockMs());
-    gexLevelCache.insert(root, reply->levels);
+    gammaState->gexLevelCache.insert(root, reply->levels);
     gexLastOkMsByRoot.insert(root, contextNowMs(this));
     if (const int failures = gexFailuresByRoot.value(root); failures > 0) {
         logFormat(LogLevel::Info, "gex {}: fetch recovered after {} failure(s)", rootText, failures);
@@ -192,7 +193,7 @@ void MainShellWindow::onGexFetched(const QByteArray& body)
                   gexLogNumber(gexLevelPrice(reply->levels, DorizarGexLevel::PutWall)),
                   reply->summary.updatedAt.toStdString());
     }
-    GexFeedState& feed = gexFeedByRoot[root];
+    ShellGammaState::GexFeedState& feed = gammaState->gexFeedByRoot[root];
     // Each record is this answer's whole: what it lacks is empty, not the last value.
     feed.strikes = std::move(reply->strikes);
     feed.priors = std::move(reply->priors);

@@ -4,6 +4,7 @@
 // and replay docks; and the handlers these docks reach.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -373,7 +374,9 @@ void MainShellWindow::fanOutGexLevels()
 {
     ++marketDockState->gexFanOuts;
     const QString status = translate(gexStatusText);
-    const auto levelsOf = [this](const QString& symbol) { return gexLevelCache.value(canonicalMarketSymbol(symbol)); };
+    const auto levelsOf = [this](const QString& symbol) {
+        return gammaState->gexLevelCache.value(canonicalMarketSymbol(symbol));
+    };
     // The main chart first, then every extra chart and grid cell, each under its own root.
     chartState->fedCharts.removeIf([](const QPointer<ChartCanvasV3>& chart) { return chart.isNull(); });
     if (chartCanvas)
@@ -411,8 +414,8 @@ namespace {
 void pushGammaPicture(MainShellWindow* win, GexProfileWindow& window, const QString& status)
 {
     const QString root = canonicalMarketSymbol(window.symbol());
-    const MainShellWindow::GexFeedState feed = win->gexFeedByRoot.value(root);
-    window.setStrikes(feed.strikes, win->gexLevelCache.value(root), status);
+    const ShellGammaState::GexFeedState feed = win->gammaState->gexFeedByRoot.value(root);
+    window.setStrikes(feed.strikes, win->gammaState->gexLevelCache.value(root), status);
     window.setSummary(feed.summary);
     window.setWallTrail(feed.wallTrail);
     window.setPriors(feed.priors);

@@ -2,6 +2,7 @@
 // chain, journal board, TPO and footprint, and a journal trade shown on the main chart.
 
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalWindow.h"
@@ -252,7 +253,7 @@ void pushTpoGexLevels(MainShellWindow* win)
     TpoV2Window* window = win->marketDockState->tpoV2Window;
     if (!window)
         return;
-    const QList<DorizarGexLevel> levels = win->gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
+    const QList<DorizarGexLevel> levels = win->gammaState->gexLevelCache.value(canonicalMarketSymbol(window->symbol()));
     if (levels == window->levelMarkers)
         return;
     window->levelMarkers = levels;
@@ -271,7 +272,7 @@ QWidget* MainShellWindow::fillFootprintV2Dock(ads::CDockWidget* dock)
     window->update();
     const QString root = canonicalMarketSymbol(window->symbol());
     if (!root.isEmpty()) {
-        window->levelMarkers = gexLevelCache.value(root);
+        window->levelMarkers = gammaState->gexLevelCache.value(root);
         window->update();
     }
     return window;

@@ -1,6 +1,7 @@
 // What the self-test modes ask the running shell, and the test input they feed it. None
 // of it runs in normal use.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellMarketDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -227,7 +228,7 @@ bool MainShellWindow::isDomDockSurfaced() const
 int MainShellWindow::cachedGammaWallCount(const QString& symbol) const
 {
     const QString root = canonicalMarketSymbol(symbol);
-    return root.isEmpty() ? -1 : static_cast<int>(gexLevelCache.value(root).size());
+    return root.isEmpty() ? -1 : static_cast<int>(gammaState->gexLevelCache.value(root).size());
 }
 
 void MainShellWindow::injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels)
@@ -235,7 +236,7 @@ void MainShellWindow::injectGammaLevels(const QString& symbol, const QList<Doriz
     const QString root = canonicalMarketSymbol(symbol);
     if (root.isEmpty())
         return;
-    gexLevelCache.insert(root, levels);
+    gammaState->gexLevelCache.insert(root, levels);
     fanOutGexLevels();
 }
 

@@ -1,6 +1,7 @@
 // The assistant's fact tools as the shell runs them: the panel each opens and the facts of
 // the gamma caches, the calendar countdowns, the positions table and the engine's bars.
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "engine/EngineHandle.h"
@@ -69,15 +70,15 @@ protected:
 
 TEST_F(AssistantToolFactsTest, GammaReadAnswersFromTheRootsCachesAndOpensTheGammaPanel)
 {
-    shell->gexLevelCache.insert(QStringLiteral("ES"), {{6320.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), {{6320.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
                                                        {6250.0, QStringLiteral("PW"), DorizarGexLevel::PutWall},
                                                        {6280.0, QStringLiteral("ZG"), DorizarGexLevel::GammaFlip}});
-    MainShellWindow::GexFeedState feed;
+    ShellGammaState::GexFeedState feed;
     feed.summary.regime = QStringLiteral("positive");
     feed.summary.zeroDtePct = 34;
     feed.summary.spot = 6300.0;
     feed.summary.updatedAt = QDateTime::fromMSecsSinceEpoch(nowMs - 5 * 60000, Qt::UTC).toString(Qt::ISODateWithMs);
-    shell->gexFeedByRoot.insert(QStringLiteral("ES"), feed);
+    shell->gammaState->gexFeedByRoot.insert(QStringLiteral("ES"), feed);
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
 
     const QString block = run("gamma_read", "mesz5");
@@ -89,7 +90,7 @@ TEST_F(AssistantToolFactsTest, GammaReadAnswersFromTheRootsCachesAndOpensTheGamm
     EXPECT_EQ(shell->symbolBus->symbol(), QStringLiteral("MESZ5")) << "the bus follows the asked root";
 
     // Twenty minutes old with the cash session open: stale.
-    shell->gexFeedByRoot[QStringLiteral("ES")].summary.updatedAt =
+    shell->gammaState->gexFeedByRoot[QStringLiteral("ES")].summary.updatedAt =
         QDateTime::fromMSecsSinceEpoch(nowMs - 20 * 60000, Qt::UTC).toString(Qt::ISODate);
     const QString stale = run("gamma_read", "ES");
     EXPECT_TRUE(stale.startsWith(QString::fromUtf8("The dealer gamma feed for ES is stale — the last update was 20 "
@@ -119,7 +120,7 @@ TEST_F(AssistantToolFactsTest, GammaReadAsksForASymbolOrSaysWhatItCovers)
 TEST_F(AssistantToolFactsTest, GammaReadTakesSpotFromTheLastBarWhenTheFeedHasNone)
 {
     engine.ingestBars(fnv1a64(QStringLiteral("NQ")), {EngineBar{kDay, 1, 1, 1, 23105.25, 1, 0, 0}});
-    shell->gexLevelCache.insert(QStringLiteral("NQ"), {{23200.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("NQ"), {{23200.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
     const QString block = run("gamma_read", "NQ");
     EXPECT_TRUE(block.contains(QLatin1String("spot=23105.25\ncall_wall=23200\ncall_wall_distance=94.75 points above spot\n")))
         << block.toStdString();

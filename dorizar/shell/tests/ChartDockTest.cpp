@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -932,12 +933,12 @@ TEST_F(ChartDockTest, MarketOverlaysReachTheMainAndEveryExtraChartEachForItsOwnM
     ASSERT_NE(mainChart, nullptr);
     mainChart->setSymbol(QStringLiteral("ES"));
     const QString es = canonicalMarketSymbol(QStringLiteral("ES"));
-    shell->gexLevelCache.insert(es, {DorizarGexLevel{5000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
+    shell->gammaState->gexLevelCache.insert(es, {DorizarGexLevel{5000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall},
                                      DorizarGexLevel{4990.0, QStringLiteral("PW"), DorizarGexLevel::PutWall}});
-    shell->gexLevelCache.insert(canonicalMarketSymbol(QStringLiteral("NQ")),
+    shell->gammaState->gexLevelCache.insert(canonicalMarketSymbol(QStringLiteral("NQ")),
                                 {DorizarGexLevel{18000.0, QStringLiteral("CW"), DorizarGexLevel::CallWall}});
-    shell->gexFeedByRoot[es].strikes = {GexStrike{5000.0, 1.0e9}};
-    shell->gexFeedByRoot[es].summary.regime = QStringLiteral("negative");
+    shell->gammaState->gexFeedByRoot[es].strikes = {GexStrike{5000.0, 1.0e9}};
+    shell->gammaState->gexFeedByRoot[es].summary.regime = QStringLiteral("negative");
     shell->gexStatusText = QStringLiteral("stale");
 
     // A chart opened now starts with its market's overlays.
@@ -1111,8 +1112,8 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     giveShellItsSources();
     wirePrintConsumers(shell.get(), *client);
     const QString nq = canonicalMarketSymbol(QStringLiteral("NQ"));
-    shell->gexLevelCache.insert(nq, {DorizarGexLevel{18500.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}});
-    shell->gexFeedByRoot[nq].strikes = {GexStrike{18500.0, 1.0e9}};
+    shell->gammaState->gexLevelCache.insert(nq, {DorizarGexLevel{18500.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}});
+    shell->gammaState->gexFeedByRoot[nq].strikes = {GexStrike{18500.0, 1.0e9}};
     shell->onAddChartGridPanel();
     ChartGridPanel* grid = shell->chartGridPanel;
     ASSERT_NE(grid, nullptr);

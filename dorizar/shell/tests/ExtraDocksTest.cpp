@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellReplayDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -333,7 +334,7 @@ TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndCon
     DorizarGexLevel wall;
     wall.price = 5050.0;
     wall.label = QStringLiteral("Call wall");
-    shell->gexLevelCache.insert(QStringLiteral("ES"), {wall});
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), {wall});
     shell->gexStatusText = QStringLiteral("GEX offline");
 
     auto* ladder = qobject_cast<DomV2Window*>(shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false)->widget());

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "alerts/AlertEntry.h"
 #include "alerts/AlertsModel.h"
@@ -77,7 +78,7 @@ protected:
         shell->onAddChartCanvasV3Panel();
         ASSERT_NE(shell->chartCanvas, nullptr);
         ASSERT_TRUE(settle());
-        ASSERT_FALSE(shell->gexLevelCache.value(QStringLiteral("ES")).isEmpty());
+        ASSERT_FALSE(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")).isEmpty());
     }
 
     void TearDown() override

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 #include "panels/options/HedgeTapeWindow.h"
 
@@ -98,7 +99,7 @@ struct GexFeedStateProbe {
 
     static GexFeedStateProbe of(const MainShellWindow& shell, const char* root)
     {
-        const auto feed = shell.gexFeedByRoot.value(QString::fromLatin1(root));
+        const auto feed = shell.gammaState->gexFeedByRoot.value(QString::fromLatin1(root));
         return {feed.strikes.size(),        feed.priors.size(),
                 feed.maxChanges.size(),     feed.positioning.strikes.size(),
                 feed.positioning.delayedMin, feed.wallTrail.size(),
@@ -347,7 +348,7 @@ TEST_F(GammaFeedTest, AnUnreadableReplyChangesNothingAndIsLogged)
         ASSERT_TRUE(waitFor([&] { return backend.requestsTo(kGammaPath).size() > asked; }));
         ASSERT_TRUE(cycleEnds());
         EXPECT_EQ(ChartGammaPicture::of(*chart), shown);
-        EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), shown.levels);
+        EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), shown.levels);
         EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("gex ES: unreadable reply"))) << gammaFeedLog().toStdString();
     }
 }
@@ -418,10 +419,10 @@ TEST_F(GammaFeedTest, AMarketNoWindowShowsAnyMoreLosesItsLevelsStrikesTrailPosit
     shell->symbolBus->setSymbol(QStringLiteral("NQ"));
     ASSERT_EQ(chart->symbol(), QStringLiteral("NQ"));
     ASSERT_TRUE(cycleEnds());
-    EXPECT_FALSE(shell->gexLevelCache.contains(QStringLiteral("ES")));
-    EXPECT_TRUE(shell->gexFeedByRoot.value(QStringLiteral("ES")).strikes.isEmpty());
-    EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).priors.size(), 1);
-    EXPECT_EQ(shell->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
+    EXPECT_FALSE(shell->gammaState->gexLevelCache.contains(QStringLiteral("ES")));
+    EXPECT_TRUE(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).strikes.isEmpty());
+    EXPECT_EQ(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).priors.size(), 1);
+    EXPECT_EQ(shell->gammaState->gexFeedByRoot.value(QStringLiteral("ES")).topStrikes.size(), 1);
     EXPECT_FALSE(shell->gexProjections.contains(QStringLiteral("ES")));
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").wallTrail, 0);
     EXPECT_EQ(GexFeedStateProbe::of(*shell, "ES").positioningStrikes, 0);
@@ -544,7 +545,7 @@ TEST_F(GammaFeedTest, TheFirstReplyOfARootStoresItsNamedLevelsLogsTheFlipAndReac
     const QList<DorizarGexLevel> stored{{5100.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall},
                                         {4900.0, QStringLiteral("PUT WALL"), DorizarGexLevel::PutWall},
                                         {5000.0, QStringLiteral("GEX FLIP"), DorizarGexLevel::GammaFlip}};
-    EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), stored);
+    EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), stored);
     const QString log = gammaFeedLog();
     EXPECT_EQ(log.count(QString::fromUtf8("gex ES: flip 5000.00 \xC2\xB7 regime positive \xC2\xB7 walls 5100.00/4900.00 "
                                           "\xC2\xB7 updatedAt 2026-03-02T14:58:00Z")),
@@ -572,8 +573,8 @@ TEST_F(GammaFeedTest, AReplyNamingTheMicroContractIsCachedUnderItsRoot)
     ChartCanvasV3* chart = openMainChart("ES");
     ASSERT_NE(chart, nullptr);
     ASSERT_TRUE(refreshAndSettle());
-    EXPECT_FALSE(shell->gexLevelCache.contains(QStringLiteral("MES")));
-    const QList<DorizarGexLevel> levels = shell->gexLevelCache.value(QStringLiteral("ES"));
+    EXPECT_FALSE(shell->gammaState->gexLevelCache.contains(QStringLiteral("MES")));
+    const QList<DorizarGexLevel> levels = shell->gammaState->gexLevelCache.value(QStringLiteral("ES"));
     ASSERT_EQ(levels.size(), 1) << "a wall given as text and a flip of 0 are no levels";
     EXPECT_EQ(levels.first().price, 5100.0);
     EXPECT_TRUE(gammaFeedLog().contains(QStringLiteral("walls 5100.00/null"))) << gammaFeedLog().toStdString();
@@ -661,7 +662,7 @@ TEST_F(GammaFeedTest, TwoRefusedTokensAskForOneRefreshAndNoAnswerSaysOfflineWhil
     EXPECT_EQ(shell->gexStatusText, QStringLiteral("GEX offline"));
     EXPECT_EQ(chart->gexStatus(), QStringLiteral("GEX offline"));
     EXPECT_EQ(chart->gexLevels(), levels) << "the last good levels stay";
-    EXPECT_EQ(shell->gexLevelCache.value(QStringLiteral("ES")), levels);
+    EXPECT_EQ(shell->gammaState->gexLevelCache.value(QStringLiteral("ES")), levels);
     shell.reset();
     qunsetenv("VELTRANE_API_URL");
 }

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalRecords.h"
@@ -559,7 +560,7 @@ TEST_F(ProfileDocksTest, TpoTakesPrintsOfItsSymbolFromTheBusAndTheGammaLevelsOfI
     giveShellItsSources();
     showShell();
     const QList<DorizarGexLevel> esLevels = {{5050, QStringLiteral("Call Wall"), DorizarGexLevel::CallWall}};
-    shell->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
     shell->onAddTpoV2Panel();
     ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->tpoV2Window != nullptr; }));
     TpoV2Window* window = shell->marketDockState->tpoV2Window;
@@ -570,7 +571,7 @@ TEST_F(ProfileDocksTest, TpoTakesPrintsOfItsSymbolFromTheBusAndTheGammaLevelsOfI
     EXPECT_EQ(window->lastPrice(), 5001.25) << "the print of its symbol, not the other";
 
     const QList<DorizarGexLevel> moved = {{5075, QStringLiteral("Put Wall"), DorizarGexLevel::PutWall}};
-    shell->gexLevelCache.insert(QStringLiteral("ES"), moved);
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), moved);
     shell->fanOutGexLevels();
     EXPECT_EQ(window->levelMarkers, moved) << "each fan-out refreshes them";
 }
@@ -599,10 +600,10 @@ TEST_F(ProfileDocksTest, FootprintTakesTheGexSwitchAndTheCachedLevelsOfItsMarket
             shell->gexLevelsAction->setCheckable(true);
             shell->gexLevelsAction->setChecked(c.action == 1);
         }
-        shell->gexLevelCache.insert(QStringLiteral("NQ"),
+        shell->gammaState->gexLevelCache.insert(QStringLiteral("NQ"),
                                     {{18000, QStringLiteral("Flip"), DorizarGexLevel::GammaFlip}});
         if (c.cached)
-            shell->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
+            shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"), esLevels);
         shell->onAddFootprintV2Panel();
         ASSERT_TRUE(QTest::qWaitFor([this] { return shell->marketDockState->footprintV2Window != nullptr; })) << c.name;
         FootprintV2Window* window = shell->marketDockState->footprintV2Window;

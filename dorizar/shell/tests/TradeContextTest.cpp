@@ -2,6 +2,7 @@
 // with a new trip (through the journal's own signal), and the close-time trade context.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellFeedState.h"
+#include "shell/ShellGammaState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "journal/JournalRecords.h"
@@ -140,7 +141,7 @@ TEST_F(TradeContextTest, AfterTheLiveBookIsDroppedTheEntryCarriesNoBookFigures)
 
 TEST_F(TradeContextTest, TheGammaAtEntryNeedsASummaryAtMostFifteenMinutesOld)
 {
-    shell->gexLevelCache.insert(QStringLiteral("ES"),
+    shell->gammaState->gexLevelCache.insert(QStringLiteral("ES"),
                                 {DorizarGexLevel{5010.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall},
                                  DorizarGexLevel{4990.0, QStringLiteral("PUT WALL"), DorizarGexLevel::PutWall},
                                  DorizarGexLevel{5000.0, QStringLiteral("GEX FLIP"), DorizarGexLevel::GammaFlip}});
@@ -159,7 +160,7 @@ TEST_F(TradeContextTest, TheGammaAtEntryNeedsASummaryAtMostFifteenMinutesOld)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TradeStore::instance().clearTradesForTests();
-        GexSummary& summary = shell->gexFeedByRoot[QStringLiteral("ES")].summary;
+        GexSummary& summary = shell->gammaState->gexFeedByRoot[QStringLiteral("ES")].summary;
         summary.regime = QString::fromLatin1(c.regime);
         summary.zeroDtePct = 40.0;
         summary.updatedAt = QDateTime::fromMSecsSinceEpoch(kTradeContextNowMs - c.stampAgeMs, Qt::UTC)
