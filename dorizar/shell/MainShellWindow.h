@@ -429,9 +429,6 @@ public:
     // The "&Multi-Monitor" submenu, set by the menu bar; the entries the last rebuild added.
     QMenu* popToMonitorMenu = nullptr;
     QList<QAction*> popToMonitorActions;
-    // The dock of each singleton panel, keyed by the panel key that owns it ("domV2" also
-    // for "dom"); null until the panel's add-panel slot first makes it. Openers fill it.
-    QHash<QString, QPointer<ads::CDockWidget>> singletonDocks;
     // Reopens the panel saved under one workspace key; unknown keys are dropped silently.
     void restorePanel(const QString& key);
     // First place of a newly made dock: the centre while restoring or hidden, else floating.
@@ -772,7 +769,6 @@ public:
     QPointer<class FixSession> fixSession;
     // True while the FIX session reports Online; false at start.
     bool fixOnline = false;
-    QPointer<class JournalWindow> journalWindow;
     // Made once per run by ensurePaperEngine; a child of the window.
     QPointer<class PaperZorevavEngine> paperEngine;
     void setupFixSession(const struct FixSessionConfig& config, bool autoConnect);
@@ -1030,10 +1026,6 @@ public:
     QHash<const QObject*, QString> chartStreamHolds;
 
     // -- dock manager --
-    // Object name of the dock that last took the keyboard focus; empty at start.
-    QString lastFocusedPanel;
-    // Deferred retranslation walks run so far; one per event-loop pass that made docks.
-    int retranslateWalkCount = 0;
     // The symbol the shell acts on: the visible main chart's, else the symbol bus's.
     QString activeSymbol() const;
     // Every widget of every top-level window in the language in force.

@@ -189,11 +189,11 @@ void MainShellWindow::onAddAlertsPanel()
     if (!dockManager)
         return;
     const QString key = QLatin1String(kAlertsKey);
-    ads::CDockWidget* dock = singletonDocks.value(key);
+    ads::CDockWidget* dock = panelState->singletonDocks.value(key);
     if (!dock) {
         dock = createAlertsDock();
-        singletonDocks.insert(key, dock);
-        const ads::CDockWidget* anchor = singletonDocks.value(QLatin1String(kAlertsAnchorKey));
+        panelState->singletonDocks.insert(key, dock);
+        const ads::CDockWidget* anchor = panelState->singletonDocks.value(QLatin1String(kAlertsAnchorKey));
         if (anchor && anchor->dockAreaWidget())
             dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
         else
@@ -213,16 +213,16 @@ void loadDemoSnapshots()
 void startHeadlessAlertsEvaluator(MainShellWindow* win)
 {
     const QByteArray saved = QSettings().value(QLatin1String(kAlertEntriesKey)).toByteArray();
-    if (saved.isEmpty() || saved == "[]" || win->singletonDocks.value(QLatin1String(kAlertsKey)))
+    if (saved.isEmpty() || saved == "[]" || win->panelState->singletonDocks.value(QLatin1String(kAlertsKey)))
         return;
     // Saved alerts are evaluated from the start, without the panel in the trader's way.
     QTimer::singleShot(0, win, [win] {
-        if (win->singletonDocks.value(QLatin1String(kAlertsKey)))
+        if (win->panelState->singletonDocks.value(QLatin1String(kAlertsKey)))
             return;
         // Nobody sees this dock open and close: no cues for it.
         const QScopedValueRollback<bool> quiet(win->layoutChangeInProgress, true);
         win->onAddAlertsPanel();
-        if (ads::CDockWidget* dock = win->singletonDocks.value(QLatin1String(kAlertsKey)))
+        if (ads::CDockWidget* dock = win->panelState->singletonDocks.value(QLatin1String(kAlertsKey)))
             dock->toggleView(false);
         logMessage(LogLevel::Info, kHeadlessStartLog);
     });
@@ -253,7 +253,7 @@ void MainShellWindow::onAlertFired(const AlertEntry& entry, double price)
     ToastManager::instance().showToast(ToastManager::Warning, QString::fromLatin1(kToastTitle), line);
 
     if (alertPopFront()) {
-        if (ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kAlertsKey))) {
+        if (ads::CDockWidget* dock = panelState->singletonDocks.value(QLatin1String(kAlertsKey))) {
             dock->raise();
             dock->setAsCurrentTab();
         }

@@ -6,6 +6,7 @@
 #include "shell/ShellGammaState.h"
 #include "shell/ShellOrderHelpers.h"
 #include "shell/ShellPanelHelpers.h"
+#include "shell/ShellPanelState.h"
 
 #include "journal/JournalDb.h"
 #include "journal/TradeStore.h"
@@ -181,7 +182,7 @@ void MainShellWindow::onAddAutoDuzaPanel()
             return autoDuzaState->autoDuzaWindow;
         },
         [this](ads::CDockWidget* dock) {
-            const ads::CDockWidget* journal = singletonDocks.value(QStringLiteral("journal"));
+            const ads::CDockWidget* journal = panelState->singletonDocks.value(QStringLiteral("journal"));
             if (ads::CDockAreaWidget* area = journal ? journal->dockAreaWidget() : nullptr)
                 dockManager->addDockWidgetTabToArea(dock, area);
             else

@@ -264,7 +264,7 @@ void copyFocusedTable()
 
 void newAlert(MainShellWindow& shell)
 {
-    if (!shell.singletonDocks.value(QStringLiteral("alerts")))
+    if (!shell.panelState->singletonDocks.value(QStringLiteral("alerts")))
         shell.onAddAlertsPanel();
     // Queued, so the alert dialog opens from the event loop after the command returned.
     if (shell.marketDockState->alertsWindow)
@@ -369,8 +369,8 @@ void registerBuiltinCommands(MainShellWindow* win)
     addShellCommand(win, "journal.dayCard", "Journal: Day Card → clipboard (today)", "Journal", "Ctrl+Shift+D",
                     [](MainShellWindow& shell) {
                         shell.onAddJournalPanel();
-                        if (shell.journalWindow)
-                            shell.journalWindow->onDayCardToClipboard();
+                        if (shell.panelState->journalWindow)
+                            shell.panelState->journalWindow->onDayCardToClipboard();
                     });
     registerJournalArchiveCommands(win);
     addShellCommand(win, "journal.simGym", "Journal: Vir Ado — Trade a Past Session", "Journal", "",

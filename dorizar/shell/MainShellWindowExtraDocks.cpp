@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellGammaState.h"
+#include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "dom/DomV2Window.h"
@@ -313,7 +314,7 @@ void MainShellWindow::openAnotherChart()
         return;
     const QString busSymbol = symbolBus ? symbolBus->symbol() : QString();
     ads::CDockWidget* dock = openExtraChartDock(busSymbol, QString());
-    ads::CDockWidget* mainChart = singletonDocks.value(QString::fromLatin1(kChartDockKey));
+    ads::CDockWidget* mainChart = panelState->singletonDocks.value(QString::fromLatin1(kChartDockKey));
     ads::CDockAreaWidget* area = mainChart ? mainChart->dockAreaWidget() : nullptr;
     if (area && area->isVisible())
         dockManager->addDockWidgetTabToArea(dock, area);
@@ -331,7 +332,7 @@ void MainShellWindow::openAnotherChart()
 
 void MainShellWindow::onAddAnotherChartV3()
 {
-    if (singletonDocks.value(QString::fromLatin1(kChartDockKey)))
+    if (panelState->singletonDocks.value(QString::fromLatin1(kChartDockKey)))
         openAnotherChart();
     else
         onAddChartCanvasV3Panel();
@@ -505,7 +506,7 @@ void MainShellWindow::openAnotherGexDock()
         return;
     const QString root = canonicalMarketSymbol(symbolBus ? symbolBus->symbol() : QString());
     ads::CDockWidget* dock = openExtraGexDock(root, QString());
-    ads::CDockWidget* mainGamma = singletonDocks.value(QString::fromLatin1(kMainGammaKey));
+    ads::CDockWidget* mainGamma = panelState->singletonDocks.value(QString::fromLatin1(kMainGammaKey));
     ads::CDockAreaWidget* area = mainGamma ? mainGamma->dockAreaWidget() : nullptr;
     if (area && area->isVisible())
         dockManager->addDockWidgetTabToArea(dock, area);
@@ -516,7 +517,7 @@ void MainShellWindow::openAnotherGexDock()
 
 void MainShellWindow::openGammaStream()
 {
-    ads::CDockWidget* mainGamma = singletonDocks.value(QString::fromLatin1(kMainGammaKey));
+    ads::CDockWidget* mainGamma = panelState->singletonDocks.value(QString::fromLatin1(kMainGammaKey));
     if (!mainGamma || mainGamma->isClosed())
         onAddGexProfilePanel();
     else

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "audio/SoundEngine.h"
@@ -64,7 +65,7 @@ void MainShellWindow::onAddDomV2Panel()
 
 void MainShellWindow::onAddAnotherDomV2()
 {
-    if (!singletonDocks.value(QString::fromLatin1(kLadderDock.key))) {
+    if (!panelState->singletonDocks.value(QString::fromLatin1(kLadderDock.key))) {
         onAddDomV2Panel();
         return;
     }

@@ -302,7 +302,7 @@ void MainShellWindow::onAddGexProfilePanel()
 {
     // Beside the main chart's area; on the right edge without a chart.
     openBuiltPanel(this, keyOf(kGammaDock), &MainShellWindow::createGexProfileDock, [this](ads::CDockWidget* dock) {
-        const ads::CDockWidget* chart = singletonDocks.value(QLatin1String(kChartDockKey));
+        const ads::CDockWidget* chart = panelState->singletonDocks.value(QLatin1String(kChartDockKey));
         dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
     });
 }
@@ -329,7 +329,7 @@ void MainShellWindow::onAddMultiChartPanel()
 
 void MainShellWindow::retitleGexDock(const QString& symbol)
 {
-    if (ads::CDockWidget* dock = singletonDocks.value(keyOf(kGammaDock)))
+    if (ads::CDockWidget* dock = panelState->singletonDocks.value(keyOf(kGammaDock)))
         dock->setWindowTitle(gammaTitle(symbol));
     if (barFeed)
         barFeed->watchSymbol(symbol);

@@ -471,7 +471,7 @@ MainShellWindow::DockPlacer placerFor(MainShellWindow& shell, const PanelKind& k
         return [&shell](ads::CDockWidget* dock) { shell.presentDock(dock); };
     case PanelPlace::BesideChart:
         return [&shell](ads::CDockWidget* dock) {
-            const ads::CDockWidget* chart = shell.singletonDocks.value(QLatin1String(kChartDockKey));
+            const ads::CDockWidget* chart = shell.panelState->singletonDocks.value(QLatin1String(kChartDockKey));
             shell.dockManager->addDockWidget(ads::RightDockWidgetArea, dock, chart ? chart->dockAreaWidget() : nullptr);
         };
     default:
@@ -524,8 +524,8 @@ ads::CDockWidget* openPanelKind(MainShellWindow* win, const QString& stem)
     if (!kind || !win->dockManager)
         return nullptr;
     const QString dockKey = panelKindDockKey(*kind);
-    if (kind->has(kKindPositionsFirst) && win->singletonDocks.value(dockKey).isNull()
-        && win->singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
+    if (kind->has(kKindPositionsFirst) && win->panelState->singletonDocks.value(dockKey).isNull()
+        && win->panelState->singletonDocks.value(QLatin1String(kPositionsDockKey)).isNull())
         win->onAddPositionsPanel();
     const QString key = panelKindKey(*kind);
     return openBuiltPanel(

@@ -96,7 +96,7 @@ constexpr char kBranchCentre[] = "reattach-center-root";
 ads::CDockAreaWidget* reattachAnchor(const MainShellWindow& shell, const ads::CDockWidget* dock)
 {
     for (const char* key : kAnchorDockKeys) {
-        const ads::CDockWidget* anchor = shell.singletonDocks.value(QLatin1String(key));
+        const ads::CDockWidget* anchor = shell.panelState->singletonDocks.value(QLatin1String(key));
         if (!anchor || anchor == dock)
             continue;
         ads::CDockAreaWidget* area = anchor->dockAreaWidget();
@@ -202,12 +202,12 @@ ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockK
 {
     if (!win->dockManager)
         return nullptr;
-    if (ads::CDockWidget* existing = win->singletonDocks.value(dockKey))
+    if (ads::CDockWidget* existing = win->panelState->singletonDocks.value(dockKey))
         return existing;
     ads::CDockWidget* dock = make ? make(win) : nullptr;
     if (!dock)
         return nullptr;
-    win->singletonDocks.insert(dockKey, dock);
+    win->panelState->singletonDocks.insert(dockKey, dock);
     if (place && win->workspaceState->restoreStaging)
         win->workspaceState->restoreStaging->hold(dock, place);
     else if (place)
@@ -236,7 +236,7 @@ MainShellWindow::DockPlacer tabBeside(MainShellWindow* win, const QList<const ch
     const auto fallback = static_cast<ads::DockWidgetArea>(fallbackArea);
     return [win, anchorKeys, fallback](ads::CDockWidget* dock) {
         for (const char* key : anchorKeys) {
-            const ads::CDockWidget* anchor = win->singletonDocks.value(QLatin1String(key));
+            const ads::CDockWidget* anchor = win->panelState->singletonDocks.value(QLatin1String(key));
             if (anchor && anchor->dockAreaWidget()) {
                 win->dockManager->addDockWidgetTabToArea(dock, anchor->dockAreaWidget());
                 return;
@@ -289,7 +289,7 @@ void MainShellWindow::restorePanel(const QString& key)
     // An existing singleton dock is left exactly where it is; the saved dock state that
     // follows the restore places it.
     if (const SingletonPanelKey* row = findSingletonPanelKey(key)) {
-        if (row->dockKey.isEmpty() || singletonDocks.value(row->dockKey).isNull())
+        if (row->dockKey.isEmpty() || panelState->singletonDocks.value(row->dockKey).isNull())
             runPanelOpener(this, row->opener);
         return;
     }

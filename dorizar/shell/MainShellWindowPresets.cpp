@@ -93,7 +93,7 @@ ads::CDockWidget* panelDock(const MainShellWindow& shell, const QString& panel)
     QString dockKey = dockKeysByOpener().value(panelOpener(panel));
     if (dockKey.isEmpty() && !panel.isEmpty())
         dockKey = panel.front().toLower() + panel.mid(1);
-    return shell.singletonDocks.value(dockKey).data();
+    return shell.panelState->singletonDocks.value(dockKey).data();
 }
 
 bool anyDockOpen(const ads::CDockManager& manager)

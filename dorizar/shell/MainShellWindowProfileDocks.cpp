@@ -201,7 +201,7 @@ ads::CDockWidget* MainShellWindow::createJournalBoardDock()
     JournalWindow* window = nullptr;
     ads::CDockWidget* dock = makeSingletonDock(kJournalBoardDock, [&](ads::CDockWidget* parent) {
         window = new JournalWindow(parent);
-        journalWindow = window;
+        panelState->journalWindow = window;
         // The FIX route is the one broker session that goes live; Rithmic never connects.
         window->setBrokerSessionLive(fixOnline);
         window->analyticsView->setSessionEventsLoader(recordedSessionEventsLoader());
@@ -344,7 +344,7 @@ void MainShellWindow::showTradeOnChart(qint64 tradeId)
     const bool sameSymbol = chartAndBus && symbolBus->symbol().compare(trade.symbol, Qt::CaseInsensitive) == 0;
 
     if (sameSymbol && chart->zoomToTimeRange(entryMs, exitMs)) {
-        if (ads::CDockWidget* chartDock = singletonDocks.value(QStringLiteral("chartCanvas"))) {
+        if (ads::CDockWidget* chartDock = panelState->singletonDocks.value(QStringLiteral("chartCanvas"))) {
             chartDock->toggleView(true);
             chartDock->raise();
         }

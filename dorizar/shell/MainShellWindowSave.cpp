@@ -48,7 +48,7 @@ void MainShellWindow::collectOpenPanels(QStringList* openKeys, QStringList* visi
             visibleKeys->append(key);
     };
     for (const QString& key : savedSingletonPanelKeys()) {
-        if (const ads::CDockWidget* dock = singletonDocks.value(key))
+        if (const ads::CDockWidget* dock = panelState->singletonDocks.value(key))
             add(key, dock);
     }
     for (auto it = panelState->catalogDocks.cbegin(); it != panelState->catalogDocks.cend(); ++it) {

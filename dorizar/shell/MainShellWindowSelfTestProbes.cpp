@@ -94,7 +94,7 @@ QStringList MainShellWindow::overviewSymbols() const
 
 int MainShellWindow::visibleChartDockCount() const
 {
-    int count = dockSurfaced(singletonDocks.value(QLatin1String(kChartDockKey))) ? 1 : 0;
+    int count = dockSurfaced(panelState->singletonDocks.value(QLatin1String(kChartDockKey))) ? 1 : 0;
     for (const ExtraPanel* entry : extraCharts(extraPanels))
         count += dockSurfaced(entry->dock) ? 1 : 0;
     return count;
@@ -102,7 +102,7 @@ int MainShellWindow::visibleChartDockCount() const
 
 QStringList MainShellWindow::chartAreaDockNames() const
 {
-    const ads::CDockWidget* chartDock = singletonDocks.value(QLatin1String(kChartDockKey));
+    const ads::CDockWidget* chartDock = panelState->singletonDocks.value(QLatin1String(kChartDockKey));
     const ads::CDockAreaWidget* area = chartDock ? chartDock->dockAreaWidget() : nullptr;
     QStringList names;
     if (!area)
@@ -186,7 +186,7 @@ QString MainShellWindow::footprintSymbol() const
 
 void MainShellWindow::revealFootprintDock()
 {
-    ads::CDockWidget* dock = singletonDocks.value(QLatin1String(kProbeFootprintDockKey));
+    ads::CDockWidget* dock = panelState->singletonDocks.value(QLatin1String(kProbeFootprintDockKey));
     if (!dock)
         return;
     dock->toggleView(true);
@@ -222,7 +222,7 @@ QString MainShellWindow::tpoSymbol() const
 
 bool MainShellWindow::isDomDockSurfaced() const
 {
-    return dockSurfaced(singletonDocks.value(QLatin1String(kProbeLadderDockKey)));
+    return dockSurfaced(panelState->singletonDocks.value(QLatin1String(kProbeLadderDockKey)));
 }
 
 int MainShellWindow::cachedGammaWallCount(const QString& symbol) const

@@ -59,7 +59,7 @@ using DockPlacer = MainShellWindow::DockPlacer;
 
 ads::CDockWidget* keptDock(const MainShellWindow& shell, const char* key)
 {
-    return shell.singletonDocks.value(QLatin1String(key));
+    return shell.panelState->singletonDocks.value(QLatin1String(key));
 }
 
 // The slot pattern: built with the window `factory` makes and placed at home on the

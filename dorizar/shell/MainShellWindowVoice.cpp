@@ -745,7 +745,7 @@ ads::CDockWidget* MainShellWindow::findDockForCommand(const QString& commandId)
     if (!workspaceKey)
         return nullptr;
     const PanelOpenKey* open = findPanelOpenKey(QString::fromLatin1(workspaceKey));
-    return open ? singletonDocks.value(open->dockKey).data() : nullptr;
+    return open ? panelState->singletonDocks.value(open->dockKey).data() : nullptr;
 }
 
 QString MainShellWindow::panelKeyForPhrase(const QString& phrase) const

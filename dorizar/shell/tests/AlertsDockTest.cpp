@@ -142,7 +142,7 @@ protected:
         return shell->marketDockState->alertsWindow ? shell->marketDockState->alertsWindow->model() : nullptr;
     }
 
-    ads::CDockWidget* alertsDock() const { return shell->singletonDocks.value(QStringLiteral("alerts")); }
+    ads::CDockWidget* alertsDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("alerts")); }
 
     // A window the application holds in front, or one minimised behind other programs.
     void bringShellToFront()
@@ -203,7 +203,7 @@ TEST_F(AlertsDockTest, DockIsNamedKeptOnCloseAndTabbedBesideThePositions)
     auto* positions = shell->makePanelDock(QStringLiteral("Positions"));
     positions->setObjectName(QStringLiteral("positions-panel"));
     shell->dockManager->addDockWidget(ads::BottomDockWidgetArea, positions);
-    shell->singletonDocks.insert(QStringLiteral("positions"), positions);
+    shell->panelState->singletonDocks.insert(QStringLiteral("positions"), positions);
 
     openAlerts();
     ads::CDockWidget* dock = alertsDock();

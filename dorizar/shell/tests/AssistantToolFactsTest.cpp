@@ -2,6 +2,7 @@
 // the gamma caches, the calendar countdowns, the positions table and the engine's bars.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellGammaState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "engine/EngineHandle.h"
@@ -55,7 +56,7 @@ protected:
 
     bool dockShown(const char* key) const
     {
-        const ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(key));
+        const ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QLatin1String(key));
         return dock && !dock->isClosed();
     }
     QString run(const char* tool, const char* symbol, const char* metric = "")
@@ -271,7 +272,7 @@ TEST_F(AssistantToolTurnChild, TheCalendarToolCallIsAnsweredFromTheShell)
     ASSERT_TRUE(testing_support::waitFor(answered)) << shell->chatTranscript->toPlainText().toStdString();
     EXPECT_TRUE(shell->chatTranscript->toPlainText().contains(QLatin1String(", in an hour.")));
     EXPECT_FALSE(shell->chatTranscript->toPlainText().contains(QLatin1String("__VELTRANE")));
-    const ads::CDockWidget* calendar = shell->singletonDocks.value(QStringLiteral("econCalendar"));
+    const ads::CDockWidget* calendar = shell->panelState->singletonDocks.value(QStringLiteral("econCalendar"));
     EXPECT_TRUE(calendar && !calendar->isClosed()) << "the tool opened the calendar";
 }
 

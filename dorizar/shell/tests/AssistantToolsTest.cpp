@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 
 #include "alerts/AddAlertDialog.h"
 #include "alerts/AlertsWindow.h"
@@ -113,7 +114,7 @@ protected:
 
     bool dockShown(const char* key) const
     {
-        const ads::CDockWidget* dock = shell->singletonDocks.value(QLatin1String(key));
+        const ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QLatin1String(key));
         return dock && !dock->isClosed();
     }
 

@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellGammaState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -103,8 +104,8 @@ protected:
         return shell->chartCanvas;
     }
 
-    ads::CDockWidget* mainChartDock() const { return shell->singletonDocks.value(QStringLiteral("chartCanvas")); }
-    ads::CDockWidget* gridDock() const { return shell->singletonDocks.value(QStringLiteral("chartGrid")); }
+    ads::CDockWidget* mainChartDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas")); }
+    ads::CDockWidget* gridDock() const { return shell->panelState->singletonDocks.value(QStringLiteral("chartGrid")); }
 
     // A fresh shell reading the same settings, as the next start does.
     ChartCanvasV3* restartAndOpenMainChart()
@@ -481,7 +482,7 @@ TEST_F(ChartDockTest, ObjectTreeEditsTakeTheChartsRoadToTheStore)
     treeDock->setObjectName(QStringLiteral("object-tree-panel"));
     auto* tree = new ObjectTreeWindow(treeDock);
     treeDock->setWidget(tree);
-    shell->singletonDocks.insert(QStringLiteral("objectTree"), treeDock);
+    shell->panelState->singletonDocks.insert(QStringLiteral("objectTree"), treeDock);
     const int64_t id = LevelsStore::instance().upsert(plainLevel(QStringLiteral("ES"), 5000.0));
 
     ChartCanvasV3* chart = openMainChart();

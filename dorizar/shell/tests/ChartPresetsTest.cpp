@@ -6,6 +6,7 @@
 #include "shell/ChartPreset.h"
 #include "shell/PanelOpenKeys.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "studies/ChartStudyList.h"
 
 #include <DockManager.h>
@@ -223,7 +224,7 @@ TEST_F(ChartPresetsTest, PresetWithoutAChartOpensOneAndThenItsCompanionPanel)
         EXPECT_FALSE(shell->chartCanvas->studyTypes().isEmpty());
         const PanelOpenKey* row = findPanelOpenKey(QStringLiteral("put-call-ratio-panel"));
         ASSERT_NE(row, nullptr);
-        ads::CDockWidget* dock = shell->singletonDocks.value(row->dockKey);
+        ads::CDockWidget* dock = shell->panelState->singletonDocks.value(row->dockKey);
         ASSERT_NE(dock, nullptr);
         EXPECT_FALSE(dock->isClosed());
     }

@@ -133,7 +133,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
     }
 
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // The dock's area in the window's coordinates.
     QRect areaRect(const char* key) const
@@ -209,7 +209,7 @@ TEST_F(DefaultDocksTest, FreshWindowBodiesEndInTheirDocks)
     }
     showShell();
     int shown = 0;
-    for (const auto& placed : shell->singletonDocks) {
+    for (const auto& placed : shell->panelState->singletonDocks) {
         SCOPED_TRACE(placed->objectName().toStdString());
         if (!placed->isCurrentTab())
             continue;
@@ -354,7 +354,7 @@ TEST_F(DefaultDocksTest, BuildersReturnANamedUnplacedDockThatSurvivesClosing)
         EXPECT_EQ(made->dockAreaWidget(), nullptr);
         EXPECT_FALSE(made->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
     }
-    EXPECT_TRUE(shell->singletonDocks.isEmpty()) << "the builders leave keeping the dock to their caller";
+    EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << "the builders leave keeping the dock to their caller";
 }
 
 TEST_F(DefaultDocksTest, SlotsPlaceTheirDockAtHomeOnceAndReuseIt)

@@ -116,7 +116,7 @@ protected:
         return shell->chartCanvas;
     }
 
-    ads::CDockWidget* singleton(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* singleton(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // One more chart, docked on the right as Add Panel ▸ Another Chart would.
     std::pair<ads::CDockWidget*, ChartCanvasV3*> openExtraChart(const char* symbol)
@@ -315,14 +315,14 @@ TEST_F(LinkGroupsShellTest, EverySymbolLinkedDockOffersTheLinkMenuInItsTitleBar)
         std::function<ads::CDockWidget*(MainShellWindow&)> open;
     };
     const std::vector<Case> cases = {
-        {"quote", [](MainShellWindow& s) { s.onAddSymbolQuotePanel(); return s.singletonDocks.value("symbolQuote"); }},
-        {"chart", [](MainShellWindow& s) { s.onAddChartCanvasV3Panel(); return s.singletonDocks.value("chartCanvas"); }},
-        {"watchlist", [](MainShellWindow& s) { s.onAddWatchlistPanel(); return s.singletonDocks.value("watchlist"); }},
+        {"quote", [](MainShellWindow& s) { s.onAddSymbolQuotePanel(); return s.panelState->singletonDocks.value("symbolQuote"); }},
+        {"chart", [](MainShellWindow& s) { s.onAddChartCanvasV3Panel(); return s.panelState->singletonDocks.value("chartCanvas"); }},
+        {"watchlist", [](MainShellWindow& s) { s.onAddWatchlistPanel(); return s.panelState->singletonDocks.value("watchlist"); }},
         {"options chain",
-         [](MainShellWindow& s) { s.onAddOptionsChainPanel(); return s.singletonDocks.value("optionsChain"); }},
+         [](MainShellWindow& s) { s.onAddOptionsChainPanel(); return s.panelState->singletonDocks.value("optionsChain"); }},
         {"footprint",
-         [](MainShellWindow& s) { s.onAddFootprintV2Panel(); return s.singletonDocks.value("footprintV2"); }},
-        {"TPO", [](MainShellWindow& s) { s.onAddTpoV2Panel(); return s.singletonDocks.value("tpoV2"); }},
+         [](MainShellWindow& s) { s.onAddFootprintV2Panel(); return s.panelState->singletonDocks.value("footprintV2"); }},
+        {"TPO", [](MainShellWindow& s) { s.onAddTpoV2Panel(); return s.panelState->singletonDocks.value("tpoV2"); }},
         {"extra chart",
          [](MainShellWindow& s) {
              ads::CDockWidget* dock = s.openExtraChartDock(QStringLiteral("NQ"), QString());
@@ -451,7 +451,7 @@ TEST_F(LazyDockTest, AFactoryWithoutAPanelIsCalledOnceAndLeavesThePlaceholder)
 TEST_F(LazyDockTest, AProfileDockLinkedBeforeItIsBuiltShowsItsGroupsSymbolWhenFilled)
 {
     ads::CDockWidget* footprint = shell->createFootprintV2Dock();
-    shell->singletonDocks.insert(QStringLiteral("footprintV2"), footprint);
+    shell->panelState->singletonDocks.insert(QStringLiteral("footprintV2"), footprint);
     shell->dockManager->addDockWidgetTabToArea(footprint, anchor->dockAreaWidget());
     anchor->setAsCurrentTab();
     settle();

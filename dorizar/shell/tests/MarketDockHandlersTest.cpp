@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "alerts/AlertsWindow.h"
 #include "journal/LevelsStore.h"
@@ -92,7 +93,7 @@ protected:
         deliverQueuedCalls();
     }
 
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 };
 
 // -- Time & Sales --
@@ -613,7 +614,7 @@ TEST_F(MarketDockHandlersTest, HandlersWithoutTheirTargetDoNothing)
         {"scan hit without an alerts dock",
          [](MainShellWindow& s) { onScanHit(&s, QStringLiteral("ES"), QStringLiteral("hit")); }, noMessage},
         {"main gamma retitle without its dock", [](MainShellWindow& s) { s.retitleGexDock(QStringLiteral("SPX")); },
-         [](MainShellWindow& s) { return s.singletonDocks.isEmpty(); }},
+         [](MainShellWindow& s) { return s.panelState->singletonDocks.isEmpty(); }},
         {"extra gamma retitle of a closed dock",
          [](MainShellWindow& s) { s.retitleExtraGexDock(nullptr, QStringLiteral("SPX")); }, noMessage},
         // Nothing is sent, but the panel's symbol still moves for the stream that comes later.

@@ -83,7 +83,7 @@ protected:
 
 class MarketLadderDocksTest : public testing_support::StreamSourcesShellFixture {
 protected:
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // A plain dock standing in for a panel of another kind, placed on the left.
     ads::CDockWidget* anchorDock(const char* key)
@@ -92,7 +92,7 @@ protected:
         anchor->setObjectName(QString::fromLatin1(key) + QStringLiteral("-anchor"));
         anchor->setWidget(new QWidget(anchor));
         shell->dockManager->addDockWidget(ads::LeftDockWidgetArea, anchor);
-        shell->singletonDocks.insert(QLatin1String(key), anchor);
+        shell->panelState->singletonDocks.insert(QLatin1String(key), anchor);
         return anchor;
     }
 };
@@ -143,7 +143,7 @@ TEST_F(MarketLadderDocksTest, BuildersMakeNamedTitledKeptDocksAndLeaveThemUnplac
         EXPECT_TRUE(made->isAncestorOf(window)) << c.objectName << ": the dock owns its window";
         EXPECT_FALSE(made->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose)) << c.objectName;
         EXPECT_EQ(shell->dockManager->findDockWidget(made->objectName()), nullptr) << c.objectName << ": unplaced";
-        EXPECT_TRUE(shell->singletonDocks.isEmpty()) << c.objectName << ": the caller keeps the dock";
+        EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << c.objectName << ": the caller keeps the dock";
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(MarketLadderDocksTest, EveryDockIsBuiltWithoutItsOptionalServices)
           "onAddStrategyBuilderPanel", "onAddSpreadChartPanel", "onAddMultiChartPanel"}) {
         ASSERT_TRUE(QMetaObject::invokeMethod(shell.get(), slot)) << slot;
     }
-    EXPECT_EQ(shell->singletonDocks.size(), 11);
+    EXPECT_EQ(shell->panelState->singletonDocks.size(), 11);
     EXPECT_EQ(dock("domV2")->windowTitle(), QStringLiteral("DOM · ES")) << "a new ladder starts on ES";
     EXPECT_TRUE(shell->domWindows.isEmpty()) << "no stream: no ladder feed";
     emit shell->tradeDockState->domV2Window->sessionFlipRequested();

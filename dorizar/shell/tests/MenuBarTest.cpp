@@ -360,14 +360,14 @@ TEST_F(MenuBarTest, TheLadderEntryOpensTheFirstLadderThenOneMoreEachTime)
     EXPECT_EQ(dom->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+D")));
 
     dom->trigger();
-    ASSERT_NE(shell->singletonDocks.value(QStringLiteral("domV2")), nullptr) << "the first ladder";
+    ASSERT_NE(shell->panelState->singletonDocks.value(QStringLiteral("domV2")), nullptr) << "the first ladder";
     EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 0);
 
     // A closed first ladder stays closed: the entry adds one more.
-    shell->singletonDocks.value(QStringLiteral("domV2"))->toggleView(false);
+    shell->panelState->singletonDocks.value(QStringLiteral("domV2"))->toggleView(false);
     dom->trigger();
     EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 1);
-    EXPECT_TRUE(shell->singletonDocks.value(QStringLiteral("domV2"))->isClosed());
+    EXPECT_TRUE(shell->panelState->singletonDocks.value(QStringLiteral("domV2"))->isClosed());
     dom->trigger();
     EXPECT_EQ(extrasOfKind(QStringLiteral("domV2")), 2);
 }
@@ -377,7 +377,7 @@ TEST_F(MenuBarTest, GammaStreamReopensAClosedFirstDockInsteadOfAddingOne)
     QAction* gamma = entry(addPanel(QStringLiteral("&Options")), QStringLiteral("&Gamma Stream (GEX ladder)"));
     ASSERT_NE(gamma, nullptr);
     gamma->trigger();
-    ads::CDockWidget* first = shell->singletonDocks.value(QStringLiteral("gexProfile"));
+    ads::CDockWidget* first = shell->panelState->singletonDocks.value(QStringLiteral("gexProfile"));
     ASSERT_NE(first, nullptr);
     first->toggleView(false);
     gamma->trigger();

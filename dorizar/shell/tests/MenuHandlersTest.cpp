@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "charts/ChartCanvasV3.h"
@@ -279,7 +280,7 @@ TEST_F(MenuHandlersTest, ATimeframeWithNoChartOpenMakesTheChartDockThenSetsIt)
     QMenu* timeframes = submenu(top(QStringLiteral("&Chart")), QStringLiteral("&Timeframe"));
     entry(timeframes, QStringLiteral("1D"))->trigger();
     ASSERT_NE(shell->chartCanvas, nullptr);
-    ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("chartCanvas"));
+    ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("chartCanvas"));
     ASSERT_NE(dock, nullptr);
     EXPECT_FALSE(dock->isClosed());
     const QString daily = shell->chartCanvas->timeframe();
@@ -421,8 +422,8 @@ TEST_F(MenuHandlersTest, CtrlFourInAFloatingDockWindowSwitchesToDuzaFour)
 TEST_F(MenuHandlersTest, TodaysReviewOpensTheJournalAndFocusesTheReview)
 {
     entry(top(QStringLiteral("&Journal")), QStringLiteral("&Today's Review"))->trigger();
-    ASSERT_NE(shell->journalWindow, nullptr);
-    JournalWindow& journal = *shell->journalWindow;
+    ASSERT_NE(shell->panelState->journalWindow, nullptr);
+    JournalWindow& journal = *shell->panelState->journalWindow;
     EXPECT_EQ(journal.periodCombo->currentIndex(), 0) << "TODAY";
     EXPECT_EQ(journal.viewStack->currentIndex(), 2) << "the day board";
     EXPECT_TRUE(journal.viewTabs[JournalViewDay]->isChecked());

@@ -5,6 +5,7 @@
 #include "shell/MnemonicBar.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellMenuState.h"
+#include "shell/ShellPanelState.h"
 
 #include "alerts/AlertsModel.h"
 #include "alerts/AlertsWindow.h"
@@ -78,7 +79,7 @@ protected:
     }
 
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
-    bool docked(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)) != nullptr; }
+    bool docked(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)) != nullptr; }
     int paperPosition(const char* symbol) const
     {
         return shell->paperEngine ? shell->paperEngine->positionFor(QLatin1String(symbol)).qty : 0;
@@ -138,13 +139,13 @@ TEST_F(MnemonicBarTest, SymbolLinesSetTheSymbolAndOpenTheirPanel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const QStringList before = shell->singletonDocks.keys();
+        const QStringList before = shell->panelState->singletonDocks.keys();
         EXPECT_TRUE(bar->interpret(QString::fromLatin1(c.line)));
         EXPECT_EQ(shell->symbolBus->symbol(), QLatin1String(c.symbol));
         if (c.dockKey)
             EXPECT_TRUE(docked(c.dockKey));
         else
-            EXPECT_EQ(shell->singletonDocks.keys(), before) << "no panel opened";
+            EXPECT_EQ(shell->panelState->singletonDocks.keys(), before) << "no panel opened";
     }
     EXPECT_EQ(shell->chartCanvas, nullptr);
 

@@ -84,7 +84,7 @@ protected:
     }
     bool open(const char* stem) { return open(kind(stem)); }
 
-    ads::CDockWidget* kept(const QString& dockKey) const { return shell->singletonDocks.value(dockKey); }
+    ads::CDockWidget* kept(const QString& dockKey) const { return shell->panelState->singletonDocks.value(dockKey); }
     ads::CDockWidget* keptKind(const char* stem) const { return kept(panelKindDockKey(kind(stem))); }
 
     // A docked stand-in kept under `key`, as another slot would have left it.
@@ -94,7 +94,7 @@ protected:
                                                           QLatin1String(key), [](ads::CDockWidget* parent) {
                                                               return new QWidget(parent);
                                                           });
-        shell->singletonDocks.insert(QLatin1String(key), dock);
+        shell->panelState->singletonDocks.insert(QLatin1String(key), dock);
         shell->dockManager->addDockWidget(area, dock);
         return dock;
     }

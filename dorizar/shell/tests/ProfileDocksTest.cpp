@@ -73,7 +73,7 @@ protected:
         StreamSourcesShellFixture::TearDown();
     }
 
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // The main chart docked in the centre, laid out once, with minute bars stored and
     // built over [from, to].
@@ -161,7 +161,7 @@ TEST_F(ProfileDocksTest, BuildersReturnNamedUnplacedDocksThatOnlyHideOnClose)
         EXPECT_FALSE(built->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose)) << c.name;
         EXPECT_NE(built->widget(), nullptr) << c.name;
         EXPECT_EQ(built->dockAreaWidget(), nullptr) << c.name << ": left unplaced";
-        EXPECT_TRUE(shell->singletonDocks.isEmpty()) << c.name << ": the caller keeps it";
+        EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << c.name << ": the caller keeps it";
     }
 }
 
@@ -302,7 +302,7 @@ TEST_F(ProfileDocksTest, JournalBoardTellsTheBrokerStateAndOpensTheFilmRoomForIt
 {
     shell->fixOnline = true;
     shell->createJournalBoardDock();
-    JournalWindow* window = shell->journalWindow;
+    JournalWindow* window = shell->panelState->journalWindow;
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->brokerSessionLive);
     EXPECT_FALSE(window->sourceBanner->text().contains(QStringLiteral("offline")));
@@ -343,7 +343,7 @@ TEST_F(ProfileDocksTest, TheJournalBoardsReplayAndDrillButtonsOpenTheFilmRoom)
     trade.netPnl = 495.5;
     store.storeTrade(trade);
     shell->createJournalBoardDock();
-    JournalWindow* window = shell->journalWindow;
+    JournalWindow* window = shell->panelState->journalWindow;
     ASSERT_NE(window, nullptr);
     window->selectAllRange();
     ASSERT_TRUE(window->selectTradeForTest(trade.id));

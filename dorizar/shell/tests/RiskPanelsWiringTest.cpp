@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "marketdata/SymbolBus.h"
@@ -28,7 +29,7 @@ Window* openKind(MainShellWindow& shell, const char* stem)
     const PanelKind* kind = findPanelKind(QLatin1String(stem));
     if (!kind || !QMetaObject::invokeMethod(&shell, panelKindSlot(*kind).constData(), Qt::DirectConnection))
         return nullptr;
-    ads::CDockWidget* dock = shell.singletonDocks.value(panelKindDockKey(*kind));
+    ads::CDockWidget* dock = shell.panelState->singletonDocks.value(panelKindDockKey(*kind));
     return dock ? qobject_cast<Window*>(dock->widget()) : nullptr;
 }
 

@@ -2,6 +2,7 @@
 // values without them; the gamma levels and prints they feed go through the real paths.
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelState.h"
 
 #include "charts/ChartCanvasV3.h"
 #include "marketdata/SymbolBus.h"
@@ -156,7 +157,7 @@ TEST_F(SelfTestProbesTest, FootprintAndTpoAnswerTheirSymbolWallsAndSwitch)
     EXPECT_EQ(shell->tpoGammaOverlayOn(), shell->marketDockState->tpoV2Window->showLevels);
 
     shell->revealFootprintDock();
-    ads::CDockWidget* footprint = shell->singletonDocks.value(QStringLiteral("footprintV2"));
+    ads::CDockWidget* footprint = shell->panelState->singletonDocks.value(QStringLiteral("footprintV2"));
     ASSERT_NE(footprint, nullptr);
     EXPECT_FALSE(footprint->isClosed());
     EXPECT_EQ(footprint->dockAreaWidget()->currentDockWidget(), footprint);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelState.h"
 
 #include "audio/SoundEngine.h"
 #include "engine/EngineHandle.h"
@@ -592,7 +593,7 @@ TEST_F(StartupKicksTest, VoiceDockIsIntroducedOncePerProfileAndNeverOverAnOpenin
         shell = std::make_unique<MainShellWindow>(nullptr, nullptr, nullptr, true);
         pin(*shell);
         shell->onAddVoicePanel();
-        ads::CDockWidget* dock = shell->singletonDocks.value(QStringLiteral("voice"));
+        ads::CDockWidget* dock = shell->panelState->singletonDocks.value(QStringLiteral("voice"));
         ASSERT_NE(dock, nullptr);
         dock->toggleView(false);
         shell->openingLayoutActive = c.openingLayout;

@@ -120,7 +120,7 @@ protected:
     }
 
     QString statusLine() const { return shell->statusBar()->currentMessage(); }
-    ads::CDockWidget* dock(const char* key) const { return shell->singletonDocks.value(QLatin1String(key)); }
+    ads::CDockWidget* dock(const char* key) const { return shell->panelState->singletonDocks.value(QLatin1String(key)); }
 
     // The market stream exists (unconnected): the print consumers that need it wire up.
     void withStreamClient() { shell->streamClient = new WsStreamClient(shell->tickCoalescer, shell.get()); }
@@ -234,7 +234,7 @@ TEST_F(TradeDocksTest, DockCreatorsReturnAnUnplacedDockThatSurvivesClosing)
         EXPECT_EQ(made->dockAreaWidget(), nullptr);
         EXPECT_FALSE(made->features().testFlag(ads::CDockWidget::DockWidgetDeleteOnClose));
     }
-    EXPECT_TRUE(shell->singletonDocks.isEmpty()) << "the creators leave keeping the dock to their caller";
+    EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty()) << "the creators leave keeping the dock to their caller";
 }
 
 // -- order ticket and sizing tools --
@@ -1038,7 +1038,7 @@ TEST_F(TradeDocksTest, HandlersWithoutTheirTargetChangeNothing)
         SCOPED_TRACE(c.name);
         freshShell();
         c.act(*shell);
-        EXPECT_TRUE(shell->singletonDocks.isEmpty());
+        EXPECT_TRUE(shell->panelState->singletonDocks.isEmpty());
         EXPECT_TRUE(shell->paperEngine.isNull());
         EXPECT_TRUE(statusLine().isEmpty());
         EXPECT_FALSE(shell->tradeDockState->watchlistSignInConnected);
