@@ -717,7 +717,6 @@ public:
     void injectGammaLevels(const QString& symbol, const QList<DorizarGexLevel>& levels);
     void injectTrade(const QString& symbol, double price);
     // -- the news panel and its headlines (MainShellWindowNews.cpp) --
-    ads::CDockWidget* createNewsPanelDock();
     Q_INVOKABLE void onAddHeadlinesPanel();
     // The dealer-gamma answer of one root: stored, fanned out to every chart, then the next
     // root (also known as decodeGexPayload).
@@ -1176,7 +1175,6 @@ public:
         bool currentTab = false;
         bool areaVisible = false;
     };
-    static ChartDockState probeDock(const ads::CDockWidget* dock);
     // One singleton dock: its dock key (also its workspace key), object name, English
     // title, and the tag it is surfaced under when that is not the key.
     struct PanelDockSpec {
@@ -1185,12 +1183,6 @@ public:
         const char* title;
         const char* tag = nullptr;
     };
-    // A dock made by the builder contract: titled with the translation of `englishTitle`
-    // (the title as it is when `translatedTitle` is false), named, holding the window
-    // `factory` makes with the dock as parent, kept (not deleted) when closed. Unplaced.
-    ads::CDockWidget* makeSingletonDock(const QString& objectName, const QString& englishTitle,
-                                        const PanelFactory& factory, bool translatedTitle = true);
-    ads::CDockWidget* makeSingletonDock(const PanelDockSpec& spec, const PanelFactory& factory);
     // Makes a dock for the shell it is handed: a builder (a `DockBuilder` such as
     // `&MainShellWindow::createWatchlistDock`) or a lambda.
     using DockBuilder = ads::CDockWidget* (MainShellWindow::*)();
@@ -1305,11 +1297,6 @@ public:
     // that names no catalog panel or whose entry has no factory.
     QWidget* instantiateCatalogPanel(const QString& id, EngineHandle* engine) const;
     // (end of panel catalog)
-
-    // -- command registration and mnemonics --
-    // Whether VELTRANE_DEV_PANELS is set now; the developer panels follow it.
-    static bool devPanelsEnabled();
-    // (end of command registration and mnemonics)
 
     // -- panel kinds and their add-panel slots --
     // The kind's dock: titled, named, holding its window with the inputs it takes, joined
@@ -1675,8 +1662,6 @@ public:
         QString title;
     };
     static const QList<ScannerPreset>& scannerPresets();
-    // Dock object name and saved panel key of a preset: "scanner-" and the preset id.
-    static QString scannerPresetKey(const QString& id);
     // Shows, raises and selects the preset's dock; made first when missing, even a closed one
     // is only shown again.
     ads::CDockWidget* openScannerPreset(const QString& id, const QString& title);

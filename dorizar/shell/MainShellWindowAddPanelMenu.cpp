@@ -403,7 +403,7 @@ void buildAddPanelMenu(MainShellWindow* win)
     win->populateCatalogMenus(macroGroups);
     win->populateCatalogMenus({{QStringLiteral("Workflow"), workflow}});
 
-    const bool devPanels = MainShellWindow::devPanelsEnabled();
+    const bool devPanels = devPanelsEnabled();
     const bool devMode = developerModeOn(win);
     for (const Section& section : kSections) {
         QMenu* menu = menus.value(utf8(section.menu));

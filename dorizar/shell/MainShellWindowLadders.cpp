@@ -80,7 +80,7 @@ void MainShellWindow::onAddMinimalDomV2()
 ads::CDockWidget* MainShellWindow::createDomV2Dock()
 {
     DomV2Window* ladder = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kLadderDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kLadderDock, [&](ads::CDockWidget* parent) {
         ladder = new DomV2Window(engine_, parent);
         ladder->setTheme(chartTheme);
         tradeDockState->domV2Window = ladder;

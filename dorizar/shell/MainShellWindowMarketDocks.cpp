@@ -133,7 +133,7 @@ void pushGammaPicture(MainShellWindow* win, class GexProfileWindow& window, cons
 ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
 {
     SymbolQuoteWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kQuoteDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kQuoteDock, [&](ads::CDockWidget* parent) {
         return window = new SymbolQuoteWindow(engine_, parent);
     });
     marketDockState->symbolQuoteWindow = window;
@@ -160,7 +160,7 @@ ads::CDockWidget* MainShellWindow::createSymbolQuoteDock()
 ads::CDockWidget* MainShellWindow::createEconCalendarDock()
 {
     EconCalendarWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kCalendarDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kCalendarDock, [&](ads::CDockWidget* parent) {
         return window = new EconCalendarWindow(symbolBus, parent);
     });
     marketDockState->econCalendarWindow = window;
@@ -177,7 +177,7 @@ ads::CDockWidget* MainShellWindow::createEconCalendarDock()
 ads::CDockWidget* MainShellWindow::createScannerDock()
 {
     ScannerWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kScannerDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kScannerDock, [&](ads::CDockWidget* parent) {
         return window = new ScannerWindow(symbolBus, parent);
     });
     marketDockState->scannerWindow = window;
@@ -188,7 +188,7 @@ ads::CDockWidget* MainShellWindow::createScannerDock()
 
 ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 {
-    ads::CDockWidget* dock = makeSingletonDock(kHeatmapDock, [this](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kHeatmapDock, [this](ads::CDockWidget* parent) {
         auto* window = new SectorHeatmapWindow(engine_, symbolBus, parent);
         panelState->sectorHeatmapWindow = window;
         return window;
@@ -203,7 +203,7 @@ ads::CDockWidget* MainShellWindow::createSectorHeatmapDock()
 ads::CDockWidget* MainShellWindow::createGexProfileDock()
 {
     GexProfileWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kGammaDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kGammaDock, [&](ads::CDockWidget* parent) {
         window = new GexProfileWindow(engine_, symbolBus, parent);
         window->theme = chartTheme;
         marketDockState->gexProfileWindow = window;
@@ -234,7 +234,7 @@ ads::CDockWidget* MainShellWindow::createGexProfileDock()
 ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 {
     StrategyBuilderWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kStrategyDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kStrategyDock, [&](ads::CDockWidget* parent) {
         return window = new StrategyBuilderWindow(engine_, symbolBus, parent);
     });
     panelState->strategyBuilderWindow = window;
@@ -249,7 +249,7 @@ ads::CDockWidget* MainShellWindow::createStrategyBuilderDock()
 
 ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 {
-    return makeSingletonDock(kSpreadDock, [this](ads::CDockWidget* parent) {
+    return makeSingletonDock(this, kSpreadDock, [this](ads::CDockWidget* parent) {
         auto* window = new SpreadChartWindow(parent, engine_);
         panelState->spreadChartWindow = window;
         // Both legs are daily series the bar feed fills, whatever the user types.
@@ -263,7 +263,7 @@ ads::CDockWidget* MainShellWindow::createSpreadChartDock()
 ads::CDockWidget* MainShellWindow::createMultiChartDock()
 {
     MultiChartWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kQuadDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kQuadDock, [&](ads::CDockWidget* parent) {
         return window = new MultiChartWindow(engine_, symbolBus, parent);
     });
     panelState->multiChartWindow = window;

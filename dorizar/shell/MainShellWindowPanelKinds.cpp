@@ -494,14 +494,14 @@ ads::CDockWidget* MainShellWindow::createPanelKindDock(const QString& stem)
         if (ads::CDockWidget* tool = createTradeToolKindDock(this, stem))
             return tool;
         // A creator whose panel comes later: its dock, titled and named, with a stand-in.
-        return makeSingletonDock(panelKindObjectName(*kind), title,
+        return makeSingletonDock(this, panelKindObjectName(*kind), title,
                                  [title](ads::CDockWidget* dock) { return new PendingPanel(title, dock); });
     }
     // However the dock comes to be made, a kind that reads the positions gets their model.
     if (kind->has(kKindPositionsFirst) && !tradeDockState->positionsWindow)
         onAddPositionsPanel();
     const KindInputs in = inputsFor(*this, engine_, *kind);
-    ads::CDockWidget* dock = makeSingletonDock(panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, panelKindObjectName(*kind), title, [&](ads::CDockWidget* parent) {
         QWidget* window = maker.build(*this, in, parent);
         panelState->panelKindWindows.insert(stem, window);
         return window;

@@ -108,12 +108,12 @@ ads::CDockAreaWidget* reattachAnchor(const MainShellWindow& shell, const ads::CD
 
 } // namespace
 
-MainShellWindow::ChartDockState MainShellWindow::probeDock(const ads::CDockWidget* dock)
+MainShellWindow::ChartDockState probeDock(const ads::CDockWidget* dock)
 {
     if (!dock)
         return {};
     const ads::CDockAreaWidget* area = dock->dockAreaWidget();
-    ChartDockState state;
+    MainShellWindow::ChartDockState state;
     state.dockNull = false;
     state.areaNull = area == nullptr;
     state.closed = dock->isClosed();
@@ -181,10 +181,10 @@ void MainShellWindow::surfaceSingletonDock(ads::CDockWidget* dock, const QString
 
 // -- the shared steps of every singleton dock --
 
-ads::CDockWidget* MainShellWindow::makeSingletonDock(const QString& objectName, const QString& englishTitle,
-                                                     const PanelFactory& factory, bool translatedTitle)
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const QString& objectName, const QString& englishTitle,
+                                    const MainShellWindow::PanelFactory& factory, bool translatedTitle)
 {
-    ads::CDockWidget* dock = translatedTitle ? makePanelDock(englishTitle) : new ads::CDockWidget(englishTitle);
+    ads::CDockWidget* dock = translatedTitle ? win->makePanelDock(englishTitle) : new ads::CDockWidget(englishTitle);
     dock->setObjectName(objectName);
     if (QWidget* window = factory ? factory(dock) : nullptr)
         dock->setWidget(window, ads::CDockWidget::AutoScrollArea);
@@ -192,9 +192,10 @@ ads::CDockWidget* MainShellWindow::makeSingletonDock(const QString& objectName, 
     return dock;
 }
 
-ads::CDockWidget* MainShellWindow::makeSingletonDock(const PanelDockSpec& spec, const PanelFactory& factory)
+ads::CDockWidget* makeSingletonDock(MainShellWindow* win, const MainShellWindow::PanelDockSpec& spec,
+                                    const MainShellWindow::PanelFactory& factory)
 {
-    return makeSingletonDock(QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
+    return makeSingletonDock(win, QLatin1String(spec.objectName), QString::fromUtf8(spec.title), factory);
 }
 
 ads::CDockWidget* ensureSingletonDock(MainShellWindow* win, const QString& dockKey, const MainShellWindow::DockMaker& make,
@@ -257,7 +258,7 @@ ads::CDockWidget* openSingletonPanel(MainShellWindow* win, const QString& dockKe
                                      const MainShellWindow::PanelFactory& factory, const MainShellWindow::DockPlacer& place)
 {
     const auto make = [&](MainShellWindow* shell) {
-        return shell->makeSingletonDock(panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
+        return makeSingletonDock(shell, panelDockName(dockKey), englishTitle, [&](ads::CDockWidget* dock) -> QWidget* {
             if (QWidget* window = factory ? factory(dock) : nullptr)
                 return window;
             auto* placeholder = new QLabel(translate(englishTitle), dock);

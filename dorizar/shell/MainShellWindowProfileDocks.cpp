@@ -144,7 +144,7 @@ QString filmContextLine(const JournalTrade& trade)
 ads::CDockWidget* MainShellWindow::createAccountDock()
 {
     // The window reads a stored snapshot at once and follows the store's account ingests itself.
-    return makeSingletonDock(kAccountDock, [this](ads::CDockWidget* parent) {
+    return makeSingletonDock(this, kAccountDock, [this](ads::CDockWidget* parent) {
         auto* window = new AccountWindow(engine_, parent);
         panelState->accountWindow = window;
         return window;
@@ -157,7 +157,7 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
     TimeSalesWindow* window = nullptr;
     // Never translated, so the dock carries no English title to translate from.
     ads::CDockWidget* dock = makeSingletonDock(
-        QStringLiteral("time-and-sales-panel"), title,
+        this, QStringLiteral("time-and-sales-panel"), title,
         [&](ads::CDockWidget* parent) { return window = new TimeSalesWindow(parent); }, false);
     marketDockState->timeSalesWindow = window;
     if (symbolBus) {
@@ -177,7 +177,7 @@ ads::CDockWidget* MainShellWindow::createTimeSalesDock()
 
 ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 {
-    ads::CDockWidget* dock = makeSingletonDock(kOptionsChainDock, [this](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kOptionsChainDock, [this](ads::CDockWidget* parent) {
         auto* window = new OptionsChainWindow(engine_, parent);
         marketDockState->optionsChainWindow = window;
         connect(window, &OptionsChainWindow::openBrokerConnectionsRequested, this, [this] {
@@ -199,7 +199,7 @@ ads::CDockWidget* MainShellWindow::createOptionsChainDock()
 ads::CDockWidget* MainShellWindow::createJournalBoardDock()
 {
     JournalWindow* window = nullptr;
-    ads::CDockWidget* dock = makeSingletonDock(kJournalBoardDock, [&](ads::CDockWidget* parent) {
+    ads::CDockWidget* dock = makeSingletonDock(this, kJournalBoardDock, [&](ads::CDockWidget* parent) {
         window = new JournalWindow(parent);
         panelState->journalWindow = window;
         // The FIX route is the one broker session that goes live; Rithmic never connects.

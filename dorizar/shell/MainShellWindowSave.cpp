@@ -1,5 +1,6 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellMarketDockState.h"
+#include "shell/ShellPanelHelpers.h"
 
 #include "alerts/AlertsWindow.h"
 #include "charts/ChartGridPanel.h"

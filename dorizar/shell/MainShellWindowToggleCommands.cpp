@@ -256,7 +256,7 @@ bool openCreatedSingleton(MainShellWindow* win, const QString& key, const char* 
 
 } // namespace
 
-bool MainShellWindow::devPanelsEnabled()
+bool devPanelsEnabled()
 {
     return qEnvironmentVariableIsSet(kDevPanelsEnvVar);
 }
@@ -264,7 +264,7 @@ bool MainShellWindow::devPanelsEnabled()
 void registerPanelToggleCommands(MainShellWindow* win)
 {
     CommandRegistry* registry = CommandRegistry::instance();
-    const bool devPanels = MainShellWindow::devPanelsEnabled();
+    const bool devPanels = devPanelsEnabled();
     const QPointer<MainShellWindow> self(win);
     for (const ToggleFamily& family : kToggleFamilies) {
         for (const PanelToggle& toggle : family.toggles) {

@@ -35,7 +35,7 @@ ads::CDockWidget* makeTradeToolDock(MainShellWindow& shell, const char* stem, co
     const PanelKind* kind = findPanelKind(QLatin1String(stem));
     if (!kind)
         return nullptr;
-    return shell.makeSingletonDock(panelKindObjectName(*kind), QString::fromUtf8(kind->title), make);
+    return makeSingletonDock(&shell, panelKindObjectName(*kind), QString::fromUtf8(kind->title), make);
 }
 
 } // namespace

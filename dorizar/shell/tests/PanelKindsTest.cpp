@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellPanelHelpers.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -90,10 +91,10 @@ protected:
     // A docked stand-in kept under `key`, as another slot would have left it.
     ads::CDockWidget* placeKept(const char* key, ads::DockWidgetArea area)
     {
-        ads::CDockWidget* dock = shell->makeSingletonDock(QLatin1String(key) + QStringLiteral("-standin"),
-                                                          QLatin1String(key), [](ads::CDockWidget* parent) {
-                                                              return new QWidget(parent);
-                                                          });
+        ads::CDockWidget* dock = makeSingletonDock(shell.get(), QLatin1String(key) + QStringLiteral("-standin"),
+                                                   QLatin1String(key), [](ads::CDockWidget* parent) {
+                                                       return new QWidget(parent);
+                                                   });
         shell->panelState->singletonDocks.insert(QLatin1String(key), dock);
         shell->dockManager->addDockWidget(area, dock);
         return dock;

@@ -53,10 +53,10 @@ protected:
     // A docked stand-in for one of the shell's own docks, kept under its key.
     ads::CDockWidget* placeKept(const char* key, ads::DockWidgetArea area = ads::CenterDockWidgetArea)
     {
-        ads::CDockWidget* dock = shell->makeSingletonDock(QLatin1String(key) + QStringLiteral("-standin"),
-                                                          QLatin1String(key), [](ads::CDockWidget* parent) {
-                                                              return new QLabel(QStringLiteral("stand-in"), parent);
-                                                          });
+        ads::CDockWidget* dock = makeSingletonDock(shell.get(), QLatin1String(key) + QStringLiteral("-standin"),
+                                                   QLatin1String(key), [](ads::CDockWidget* parent) {
+                                                       return new QLabel(QStringLiteral("stand-in"), parent);
+                                                   });
         shell->panelState->singletonDocks.insert(QLatin1String(key), dock);
         shell->dockManager->addDockWidget(area, dock);
         return dock;
