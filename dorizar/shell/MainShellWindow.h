@@ -864,8 +864,6 @@ public:
     OpenPositionSnapshot openPositionSnapshot(const QString& symbol) const;
     // Every ladder's position and session figures; run by the one-second tick.
     void pushDomSessionStats();
-    // The tick the paper route uses for a symbol (0.25 for ES and NQ alike).
-    static double paperTickSize(const QString& symbol);
     // One fill of any book: session event, journal, background notification and, for a
     // live book, the live fill book and the positions table.
     // A live fill's key (liveFillKey) books it once in the journal and once in the live fill book.
@@ -1254,8 +1252,6 @@ public:
     QHash<QString, int> gexFailuresByRoot;
     QHash<QString, qint64> gexLastOkMsByRoot;
     QHash<QString, double> gexLastFlipByRoot;
-    // The options paper book, made on first use; a child of the window.
-    QPointer<class PaperZorevavEngine> optionsPaperEngine;
     // Upper-cased option symbols placed on the options book.
     QStringList optionsPaperSymbols;
     // One strategy-builder leg to the options paper book; a leg carrying a take-profit or

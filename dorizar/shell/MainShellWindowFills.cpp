@@ -222,10 +222,10 @@ void MainShellWindow::onPaperOptionFill(const QString& symbol, bool buy, int qty
                                        hideTradeModeLabels() ? QStringLiteral("Fill") : QStringLiteral("Paper fill"),
                                        fillBody(side, qty, symbol, price));
 
-    if (!optionsPaperEngine)
+    if (!orderState->optionsPaperEngine)
         return;
     const QString key = symbol.toUpper();
-    if (!optionsPaperEngine->ordersFor(key).isEmpty() || optionsPaperEngine->positionFor(key).qty != 0)
+    if (!orderState->optionsPaperEngine->ordersFor(key).isEmpty() || orderState->optionsPaperEngine->positionFor(key).qty != 0)
         return;
     optionsPaperSymbols.removeAll(key);
     if (panelState->strategyBuilderWindow)

@@ -5,6 +5,7 @@
 
 #include "shell/MainShellWindow.h"
 #include "shell/ShellGammaState.h"
+#include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "alerts/AlertsWindow.h"
@@ -348,12 +349,12 @@ void MainShellWindow::retitleGexDock(const QString& symbol)
 
 void MainShellWindow::onChainMidsRefreshed()
 {
-    if (!optionsPaperEngine || !panelState->strategyBuilderWindow)
+    if (!orderState->optionsPaperEngine || !panelState->strategyBuilderWindow)
         return;
     for (const QString& symbol : std::as_const(optionsPaperSymbols)) {
         const double mid = panelState->strategyBuilderWindow->liveChainMid(symbol);
         if (mid > 0)
-            optionsPaperEngine->onLiveTrade(symbol, mid);
+            orderState->optionsPaperEngine->onLiveTrade(symbol, mid);
     }
 }
 

@@ -109,7 +109,7 @@ int MainShellWindow::netPositionQty(const QString& symbol) const
     for (auto it = liveFillBook.cbegin(); it != liveFillBook.cend(); ++it)
         total += sameInstrument(it.key(), symbol) ? it->qty : 0;
     const auto belongs = [&symbol](const QString& book) { return sameInstrument(book, symbol); };
-    for (const PaperZorevavEngine* book : {paperEngine.data(), optionsPaperEngine.data()})
+    for (const PaperZorevavEngine* book : {paperEngine.data(), orderState->optionsPaperEngine.data()})
         total += book ? paperInstrumentBook(*book, symbol, belongs).position.qty : 0;
     return total;
 }
@@ -242,7 +242,7 @@ void noteLastTradePrice(MainShellWindow* win, const QString& symbol, double pric
     win->orderState->lastTradePrices.insert(symbol.toUpper(), price);
 }
 
-double MainShellWindow::paperTickSize(const QString& symbol)
+double paperTickSize(const QString& symbol)
 {
     return futuresTickSize(symbol);
 }

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellOrderState.h"
 
 #include "dom/DomV2Window.h"
 #include "marketdata/BarFeed.h"
@@ -657,8 +658,8 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
         shell->statusBar()->clearMessage();
         emit builder->legSubmitted(QStringLiteral("SPY_C_500"), QLatin1String(c.side), 1, 4.3, QStringLiteral("LIMIT"),
                                    QStringLiteral("DAY"), c.tp, c.sl);
-        ASSERT_NE(shell->optionsPaperEngine, nullptr) << c.name;
-        EXPECT_EQ(shell->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), c.ordersAfter) << c.name;
+        ASSERT_NE(shell->orderState->optionsPaperEngine, nullptr) << c.name;
+        EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), c.ordersAfter) << c.name;
         const QString message = shell->statusBar()->currentMessage();
         EXPECT_TRUE(*c.status ? message.startsWith(QString::fromUtf8(c.status)) : message.isEmpty())
             << c.name << ": " << message.toStdString();
@@ -667,10 +668,10 @@ TEST_F(MarketLadderDocksTest, StrategyLegsReachTheOptionsBookBareAndMarkAtChainM
 
     // The mid arrives after the legs rest: the paper book fills a leg its mid touches (the
     // sell at 4.30), not the buy it is above.
-    const auto leg = [this] { return shell->optionsPaperEngine->positionFor(QStringLiteral("SPY_C_500")); };
+    const auto leg = [this] { return shell->orderState->optionsPaperEngine->positionFor(QStringLiteral("SPY_C_500")); };
     fileMid(4.3, 4.4);
     EXPECT_DOUBLE_EQ(builder->liveChainMid(QStringLiteral("spy_c_500")), 4.35);
-    EXPECT_EQ(shell->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), 1);
+    EXPECT_EQ(shell->orderState->optionsPaperEngine->ordersFor(QStringLiteral("SPY_C_500")).size(), 1);
     EXPECT_EQ(leg().qty, -1);
     EXPECT_DOUBLE_EQ(leg().last, 4.3) << "the fill at the leg's limit is the last price";
     fileMid(0, 4.4);

@@ -3,6 +3,7 @@
 #include "shell/MainShellWindow.h"
 #include "shell/ShellChartHelpers.h"
 #include "shell/ShellFeedHelpers.h"
+#include "shell/ShellOrderState.h"
 #include "shell/ShellTradeDockState.h"
 
 #include "journal/TradeStore.h"
@@ -72,7 +73,7 @@ TEST_F(PaperJournalRestartShellTest, NoSavedBookLeavesThePaperBookUnmade)
 {
     restartShell();
     EXPECT_EQ(shell->paperEngine, nullptr);
-    EXPECT_EQ(shell->optionsPaperEngine, nullptr);
+    EXPECT_EQ(shell->orderState->optionsPaperEngine, nullptr);
 }
 
 TEST_F(PaperJournalRestartShellTest, ARestingOrderOfTheLastRunRestsAgainAndFillsFromPrints)
