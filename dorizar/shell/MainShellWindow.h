@@ -1575,8 +1575,8 @@ public:
     // Moves a panel's trade subscription to the canonical `symbol`: subscribe first, then
     // unsubscribe the stored one; `storedSymbol` takes the new symbol in every case.
     void retargetTradeSubscription(QString& storedSymbol, const QString& symbol);
-    // Rithmic ticker references by contract key; no session gives "" and holds nothing.
-    QHash<QString, int> rithmicTickerRefs;
+    // Takes and drops a reference to a symbol's Rithmic contract; no session gives "" and
+    // holds nothing.
     QString acquireRithmicTicker(const QString& symbol);
     void releaseRithmicTicker(const QString& contractKey);
     // The saved form of the open chart, ladder and gamma extras (replay docks are never saved).

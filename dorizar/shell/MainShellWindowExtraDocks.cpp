@@ -172,17 +172,17 @@ QString MainShellWindow::acquireRithmicTicker(const QString& symbol)
 {
     const QString key = replayDockState->rithmicContractFor ? replayDockState->rithmicContractFor(symbol) : QString();
     if (!key.isEmpty())
-        ++rithmicTickerRefs[key];
+        ++replayDockState->rithmicTickerRefs[key];
     return key;
 }
 
 void MainShellWindow::releaseRithmicTicker(const QString& contractKey)
 {
-    auto it = rithmicTickerRefs.find(contractKey);
-    if (contractKey.isEmpty() || it == rithmicTickerRefs.end())
+    auto it = replayDockState->rithmicTickerRefs.find(contractKey);
+    if (contractKey.isEmpty() || it == replayDockState->rithmicTickerRefs.end())
         return;
     if (--it.value() <= 0)
-        rithmicTickerRefs.erase(it);
+        replayDockState->rithmicTickerRefs.erase(it);
 }
 
 // -- extra charts --

@@ -314,11 +314,11 @@ TEST_F(ExtraDocksTest, LadderKeepsOneTickerReferenceAcrossOneContractAndReleases
     ads::CDockWidget* dock = shell->createExtraDomV2Dock(QStringLiteral("ES"), QString(), false);
     shell->dockManager->addDockWidget(ads::RightDockWidgetArea, dock);
     shell->retargetDomWindow(qobject_cast<DomV2Window*>(dock->widget()), QStringLiteral("MES"));
-    EXPECT_EQ(shell->rithmicTickerRefs.value(QStringLiteral("ESZ6")), 1);
+    EXPECT_EQ(shell->replayDockState->rithmicTickerRefs.value(QStringLiteral("ESZ6")), 1);
     EXPECT_EQ(shell->extraPanels.first().tickerKey, QStringLiteral("ESZ6"));
 
     closeForGood(dock);
-    EXPECT_FALSE(shell->rithmicTickerRefs.contains(QStringLiteral("ESZ6")));
+    EXPECT_FALSE(shell->replayDockState->rithmicTickerRefs.contains(QStringLiteral("ESZ6")));
 }
 
 TEST_F(ExtraDocksTest, ExtraLadderOpensOnTheBookAndTheGammaFeedAndSumsRootAndContract)
