@@ -8,6 +8,7 @@
 #include "selftest/HarnessMeasures.h"
 #include "shell/MainShellWindow.h"
 #include "shell/PanelKeys.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellTradeDockState.h"
 #include "services/LoginGate.h"
 #include "services/Logger.h"
@@ -89,7 +90,7 @@ QStringList DeskSoak::deskStudies()
 void DeskSoak::layOut()
 {
     window_.applyPreset(QString::fromLatin1(kFleetPreset));
-    if (ChartGridPanel* grid = window_.chartGridPanel) {
+    if (ChartGridPanel* grid = window_.chartState->chartGridPanel) {
         grid->setGridLayout(kGridLayoutCode);
         grid->setCellSymbols(gridSymbols());
     }
@@ -134,7 +135,7 @@ void DeskSoak::placeDocks()
 // The grid's column of the layout gets most of the width, the others share the rest.
 void DeskSoak::shareWidths()
 {
-    ads::CDockWidget* grid = dockOf(window_.chartGridPanel);
+    ads::CDockWidget* grid = dockOf(window_.chartState->chartGridPanel);
     QWidget* branch = grid ? grid->dockAreaWidget() : nullptr;
     for (QWidget* up = branch ? branch->parentWidget() : nullptr; up; branch = up, up = up->parentWidget()) {
         auto* splitter = qobject_cast<QSplitter*>(up);
@@ -168,7 +169,7 @@ void DeskSoak::collectCharts()
         if (chart && entry.kind == QLatin1String(kExtraChartKind))
             charts_.push_back({chart, QStringLiteral("exec-%1").arg(entry.symbol), {}, 0, 0});
     }
-    if (ChartGridPanel* grid = window_.chartGridPanel) {
+    if (ChartGridPanel* grid = window_.chartState->chartGridPanel) {
         for (int i = 0; i < grid->cellCount(); ++i)
             charts_.push_back(
                 {grid->cellAt(i), QStringLiteral("grid%1-%2").arg(QString::number(i), grid->cellAt(i)->symbol()), {}, 0, 0});

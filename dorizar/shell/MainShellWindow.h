@@ -1034,8 +1034,6 @@ public:
     // (end of dock manager)
 
     // -- main chart dock and its handlers --
-    // The chart grid; null until its dock is made.
-    QPointer<class ChartGridPanel> chartGridPanel;
     // The undo history of level edits, shared by every symbol and cleared when a link
     // group moves the main chart; made on first use as a child of the window.
     class LevelUndoStack& levelUndoStack();

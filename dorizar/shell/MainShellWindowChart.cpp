@@ -393,7 +393,7 @@ ads::CDockWidget* MainShellWindow::createChartGridDock()
     dock->setObjectName(key(kGridDockName));
     auto* grid = new ChartGridPanel(engine_, dock);
     grid->setTheme(chartTheme);
-    chartGridPanel = grid;
+    chartState->chartGridPanel = grid;
     panelState->singletonDocks.insert(key(kGridDockKey), dock);
     dock->setWidget(grid, ads::CDockWidget::AutoScrollArea);
     dock->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, false);

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellMarketDockState.h"
 #include "shell/ShellPanelHelpers.h"
 
@@ -94,8 +95,8 @@ bool MainShellWindow::saveWorkspace(bool force)
     keys.insert(kDockStateKey, dockStateRepairDisabled() ? dockState : repairDockState(dockState));
     keys.insert(QStringLiteral("shell/floatScreens"), floatRecordsToJson(captureFloatingWindows()));
     collectMainChartSettings(this, keys);
-    if (chartGridPanel)
-        keys.insert(QLatin1String(kChartGridCellsKey), chartGridPanel->cellsJson());
+    if (chartState->chartGridPanel)
+        keys.insert(QLatin1String(kChartGridCellsKey), chartState->chartGridPanel->cellsJson());
 
     if (linkGroupManager && dockManager) {
         QJsonObject groups;

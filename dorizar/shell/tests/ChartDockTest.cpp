@@ -525,7 +525,7 @@ TEST_F(ChartDockTest, GridJoinsTheMainChartsAreaAndFollowsItsLinkGroup)
 
     ASSERT_NE(gridDock(), nullptr);
     EXPECT_EQ(gridDock()->dockAreaWidget(), mainChartDock()->dockAreaWidget()) << "a tab beside the main chart";
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->cells().size(), 2);
     EXPECT_EQ(grid->cells()[1]->symbol(), QStringLiteral("CL"));
@@ -546,7 +546,7 @@ TEST_F(ChartDockTest, GridsActiveSymbolIsPublishedToItsGroup)
 {
     QSettings().setValue(QStringLiteral("studies/chartGrid"), QByteArray(R"([{"symbol":"ES"},{"symbol":"CL"}])"));
     shell->onAddChartGridPanel();
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->cells().size(), 2);
 
@@ -729,7 +729,7 @@ TEST_F(ChartDockTest, EveryChartStoresItsDrawingsAndTakesStudiesFromItsOwnStudie
         {"a grid cell",
          [this] {
              shell->onAddChartGridPanel();
-             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
          },
          true},
         {"the film chart",
@@ -803,7 +803,7 @@ TEST_F(ChartDockTest, EveryChartTakesItsStudiesStateFromItsBuildJobs)
         {"a grid cell",
          [this] {
              shell->onAddChartGridPanel();
-             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
          }},
         {"the film chart",
          [this]() -> ChartCanvasV3* {
@@ -1116,7 +1116,7 @@ TEST_F(ExtraChartStreamTest, GridCellsTakeBooksEventsAndGammaAsEveryChartDoes)
     shell->gammaState->gexLevelCache.insert(nq, {DorizarGexLevel{18500.0, QStringLiteral("CALL WALL"), DorizarGexLevel::CallWall}});
     shell->gammaState->gexFeedByRoot[nq].strikes = {GexStrike{18500.0, 1.0e9}};
     shell->onAddChartGridPanel();
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->cells().size(), 2);
     ChartCanvasV3* nqCell = grid->cells()[0];

@@ -428,8 +428,8 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromAnExtraChartOrAGridCellIsArmedOnceAsWe
     auto* extra = qobject_cast<ChartCanvasV3*>(dock->widget());
     ASSERT_NE(extra, nullptr);
     shell->onAddChartGridPanel();
-    ASSERT_NE(shell->chartGridPanel, nullptr);
-    ChartCanvasV3* cell = shell->chartGridPanel->cellAt(2);
+    ASSERT_NE(shell->chartState->chartGridPanel, nullptr);
+    ChartCanvasV3* cell = shell->chartState->chartGridPanel->cellAt(2);
     ASSERT_NE(cell, nullptr);
 
     emit extra->alertAtPriceRequested(QStringLiteral("NQ"), 18000.0, true);
@@ -452,8 +452,8 @@ TEST_F(ChartHandlersTest, AlertAtPriceFromAnExtraChartOrAGridCellIsArmedOnceAsWe
 TEST_F(ChartHandlersTest, AGridCellThatCannotJumpToADateSaysWhy)
 {
     shell->onAddChartGridPanel();
-    ASSERT_NE(shell->chartGridPanel, nullptr);
-    emit shell->chartGridPanel->cellAt(1)->jumpToDateFailed(QStringLiteral("Use YYYY-MM-DD."));
+    ASSERT_NE(shell->chartState->chartGridPanel, nullptr);
+    emit shell->chartState->chartGridPanel->cellAt(1)->jumpToDateFailed(QStringLiteral("Use YYYY-MM-DD."));
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Jump to date — Use YYYY-MM-DD.")}) << "once, with its reason";
 }
 

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellReplayDockState.h"
 
@@ -259,7 +260,7 @@ TEST_F(ExtraDocksTest, AMainChartOrGridCellMovedByItsOwnChipTakesThatMarketsBook
         {"a grid cell",
          [this] {
              shell->onAddChartGridPanel();
-             return shell->chartGridPanel ? shell->chartGridPanel->cells().value(0) : nullptr;
+             return shell->chartState->chartGridPanel ? shell->chartState->chartGridPanel->cells().value(0) : nullptr;
          },
          "CL"},
     };

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellGammaState.h"
 #include "shell/ShellTradeDockState.h"
 #include "panels/options/HedgeTapeWindow.h"
@@ -256,9 +257,9 @@ TEST_F(GammaFeedTest, EachRefreshBringsTheStandInsLevelsToTheMainChartAnExtraCha
     ads::CDockWidget* extraDock = shell->openExtraChartDock(QStringLiteral("NQ"), QString());
     auto* extra = qobject_cast<ChartCanvasV3*>(extraDock->widget());
     shell->onAddChartGridPanel();
-    ASSERT_TRUE(shell->chartGridPanel && extra);
-    ASSERT_EQ(shell->chartGridPanel->cells().size(), 1);
-    ChartCanvasV3* cell = shell->chartGridPanel->cells().first();
+    ASSERT_TRUE(shell->chartState->chartGridPanel && extra);
+    ASSERT_EQ(shell->chartState->chartGridPanel->cells().size(), 1);
+    ChartCanvasV3* cell = shell->chartState->chartGridPanel->cells().first();
 
     // Opening the docks started the cycles; each market is asked for, one request at a time.
     ASSERT_TRUE(waitFor([&] {

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 
 #include "audio/SoundEngine.h"
 #include "charts/ChartCanvasV3.h"
@@ -191,10 +192,10 @@ TEST_F(LadderPaperRoundTripTest, ALadderOrderItsFillAndAnAlertShowOnEveryChartOf
     ASSERT_TRUE(extra && nq);
     ASSERT_EQ(extra->symbol(), kEs);
     shell->onAddChartGridPanel();
-    shell->chartGridPanel->setGridLayout(0);
-    shell->chartGridPanel->setCellSymbols({kEs});
-    ASSERT_EQ(shell->chartGridPanel->cells().size(), 1);
-    ChartCanvasV3* cell = shell->chartGridPanel->cells().first();
+    shell->chartState->chartGridPanel->setGridLayout(0);
+    shell->chartState->chartGridPanel->setCellSymbols({kEs});
+    ASSERT_EQ(shell->chartState->chartGridPanel->cells().size(), 1);
+    ChartCanvasV3* cell = shell->chartState->chartGridPanel->cells().first();
     // Bars around the ladder's prices, so the main chart draws the order in its plot.
     QJsonArray bars;
     const qint64 lastMs = QDateTime::currentMSecsSinceEpoch() / 60'000 * 60'000;

@@ -1,4 +1,5 @@
 #include "shell/MainShellWindow.h"
+#include "shell/ShellChartState.h"
 #include "shell/ShellFeedHelpers.h"
 #include "shell/ShellFeedState.h"
 
@@ -84,7 +85,7 @@ TEST_F(PrintConsumersTest, OneDrainReachesTrackerStudiesFeedTickerChartAndGrid)
     ASSERT_NE(chart, nullptr);
     chart->setSymbol(QStringLiteral("ES"));
     shell->onAddChartGridPanel();
-    ChartGridPanel* grid = shell->chartGridPanel;
+    ChartGridPanel* grid = shell->chartState->chartGridPanel;
     ASSERT_NE(grid, nullptr);
     // Out of the main chart's group, so the cells' own symbols leave it on ES.
     shell->linkGroupManager->assign(QStringLiteral("chartGrid"), 0);
