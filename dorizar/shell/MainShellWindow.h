@@ -257,8 +257,6 @@ public:
     float talkLevelSmoothed = 0.0f;
     float talkPulsePhase = 0.0f;
     bool asrModelReady = false;
-    // The last download percentage shown, process-wide; -1 before the first.
-    static int lastLlmProgressShown;
     void refreshTalkButton(int state);
     Q_INVOKABLE void onTalkButtonClicked();
     // The talk button's menu: one action that turns voice on or off.
